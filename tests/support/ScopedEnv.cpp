@@ -1,0 +1,27 @@
+#include "tests/support/ScopedEnv.h"
+
+#include <cstdlib>
+
+namespace vorn::test {
+
+static void apply(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name))
+{
+    if (const char* old = std::getenv(name_.c_str()))
+        old_ = old;
+    apply(name_, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    apply(name_, old_);
+}
+
+} // namespace vorn::test
