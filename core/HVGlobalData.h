@@ -240,6 +240,17 @@ public:
     // whether that worked.
     static bool checkValidDirectoryAndMakeDirIfNeed(const std::string& path);
 
+    // --- settings file ---
+
+    // The application folder ("$XDG_DATA_HOME/Vorn Player"), created when missing.
+    static std::string getApplicationPath();
+    // Rewrites "VornPlayer_Setup.json" from the persisted properties (atomically); logs the
+    // text. Returns whether the file was written.
+    static bool saveSetupData(HVGlobalData& g = theGlobalData());
+    // Reads the settings file into the properties, with a default for each missing key or
+    // value of the wrong kind; a missing, unreadable or non-object file changes nothing.
+    static void loadSetupData(HVGlobalData& g = theGlobalData());
+
 protected:
     // A fresh object with the creation values; creates the convert temp folder below $HOME.
     HVGlobalData();
