@@ -289,6 +289,24 @@ public:
     // The path when nothing is there, else the first free "name(n).ext" variant.
     static std::string renameDuplicate(const std::string& path);
 
+    // --- equaliser presets ---
+    // All run under presetLock(). Custom presets live in "~/Music/Vorn Player/EQ_Data/eqdata.dat".
+
+    // Builds eqArray: the 27 built-ins, then the stored custom presets (or five flat ones), and
+    // applies eqSelectedName.
+    static void loadEQArray(HVGlobalData& g = theGlobalData());
+    // Appends a preset of 12 gains; no check for an existing name.
+    static void addEQArrayWithName(const std::string& name, const float* gains, float preamp,
+                                   HVGlobalData& g = theGlobalData());
+    // Applies every preset of the name to preGain and eqGain; a name that cannot be applied
+    // applies "Flat" instead.
+    static void setEQGainWithName(const std::string& name, HVGlobalData& g = theGlobalData());
+    // Replaces every preset of the name with the live preGain and gains.
+    static void saveEQGainWithName(const std::string& name, HVGlobalData& g = theGlobalData());
+    // Writes the custom presets atomically (nothing when there are none). Returns false when
+    // the file could not be written.
+    static bool saveEQArray(HVGlobalData& g = theGlobalData());
+
 protected:
     // A fresh object with the creation values; creates the convert temp folder below $HOME.
     HVGlobalData();
