@@ -5,8 +5,8 @@
 
 namespace vorn::test {
 
-MemorySectorInput::MemorySectorInput(std::string data, std::uint32_t firstSector, std::uint32_t failFrom)
-    : data_(std::move(data)), firstSector_(firstSector), failFrom_(failFrom)
+MemorySectorInput::MemorySectorInput(std::string_view data, std::uint32_t firstSector, std::uint32_t failFrom)
+    : data_(data), firstSector_(firstSector), failFrom_(failFrom)
 {
 }
 
