@@ -1,7 +1,9 @@
 // Runs the disc_open fuzz entry over images from the builder and a fixed series of mutations
-// of them, for compilers without libFuzzer. Argument: number of mutated inputs.
+// of them, for compilers without libFuzzer. Argument: number of mutated inputs, or
+// "--seeds DIR" to write the builder's images as a seed corpus for the libFuzzer target.
 
 #include "tests/support/SacdImage.h"
+#include "tests/support/TempDir.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,6 +55,12 @@ void run(const std::string& input)
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::string(argv[1]) == "--seeds") {
+        const std::vector<std::string> images = seeds();
+        for (std::size_t i = 0; i < images.size(); ++i)
+            vorn::test::writeFile(std::filesystem::path(argv[2]) / ("seed" + std::to_string(i)), images[i]);
+        return 0;
+    }
     const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 2000;
     // The parser's messages would drown the output.
     const int null = ::open("/dev/null", O_WRONLY);

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <source_location>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -57,8 +56,8 @@ std::string_view text_at(bytes data, std::size_t offset)
     return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : room};
 }
 
-void zero_check(bytes data, std::size_t at, std::size_t count, const char* field,
-                std::source_location where = std::source_location::current())
+// line: where the check stands in this file (the caller's line by default).
+void zero_check(bytes data, std::size_t at, std::size_t count, const char* field, int line = __builtin_LINE())
 {
     const bytes field_bytes = data.subspan(at, count);
     bool zero = true;
@@ -66,18 +65,17 @@ void zero_check(bytes data, std::size_t at, std::size_t count, const char* field
         zero = zero && b == 0;
     if (zero)
         return;
-    std::fprintf(stderr, "*** Zero check failed in %s:%i\n    for %s = 0x", SOURCE_NAME,
-                 static_cast<int>(where.line()), field);
+    std::fprintf(stderr, "*** Zero check failed in %s:%i\n    for %s = 0x", SOURCE_NAME, line, field);
     for (auto b : field_bytes)
         std::fprintf(stderr, "%02x", b);
     std::fputc('\n', stderr);
 }
 
-void range_check(bool ok, const char* condition, std::source_location where = std::source_location::current())
+void range_check(bool ok, const char* condition, int line = __builtin_LINE())
 {
     if (!ok)
-        std::fprintf(stderr, "\n*** sacdimage: CHECK_VALUE failed in %s:%i ***\n*** for %s ***\n\n",
-                     SOURCE_NAME, static_cast<int>(where.line()), condition);
+        std::fprintf(stderr, "\n*** sacdimage: CHECK_VALUE failed in %s:%i ***\n*** for %s ***\n\n", SOURCE_NAME,
+                     line, condition);
 }
 
 std::string disc_text(std::string_view raw, std::uint8_t charset)
