@@ -3,6 +3,7 @@
 #include "libsacd/genre_names.h"
 #include "libsacd/string_utils.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
