@@ -271,12 +271,9 @@ const DstSegments& ptableNumbers(const DstFrameSpec& spec)
     return spec.sameMapping ? spec.filterSegments : spec.ptableSegments;
 }
 
-} // namespace
-
-DstEncoded dstEncodeFrame(const DstFrameSpec& spec, const std::vector<uint8_t>& dsd)
+void writeHeader(DstBitWriter& w, const DstFrameSpec& spec)
 {
     const int channels = spec.channels;
-    DstBitWriter w;
     w.putBit(true);
     w.putBit(spec.sameSegmentation);
     writeSegments(w, spec.filterSegments, channels, kMinFilterSegmentBits);
@@ -290,6 +287,22 @@ DstEncoded dstEncodeFrame(const DstFrameSpec& spec, const std::vector<uint8_t>& 
         w.putBit(ch < static_cast<int>(spec.halfProb.size()) && spec.halfProb[ch]);
     writeFilters(w, spec.filters);
     writePtables(w, spec.ptables);
+}
+
+} // namespace
+
+std::vector<uint8_t> dstEncodeHeader(const DstFrameSpec& spec)
+{
+    DstBitWriter w;
+    writeHeader(w, spec);
+    return w.bytes();
+}
+
+DstEncoded dstEncodeFrame(const DstFrameSpec& spec, const std::vector<uint8_t>& dsd)
+{
+    const int channels = spec.channels;
+    DstBitWriter w;
+    writeHeader(w, spec);
     const size_t headerBits = w.bitCount();
 
     const auto filterMap = bitMap(spec.filterSegments, spec.filterSegments, channels);
@@ -308,8 +321,9 @@ DstEncoded dstEncodeFrame(const DstFrameSpec& spec, const std::vector<uint8_t>& 
             const int16_t x = predict(signs[ch], b, spec.filters.at(filterMap[ch][b]).values);
             int p = 128;
             if (!(ch < static_cast<int>(spec.halfProb.size()) && spec.halfProb[ch] && b < halfBits[ch])) {
+                // A table of length 1 is sent without entries and means one half.
                 const std::vector<int>& table = spec.ptables.at(ptableMap[ch][b]).values;
-                p = table[tableIndex(x, table.size())];
+                p = table.size() == 1 ? 128 : table[tableIndex(x, table.size())];
             }
             const int bit = signs[ch][b] > 0 ? 1 : 0;
             coder.encode(bit ^ (x < 0 ? 1 : 0), p);
@@ -416,6 +430,8 @@ DstFrameSpec dstDesignFrame(const std::vector<uint8_t>& dsd, int channels, const
         for (int i = 0; i < design.ptableLength; ++i)
             ptable.values.push_back(std::clamp(
                 static_cast<int>(std::lround(256.0 * (wrong[i] + 0.5) / (total[i] + 1.0))), 1, 128));
+        if (ptable.values.size() == 1)
+            ptable.values = {128};
         ptable.method = usableMethod(design.ptableMethod, ptable.values.size());
         spec.filters.push_back(filter);
         spec.ptables.push_back(ptable);

@@ -48,6 +48,9 @@ struct DstEncoded {
 
 // dsd: channels x 4704 bytes, byte-interleaved by channel, oldest bit most significant.
 DstEncoded dstEncodeFrame(const DstFrameSpec& spec, const std::vector<uint8_t>& dsd);
+// Only the header of a coded frame (padded to a byte): enough to craft a header the decoder
+// rejects, whatever the spec's tables are.
+std::vector<uint8_t> dstEncodeHeader(const DstFrameSpec& spec);
 // The uncoded form: flag bit 0, a free bit, six zero bits, then the DSD bytes.
 std::vector<uint8_t> dstEncodePlainFrame(const std::vector<uint8_t>& dsd);
 
