@@ -3,6 +3,9 @@
 #include "dst_tables.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,11 +21,38 @@ struct bit_history {
         high = (high << 1) | (low >> 63);
         low = (low << 1) | bit;
     }
-    unsigned byte(int g) const
-    {
-        return static_cast<unsigned>((g < 8 ? low >> (8 * g) : high >> (8 * (g - 8))) & 0xFF);
-    }
 };
+
+// Byte g of a history (taps 8g to 8g + 7).
+inline unsigned history_byte(const bit_history& h, int g)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return reinterpret_cast<const unsigned char*>(&h)[g];   // low word first, as laid out
+    else
+        return static_cast<unsigned>(((g < 8 ? h.low : h.high) >> (8 * (g % 8))) & 0xFF);
+}
+
+// Sum of the filter's lookup tables (256 entries per group) over the first G history bytes.
+template <int G>
+int predict(const int16_t* t, const bit_history& h)
+{
+    int sum = 0;
+#pragma GCC unroll 16
+    for (int g = 0; g < G; ++g)
+        sum += t[g * 256 + history_byte(h, g)];
+    return sum;
+}
+
+using predictor = int (*)(const int16_t*, const bit_history&);
+
+template <int... G>
+constexpr std::array<predictor, sizeof...(G)> make_predictors(std::integer_sequence<int, G...>)
+{
+    return {predict<G + 1>...};
+}
+
+// predictors[n - 1] sums n groups.
+constexpr auto predictors = make_predictors(std::make_integer_sequence<int, DST_LUT_GROUPS>{});
 
 int copy_plain_frame(dst_frame_state& s, uint8_t* output)
 {
@@ -142,29 +172,30 @@ int decode_coded_frame(dst_frame_state& s, uint8_t* output)
     const int channels = s.channels;
     const int bits = s.bits_per_channel;
     bit_history history[DST_MAX_CHANNELS];
-    int groups[DST_MAX_TABLES];
+    predictor predict_of[DST_MAX_TABLES];
     for (int ch = 0; ch < channels; ++ch)
         history[ch] = {0xAAAAAAAAAAAAAAAAull, 0xAAAAAAAAAAAAAAAAull};
+    int half_bits[DST_MAX_CHANNELS];
     for (int f = 0; f < s.filter_count; ++f)
-        groups[f] = (s.order[f] + 7) / 8;
+        predict_of[f] = predictors[(s.order[f] + 7) / 8 - 1];
+    for (int ch = 0; ch < channels; ++ch)
+        half_bits[ch] = s.half_prob[ch] ? s.half_prob_bits[ch] : 0;
     std::memset(output, 0, static_cast<size_t>(channels) * s.bytes_per_channel);
 
     arithmetic_decoder ac(s.code.data(), s.code_bits);
     ac.decode(dst_start_probability[s.coef[0][0] & 127]);
 
+    const int16_t* lut = s.lut.data();
     for (int b = 0; b < bits; ++b) {
         uint8_t* out = output + static_cast<size_t>(b / 8) * channels;
         const int shift = 7 - (b % 8);
         for (int ch = 0; ch < channels; ++ch) {
             const size_t at = static_cast<size_t>(ch) * bits + b;
             const int f = s.filter_map[at];
-            const int16_t* t = s.lut.data() + static_cast<size_t>(f) * DST_LUT_GROUPS * 256;
-            int sum = 0;
-            for (int g = 0; g < groups[f]; ++g)
-                sum += t[g * 256 + history[ch].byte(g)];
-            const int16_t x = static_cast<int16_t>(sum);
+            const int16_t x = static_cast<int16_t>(
+                predict_of[f](lut + static_cast<size_t>(f) * DST_LUT_GROUPS * 256, history[ch]));
             unsigned prob;
-            if (s.half_prob[ch] && b < s.half_prob_bits[ch]) {
+            if (b < half_bits[ch]) {
                 prob = 128;
             } else {
                 const int pt = s.ptable_map[at];
