@@ -68,8 +68,9 @@ const DstDesign kDesigns[] = {
     {16, 8, -1, -1, true, false},
     {64, 48, 2, 0, false, true},
     {9, 64, 0, 1, true, true},
-    {128, 16, 2, 2, false, false},
+    {40, 16, 2, 2, false, false},
 };
+const DstDesign kLongest{128, 24, 2, 1, false, false};
 
 } // namespace
 
@@ -87,7 +88,8 @@ TEST(DstLibavcodecOracle, EncodedFramesDecodeToTheSourcePcm)
     for (int i = 0; i < frames; ++i) {
         const auto source = frameOf(signal, channels, i);
         const auto frame =
-            dstEncodeFrame(dstDesignFrame(source, channels, kDesigns[i % std::size(kDesigns)]), source).bytes;
+            dstEncodeFrame(dstDesignFrame(source, channels, i % 25 == 7 ? kLongest : kDesigns[i % std::size(kDesigns)]), source)
+                .bytes;
         const auto expected = plain.decode(source);
         ASSERT_FALSE(expected.empty());
         ASSERT_EQ(dst.decode(frame), expected) << "frame " << i;

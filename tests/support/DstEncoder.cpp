@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -150,10 +151,22 @@ void writePtables(DstBitWriter& w, const std::vector<DstTable>& ptables)
     }
 }
 
-// Per channel, the table number of every bit.
-std::vector<std::vector<int>> bitMap(const DstSegments& segments, const DstSegments& tables, int channels)
+// One channel's segments as (end bit, table) runs, walked forward bit by bit.
+struct TableRuns {
+    std::vector<std::pair<int, int>> runs;
+    size_t next = 0;
+
+    int tableAt(int b)
+    {
+        while (b >= runs[next].first)
+            ++next;
+        return runs[next].second;
+    }
+};
+
+std::vector<TableRuns> tableRuns(const DstSegments& segments, const DstSegments& tables, int channels)
 {
-    std::vector<std::vector<int>> map(channels, std::vector<int>(kDstBitsPerChannel));
+    std::vector<TableRuns> all(channels);
     for (int ch = 0; ch < channels; ++ch) {
         const std::vector<int>& lengths = rowOf(segments.lengths, segments.sameForAll, ch);
         const std::vector<int>& numbers = rowOf(tables.tables, tables.mapSameForAll, ch);
@@ -162,12 +175,11 @@ std::vector<std::vector<int>> bitMap(const DstSegments& segments, const DstSegme
             const int end = sg == lengths.size()
                                 ? kDstBitsPerChannel
                                 : std::min(kDstBitsPerChannel, start + segments.resolution * 8 * lengths[sg]);
-            const int table = sg < numbers.size() ? numbers[sg] : 0;
-            std::fill(map[ch].begin() + start, map[ch].begin() + end, table);
+            all[ch].runs.emplace_back(end, sg < numbers.size() ? numbers[sg] : 0);
             start = end;
         }
     }
-    return map;
+    return all;
 }
 
 // The interval coder the decoder's 12-bit arithmetic decoder undoes. The code value is kept as
@@ -235,9 +247,11 @@ int startProbability(int coefficient)
 }
 
 // Signs (+1/-1) of one channel's bits.
-std::vector<int> channelSigns(const std::vector<uint8_t>& dsd, int channels, int ch)
+using Signs = std::vector<int8_t>;
+
+Signs channelSigns(const std::vector<uint8_t>& dsd, int channels, int ch)
 {
-    std::vector<int> s(kDstBitsPerChannel);
+    Signs s(kDstBitsPerChannel);
     for (int b = 0; b < kDstBitsPerChannel; ++b)
         s[b] = dsdBit(dsd, channels, ch, b) ? 1 : -1;
     return s;
@@ -245,14 +259,16 @@ std::vector<int> channelSigns(const std::vector<uint8_t>& dsd, int channels, int
 
 // The decoder's prediction written as a plain dot product over the signed history, including the
 // alternating pattern every channel starts with; kept to 16 bits as the decoder keeps it.
-int16_t predict(const std::vector<int>& signs, int b, const std::vector<int>& coefs)
+int16_t predict(const Signs& signs, int b, const std::vector<int>& coefs)
 {
+    const int order = static_cast<int>(coefs.size());
+    const int known = std::min(order, b);
+    const int8_t* newest = signs.data() + b - 1;
     int sum = 0;
-    for (int t = 0; t < static_cast<int>(coefs.size()); ++t) {
-        const int older = b - 1 - t;
-        const int sign = older >= 0 ? signs[older] : (((t - b) & 1) ? 1 : -1);
-        sum += coefs[t] * sign;
-    }
+    for (int t = 0; t < known; ++t)
+        sum += coefs[t] * newest[-t];
+    for (int t = known; t < order; ++t)
+        sum += coefs[t] * (((t - b) & 1) ? 1 : -1);
     return static_cast<int16_t>(sum);
 }
 
@@ -305,24 +321,24 @@ DstEncoded dstEncodeFrame(const DstFrameSpec& spec, const std::vector<uint8_t>& 
     writeHeader(w, spec);
     const size_t headerBits = w.bitCount();
 
-    const auto filterMap = bitMap(spec.filterSegments, spec.filterSegments, channels);
-    const auto ptableMap = bitMap(ptableLengths(spec), ptableNumbers(spec), channels);
-    std::vector<std::vector<int>> signs;
+    auto filterRuns = tableRuns(spec.filterSegments, spec.filterSegments, channels);
+    auto ptableRuns = tableRuns(ptableLengths(spec), ptableNumbers(spec), channels);
+    std::vector<Signs> signs;
     std::vector<int> halfBits(channels);
     for (int ch = 0; ch < channels; ++ch) {
         signs.push_back(channelSigns(dsd, channels, ch));
-        halfBits[ch] = static_cast<int>(spec.filters.at(filterMap[ch][0]).values.size());
+        halfBits[ch] = static_cast<int>(spec.filters.at(filterRuns[ch].runs.at(0).second).values.size());
     }
 
     ArithmeticEncoder coder;
     coder.encode(1, startProbability(spec.filters.at(0).values.at(0)));
     for (int b = 0; b < kDstBitsPerChannel; ++b) {
         for (int ch = 0; ch < channels; ++ch) {
-            const int16_t x = predict(signs[ch], b, spec.filters.at(filterMap[ch][b]).values);
+            const int16_t x = predict(signs[ch], b, spec.filters.at(filterRuns[ch].tableAt(b)).values);
             int p = 128;
             if (!(ch < static_cast<int>(spec.halfProb.size()) && spec.halfProb[ch] && b < halfBits[ch])) {
                 // A table of length 1 is sent without entries and means one half.
-                const std::vector<int>& table = spec.ptables.at(ptableMap[ch][b]).values;
+                const std::vector<int>& table = spec.ptables.at(ptableRuns[ch].tableAt(b)).values;
                 p = table.size() == 1 ? 128 : table[tableIndex(x, table.size())];
             }
             const int bit = signs[ch][b] > 0 ? 1 : 0;
@@ -345,13 +361,16 @@ namespace {
 
 // Least-squares predictor of s[n] from s[n-1-t], t < order, over the given channels
 // (autocorrelation method, Levinson-Durbin recursion).
-std::vector<double> fitPredictor(const std::vector<std::vector<int>>& signals, int order)
+std::vector<double> fitPredictor(const std::vector<const Signs*>& signals, int order)
 {
     std::vector<double> r(order + 1, 0.0);
-    for (const auto& s : signals)
-        for (int k = 0; k <= order; ++k)
-            for (size_t n = static_cast<size_t>(k); n < s.size(); ++n)
-                r[k] += s[n] * s[n - k];
+    for (const Signs* s : signals)
+        for (int k = 0; k <= order; ++k) {
+            long sum = 0;
+            for (size_t n = static_cast<size_t>(k); n < s->size(); ++n)
+                sum += (*s)[n] * (*s)[n - k];
+            r[k] += static_cast<double>(sum);
+        }
     r[0] *= 1.0 + 1e-9;
     std::vector<double> a(order + 1, 0.0);
     std::vector<double> previous(order + 1, 0.0);
@@ -403,26 +422,26 @@ DstFrameSpec dstDesignFrame(const std::vector<uint8_t>& dsd, int channels, const
         spec.filterSegments.tables.push_back({t});
     spec.halfProb.assign(channels, design.halfProb);
 
-    std::vector<std::vector<int>> signs;
+    std::vector<Signs> signs;
     for (int ch = 0; ch < channels; ++ch)
         signs.push_back(channelSigns(dsd, channels, ch));
 
     for (int t = 0; t < tables; ++t) {
-        std::vector<std::vector<int>> fitted;
+        std::vector<const Signs*> fitted;
         for (int ch = 0; ch < channels; ++ch)
             if (design.sharedTables || ch == t)
-                fitted.push_back(signs[ch]);
+                fitted.push_back(&signs[ch]);
         DstTable filter{quantise(fitPredictor(fitted, design.order)), -1, -1};
         filter.method = usableMethod(design.filterMethod, filter.values.size());
 
         std::vector<double> wrong(design.ptableLength, 0.0);
         std::vector<double> total(design.ptableLength, 0.0);
-        for (const auto& s : fitted) {
+        for (const Signs* s : fitted) {
             for (int b = 0; b < kDstBitsPerChannel; ++b) {
-                const int16_t x = predict(s, b, filter.values);
+                const int16_t x = predict(*s, b, filter.values);
                 const int i = tableIndex(x, static_cast<size_t>(design.ptableLength));
                 total[i] += 1.0;
-                if ((s[b] > 0) == (x < 0))
+                if (((*s)[b] > 0) == (x < 0))
                     wrong[i] += 1.0;
             }
         }
@@ -448,16 +467,22 @@ std::vector<uint8_t> dsdTestSignal(int channels, int frames, unsigned seed)
     constexpr double rate = 2822400.0;
     constexpr double pi = 3.14159265358979323846;
     for (int ch = 0; ch < channels; ++ch) {
-        const double f1 = 200.0 + 2000.0 * unit(random);
-        const double f2 = 3000.0 + 9000.0 * unit(random);
-        const double phase = 2 * pi * unit(random);
+        // Two tones as rotating phasors, a little dither from a xorshift generator.
+        const std::complex<double> step1 = std::polar(1.0, 2 * pi * (200.0 + 2000.0 * unit(random)) / rate);
+        const std::complex<double> step2 = std::polar(1.0, 2 * pi * (3000.0 + 9000.0 * unit(random)) / rate);
+        std::complex<double> tone1 = std::polar(0.35, 2 * pi * unit(random));
+        std::complex<double> tone2 = std::polar(0.15, 0.0);
+        uint32_t noise = random() | 1u;
         double v1 = 0.0;
         double v2 = 0.0;
         double y = 1.0;
         for (size_t n = 0; n < bits; ++n) {
-            const double t = static_cast<double>(n) / rate;
-            const double x = 0.35 * std::sin(2 * pi * f1 * t + phase) + 0.15 * std::sin(2 * pi * f2 * t) +
-                             0.01 * (unit(random) - 0.5);
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const double x = tone1.imag() + tone2.imag() + 0.01 * (noise / 4294967296.0 - 0.5);
+            tone1 *= step1;
+            tone2 *= step2;
             v1 += x - y;
             v2 += v1 - y;
             y = v2 >= 0.0 ? 1.0 : -1.0;
