@@ -234,14 +234,20 @@ yarn_thread* thread_start(thread_registry* registry, void (*fn)(void*), void* ar
 int thread_join(yarn_thread* thread)
 {
     thread_registry* registry = thread->registry;
+    if (lock_acquire(registry->lock))
+        return -1;
+    yarn_thread* record = registry->head;
+    while (record && record != thread)
+        record = record->next;
+    lock_release(registry->lock);
+    if (!record)
+        return yarn_fail(EINVAL);
     if (int err = pthread_join(thread->id, nullptr))
         return yarn_fail(err);
     if (lock_acquire(registry->lock))
         return -1;
-    const bool found = unlink_record(registry, thread);
+    unlink_record(registry, thread);
     lock_release(registry->lock);
-    if (!found)
-        return yarn_fail(EINVAL);
     delete thread;
     return 0;
 }
