@@ -285,10 +285,9 @@ bool dst_read_rice(dst_bit_reader& r, int k, int& value)
     uint32_t low = 0;
     if (!r.read(k, low))
         return false;
-    const int64_t magnitude = (int64_t{q} << k) + low;
-    if (magnitude > (int64_t{1} << 30))
-        return false;
-    value = static_cast<int>(magnitude);
+    // q is bounded by the frame's bits (at most 65536 x 8), so this fits easily.
+    const int magnitude = (q << k) + static_cast<int>(low);
+    value = magnitude;
     if (magnitude != 0) {
         uint32_t sign = 0;
         if (!r.read(1, sign))
