@@ -8,15 +8,16 @@ namespace platform {
 
 namespace {
 
+// Never destroyed, so that threads still running at exit find them.
 std::mutex& backendMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::shared_ptr<IAudioHardwareBackend>& backendSlot()
 {
-    static std::shared_ptr<IAudioHardwareBackend> slot;
-    return slot;
+    static auto* slot = new std::shared_ptr<IAudioHardwareBackend>;
+    return *slot;
 }
 
 // The id of the output device whose UID is `uid`, or 0.

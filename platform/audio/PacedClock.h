@@ -1,12 +1,13 @@
 #pragma once
 
-#include <chrono>
+#include "platform/foundation/Clock.h"
+
 #include <cstddef>
 
 namespace platform {
 
 // Paces a device-less sink: each write waits until the frames written so far would have
-// played at `sampleRate`. With `fast` set it never waits.
+// played at `sampleRate`, on the process's clock and sleeper. With `fast` set it never waits.
 class PacedClock {
 public:
     PacedClock(double sampleRate, bool fast) : rate_(sampleRate), fast_(fast) {}
@@ -16,11 +17,10 @@ public:
     void restart() { framesSinceBase_ = 0; started_ = false; }
 
 private:
-    using Clock = std::chrono::steady_clock;
     double rate_;
     bool fast_;
     bool started_ = false;
-    Clock::time_point base_{};
+    TimePoint base_{};
     std::size_t framesSinceBase_ = 0;
 };
 

@@ -22,15 +22,16 @@ struct CaptureUse {
     AudioFormat format;
 };
 
+// Never destroyed: a queue's thread may close its sink while the process exits.
 std::mutex& registryMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<std::string, CaptureUse>& registry()
 {
-    static std::map<std::string, CaptureUse> r;
-    return r;
+    static auto* r = new std::map<std::string, CaptureUse>;
+    return *r;
 }
 
 struct Claim {
@@ -76,11 +77,11 @@ std::string wavEventLogPath(const std::string& basePath)
 
 void appendWavEventLog(const std::string& basePath, const std::string& line)
 {
-    static std::mutex logMutex;
-    static std::set<std::string> started;
-    std::lock_guard lock(logMutex);
+    static auto* logMutex = new std::mutex;
+    static auto* started = new std::set<std::string>;
+    std::lock_guard lock(*logMutex);
     const std::string path = wavEventLogPath(basePath);
-    const bool fresh = started.insert(path).second;
+    const bool fresh = started->insert(path).second;
     std::FILE* file = std::fopen(path.c_str(), fresh ? "w" : "a");
     if (!file) {
         platform::log("Could not write the audio event log " + path + ": " + std::strerror(errno));
