@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -301,6 +302,21 @@ TEST_F(AudioQueueTest, ALaterQueueOfTheSameFormatAppendsToTheCapture)
         ASSERT_TRUE(events.waitFor("running 0", 1));
     }
     EXPECT_EQ(captured(capturePath()), expected);
+}
+
+TEST_F(AudioQueueTest, TheNullSinkPlaysWithoutADeviceOrAFile)
+{
+    vorn::test::ScopedEnv null("VORN_AUDIO_SINK", "null");
+    QueueEvents events;
+    auto q = makeQueue(stereo(SampleFormat::Float32, 192000), events);
+    ASSERT_EQ(q->enqueueBuffer(filledBuffer(*q, bytesOf(std::vector<float>(2 * 5000, 0.5f)), 0)), kAudioOk);
+    ASSERT_EQ(q->start(), kAudioOk);
+    q->stop(false);
+    ASSERT_TRUE(events.waitFor("running 0", 1));
+    double time = 0;
+    q->getCurrentTime(time);
+    EXPECT_EQ(time, 5000);
+    EXPECT_FALSE(std::filesystem::exists(capturePath()));
 }
 
 TEST_F(AudioQueueTest, RejectsBadFormatsAndBadBuffers)
