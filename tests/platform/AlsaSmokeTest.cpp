@@ -34,6 +34,15 @@ TEST(AlsaSmoke, SinkPlaysIntoTheNullPcmInEveryFormat)
     }
 }
 
+TEST(AlsaSmoke, AnotherRequestedDeviceRateGoesThroughThePlugLayer)
+{
+    std::unique_ptr<AudioSink> sink;
+    ASSERT_EQ(AlsaSink::open({{44100, 2, SampleFormat::Int32}, "null", 48000.0}, sink), kAudioOk);
+    EXPECT_EQ(static_cast<AlsaSink&>(*sink).pcmName(), "plug:'null'");
+    ASSERT_EQ(AlsaSink::open({{44100, 2, SampleFormat::Int32}, "null", 44100.0}, sink), kAudioOk);
+    EXPECT_EQ(static_cast<AlsaSink&>(*sink).pcmName(), "null");
+}
+
 TEST(AlsaSmoke, AMissingPcmIsAnOpenError)
 {
     std::unique_ptr<AudioSink> sink;
