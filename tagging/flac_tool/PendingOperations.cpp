@@ -1,0 +1,27 @@
+// The shorthand operations other than pictures and padding are not built yet; they fail
+// with a clear message and leave the file untouched.
+#include "tagging/flac_tool/ShorthandOperations.h"
+
+namespace vorn::flac_tool {
+namespace {
+
+bool notAvailable(const ShorthandContext& ctx)
+{
+    std::fprintf(ctx.io.err, "%s: ERROR: this operation is not available yet\n", ctx.filename.c_str());
+    return false;
+}
+
+} // namespace
+
+bool flac_tool_streaminfo_operation(ShorthandContext& ctx, const FlacToolOperation&) { return notAvailable(ctx); }
+bool flac_tool_tag_operation(ShorthandContext& ctx, const FlacToolOperation&) { return notAvailable(ctx); }
+bool flac_tool_cuesheet_operation(ShorthandContext& ctx, const FlacToolOperation&) { return notAvailable(ctx); }
+bool flac_tool_seekpoint_operation(ShorthandContext& ctx, const FlacToolOperation&) { return notAvailable(ctx); }
+
+bool flac_tool_replay_gain_pass(const FlacToolOptions&, const ToolIo& io)
+{
+    std::fprintf(io.err, "ERROR: --add-replay-gain is not available yet\n");
+    return false;
+}
+
+} // namespace vorn::flac_tool
