@@ -130,7 +130,7 @@ TEST(FlacToolOgg, ReadButNeverWritten)
 
     const ToolResult remove = runTool({"--remove", "--block-type=PADDING", file});
     EXPECT_EQ(remove.rc, 1);
-    EXPECT_EQ(remove.err.rfind(file + ": ERROR: writing FLAC file, status = \"", 0), 0u) << remove.err;
+    EXPECT_EQ(remove.err, file + ": ERROR: writing FLAC file, status = \"FLAC__METADATA_CHAIN_STATUS_INTERNAL_ERROR\"\n");
     EXPECT_TRUE(readFile(file) == before);
 
     // Shorthand operations read native FLAC only.
