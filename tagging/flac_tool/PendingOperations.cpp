@@ -1,4 +1,4 @@
-// The shorthand operations other than pictures and padding are not built yet; they fail
+// The cue sheet, seek-point and ReplayGain operations are not built yet; they fail
 // with a clear message and leave the file untouched.
 #include "tagging/flac_tool/ShorthandOperations.h"
 
@@ -13,8 +13,6 @@ bool notAvailable(const ShorthandContext& ctx)
 
 } // namespace
 
-bool flac_tool_streaminfo_operation(ShorthandContext& ctx, const FlacToolOperation&) { return notAvailable(ctx); }
-bool flac_tool_tag_operation(ShorthandContext& ctx, const FlacToolOperation&) { return notAvailable(ctx); }
 bool flac_tool_cuesheet_operation(ShorthandContext& ctx, const FlacToolOperation&) { return notAvailable(ctx); }
 bool flac_tool_seekpoint_operation(ShorthandContext& ctx, const FlacToolOperation&) { return notAvailable(ctx); }
 

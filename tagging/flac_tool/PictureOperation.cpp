@@ -1,10 +1,10 @@
+#include "tagging/flac_tool/ExportFile.h"
 #include "tagging/flac_tool/FlacChain.h"
 #include "tagging/flac_tool/FlacNames.h"
 #include "tagging/flac_tool/PictureSpecification.h"
 #include "tagging/flac_tool/ShorthandOperations.h"
 
-#include <cerrno>
-#include <cstring>
+#include <string>
 
 namespace vorn::flac_tool {
 namespace {
@@ -98,20 +98,23 @@ bool exportPicture(ShorthandContext& ctx, const FlacToolOperation& op)
         std::fprintf(ctx.io.err, "%s: ERROR: empty export file name\n", file);
         return false;
     }
-    const bool toStdout = op.fileName == "-";
-    std::FILE* out = toStdout ? ctx.io.out : std::fopen(op.fileName.c_str(), "wb");
-    if (!out) {
-        std::fprintf(ctx.io.err, "%s: ERROR: can't open export file %s: %s\n", file, op.fileName.c_str(),
-                     std::strerror(errno));
+    const FLAC__StreamMetadata_Picture& pic = block->data.picture;
+    if (op.fileName == "-") {
+        if (std::fwrite(pic.data, 1, pic.data_length, ctx.io.out) == pic.data_length)
+            return true;
+        std::fprintf(ctx.io.err, "%s: ERROR: writing PICTURE data to file\n", file);
         return false;
     }
-    const FLAC__StreamMetadata_Picture& pic = block->data.picture;
-    bool ok = std::fwrite(pic.data, 1, pic.data_length, out) == pic.data_length;
-    if (!toStdout)
-        ok = std::fclose(out) == 0 && ok;
-    if (!ok)
+    std::string error;
+    bool couldNotOpen = false;
+    if (write_export_file(op.fileName, std::string(reinterpret_cast<const char*>(pic.data), pic.data_length), error,
+                          couldNotOpen))
+        return true;
+    if (couldNotOpen)
+        std::fprintf(ctx.io.err, "%s: ERROR: can't open export file %s: %s\n", file, op.fileName.c_str(), error.c_str());
+    else
         std::fprintf(ctx.io.err, "%s: ERROR: writing PICTURE data to file\n", file);
-    return ok;
+    return false;
 }
 
 } // namespace

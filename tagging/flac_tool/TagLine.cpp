@@ -2,6 +2,9 @@
 
 #include "tagging/flac_tool/Charset.h"
 
+#include <FLAC/metadata.h>
+
+#include <cstring>
 #include <string_view>
 
 namespace vorn::flac_tool {
@@ -21,6 +24,14 @@ void write_tag_line(std::FILE* out, const char* prefix, const FLAC__StreamMetada
             std::fwrite(local.text.data(), 1, local.text.size(), out);
     }
     std::fputc('\n', out);
+}
+
+void write_tag_lines(std::FILE* out, const char* prefix, const FLAC__StreamMetadata_VorbisComment& comments,
+                     const char* name, bool raw)
+{
+    for (FLAC__uint32 i = 0; i < comments.num_comments; ++i)
+        if (!name || FLAC__metadata_object_vorbiscomment_entry_matches(comments.comments[i], name, unsigned(std::strlen(name))))
+            write_tag_line(out, prefix, comments.comments[i], raw);
 }
 
 } // namespace vorn::flac_tool
