@@ -105,7 +105,7 @@ bool runShorthandOnFile(const FlacToolOptions& options, const ToolIo& io, const 
     }
     bool needsWrite = false;
     bool usePadding = options.usePadding;
-    ShorthandContext ctx{options, io, filename, prefixFor(options, filename), chain, needsWrite};
+    ShorthandContext ctx{options, io, filename, prefixFor(options, filename), chain, needsWrite, {}};
     const FlacToolOperation* seekpoint = nullptr;
     for (const FlacToolOperation& op : options.operations) {
         if (op.kind == OperationKind::AddSeekpoint) {

@@ -38,6 +38,7 @@ struct ShorthandContext {
     std::string prefix; // "" or the file name and ":"
     FlacChain& chain;
     bool& needsWrite;
+    std::string cuedSeekpoints; // seek points a cue sheet import adds, in the joined form
 };
 
 bool flac_tool_run_shorthand_operation(ShorthandContext& ctx, const FlacToolOperation& operation);

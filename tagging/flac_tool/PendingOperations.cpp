@@ -1,4 +1,4 @@
-// The cue sheet, seek-point and ReplayGain operations are not built yet; they fail
+// The cue sheet operations are not built yet; they fail
 // with a clear message and leave the file untouched.
 #include "tagging/flac_tool/ShorthandOperations.h"
 
@@ -14,12 +14,5 @@ bool notAvailable(const ShorthandContext& ctx)
 } // namespace
 
 bool flac_tool_cuesheet_operation(ShorthandContext& ctx, const FlacToolOperation&) { return notAvailable(ctx); }
-bool flac_tool_seekpoint_operation(ShorthandContext& ctx, const FlacToolOperation&) { return notAvailable(ctx); }
-
-bool flac_tool_replay_gain_pass(const FlacToolOptions&, const ToolIo& io)
-{
-    std::fprintf(io.err, "ERROR: --add-replay-gain is not available yet\n");
-    return false;
-}
 
 } // namespace vorn::flac_tool
