@@ -28,7 +28,7 @@ TEST(FlacToolChainError, ParagraphPerStatus)
         {FLAC__METADATA_CHAIN_STATUS_UNLINK_ERROR, "\nThere was an error removing the temporary FLAC file.\n"},
         {FLAC__METADATA_CHAIN_STATUS_RENAME_ERROR, ""},
         {FLAC__METADATA_CHAIN_STATUS_OK, ""},
-        {FLAC__Metadata_ChainStatus(77), ""},
+        {FLAC__Metadata_ChainStatus(20), ""}, // beyond the name table
     };
     for (const Case& c : cases) {
         CapturedIo io;
