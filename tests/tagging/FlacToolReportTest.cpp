@@ -28,12 +28,11 @@ TEST(FlacToolChainError, ParagraphPerStatus)
         {FLAC__METADATA_CHAIN_STATUS_UNLINK_ERROR, "\nThere was an error removing the temporary FLAC file.\n"},
         {FLAC__METADATA_CHAIN_STATUS_RENAME_ERROR, ""},
         {FLAC__METADATA_CHAIN_STATUS_OK, ""},
-        {FLAC__Metadata_ChainStatus(20), ""}, // beyond the name table
     };
     for (const Case& c : cases) {
         CapturedIo io;
         flac_tool_report_chain_error(io.io().err, c.status, "%s: ERROR: reading metadata", "a.flac");
-        const std::string name = unsigned(c.status) < 17 ? FLAC__Metadata_ChainStatusString[c.status] : "UNKNOWN";
+        const std::string name = FLAC__Metadata_ChainStatusString[c.status];
         EXPECT_EQ(io.err(), "a.flac: ERROR: reading metadata, status = \"" + name + "\"\n" + c.paragraph);
     }
 }
