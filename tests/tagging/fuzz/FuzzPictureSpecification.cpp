@@ -1,5 +1,6 @@
 // libFuzzer target: the picture specification parser and the image header readers. The input's
 // first line gives the first four parts of the specification; the rest becomes the picture file.
+#include "tagging/flac_tool/ImageHeader.h"
 #include "tagging/flac_tool/PictureSpecification.h"
 
 #include <cstdint>
@@ -31,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t newline = input.find('\n');
     const std::string fields = newline == std::string::npos ? std::string() : input.substr(0, newline);
     const std::string picture = newline == std::string::npos ? input : input.substr(newline + 1);
+
+    // The header readers on their own, whatever the data starts with.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(picture.data());
+    vorn::flac_tool::read_png_header(bytes, picture.size());
+    vorn::flac_tool::read_jpeg_header(bytes, picture.size());
+    vorn::flac_tool::read_gif_header(bytes, picture.size());
 
     std::FILE* f = std::fopen(pictureFile().c_str(), "wb");
     if (!f)
