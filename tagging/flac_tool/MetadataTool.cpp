@@ -10,31 +10,38 @@
 namespace vorn::flac_tool {
 namespace {
 
-// For the length of a run this thread classifies characters by the environment's locale and
-// formats and reads numbers in the C locale; the process locale is never touched.
-class RunLocale {
-public:
-    RunLocale()
-    {
+// Character classification from the environment, numbers in the C locale. Made once and kept
+// for the process: runs on several threads share it through uselocale.
+locale_t toolLocale()
+{
+    static const locale_t locale = [] {
         locale_t base = newlocale(LC_ALL_MASK, "C", nullptr);
         if (!base)
-            return;
+            return locale_t{};
         locale_t withCtype = newlocale(LC_CTYPE_MASK, "", base);
-        locale_ = withCtype ? withCtype : base; // an unusable environment locale leaves C
-        previous_ = uselocale(locale_);
+        return withCtype ? withCtype : base; // an unusable environment locale leaves C
+    }();
+    return locale;
+}
+
+// For the length of a run this thread uses the tool's locale; the process locale is never touched.
+class RunLocale {
+public:
+    RunLocale() : locale_(toolLocale())
+    {
+        if (locale_)
+            previous_ = uselocale(locale_);
     }
     ~RunLocale()
     {
-        if (!locale_)
-            return;
-        uselocale(previous_);
-        freelocale(locale_);
+        if (locale_)
+            uselocale(previous_);
     }
     RunLocale(const RunLocale&) = delete;
     RunLocale& operator=(const RunLocale&) = delete;
 
 private:
-    locale_t locale_ = nullptr;
+    locale_t locale_;
     locale_t previous_ = nullptr;
 };
 

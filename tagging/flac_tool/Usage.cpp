@@ -37,17 +37,15 @@ void usageSummary(std::FILE* f)
                "You may perform one major operation, or many shorthand operations at a time.\n"
                "\n"
                "Options:\n"
-               "--preserve-modtime    Preserve the original modification time in spite of edits\n"
-               "--with-filename       Prefix each output line with the FLAC file name\n"
-               "                      (the default if more than one FLAC file is specified)\n"
-               "--no-filename         Do not prefix each output line with the FLAC file name\n"
-               "                      (the default if only one FLAC file is specified)\n"
-               "--no-utf8-convert     Do not convert tags from UTF-8 to local charset,\n"
-               "                      or vice versa.  This is useful for scripts.\n"
-               "--dont-use-padding    By default vornflac tries to use padding where possible\n"
-               "                      to avoid rewriting the entire file if the metadata size\n"
-               "                      changes.  Use this option to tell vornflac to not take\n"
-               "                      advantage of padding this way.\n", f);
+               "--preserve-modtime    Keep the modification time of an edited file\n"
+               "--with-filename       Begin every output line with the FLAC file name\n"
+               "                      (the default with more than one FLAC file)\n"
+               "--no-filename         Do not begin output lines with the FLAC file name\n"
+               "                      (the default with one FLAC file)\n"
+               "--no-utf8-convert     Read and write tags as they are, without converting\n"
+               "                      between UTF-8 and the local character set\n"
+               "--dont-use-padding    Rewrite the whole file rather than let padding absorb a\n"
+               "                      change in the size of the metadata\n", f);
 }
 
 void longUsageBody(std::FILE* f)
