@@ -133,6 +133,17 @@ bool append_block(FLAC__Metadata_Chain* chain, FLAC__StreamMetadata* block)
     return FLAC__metadata_iterator_insert_block_after(it.get(), block);
 }
 
+FLAC__StreamMetadata* find_block(FLAC__Metadata_Chain* chain, FLAC__MetadataType type)
+{
+    IteratorPtr it = new_iterator(chain);
+    do {
+        FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
+        if (block->type == type)
+            return block;
+    } while (FLAC__metadata_iterator_next(it.get()));
+    return nullptr;
+}
+
 bool flac_tool_run_operations(const FlacToolOptions& options, const ToolIo& io)
 {
     if (options.helpRequested)

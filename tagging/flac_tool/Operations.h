@@ -45,5 +45,7 @@ bool flac_tool_run_shorthand_operation(ShorthandContext& ctx, const FlacToolOper
 
 // Inserts the block after the last one of the chain; the chain then owns it. False when refused.
 bool append_block(FLAC__Metadata_Chain* chain, FLAC__StreamMetadata* block);
+// The first block of the type, or null.
+FLAC__StreamMetadata* find_block(FLAC__Metadata_Chain* chain, FLAC__MetadataType type);
 
 } // namespace vorn::flac_tool

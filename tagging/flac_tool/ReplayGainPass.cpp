@@ -126,12 +126,8 @@ bool appendTag(FLAC__StreamMetadata* block, const char* text)
 
 FLAC__StreamMetadata* vorbisCommentOf(FLAC__Metadata_Chain* chain)
 {
-    IteratorPtr it = new_iterator(chain);
-    do {
-        FLAC__StreamMetadata* b = FLAC__metadata_iterator_get_block(it.get());
-        if (b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
-            return b;
-    } while (FLAC__metadata_iterator_next(it.get()));
+    if (FLAC__StreamMetadata* existing = find_block(chain, FLAC__METADATA_TYPE_VORBIS_COMMENT))
+        return existing;
     FLAC__StreamMetadata* block = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
     if (!block)
         return nullptr;

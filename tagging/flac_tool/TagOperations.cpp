@@ -19,17 +19,6 @@ namespace {
 constexpr off_t kMaxTagFileSize = 1024 * 1024;
 constexpr size_t kMaxImportLine = 65535;
 
-FLAC__StreamMetadata* findVorbisComment(FLAC__Metadata_Chain* chain)
-{
-    IteratorPtr it = new_iterator(chain);
-    do {
-        FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
-        if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
-            return block;
-    } while (FLAC__metadata_iterator_next(it.get()));
-    return nullptr;
-}
-
 // A new VORBIS_COMMENT block carrying this tool's vendor string, appended to the chain.
 FLAC__StreamMetadata* createVorbisComment(ShorthandContext& ctx)
 {
@@ -209,7 +198,7 @@ bool exportTags(ShorthandContext& ctx, const FLAC__StreamMetadata_VorbisComment&
 bool flac_tool_tag_operation(ShorthandContext& ctx, const FlacToolOperation& op)
 {
     const bool creates = op.kind == OperationKind::SetTag || op.kind == OperationKind::ImportTagsFrom;
-    FLAC__StreamMetadata* block = findVorbisComment(ctx.chain.get());
+    FLAC__StreamMetadata* block = find_block(ctx.chain.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
     if (!block) {
         if (!creates)
             return true;
