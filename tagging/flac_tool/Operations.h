@@ -45,6 +45,8 @@ bool flac_tool_run_shorthand_operation(ShorthandContext& ctx, const FlacToolOper
 
 // Inserts the block after the last one of the chain; the chain then owns it. False when refused.
 bool append_block(FLAC__Metadata_Chain* chain, FLAC__StreamMetadata* block);
+// A new VORBIS_COMMENT block whose vendor string is this tool's; throws std::bad_alloc.
+FLAC__StreamMetadata* new_vorbis_comment();
 // The first block of the type, or null.
 FLAC__StreamMetadata* find_block(FLAC__Metadata_Chain* chain, FLAC__MetadataType type);
 

@@ -128,12 +128,8 @@ FLAC__StreamMetadata* vorbisCommentOf(FLAC__Metadata_Chain* chain)
 {
     if (FLAC__StreamMetadata* existing = find_block(chain, FLAC__METADATA_TYPE_VORBIS_COMMENT))
         return existing;
-    FLAC__StreamMetadata* block = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
-    if (!block)
-        return nullptr;
-    FLAC__StreamMetadata_VorbisComment_Entry vendor{FLAC__uint32(std::strlen(kVendorString)),
-                                                    reinterpret_cast<FLAC__byte*>(const_cast<char*>(kVendorString))};
-    if (!FLAC__metadata_object_vorbiscomment_set_vendor_string(block, vendor, true) || !append_block(chain, block)) {
+    FLAC__StreamMetadata* block = new_vorbis_comment();
+    if (!append_block(chain, block)) {
         FLAC__metadata_object_delete(block);
         return nullptr;
     }

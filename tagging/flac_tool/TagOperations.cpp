@@ -19,19 +19,10 @@ namespace {
 constexpr off_t kMaxTagFileSize = 1024 * 1024;
 constexpr size_t kMaxImportLine = 65535;
 
-// A new VORBIS_COMMENT block carrying this tool's vendor string, appended to the chain.
+// A new VORBIS_COMMENT block appended to the chain; null when the chain refuses it.
 FLAC__StreamMetadata* createVorbisComment(ShorthandContext& ctx)
 {
-    FLAC__StreamMetadata* block = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
-    if (!block)
-        throw std::bad_alloc();
-    FLAC__StreamMetadata_VorbisComment_Entry vendor{
-        FLAC__uint32(std::strlen(kVendorString)),
-        reinterpret_cast<FLAC__byte*>(const_cast<char*>(kVendorString))};
-    if (!FLAC__metadata_object_vorbiscomment_set_vendor_string(block, vendor, true)) {
-        FLAC__metadata_object_delete(block);
-        throw std::bad_alloc();
-    }
+    FLAC__StreamMetadata* block = new_vorbis_comment();
     if (!append_block(ctx.chain.get(), block)) {
         flac_tool_report_chain_error(ctx.io.err, ctx.chain, "%s: ERROR: adding new VORBIS_COMMENT block to metadata",
                                      ctx.filename);
@@ -194,6 +185,21 @@ bool exportTags(ShorthandContext& ctx, const FLAC__StreamMetadata_VorbisComment&
 }
 
 } // namespace
+
+FLAC__StreamMetadata* new_vorbis_comment()
+{
+    FLAC__StreamMetadata* block = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    if (!block)
+        throw std::bad_alloc();
+    // libFLAC gives a new block its own vendor string; this tool's replaces it.
+    FLAC__StreamMetadata_VorbisComment_Entry vendor{FLAC__uint32(std::strlen(kVendorString)),
+                                                    reinterpret_cast<FLAC__byte*>(const_cast<char*>(kVendorString))};
+    if (!FLAC__metadata_object_vorbiscomment_set_vendor_string(block, vendor, true)) {
+        FLAC__metadata_object_delete(block);
+        throw std::bad_alloc();
+    }
+    return block;
+}
 
 bool flac_tool_tag_operation(ShorthandContext& ctx, const FlacToolOperation& op)
 {
