@@ -1,7 +1,7 @@
 #include "tagging/flac_tool/Charset.h"
-#include "tagging/flac_tool/CommandLine.h"
 #include "tagging/flac_tool/ExportFile.h"
 #include "tagging/flac_tool/FlacChain.h"
+#include "tagging/flac_tool/OptionValues.h"
 #include "tagging/flac_tool/ShorthandOperations.h"
 #include "tagging/flac_tool/TagLine.h"
 
