@@ -3,7 +3,6 @@
 #include "tagging/flac_tool/FlacToolOptions.h"
 #include "tagging/flac_tool/ToolIo.h"
 
-
 namespace vorn::flac_tool {
 
 // Fills the record from the command line and checks it; true when an error was found (the
