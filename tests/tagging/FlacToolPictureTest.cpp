@@ -342,14 +342,17 @@ TEST_F(FlacToolPictureImport, ABlockOf16MiBIsRefusedAndNothingIsLeft)
 
 TEST_F(FlacToolPictureImport, PreserveModtime)
 {
-    writeTaggedFlac(flac, 0);
-    const std::string cover = picture("c.png", pngBytes(1, 1, 8, 2));
-    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
-    fs::last_write_time(flac, old);
-    ASSERT_EQ(runTool({"--preserve-modtime", "--import-picture-from=" + cover, flac}).rc, 0);
-    EXPECT_EQ(fs::last_write_time(flac), old);
-    ASSERT_EQ(runTool({"--import-picture-from=" + cover, flac}).rc, 0);
-    EXPECT_GT(fs::last_write_time(flac), old);
+    for (unsigned padding : {0u, 4096u}) { // through a rewrite and in place
+        SCOPED_TRACE(padding);
+        writeTaggedFlac(flac, padding);
+        const std::string cover = picture("c.png", pngBytes(1, 1, 8, 2));
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+        fs::last_write_time(flac, old);
+        ASSERT_EQ(runTool({"--preserve-modtime", "--import-picture-from=" + cover, flac}).rc, 0);
+        EXPECT_EQ(fs::last_write_time(flac), old);
+        ASSERT_EQ(runTool({"--import-picture-from=" + cover, flac}).rc, 0);
+        EXPECT_GT(fs::last_write_time(flac), old);
+    }
 }
 
 TEST_F(FlacToolPictureImport, Export)

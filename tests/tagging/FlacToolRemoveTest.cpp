@@ -94,6 +94,15 @@ TEST_F(FlacToolRemove, PaddingMergedAndSorted)
     EXPECT_EQ(blockTypes(file), "STREAMINFO SEEKTABLE VORBIS_COMMENT CUESHEET PICTURE PADDING ");
 }
 
+TEST_F(FlacToolRemove, AddPaddingNeitherUsesNorSortsPadding)
+{
+    const auto size = fs::file_size(file);
+    const ToolResult r = runTool({"--add-padding=10", file});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(blockTypes(file), "STREAMINFO PADDING APPLICATION SEEKTABLE VORBIS_COMMENT CUESHEET PICTURE PADDING ");
+    EXPECT_EQ(fs::file_size(file), size + 4 + 10);
+}
+
 TEST_F(FlacToolRemove, AppendIsNotImplemented)
 {
     const std::string before = readFile(file);
