@@ -7,7 +7,8 @@ namespace platform::dsp {
 namespace {
 
 // Each past term is paired with its feedback term, so a section whose b equals its a (a band at
-// 0 dB) passes its input through exactly.
+// 0 dB) passes its input through exactly; the term of y[k−1] comes last, keeping the recursion's
+// critical path short.
 
 // Two lanes: left and right of one frame, filtered side by side.
 using Lanes = float __attribute__((vector_size(8)));
@@ -40,7 +41,7 @@ void store(const LaneState& s, BiquadHistory& h)
 
 inline Lanes step(const LaneCoefficients& c, LaneState& s, Lanes x)
 {
-    const Lanes y = c.b0 * x + (c.b1 * s.x1 - c.a1 * s.y1) + (c.b2 * s.x2 - c.a2 * s.y2);
+    const Lanes y = (c.b0 * x + (c.b2 * s.x2 - c.a2 * s.y2)) + (c.b1 * s.x1 - c.a1 * s.y1);
     s.x2 = s.x1;
     s.x1 = x;
     s.y2 = s.y1;
@@ -77,7 +78,7 @@ void biquadFilter(const BiquadCoefficients& c, BiquadChannelHistory& h, float* s
     float x1 = h.x1, x2 = h.x2, y1 = h.y1, y2 = h.y2;
     for (std::size_t k = 0; k < n; ++k) {
         const float x = samples[k];
-        const float y = c.b0 * x + (c.b1 * x1 - c.a1 * y1) + (c.b2 * x2 - c.a2 * y2);
+        const float y = (c.b0 * x + (c.b2 * x2 - c.a2 * y2)) + (c.b1 * x1 - c.a1 * y1);
         x2 = x1;
         x1 = x;
         y2 = y1;
