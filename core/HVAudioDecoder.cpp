@@ -216,11 +216,11 @@ bool HVAudioDecoder::makeResampler(const AVFrame* frame)
     swr_free(&mSwrCtx_);
     int r = swr_alloc_set_opts2(&mSwrCtx_, &mAudioTgt_.channel_layout, mAudioTgt_.fmt, outRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-    // The plain integer path uses the SoX engine, working in float so that it adds no dither
-    // of its own and the same file always gives the same samples.
+    // The plain integer path uses the SoX engine; when it resamples it works in float, so that
+    // it adds no dither of its own and the same file always gives the same samples.
     if (r >= 0 && path_ == Path::Plain)
         r = av_opt_set(mSwrCtx_, "resampler", "soxr", 0);
-    if (r >= 0 && path_ == Path::Plain)
+    if (r >= 0 && path_ == Path::Plain && frame->sample_rate != outRate)
         r = av_opt_set_sample_fmt(mSwrCtx_, "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
     if (r >= 0)
         r = swr_init(mSwrCtx_);

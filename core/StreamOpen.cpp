@@ -7,6 +7,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <mutex>
 #include <string_view>
 
 bool isStreamAddress(const std::string& path)
@@ -20,8 +21,13 @@ bool isStreamAddress(const std::string& path)
 
 int openInput(AVFormatContext** context, const std::string& path)
 {
+    const bool stream = isStreamAddress(path);
+    if (stream) {
+        static std::once_flag network;
+        std::call_once(network, [] { avformat_network_init(); });
+    }
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", isStreamAddress(path) ? kStreamProtocols : kLocalProtocols, 0);
+    av_dict_set(&options, "protocol_whitelist", stream ? kStreamProtocols : kLocalProtocols, 0);
     const int r = avformat_open_input(context, path.c_str(), nullptr, &options);
     av_dict_free(&options);
     return r;

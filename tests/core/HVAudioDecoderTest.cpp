@@ -455,6 +455,46 @@ TEST_F(DecoderTest, ArtworkAndDsdTags)
     EXPECT_EQ(std::string(art_.begin(), art_.end()), jpeg);
 }
 
+// The encoded fixture writers: each file decodes with its tags and, where the container
+// carries one, its picture; lossless ones sample for sample.
+TEST_F(DecoderTest, EncodedFixtureFiles)
+{
+    g.setIsDACModeOn(true);
+    const PcmSpec pcm{2, 44100, 16, false, 11025};
+    const std::string jpeg = jpegBytes();
+    struct Case {
+        const char* file;
+        AvSpec spec;
+        bool picture;
+        bool lossless;
+    } cases[] = {
+        {"a.mp3", {"mp3", "libmp3lame", pcm, {{"title", "MP3"}}, jpeg}, true, false},
+        {"a.m4a", {"ipod", "aac", pcm, {{"title", "AAC"}}, jpeg}, true, false},
+        {"b.m4a", {"ipod", "alac", pcm, {{"title", "ALAC"}}, jpeg}, true, true},
+        {"a.wv", {"wv", "wavpack", pcm, {{"title", "WV"}}, {}}, false, true},
+        {"a.wma", {"asf", "wmav2", pcm, {{"title", "WMA"}}, {}}, false, false},
+        {"a.flac", {"flac", "flac", pcm, {{"title", "FLAC"}}, jpeg}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto path = dir.file(c.file);
+        writeAvFile(path, c.spec);
+        auto d = open(path);
+        EXPECT_EQ(meta_.value("TITLE", ""), c.spec.tags[0].second) << meta_.dump();
+        EXPECT_EQ(std::string(art_.begin(), art_.end()), c.picture ? jpeg : "");
+        const Output out = pull(*d);
+        EXPECT_EQ(out.errors, 0);
+        if (c.lossless) {
+            auto expected = pcmIntegers(pcm);
+            for (auto& v : expected)
+                v = static_cast<int32_t>(static_cast<uint32_t>(v) << 16);
+            EXPECT_EQ(out.as<int32_t>(), expected);
+        } else {
+            EXPECT_NEAR(static_cast<double>(out.frames(8)), 11025.0, 2200.0);
+        }
+    }
+}
+
 // Every real-world file opens, reads its tags and decodes without an error.
 TEST_F(DecoderTest, RealFiles)
 {
