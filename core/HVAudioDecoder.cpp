@@ -289,7 +289,7 @@ long HVAudioDecoder::receiveBlock()
         }
         const int s = avcodec_send_packet(mAudioCodecContext_, packet);
         if (s == AVERROR(EAGAIN))
-            continue; // the decoder is full: the packet stays for after the next frame
+            return 0; // the decoder is full although it had no frame: the packet stays for the next call
         dropPacket();
         if (s < 0)
             return -1;

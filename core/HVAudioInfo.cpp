@@ -92,7 +92,7 @@ void readContainerTags(const AVFormatContext* ctx, const std::string& path, nloh
     while ((entry = av_dict_get(ctx->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
         const std::string name = entry->key;
         const std::string value = entry->value;
-        if (name == "language" || value.empty())
+        if (name == "language" || value.empty() || !platform::text::isValidUtf8(name))
             continue;
         std::size_t start = 0;
         for (;;) {
@@ -176,19 +176,24 @@ std::pair<int, int> bufferSizes(std::int64_t rate, bool audioCD)
 void HVAudioDecoder::buildChain(float fs)
 {
     const HVGlobalData& g = HVGlobalData::theGlobalData();
-    DSP_ = std::make_unique<VornDSP>();
-    LSF_ = std::make_unique<VornLowShelvingFilter>(fs);
-    LSF_->setCenterFrequency(kShelfFrequency);
-    LSF_->setQ(kChainQ);
-    LSF_->setG(0.0f);
+    auto lsf = std::make_unique<VornLowShelvingFilter>(fs);
+    lsf->setCenterFrequency(kShelfFrequency);
+    lsf->setQ(kChainQ);
+    lsf->setG(0.0f);
+    std::array<std::unique_ptr<VornPeakingEQFilter>, kBandCount> peq;
     const float* bands = g.eqBand();
     const std::atomic<float>* gains = g.eqGain();
     for (int i = 0; i < kBandCount; ++i) {
-        PEQ_[i] = std::make_unique<VornPeakingEQFilter>(fs);
-        PEQ_[i]->setQ(kChainQ);
-        PEQ_[i]->setCenterFrequency(bands[i]);
-        PEQ_[i]->setG(gains[i].load(std::memory_order_relaxed));
+        peq[i] = std::make_unique<VornPeakingEQFilter>(fs);
+        peq[i]->setQ(kChainQ);
+        peq[i]->setCenterFrequency(bands[i]);
+        peq[i]->setG(gains[i].load(std::memory_order_relaxed));
     }
+    // A refill may be using the old chain: swap under the decoder's lock.
+    std::lock_guard lock(mutex_);
+    DSP_ = std::make_unique<VornDSP>();
+    LSF_ = std::move(lsf);
+    PEQ_ = std::move(peq);
 }
 
 void HVAudioDecoder::chooseOutput(int sourceRate)
@@ -197,6 +202,7 @@ void HVAudioDecoder::chooseOutput(int sourceRate)
     auto& center = platform::NotificationCenter::defaultCenter();
     const bool dsd = isDSDFormat_.load();
     if (isWMAFormat_) {
+        std::lock_guard lock(mutex_);
         upSampleRate_ = 1;
         g.setOutSampleRate(44100);
     } else if (g.isDACModeOn() && !dsd) {
@@ -212,7 +218,10 @@ void HVAudioDecoder::chooseOutput(int sourceRate)
                 break;
             }
         }
-        upSampleRate_ = k;
+        {
+            std::lock_guard lock(mutex_);
+            upSampleRate_ = k;
+        }
         g.setOutSampleRate(limitRate(static_cast<std::int64_t>(sourceRate) * k));
         g.setOutSampleRateValue(g.outSampleRate());
         center.post(platform::notification::outformat);
@@ -246,11 +255,14 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
     const std::string ext = lower(std::filesystem::path(path).extension().string().substr(
         std::filesystem::path(path).has_extension() ? 1 : 0));
     bool tagsFound = false;
+    nlohmann::json meta = nlohmann::json::object();
+    std::vector<std::uint8_t> art;
+    bool artDone = false;
     if (ext == "wma")
         isWMAFormat_ = true;
     if (ext == "dsf" || ext == "dff") {
         isDSDFormat_ = true;
-        tagsFound = readDsdTags(path, ext, mMetaDic_, mArtWork_, title, artist, album);
+        tagsFound = readDsdTags(path, ext, meta, art, title, artist, album);
     }
 
     AVFormatContext* raw = nullptr;
@@ -273,21 +285,20 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
         AVPacket* packet = av_packet_alloc();
         answer = av_read_frame(ctx.get(), packet);
         if (answer >= 0 && packet->stream_index == videoIndex && videoIndex >= 0) {
-            mArtWork_.assign(packet->data, packet->data + packet->size);
-            mArtWorkDone_ = true;
+            art.assign(packet->data, packet->data + packet->size);
+            artDone = true;
         }
         av_packet_free(&packet);
-        mMetaDic_ = nlohmann::json::object();
-        readContainerTags(ctx.get(), path, mMetaDic_, lyrics, title, artist, album);
+        readContainerTags(ctx.get(), path, meta, lyrics, title, artist, album);
         g.setLyrics(lyrics);
     }
     g.setMusicTitle(title + " - " + artist + "\n" + album);
 
     if (ctx->bit_rate <= 9999)
         mAltTimeBase_ = true;
-    mMetaDic_[PlayingMetaDic::bitrate] = ctx->bit_rate;
+    meta[PlayingMetaDic::bitrate] = ctx->bit_rate;
     if (ctx->iformat->long_name)
-        mMetaDic_[PlayingMetaDic::codec] = ctx->iformat->long_name;
+        meta[PlayingMetaDic::codec] = ctx->iformat->long_name;
 
     // The stream the decoder plays decides the rate, whatever comes first in the file.
     const int audioIndex = firstAudioStream(ctx.get());
@@ -295,13 +306,19 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
         const AVCodecParameters* par = ctx->streams[audioIndex]->codecpar;
         const int format = par->format;
         const bool is24 = format == AV_SAMPLE_FMT_S32 || format == AV_SAMPLE_FMT_S32P;
-        mMetaDic_[PlayingMetaDic::sample_bit] = is24 ? "24Bit" : "16Bit";
+        meta[PlayingMetaDic::sample_bit] = is24 ? "24Bit" : "16Bit";
         chooseOutput(par->sample_rate);
-        mMetaDic_[PlayingMetaDic::sample_rate] = rateLabel(par->sample_rate);
+        meta[PlayingMetaDic::sample_rate] = rateLabel(par->sample_rate);
     }
 
-    metaDic = mMetaDic_;
-    artWorkData = mArtWork_;
+    metaDic = meta;
+    artWorkData = art;
+    {
+        std::lock_guard lock(mutex_);
+        mMetaDic_ = std::move(meta);
+        mArtWork_ = std::move(art);
+        mArtWorkDone_ = artDone;
+    }
     platform::log("==> " + std::to_string(g.outSampleRate()) + ", " + std::to_string(g.outSampleRateValue()) + ", " +
                   std::to_string(g.outSampleRateSaved()));
     setIsCodecReady(true);
