@@ -303,7 +303,7 @@ int64_t dsd_copy_audio_part(FILE* source, FILE* destination, DsdId3Tags* tags, c
     if (end < minimum)
         return -1;
 
-    std::vector<unsigned char> block(kCopyBlock);
+    std::vector<unsigned char> block(static_cast<size_t>(std::min<int64_t>(end, kCopyBlock)));
     if (fseeko(source, 0, SEEK_SET) != 0)
         return -1;
     int64_t copied = 0;
