@@ -1,7 +1,8 @@
 // Cost of the playback engine per second of audio, for 44.1 kHz/16 and 192 kHz/24 stereo FLAC:
 //  (a) decoding alone (demux + decode),
 //  (b) the plain path: decode + resample/convert to the output format (the decoder's blocks),
-//  (c) the equaliser path: decode + resample to the chain's rate + pre-gain + 12 bands + shelf.
+//  (c) the equaliser path: decode + resample to the chain's rate + pre-gain + 12 bands + shelf,
+//      and, to show what the filters cost, the same with the filters bypassed.
 // Each figure is the best of three runs, as × real time and as the ratio of its cost to (a).
 
 #include "core/HVAudioDecoder.h"
@@ -123,6 +124,10 @@ int main()
         line(std::string("engine ") + s.name + " plain", audioSeconds, plain, decode);
 
         g.setIsOSEQModeOn(true);
+        g.setIsOSEQBypass(true);
+        const double upsample = bestSeconds([&] { engine(path, sink); });
+        line(std::string("engine ") + s.name + " equaliser rate, filters bypassed", audioSeconds, upsample, decode);
+
         g.setIsOSEQBypass(false);
         g.setIsBassGainOn(true);
         g.setBassGain(4.0f);

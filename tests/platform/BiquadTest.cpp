@@ -50,6 +50,33 @@ TEST(Biquad, CascadeEqualsStageByStageAndPlanarChannels)
     EXPECT_NE(cascaded, input);
 }
 
+// Any number of stages and any block length, in several calls, equals stage by stage.
+TEST(Biquad, CascadeOfAnyLengthAndBlockSize)
+{
+    const auto input = noise(1000);
+    for (std::size_t count = 1; count <= 17; ++count) {
+        for (std::size_t first : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{500}}) {
+            SCOPED_TRACE(std::to_string(count) + " stages, first block " + std::to_string(first));
+            std::vector<BiquadHistory> hc(count), hs(count);
+            std::vector<BiquadStage> stages;
+            for (std::size_t j = 0; j < count; ++j)
+                stages.push_back({&kSections[j % 3], &hc[j]});
+            auto cascaded = input;
+            biquadCascadeStereo(stages.data(), count, cascaded.data(), first);
+            biquadCascadeStereo(stages.data(), count, cascaded.data() + 2 * first, 1000 - first);
+
+            auto staged = input;
+            for (std::size_t j = 0; j < count; ++j)
+                biquadFilterStereo(kSections[j % 3], hs[j], staged.data(), 1000);
+            ASSERT_EQ(cascaded, staged);
+            for (std::size_t j = 0; j < count; ++j) {
+                ASSERT_EQ(hc[j].channel[1].y1, hs[j].channel[1].y1);
+                ASSERT_EQ(hc[j].channel[0].x2, hs[j].channel[0].x2);
+            }
+        }
+    }
+}
+
 TEST(Biquad, LongCascadeRunsEveryStage)
 {
     // 20 identical half-gain stages (more than one pass holds) scale by 2^-20.
@@ -71,4 +98,18 @@ TEST(VectorOps, MeanSquareAndDecibels)
     EXPECT_EQ(meanSquare(x, 0), 0.0f);
     EXPECT_FLOAT_EQ(powerToDecibels(0.01f, 1.0f), -20.0f);
     EXPECT_TRUE(std::isinf(powerToDecibels(0.0f, 1.0f)));
+}
+
+// A decaying tail is flushed to zero rather than lingering in slow denormal numbers.
+TEST(Biquad, SilentTailSettlesAtZero)
+{
+    const BiquadCoefficients ring{0.01f, 0.0f, 0.0f, -1.9f, 0.95f};
+    BiquadHistory h;
+    std::vector<float> v(2 * 200000, 0.0f);
+    v[0] = v[1] = 1.0f;
+    const BiquadStage stage{&ring, &h};
+    biquadCascadeStereo(&stage, 1, v.data(), 200000);
+    EXPECT_EQ(v[v.size() - 1], 0.0f);
+    EXPECT_EQ(h.channel[0].y1, 0.0f);
+    EXPECT_EQ(h.channel[1].y2, 0.0f);
 }
