@@ -226,7 +226,7 @@ TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
 TEST_F(DecoderTest, VideoFirstFileDecodesItsAudio)
 {
     g.setIsOSEQModeOn(true);
-    AvSpec spec{"matroska", "flac", PcmSpec{2, 48000, 16, false, 4800}, {{"title", "Clip"}}, jpegBytes(), "mjpeg", true};
+    AvSpec spec{"matroska", "flac", PcmSpec{2, 48000, 16, false, 4800}, {{"title", "Clip"}}, makeJpeg(16, 16), "mjpeg", true};
     const auto path = dir.file("v.mkv");
     writeAvFile(path, spec);
     auto d = open(path);
@@ -424,7 +424,7 @@ TEST_F(DecoderTest, TagTextAndLyrics)
 // Artwork: FLAC PICTURE and an MP3 APIC as the first packet; a DSD file's own tag with its picture.
 TEST_F(DecoderTest, ArtworkAndDsdTags)
 {
-    const std::string jpeg = jpegBytes();
+    const std::string jpeg = makeJpeg(16, 16);
     const auto flac = dir.file("p.flac");
     FlacPicture pic{"image/jpeg", jpeg};
     writeFlac(flac, PcmSpec{}, {{"TITLE", "T"}}, &pic);
@@ -432,9 +432,9 @@ TEST_F(DecoderTest, ArtworkAndDsdTags)
     EXPECT_EQ(std::string(art_.begin(), art_.end()), jpeg);
 
     const auto mp3 = dir.file("p.mp3");
-    writeAvFile(mp3, AvSpec{"mp3", "libmp3lame", PcmSpec{}, {{"title", "M"}}, pngBytes(), "png"});
+    writeAvFile(mp3, AvSpec{"mp3", "libmp3lame", PcmSpec{}, {{"title", "M"}}, makePng(16, 16), "png"});
     open(mp3);
-    EXPECT_EQ(std::string(art_.begin(), art_.end()), pngBytes());
+    EXPECT_EQ(std::string(art_.begin(), art_.end()), makePng(16, 16));
     EXPECT_EQ(meta_.value("TITLE", ""), "M");
 
     DsdId3TagsPtr tags(dsd_id3_tags_new());
@@ -461,7 +461,7 @@ TEST_F(DecoderTest, EncodedFixtureFiles)
 {
     g.setIsDACModeOn(true);
     const PcmSpec pcm{2, 44100, 16, false, 11025};
-    const std::string jpeg = jpegBytes();
+    const std::string jpeg = makeJpeg(16, 16);
     struct Case {
         const char* file;
         AvSpec spec;

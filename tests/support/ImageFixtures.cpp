@@ -3,7 +3,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libavutil/pixdesc.h>
 }
 
 #include <memory>
@@ -13,52 +12,57 @@ namespace vorn::test {
 
 namespace {
 
-std::string encodeImage(const char* encoder, AVPixelFormat format, int width, int height)
+std::string encodePicture(AVCodecID id, AVPixelFormat format, int width, int height)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
+    const AVCodec* codec = avcodec_find_encoder(id);
     if (!codec)
-        throw std::runtime_error(std::string("no encoder ") + encoder);
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> ctx(avcodec_alloc_context3(codec),
-                                                                  [](AVCodecContext* c) { avcodec_free_context(&c); });
+        throw std::runtime_error("no picture encoder");
+    auto freeCtx = [](AVCodecContext* c) { avcodec_free_context(&c); };
+    auto freeFrame = [](AVFrame* f) { av_frame_free(&f); };
+    auto freePacket = [](AVPacket* p) { av_packet_free(&p); };
+    std::unique_ptr<AVCodecContext, decltype(freeCtx)> ctx(avcodec_alloc_context3(codec), freeCtx);
+    std::unique_ptr<AVFrame, decltype(freeFrame)> frame(av_frame_alloc(), freeFrame);
+    std::unique_ptr<AVPacket, decltype(freePacket)> packet(av_packet_alloc(), freePacket);
     ctx->width = width;
     ctx->height = height;
     ctx->pix_fmt = format;
     ctx->time_base = {1, 25};
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
-        throw std::runtime_error(std::string("cannot open ") + encoder);
-
-    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+        throw std::runtime_error("cannot open picture encoder");
+    frame->format = format;
     frame->width = width;
     frame->height = height;
-    frame->format = format;
     if (av_frame_get_buffer(frame.get(), 0) < 0)
-        throw std::runtime_error("frame buffer");
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+        throw std::runtime_error("no frame buffer");
     for (int plane = 0; plane < 3 && frame->data[plane]; ++plane) {
-        const bool chroma = plane > 0 && desc->nb_components > 1 && format != AV_PIX_FMT_RGB24;
-        const int w = format == AV_PIX_FMT_RGB24 ? width * 3 : (chroma ? AV_CEIL_RSHIFT(width, desc->log2_chroma_w) : width);
-        const int h = chroma ? AV_CEIL_RSHIFT(height, desc->log2_chroma_h) : height;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                frame->data[plane][y * frame->linesize[plane] + x] = static_cast<uint8_t>((x * 16 + y * 8 + plane * 64) & 0xff);
+        int rows = plane == 0 || format == AV_PIX_FMT_RGB24 ? height : (height + 1) / 2;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < frame->linesize[plane]; ++x)
+                frame->data[plane][y * frame->linesize[plane] + x] = 128;
     }
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
-    if (avcodec_send_frame(ctx.get(), frame.get()) < 0 || avcodec_send_frame(ctx.get(), nullptr) < 0 ||
-        avcodec_receive_packet(ctx.get(), packet.get()) < 0)
-        throw std::runtime_error(std::string("cannot encode ") + encoder);
-    return {reinterpret_cast<const char*>(packet->data), static_cast<size_t>(packet->size)};
+    frame->pts = 0;
+    std::string out;
+    avcodec_send_frame(ctx.get(), frame.get());
+    avcodec_send_frame(ctx.get(), nullptr);
+    while (avcodec_receive_packet(ctx.get(), packet.get()) == 0) {
+        out.append(reinterpret_cast<const char*>(packet->data), static_cast<std::size_t>(packet->size));
+        av_packet_unref(packet.get());
+    }
+    if (out.empty())
+        throw std::runtime_error("picture encoder gave nothing");
+    return out;
 }
 
 } // namespace
 
-std::string pngBytes(int width, int height)
+std::string makePng(int width, int height)
 {
-    return encodeImage("png", AV_PIX_FMT_RGB24, width, height);
+    return encodePicture(AV_CODEC_ID_PNG, AV_PIX_FMT_RGB24, width, height);
 }
 
-std::string jpegBytes(int width, int height)
+std::string makeJpeg(int width, int height)
 {
-    return encodeImage("mjpeg", AV_PIX_FMT_YUVJ420P, width, height);
+    return encodePicture(AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, width, height);
 }
 
 } // namespace vorn::test

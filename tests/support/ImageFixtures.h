@@ -4,8 +4,8 @@
 
 namespace vorn::test {
 
-// Small real images (a colour gradient), encoded by libavcodec: a PNG file and a baseline JPEG.
-std::string pngBytes(int width = 16, int height = 16);
-std::string jpegBytes(int width = 16, int height = 16);
+// Encoded pictures of the given size (grey), made with libavcodec's encoders.
+std::string makePng(int width, int height);
+std::string makeJpeg(int width, int height);
 
 } // namespace vorn::test
