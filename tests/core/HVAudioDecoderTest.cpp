@@ -289,6 +289,47 @@ TEST_F(DecoderTest, EqualiserChainIdentityAndEffect)
         b += double(bypassed[i]) * bypassed[i];
     }
     EXPECT_NEAR(10 * std::log10(a / b), 12.0, 1.0);
+
+    // The bass shelf moves up by a quarter of a positive gain.
+    g.setIsBassGainOn(true);
+    for (const auto& [gain, centre] : {std::pair{-3.0f, 140.0f}, std::pair{8.0f, 142.0f}}) {
+        g.setBassGain(gain);
+        auto d = open(path);
+        pull(*d, 1);
+        EXPECT_EQ(d->LSF()->centerFrequency(), centre);
+        EXPECT_EQ(d->LSF()->G(), gain);
+    }
+}
+
+// DSD sources take the chain's rate even in DAC mode; WMA files fix the setting at 44.1 kHz
+// and announce nothing.
+TEST_F(DecoderTest, DsdInDacModeAndWma)
+{
+    g.setIsDACModeOn(true);
+    DsdSpec spec;
+    const auto path = dir.file("d.dsf");
+    writeFile(path, dsfBytes(spec));
+    auto d = open(path, true);
+    EXPECT_EQ(d->targetFormat(), AV_SAMPLE_FMT_FLT);
+    EXPECT_EQ(g.outSampleRateValue(), 352800);
+    EXPECT_EQ(d->upSampleRate(), 1);
+    ASSERT_NE(d->PEQ(0), nullptr);
+    EXPECT_EQ(d->PEQ(0)->samplingRate(), 352800.0f);
+
+    g.setIsDACModeOn(false);
+    g.setIsOSEQModeOn(true);
+    g.setOutSampleRate(1);
+    g.setOutSampleRateValue(48000);
+    int posted = 0;
+    auto id = platform::NotificationCenter::defaultCenter().addObserver(platform::notification::outformat,
+                                                                        [&](const auto&) { ++posted; });
+    auto wma = open(realFixture("silence-1.wma"));
+    platform::NotificationCenter::defaultCenter().removeObserver(id);
+    EXPECT_EQ(posted, 0);
+    EXPECT_EQ(g.outSampleRate(), 44100);
+    EXPECT_EQ(g.outSampleRateValue(), 48000);
+    EXPECT_EQ(wma->upSampleRate(), 1);
+    EXPECT_TRUE(wma->isWMAFormat());
 }
 
 // Switching the equaliser on after the format was fixed never sends integers through the chain.
