@@ -262,6 +262,15 @@ TEST_F(DecoderTest, SeekFlushesDecoderAndResampler)
     }
     EXPECT_GE(found, 30000) << "the first block after the seek is not from the new position";
     EXPECT_NEAR(d->duration(), 2.0, 0.01);
+
+    // Closed and loaded again (a restart), the file plays from its start, whole.
+    d->closeCodec();
+    EXPECT_EQ(d->duration(), 0.0);
+    ASSERT_EQ(d->loadFile(path), 0);
+    const auto again = pull(*d).as<int32_t>();
+    ASSERT_EQ(again.size(), source.size());
+    EXPECT_EQ(again.front(), source.front() * 65536);
+    EXPECT_EQ(again.back(), source.back() * 65536);
 }
 
 // With every band at 0 dB and a unity gain stage the chain changes nothing; a band gain does.
