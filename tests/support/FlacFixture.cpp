@@ -141,4 +141,29 @@ std::function<int32_t(unsigned, uint64_t)> flacSine(double peak, double frequenc
     };
 }
 
+void writeFlac(const std::string& path, const PcmSpec& spec,
+               const std::vector<std::pair<std::string, std::string>>& comments, const FlacPicture* picture)
+{
+    check(!spec.isFloat && (spec.bits == 16 || spec.bits == 24), "16 or 24 bits");
+    const std::vector<int32_t> samples = pcmIntegers(spec);
+    FlacAudio audio;
+    audio.sampleRate = spec.sampleRate;
+    audio.channels = spec.channels;
+    audio.bitsPerSample = spec.bits;
+    audio.totalSamples = spec.frames;
+    audio.sample = [&samples, channels = spec.channels](unsigned channel, uint64_t index) {
+        return samples[index * channels + channel];
+    };
+    std::vector<FlacBlock> blocks;
+    if (!comments.empty()) {
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : comments)
+            entries.push_back(name + "=" + value);
+        blocks.push_back(flacVorbisComment(entries));
+    }
+    if (picture)
+        blocks.push_back(flacPicture(picture->type, picture->mime, "", 16, 16, 24, 0, picture->data));
+    writeFlac(path, audio, blocks);
+}
+
 } // namespace vorn::test

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "tests/support/PcmSignal.h"
+
 #include <FLAC/metadata.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn::test {
@@ -39,6 +42,18 @@ struct FlacAudio {
 // Encodes the audio with libFLAC's stream encoder, with the blocks (in order) after STREAMINFO.
 // Throws std::runtime_error on failure.
 void writeFlac(const std::string& path, const FlacAudio& audio, const std::vector<FlacBlock>& blocks = {});
+
+struct FlacPicture {
+    std::string mime = "image/jpeg";
+    std::string data;
+    unsigned type = 3; // front cover
+};
+
+// The spec's test signal (16 or 24 bits), with Vorbis comments ("NAME", "value") and an
+// optional PICTURE block (16×16, depth 24).
+void writeFlac(const std::string& path, const PcmSpec& spec,
+               const std::vector<std::pair<std::string, std::string>>& comments = {},
+               const FlacPicture* picture = nullptr);
 
 // A sine of the given peak (in full scale, 0..1) and frequency.
 std::function<int32_t(unsigned, uint64_t)> flacSine(double peak, double frequency, const FlacAudio& audio);
