@@ -1,0 +1,65 @@
+#include "platform/ui/Localized.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/QtModal.h"
+#include "platform/ui/ScriptedModal.h"
+#include "tests/support/QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::ui;
+
+TEST(Modal, DefaultResponderIsTheQtDialogs)
+{
+    EXPECT_NE(dynamic_cast<QtModal*>(modal().get()), nullptr);
+}
+
+TEST(Modal, ScriptedResponderAnswersAndRecords)
+{
+    {
+        ScopedScriptedModal scripted;
+        scripted->alertAnswers = {1};
+        scripted->panelAnswers.push_back(PanelResult{{"/music/a.flac", "/music/b"}, {}});
+
+        EXPECT_EQ(modal()->runAlert({"Message", "Details", {"OK", "Cancel"}, AlertStyle::Warning}), 1);
+        showAlert("Second", "More");
+        OpenPanelRequest open;
+        open.chooseFolders = true;
+        open.multiple = true;
+        open.fileTypes = {"flac", "dsf"};
+        open.startFolder = "/music";
+        const auto chosen = modal()->runOpenPanel(open);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->paths, (QStringList{"/music/a.flac", "/music/b"}));
+        SavePanelRequest save;
+        save.message = "Save";
+        save.startFolder = "/tmp";
+        save.fileName = "list.vnl";
+        save.fileTypes = {"vnl"};
+        EXPECT_FALSE(modal()->runSavePanel(save));
+
+        ASSERT_EQ(scripted->alerts.size(), 2u);
+        EXPECT_EQ(scripted->alerts[0].message, "Message");
+        EXPECT_EQ(scripted->alerts[1].informativeText, "More");
+        ASSERT_EQ(scripted->openPanels.size(), 1u);
+        EXPECT_EQ(scripted->openPanels[0].fileTypes, (QStringList{"flac", "dsf"}));
+        EXPECT_EQ(scripted->openPanels[0].startFolder, "/music");
+        ASSERT_EQ(scripted->savePanels.size(), 1u);
+        EXPECT_EQ(scripted->savePanels[0].fileName, "list.vnl");
+    }
+    EXPECT_NE(dynamic_cast<QtModal*>(modal().get()), nullptr);
+}
+
+TEST(Localized, UnknownOrEnglishInstallsNothing)
+{
+    vorn::test::qtApp();
+    EXPECT_FALSE(installTranslation("en"));
+    EXPECT_FALSE(installTranslation("xx"));
+    EXPECT_FALSE(installTranslation("ko", "/nonexistent"));
+    EXPECT_EQ(localized("Preferences"), "Preferences");
+    EXPECT_EQ(localizedLabel("Language"), "Language :");
+    EXPECT_EQ(translationFileName("zh-Hans"), "vorn_zh_Hans");
+}
+
+} // namespace
