@@ -1,0 +1,34 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::json {
+
+// Pretty-printed (one key per line, four-space indent) and compact texts. Invalid UTF-8 in
+// strings is replaced rather than thrown on.
+std::string dumpPretty(const nlohmann::json& value);
+std::string dumpCompact(const nlohmann::json& value);
+
+// Parses a JSON text; nullopt when it is not valid JSON.
+std::optional<nlohmann::json> parse(std::string_view text);
+
+// Reads and parses a file; nullopt when it cannot be read or is not valid JSON.
+std::optional<nlohmann::json> readFile(const std::string& path);
+
+// Writes the text to the file atomically (see writeFileAtomically). Returns success.
+bool writeFile(const std::string& path, const nlohmann::json& value, bool pretty = true);
+
+// A single-precision value as the JSON number whose shortest text reads back as the same float
+// ("0.1" rather than "0.10000000149011612").
+nlohmann::json fromFloat(float value);
+
+// Numeric reads that accept numbers and booleans only; nullopt for any other kind.
+std::optional<double> asNumber(const nlohmann::json& value);
+std::optional<std::int64_t> asInteger(const nlohmann::json& value);
+std::optional<bool> asBool(const nlohmann::json& value);
+
+} // namespace platform::json

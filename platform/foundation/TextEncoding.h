@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::text {
+
+// The bytes are well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// The UTF-8 text can be written in ISO 8859-1 without loss.
+bool isLatin1Encodable(std::string_view utf8);
+// The UTF-8 text in ISO 8859-1; nullopt when it holds a character Latin-1 lacks or is not UTF-8.
+std::optional<std::string> toLatin1(std::string_view utf8);
+// ISO 8859-1 bytes as UTF-8 (every byte is a character).
+std::string fromLatin1(std::string_view latin1);
+// EUC-KR bytes as UTF-8; nullopt when they are not valid EUC-KR.
+std::optional<std::string> decodeEucKr(std::string_view bytes);
+
+// Any conversion iconv knows, e.g. convert(bytes, "SHIFT_JIS", "UTF-8"). nullopt when a
+// character cannot be converted, the input is malformed or the encodings are unknown.
+std::optional<std::string> convert(std::string_view bytes, const char* from, const char* to);
+
+} // namespace platform::text

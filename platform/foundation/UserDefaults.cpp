@@ -1,0 +1,92 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+
+namespace platform {
+
+UserDefaults& UserDefaults::standard()
+{
+    static auto* defaults = new UserDefaults(standardPath()); // never destroyed
+    return *defaults;
+}
+
+std::string UserDefaults::standardPath()
+{
+    return paths::configFolder() + "/defaults.json";
+}
+
+UserDefaults::UserDefaults(std::string path) : path_(std::move(path))
+{
+    if (!fs::exists(path_))
+        return;
+    auto stored = json::readFile(path_);
+    if (stored && stored->is_object())
+        values_ = std::move(*stored);
+    else
+        log("User defaults file is not a JSON object and was ignored: " + path_);
+}
+
+std::optional<nlohmann::json> UserDefaults::value(const std::string& key) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<std::string> UserDefaults::string(const std::string& key) const
+{
+    auto v = value(key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return v->get<std::string>();
+}
+
+std::optional<bool> UserDefaults::boolean(const std::string& key) const
+{
+    auto v = value(key);
+    return v ? json::asBool(*v) : std::nullopt;
+}
+
+std::optional<std::int64_t> UserDefaults::integer(const std::string& key) const
+{
+    auto v = value(key);
+    return v ? json::asInteger(*v) : std::nullopt;
+}
+
+std::optional<double> UserDefaults::real(const std::string& key) const
+{
+    auto v = value(key);
+    return v ? json::asNumber(*v) : std::nullopt;
+}
+
+void UserDefaults::set(const std::string& key, nlohmann::json value)
+{
+    std::lock_guard lock(mutex_);
+    values_[key] = std::move(value);
+}
+
+void UserDefaults::remove(const std::string& key)
+{
+    std::lock_guard lock(mutex_);
+    values_.erase(key);
+}
+
+bool UserDefaults::synchronize()
+{
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        text = json::dumpPretty(values_);
+    }
+    if (fs::makeFolders(fs::deletingLastPathComponent(path_)))
+        return false;
+    return writeFileAtomically(path_, text);
+}
+
+} // namespace platform

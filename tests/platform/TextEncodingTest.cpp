@@ -1,0 +1,40 @@
+#include "platform/foundation/TextEncoding.h"
+
+#include <gtest/gtest.h>
+
+namespace text = platform::text;
+
+TEST(TextEncoding, Utf8Validity)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"plain ascii", true},
+        {"caf\xc3\xa9", true},
+        {"\xed\x95\x9c\xea\xb8\x80", true},          // Korean, 3-byte forms
+        {"\xf0\x9f\x8e\xb5", true},                  // U+1F3B5
+        {"caf\xe9", false},                          // Latin-1 byte
+        {"\xc0\xaf", false},                         // overlong "/"
+        {"\xed\xa0\x80", false},                     // surrogate
+        {"\xf4\x90\x80\x80", false},                 // above U+10FFFF
+        {"\xe2\x82", false},                         // truncated
+    };
+    for (const auto& [bytes, valid] : cases)
+        EXPECT_EQ(text::isValidUtf8(bytes), valid) << bytes;
+}
+
+TEST(TextEncoding, Latin1TestAndEncode)
+{
+    EXPECT_TRUE(text::isLatin1Encodable("Bj\xc3\xb6rk"));
+    EXPECT_EQ(text::toLatin1("Bj\xc3\xb6rk"), "Bj\xf6rk");
+    EXPECT_FALSE(text::isLatin1Encodable("\xed\x95\x9c"));
+    EXPECT_FALSE(text::toLatin1("caf\xe9")); // not UTF-8 to begin with
+    EXPECT_EQ(text::fromLatin1("Bj\xf6rk"), "Bj\xc3\xb6rk");
+}
+
+TEST(TextEncoding, EucKrDecode)
+{
+    EXPECT_EQ(text::decodeEucKr("\xbe\xc8\xb3\xe7"), "\xec\x95\x88\xeb\x85\x95"); // "안녕"
+    EXPECT_EQ(text::decodeEucKr("abc"), "abc");
+    EXPECT_FALSE(text::decodeEucKr("\xbe"));      // cut in the middle of a character
+    EXPECT_FALSE(text::convert("x", "NO-SUCH-CHARSET", "UTF-8"));
+}
