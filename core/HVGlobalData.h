@@ -240,6 +240,73 @@ public:
     // whether that worked.
     static bool checkValidDirectoryAndMakeDirIfNeed(const std::string& path);
 
+    // --- settings file ---
+
+    // The application folder ("$XDG_DATA_HOME/Vorn Player"), created when missing.
+    static std::string getApplicationPath();
+    // Rewrites "VornPlayer_Setup.json" from the persisted properties (atomically); logs the
+    // text. Returns whether the file was written.
+    static bool saveSetupData(HVGlobalData& g = theGlobalData());
+    // Reads the settings file into the properties, with a default for each missing key or
+    // value of the wrong kind; a missing, unreadable or non-object file changes nothing.
+    static void loadSetupData(HVGlobalData& g = theGlobalData());
+
+    // --- stored playlists ---
+    // "VornPlayer_Playlist.vnl" and "iTunes_Playlist.vnl" in the application folder: JSON
+    // arrays of PlaylistEntry objects, written atomically. Rows that are not objects or have no
+    // text "filepath" are skipped on reading.
+
+    static bool savePlaylistFile(HVGlobalData& g = theGlobalData());
+    // Appends the stored rows to playList (not emptied first); a missing file or one without
+    // an array changes nothing.
+    static void readPlaylistFile(HVGlobalData& g = theGlobalData());
+    static bool saveiTunesPlaylistFile(HVGlobalData& g = theGlobalData());
+    // When the file can be read, empties itunsePlayList and fills it; YES when rows were read.
+    static bool readiTunesPlaylistFile(HVGlobalData& g = theGlobalData());
+
+    // --- paths and files ---
+
+    // MD5 digest of the text's bytes as 32 lower-case hex digits.
+    static std::string MD5(std::string_view text);
+    // The lower-cased extension is in codecList (the file need not exist).
+    static bool checkValidMusicFile(const std::string& path, const HVGlobalData& g = theGlobalData());
+    // Appends the paths of all music files below the folder, depth first in listing order,
+    // following links to folders but entering no folder twice; returns the array's size.
+    static std::size_t getAllMusicFilsFromDictory(const std::string& folder, std::vector<std::string>& contents,
+                                                  const HVGlobalData& g = theGlobalData());
+    // The text begins (any case) with a stream scheme: http, https, ftp, rtp, rtps, rtsp, udp.
+    static bool checkInternetUrl(std::string_view text);
+    // A picture file beside the track: the last artwork-named one that loads, else the last
+    // PNG or JPEG that loads, else nullptr.
+    static std::shared_ptr<const HVImage> getArtworkImageFromPath(const std::string& trackPath);
+    // 24 for the 32-bit integer sample formats (2 and 7), else 16.
+    static std::int64_t getSampleBitFormFormat(int sampleFormat);
+    // Moves the file into the folder (created when missing) under its own name. Logs and
+    // returns false on failure.
+    static bool moveFileWithDirtory(const std::string& folder, const std::string& file);
+    // Removes / \ ? % * | " < > (and NUL); a result of "." or ".." becomes underscores.
+    static std::string sanitizeFileNameString(std::string_view text);
+    // The path when nothing is there, else the first free "name(n).ext" variant.
+    static std::string renameDuplicate(const std::string& path);
+
+    // --- equaliser presets ---
+    // All run under presetLock(). Custom presets live in "~/Music/Vorn Player/EQ_Data/eqdata.dat".
+
+    // Builds eqArray: the 27 built-ins, then the stored custom presets (or five flat ones), and
+    // applies eqSelectedName.
+    static void loadEQArray(HVGlobalData& g = theGlobalData());
+    // Appends a preset of 12 gains; no check for an existing name.
+    static void addEQArrayWithName(const std::string& name, const float* gains, float preamp,
+                                   HVGlobalData& g = theGlobalData());
+    // Applies every preset of the name to preGain and eqGain; a name that cannot be applied
+    // applies "Flat" instead.
+    static void setEQGainWithName(const std::string& name, HVGlobalData& g = theGlobalData());
+    // Replaces every preset of the name with the live preGain and gains.
+    static void saveEQGainWithName(const std::string& name, HVGlobalData& g = theGlobalData());
+    // Writes the custom presets atomically (nothing when there are none). Returns false when
+    // the file could not be written.
+    static bool saveEQArray(HVGlobalData& g = theGlobalData());
+
 protected:
     // A fresh object with the creation values; creates the convert temp folder below $HOME.
     HVGlobalData();

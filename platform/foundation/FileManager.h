@@ -10,6 +10,8 @@ namespace platform::fs {
 
 // Something exists at the path (links followed: a dangling link does not exist).
 bool exists(const std::string& path);
+// A directory entry of any kind is at the path, a dangling link included (links not followed).
+bool entryExists(const std::string& path);
 // A folder exists at the path (links followed).
 bool isFolder(const std::string& path);
 // The path exists and the process may read it.

@@ -26,6 +26,8 @@ TEST(FileManager, ExistenceAndFolderTestsFollowLinks)
     EXPECT_TRUE(fs::isFolder(dir.file("folder")));
     EXPECT_TRUE(fs::isFolder(dir.file("link-to-folder")));
     EXPECT_FALSE(fs::exists(dir.file("dangling")));
+    EXPECT_TRUE(fs::entryExists(dir.file("dangling")));
+    EXPECT_FALSE(fs::entryExists(dir.file("missing")));
     EXPECT_FALSE(fs::exists(""));
     EXPECT_TRUE(fs::isReadable(dir.file("file.txt")));
     EXPECT_FALSE(fs::isReadable(dir.file("missing")));
