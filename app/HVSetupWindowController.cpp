@@ -61,6 +61,9 @@ HVSetupWindowController::HVSetupWindowController(DeviceListProvider devices, std
       devices_(std::move(devices)), saveSetupData_(std::move(saveSetupData)), defaults_(defaults), center_(center)
 {
     ui_->setupUi(window_.get());
+    // Explanations are drawn in the quieter text colour of the current palette.
+    for (QLabel* hint : {ui_->labelLanguageMessage, ui_->labelDacControl, ui_->labelGapless})
+        hint->setForegroundRole(QPalette::PlaceholderText);
     window_->setWindowTitle(localized("Preferences"));
     window_->installEventFilter(this);
     connectControls();
@@ -125,7 +128,7 @@ void HVSetupWindowController::setTexts()
     Ui::HVSetupWindowController& u = *ui_;
     u.labelDacControl->setText(localized("DAC sample rate control by song's sample rate"));
     u.labelLanguage->setText(localizedLabel("Language"));
-    u.labelLanguageMessage->setPlainText(localized("The language change is applied after the program is restarted."));
+    u.labelLanguageMessage->setText(localized("The language change is applied after the program is restarted."));
     u.labelOutput->setText(localizedLabel("Output"));
     u.labelAudioDevice->setText(localized("Audio Devices"));
     u.labelOverSample->setText(localized("Over Sampling Filter"));

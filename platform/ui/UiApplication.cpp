@@ -28,7 +28,12 @@ QPalette lightPalette()
     p.setColor(QPalette::Highlight, QColor(10, 130, 130));
     p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
     p.setColor(QPalette::Link, QColor(10, 110, 160));
-    p.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    p.setColor(QPalette::PlaceholderText, QColor(120, 120, 120));
+    p.setColor(QPalette::Light, QColor(255, 255, 255));
+    p.setColor(QPalette::Midlight, QColor(226, 226, 226));
+    p.setColor(QPalette::Mid, QColor(196, 196, 196));
+    p.setColor(QPalette::Dark, QColor(170, 170, 170));
+    p.setColor(QPalette::Shadow, QColor(120, 120, 120));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, QColor(160, 160, 160));
     return p;
@@ -50,7 +55,12 @@ QPalette darkPalette()
     p.setColor(QPalette::Highlight, QColor(40, 140, 140));
     p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
     p.setColor(QPalette::Link, QColor(90, 180, 220));
-    p.setColor(QPalette::PlaceholderText, QColor(120, 120, 120));
+    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 152));
+    p.setColor(QPalette::Light, QColor(74, 74, 76));
+    p.setColor(QPalette::Midlight, QColor(64, 64, 66));
+    p.setColor(QPalette::Mid, QColor(52, 52, 54));
+    p.setColor(QPalette::Dark, QColor(28, 28, 30));
+    p.setColor(QPalette::Shadow, QColor(16, 16, 16));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, QColor(110, 110, 110));
     return p;
