@@ -14,6 +14,7 @@
 #include <QWidget>
 
 using platform::ui::localized;
+using platform::ui::uiText;
 
 namespace {
 
@@ -101,7 +102,7 @@ void HVAppDelegate::applicationDidFinishLaunching()
         applyPlayerGeometry();
         doDarkModeChange();
         playWindowController_->showWindow();
-        setTitle(menu_.menuPlayerWindow, "Hide Vorn Player");
+        setTitle(menu_.menuPlayerWindow, uiText("Hide Vorn Player"));
     }
     // 9: a single file handed over before this point plays now; several are added now.
     if (playWindowController_ && mFileName_.size() >= 4)

@@ -11,6 +11,7 @@
 #include <QMenu>
 
 using platform::ui::localized;
+using platform::ui::uiText;
 namespace note = platform::notification;
 
 void HVAppDelegate::setStatusMenuItem(bool dark)
@@ -26,17 +27,17 @@ void HVAppDelegate::setStatusMenuItem(bool dark)
         item->setEnabled(available);
         return item;
     };
-    entry("Vorn Player", &HVAppDelegate::doShowPlayerWindowTop, nullptr, nullptr, true);
+    entry(uiText("Vorn Player"), &HVAppDelegate::doShowPlayerWindowTop, nullptr, nullptr, true);
     menu->addSeparator();
     if (g.osVersion() > 9)
-        entry("Format Converter", &HVAppDelegate::openConverterStatusBar, "ConverterImage", "ConverteriImage",
+        entry(uiText("Format Converter"), &HVAppDelegate::openConverterStatusBar, "ConverterImage", "ConverteriImage",
               bool(factories_.converterWindow));
-    entry("Meta Editor", &HVAppDelegate::openMetaEditorStatusBar, "EditorImage", "EditoriImage",
+    entry(uiText("Meta Editor"), &HVAppDelegate::openMetaEditorStatusBar, "EditorImage", "EditoriImage",
           bool(factories_.metaEditorWindow));
-    entry("Album Art", &HVAppDelegate::openAlbumartStatusBar, "AlbumImage", "AlbumiImage",
+    entry(uiText("Album Art"), &HVAppDelegate::openAlbumartStatusBar, "AlbumImage", "AlbumiImage",
           bool(factories_.albumArtWindow));
     menu->addSeparator();
-    entry("Preferences", &HVAppDelegate::openPerferencesWindow, nullptr, nullptr, bool(factories_.setupWindow));
+    entry(uiText("Preferences"), &HVAppDelegate::openPerferencesWindow, nullptr, nullptr, bool(factories_.setupWindow));
     statusItemPlayer_->setMenu(std::move(menu));
 }
 

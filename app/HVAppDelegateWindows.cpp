@@ -19,6 +19,7 @@
 
 using platform::ui::Frame;
 using platform::ui::localized;
+using platform::ui::uiText;
 namespace note = platform::notification;
 
 const char* const HVAppDelegate::kHelpPage = "https://vornplayer.app/help";
@@ -203,9 +204,9 @@ void HVAppDelegate::doShowPlayerWindow()
 {
     if (!playWindowController_)
         return;
-    if (titleIs(menu_.menuPlayerWindow, "Show Vorn Player")) {
+    if (titleIs(menu_.menuPlayerWindow, uiText("Show Vorn Player"))) {
         playWindowController_->showWindow();
-        setTitle(menu_.menuPlayerWindow, "Hide Vorn Player");
+        setTitle(menu_.menuPlayerWindow, uiText("Hide Vorn Player"));
     }
     if (services_.activateApplication)
         services_.activateApplication();
@@ -223,7 +224,7 @@ void HVAppDelegate::openAlbumArt()
     albumArtWindowController_->resetAlbumArt();
     applyOriginGeometry(albumArtWindowController_.get(), "artWindowPosX", "artWindowPosY");
     albumArtWindowController_->showWindow();
-    setTitle(menu_.menuAlbumArtWindow, "Hide Album Art");
+    setTitle(menu_.menuAlbumArtWindow, uiText("Hide Album Art"));
 }
 
 void HVAppDelegate::openConverter()
@@ -231,7 +232,7 @@ void HVAppDelegate::openConverter()
     if (!ensureConverter())
         return;
     converterWindowController_->showWindow();
-    setTitle(menu_.menuConverterWindow, "Hide Vorn Converter");
+    setTitle(menu_.menuConverterWindow, uiText("Hide Vorn Converter"));
     converterWindowController_->refreshConvertlistTable();
 }
 
@@ -243,7 +244,7 @@ void HVAppDelegate::openMetaEditor()
     metaEditorWindowController_->setMetaInfoHistory();
     metaEditorWindowController_->showWindow();
     metaEditorWindowController_->displayMetaInfo();
-    setTitle(menu_.menuMetaEditorWindow, "Hide Vorn Meta Editor");
+    setTitle(menu_.menuMetaEditorWindow, uiText("Hide Vorn Meta Editor"));
 }
 
 void HVAppDelegate::openEqualizerWindow()
@@ -252,7 +253,7 @@ void HVAppDelegate::openEqualizerWindow()
         return;
     eqWindowController_->doDropBufferAndResume();
     eqWindowController_->showWindow();
-    setTitle(menu_.menuEqualizerWindow, "Hide Equalizer");
+    setTitle(menu_.menuEqualizerWindow, uiText("Hide Equalizer"));
 }
 
 void HVAppDelegate::openConverterStatusBar()
@@ -290,7 +291,7 @@ void HVAppDelegate::showPerferencesWindow()
 void HVAppDelegate::showhidePlayerWindow()
 {
     if (playWindowController_)
-        toggle(playWindowController_.get(), menu_.menuPlayerWindow, "Hide Vorn Player", "Show Vorn Player");
+        toggle(playWindowController_.get(), menu_.menuPlayerWindow, uiText("Hide Vorn Player"), uiText("Show Vorn Player"));
 }
 
 void HVAppDelegate::showhideEqualizerWindow()
@@ -299,7 +300,7 @@ void HVAppDelegate::showhideEqualizerWindow()
         openEqualizerWindow();
         return;
     }
-    toggle(eqWindowController_.get(), menu_.menuEqualizerWindow, "Hide Equalizer", "Show Equalizer");
+    toggle(eqWindowController_.get(), menu_.menuEqualizerWindow, uiText("Hide Equalizer"), uiText("Show Equalizer"));
 }
 
 void HVAppDelegate::showhideAlbumArtWindow()
@@ -311,29 +312,29 @@ void HVAppDelegate::showhideAlbumArtWindow()
             return;
         applyOriginGeometry(albumArtWindowController_.get(), "artWindowPosX", "artWindowPosY");
     }
-    if (titleIs(menu_.menuAlbumArtWindow, "Hide Album Art")) {
+    if (titleIs(menu_.menuAlbumArtWindow, uiText("Hide Album Art"))) {
         albumArtWindowController_->close();
-        setTitle(menu_.menuAlbumArtWindow, "Show Album Art");
+        setTitle(menu_.menuAlbumArtWindow, uiText("Show Album Art"));
         return;
     }
     albumArtWindowController_->showWindow();
     albumArtWindowController_->resetAlbumArt();
-    setTitle(menu_.menuAlbumArtWindow, "Hide Album Art");
+    setTitle(menu_.menuAlbumArtWindow, uiText("Hide Album Art"));
     center_.post(playWindowController_->isStop() ? note::artpause : note::artplay);
 }
 
 void HVAppDelegate::showhideConverterWindow()
 {
     if (ensureConverter())
-        toggle(converterWindowController_.get(), menu_.menuConverterWindow, "Hide Vorn Converter",
-               "Show Vorn Converter");
+        toggle(converterWindowController_.get(), menu_.menuConverterWindow, uiText("Hide Vorn Converter"),
+               uiText("Show Vorn Converter"));
 }
 
 void HVAppDelegate::showhideMetaEditorWindow()
 {
     if (ensureMetaEditor())
-        toggle(metaEditorWindowController_.get(), menu_.menuMetaEditorWindow, "Hide Vorn Meta Editor",
-               "Show Vorn Meta Editor");
+        toggle(metaEditorWindowController_.get(), menu_.menuMetaEditorWindow, uiText("Hide Vorn Meta Editor"),
+               uiText("Show Vorn Meta Editor"));
 }
 
 // --- forwarded commands ---
@@ -400,7 +401,7 @@ std::optional<std::string> HVAppDelegate::doSelectDirectory(const std::string& s
 void HVAppDelegate::closePlayerWindowNotification()
 {
     HVGlobalData::theGlobalData().setIsPlayerOpened(false);
-    setTitle(menu_.menuPlayerWindow, "Show Vorn Player");
+    setTitle(menu_.menuPlayerWindow, uiText("Show Vorn Player"));
     if (playWindowController_) {
         HVGlobalData::theGlobalData().setIndexPlaying(playWindowController_->playingIndex());
         storePlayerGeometry();
@@ -410,7 +411,7 @@ void HVAppDelegate::closePlayerWindowNotification()
 void HVAppDelegate::closeAlbumArtWindowNotification()
 {
     HVGlobalData::theGlobalData().setIsAlbumArtOpened(false);
-    setTitle(menu_.menuAlbumArtWindow, "Show Album Art");
+    setTitle(menu_.menuAlbumArtWindow, uiText("Show Album Art"));
     if (albumArtWindowController_)
         storeOriginGeometry(albumArtWindowController_.get(), "artWindowPosX", "artWindowPosY", "ArtWindow Pos");
 }
@@ -418,13 +419,13 @@ void HVAppDelegate::closeAlbumArtWindowNotification()
 void HVAppDelegate::closeConverterWindowNotification()
 {
     HVGlobalData::theGlobalData().setIsConverterOpened(false);
-    setTitle(menu_.menuConverterWindow, "Show Vorn Converter");
+    setTitle(menu_.menuConverterWindow, uiText("Show Vorn Converter"));
 }
 
 void HVAppDelegate::closeEqualizerWindowNotification()
 {
     HVGlobalData::theGlobalData().setIsEqualizerOpened(false);
-    setTitle(menu_.menuEqualizerWindow, "Show Equalizer");
+    setTitle(menu_.menuEqualizerWindow, uiText("Show Equalizer"));
     if (eqWindowController_)
         storeOriginGeometry(eqWindowController_.get(), "eqWindowPosX", "eqWindowPosY", "EQWindow Pos");
 }
@@ -432,14 +433,14 @@ void HVAppDelegate::closeEqualizerWindowNotification()
 void HVAppDelegate::closeMetaEditorWindowNotification()
 {
     HVGlobalData::theGlobalData().setIsMetaEditorOpened(false);
-    setTitle(menu_.menuMetaEditorWindow, "Show Vorn Meta Editor");
+    setTitle(menu_.menuMetaEditorWindow, uiText("Show Vorn Meta Editor"));
     if (metaEditorWindowController_)
         storeMetaEditorGeometry();
 }
 
 void HVAppDelegate::didReceiveUpdateAlbumArtNotification()
 {
-    if (titleIs(menu_.menuAlbumArtWindow, "Show Album Art"))
+    if (titleIs(menu_.menuAlbumArtWindow, uiText("Show Album Art")))
         return;
     if (albumArtWindowController_) {
         albumArtWindowController_->resetAlbumArt();

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 using platform::ui::localized;
+using platform::ui::uiText;
 
 namespace {
 
@@ -22,57 +23,57 @@ QAction* add(QMenu* menu, const char* title, bool checkable = false)
 HVMainMenu::HVMainMenu(QObject* parent) : QObject(parent), bar_(new QMenuBar)
 {
     QMenu* file = bar_->addMenu(localized("File"));
-    openPreferences = add(file, "Preferences...");
+    openPreferences = add(file, uiText("Preferences..."));
     openPreferences->setMenuRole(QAction::PreferencesRole);
     openPreferences->setShortcut(QKeySequence::Preferences);
     file->addSeparator();
-    quit = add(file, "Quit Vorn Player");
+    quit = add(file, uiText("Quit Vorn Player"));
     quit->setMenuRole(QAction::QuitRole);
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu* controls = bar_->addMenu(localized("Controls"));
-    playPause = add(controls, "Play/Pause");
-    next = add(controls, "Next");
-    previous = add(controls, "Previous");
+    playPause = add(controls, uiText("Play/Pause"));
+    next = add(controls, uiText("Next"));
+    previous = add(controls, uiText("Previous"));
     controls->addSeparator();
-    menuShuffle = add(controls, "Shuffle", true);
+    menuShuffle = add(controls, uiText("Shuffle"), true);
     controls->addSeparator();
-    menuRepeatAll = add(controls, "Repeat All", true);
-    menuRepeatOne = add(controls, "Repeat One", true);
-    menuRepeatNone = add(controls, "No Repeat", true);
-    menuRepeatAllNone = add(controls, "Play List Once", true);
+    menuRepeatAll = add(controls, uiText("Repeat All"), true);
+    menuRepeatOne = add(controls, uiText("Repeat One"), true);
+    menuRepeatNone = add(controls, uiText("No Repeat"), true);
+    menuRepeatAllNone = add(controls, uiText("Play List Once"), true);
     controls->addSeparator();
-    menuMute = add(controls, "Mute", true);
+    menuMute = add(controls, uiText("Mute"), true);
 
     QMenu* playlist = bar_->addMenu(localized("Playlist"));
-    menuSearch = add(playlist, "Search");
+    menuSearch = add(playlist, uiText("Search"));
     menuSearch->setShortcut(QKeySequence::Find);
     playlist->addSeparator();
-    sortList = add(playlist, "Sort by Album/Title");
-    sortListTrack = add(playlist, "Sort by Album/Track");
-    refreshList = add(playlist, "Refresh Playlist");
+    sortList = add(playlist, uiText("Sort by Album/Title"));
+    sortListTrack = add(playlist, uiText("Sort by Album/Track"));
+    refreshList = add(playlist, uiText("Refresh Playlist"));
     playlist->addSeparator();
-    convert = add(playlist, "Convert Selected Files");
-    metaEditor = add(playlist, "Edit Tags of Selected Files");
-    showInFinder = add(playlist, "Show in File Manager");
+    convert = add(playlist, uiText("Convert Selected Files"));
+    metaEditor = add(playlist, uiText("Edit Tags of Selected Files"));
+    showInFinder = add(playlist, uiText("Show in File Manager"));
     playlist->addSeparator();
-    searchArtistYoutube = add(playlist, "Search Artist on Video Site");
-    searchArtistGoogle = add(playlist, "Search Artist on the Web");
-    searchArtistAmazon = add(playlist, "Search Artist in Store");
-    searchTitleYoutube = add(playlist, "Search Title on Video Site");
-    searchTitleGoogle = add(playlist, "Search Title on the Web");
-    searchTitleAmazon = add(playlist, "Search Title in Store");
+    searchArtistYoutube = add(playlist, uiText("Search Artist on Video Site"));
+    searchArtistGoogle = add(playlist, uiText("Search Artist on the Web"));
+    searchArtistAmazon = add(playlist, uiText("Search Artist in Store"));
+    searchTitleYoutube = add(playlist, uiText("Search Title on Video Site"));
+    searchTitleGoogle = add(playlist, uiText("Search Title on the Web"));
+    searchTitleAmazon = add(playlist, uiText("Search Title in Store"));
 
     QMenu* window = bar_->addMenu(localized("Window"));
-    menuPlayerWindow = add(window, "Show Vorn Player");
-    menuAlbumArtWindow = add(window, "Show Album Art");
-    menuEqualizerWindow = add(window, "Show Equalizer");
-    menuConverterWindow = add(window, "Show Vorn Converter");
-    menuMetaEditorWindow = add(window, "Show Vorn Meta Editor");
+    menuPlayerWindow = add(window, uiText("Show Vorn Player"));
+    menuAlbumArtWindow = add(window, uiText("Show Album Art"));
+    menuEqualizerWindow = add(window, uiText("Show Equalizer"));
+    menuConverterWindow = add(window, uiText("Show Vorn Converter"));
+    menuMetaEditorWindow = add(window, uiText("Show Vorn Meta Editor"));
 
     QMenu* helpMenu = bar_->addMenu(localized("Help"));
-    help = add(helpMenu, "Vorn Player Help");
-    manual = add(helpMenu, "Vorn Player Manual");
+    help = add(helpMenu, uiText("Vorn Player Help"));
+    manual = add(helpMenu, uiText("Vorn Player Manual"));
 }
 
 HVMainMenu::~HVMainMenu()

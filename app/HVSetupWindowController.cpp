@@ -17,6 +17,7 @@
 
 using platform::ui::localized;
 using platform::ui::localizedLabel;
+using platform::ui::uiText;
 namespace note = platform::notification;
 
 namespace {
@@ -27,8 +28,14 @@ struct Language {
 };
 // Pop-up order; English first.
 constexpr Language kLanguages[] = {
-    {"English", "en"},  {"Korean", "ko"}, {"Japanese", "ja"}, {"Chinese (Simplified)", "zh-Hans"},
-    {"Chinese (Traditional)", "zh-Hant"}, {"German", "de"}, {"French", "fr"}, {"Spanish", "es"},
+    {uiText("English"), "en"},
+    {uiText("Korean"), "ko"},
+    {uiText("Japanese"), "ja"},
+    {uiText("Chinese (Simplified)"), "zh-Hans"},
+    {uiText("Chinese (Traditional)"), "zh-Hant"},
+    {uiText("German"), "de"},
+    {uiText("French"), "fr"},
+    {uiText("Spanish"), "es"},
 };
 
 const char* const kRates[] = {"1 x Source Rate", "2 x Source Rate", "44100 Hz", "48000 Hz", "88200 Hz",

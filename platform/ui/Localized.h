@@ -11,6 +11,11 @@ namespace platform::ui {
 inline constexpr const char* kStringsContext = "Localizable";
 
 QString localized(const char* text);
+// Marks a text that is translated later, where it is kept before being shown.
+constexpr const char* uiText(const char* text)
+{
+    return text;
+}
 // "%@ :" form of a label: the localized word followed by " :".
 QString localizedLabel(const char* text);
 

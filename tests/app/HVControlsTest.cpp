@@ -172,6 +172,7 @@ protected:
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
         return field.performKeyEquivalent(&event);
     }
+    QApplication& app = vorn::test::qtApp();  // before any widget
     HVSearchField field;
 };
 
