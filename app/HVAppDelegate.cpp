@@ -132,7 +132,6 @@ void HVAppDelegate::applicationOpenFiles(const QStringList& paths)
     }
     if (!playWindowController_) {
         // Kept on the main thread and added as soon as the player window exists.
-        platform::log("Open with " + describe(paths));
         pendingFiles_ << paths;
         return;
     }
@@ -150,7 +149,6 @@ bool HVAppDelegate::processFile(const std::string& path)
 
 void HVAppDelegate::processFiles(const QStringList& paths)
 {
-    std::lock_guard lock(lock_);
     platform::log("Open with " + describe(paths));
     if (playWindowController_)
         playWindowController_->addPlayistFromArray(paths);

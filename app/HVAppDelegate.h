@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -192,7 +191,6 @@ private:
     std::optional<std::string> sandBoxUrlConvert_;
     std::string mFileName_;
     QStringList pendingFiles_;  // several files handed over before the player window exists
-    std::recursive_mutex lock_;
 
     HVMainMenu menu_;
     std::unique_ptr<platform::ui::StatusItem> statusItemNext_;

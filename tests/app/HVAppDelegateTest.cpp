@@ -64,7 +64,7 @@ TEST_F(DelegateTest, SeveralFilesBeforeLaunchAreAddedOnceTheWindowExistsAndNotPl
 {
     makeDelegate(factories());
     delegate->applicationOpenFiles({"/music/a.flac", "/music/b.dsf"});
-    EXPECT_TRUE(calls.empty() || indexOf("player:addPlayistFromArray:/music/a.flac,/music/b.dsf") == -1);
+    EXPECT_EQ(calls, CallLog{"activate"});  // no window yet: kept
     delegate->applicationDidFinishLaunching();
     const long added = indexOf("player:addPlayistFromArray:/music/a.flac,/music/b.dsf");
     ASSERT_GE(added, 0);

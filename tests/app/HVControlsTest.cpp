@@ -1,6 +1,7 @@
 #include "app/HVDropTargets.h"
 #include "app/HVSearchField.h"
 #include "app/HVSliderKnob.h"
+#include "app/HVTextFieldCell.h"
 #include "core/HVGlobalData.h"
 #include "platform/ui/NamedImage.h"
 #include "tests/support/QtTestApp.h"
@@ -73,6 +74,23 @@ TEST(HVEQKnob, KnobFollowsTheAppearanceAtEveryRedraw)
     EXPECT_EQ(knob.knobImage(), "EqknobDark");
     EXPECT_EQ(platform::ui::imageName(&knob), "EqknobDark");
     HVGlobalData::theGlobalData().setIsDarkMode(false);
+}
+
+TEST(HVTextFieldCell, TextIsCentredVertically)
+{
+    struct Case {
+        QRectF frame;
+        double ascent, descent;
+        QRectF adjusted;
+    };
+    const Case cases[] = {
+        {{0, 0, 100, 20}, 10, 4, {0, 3, 100, 14}},
+        {{5, 10, 50, 21}, 10, 4, {5, 13, 50, 15}},  // 3.5 is floored
+        {{0, 0, 100, 14}, 10, 4, {0, 0, 100, 14}},
+        {{0, 0, 100, 10}, 10, 4, {0, -2, 100, 14}},  // a short row grows around the text
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HVTextFieldCell::adjustedFrameToVerticallyCenterText(c.frame, c.ascent, c.descent), c.adjusted);
 }
 
 TEST(HVTimeSlider, PressHoldsTheTimeAndReleaseSeeks)
