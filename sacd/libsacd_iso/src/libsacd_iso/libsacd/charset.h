@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sacd {
+
+// The value of the environment variable CHARSET, else "ISO-8859-1".
+std::string default_charset();
+
+// Converts text between two encodings known to iconv (a null name means the default
+// character set). Invalid input bytes are skipped; an incomplete sequence at the end stops the
+// conversion; an encoding iconv does not know gives an unchanged copy.
+std::string convert_charset(std::string_view text, const char* from, const char* to);
+
+// UTF-8 to the default character set.
+std::string to_default_charset(std::string_view text);
+
+// Encoding name of a disc character-set code (low 3 bits used).
+const char* disc_charset_name(std::uint8_t code);
+
+} // namespace sacd

@@ -1,0 +1,156 @@
+#include "libsacd/disc_info_text.h"
+
+#include "libsacd/genre_names.h"
+#include "libsacd/string_utils.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <limits>
+
+namespace sacd {
+
+namespace {
+
+void append_line(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void append_line(std::string& text, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length > 0) {
+        const std::size_t at = text.size();
+        text.resize(at + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data() + at, static_cast<std::size_t>(length) + 1, format, again);
+        text.resize(at + static_cast<std::size_t>(length));
+    }
+    va_end(again);
+}
+
+// A disc text shortened to max_bytes and cleaned.
+std::string shown(const std::string& text, std::size_t max_bytes)
+{
+    std::string cut = text;
+    cut_utf8(cut, max_bytes);
+    return disc_info_clean_text(cut);
+}
+
+bool listed(const area_toc& toc)
+{
+    return !(toc.channel_count == 6 && toc.loudspeaker_config == 4) &&
+           !(toc.channel_count == 5 && toc.loudspeaker_config == 3);
+}
+
+std::string build_text(const disc_handle& handle, std::size_t max_text)
+{
+    const master_toc& m = handle.mtoc;
+    std::string text;
+    append_line(text, "{\n\"version\": %2i.%02i,\n", m.version_major, m.version_minor);
+    append_line(text, "\"date\": \"%4i-%02i-%02i\",\n", m.disc_year, m.disc_month, m.disc_day);
+
+    std::string catalog = disc_info_clean_text(
+        bounded_text_copy({m.disc_catalog.data(), m.disc_catalog.size()}, 0, m.disc_catalog.size()));
+    trim_spaces(catalog);
+    append_line(text, "\"catalog\": \"%s\",\n", catalog.c_str());
+
+    for (const genre_code& g : m.disc_genre) {
+        if (g.category == 0)
+            continue;
+        append_line(text, "\"category\": \"%s\",\n", category_name(g.category));
+        append_line(text, "\"genre\": \"%s\",\n", genre_name(g.genre));
+    }
+
+    static constexpr struct {
+        const char* key;
+        disc_text_slot slot;
+    } disc_lines[] = {{"album", text_disc_title},
+                      {"artist", text_disc_artist},
+                      {"publisher", text_disc_publisher},
+                      {"copyright", text_disc_copyright}};
+    for (const auto& line : disc_lines) {
+        const std::string& value = handle.texts[line.slot];
+        if (!value.empty())
+            append_line(text, "\"%s\": \"%s\",\n", line.key, shown(value, max_text).c_str());
+    }
+
+    for (int a = 0; a < handle.area_count; ++a) {
+        const area_info& area = handle.area[static_cast<std::size_t>(a)];
+        if (!listed(area.toc))
+            continue;
+        const int tracks = area.toc.track_count;
+        append_line(text, "\"tracks\": %d,\n", tracks);
+        if (area.toc.channel_count == 2 && area.toc.loudspeaker_config == 0)
+            append_line(text, "\"channel\": 2,\n");
+        else
+            append_line(text, "\"channel\": unknown,\n");
+        append_line(text, "\"track\": [\n");
+        for (int k = 0; k < tracks; ++k) {
+            const std::string& title = area.texts[static_cast<std::size_t>(k)][track_text_title];
+            append_line(text, k + 1 < tracks ? "{\"title\": \"%s\"},\n" : "{\"title\": \"%s\"}\n",
+                        shown(title, max_text).c_str());
+        }
+        append_line(text, "]\n}\n");
+    }
+    return text;
+}
+
+} // namespace
+
+std::string disc_info_clean_text(std::string_view text)
+{
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"')
+            clean += '\'';
+        else if (c == '\\')
+            clean += "\\\\";
+        else if (byte < 0x21 || byte > 0x7A)
+            clean += ' ';
+        else
+            clean += c;
+    }
+    return clean;
+}
+
+std::string disc_info_text_string(const disc_handle& handle, std::size_t limit)
+{
+    // Each step shortens every disc text and title; at 0 the text is a few kilobytes.
+    static constexpr std::size_t caps[] = {std::numeric_limits<std::size_t>::max(), 1024, 256, 64, 16, 0};
+    std::string text;
+    for (std::size_t cap : caps) {
+        text = build_text(handle, cap);
+        if (text.size() < limit)
+            return text;
+    }
+    text.resize(limit > 0 ? limit - 1 : 0);
+    return text;
+}
+
+int disc_info_text(const disc_handle* handle, std::span<char> buffer)
+{
+    if (!handle) {
+        std::fputs("No valid ScarletBook handle available\n", stderr);
+        return -1;
+    }
+    if (buffer.empty())
+        return -1;
+    const std::string text = disc_info_text_string(*handle, std::min(buffer.size(), DISC_INFO_TEXT_SIZE));
+    std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+
+    // Keep to whichever orientation standard output already has.
+    if (std::fwide(stdout, 0) > 0)
+        std::fwprintf(stdout, L"\nArea count: %i\n", handle->area_count);
+    else
+        std::fprintf(stdout, "\nArea count: %i\n", handle->area_count);
+    return 0;
+}
+
+} // namespace sacd

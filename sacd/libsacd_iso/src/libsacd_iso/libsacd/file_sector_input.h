@@ -1,0 +1,10 @@
+#pragma once
+
+#include "libsacd/sector_input.h"
+
+namespace sacd {
+
+// Opens an image file or device read-only as a sector input; none when it cannot be opened.
+std::unique_ptr<sector_input> file_sector_input_open(const char* path);
+
+} // namespace sacd

@@ -1,0 +1,42 @@
+#pragma once
+
+// Output folder and file names built from the disc texts, name cleaning and path helpers.
+
+#include "libsacd/disc_handle.h"
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace sacd {
+
+// "%A - %L", "%A", "%L" or "Unknown Album" from the album (else disc) artist and title,
+// cleaned as a folder name; never empty, never "." or "..".
+std::string album_dir_name(const disc_handle& handle);
+
+// "NN. Performer-Title" and its fallbacks for track (from 0) of area; a non-empty given name
+// replaces the title.
+std::string track_file_name(const disc_handle& handle, int area, int track, std::string_view given_name);
+
+// %A artist, %L album, %T title, %Y year, %N number as two digits (1-99, else nothing), %% '%'.
+std::string expand_name_format(std::string_view format, int number, std::string_view year,
+                               std::string_view artist, std::string_view album, std::string_view title);
+
+// Forbidden characters become blanks, blank runs collapse, white space is trimmed; a result of
+// "." or ".." becomes empty. The folder form keeps '/' and drops leading and trailing dots.
+void clean_file_name(std::string& text);
+void clean_dir_name(std::string& text);
+
+// root/folder/name.extension; empty parts are left out, folder and name are cleaned.
+std::string build_path(std::string_view root, std::string_view folder, std::string_view name,
+                       std::string_view extension);
+
+// Appends " (1)", " (2)", ... to name until no file name.extension (or folder root/name) exists.
+void unique_file_name(std::string& name, std::string_view extension);
+void unique_dir_name(std::string_view root, std::string& name);
+
+// Creates every missing folder of path with mode (umask applies). Returns the result of
+// creating the last folder: 0, or -1 (also when it already existed).
+int make_dirs(const std::string& path, mode_t mode);
+
+} // namespace sacd
