@@ -7,6 +7,7 @@
 #include "app/HVSetupWindowController.h"
 #include "app/HVSingleInstance.h"
 #include "core/HVGlobalData.h"
+#include "core/HVSystemSound.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/PowerAssertion.h"
 #include "platform/ui/QtMainQueue.h"
@@ -67,7 +68,7 @@ HVWindowFactories productionFactories(HVAppDelegate*& delegate)
     };
     factories.setupWindow = []() -> std::unique_ptr<HVSetupWindowInterface> {
         return std::make_unique<HVSetupWindowController>(
-            [] { return nlohmann::json::array(); }, [] { HVGlobalData::saveSetupData(); });
+            [] { return HVSystemSound::getOutputAudioDeviceList(); }, [] { HVGlobalData::saveSetupData(); });
     };
     return factories;
 }
