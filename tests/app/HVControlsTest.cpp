@@ -1,8 +1,10 @@
 #include "app/HVDropTargets.h"
+#include "app/HVPlaylistCellView.h"
 #include "app/HVSearchField.h"
 #include "app/HVSliderKnob.h"
 #include "app/HVTextFieldCell.h"
 #include "core/HVGlobalData.h"
+#include "platform/foundation/NotificationNames.h"
 #include "platform/ui/NamedImage.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempDir.h"
@@ -11,6 +13,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -172,6 +175,22 @@ TEST(HVDropTargets, PlaylistTakesFilesAndFolders)
     EXPECT_TRUE(view.draggingEntered(*web));
     EXPECT_TRUE(view.performDragOperation(*web));
     EXPECT_EQ(calls, std::vector<std::string>{"doReturnPlaylistTable"});
+}
+
+TEST(HVPlaylistCellView, StartsEmptyAndItsBadgeAsksForTheContextMenu)
+{
+    vorn::test::qtApp();
+    platform::NotificationCenter center;
+    int asked = 0;
+    center.addObserver(platform::notification::showcontext, [&](const platform::Notification&) { ++asked; });
+    HVPlaylistCellView row(nullptr, center);
+    EXPECT_TRUE(row.labelArtist()->text().isEmpty());
+    EXPECT_TRUE(row.labelTitle()->text().isEmpty());
+    EXPECT_TRUE(row.labelTime()->text().isEmpty());
+    EXPECT_TRUE(row.imagePlay()->pixmap().isNull());
+    row.buttonFormat()->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(row.buttonFormat()->isChecked());
 }
 
 class SearchFieldKeys : public ::testing::Test {
