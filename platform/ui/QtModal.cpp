@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QTreeView>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -59,14 +63,37 @@ std::vector<QComboBox*> addAccessories(QFileDialog& dialog, QWidget* accessory,
     return boxes;
 }
 
-std::optional<PanelResult> runDialog(QFileDialog& dialog, QWidget* accessory,
-                                     const std::vector<AccessoryField>& fields)
+// Files and folders chosen together: the widget dialog in folder mode shows files too, and its
+// Open button takes whatever is selected in the list instead of insisting on one folder.
+void acceptFilesAndFolders(QFileDialog& dialog, bool multiple, QStringList& chosen)
 {
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!buttons || !list || !tree)
+        return;
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(list), static_cast<QAbstractItemView*>(tree)})
+        view->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, list, tree, &chosen] {
+        QAbstractItemView* view = tree->isVisible() ? static_cast<QAbstractItemView*>(tree) : list;
+        auto* files = qobject_cast<QFileSystemModel*>(view->model());
+        if (files && view->selectionModel())
+            for (const QModelIndex& index : view->selectionModel()->selectedRows())
+                chosen << files->filePath(index);
+        if (chosen.isEmpty())
+            chosen << dialog.directory().absolutePath();
+        static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+    });
+}
+
+std::optional<PanelResult> runDialog(QFileDialog& dialog, QWidget* accessory,
+                                     const std::vector<AccessoryField>& fields, const QStringList* chosen = nullptr)
+{
     const auto boxes = addAccessories(dialog, accessory, fields);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    PanelResult result{dialog.selectedFiles(), {}};
+    PanelResult result{chosen && !chosen->isEmpty() ? *chosen : dialog.selectedFiles(), {}};
     for (QComboBox* box : boxes)
         result.fieldChoices.push_back(box->currentIndex());
     return result;
@@ -96,12 +123,13 @@ int QtModal::runAlert(const AlertRequest& request)
 std::optional<PanelResult> QtModal::runOpenPanel(const OpenPanelRequest& request)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.message, request.startFolder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (request.chooseFolders && !request.chooseFiles) {
+    const bool both = request.chooseFiles && request.chooseFolders;
+    if (request.chooseFolders) {
         dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setOption(QFileDialog::ShowDirsOnly, !both);
     } else {
-        // Files and folders together: a folder chosen in the list is taken as it is.
         dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
     dialog.setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
@@ -109,13 +137,17 @@ std::optional<PanelResult> QtModal::runOpenPanel(const OpenPanelRequest& request
         dialog.setNameFilters(filtersFor(request.fileTypes));
     if (!request.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    QStringList chosen;
+    if (both || (request.chooseFolders && request.multiple))
+        acceptFilesAndFolders(dialog, request.multiple, chosen);
     QWidget* accessory = request.accessoryView ? request.accessoryView() : nullptr;
-    return runDialog(dialog, accessory, request.fields);
+    return runDialog(dialog, accessory, request.fields, &chosen);
 }
 
 std::optional<PanelResult> QtModal::runSavePanel(const SavePanelRequest& request)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.message, request.startFolder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
