@@ -210,8 +210,11 @@ bool HVAppDelegate::applicationShouldTerminate()
 
 void HVAppDelegate::requestQuit()
 {
-    if (applicationShouldTerminate())
+    // Quitting closes the windows, and the last one closing may ask again: save only once.
+    if (terminated_ || applicationShouldTerminate()) {
+        terminated_ = true;
         QCoreApplication::quit();
+    }
 }
 
 void HVAppDelegate::receiveSleepNote()

@@ -200,4 +200,5 @@ private:
     std::unique_ptr<platform::ui::SystemEvents> systemEvents_;
     bool systemDark_ = false;  // the delegate's own reading of the system appearance
     bool launchFinished_ = false;
+    bool terminated_ = false;  // the shutdown sequence has run
 };

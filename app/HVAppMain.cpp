@@ -16,10 +16,44 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+// SIGINT and SIGTERM end the program through the normal quit, so nothing is lost: the handler
+// only writes a byte that the event loop reads.
+int quitPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
+}
+
+void quitOnSignals(HVAppDelegate& delegate)
+{
+    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &delegate);
+    QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
+        char byte;
+        while (::read(quitPipe[0], &byte, 1) > 0) {
+        }
+        delegate.requestQuit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
 
 QStringList filesFromCommandLine(const QStringList& arguments)
 {
@@ -101,6 +135,7 @@ int HVAppMain(int argc, char** argv)
 
     delegate.applicationOpenFiles(files);
     delegate.applicationDidFinishLaunching();
+    quitOnSignals(delegate);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate] {
         // Without a status area nothing would be left to bring the player back.
         if (delegate.applicationShouldTerminateAfterLastWindowClosed() || !QSystemTrayIcon::isSystemTrayAvailable())
