@@ -40,7 +40,9 @@ void Pump::run()
 {
     Lock lk(s_->mutex);
     while (!s_->disposed) {
-        if (deliverCallback(lk) || deliverReport(lk) || manageSink(lk) || playChunk(lk) || drain(lk))
+        // The sink is closed before the running-state report goes out, so a listener that
+        // opens the next queue finds the device (or capture file) free.
+        if (deliverCallback(lk) || manageSink(lk) || deliverReport(lk) || playChunk(lk) || drain(lk))
             continue;
         s_->levels = {};
         s_->wake.wait(lk);
