@@ -4,7 +4,7 @@ SANITIZE_DIR ?= build-sanitize
 JOBS         ?= $(shell nproc)
 CMAKE_FLAGS  ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test check-sanitize bench clean
+.PHONY: deps configure build run test check-sanitize bench clean
 
 deps:
 	scripts/install-deps
@@ -14,6 +14,10 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Starts the player; FILES="a.flac b.cue" opens them (a running copy takes them over).
+run: build
+	$(BUILD_DIR)/app/vorn-player $(FILES)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
