@@ -112,6 +112,7 @@ HVWindowFactories productionFactories(HVAppDelegate*& delegate)
 int HVAppMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::ui::resetNumericLocale();
     QApplication::setApplicationName(QStringLiteral("Vorn Player"));
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList files = filesFromCommandLine(QApplication::arguments());
