@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Converter/driver/DriverInstance.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn::test {
+
+// A driver instance of its own whose file openers record the option values of every file, and
+// whose messages are collected.
+class DriverHarness {
+public:
+    explicit DriverHarness(bool realInputs = false)
+        : instance("av_0", "av_0_debug_ts")
+    {
+        av_log_set_level(AV_LOG_QUIET);
+        instance.state().message_hook = [this](int level, const std::string& text) {
+            messages.emplace_back(level, text);
+        };
+        auto realOpen = instance.stages().openInput;
+        instance.stages().openInput = [this, realInputs, realOpen](driver::OptionParser& p,
+                                                                   driver::DriverOptionsContext& o,
+                                                                   const std::string& name) {
+            inputs.push_back(o);
+            return realInputs ? realOpen(p, o, name) : 0;
+        };
+        instance.stages().openOutput = [this](driver::OptionParser&, driver::DriverOptionsContext& o,
+                                              const std::string&) {
+            outputs.push_back(o);
+            return 0;
+        };
+    }
+
+    // Parse-and-open of "halvoran" followed by args.
+    int parse(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "halvoran");
+        return instance.parseAndOpen(args, &groups);
+    }
+
+    bool logged(const std::string& text, int level) const
+    {
+        return std::find(messages.begin(), messages.end(), std::make_pair(level, text)) != messages.end();
+    }
+    bool logged(const std::string& text) const
+    {
+        return std::any_of(messages.begin(), messages.end(), [&](const auto& m) { return m.second == text; });
+    }
+
+    driver::DriverInstance instance;
+    driver::ParsedGroups groups;
+    std::vector<driver::DriverOptionsContext> inputs;
+    std::vector<driver::DriverOptionsContext> outputs;
+    std::vector<std::pair<int, std::string>> messages;
+};
+
+} // namespace vorn::test
