@@ -1,32 +1,794 @@
 #include "Converter/driver/DriverStages.h"
+#include "Converter/driver/FilterGraph.h"
+#include "Converter/driver/ProgressReport.h"
+#include "Converter/driver/SetupHelpers.h"
+
+extern "C" {
+#include <libavcodec/version.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/time.h>
+}
+
+#include <string>
 
 namespace driver {
 
-// Output files, filter graphs and the transcode itself come with the output side.
-int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::string& filename)
+namespace {
+
+std::string errorText(int code)
 {
-    (void)o;
-    parser.state().log(AV_LOG_FATAL, "Output file %s cannot be written: output files are not supported yet.\n",
-                       filename.c_str());
-    return AVERROR(ENOSYS);
+    char buf[64];
+    av_strerror(code, buf, sizeof buf);
+    return buf;
 }
 
-int init_complex_filtergraph(DriverRunState& state, DriverFilterGraph& graph)
+// ---- set-up -------------------------------------------------------------------------------
+
+int setupStreamCopy(DriverRunState& state, DriverOutputStream& ost)
 {
-    state.log(AV_LOG_FATAL, "Complex filtergraph %d is not supported yet.\n", graph.index);
-    return AVERROR(ENOSYS);
+    const DriverInputStream& ist = *state.input_streams[ost.source_index];
+    AVCodecParameters* par = ost.stream->codecpar;
+    const AVFormatContext* oc = state.output_files[ost.file_index]->muxer;
+    const uint32_t tag = par->codec_tag;
+    int ret = avcodec_parameters_copy(par, ist.stream->codecpar);
+    if (ret < 0)
+        return ret;
+    if (tag) {
+        par->codec_tag = tag;
+    } else {
+        unsigned int outTag = 0;
+        const bool keep = !oc->oformat->codec_tag
+            || av_codec_get_id(oc->oformat->codec_tag, par->codec_tag) == par->codec_id
+            || !av_codec_get_tag2(oc->oformat->codec_tag, par->codec_id, &outTag);
+        if (!keep)
+            par->codec_tag = 0;
+    }
+    ost.stream->time_base = ist.stream->time_base;
+    ost.stream->avg_frame_rate = ist.stream->avg_frame_rate;
+    ost.stream->r_frame_rate = ist.stream->r_frame_rate;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+        if (state.opts.vol != 256) {
+            state.log(AV_LOG_FATAL, "-acodec copy and -vol are incompatible (frames are not decoded)\n");
+            return -1;
+        }
+        if (((par->block_align == 1 || par->block_align == 1152 || par->block_align == 576)
+             && par->codec_id == AV_CODEC_ID_MP3)
+            || par->codec_id == AV_CODEC_ID_AC3)
+            par->block_align = 0;
+    }
+    if (ost.disposition.empty())
+        ost.stream->disposition = ist.stream->disposition;
+    const int applied = av_opt_set_dict(ost.encoder_context, ost.encoder_options.ptr());
+    if (applied < 0)
+        state.log(AV_LOG_FATAL, "Error setting up codec context options.\n");
+    return applied;
 }
 
-int configure_filtergraph(DriverRunState& state, DriverFilterGraph& graph)
+int setupEncoder(DriverRunState& state, DriverOutputStream& ost)
 {
-    state.log(AV_LOG_FATAL, "Filtergraph %d is not supported yet.\n", graph.index);
-    return AVERROR(ENOSYS);
+    if (!ost.encoder) {
+        state.log(AV_LOG_ERROR, "Encoder (codec %s) not found for output stream #%d:%d\n",
+                  avcodec_get_name(ost.stream->codecpar->codec_id), ost.file_index, ost.index);
+        return AVERROR(EINVAL);
+    }
+    DriverOutputFile& of = *state.output_files[ost.file_index];
+    const char* fflags = of.options.find("fflags");
+    const char* flags = ost.encoder_options.find("flags");
+    const bool bitexact = (fflags && strstr(fflags, "bitexact")) || (flags && strstr(flags, "bitexact"));
+    if (!av_dict_get(ost.stream->metadata, "encoder", nullptr, 0)) {
+        const std::string name = std::string(bitexact ? "Lavc " : LIBAVCODEC_IDENT " ") + ost.encoder->name;
+        av_dict_set(&ost.stream->metadata, "encoder", name.c_str(), AV_DICT_DONT_OVERWRITE);
+    }
+    if (!ost.filter) {
+        if (ost.source_index < 0)
+            return AVERROR(EINVAL);
+        init_simple_filtergraph(state, *state.input_streams[ost.source_index], ost);
+        const int ret = configure_filtergraph(state, *ost.filter->graph);
+        if (ret < 0) {
+            state.log(AV_LOG_FATAL, "Error opening filters!\n");
+            return ret;
+        }
+    }
+    AVCodecContext* enc = ost.encoder_context;
+    AVFilterContext* sink = ost.filter->filter;
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
+        enc->sample_fmt = static_cast<AVSampleFormat>(av_buffersink_get_format(sink));
+        enc->sample_rate = av_buffersink_get_sample_rate(sink);
+        av_channel_layout_uninit(&enc->ch_layout);
+        av_buffersink_get_ch_layout(sink, &enc->ch_layout);
+        enc->time_base = AVRational{1, enc->sample_rate};
+    } else if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+        enc->time_base = av_buffersink_get_time_base(sink);
+        enc->width = av_buffersink_get_w(sink);
+        enc->height = av_buffersink_get_h(sink);
+        enc->sample_aspect_ratio = ost.stream->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
+        enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
+        enc->framerate = av_buffersink_get_frame_rate(sink);
+    } else {
+        state.log(AV_LOG_ERROR, "Encoding of %s streams is not supported.\n",
+                  av_get_media_type_string(enc->codec_type));
+        return AVERROR(ENOSYS);
+    }
+
+    if (!ost.encoder_options.find("threads"))
+        ost.encoder_options.set("threads", "auto");
+    int ret = avcodec_open2(enc, ost.encoder, ost.encoder_options.ptr());
+    if (ret < 0) {
+        state.log(AV_LOG_ERROR,
+                  "Error while opening encoder for output stream #%d:%d - maybe incorrect parameters such as "
+                  "bit_rate, rate, width or height\n",
+                  ost.file_index, ost.index);
+        return ret;
+    }
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO && !(ost.encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+        av_buffersink_set_frame_size(sink, enc->frame_size);
+    report_unused_options(state, ost.encoder_options);
+    if (enc->bit_rate && enc->bit_rate < 1000)
+        state.log(AV_LOG_WARNING, "The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s\n");
+    ret = avcodec_parameters_from_context(ost.stream->codecpar, enc);
+    if (ret < 0) {
+        state.log(AV_LOG_FATAL, "Error initializing the output stream codec context.\n");
+        return ret;
+    }
+    ost.stream->time_base = av_add_q(enc->time_base, AVRational{0, 1});
+    return 0;
 }
+
+int openDecoders(DriverRunState& state)
+{
+    for (auto& ist : state.input_streams) {
+        if (!ist->decode_for)
+            continue;
+        if (!ist->decoder) {
+            state.log(AV_LOG_ERROR, "Decoder (codec %s) not found for input stream #%d:%d\n",
+                      avcodec_get_name(ist->stream->codecpar->codec_id), ist->file_index, ist->stream->index);
+            return AVERROR(EINVAL);
+        }
+        ist->decoder_context->pkt_timebase = ist->stream->time_base;
+        if (!ist->decoder_options.find("threads"))
+            ist->decoder_options.set("threads", "auto");
+        const int ret = avcodec_open2(ist->decoder_context, ist->decoder, ist->decoder_options.ptr());
+        if (ret < 0) {
+            state.log(AV_LOG_ERROR, "Error while opening decoder for input stream #%d:%d : %s\n", ist->file_index,
+                      ist->stream->index, errorText(ret).c_str());
+            return ret;
+        }
+        report_unused_options(state, ist->decoder_options);
+    }
+    for (auto& ist : state.input_streams)
+        ist->next_pts = ist->next_dts = AV_NOPTS_VALUE;
+    return 0;
+}
+
+void logStreamMapping(DriverRunState& state)
+{
+    state.log(AV_LOG_INFO, "Stream mapping:\n");
+    for (const auto& ost : state.output_streams) {
+        if (ost->source_index < 0)
+            continue;
+        const DriverInputStream& ist = *state.input_streams[ost->source_index];
+        std::string line = "  Stream #" + std::to_string(ist.file_index) + ":" + std::to_string(ist.stream->index)
+            + " -> #" + std::to_string(ost->file_index) + ":" + std::to_string(ost->index);
+        if (ost->stream_copy) {
+            line += " (copy)";
+        } else {
+            auto shown = [](const char* coder, AVCodecID id) {
+                return std::string(coder && strcmp(coder, avcodec_get_name(id)) ? coder : "native");
+            };
+            const AVCodecID in = ist.stream->codecpar->codec_id;
+            const AVCodecID out = ost->stream->codecpar->codec_id;
+            line += std::string(" (") + avcodec_get_name(in) + " (" + shown(ist.decoder ? ist.decoder->name : "?", in)
+                + ") -> " + avcodec_get_name(out) + " (" + shown(ost->encoder ? ost->encoder->name : "?", out) + "))";
+        }
+        state.log(AV_LOG_INFO, "%s\n", line.c_str());
+    }
+}
+
+int transcodeInit(DriverRunState& state)
+{
+    int ret = 0;
+    for (auto& ost : state.output_streams) {
+        if (ost->source_index >= 0) {
+            const DriverInputStream& ist = *state.input_streams[ost->source_index];
+            ost->stream->disposition = ist.stream->disposition;
+            ost->encoder_context->bits_per_raw_sample = ist.decoder_context->bits_per_raw_sample;
+        }
+        ret = ost->stream_copy ? setupStreamCopy(state, *ost) : setupEncoder(state, *ost);
+        if (ret >= 0 && !ost->disposition.empty()) {
+            const AVClass* cls = av_stream_get_class();
+            const AVOption* o = av_opt_find(&cls, "disposition", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
+            int value = 0;
+            if (o)
+                ret = av_opt_eval_flags(&cls, o, ost->disposition.c_str(), &value);
+            if (ret >= 0)
+                ost->stream->disposition = value;
+        }
+        if (ret < 0)
+            break;
+    }
+    if (ret >= 0)
+        ret = openDecoders(state);
+    if (ret >= 0) {
+        for (size_t i = 0; i < state.output_files.size(); i++) {
+            DriverOutputFile& of = *state.output_files[i];
+            of.muxer->interrupt_callback = state.interruptCallback();
+            ret = avformat_write_header(of.muxer, of.options.ptr());
+            if (ret < 0) {
+                state.log(AV_LOG_ERROR, "Could not write header for output file #%d (incorrect codec parameters ?): %s\n",
+                          static_cast<int>(i), errorText(ret).c_str());
+                break;
+            }
+        }
+    }
+    for (size_t i = 0; i < state.output_files.size(); i++)
+        av_dump_format(state.output_files[i]->muxer, static_cast<int>(i), state.output_files[i]->muxer->url, 1);
+    logStreamMapping(state);
+    if (ret < 0)
+        return ret;
+    state.setup_done = 1;
+    return 0;
+}
+
+// ---- muxing and encoding ------------------------------------------------------------------
+
+void closeOutputStream(DriverRunState& state, DriverOutputStream& ost)
+{
+    DriverOutputFile& of = *state.output_files[ost.file_index];
+    ost.done |= 1;
+    if (of.shortest) {
+        const int64_t end = av_rescale_q(ost.next_pts - ost.first_frame_pts, ost.encoder_context->time_base,
+                                         AVRational{1, AV_TIME_BASE});
+        if (end < of.recording_time)
+            of.recording_time = end;
+    }
+}
+
+void finishOutputStream(DriverRunState& state, DriverOutputStream& ost)
+{
+    DriverOutputFile& of = *state.output_files[ost.file_index];
+    ost.done = 3;
+    if (of.shortest) {
+        for (int i = 0; i < static_cast<int>(of.muxer->nb_streams); i++)
+            state.output_streams[of.first_stream + i]->done = 3;
+    }
+}
+
+bool withinRecordingTime(DriverRunState& state, DriverOutputStream& ost)
+{
+    const DriverOutputFile& of = *state.output_files[ost.file_index];
+    if (of.recording_time != INT64_MAX
+        && av_compare_ts(ost.next_pts - ost.first_frame_pts, ost.encoder_context->time_base, of.recording_time,
+                         AVRational{1, AV_TIME_BASE})
+            >= 0) {
+        closeOutputStream(state, ost);
+        return false;
+    }
+    return true;
+}
+
+void muxPacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
+{
+    AVFormatContext* oc = state.output_files[ost.file_index]->muxer;
+    const AVMediaType type = ost.stream->codecpar->codec_type;
+    if ((type == AVMEDIA_TYPE_VIDEO && state.opts.vsync == 0xff) || (type == AVMEDIA_TYPE_AUDIO && state.opts.async < 0))
+        pkt->pts = pkt->dts = AV_NOPTS_VALUE;
+    if (type != AVMEDIA_TYPE_VIDEO || !ost.encodes) {
+        if (ost.frames_accepted >= ost.frame_limit) {
+            av_packet_unref(pkt);
+            return;
+        }
+        ost.frames_accepted++;
+    }
+    if (!(oc->oformat->flags & AVFMT_NOTIMESTAMPS)) {
+        if (pkt->dts != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && pkt->dts > pkt->pts) {
+            av_log(oc, AV_LOG_WARNING, "Invalid DTS: %lld PTS: %lld in output stream %d:%d, replacing by guess\n",
+                   static_cast<long long>(pkt->dts), static_cast<long long>(pkt->pts), ost.file_index, ost.index);
+            const int64_t last = ost.last_written_dts + 1;
+            pkt->pts = pkt->dts = pkt->pts + pkt->dts + last - FFMIN3(pkt->pts, pkt->dts, last)
+                - FFMAX3(pkt->pts, pkt->dts, last);
+        }
+        if ((type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) && pkt->dts != AV_NOPTS_VALUE
+            && ost.last_written_dts != AV_NOPTS_VALUE) {
+            const int64_t max = ost.last_written_dts + !(oc->oformat->flags & AVFMT_TS_NONSTRICT);
+            if (pkt->dts < max) {
+                const int level = max - pkt->dts > 2 || type == AVMEDIA_TYPE_VIDEO ? AV_LOG_WARNING : AV_LOG_DEBUG;
+                state.log(level,
+                          "Non-monotonous DTS in output stream %d:%d; previous: %lld, current: %lld; changing to "
+                          "%lld. This may result in incorrect timestamps in the output file.\n",
+                          ost.file_index, ost.index, static_cast<long long>(ost.last_written_dts),
+                          static_cast<long long>(pkt->dts), static_cast<long long>(max));
+                if (pkt->pts >= pkt->dts)
+                    pkt->pts = FFMAX(pkt->pts, max);
+                pkt->dts = max;
+            }
+        }
+    }
+    ost.last_written_dts = pkt->dts;
+    ost.bytes_written += pkt->size;
+    ost.packets_written++;
+    pkt->stream_index = ost.index;
+    if (av_interleaved_write_frame(oc, pkt) < 0) {
+        state.run_result = 1;
+        for (auto& other : state.output_streams)
+            other->done |= 1;
+        ost.done = 3;
+    }
+    av_packet_unref(pkt);
+}
+
+// Sends frame (none to flush) to the encoder and writes every packet it gives.
+int encodeFrame(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
+{
+    AVCodecContext* enc = ost.encoder_context;
+    int ret = avcodec_send_frame(enc, frame);
+    if (ret < 0 && ret != AVERROR_EOF)
+        return ret;
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt)
+        return AVERROR(ENOMEM);
+    while ((ret = avcodec_receive_packet(enc, pkt)) >= 0) {
+        av_packet_rescale_ts(pkt, enc->time_base, ost.stream->time_base);
+        if (ost.done & 2) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        muxPacket(state, pkt, ost);
+    }
+    av_packet_free(&pkt);
+    return ret == AVERROR(EAGAIN) || ret == AVERROR_EOF ? 0 : ret;
+}
+
+void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
+{
+    if (!withinRecordingTime(state, ost))
+        return;
+    if (frame->pts == AV_NOPTS_VALUE || state.opts.async < 0)
+        frame->pts = ost.next_pts;
+    ost.next_pts = frame->pts + frame->nb_samples;
+    ost.samples_encoded += frame->nb_samples;
+    ost.frames_encoded++;
+    if (encodeFrame(state, ost, frame) < 0)
+        state.log(AV_LOG_FATAL, "Audio encoding failed (avcodec_encode_audio2)\n");
+}
+
+void encodeVideo(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
+{
+    if (frame->pts == AV_NOPTS_VALUE)
+        frame->pts = ost.next_pts;
+    ost.next_pts = frame->pts + 1;
+    if (!withinRecordingTime(state, ost) || ost.frames_accepted >= ost.frame_limit)
+        return;
+    ost.frames_accepted++;
+    ost.frames_encoded++;
+    frame->quality = ost.encoder_context->global_quality;
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    if (encodeFrame(state, ost, frame) < 0)
+        state.log(AV_LOG_FATAL, "Video encoding failed\n");
+}
+
+int reapFrames(DriverRunState& state, bool flush)
+{
+    for (auto& ost : state.output_streams) {
+        if (!ost->filter || !ost->filter->graph->graph)
+            continue;
+        if (!ost->sink_frame && !(ost->sink_frame = av_frame_alloc()))
+            return AVERROR(ENOMEM);
+        AVFilterContext* sink = ost->filter->filter;
+        const DriverOutputFile& of = *state.output_files[ost->file_index];
+        const AVCodecContext* enc = ost->encoder_context;
+        for (;;) {
+            const int ret = av_buffersink_get_frame_flags(sink, ost->sink_frame, AV_BUFFERSINK_FLAG_NO_REQUEST);
+            if (ret < 0) {
+                if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
+                    state.log(AV_LOG_WARNING, "Error in av_buffersink_get_frame_flags(): %s\n", errorText(ret).c_str());
+                (void)flush;
+                break;
+            }
+            if (ost->done) {
+                av_frame_unref(ost->sink_frame);
+                continue;
+            }
+            AVFrame* frame = ost->sink_frame;
+            if (frame->pts != AV_NOPTS_VALUE) {
+                const int64_t start = of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time;
+                frame->pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(sink), enc->time_base)
+                    - av_rescale_q(start, AVRational{1, AV_TIME_BASE}, enc->time_base);
+            }
+            if (enc->codec_type == AVMEDIA_TYPE_AUDIO)
+                encodeAudio(state, *ost, frame);
+            else
+                encodeVideo(state, *ost, frame);
+            av_frame_unref(frame);
+        }
+    }
+    return 0;
+}
+
+// ---- decoding -----------------------------------------------------------------------------
+
+bool outputCheck(const DriverRunState& state, const DriverInputStream& ist, int istIndex, const DriverOutputStream& ost)
+{
+    const DriverOutputFile& of = *state.output_files[ost.file_index];
+    if (ost.source_index != istIndex || ost.done)
+        return false;
+    return of.start_time == AV_NOPTS_VALUE || ist.pts >= of.start_time;
+}
+
+void copyPacket(DriverRunState& state, DriverInputStream& ist, DriverOutputStream& ost, const AVPacket* pkt)
+{
+    const DriverOutputFile& of = *state.output_files[ost.file_index];
+    const DriverInputFile& file = *state.input_files[ist.file_index];
+    const int64_t start = of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time;
+    const AVRational us{1, AV_TIME_BASE};
+    if (!ost.frames_accepted && !(pkt->flags & AV_PKT_FLAG_KEY) && !ost.copy_initial_nonkeyframes)
+        return;
+    if (!ost.frames_accepted && ost.copy_prior_start <= 0) {
+        const int64_t t = pkt->pts != AV_NOPTS_VALUE ? av_rescale_q(pkt->pts, ist.stream->time_base, us) : ist.pts;
+        if (t < start)
+            return;
+    }
+    if (of.recording_time != INT64_MAX && ist.pts >= of.recording_time + start) {
+        closeOutputStream(state, ost);
+        return;
+    }
+    if (file.recording_time != INT64_MAX) {
+        const int64_t fileStart = (file.start_time == AV_NOPTS_VALUE ? 0 : file.start_time)
+            + (file.demuxer->start_time == AV_NOPTS_VALUE ? 0 : file.demuxer->start_time);
+        if (ist.pts >= file.recording_time + fileStart) {
+            closeOutputStream(state, ost);
+            return;
+        }
+    }
+    AVPacket* opkt = av_packet_clone(pkt);
+    if (!opkt)
+        return;
+    const int64_t offset = av_rescale_q(start, us, ost.stream->time_base);
+    if (pkt->pts != AV_NOPTS_VALUE)
+        opkt->pts = av_rescale_q(pkt->pts, ist.stream->time_base, ost.stream->time_base) - offset;
+    opkt->dts = pkt->dts == AV_NOPTS_VALUE ? av_rescale_q(ist.dts, us, ost.stream->time_base)
+                                           : av_rescale_q(pkt->dts, ist.stream->time_base, ost.stream->time_base);
+    opkt->dts -= offset;
+    opkt->duration = av_rescale_q(pkt->duration, ist.stream->time_base, ost.stream->time_base);
+    if (ost.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        ost.next_pts++;
+    muxPacket(state, opkt, ost);
+    av_packet_free(&opkt);
+}
+
+int pushToFilters(DriverRunState& state, DriverInputStream& ist, AVFrame* frame)
+{
+    for (size_t i = 0; i < ist.filters.size(); i++) {
+        AVFilterContext* src = ist.filters[i]->filter;
+        if (!src)
+            continue;
+        const int flags = AV_BUFFERSRC_FLAG_PUSH | (i + 1 < ist.filters.size() ? AV_BUFFERSRC_FLAG_KEEP_REF : 0);
+        const int ret = av_buffersrc_add_frame_flags(src, frame, flags);
+        if (ret < 0 && ret != AVERROR_EOF) {
+            state.log(AV_LOG_FATAL, "Failed to inject frame into filter network: %s\n", errorText(ret).c_str());
+            return ret;
+        }
+    }
+    return 0;
+}
+
+// Decodes pkt (none to flush); the number of frames obtained, or a negative error.
+int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, const AVPacket* pkt)
+{
+    const AVRational us{1, AV_TIME_BASE};
+    if (!ist.first_ts_seen) {
+        ist.dts = 0;
+        ist.pts = 0;
+        if (pkt && pkt->pts != AV_NOPTS_VALUE && !ist.decode_for)
+            ist.dts = ist.pts = av_rescale_q(pkt->pts, ist.stream->time_base, us);
+        ist.first_ts_seen = 1;
+    }
+    if (ist.next_dts == AV_NOPTS_VALUE)
+        ist.next_dts = ist.dts;
+    if (ist.next_pts == AV_NOPTS_VALUE)
+        ist.next_pts = ist.pts;
+    if (pkt && pkt->dts != AV_NOPTS_VALUE) {
+        ist.dts = ist.next_dts = av_rescale_q(pkt->dts, ist.stream->time_base, us);
+        if (ist.decoder_context->codec_type != AVMEDIA_TYPE_VIDEO || !ist.decode_for)
+            ist.pts = ist.next_pts = ist.dts;
+    }
+
+    int got = 0;
+    if (ist.decode_for) {
+        AVCodecContext* dec = ist.decoder_context;
+        int ret = avcodec_send_packet(dec, pkt);
+        if (ret < 0 && ret != AVERROR_EOF) {
+            state.decode_errors++;
+            state.log(AV_LOG_ERROR, "Error while decoding stream #%d:%d: %s\n", ist.file_index, ist.stream->index,
+                      errorText(ret).c_str());
+            if (state.opts.xerror)
+                return -1;
+        }
+        if (!ist.decode_frame && !(ist.decode_frame = av_frame_alloc()))
+            return AVERROR(ENOMEM);
+        while ((ret = avcodec_receive_frame(dec, ist.decode_frame)) >= 0) {
+            AVFrame* frame = ist.decode_frame;
+            state.decoded_frames++;
+            got++;
+            ist.frames_decoded++;
+            if (dec->codec_type == AVMEDIA_TYPE_AUDIO) {
+                ist.samples_decoded += frame->nb_samples;
+                const int64_t length = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, us);
+                ist.next_pts += length;
+                ist.next_dts += length;
+                if (frame->pts != AV_NOPTS_VALUE) {
+                    const AVRational rateTb{1, frame->sample_rate};
+                    frame->pts = av_rescale_delta(ist.stream->time_base, frame->pts, ist.stream->time_base,
+                                                  frame->nb_samples, &ist.rescale_carry, rateTb);
+                } else {
+                    frame->pts = av_rescale_q(ist.dts, us, AVRational{1, frame->sample_rate});
+                }
+                frame->time_base = AVRational{1, frame->sample_rate};
+            } else if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+                frame->pts = frame->best_effort_timestamp;
+                ist.pts = ist.next_pts = av_rescale_q(frame->pts, ist.stream->time_base, us);
+            }
+            ret = pushToFilters(state, ist, frame);
+            av_frame_unref(frame);
+            if (ret < 0)
+                return ret;
+        }
+        if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
+            state.decode_errors++;
+            state.log(AV_LOG_ERROR, "Error while decoding stream #%d:%d: %s\n", ist.file_index, ist.stream->index,
+                      errorText(ret).c_str());
+            if (state.opts.xerror)
+                return -1;
+        }
+        if (!pkt) {
+            for (DriverInputFilter* f : ist.filters) {
+                if (f->filter && av_buffersrc_add_frame(f->filter, nullptr) < 0) {
+                    state.log(AV_LOG_FATAL, "Error marking filters as finished\n");
+                    return -1;
+                }
+            }
+        }
+    } else {
+        ist.dts = ist.next_dts;
+        const AVCodecParameters* par = ist.stream->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate)
+            ist.next_dts += static_cast<int64_t>(AV_TIME_BASE) * par->frame_size / par->sample_rate;
+        else if (pkt && pkt->duration)
+            ist.next_dts += av_rescale_q(pkt->duration, ist.stream->time_base, us);
+        ist.pts = ist.dts;
+        ist.next_pts = ist.next_dts;
+    }
+
+    if (pkt) {
+        for (auto& ost : state.output_streams) {
+            if (ost->stream_copy && outputCheck(state, ist, istIndex, *ost))
+                copyPacket(state, ist, *ost, pkt);
+        }
+    }
+    return got;
+}
+
+// ---- main loop ----------------------------------------------------------------------------
+
+bool needOutput(DriverRunState& state)
+{
+    for (auto& ost : state.output_streams) {
+        const DriverOutputFile& of = *state.output_files[ost->file_index];
+        if (ost->done || (of.muxer->pb && static_cast<uint64_t>(avio_size(of.muxer->pb)) >= of.size_limit))
+            continue;
+        if (ost->frames_accepted >= ost->frame_limit) {
+            for (int i = 0; i < static_cast<int>(of.muxer->nb_streams); i++)
+                closeOutputStream(state, *state.output_streams[of.first_stream + i]);
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+DriverOutputStream* chooseOutput(DriverRunState& state)
+{
+    int64_t best = INT64_MAX;
+    DriverOutputStream* chosen = nullptr;
+    for (auto& ost : state.output_streams) {
+        const int64_t t = ost->last_written_dts == AV_NOPTS_VALUE
+            ? INT64_MIN
+            : av_rescale_q(ost->last_written_dts, ost->stream->time_base, AVRational{1, AV_TIME_BASE});
+        if (!ost->done && t < best) {
+            best = t;
+            chosen = ost->starved ? nullptr : ost.get();
+        }
+    }
+    return chosen;
+}
+
+int processInput(DriverRunState& state, int fileIndex)
+{
+    DriverInputFile& file = *state.input_files[fileIndex];
+    AVFormatContext* ic = file.demuxer;
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt)
+        return AVERROR(ENOMEM);
+    int ret = av_read_frame(ic, pkt);
+    if (ret == AVERROR(EAGAIN)) {
+        file.would_block = 1;
+        av_packet_free(&pkt);
+        return ret;
+    }
+    if (ret < 0) {
+        av_packet_free(&pkt);
+        if (ret != AVERROR_EOF && state.opts.xerror)
+            return -1;
+        for (int i = 0; i < file.stream_count; i++) {
+            const int index = file.first_stream + i;
+            DriverInputStream& ist = *state.input_streams[index];
+            if (ist.decode_for && decodePacket(state, ist, index, nullptr) > 0)
+                return 0;
+            for (auto& ost : state.output_streams) {
+                if (ost->source_index == index && ost->stream_copy)
+                    finishOutputStream(state, *ost);
+            }
+        }
+        file.at_end = 1;
+        return AVERROR(EAGAIN);
+    }
+    for (auto& f : state.input_files)
+        f->would_block = 0;
+    for (auto& ost : state.output_streams)
+        ost->starved = 0;
+
+    if (pkt->stream_index >= file.stream_count) {
+        if (pkt->stream_index >= file.stream_count_warned) {
+            av_log(ic, AV_LOG_WARNING, "New %s stream %d:%d at pos:%lld\n",
+                   av_get_media_type_string(ic->streams[pkt->stream_index]->codecpar->codec_type), fileIndex,
+                   pkt->stream_index, static_cast<long long>(pkt->pos));
+            file.stream_count_warned = pkt->stream_index + 1;
+        }
+        av_packet_free(&pkt);
+        return 0;
+    }
+    const int index = file.first_stream + pkt->stream_index;
+    DriverInputStream& ist = *state.input_streams[index];
+    ist.bytes_read += pkt->size;
+    ist.packets_read++;
+    if (ist.discard) {
+        av_packet_free(&pkt);
+        return 0;
+    }
+    const int64_t offset = av_rescale_q(file.ts_offset, AVRational{1, AV_TIME_BASE}, ist.stream->time_base);
+    if (pkt->dts != AV_NOPTS_VALUE)
+        pkt->dts = static_cast<int64_t>((pkt->dts + offset) * ist.time_scale);
+    if (pkt->pts != AV_NOPTS_VALUE)
+        pkt->pts = static_cast<int64_t>((pkt->pts + offset) * ist.time_scale);
+    if (pkt->dts != AV_NOPTS_VALUE)
+        file.last_ts = av_rescale_q(pkt->dts, ist.stream->time_base, AVRational{1, AV_TIME_BASE});
+    ret = decodePacket(state, ist, index, pkt);
+    av_packet_free(&pkt);
+    return ret < 0 ? ret : 0;
+}
+
+int transcodeStep(DriverRunState& state)
+{
+    DriverOutputStream* ost = chooseOutput(state);
+    if (!ost) {
+        bool starved = false;
+        for (auto& o : state.output_streams)
+            starved |= o->starved != 0;
+        if (starved) {
+            for (auto& f : state.input_files)
+                f->would_block = 0;
+            for (auto& o : state.output_streams)
+                o->starved = 0;
+            av_usleep(10000);
+            return 0;
+        }
+        state.log(AV_LOG_VERBOSE, "No more inputs to read from, finishing.\n");
+        return AVERROR_EOF;
+    }
+    DriverInputStream* ist = nullptr;
+    if (ost->filter) {
+        DriverFilterGraph& fg = *ost->filter->graph;
+        const int ret = avfilter_graph_request_oldest(fg.graph);
+        if (ret >= 0)
+            return reapFrames(state, false);
+        if (ret == AVERROR_EOF) {
+            const int reaped = reapFrames(state, true);
+            for (auto& out : fg.outputs)
+                closeOutputStream(state, *out->stream);
+            return reaped;
+        }
+        if (ret != AVERROR(EAGAIN))
+            return ret;
+        for (auto& in : fg.inputs) {
+            const DriverInputFile& file = *state.input_files[in->stream->file_index];
+            if (!file.would_block && !file.at_end) {
+                ist = in->stream;
+                break;
+            }
+        }
+        if (!ist) {
+            for (auto& out : fg.outputs)
+                out->stream->starved = 1;
+            return 0;
+        }
+    } else {
+        if (ost->source_index < 0) {
+            state.log(AV_LOG_PANIC, "Assertion %s failed at %s:%d\n", "ost->source_index >= 0", __FILE__, __LINE__);
+            return AVERROR_BUG;
+        }
+        ist = state.input_streams[ost->source_index].get();
+    }
+    const int ret = processInput(state, ist->file_index);
+    if (ret == AVERROR(EAGAIN)) {
+        if (state.input_files[ist->file_index]->would_block)
+            ost->starved = 1;
+        return 0;
+    }
+    if (ret < 0)
+        return ret == AVERROR_EOF ? 0 : ret;
+    return reapFrames(state, false);
+}
+
+void flushEncoders(DriverRunState& state)
+{
+    for (auto& ost : state.output_streams) {
+        if (!ost->encodes || !ost->encoder_context || !avcodec_is_open(ost->encoder_context))
+            continue;
+        const AVCodecContext* enc = ost->encoder_context;
+        if (enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size <= 1)
+            continue;
+        if (enc->codec_type != AVMEDIA_TYPE_AUDIO && enc->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        const int ret = encodeFrame(state, *ost, nullptr);
+        if (ret < 0) {
+            state.log(AV_LOG_FATAL, "%s encoding failed: %s\n",
+                      enc->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio" : "Video", errorText(ret).c_str());
+            return;
+        }
+    }
+}
+
+} // namespace
 
 int run_transcode(DriverRunState& state)
 {
-    state.log(AV_LOG_FATAL, "Transcoding is not supported yet.\n");
-    return AVERROR(ENOSYS);
+    int ret = transcodeInit(state);
+    if (ret < 0)
+        return ret;
+    if (state.opts.stdin_interaction && state.command_line)
+        state.log(AV_LOG_INFO, "Press [q] to stop, [?] for help\n");
+
+    while (!state.stop_flag.load(std::memory_order_relaxed)) {
+        const int64_t now = state.clock();
+        if (state.opts.stdin_interaction && state.signal_count.load())
+            break;
+        if (!needOutput(state)) {
+            state.log(AV_LOG_VERBOSE, "No more output streams to write to, finishing.\n");
+            break;
+        }
+        ret = transcodeStep(state);
+        if (ret == AVERROR_EOF || ret == AVERROR(EAGAIN))
+            break;
+        if (ret < 0) {
+            state.log(AV_LOG_ERROR, "Error while filtering: %s\n", errorText(ret).c_str());
+            break;
+        }
+        report_progress(state, false, now);
+    }
+
+    for (size_t i = 0; i < state.input_streams.size(); i++) {
+        DriverInputStream& ist = *state.input_streams[i];
+        if (ist.decode_for && !state.input_files[ist.file_index]->at_end)
+            decodePacket(state, ist, static_cast<int>(i), nullptr);
+    }
+    reapFrames(state, true);
+    flushEncoders(state);
+    for (auto& of : state.output_files)
+        av_write_trailer(of->muxer);
+    report_progress(state, true, state.clock());
+    return 0;
 }
 
 } // namespace driver

@@ -1,0 +1,294 @@
+#include "Converter/driver/DriverStages.h"
+#include "Converter/driver/FilterGraph.h"
+#include "Converter/driver/SetupHelpers.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <string>
+
+namespace driver {
+
+namespace {
+
+std::string joinDict(const Dict& d)
+{
+    std::string out;
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(d.get(), "", e, AV_DICT_IGNORE_SUFFIX))) {
+        if (!out.empty())
+            out += ':';
+        out += std::string(e->key) + "=" + e->value;
+    }
+    return out.substr(0, 511);
+}
+
+int insertTrim(DriverRunState& state, int64_t start, int64_t duration, AVFilterContext** last, int* pad,
+               const std::string& name, bool video)
+{
+    if (start == AV_NOPTS_VALUE && duration == INT64_MAX)
+        return 0;
+    const char* filterName = video ? "trim" : "atrim";
+    const AVFilter* trim = avfilter_get_by_name(filterName);
+    if (!trim) {
+        state.log(AV_LOG_ERROR, "%s filter not present, cannot limit recording time.\n", filterName);
+        return AVERROR_FILTER_NOT_FOUND;
+    }
+    AVFilterContext* ctx = avfilter_graph_alloc_filter((*last)->graph, trim, name.c_str());
+    if (!ctx)
+        return AVERROR(ENOMEM);
+    int ret = 0;
+    if (duration != INT64_MAX)
+        ret = av_opt_set_int(ctx, "durationi", duration, AV_OPT_SEARCH_CHILDREN);
+    if (ret >= 0 && start != AV_NOPTS_VALUE)
+        ret = av_opt_set_int(ctx, "starti", start, AV_OPT_SEARCH_CHILDREN);
+    if (ret < 0) {
+        av_log(ctx, AV_LOG_ERROR, "Error configuring the %s filter", filterName);
+        return ret;
+    }
+    ret = avfilter_init_str(ctx, nullptr);
+    if (ret < 0)
+        return ret;
+    ret = avfilter_link(*last, *pad, ctx, 0);
+    if (ret < 0)
+        return ret;
+    *last = ctx;
+    *pad = 0;
+    return 0;
+}
+
+int configureInput(DriverRunState& state, DriverFilterGraph& fg, DriverInputFilter& ifilter, AVFilterInOut* in)
+{
+    DriverInputStream& ist = *ifilter.stream;
+    DriverInputFile& file = *state.input_files[ist.file_index];
+    AVCodecContext* dec = ist.decoder_context;
+    if (!ist.decoder) {
+        state.log(AV_LOG_ERROR, "No decoder for stream #%d:%d, filtering impossible\n", ist.file_index,
+                  ist.stream->index);
+        return AVERROR_DECODER_NOT_FOUND;
+    }
+    const bool audio = avfilter_pad_get_type(in->filter_ctx->input_pads, in->pad_idx) == AVMEDIA_TYPE_AUDIO;
+    const std::string name = "graph " + std::to_string(fg.index) + " input from stream "
+        + std::to_string(ist.file_index) + ":" + std::to_string(ist.stream->index);
+    char args[512];
+    if (audio) {
+        if (dec->codec_type != AVMEDIA_TYPE_AUDIO) {
+            state.log(AV_LOG_ERROR, "Cannot connect audio filter to non audio input\n");
+            return AVERROR(EINVAL);
+        }
+        char layout[128] = "";
+        if (dec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_describe(&dec->ch_layout, layout, sizeof layout);
+        const int n = snprintf(args, sizeof args, "time_base=%d/%d:sample_rate=%d:sample_fmt=%s", 1,
+                               dec->sample_rate, dec->sample_rate, av_get_sample_fmt_name(dec->sample_fmt));
+        if (layout[0])
+            snprintf(args + n, sizeof args - n, ":channel_layout=%s", layout);
+        else
+            snprintf(args + n, sizeof args - n, ":channels=%d", dec->ch_layout.nb_channels);
+    } else {
+        if (dec->codec_type == AVMEDIA_TYPE_AUDIO) {
+            state.log(AV_LOG_ERROR, "Cannot connect video filter to audio input\n");
+            return AVERROR(EINVAL);
+        }
+        const AVRational tb = ist.frame_rate.num ? av_inv_q(ist.frame_rate) : ist.stream->time_base;
+        AVRational sar = ist.stream->sample_aspect_ratio.num ? ist.stream->sample_aspect_ratio : dec->sample_aspect_ratio;
+        if (!sar.den)
+            sar = AVRational{0, 1};
+        snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", dec->width,
+                 dec->height, dec->pix_fmt, tb.num, tb.den, sar.num, sar.den);
+    }
+    int ret = avfilter_graph_create_filter(&ifilter.filter, avfilter_get_by_name(audio ? "abuffer" : "buffer"),
+                                           name.c_str(), args, nullptr, fg.graph);
+    if (ret < 0)
+        return ret;
+    AVFilterContext* last = ifilter.filter;
+    int pad = 0;
+    if (audio && state.opts.vol != 256) {
+        state.log(AV_LOG_WARNING, "-vol has been deprecated. Use the volume audio filter instead.\n");
+        char factor[32];
+        snprintf(factor, sizeof factor, "%f", state.opts.vol / 256.0);
+        state.log(AV_LOG_INFO, "-vol is forwarded to lavfi similarly to -af volume=%s.\n", factor);
+        if ((ret = append_chain_filter(&last, &pad, "volume", factor)) < 0)
+            return ret;
+    }
+    const int64_t start = (file.start_time == AV_NOPTS_VALUE || !file.accurate_seek)
+        ? AV_NOPTS_VALUE
+        : (state.opts.copyts ? file.start_time + (state.opts.start_at_zero ? 0 : file.demuxer->start_time) : 0);
+    ret = insertTrim(state, start, file.recording_time, &last, &pad,
+                     "trim for input stream " + std::to_string(ist.file_index) + ":" + std::to_string(ist.stream->index),
+                     !audio);
+    if (ret < 0)
+        return ret;
+    return avfilter_link(last, pad, in->filter_ctx, in->pad_idx);
+}
+
+std::string joinFormats(const int* list, int end, const char* (*name)(int))
+{
+    std::string out;
+    for (const int* p = list; p && *p != end; p++) {
+        if (!out.empty())
+            out += '|';
+        out += name(*p);
+    }
+    return out;
+}
+
+int configureOutput(DriverRunState& state, DriverFilterGraph& fg, DriverOutputFilter& ofilter, AVFilterInOut* out)
+{
+    DriverOutputStream* ost = ofilter.stream;
+    if (!ost) {
+        state.log(AV_LOG_FATAL, "Filter %s has a unconnected output\n", ofilter.name.c_str());
+        return -1;
+    }
+    const DriverOutputFile& of = *state.output_files[ost->file_index];
+    AVCodecContext* enc = ost->encoder_context;
+    const bool audio = avfilter_pad_get_type(out->filter_ctx->output_pads, out->pad_idx) == AVMEDIA_TYPE_AUDIO;
+    const std::string id = std::to_string(ost->file_index) + ":" + std::to_string(ost->index);
+    int ret = avfilter_graph_create_filter(&ofilter.filter, avfilter_get_by_name(audio ? "abuffersink" : "buffersink"),
+                                           ("output stream " + id).c_str(), nullptr, nullptr, fg.graph);
+    if (ret < 0)
+        return ret;
+    AVFilterContext* last = out->filter_ctx;
+    int pad = out->pad_idx;
+    if (audio) {
+        av_opt_set_int(ofilter.filter, "all_channel_counts", 1, AV_OPT_SEARCH_CHILDREN);
+        std::string formats, rates, layouts;
+        if (enc->sample_fmt != AV_SAMPLE_FMT_NONE)
+            formats = av_get_sample_fmt_name(enc->sample_fmt);
+        else if (ost->encoder)
+            formats = joinFormats(reinterpret_cast<const int*>(ost->encoder->sample_fmts), AV_SAMPLE_FMT_NONE,
+                                  [](int f) { return av_get_sample_fmt_name(static_cast<AVSampleFormat>(f)); });
+        if (enc->sample_rate)
+            rates = std::to_string(enc->sample_rate);
+        else if (ost->encoder && ost->encoder->supported_samplerates) {
+            for (const int* r = ost->encoder->supported_samplerates; *r; r++)
+                rates += (rates.empty() ? "" : "|") + std::to_string(*r);
+        }
+        char layout[128] = "";
+        if (enc->ch_layout.nb_channels && enc->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
+            av_channel_layout_describe(&enc->ch_layout, layout, sizeof layout);
+            layouts = layout;
+        } else if (ost->encoder && ost->encoder->ch_layouts) {
+            for (const AVChannelLayout* l = ost->encoder->ch_layouts; l->nb_channels; l++) {
+                av_channel_layout_describe(l, layout, sizeof layout);
+                layouts += (layouts.empty() ? "" : "|") + std::string(layout);
+            }
+        }
+        std::string args;
+        if (!formats.empty())
+            args += "sample_fmts=" + formats + ":";
+        if (!rates.empty())
+            args += "sample_rates=" + rates + ":";
+        if (!layouts.empty())
+            args += "channel_layouts=" + layouts + ":";
+        if (!args.empty()) {
+            AVFilterContext* format = nullptr;
+            ret = avfilter_graph_create_filter(&format, avfilter_get_by_name("aformat"),
+                                               ("audio format for output stream " + id).c_str(), args.c_str(),
+                                               nullptr, fg.graph);
+            if (ret < 0 || (ret = avfilter_link(last, pad, format, 0)) < 0)
+                return ret;
+            last = format;
+            pad = 0;
+        }
+    } else {
+        std::string formats;
+        if (enc->pix_fmt != AV_PIX_FMT_NONE)
+            formats = av_get_pix_fmt_name(enc->pix_fmt);
+        else if (ost->encoder)
+            formats = joinFormats(reinterpret_cast<const int*>(ost->encoder->pix_fmts), AV_PIX_FMT_NONE,
+                                  [](int f) { return av_get_pix_fmt_name(static_cast<AVPixelFormat>(f)); });
+        if (!formats.empty() && (ret = append_chain_filter(&last, &pad, "format", formats.c_str())) < 0)
+            return ret;
+    }
+    ret = insertTrim(state, of.start_time, of.recording_time, &last, &pad, "trim for output stream " + id, !audio);
+    if (ret < 0)
+        return ret;
+    return avfilter_link(last, pad, ofilter.filter, 0);
+}
+
+} // namespace
+
+DriverFilterGraph* init_simple_filtergraph(DriverRunState& state, DriverInputStream& ist, DriverOutputStream& ost)
+{
+    auto fg = std::make_unique<DriverFilterGraph>();
+    fg->index = static_cast<int>(state.filtergraphs.size());
+    auto ofilter = std::make_unique<DriverOutputFilter>();
+    ofilter->stream = &ost;
+    ofilter->graph = fg.get();
+    ofilter->media_type = ost.stream->codecpar->codec_type;
+    ost.filter = ofilter.get();
+    auto ifilter = std::make_unique<DriverInputFilter>();
+    ifilter->stream = &ist;
+    ifilter->graph = fg.get();
+    ist.filters.push_back(ifilter.get());
+    ist.decode_for |= 2;
+    fg->outputs.push_back(std::move(ofilter));
+    fg->inputs.push_back(std::move(ifilter));
+    state.filtergraphs.push_back(std::move(fg));
+    return state.filtergraphs.back().get();
+}
+
+int init_complex_filtergraph(DriverRunState& state, DriverFilterGraph& graph)
+{
+    state.log(AV_LOG_FATAL, "Complex filtergraph %d is not supported.\n", graph.index);
+    return AVERROR(ENOSYS);
+}
+
+int configure_filtergraph(DriverRunState& state, DriverFilterGraph& fg)
+{
+    if (fg.isComplex())
+        return init_complex_filtergraph(state, fg);
+    avfilter_graph_free(&fg.graph);
+    if (!(fg.graph = avfilter_graph_alloc()))
+        return AVERROR(ENOMEM);
+    DriverOutputStream& ost = *fg.outputs[0]->stream;
+    const std::string sws = joinDict(ost.scaler_options);
+    fg.graph->scale_sws_opts = av_strdup(sws.c_str());
+    const std::string swr = joinDict(ost.resampler_options);
+    if (!swr.empty())
+        av_opt_set(fg.graph, "aresample_swr_opts", swr.c_str(), 0);
+    if (const char* threads = ost.encoder_options.find("threads"))
+        av_opt_set(fg.graph, "threads", threads, 0);
+
+    AVFilterInOut* inputs = nullptr;
+    AVFilterInOut* outputs = nullptr;
+    int ret = avfilter_graph_parse2(fg.graph, ost.filter_description.c_str(), &inputs, &outputs);
+    if (ret < 0)
+        return ret;
+    const bool oneEach = inputs && !inputs->next && outputs && !outputs->next;
+    if (!oneEach) {
+        auto count = [](const AVFilterInOut* l) { return !l ? "0" : (l->next ? ">1" : "1"); };
+        state.log(AV_LOG_ERROR,
+                  "Simple filtergraph '%s' was expected to have exactly 1 input and 1 output. However, it had %s "
+                  "input(s) and %s output(s). Please adjust, or use a complex filtergraph (-filter_complex) "
+                  "instead.\n",
+                  ost.filter_description.c_str(), count(inputs), count(outputs));
+        avfilter_inout_free(&inputs);
+        avfilter_inout_free(&outputs);
+        return AVERROR(EINVAL);
+    }
+    ret = configureInput(state, fg, *fg.inputs[0], inputs);
+    if (ret >= 0) {
+        const int outRet = configureOutput(state, fg, *fg.outputs[0], outputs);
+        if (outRet < 0)
+            state.log(AV_LOG_ERROR, "Error configuring output of filtergraph %d\n", fg.index);
+        ret = avfilter_graph_config(fg.graph, nullptr);
+    }
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (ret < 0)
+        return ret;
+    fg.configured = 1;
+    if (ost.encoder && ost.encoder->type == AVMEDIA_TYPE_AUDIO
+        && !(ost.encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && ost.encoder_context->frame_size)
+        av_buffersink_set_frame_size(fg.outputs[0]->filter, ost.encoder_context->frame_size);
+    return 0;
+}
+
+} // namespace driver

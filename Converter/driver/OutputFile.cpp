@@ -1,0 +1,312 @@
+#include "Converter/driver/DriverStages.h"
+#include "Converter/driver/OutputStream.h"
+#include "Converter/driver/SetupHelpers.h"
+#include "Converter/driver/StreamOptions.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace driver {
+
+namespace {
+
+bool overwriteAllowed(DriverRunState& state, const std::string& filename)
+{
+    const DriverGlobalOptions& g = state.opts;
+    if (g.file_overwrite && g.no_file_overwrite) {
+        fprintf(stderr, "Error, both -y and -n supplied. Exiting.\n");
+        return false;
+    }
+    if (g.file_overwrite)
+        return true;
+    const char* proto = avio_find_protocol_name(filename.c_str());
+    if (!proto || strcmp(proto, "file") || avio_check(filename.c_str(), 0) < 0)
+        return true;
+    // The in-process driver never prompts: without -y an existing file stays as it is.
+    state.log(AV_LOG_FATAL, "File '%s' already exists. Exiting.\n", filename.c_str());
+    return false;
+}
+
+// Automatic selection of the best video and audio stream of all inputs.
+int selectStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext* oc)
+{
+    DriverRunState& state = parser.state();
+    const std::string& url = oc->url;
+    if (!o.video_disable && av_guess_codec(oc->oformat, nullptr, url.c_str(), nullptr, AVMEDIA_TYPE_VIDEO)
+                                != AV_CODEC_ID_NONE) {
+        const AVCodecID id = av_guess_codec(oc->oformat, nullptr, url.c_str(), nullptr, AVMEDIA_TYPE_VIDEO);
+        const int qcr = avformat_query_codec(oc->oformat, id, 0);
+        int64_t best = 0;
+        int chosen = -1;
+        for (size_t i = 0; i < state.input_streams.size(); i++) {
+            const AVStream* st = state.input_streams[i]->stream;
+            if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+                continue;
+            int64_t score = static_cast<int64_t>(st->codecpar->width) * st->codecpar->height;
+            const bool attached = st->disposition & AV_DISPOSITION_ATTACHED_PIC;
+            if (qcr != MKTAG('A', 'P', 'I', 'C') && attached)
+                score = 1;
+            if (qcr == MKTAG('A', 'P', 'I', 'C') && !attached)
+                continue;
+            if (score > best) {
+                best = score;
+                chosen = static_cast<int>(i);
+            }
+        }
+        if (chosen >= 0 && !new_output_stream(parser, o, oc, AVMEDIA_TYPE_VIDEO, chosen))
+            return -1;
+    }
+    if (!o.audio_disable && av_guess_codec(oc->oformat, nullptr, url.c_str(), nullptr, AVMEDIA_TYPE_AUDIO)
+                                != AV_CODEC_ID_NONE) {
+        int best = 0;
+        int chosen = -1;
+        for (size_t i = 0; i < state.input_streams.size(); i++) {
+            const AVStream* st = state.input_streams[i]->stream;
+            if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+                continue;
+            const int score = st->codecpar->ch_layout.nb_channels;
+            if (score > best) {
+                best = score;
+                chosen = static_cast<int>(i);
+            }
+        }
+        if (chosen >= 0 && !new_output_stream(parser, o, oc, AVMEDIA_TYPE_AUDIO, chosen))
+            return -1;
+    }
+    return 0;
+}
+
+int mappedStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext* oc)
+{
+    DriverRunState& state = parser.state();
+    for (const StreamMap& map : o.stream_maps) {
+        if (map.disabled)
+            continue;
+        if (!map.linklabel.empty()) {
+            state.log(AV_LOG_FATAL,
+                      "Output with label '%s' does not exist in any defined filter graph, or was already used "
+                      "elsewhere.\n",
+                      map.linklabel.c_str());
+            return -1;
+        }
+        const int index = state.input_files[map.file_index]->first_stream + map.stream_index;
+        DriverInputStream& ist = *state.input_streams[index];
+        const AVMediaType type = ist.stream->codecpar->codec_type;
+        if ((o.subtitle_disable && type == AVMEDIA_TYPE_SUBTITLE) || (o.audio_disable && type == AVMEDIA_TYPE_AUDIO)
+            || (o.video_disable && type == AVMEDIA_TYPE_VIDEO) || (o.data_disable && type == AVMEDIA_TYPE_DATA))
+            continue;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_DATA) {
+            if (state.opts.ignore_unknown) {
+                state.log(AV_LOG_WARNING, "Cannot map stream #%d:%d - unsupported type.\n", map.file_index,
+                          map.stream_index);
+                continue;
+            }
+            state.log(AV_LOG_FATAL, "Cannot map stream #%d:%d - unsupported type.\n", map.file_index,
+                      map.stream_index);
+            state.log(AV_LOG_FATAL, "If you want unsupported types ignored instead of failing, please use the "
+                                    "-ignore_unknown option\nIf you want them copied, please use -copy_unknown\n");
+            return -1;
+        }
+        DriverOutputStream* ost = new_output_stream(parser, o, oc, type, index);
+        if (!ost)
+            return -1;
+        ost->sync_stream = state.input_streams[state.input_files[map.sync_file_index]->first_stream
+                                               + map.sync_stream_index]
+                               .get();
+    }
+    return 0;
+}
+
+// -metadata KEY=VALUE into the file, its streams or a chapter.
+int applyMetadata(DriverRunState& state, DriverOptionsContext& o, AVFormatContext* oc, int firstStream)
+{
+    for (const SpecifierOpt& entry : o.metadata) {
+        const size_t eq = entry.str.find('=');
+        if (eq == std::string::npos) {
+            state.log(AV_LOG_FATAL, "No '=' character in metadata string %s.\n", entry.str.c_str());
+            return -1;
+        }
+        const std::string key = entry.str.substr(0, eq);
+        std::string value = entry.str.substr(eq + 1);
+        if (key == "creation_time" && value == "now") {
+            const time_t now = time(nullptr);
+            struct tm local{};
+            char buf[32];
+            if (localtime_r(&now, &local) && strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local))
+                value = buf;
+        }
+        const char* v = value.empty() ? nullptr : value.c_str();
+        const std::string& spec = entry.specifier;
+        if (spec.empty() || spec == "g") {
+            av_dict_set(&oc->metadata, key.c_str(), v, 0);
+        } else if (spec[0] == 's' && (spec.size() == 1 || spec[1] == ':')) {
+            const std::string streamSpec = spec.size() > 2 ? spec.substr(2) : std::string();
+            for (unsigned i = 0; i < oc->nb_streams; i++) {
+                const int match = check_stream_specifier(state, oc, oc->streams[i], streamSpec);
+                if (match < 0)
+                    return -1;
+                if (match == 0)
+                    continue;
+                av_dict_set(&oc->streams[i]->metadata, key.c_str(), v, 0);
+                if (key == "rotate")
+                    state.output_streams[firstStream + i]->rotation_set = 1;
+            }
+        } else if (spec[0] == 'c') {
+            const int index = spec.size() > 2 ? atoi(spec.c_str() + 2) : 0;
+            if (index < 0 || static_cast<unsigned>(index) >= oc->nb_chapters) {
+                state.log(AV_LOG_FATAL, "Invalid chapter index %d in metadata specifier.\n", index);
+                return -1;
+            }
+            av_dict_set(&oc->chapters[index]->metadata, key.c_str(), v, 0);
+        } else {
+            state.log(AV_LOG_FATAL, "Invalid metadata specifier %s.\n", spec.c_str());
+            return -1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::string& name)
+{
+    DriverRunState& state = parser.state();
+    DriverOptionGroup& group = *o.group;
+    if (o.stop_time != INT64_MAX && o.recording_time != INT64_MAX) {
+        o.stop_time = INT64_MAX;
+        state.log(AV_LOG_WARNING, "-t and -to cannot be used together; using -t.\n");
+    }
+    if (o.stop_time != INT64_MAX && o.recording_time == INT64_MAX) {
+        const int64_t start = o.start_time == AV_NOPTS_VALUE ? 0 : o.start_time;
+        if (o.stop_time <= start) {
+            state.log(AV_LOG_ERROR, "-to value smaller than -ss; aborting.\n");
+            return -1;
+        }
+        o.recording_time = o.stop_time - start;
+    }
+
+    state.output_files.push_back(std::make_unique<DriverOutputFile>());
+    DriverOutputFile& of = *state.output_files.back();
+    const int fileIndex = static_cast<int>(state.output_files.size()) - 1;
+    of.options = group.format_opts;
+    of.first_stream = static_cast<int>(state.output_streams.size());
+    of.recording_time = o.recording_time;
+    of.start_time = o.start_time;
+    of.size_limit = static_cast<uint64_t>(o.limit_filesize);
+    of.shortest = o.shortest;
+
+    const std::string filename = name == "-" ? "pipe:" : name;
+    AVFormatContext* oc = nullptr;
+    if (avformat_alloc_output_context2(&oc, nullptr, o.format.empty() ? nullptr : o.format.c_str(),
+                                       filename.c_str()) < 0) {
+        state.log(AV_LOG_ERROR, "%s: could not find a muxer for this name\n", filename.c_str());
+        return -1;
+    }
+    of.muxer = oc;
+    if (o.recording_time != INT64_MAX)
+        oc->duration = o.recording_time;
+    oc->interrupt_callback = state.interruptCallback();
+
+    for (const auto& graph : state.filtergraphs) {
+        if (graph->isComplex()) {
+            state.log(AV_LOG_FATAL, "Complex filtergraphs are not supported for output file #%d.\n", fileIndex);
+            return -1;
+        }
+    }
+    if ((o.stream_maps.empty() ? selectStreams(parser, o, oc) : mappedStreams(parser, o, oc)) < 0)
+        return -1;
+    if (!o.attachments.empty()) {
+        state.log(AV_LOG_FATAL, "Attachments are not supported for output file #%d.\n", fileIndex);
+        return -1;
+    }
+
+    if (oc->nb_streams == 0 && !(oc->oformat->flags & AVFMT_NOSTREAMS)) {
+        av_dump_format(oc, fileIndex, oc->url, 1);
+        state.log(AV_LOG_ERROR, "Output file #%d does not contain any stream\n", fileIndex);
+        return -1;
+    }
+
+    // Codec options that no stream took.
+    Dict unused = strip_key_specifiers(group.codec_opts);
+    for (size_t i = of.first_stream; i < state.output_streams.size(); i++)
+        remove_options(unused, state.output_streams[i]->encoder_options);
+    const AVClass* cc = avcodec_get_class();
+    const AVClass* fc = avformat_get_class();
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(unused.get(), "", e, AV_DICT_IGNORE_SUFFIX))) {
+        const AVOption* option = av_opt_find(&cc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
+        if (!option || av_opt_find(&fc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ))
+            continue;
+        if (!(option->flags & AV_OPT_FLAG_ENCODING_PARAM)) {
+            state.log(AV_LOG_ERROR,
+                      "Codec AVOption %s (%s) specified for output file #%d (%s) is not an encoding option.\n",
+                      e->key, option->help ? option->help : "", fileIndex, filename.c_str());
+            return -1;
+        }
+        if (!strcmp(e->key, "gop_timecode"))
+            continue;
+        state.log(AV_LOG_WARNING,
+                  "Codec AVOption %s (%s) specified for output file #%d (%s) has not been used for any stream. The "
+                  "most likely reason is either wrong type (e.g. a video option with no video streams) or that it "
+                  "is a private option of some encoder which was not actually used for any stream.\n",
+                  e->key, option->help ? option->help : "", fileIndex, filename.c_str());
+    }
+
+    for (size_t i = of.first_stream; i < state.output_streams.size(); i++) {
+        DriverOutputStream& ost = *state.output_streams[i];
+        ost.encodes = !ost.stream_copy;
+        if (ost.encodes && ost.source_index >= 0)
+            state.input_streams[ost.source_index]->decode_for |= 1;
+    }
+
+    if (!(oc->oformat->flags & AVFMT_NOSTREAMS) && !state.input_stream_potentially_available) {
+        state.log(AV_LOG_ERROR, "No input streams but output needs an input stream\n");
+        return -1;
+    }
+    if (!(oc->oformat->flags & AVFMT_NOFILE)) {
+        if (!overwriteAllowed(state, filename))
+            return -1;
+        const int ret = avio_open2(&oc->pb, filename.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback,
+                                   of.options.ptr());
+        if (ret < 0) {
+            char err[128];
+            av_strerror(ret, err, sizeof err);
+            state.log(AV_LOG_ERROR, "%s: %s\n", filename.c_str(), err);
+            return ret;
+        }
+    }
+    if (o.mux_preload)
+        av_dict_set_int(of.options.ptr(), "preload", static_cast<int64_t>(o.mux_preload * AV_TIME_BASE), 0);
+    oc->max_delay = static_cast<int>(o.mux_max_delay * AV_TIME_BASE);
+
+    if (!o.metadata_map.empty()) {
+        state.log(AV_LOG_FATAL, "-map_metadata is not supported for output file #%d.\n", fileIndex);
+        return -1;
+    }
+    if (!state.input_files.empty()) {
+        av_dict_copy(&oc->metadata, state.input_files[0]->demuxer->metadata, AV_DICT_DONT_OVERWRITE);
+        if (of.recording_time != INT64_MAX)
+            av_dict_set(&oc->metadata, "duration", nullptr, 0);
+        av_dict_set(&oc->metadata, "creation_time", nullptr, 0);
+    }
+    for (size_t i = of.first_stream; i < state.output_streams.size(); i++) {
+        DriverOutputStream& ost = *state.output_streams[i];
+        if (ost.source_index < 0)
+            continue;
+        const DriverInputStream& ist = *state.input_streams[ost.source_index];
+        av_dict_copy(&ost.stream->metadata, ist.stream->metadata, AV_DICT_DONT_OVERWRITE);
+        if (!ost.stream_copy) {
+            av_dict_set(&ost.stream->metadata, "encoder", nullptr, 0);
+            if (ist.autorotate)
+                av_dict_set(&ost.stream->metadata, "rotate", nullptr, 0);
+        }
+    }
+    return applyMetadata(state, o, oc, of.first_stream);
+}
+
+} // namespace driver
