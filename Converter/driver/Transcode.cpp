@@ -770,7 +770,7 @@ int run_transcode(DriverRunState& state)
         }
         ret = transcodeStep(state);
         if (ret == AVERROR_EOF || ret == AVERROR(EAGAIN))
-            break;
+            continue;
         if (ret < 0) {
             state.log(AV_LOG_ERROR, "Error while filtering: %s\n", errorText(ret).c_str());
             break;
@@ -782,6 +782,11 @@ int run_transcode(DriverRunState& state)
         DriverInputStream& ist = *state.input_streams[i];
         if (ist.decode_for && !state.input_files[ist.file_index]->at_end)
             decodePacket(state, ist, static_cast<int>(i), nullptr);
+    }
+    // Drain what the graphs still hold once their inputs have ended.
+    for (auto& fg : state.filtergraphs) {
+        while (fg->graph && avfilter_graph_request_oldest(fg->graph) >= 0)
+            reapFrames(state, false);
     }
     reapFrames(state, true);
     flushEncoders(state);

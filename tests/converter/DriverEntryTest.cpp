@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using vorn::test::DriverHarness;
 using vorn::test::TempDir;
@@ -85,10 +84,10 @@ TEST(DriverEntry, StopFlagInterruptsOpeningAnInput)
     const std::string wav = dir.file("in.wav");
     vorn::test::writeWav(wav, 44100, 2, 0.2);
 
-    DriverHarness open(true);
+    DriverHarness open(vorn::test::Open::Inputs);
     EXPECT_EQ(open.parse({"-i", wav, "o.wav"}), 0);
 
-    DriverHarness cancelled(true);
+    DriverHarness cancelled(vorn::test::Open::Inputs);
     cancelled.instance.cancel();
     EXPECT_LT(cancelled.parse({"-i", wav, "o.wav"}), 0);
     EXPECT_TRUE(cancelled.logged("Error opening input file " + wav + ".\n", AV_LOG_ERROR));
@@ -99,7 +98,7 @@ TEST(DriverEntry, InputsFromPathsReadLocalFilesOnly)
     TempDir dir;
     const std::string wav = dir.file("in.wav");
     vorn::test::writeWav(wav, 8000, 1, 0.1);
-    DriverHarness h(true);
+    DriverHarness h(vorn::test::Open::Inputs);
     EXPECT_LT(h.parse({"-i", "subfile,,start,0,end,0,,:" + wav, "o.wav"}), 0);
     EXPECT_EQ(h.parse({"-i", "file:" + wav, "o.wav"}), 0);
 }
@@ -135,27 +134,4 @@ TEST(DriverEntry, OptionTableHasItsRowsInOrder)
     }
     EXPECT_EQ(actual, names);
     EXPECT_EQ(driver::DriverInstance::metadataInstance().optionTable()[61].name, "meta_debug_ts");
-}
-
-TEST(DriverEntry, FiveInstancesRunAtOnce)
-{
-    TempDir dir;
-    const std::string wav = dir.file("in.wav");
-    vorn::test::writeWav(wav, 44100, 2, 0.5);
-    av_log_set_level(AV_LOG_QUIET);
-    testing::internal::CaptureStdout();
-    std::vector<std::thread> threads;
-    int results[driver::DriverInstance::kWorkSlots] = {};
-    for (int n = 0; n < driver::DriverInstance::kWorkSlots; n++) {
-        threads.emplace_back([&, n] {
-            driver::DriverInstance& instance = driver::DriverInstance::workSlot(n);
-            instance.resetCancel();
-            results[n] = instance.main(n, {"halvoran", "-y", "-i", wav, "-ar", "22050", "-vn"}, nullptr);
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
-    testing::internal::GetCapturedStdout();
-    for (int n = 0; n < driver::DriverInstance::kWorkSlots; n++)
-        EXPECT_EQ(results[n], -1) << n; // inputs but no output
 }

@@ -13,28 +13,32 @@ extern "C" {
 
 namespace vorn::test {
 
+// What the harness's file openers do besides recording each file's option values.
+enum class Open { Nothing, Inputs, Everything };
+
 // A driver instance of its own whose file openers record the option values of every file, and
 // whose messages are collected.
 class DriverHarness {
 public:
-    explicit DriverHarness(bool realInputs = false)
+    explicit DriverHarness(Open open = Open::Nothing)
         : instance("av_0", "av_0_debug_ts")
     {
         av_log_set_level(AV_LOG_QUIET);
         instance.state().message_hook = [this](int level, const std::string& text) {
             messages.emplace_back(level, text);
         };
-        auto realOpen = instance.stages().openInput;
-        instance.stages().openInput = [this, realInputs, realOpen](driver::OptionParser& p,
-                                                                   driver::DriverOptionsContext& o,
-                                                                   const std::string& name) {
+        auto realInput = instance.stages().openInput;
+        instance.stages().openInput = [this, open, realInput](driver::OptionParser& p, driver::DriverOptionsContext& o,
+                                                              const std::string& name) {
             inputs.push_back(o);
-            return realInputs ? realOpen(p, o, name) : 0;
+            return open != Open::Nothing ? realInput(p, o, name) : 0;
         };
-        instance.stages().openOutput = [this](driver::OptionParser&, driver::DriverOptionsContext& o,
-                                              const std::string&) {
+        auto realOutput = instance.stages().openOutput;
+        instance.stages().openOutput = [this, open, realOutput](driver::OptionParser& p,
+                                                                driver::DriverOptionsContext& o,
+                                                                const std::string& name) {
             outputs.push_back(o);
-            return 0;
+            return open == Open::Everything ? realOutput(p, o, name) : 0;
         };
     }
 

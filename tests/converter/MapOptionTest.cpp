@@ -20,7 +20,7 @@ protected:
 
 TEST_F(MapOption, MapsSelectStreamsOfOpenedInputs)
 {
-    DriverHarness h(true);
+    DriverHarness h(vorn::test::Open::Inputs);
     ASSERT_EQ(h.parse({"-i", a, "-i", b, "-map", "0:0", "-map", "1:a", "-map", "0:v?", "o.wav"}), 0);
     const auto& maps = h.outputs.at(0).stream_maps;
     ASSERT_EQ(maps.size(), 2u);
@@ -41,7 +41,7 @@ TEST_F(MapOption, BadMapsFail)
         {"0:0,5", "Invalid sync file index: 5.\n"},
     };
     for (const auto& [map, message] : cases) {
-        DriverHarness h(true);
+        DriverHarness h(vorn::test::Open::Inputs);
         EXPECT_LT(h.parse({"-i", a, "-i", b, "-map", map, "o.wav"}), 0) << map;
         EXPECT_TRUE(h.logged(message, AV_LOG_FATAL)) << map;
     }
@@ -49,7 +49,7 @@ TEST_F(MapOption, BadMapsFail)
 
 TEST_F(MapOption, NegativeMapDisablesEarlierEntries)
 {
-    DriverHarness h(true);
+    DriverHarness h(vorn::test::Open::Inputs);
     ASSERT_EQ(h.parse({"-i", b, "-map", "0", "-map", "-0:a", "-streamid", "0:33", "o.wav"}), 0);
     const auto& o = h.outputs.at(0);
     ASSERT_EQ(o.stream_maps.size(), 1u);

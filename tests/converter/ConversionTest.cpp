@@ -1,0 +1,234 @@
+#include "Converter/driver/DriverEntries.h"
+#include "Converter/driver/DriverInstance.h"
+#include "tests/converter/DriverHarness.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <filesystem>
+#include <thread>
+
+using vorn::test::DriverHarness;
+
+namespace {
+
+struct Probe {
+    bool ok = false;
+    std::string codec;
+    int sampleRate = 0;
+    std::string sampleFormat;
+    double duration = 0;
+    std::string artist;
+};
+
+Probe probe(const std::string& path)
+{
+    Probe p;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return p;
+    if (avformat_find_stream_info(ic, nullptr) >= 0) {
+        for (unsigned i = 0; i < ic->nb_streams; i++) {
+            const AVCodecParameters* par = ic->streams[i]->codecpar;
+            if (par->codec_type != AVMEDIA_TYPE_AUDIO)
+                continue;
+            p.ok = true;
+            p.codec = avcodec_get_name(par->codec_id);
+            p.sampleRate = par->sample_rate;
+            const char* fmt = av_get_sample_fmt_name(static_cast<AVSampleFormat>(par->format));
+            p.sampleFormat = fmt ? fmt : "";
+            break;
+        }
+        p.duration = ic->duration == AV_NOPTS_VALUE ? 0 : ic->duration / 1e6;
+        if (const AVDictionaryEntry* e = av_dict_get(ic->metadata, "artist", nullptr, 0))
+            p.artist = e->value;
+    }
+    avformat_close_input(&ic);
+    return p;
+}
+
+struct ProgressCall {
+    int32_t index;
+    int32_t duration;
+    uint32_t position;
+};
+std::vector<ProgressCall> g_progress;
+
+extern "C" void onProgress(int32_t* index, int32_t* duration, uint32_t* position)
+{
+    g_progress.push_back({*index, *duration, *position});
+}
+
+class Conversion : public testing::Test {
+protected:
+    void SetUp() override { vorn::test::writeWav(input, 44100, 2, 2.0); }
+
+    int convert(DriverHarness& h, std::vector<std::string> args, driver::DriverProgressFn progress = nullptr)
+    {
+        args.insert(args.begin(), {"halvoran", "-y", "-i", input});
+        testing::internal::CaptureStdout();
+        const int ret = h.instance.main(5, args, progress);
+        testing::internal::GetCapturedStdout();
+        return ret;
+    }
+
+    vorn::test::TempDir dir;
+    std::string input = dir.file("in.wav");
+};
+
+} // namespace
+
+TEST_F(Conversion, EveryOutputFormatOfTheConverter)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+        std::string codec;
+        int rate;
+        std::string sampleFormat; // empty: not checked
+    };
+    const std::vector<Case> cases = {
+        {{"-codec:a", "flac", "-compression_level", "12", "-sample_fmt", "s32", "-ar", "96000"}, "o.flac", "flac", 96000, "s32"},
+        {{"-codec:a", "flac", "-compression_level", "0", "-sample_fmt", "s16", "-ar", "44100"}, "o16.flac", "flac", 44100, "s16"},
+        {{"-codec:a", "libmp3lame", "-b:a", "128k"}, "o.mp3", "mp3", 44100, ""},
+        {{"-vn", "-codec:a", "aac", "-ar", "48000", "-b:a", "256k", "-cutoff", "20000"}, "o.m4a", "aac", 48000, ""},
+        {{"-vn", "-codec:a", "alac", "-ar", "44100"}, "a.m4a", "alac", 44100, ""},
+        {{"-vn", "-codec:a", "wavpack", "-ar", "48000"}, "o.wv", "wavpack", 48000, ""},
+        {{"-vn", "-codec:a", "pcm_s32le", "-ar", "192000"}, "o.wav", "pcm_s32le", 192000, ""},
+        {{"-vn", "-codec:a", "pcm_s16le", "-ar", "48000", "-filter", "volume=6.0dB"}, "g.wav", "pcm_s16le", 48000, ""},
+        {{"-vn", "-c:a", "copy"}, "copy.wav", "pcm_s16le", 44100, ""},
+    };
+    for (const Case& c : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        std::vector<std::string> args = c.args;
+        args.push_back(dir.file(c.file));
+        ASSERT_EQ(convert(h, args), 0) << c.file;
+        const Probe p = probe(dir.file(c.file));
+        ASSERT_TRUE(p.ok) << c.file;
+        EXPECT_EQ(p.codec, c.codec) << c.file;
+        EXPECT_EQ(p.sampleRate, c.rate) << c.file;
+        if (!c.sampleFormat.empty()) {
+            EXPECT_EQ(p.sampleFormat, c.sampleFormat) << c.file;
+        }
+        EXPECT_NEAR(p.duration, 2.0, 0.1) << c.file;
+    }
+}
+
+TEST_F(Conversion, CueTrackSplitCutsAndTagsAndReportsProgress)
+{
+    DriverHarness h(vorn::test::Open::Everything);
+    int64_t now = 0;
+    h.instance.state().clock = [&now] { return now += 100000; };
+    g_progress.clear();
+    const std::string out = dir.file("track.flac");
+    ASSERT_EQ(convert(h, {"-ss", "0.500000", "-t", "1.200000", "-metadata", "artist=A", "-metadata", "track=01",
+                          "-codec:a", "flac", out},
+                      onProgress),
+              0);
+    const Probe p = probe(out);
+    EXPECT_NEAR(p.duration, 1.2, 0.05);
+    EXPECT_EQ(p.artist, "A");
+    ASSERT_FALSE(g_progress.empty());
+    for (const ProgressCall& c : g_progress) {
+        EXPECT_EQ(c.index, 5);
+        EXPECT_EQ(c.duration, 2); // the whole input, not the track
+    }
+    EXPECT_EQ(g_progress.back().position, 1u);
+}
+
+TEST_F(Conversion, CancelBeforeTheRunStopsItAtTheOpen)
+{
+    DriverHarness h(vorn::test::Open::Everything);
+    h.instance.resetCancel();
+    h.instance.cancel();
+    const std::string out = dir.file("c.flac");
+    EXPECT_EQ(convert(h, {"-codec:a", "flac", out}), -1);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(h.instance.state().stop_flag.load(), 0);
+}
+
+namespace {
+driver::DriverInstance* g_cancelTarget = nullptr;
+extern "C" void cancelOnFirstReport(int32_t*, int32_t*, uint32_t*)
+{
+    g_cancelTarget->cancel();
+}
+} // namespace
+
+TEST_F(Conversion, CancelDuringTheLoopFinishesAValidShorterOutput)
+{
+    DriverHarness h(vorn::test::Open::Everything);
+    int64_t now = 0;
+    h.instance.state().clock = [&now] { return now += 300000; };
+    g_cancelTarget = &h.instance;
+    const std::string out = dir.file("partial.flac");
+    EXPECT_EQ(convert(h, {"-codec:a", "flac", out}, cancelOnFirstReport), 0);
+    const Probe p = probe(out);
+    EXPECT_TRUE(p.ok);
+    EXPECT_GT(p.duration, 0.0);
+    EXPECT_LT(p.duration, 1.9);
+}
+
+TEST_F(Conversion, FailedWritesReturnOneOnlyForThatRun)
+{
+    DriverHarness h(vorn::test::Open::Everything);
+    EXPECT_EQ(convert(h, {"-f", "wav", "/dev/full"}), 1);
+    EXPECT_EQ(convert(h, {dir.file("ok.wav")}), 0);
+}
+
+TEST_F(Conversion, ExistingOutputIsKeptWithoutOverwriteOption)
+{
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string out = dir.file("keep.wav");
+    vorn::test::writeFile(out, "precious");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(h.instance.main(0, {"halvoran", "-i", input, out}, nullptr), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(vorn::test::readFile(out), "precious");
+    EXPECT_TRUE(h.logged("File '" + out + "' already exists. Exiting.\n", AV_LOG_FATAL));
+}
+
+TEST_F(Conversion, BadOptionValueFailsTheRunWithoutOutput)
+{
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string out = dir.file("bad.wav");
+    EXPECT_EQ(convert(h, {"-ar", "44100.5", out}), -1);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(Conversion, FiveWorkSlotsConvertAtOnce)
+{
+    av_log_set_level(AV_LOG_QUIET);
+    testing::internal::CaptureStdout();
+    using Entry = int32_t (*)(int32_t, int, char**, av_encoder_progress_fn);
+    using Hook = void (*)();
+    const Entry entries[] = {av_0_encoder_main, av_1_encoder_main, av_2_encoder_main, av_3_encoder_main,
+                             av_4_encoder_main};
+    const Hook resets[] = {av_0_encoder_reset_cancel, av_1_encoder_reset_cancel, av_2_encoder_reset_cancel,
+                           av_3_encoder_reset_cancel, av_4_encoder_reset_cancel};
+    int results[5] = {};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 5; n++) {
+        threads.emplace_back([&, n] {
+            std::vector<std::string> args = {"halvoran", "-y", "-i", input, "-codec:a", "flac", "-ar", "48000",
+                                             dir.file("slot" + std::to_string(n) + ".flac")};
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            resets[n]();
+            results[n] = entries[n](n, static_cast<int>(argv.size()), argv.data(), nullptr);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    testing::internal::GetCapturedStdout();
+    for (int n = 0; n < 5; n++) {
+        EXPECT_EQ(results[n], 0) << n;
+        EXPECT_EQ(probe(dir.file("slot" + std::to_string(n) + ".flac")).sampleRate, 48000) << n;
+    }
+}
