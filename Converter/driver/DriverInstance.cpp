@@ -17,6 +17,7 @@ extern "C" {
 #include <cstdio>
 #include <locale.h>
 #include <memory>
+#include <mutex>
 
 namespace driver {
 
@@ -159,8 +160,11 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
 {
     state_.beginRun(encodeIndex, progress);
     echo(args);
-    setvbuf(stderr, nullptr, _IONBF, 0);
-    av_log_set_flags(AV_LOG_SKIP_REPEATED);
+    // Process-wide settings: made once, so concurrent runs never race on them.
+    static std::once_flag logSetUp;
+    std::call_once(logSetUp, [] { av_log_set_flags(AV_LOG_SKIP_REPEATED); });
+    if (state_.command_line)
+        setvbuf(stderr, nullptr, _IONBF, 0);
     if (args.size() >= 2 && args[1] == "-d") {
         // Silences this instance's own messages; the process-wide log sink stays as it is,
         // so other instances and the application keep their log.

@@ -69,6 +69,16 @@ TEST(OptionSplit, Failures)
          "The value for vsync was 3 which is not within -1.000000 - 2.000000\n"},
         {{"-timelimit", "5", "-i", "in.wav", "out.wav"}, AVERROR(EINVAL),
          "Option timelimit is not available inside the application process.\n"},
+        {{"-i", "in.wav", "-target", "vcd", "out.mpg"}, -1,
+         "Could not determine norm (PAL/NTSC/NTSC-Film) for target.\n"},
+        {{"-i", "in.wav", "-target", "pal-laserdisc", "out.mpg"}, AVERROR(EINVAL), "Unknown target: laserdisc\n"},
+        {{"-i", "in.wav", "-streamid", "1024:5", "out.wav"}, AVERROR(EINVAL),
+         "The value for streamid was 1024 which is not within 0.000000 - 1023.000000\n"},
+        {{"-i", "in.wav", "-channel_layout", "nolayout", "out.wav"}, AVERROR(EINVAL),
+         "Unknown channel layout: nolayout\n"},
+        {{"-i", "in.wav", "-srcw", "100", "out.wav"}, AVERROR(EINVAL),
+         "Directly using swscale dimensions/format options is not supported, please use the -s or -pix_fmt "
+         "options\n"},
     };
     for (const Case& c : cases) {
         DriverHarness h;
@@ -216,4 +226,23 @@ TEST(OptionSplit, CueSplitTimesAreOutputOptions)
     EXPECT_EQ(h.inputs.at(0).start_time, INT64_MIN);
     EXPECT_EQ(h.outputs.at(0).start_time, 30000000);
     EXPECT_EQ(h.outputs.at(0).recording_time, 10500000);
+}
+
+TEST(OptionSplit, FileHandlersWriteTheirGroup)
+{
+    DriverHarness h;
+    ASSERT_EQ(h.parse({"-i", "in.wav", "-channel_layout:a", "stereo", "-profile", "main", "-timecode", "01:00:00:00",
+                       "-streamid", "1:7", "o.wav"}),
+              0);
+    const auto& o = h.outputs.at(0);
+    ASSERT_EQ(o.audio_channels.size(), 1u);
+    EXPECT_EQ(o.audio_channels[0].specifier, "a");
+    EXPECT_EQ(o.audio_channels[0].i, 2);
+    EXPECT_EQ(o.streamid_map, (std::vector<int>{0, 7}));
+    EXPECT_EQ(specifiersOf(o.metadata), (std::vector<std::string>{"g=timecode=01:00:00:00"}));
+    const auto& g = h.groups.outputs.at(0);
+    EXPECT_STREQ(g.codec_opts.find("channel_layout:a"), "3");
+    EXPECT_STREQ(g.codec_opts.find("profile:v"), "main");
+    EXPECT_STREQ(g.codec_opts.find("gop_timecode"), "01:00:00:00");
+    EXPECT_TRUE(h.logged("Please use -profile:a or -profile:v, -profile is ambiguous\n", AV_LOG_WARNING));
 }
