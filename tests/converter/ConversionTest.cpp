@@ -1,6 +1,7 @@
 #include "Converter/driver/DriverEntries.h"
 #include "Converter/driver/DriverInstance.h"
 #include "tests/converter/DriverHarness.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavWriter.h"
 
@@ -71,10 +72,7 @@ protected:
     int convert(DriverHarness& h, std::vector<std::string> args, driver::DriverProgressFn progress = nullptr)
     {
         args.insert(args.begin(), {"halvoran", "-y", "-i", input});
-        testing::internal::CaptureStdout();
-        const int ret = h.instance.main(5, args, progress);
-        testing::internal::GetCapturedStdout();
-        return ret;
+        return h.run(args, progress, 5);
     }
 
     vorn::test::TempDir dir;
@@ -96,6 +94,7 @@ TEST_F(Conversion, EveryOutputFormatOfTheConverter)
         {{"-codec:a", "flac", "-compression_level", "12", "-sample_fmt", "s32", "-ar", "96000"}, "o.flac", "flac", 96000, "s32"},
         {{"-codec:a", "flac", "-compression_level", "0", "-sample_fmt", "s16", "-ar", "44100"}, "o16.flac", "flac", 44100, "s16"},
         {{"-codec:a", "libmp3lame", "-b:a", "128k"}, "o.mp3", "mp3", 44100, ""},
+        {{"-codec:a", "libmp3lame", "-q:a", "2", "-ar", "32000"}, "q.mp3", "mp3", 32000, ""},
         {{"-vn", "-codec:a", "aac", "-ar", "48000", "-b:a", "256k", "-cutoff", "20000"}, "o.m4a", "aac", 48000, ""},
         {{"-vn", "-codec:a", "alac", "-ar", "44100"}, "a.m4a", "alac", 44100, ""},
         {{"-vn", "-codec:a", "wavpack", "-ar", "48000"}, "o.wv", "wavpack", 48000, ""},
@@ -186,9 +185,7 @@ TEST_F(Conversion, ExistingOutputIsKeptWithoutOverwriteOption)
     DriverHarness h(vorn::test::Open::Everything);
     const std::string out = dir.file("keep.wav");
     vorn::test::writeFile(out, "precious");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(h.instance.main(0, {"halvoran", "-i", input, out}, nullptr), -1);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(h.run({"halvoran", "-i", input, out}), -1);
     EXPECT_EQ(vorn::test::readFile(out), "precious");
     EXPECT_TRUE(h.logged("File '" + out + "' already exists. Exiting.\n", AV_LOG_FATAL));
 }
@@ -231,4 +228,30 @@ TEST_F(Conversion, FiveWorkSlotsConvertAtOnce)
         EXPECT_EQ(results[n], 0) << n;
         EXPECT_EQ(probe(dir.file("slot" + std::to_string(n) + ".flac")).sampleRate, 48000) << n;
     }
+}
+
+TEST_F(Conversion, CoverArtIsExtractedAndPutIntoAnMp3)
+{
+    const std::string source = vorn::test::realFixture("silence-44-s.flac");
+    const std::string art = dir.file(".tmp_song.png");
+    const std::string wav = dir.file(".tmp_song.wav");
+    const std::string out = dir.file("song.mp3");
+    if (!std::filesystem::exists(source))
+        GTEST_SKIP() << "shared fixture missing: " << source;
+    DriverHarness h(vorn::test::Open::Everything);
+    EXPECT_EQ(h.run({"halvoran", "-y", "-i", source, art}), 0);
+    EXPECT_EQ(h.run({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar", "48000", wav}), 0);
+    EXPECT_EQ(h.run({"halvoran", "-y", "-i", wav, "-i", art, "-c:v", "copy", "-map", "0:0", "-map", "1:0",
+                     "-id3v2_version", "3", "-metadata:s:v", "title=\"Album cover\"", "-codec:a", "libmp3lame",
+                     "-b:a", "320k", out}),
+              0);
+
+    AVFormatContext* ic = nullptr;
+    ASSERT_EQ(avformat_open_input(&ic, out.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(ic, nullptr), 0);
+    ASSERT_EQ(ic->nb_streams, 2u);
+    EXPECT_EQ(ic->streams[0]->codecpar->codec_id, AV_CODEC_ID_MP3);
+    EXPECT_EQ(ic->streams[1]->codecpar->codec_id, AV_CODEC_ID_PNG);
+    EXPECT_TRUE(ic->streams[1]->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    avformat_close_input(&ic);
 }

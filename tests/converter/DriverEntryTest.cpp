@@ -25,10 +25,8 @@ std::vector<char*> argvOf(std::vector<std::string>& args)
 TEST(DriverEntry, ProgramNameAloneEchoesAndPrintsUsage)
 {
     DriverHarness h;
-    testing::internal::CaptureStdout();
-    const int ret = h.instance.main(7, {"halvoran"}, nullptr);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ret, -1);
+    EXPECT_EQ(h.run({"halvoran"}, nullptr, 7), -1);
+    const std::string& out = h.echo;
     const std::string stars(67, '*');
     EXPECT_EQ(out, stars + "\nargc=1\narg[0]=halvoran\n" + stars + "\n");
     EXPECT_TRUE(h.logged("Hyper fast Audio and Video encoder\n", AV_LOG_INFO));
@@ -40,10 +38,8 @@ TEST(DriverEntry, ProgramNameAloneEchoesAndPrintsUsage)
 TEST(DriverEntry, EchoShowsTheVectorAsReceivedAndSilentModeDropsMessages)
 {
     DriverHarness h;
-    testing::internal::CaptureStdout();
-    const int ret = h.instance.main(0, {"halvoran", "-d", "-i", "in.wav"}, nullptr);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ret, -1);
+    EXPECT_EQ(h.run({"halvoran", "-d", "-i", "in.wav"}), -1);
+    const std::string& out = h.echo;
     EXPECT_NE(out.find("argc=4\narg[0]=halvoran\narg[1]=-d\narg[2]=-i\narg[3]=in.wav\n"), std::string::npos);
     // the messages still reach the hook; the FFmpeg log gets none of them
     EXPECT_TRUE(h.logged("At least one output file must be specified\n", AV_LOG_FATAL));
@@ -53,9 +49,7 @@ TEST(DriverEntry, EchoShowsTheVectorAsReceivedAndSilentModeDropsMessages)
 TEST(DriverEntry, InputsWithoutOutputFail)
 {
     DriverHarness h;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(h.instance.main(0, {"halvoran", "-y", "-i", "in.wav"}, nullptr), -1);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(h.run({"halvoran", "-y", "-i", "in.wav"}), -1);
     EXPECT_TRUE(h.logged("At least one output file must be specified\n", AV_LOG_FATAL));
 }
 
@@ -73,8 +67,9 @@ TEST(DriverEntry, CancelAndResetHooksReachTheirInstanceOnly)
     std::vector<char*> argv = argvOf(args);
     av_log_set_level(AV_LOG_QUIET);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(av_4_encoder_main(1, static_cast<int>(argv.size()), argv.data(), nullptr), -1);
+    const int ret = av_4_encoder_main(1, static_cast<int>(argv.size()), argv.data(), nullptr);
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ret, -1);
     EXPECT_EQ(driver::DriverInstance::workSlot(4).state().stop_flag.load(), 0);
 }
 

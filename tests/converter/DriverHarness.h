@@ -6,6 +6,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -49,6 +51,15 @@ public:
         return instance.parseAndOpen(args, &groups);
     }
 
+    // A whole run with its echo kept off the test's output.
+    int run(const std::vector<std::string>& args, driver::DriverProgressFn progress = nullptr, int32_t index = 0)
+    {
+        testing::internal::CaptureStdout();
+        const int ret = instance.main(index, args, progress);
+        echo = testing::internal::GetCapturedStdout();
+        return ret;
+    }
+
     bool logged(const std::string& text, int level) const
     {
         return std::find(messages.begin(), messages.end(), std::make_pair(level, text)) != messages.end();
@@ -59,6 +70,7 @@ public:
     }
 
     driver::DriverInstance instance;
+    std::string echo;
     driver::ParsedGroups groups;
     std::vector<driver::DriverOptionsContext> inputs;
     std::vector<driver::DriverOptionsContext> outputs;
