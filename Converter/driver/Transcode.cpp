@@ -576,7 +576,7 @@ bool needOutput(DriverRunState& state)
 {
     for (auto& ost : state.output_streams) {
         const DriverOutputFile& of = *state.output_files[ost->file_index];
-        if (ost->done || (of.muxer->pb && static_cast<uint64_t>(avio_size(of.muxer->pb)) >= of.size_limit))
+        if (ost->done || (of.muxer->pb && static_cast<uint64_t>(avio_tell(of.muxer->pb)) >= of.size_limit))
             continue;
         if (ost->frames_accepted >= ost->frame_limit) {
             for (int i = 0; i < static_cast<int>(of.muxer->nb_streams); i++)
