@@ -12,6 +12,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <array>
+#include <cstdarg>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -166,9 +167,12 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
     if (state_.command_line)
         setvbuf(stderr, nullptr, _IONBF, 0);
     if (args.size() >= 2 && args[1] == "-d") {
-        // Silences this instance's own messages; the process-wide log sink stays as it is,
-        // so other instances and the application keep their log.
+        // Silences this instance's own messages. Inside the application the process-wide log
+        // sink stays, so other instances and the application keep their log; the standalone
+        // program silences the library as well.
         state_.silent_log = true;
+        if (state_.command_line)
+            av_log_set_callback([](void*, int, const char*, va_list) {});
         args.erase(args.begin());
     }
     avformat_network_init();

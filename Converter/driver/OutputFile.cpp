@@ -171,6 +171,179 @@ int applyMetadata(DriverRunState& state, DriverOptionsContext& o, AVFormatContex
     return 0;
 }
 
+// Parses a metadata specifier: type 'g', 's', 'c' or 'p', its index, and for streams the
+// stream specifier. False after a fatal message.
+bool parseMetaSpecifier(DriverRunState& state, const std::string& spec, char& type, int& index,
+                        std::string& streamSpec)
+{
+    type = spec.empty() ? 'g' : spec[0];
+    index = 0;
+    streamSpec.clear();
+    switch (type) {
+    case 'g':
+        return true;
+    case 's':
+        if (spec.size() > 1 && spec[1] != ':') {
+            state.log(AV_LOG_FATAL, "Invalid metadata specifier %s.\n", spec.c_str());
+            return false;
+        }
+        streamSpec = spec.size() > 2 ? spec.substr(2) : std::string();
+        return true;
+    case 'c':
+    case 'p':
+        if (spec.size() > 2 && spec[1] == ':')
+            index = atoi(spec.c_str() + 2);
+        return true;
+    default:
+        state.log(AV_LOG_FATAL, "Invalid metadata type %c.\n", type);
+        return false;
+    }
+}
+
+// The dictionary a metadata specifier names in ctx, or nullptr (logged) when out of range.
+AVDictionary** metadataOf(DriverRunState& state, AVFormatContext* ctx, char type, int index)
+{
+    switch (type) {
+    case 'g':
+        return &ctx->metadata;
+    case 'c':
+        if (index < 0 || static_cast<unsigned>(index) >= ctx->nb_chapters) {
+            state.log(AV_LOG_FATAL, "Invalid %s index %d while processing metadata maps.\n", "chapter", index);
+            return nullptr;
+        }
+        return &ctx->chapters[index]->metadata;
+    case 'p':
+        if (index < 0 || static_cast<unsigned>(index) >= ctx->nb_programs) {
+            state.log(AV_LOG_FATAL, "Invalid %s index %d while processing metadata maps.\n", "program", index);
+            return nullptr;
+        }
+        return &ctx->programs[index]->metadata;
+    default:
+        return nullptr;
+    }
+}
+
+// -map_metadata entries; -1 when the opening fails.
+int mapMetadata(DriverRunState& state, DriverOptionsContext& o, AVFormatContext* oc)
+{
+    for (const SpecifierOpt& entry : o.metadata_map) {
+        char* end = nullptr;
+        const long inFile = strtol(entry.str.c_str(), &end, 0);
+        if (inFile >= static_cast<long>(state.input_files.size())) {
+            state.log(AV_LOG_FATAL, "Invalid input file index %d while processing metadata maps\n",
+                      static_cast<int>(inFile));
+            return -1;
+        }
+        const std::string inSpecText = *end ? std::string(end + 1) : std::string();
+        char outType = 0, inType = 0;
+        int outIndex = 0, inIndex = 0;
+        std::string outStreams, inStreams;
+        if (!parseMetaSpecifier(state, entry.specifier, outType, outIndex, outStreams)
+            || !parseMetaSpecifier(state, inSpecText, inType, inIndex, inStreams))
+            return -1;
+        if (inFile < 0) {
+            if (entry.specifier.empty() || outType == 'g')
+                o.metadata_global_manual = 1;
+            if (entry.specifier.empty() || outType == 's')
+                o.metadata_streams_manual = 1;
+            if (entry.specifier.empty() || outType == 'c')
+                o.metadata_chapters_manual = 1;
+            continue;
+        }
+        for (char t : {outType, inType}) {
+            if (t == 'g')
+                o.metadata_global_manual = 1;
+            else if (t == 's')
+                o.metadata_streams_manual = 1;
+            else if (t == 'c')
+                o.metadata_chapters_manual = 1;
+        }
+        AVFormatContext* ic = state.input_files[inFile]->demuxer;
+        AVDictionary** source = nullptr;
+        if (inType == 's') {
+            for (unsigned i = 0; i < ic->nb_streams && !source; i++) {
+                const int match = check_stream_specifier(state, ic, ic->streams[i], inStreams);
+                if (match < 0)
+                    return -1;
+                if (match > 0)
+                    source = &ic->streams[i]->metadata;
+            }
+            if (!source) {
+                state.log(AV_LOG_FATAL, "Stream specifier %s does not match  any streams.\n", inStreams.c_str());
+                continue;
+            }
+        } else if (!(source = metadataOf(state, ic, inType, inIndex))) {
+            continue;
+        }
+        if (outType == 's') {
+            for (unsigned i = 0; i < oc->nb_streams; i++) {
+                const int match = check_stream_specifier(state, oc, oc->streams[i], outStreams);
+                if (match < 0)
+                    return -1;
+                if (match > 0)
+                    av_dict_copy(&oc->streams[i]->metadata, *source, AV_DICT_DONT_OVERWRITE);
+            }
+        } else if (AVDictionary** target = metadataOf(state, oc, outType, outIndex)) {
+            av_dict_copy(target, *source, AV_DICT_DONT_OVERWRITE);
+        }
+    }
+    return 0;
+}
+
+// Chapters of the chosen input, cut to the output's start and recording time.
+int copyChapters(DriverRunState& state, DriverOptionsContext& o, const DriverOutputFile& of)
+{
+    int inFile = o.chapters_input_file;
+    if (inFile >= static_cast<int>(state.input_files.size())) {
+        if (inFile != INT_MAX) {
+            state.log(AV_LOG_FATAL, "Invalid input file index %d in chapter mapping.\n", inFile);
+            return -1;
+        }
+        inFile = -1;
+        for (size_t i = 0; i < state.input_files.size(); i++) {
+            if (state.input_files[i]->demuxer->nb_chapters) {
+                inFile = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    if (inFile < 0)
+        return 0;
+    const DriverInputFile& file = *state.input_files[inFile];
+    AVFormatContext* ic = file.demuxer;
+    AVFormatContext* oc = of.muxer;
+    const int64_t start = of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time;
+    for (unsigned i = 0; i < ic->nb_chapters; i++) {
+        const AVChapter* in = ic->chapters[i];
+        const int64_t tsOff = av_rescale_q(start - file.ts_offset, AVRational{1, AV_TIME_BASE}, in->time_base);
+        const int64_t rt = of.recording_time == INT64_MAX
+            ? INT64_MAX
+            : av_rescale_q(of.recording_time, AVRational{1, AV_TIME_BASE}, in->time_base);
+        if (in->end < tsOff)
+            continue;
+        if (rt != INT64_MAX && in->start > rt + tsOff)
+            break;
+        AVChapter** grown = static_cast<AVChapter**>(
+            av_realloc_array(oc->chapters, oc->nb_chapters + 1, sizeof(*oc->chapters)));
+        AVChapter* out = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!grown || !out) {
+            av_free(out);
+            if (grown)
+                oc->chapters = grown;
+            return AVERROR(ENOMEM);
+        }
+        oc->chapters = grown;
+        out->id = in->id;
+        out->time_base = in->time_base;
+        out->start = FFMAX(0, in->start - tsOff);
+        out->end = FFMIN(rt, in->end - tsOff);
+        if (!o.metadata_chapters_manual)
+            av_dict_copy(&out->metadata, in->metadata, 0);
+        oc->chapters[oc->nb_chapters++] = out;
+    }
+    return 0;
+}
+
 } // namespace
 
 int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::string& name)
@@ -284,17 +457,15 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
         av_dict_set_int(of.options.ptr(), "preload", static_cast<int64_t>(o.mux_preload * AV_TIME_BASE), 0);
     oc->max_delay = static_cast<int>(o.mux_max_delay * AV_TIME_BASE);
 
-    if (!o.metadata_map.empty()) {
-        state.log(AV_LOG_FATAL, "-map_metadata is not supported for output file #%d.\n", fileIndex);
+    if (mapMetadata(state, o, oc) < 0 || copyChapters(state, o, of) < 0)
         return -1;
-    }
-    if (!state.input_files.empty()) {
+    if (!o.metadata_global_manual && !state.input_files.empty()) {
         av_dict_copy(&oc->metadata, state.input_files[0]->demuxer->metadata, AV_DICT_DONT_OVERWRITE);
         if (of.recording_time != INT64_MAX)
             av_dict_set(&oc->metadata, "duration", nullptr, 0);
         av_dict_set(&oc->metadata, "creation_time", nullptr, 0);
     }
-    for (size_t i = of.first_stream; i < state.output_streams.size(); i++) {
+    for (size_t i = of.first_stream; i < state.output_streams.size() && !o.metadata_streams_manual; i++) {
         DriverOutputStream& ost = *state.output_streams[i];
         if (ost.source_index < 0)
             continue;

@@ -255,3 +255,29 @@ TEST_F(Conversion, CoverArtIsExtractedAndPutIntoAnMp3)
     EXPECT_TRUE(ic->streams[1]->disposition & AV_DISPOSITION_ATTACHED_PIC);
     avformat_close_input(&ic);
 }
+
+TEST_F(Conversion, TagsFollowTheInputUnlessMappedOrRemoved)
+{
+    const std::string tagged = dir.file("tagged.flac");
+    DriverHarness h(vorn::test::Open::Everything);
+    ASSERT_EQ(convert(h, {"-metadata", "artist=A", "-codec:a", "flac", tagged}), 0);
+    struct Case {
+        std::vector<std::string> options;
+        std::string artist;
+    };
+    const std::vector<Case> cases = {
+        {{}, "A"},
+        {{"-map_metadata", "-1"}, ""},
+        {{"-metadata", "artist="}, ""},
+        {{"-metadata", "artist=B"}, "B"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = dir.file("retag" + std::to_string(n++) + ".flac");
+        std::vector<std::string> args = {"halvoran", "-y", "-i", tagged};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"-codec:a", "flac", out});
+        ASSERT_EQ(h.run(args), 0) << out;
+        EXPECT_EQ(probe(out).artist, c.artist) << out;
+    }
+}
