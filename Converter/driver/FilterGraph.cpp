@@ -108,13 +108,37 @@ int configureInput(DriverRunState& state, DriverFilterGraph& fg, DriverInputFilt
         return ret;
     AVFilterContext* last = ifilter.filter;
     int pad = 0;
+    const std::string forStream = std::to_string(ist.file_index) + ":" + std::to_string(ist.stream->index);
+    if (audio && state.opts.async > 0) {
+        std::string text = "async=" + std::to_string(state.opts.async);
+        char threshold[32];
+        if (state.opts.adrift_threshold != 0.1f) {
+            snprintf(threshold, sizeof threshold, ":min_hard_comp=%f", state.opts.adrift_threshold);
+            text += threshold;
+        }
+        if (!fg.configured)
+            text += ":first_pts=0";
+        state.log(AV_LOG_INFO, "-async is forwarded to lavfi similarly to -af aresample=%s.\n", text.c_str());
+        AVFilterContext* resample = nullptr;
+        const std::string filterName = "graph " + std::to_string(fg.index) + " aresample for input stream " + forStream;
+        if ((ret = avfilter_graph_create_filter(&resample, avfilter_get_by_name("aresample"), filterName.c_str(),
+                                                text.c_str(), nullptr, fg.graph)) < 0
+            || (ret = avfilter_link(last, pad, resample, 0)) < 0)
+            return ret;
+        last = resample;
+    }
     if (audio && state.opts.vol != 256) {
         state.log(AV_LOG_WARNING, "-vol has been deprecated. Use the volume audio filter instead.\n");
         char factor[32];
         snprintf(factor, sizeof factor, "%f", state.opts.vol / 256.0);
         state.log(AV_LOG_INFO, "-vol is forwarded to lavfi similarly to -af volume=%s.\n", factor);
-        if ((ret = append_chain_filter(&last, &pad, "volume", factor)) < 0)
+        AVFilterContext* volume = nullptr;
+        const std::string filterName = "graph " + std::to_string(fg.index) + " volume for input stream " + forStream;
+        if ((ret = avfilter_graph_create_filter(&volume, avfilter_get_by_name("volume"), filterName.c_str(), factor,
+                                                nullptr, fg.graph)) < 0
+            || (ret = avfilter_link(last, pad, volume, 0)) < 0)
             return ret;
+        last = volume;
     }
     const int64_t start = (file.start_time == AV_NOPTS_VALUE || !file.accurate_seek)
         ? AV_NOPTS_VALUE
@@ -157,6 +181,33 @@ int configureOutput(DriverRunState& state, DriverFilterGraph& fg, DriverOutputFi
     int pad = out->pad_idx;
     if (audio) {
         av_opt_set_int(ofilter.filter, "all_channel_counts", 1, AV_OPT_SEARCH_CHILDREN);
+        if (!ost->channel_map.empty()) {
+            AVChannelLayout mapped{};
+            av_channel_layout_default(&mapped, static_cast<int>(ost->channel_map.size()));
+            std::string text = "0x" + [&] {
+                char hex[32];
+                snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(mapped.u.mask));
+                return std::string(hex);
+            }();
+            av_channel_layout_uninit(&mapped);
+            for (size_t i = 0; i < ost->channel_map.size(); i++) {
+                if (ost->channel_map[i] != -1)
+                    text += "|c" + std::to_string(i) + "=c" + std::to_string(ost->channel_map[i]);
+            }
+            state.log(AV_LOG_INFO, "-map_channel is forwarded to lavfi similarly to -af pan=%s.\n", text.c_str());
+            AVFilterContext* pan = nullptr;
+            if ((ret = avfilter_graph_create_filter(&pan, avfilter_get_by_name("pan"), "pan", text.c_str(), nullptr,
+                                                    fg.graph)) < 0
+                || (ret = avfilter_link(last, pad, pan, 0)) < 0)
+                return ret;
+            last = pan;
+            pad = 0;
+        }
+        if (enc->ch_layout.nb_channels && enc->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+            const int channels = enc->ch_layout.nb_channels;
+            av_channel_layout_uninit(&enc->ch_layout);
+            av_channel_layout_default(&enc->ch_layout, channels);
+        }
         std::string formats, rates, layouts;
         if (enc->sample_fmt != AV_SAMPLE_FMT_NONE)
             formats = av_get_sample_fmt_name(enc->sample_fmt);
@@ -196,7 +247,29 @@ int configureOutput(DriverRunState& state, DriverFilterGraph& fg, DriverOutputFi
             last = format;
             pad = 0;
         }
+        bool hasVideo = false;
+        for (unsigned i = 0; i < of.muxer->nb_streams; i++)
+            hasVideo |= of.muxer->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (!ost->apad.empty() && of.shortest && hasVideo) {
+            state.log(AV_LOG_INFO, "-apad is forwarded to lavfi similarly to -af apad=%s.\n", ost->apad.c_str());
+            if ((ret = append_chain_filter(&last, &pad, "apad", ost->apad.c_str())) < 0)
+                return ret;
+        }
     } else {
+        if (enc->width || enc->height) {
+            std::string args = std::to_string(enc->width) + ":" + std::to_string(enc->height);
+            const AVDictionaryEntry* e = nullptr;
+            while ((e = av_dict_get(ost->scaler_options.get(), "", e, AV_DICT_IGNORE_SUFFIX)))
+                args += std::string(":") + e->key + "=" + e->value;
+            AVFilterContext* scale = nullptr;
+            if ((ret = avfilter_graph_create_filter(&scale, avfilter_get_by_name("scale"),
+                                                    ("scaler for output stream " + id).c_str(), args.c_str(), nullptr,
+                                                    fg.graph)) < 0
+                || (ret = avfilter_link(last, pad, scale, 0)) < 0)
+                return ret;
+            last = scale;
+            pad = 0;
+        }
         std::string formats;
         if (enc->pix_fmt != AV_PIX_FMT_NONE)
             formats = av_get_pix_fmt_name(enc->pix_fmt);

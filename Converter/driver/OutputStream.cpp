@@ -10,6 +10,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <fstream>
+#include <sstream>
+
 namespace driver {
 
 namespace {
@@ -49,9 +52,15 @@ bool filterDescription(DriverRunState& state, DriverOptionsContext& o, AVFormatC
         return false;
     }
     if (!ost.filter_script.empty()) {
-        state.log(AV_LOG_ERROR, "Filter scripts are not supported for output stream #%d:%d.\n", ost.file_index,
-                  ost.index);
-        return false;
+        std::ifstream in(ost.filter_script, std::ios::binary);
+        if (!in) {
+            state.log(AV_LOG_ERROR, "Error opening file %s.\n", ost.filter_script.c_str());
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        ost.filter_description = text.str();
+        return true;
     }
     ost.filter_description = !ost.filter_option.empty()
         ? ost.filter_option
@@ -176,6 +185,20 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
         if (!sampleFmt.empty() && (enc->sample_fmt = av_get_sample_fmt(sampleFmt.c_str())) == AV_SAMPLE_FMT_NONE) {
             state.log(AV_LOG_FATAL, "Invalid sample format '%s'\n", sampleFmt.c_str());
             return nullptr;
+        }
+        for (const AudioChannelMap& map : o.audio_channel_maps) {
+            if ((map.ofile_idx != -1 && map.ofile_idx != fileIndex) || (map.ostream_idx != -1 && map.ostream_idx != st->index))
+                continue;
+            if (map.channel_idx == -1) {
+                ost.channel_map.push_back(-1);
+            } else if (sourceIndex < 0) {
+                state.log(AV_LOG_FATAL, "Cannot determine input stream for channel mapping %d.%d\n", fileIndex,
+                          st->index);
+            } else {
+                const DriverInputStream& ist = *state.input_streams[sourceIndex];
+                if (map.file_idx == ist.file_index && map.stream_idx == ist.stream->index)
+                    ost.channel_map.push_back(map.channel_idx);
+            }
         }
         break;
     }

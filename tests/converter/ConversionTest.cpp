@@ -281,3 +281,43 @@ TEST_F(Conversion, TagsFollowTheInputUnlessMappedOrRemoved)
         EXPECT_EQ(probe(out).artist, c.artist) << out;
     }
 }
+
+TEST_F(Conversion, FilterChainOptions)
+{
+    vorn::test::writeFile(dir.file("half.txt"), "volume=0.5");
+    struct Case {
+        std::vector<std::string> options;
+        int result;
+        std::string message;
+        int channels;
+    };
+    const std::vector<Case> cases = {
+        {{"-map_channel", "0.0.1", "-map_channel", "0.0.0"}, 0,
+         "-map_channel is forwarded to lavfi similarly to -af pan=0x3|c0=c1|c1=c0.\n", 2},
+        {{"-async", "1"}, 0, "-async is forwarded to lavfi similarly to -af aresample=async=1:first_pts=0.\n", 2},
+        {{"-vol", "512"}, 0, "-vol is forwarded to lavfi similarly to -af volume=2.000000.\n", 2},
+        {{"-filter_script", dir.file("half.txt"), "-ac", "1"}, 0, "", 1},
+        {{"-filter", "asplit"}, -1,
+         "Simple filtergraph 'asplit' was expected to have exactly 1 input and 1 output. However, it had 1 input(s) "
+         "and >1 output(s). Please adjust, or use a complex filtergraph (-filter_complex) instead.\n",
+         0},
+        {{"-c:a", "copy", "-vol", "300"}, -1, "-acodec copy and -vol are incompatible (frames are not decoded)\n", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        std::vector<std::string> args = c.options;
+        const std::string out = dir.file("chain" + std::to_string(n++) + ".wav");
+        args.push_back(out);
+        EXPECT_EQ(convert(h, args), c.result) << out;
+        if (!c.message.empty()) {
+            EXPECT_TRUE(h.logged(c.message)) << c.message;
+        }
+        if (c.channels) {
+            AVFormatContext* ic = nullptr;
+            ASSERT_EQ(avformat_open_input(&ic, out.c_str(), nullptr, nullptr), 0);
+            EXPECT_EQ(ic->streams[0]->codecpar->ch_layout.nb_channels, c.channels) << out;
+            avformat_close_input(&ic);
+        }
+    }
+}
