@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -68,6 +70,51 @@ bool filterDescription(DriverRunState& state, DriverOptionsContext& o, AVFormatC
     return true;
 }
 
+// Reads the first preset file found for the encoder into its options (existing keys stay).
+int applyPresetFile(DriverRunState& state, DriverOutputStream& ost, const std::string& preset, int fileIndex)
+{
+    const char* dataDir = getenv("VORN_AVDATADIR");
+    const char* home = getenv("HOME");
+    const std::string bases[3] = {dataDir ? dataDir : "", home ? std::string(home) + "/.vorn-av" : "",
+                                  "/usr/local/share/vorn"};
+    AVIOContext* s = nullptr;
+    const AVIOInterruptCB cb = state.interruptCallback();
+    for (const std::string& base : bases) {
+        if (base.empty())
+            continue;
+        const std::string withCodec = base + "/" + ost.encoder->name + "-" + preset + ".avpreset";
+        const std::string plain = base + "/" + preset + ".avpreset";
+        if (avio_open2(&s, withCodec.c_str(), AVIO_FLAG_READ, &cb, nullptr) >= 0
+            || avio_open2(&s, plain.c_str(), AVIO_FLAG_READ, &cb, nullptr) >= 0)
+            break;
+    }
+    if (!s) {
+        state.log(AV_LOG_FATAL, "Preset %s specified for stream %d:%d, but could not be opened.\n", preset.c_str(),
+                  fileIndex, ost.index);
+        return -1;
+    }
+    int ret = 0;
+    while (!avio_feof(s)) {
+        std::string line;
+        int c = 0;
+        while ((c = avio_r8(s)) && c != '\n' && !avio_feof(s))
+            line += static_cast<char>(c);
+        if (c && c != '\n')
+            line += static_cast<char>(c);
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            state.log(AV_LOG_FATAL, "Invalid line found in the preset file.\n");
+            ret = -1;
+            break;
+        }
+        ost.encoder_options.set(line.substr(0, eq), line.substr(eq + 1), AV_DICT_DONT_OVERWRITE);
+    }
+    avio_closep(&s);
+    return ret;
+}
+
 } // namespace
 
 DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext& o, AVFormatContext* oc,
@@ -116,19 +163,36 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
     ost.encoder_options = filter_codec_opts(state, o.group->codec_opts, st->codecpar->codec_id, oc, st, ost.encoder, err);
     if (err < 0)
         return nullptr;
-    if (!o.presets.empty()) {
-        state.log(AV_LOG_FATAL, "Preset files are not supported for stream %d:%d.\n", fileIndex, st->index);
+    std::string preset;
+    if (!lastMatch(state, o.presets, oc, st, preset, str))
         return nullptr;
-    }
+    if (!preset.empty() && ost.encoder && applyPresetFile(state, ost, preset, fileIndex) < 0)
+        return nullptr;
 
     int64_t frames = INT64_MAX;
     if (!lastMatch(state, o.max_frames, oc, st, frames, [](const SpecifierOpt& e) { return e.i64; })
         || !lastMatch(state, o.copy_prior_start, oc, st, ost.copy_prior_start, integer))
         return nullptr;
     ost.frame_limit = frames;
-    if (!o.bitstream_filters.empty()) {
-        state.log(AV_LOG_FATAL, "Bitstream filters are not supported for stream %d:%d.\n", fileIndex, st->index);
+    std::string bsfs;
+    if (!lastMatch(state, o.bitstream_filters, oc, st, bsfs, str))
         return nullptr;
+    size_t pos = 0;
+    while (!bsfs.empty() && pos <= bsfs.size()) {
+        const size_t comma = std::min(bsfs.find(',', pos), bsfs.size());
+        const std::string item = bsfs.substr(pos, comma - pos);
+        pos = comma + 1;
+        const size_t eq = item.find('=');
+        const std::string name = item.substr(0, eq);
+        const AVBitStreamFilter* filter = av_bsf_get_by_name(name.c_str());
+        AVBSFContext* ctx = nullptr;
+        if (!filter || av_bsf_alloc(filter, &ctx) < 0) {
+            state.log(AV_LOG_FATAL, "Unknown bitstream filter %s\n", name.c_str());
+            return nullptr;
+        }
+        ost.bsf_chain.push_back(ctx);
+        if (eq != std::string::npos)
+            ost.bsf_options.set(name, item.substr(eq + 1));
     }
 
     std::string tag;

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <string>
+#include <vector>
 
 namespace driver {
 
@@ -24,6 +25,8 @@ std::string errorText(int code)
     av_strerror(code, buf, sizeof buf);
     return buf;
 }
+
+int initBitstreamFilters(DriverRunState& state, DriverOutputStream& ost);
 
 // ---- set-up -------------------------------------------------------------------------------
 
@@ -197,6 +200,8 @@ int transcodeInit(DriverRunState& state)
             ost->encoder_context->bits_per_raw_sample = ist.decoder_context->bits_per_raw_sample;
         }
         ret = ost->stream_copy ? setupStreamCopy(state, *ost) : setupEncoder(state, *ost);
+        if (ret >= 0)
+            ret = initBitstreamFilters(state, *ost);
         if (ret >= 0 && !ost->disposition.empty()) {
             const AVClass* cls = av_stream_get_class();
             const AVOption* o = av_opt_find(&cls, "disposition", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
@@ -269,19 +274,11 @@ bool withinRecordingTime(DriverRunState& state, DriverOutputStream& ost)
     return true;
 }
 
-void muxPacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
+// Timestamp repair and the interleaved write of one packet.
+void writePacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
 {
     AVFormatContext* oc = state.output_files[ost.file_index]->muxer;
     const AVMediaType type = ost.stream->codecpar->codec_type;
-    if ((type == AVMEDIA_TYPE_VIDEO && state.opts.vsync == 0xff) || (type == AVMEDIA_TYPE_AUDIO && state.opts.async < 0))
-        pkt->pts = pkt->dts = AV_NOPTS_VALUE;
-    if (type != AVMEDIA_TYPE_VIDEO || !ost.encodes) {
-        if (ost.frames_accepted >= ost.frame_limit) {
-            av_packet_unref(pkt);
-            return;
-        }
-        ost.frames_accepted++;
-    }
     if (!(oc->oformat->flags & AVFMT_NOTIMESTAMPS)) {
         if (pkt->dts != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && pkt->dts > pkt->pts) {
             av_log(oc, AV_LOG_WARNING, "Invalid DTS: %lld PTS: %lld in output stream %d:%d, replacing by guess\n",
@@ -317,6 +314,92 @@ void muxPacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
         ost.done = 3;
     }
     av_packet_unref(pkt);
+}
+
+void muxPacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
+{
+    const AVMediaType type = ost.stream->codecpar->codec_type;
+    if ((type == AVMEDIA_TYPE_VIDEO && state.opts.vsync == 0xff) || (type == AVMEDIA_TYPE_AUDIO && state.opts.async < 0))
+        pkt->pts = pkt->dts = AV_NOPTS_VALUE;
+    if (type != AVMEDIA_TYPE_VIDEO || !ost.encodes) {
+        if (ost.frames_accepted >= ost.frame_limit) {
+            av_packet_unref(pkt);
+            return;
+        }
+        ost.frames_accepted++;
+    }
+    if (ost.bsf_chain.empty()) {
+        writePacket(state, pkt, ost);
+        return;
+    }
+    // Through the bitstream filters in chain order.
+    std::vector<AVPacket*> pending{av_packet_clone(pkt)};
+    av_packet_unref(pkt);
+    for (AVBSFContext* bsf : ost.bsf_chain) {
+        std::vector<AVPacket*> next;
+        for (AVPacket* p : pending) {
+            if (!p)
+                continue;
+            AVPacket* unfiltered = state.opts.xerror ? nullptr : av_packet_clone(p);
+            int ret = av_bsf_send_packet(bsf, p);
+            av_packet_free(&p);
+            while (ret >= 0) {
+                AVPacket* out = av_packet_alloc();
+                ret = out ? av_bsf_receive_packet(bsf, out) : AVERROR(ENOMEM);
+                if (ret < 0) {
+                    av_packet_free(&out);
+                    break;
+                }
+                next.push_back(out);
+            }
+            if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
+                state.log(AV_LOG_ERROR, "Failed to open bitstream filter %s for stream %d with codec %s",
+                          bsf->filter->name, ost.index, ost.encoder ? ost.encoder->name : "copy");
+                if (unfiltered)
+                    next.push_back(unfiltered);
+                unfiltered = nullptr;
+            }
+            av_packet_free(&unfiltered);
+        }
+        pending = std::move(next);
+    }
+    for (AVPacket* p : pending) {
+        writePacket(state, p, ost);
+        av_packet_free(&p);
+    }
+}
+
+// Initialises the stream's bitstream filters from its codec parameters; the last filter's
+// output becomes the stream's parameters.
+int initBitstreamFilters(DriverRunState& state, DriverOutputStream& ost)
+{
+    const AVCodecParameters* par = ost.stream->codecpar;
+    AVRational tb = ost.stream->time_base;
+    for (AVBSFContext* bsf : ost.bsf_chain) {
+        int ret = avcodec_parameters_copy(bsf->par_in, par);
+        if (ret < 0)
+            return ret;
+        bsf->time_base_in = tb;
+        if (const char* args = ost.bsf_options.find(bsf->filter->name)) {
+            if (bsf->priv_data && (ret = av_opt_set_from_string(bsf->priv_data, args, nullptr, "=", ":")) < 0) {
+                state.log(AV_LOG_ERROR, "Error parsing options for bitstream filter %s\n", bsf->filter->name);
+                return ret;
+            }
+        }
+        if ((ret = av_bsf_init(bsf)) < 0) {
+            state.log(AV_LOG_ERROR, "Error initializing bitstream filter: %s\n", bsf->filter->name);
+            return ret;
+        }
+        par = bsf->par_out;
+        tb = bsf->time_base_out;
+    }
+    if (!ost.bsf_chain.empty()) {
+        const int ret = avcodec_parameters_copy(ost.stream->codecpar, par);
+        if (ret < 0)
+            return ret;
+        ost.stream->time_base = tb;
+    }
+    return 0;
 }
 
 // Sends frame (none to flush) to the encoder and writes every packet it gives.

@@ -302,6 +302,8 @@ TEST_F(Conversion, FilterChainOptions)
          "and >1 output(s). Please adjust, or use a complex filtergraph (-filter_complex) instead.\n",
          0},
         {{"-c:a", "copy", "-vol", "300"}, -1, "-acodec copy and -vol are incompatible (frames are not decoded)\n", 0},
+        {{"-c:a", "copy", "-bsf:a", "noise=amount=0"}, 0, "", 2},
+        {{"-c:a", "copy", "-bsf:a", "null,nosuch"}, -1, "Unknown bitstream filter nosuch\n", 0},
     };
     int n = 0;
     for (const Case& c : cases) {
