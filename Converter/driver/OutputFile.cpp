@@ -78,6 +78,15 @@ int selectStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
         if (chosen >= 0 && !new_output_stream(parser, o, oc, AVMEDIA_TYPE_AUDIO, chosen))
             return -1;
     }
+    const AVCodecID dataCodec = av_guess_codec(oc->oformat, nullptr, url.c_str(), nullptr, AVMEDIA_TYPE_DATA);
+    if (!o.data_disable && dataCodec != AV_CODEC_ID_NONE) {
+        for (size_t i = 0; i < state.input_streams.size(); i++) {
+            const AVStream* st = state.input_streams[i]->stream;
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_DATA && st->codecpar->codec_id == dataCodec
+                && !new_output_stream(parser, o, oc, AVMEDIA_TYPE_DATA, static_cast<int>(i)))
+                return -1;
+        }
+    }
     return 0;
 }
 
@@ -100,6 +109,14 @@ int mappedStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
         if ((o.subtitle_disable && type == AVMEDIA_TYPE_SUBTITLE) || (o.audio_disable && type == AVMEDIA_TYPE_AUDIO)
             || (o.video_disable && type == AVMEDIA_TYPE_VIDEO) || (o.data_disable && type == AVMEDIA_TYPE_DATA))
             continue;
+        if (type == AVMEDIA_TYPE_ATTACHMENT) {
+            DriverOutputStream* ost = new_output_stream(parser, o, oc, type, index);
+            if (!ost)
+                return -1;
+            ost->stream_copy = 1;
+            ost->done = 1;
+            continue;
+        }
         if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_DATA) {
             if (state.opts.ignore_unknown) {
                 state.log(AV_LOG_WARNING, "Cannot map stream #%d:%d - unsupported type.\n", map.file_index,
@@ -344,6 +361,50 @@ int copyChapters(DriverRunState& state, DriverOptionsContext& o, const DriverOut
     return 0;
 }
 
+// One finished stream-copy stream per -attach file, its content as the codec extradata.
+int addAttachments(OptionParser& parser, DriverOptionsContext& o, AVFormatContext* oc)
+{
+    DriverRunState& state = parser.state();
+    for (const std::string& name : o.attachments) {
+        AVIOContext* pb = nullptr;
+        const AVIOInterruptCB cb = state.interruptCallback();
+        if (avio_open2(&pb, name.c_str(), AVIO_FLAG_READ, &cb, nullptr) < 0) {
+            state.log(AV_LOG_FATAL, "Could not open attachment file %s.\n", name.c_str());
+            return -1;
+        }
+        const int64_t size = avio_size(pb);
+        if (size <= 0) {
+            state.log(AV_LOG_FATAL, "Could not get size of the attachment %s.\n", name.c_str());
+            avio_closep(&pb);
+            return -1;
+        }
+        uint8_t* data = size < INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE
+            ? static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE))
+            : nullptr;
+        if (!data) {
+            state.log(AV_LOG_FATAL, "Attachment %s too large to fit into memory.\n", name.c_str());
+            avio_closep(&pb);
+            return -1;
+        }
+        const int read = avio_read(pb, data, static_cast<int>(size));
+        avio_closep(&pb);
+        DriverOutputStream* ost = new_output_stream(parser, o, oc, AVMEDIA_TYPE_ATTACHMENT, -1);
+        if (!ost || read != size) {
+            av_free(data);
+            return -1;
+        }
+        ost->stream_copy = 1;
+        ost->done = 1;
+        ost->attachment_file = name;
+        ost->stream->codecpar->extradata = data;
+        ost->stream->codecpar->extradata_size = static_cast<int>(size);
+        const size_t slash = name.rfind('/');
+        const std::string base = slash == std::string::npos || slash + 1 == name.size() ? name : name.substr(slash + 1);
+        av_dict_set(&ost->stream->metadata, "filename", base.c_str(), AV_DICT_DONT_OVERWRITE);
+    }
+    return 0;
+}
+
 } // namespace
 
 int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::string& name)
@@ -393,9 +454,24 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
     }
     if ((o.stream_maps.empty() ? selectStreams(parser, o, oc) : mappedStreams(parser, o, oc)) < 0)
         return -1;
-    if (!o.attachments.empty()) {
-        state.log(AV_LOG_FATAL, "Attachments are not supported for output file #%d.\n", fileIndex);
+    if (addAttachments(parser, o, oc) < 0)
         return -1;
+    // "flags" of the codec dictionary also reach stream copies and attachments.
+    if (const AVDictionaryEntry* flags = av_dict_get(group.codec_opts.get(), "flags", nullptr, AV_DICT_IGNORE_SUFFIX)) {
+        const std::string key = flags->key;
+        for (size_t i = of.first_stream; i < state.output_streams.size(); i++) {
+            DriverOutputStream& ost = *state.output_streams[i];
+            if (!ost.stream_copy)
+                continue;
+            if (key != "flags") {
+                if (key[5] != ':' || check_stream_specifier(state, oc, ost.stream, key.substr(6)) <= 0)
+                    continue;
+            }
+            const AVClass* cls = avcodec_get_class();
+            const AVOption* option = av_opt_find(&cls, "flags", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
+            if (!option || av_opt_eval_flags(ost.encoder_context, option, flags->value, &ost.encoder_context->flags) < 0)
+                return -1;
+        }
     }
 
     if (oc->nb_streams == 0 && !(oc->oformat->flags & AVFMT_NOSTREAMS)) {

@@ -170,6 +170,11 @@ void logStreamMapping(DriverRunState& state)
 {
     state.log(AV_LOG_INFO, "Stream mapping:\n");
     for (const auto& ost : state.output_streams) {
+        if (!ost->attachment_file.empty()) {
+            state.log(AV_LOG_INFO, "  File %s -> Stream #%d:%d\n", ost->attachment_file.c_str(), ost->file_index,
+                      ost->index);
+            continue;
+        }
         if (ost->source_index < 0)
             continue;
         const DriverInputStream& ist = *state.input_streams[ost->source_index];
@@ -194,6 +199,8 @@ int transcodeInit(DriverRunState& state)
 {
     int ret = 0;
     for (auto& ost : state.output_streams) {
+        if (!ost->attachment_file.empty())
+            continue;
         if (ost->source_index >= 0) {
             const DriverInputStream& ist = *state.input_streams[ost->source_index];
             ost->stream->disposition = ist.stream->disposition;

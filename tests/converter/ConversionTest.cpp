@@ -323,3 +323,27 @@ TEST_F(Conversion, FilterChainOptions)
         }
     }
 }
+
+TEST_F(Conversion, AttachmentsBecomeFinishedStreams)
+{
+    const std::string note = dir.file("notes.txt");
+    vorn::test::writeFile(note, "liner notes");
+    const std::string out = dir.file("a.mkv");
+    DriverHarness h(vorn::test::Open::Everything);
+    ASSERT_EQ(convert(h, {"-attach", note, "-metadata:s:1", "mimetype=text/plain", "-c:a", "flac", out}), 0);
+    AVFormatContext* ic = nullptr;
+    ASSERT_EQ(avformat_open_input(&ic, out.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(ic->nb_streams, 2u);
+    const AVStream* st = ic->streams[1];
+    EXPECT_EQ(st->codecpar->codec_type, AVMEDIA_TYPE_ATTACHMENT);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(st->codecpar->extradata), st->codecpar->extradata_size),
+              "liner notes");
+    const AVDictionaryEntry* name = av_dict_get(st->metadata, "filename", nullptr, 0);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->value, "notes.txt");
+    avformat_close_input(&ic);
+
+    DriverHarness missing(vorn::test::Open::Everything);
+    EXPECT_EQ(convert(missing, {"-attach", dir.file("none.txt"), dir.file("b.mkv")}), -1);
+    EXPECT_TRUE(missing.logged("Could not open attachment file " + dir.file("none.txt") + ".\n", AV_LOG_FATAL));
+}
