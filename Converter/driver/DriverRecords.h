@@ -50,6 +50,7 @@ struct DriverFilterGraph {
     int index = 0;
     std::string description; // empty for a simple graph
     AVFilterGraph* graph = nullptr;
+    AVFilterGraph* parse_graph = nullptr; // holds the parsed pads of a complex graph until bound
     int configured = 0;
     std::vector<std::unique_ptr<DriverInputFilter>> inputs;
     std::vector<std::unique_ptr<DriverOutputFilter>> outputs;
@@ -57,7 +58,12 @@ struct DriverFilterGraph {
     DriverFilterGraph() = default;
     DriverFilterGraph(const DriverFilterGraph&) = delete;
     DriverFilterGraph& operator=(const DriverFilterGraph&) = delete;
-    ~DriverFilterGraph() { avfilter_graph_free(&graph); }
+    ~DriverFilterGraph()
+    {
+        outputs.clear(); // their pending pads point into parse_graph
+        avfilter_graph_free(&graph);
+        avfilter_graph_free(&parse_graph);
+    }
     bool isComplex() const { return !description.empty(); }
 };
 

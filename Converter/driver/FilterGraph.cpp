@@ -1,6 +1,7 @@
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/FilterGraph.h"
 #include "Converter/driver/SetupHelpers.h"
+#include "Converter/driver/StreamOptions.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -307,50 +308,150 @@ DriverFilterGraph* init_simple_filtergraph(DriverRunState& state, DriverInputStr
     return state.filtergraphs.back().get();
 }
 
-int init_complex_filtergraph(DriverRunState& state, DriverFilterGraph& graph)
+namespace {
+
+// "filter" or "filter:pad" for the pad of a parsed in/out entry.
+std::string padDescription(const AVFilterInOut* inout, bool input)
 {
-    state.log(AV_LOG_FATAL, "Complex filtergraph %d is not supported.\n", graph.index);
-    return AVERROR(ENOSYS);
+    const AVFilterContext* ctx = inout->filter_ctx;
+    const unsigned pads = input ? ctx->nb_inputs : ctx->nb_outputs;
+    std::string name = ctx->filter->name;
+    if (pads > 1)
+        name += std::string(":") + avfilter_pad_get_name(input ? ctx->input_pads : ctx->output_pads, inout->pad_idx);
+    return name;
+}
+
+int bindComplexInput(DriverRunState& state, DriverFilterGraph& fg, AVFilterInOut* in)
+{
+    const AVMediaType type = avfilter_pad_get_type(in->filter_ctx->input_pads, in->pad_idx);
+    if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) {
+        state.log(AV_LOG_FATAL, "Only video and audio filters supported currently.\n");
+        return -1;
+    }
+    DriverInputStream* chosen = nullptr;
+    if (in->name) {
+        char* end = nullptr;
+        const long fileIndex = strtol(in->name, &end, 0);
+        if (fileIndex < 0 || fileIndex >= static_cast<long>(state.input_files.size())) {
+            state.log(AV_LOG_FATAL, "Invalid file index %d in filtergraph description %s.\n",
+                      static_cast<int>(fileIndex), fg.description.c_str());
+            return -1;
+        }
+        const DriverInputFile& file = *state.input_files[fileIndex];
+        const std::string spec = *end == ':' ? std::string(end + 1) : std::string(end);
+        for (int i = 0; i < file.stream_count && !chosen; i++) {
+            DriverInputStream& ist = *state.input_streams[file.first_stream + i];
+            const AVMediaType st = ist.stream->codecpar->codec_type;
+            if (st != type && !(type == AVMEDIA_TYPE_VIDEO && st == AVMEDIA_TYPE_SUBTITLE))
+                continue;
+            if (check_stream_specifier(state, file.demuxer, ist.stream, spec) == 1)
+                chosen = &ist;
+        }
+        if (!chosen) {
+            state.log(AV_LOG_FATAL, "Stream specifier '%s' in filtergraph description %s matches no streams.\n",
+                      spec.c_str(), fg.description.c_str());
+            return -1;
+        }
+    } else {
+        for (auto& ist : state.input_streams) {
+            if (ist->stream->codecpar->codec_type == type && ist->discard) {
+                chosen = ist.get();
+                break;
+            }
+        }
+        if (!chosen) {
+            state.log(AV_LOG_FATAL, "Cannot find a matching stream for unlabeled input pad %d on filter %s\n",
+                      in->pad_idx, in->filter_ctx->name);
+            return -1;
+        }
+    }
+    chosen->discard = 0;
+    chosen->decode_for |= 2;
+    chosen->stream->discard = AVDISCARD_NONE;
+    auto ifilter = std::make_unique<DriverInputFilter>();
+    ifilter->stream = chosen;
+    ifilter->graph = &fg;
+    ifilter->name = padDescription(in, true);
+    chosen->filters.push_back(ifilter.get());
+    fg.inputs.push_back(std::move(ifilter));
+    return 0;
+}
+
+} // namespace
+
+int init_complex_filtergraph(DriverRunState& state, DriverFilterGraph& fg)
+{
+    AVFilterGraph* graph = avfilter_graph_alloc();
+    if (!graph)
+        return AVERROR(ENOMEM);
+    AVFilterInOut* inputs = nullptr;
+    AVFilterInOut* outputs = nullptr;
+    int ret = avfilter_graph_parse2(graph, fg.description.c_str(), &inputs, &outputs);
+    for (AVFilterInOut* cur = inputs; ret >= 0 && cur; cur = cur->next)
+        ret = bindComplexInput(state, fg, cur);
+    while (ret >= 0 && outputs) {
+        AVFilterInOut* cur = outputs;
+        outputs = cur->next;
+        cur->next = nullptr;
+        auto ofilter = std::make_unique<DriverOutputFilter>();
+        ofilter->graph = &fg;
+        ofilter->media_type = avfilter_pad_get_type(cur->filter_ctx->output_pads, cur->pad_idx);
+        ofilter->name = padDescription(cur, false);
+        ofilter->pending_output = cur;
+        fg.outputs.push_back(std::move(ofilter));
+    }
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    // The parsed pads keep pointing into this graph until they are bound; it lives with them.
+    fg.graph = nullptr;
+    avfilter_graph_free(&fg.parse_graph);
+    fg.parse_graph = graph;
+    return ret;
 }
 
 int configure_filtergraph(DriverRunState& state, DriverFilterGraph& fg)
 {
-    if (fg.isComplex())
-        return init_complex_filtergraph(state, fg);
     avfilter_graph_free(&fg.graph);
     if (!(fg.graph = avfilter_graph_alloc()))
         return AVERROR(ENOMEM);
-    DriverOutputStream& ost = *fg.outputs[0]->stream;
-    const std::string sws = joinDict(ost.scaler_options);
-    fg.graph->scale_sws_opts = av_strdup(sws.c_str());
-    const std::string swr = joinDict(ost.resampler_options);
-    if (!swr.empty())
-        av_opt_set(fg.graph, "aresample_swr_opts", swr.c_str(), 0);
-    if (const char* threads = ost.encoder_options.find("threads"))
-        av_opt_set(fg.graph, "threads", threads, 0);
+    const bool simple = !fg.isComplex();
+    if (simple) {
+        DriverOutputStream& ost = *fg.outputs[0]->stream;
+        const std::string sws = joinDict(ost.scaler_options);
+        fg.graph->scale_sws_opts = av_strdup(sws.c_str());
+        const std::string swr = joinDict(ost.resampler_options);
+        if (!swr.empty())
+            av_opt_set(fg.graph, "aresample_swr_opts", swr.c_str(), 0);
+        if (const char* threads = ost.encoder_options.find("threads"))
+            av_opt_set(fg.graph, "threads", threads, 0);
+    }
+    const std::string& description = simple ? fg.outputs[0]->stream->filter_description : fg.description;
 
     AVFilterInOut* inputs = nullptr;
     AVFilterInOut* outputs = nullptr;
-    int ret = avfilter_graph_parse2(fg.graph, ost.filter_description.c_str(), &inputs, &outputs);
+    int ret = avfilter_graph_parse2(fg.graph, description.c_str(), &inputs, &outputs);
     if (ret < 0)
         return ret;
-    const bool oneEach = inputs && !inputs->next && outputs && !outputs->next;
-    if (!oneEach) {
+    if (simple && !(inputs && !inputs->next && outputs && !outputs->next)) {
         auto count = [](const AVFilterInOut* l) { return !l ? "0" : (l->next ? ">1" : "1"); };
         state.log(AV_LOG_ERROR,
                   "Simple filtergraph '%s' was expected to have exactly 1 input and 1 output. However, it had %s "
                   "input(s) and %s output(s). Please adjust, or use a complex filtergraph (-filter_complex) "
                   "instead.\n",
-                  ost.filter_description.c_str(), count(inputs), count(outputs));
+                  description.c_str(), count(inputs), count(outputs));
         avfilter_inout_free(&inputs);
         avfilter_inout_free(&outputs);
         return AVERROR(EINVAL);
     }
-    ret = configureInput(state, fg, *fg.inputs[0], inputs);
+    size_t i = 0;
+    for (AVFilterInOut* cur = inputs; ret >= 0 && cur; cur = cur->next, i++)
+        ret = i < fg.inputs.size() ? configureInput(state, fg, *fg.inputs[i], cur) : AVERROR_BUG;
     if (ret >= 0) {
-        const int outRet = configureOutput(state, fg, *fg.outputs[0], outputs);
-        if (outRet < 0)
-            state.log(AV_LOG_ERROR, "Error configuring output of filtergraph %d\n", fg.index);
+        i = 0;
+        for (AVFilterInOut* cur = outputs; cur && i < fg.outputs.size(); cur = cur->next, i++) {
+            if (configureOutput(state, fg, *fg.outputs[i], cur) < 0)
+                state.log(AV_LOG_ERROR, "Error configuring output of filtergraph %d\n", fg.index);
+        }
         ret = avfilter_graph_config(fg.graph, nullptr);
     }
     avfilter_inout_free(&inputs);
@@ -358,9 +459,12 @@ int configure_filtergraph(DriverRunState& state, DriverFilterGraph& fg)
     if (ret < 0)
         return ret;
     fg.configured = 1;
-    if (ost.encoder && ost.encoder->type == AVMEDIA_TYPE_AUDIO
-        && !(ost.encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && ost.encoder_context->frame_size)
-        av_buffersink_set_frame_size(fg.outputs[0]->filter, ost.encoder_context->frame_size);
+    for (auto& ofilter : fg.outputs) {
+        const DriverOutputStream* ost = ofilter->stream;
+        if (ost && ost->encoder && ost->encoder->type == AVMEDIA_TYPE_AUDIO
+            && !(ost->encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && ost->encoder_context->frame_size)
+            av_buffersink_set_frame_size(ofilter->filter, ost->encoder_context->frame_size);
+    }
     return 0;
 }
 

@@ -32,6 +32,40 @@ bool overwriteAllowed(DriverRunState& state, const std::string& filename)
     return false;
 }
 
+// An output stream fed by the complex-graph output ofilter.
+int bindComplexOutput(OptionParser& parser, DriverOptionsContext& o, AVFormatContext* oc, DriverOutputFilter& ofilter)
+{
+    DriverRunState& state = parser.state();
+    if (ofilter.media_type != AVMEDIA_TYPE_VIDEO && ofilter.media_type != AVMEDIA_TYPE_AUDIO) {
+        state.log(AV_LOG_FATAL, "Only video and audio filters are supported currently.\n");
+        return 0;
+    }
+    DriverOutputStream* ost = new_output_stream(parser, o, oc, ofilter.media_type, -1);
+    if (!ost)
+        return -1;
+    ost->filter = &ofilter;
+    ofilter.stream = ost;
+    avfilter_inout_free(&ofilter.pending_output);
+    if (ost->stream_copy) {
+        state.log(AV_LOG_ERROR,
+                  "Streamcopy requested for output stream %d:%d, which is fed from a complex filtergraph. Filtering "
+                  "and streamcopy cannot be used together.\n",
+                  ost->file_index, ost->index);
+        return -1;
+    }
+    if (!ost->filter_option.empty() || !ost->filter_script.empty()) {
+        const bool script = !ost->filter_script.empty();
+        state.log(AV_LOG_ERROR,
+                  "%s '%s' was specified through the %s option for output stream %d:%d, which is fed from a complex "
+                  "filtergraph.\n%s and -filter_complex cannot be used together for the same stream.\n",
+                  script ? "Filtergraph script" : "Filtergraph",
+                  script ? ost->filter_script.c_str() : ost->filter_option.c_str(),
+                  script ? "-filter_script" : "-vf/-af/-filter", ost->file_index, ost->index,
+                  script ? "Filtergraph script" : "Filtergraph");
+    }
+    return 0;
+}
+
 // Automatic selection of the best video and audio stream of all inputs.
 int selectStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext* oc)
 {
@@ -97,11 +131,24 @@ int mappedStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
         if (map.disabled)
             continue;
         if (!map.linklabel.empty()) {
-            state.log(AV_LOG_FATAL,
-                      "Output with label '%s' does not exist in any defined filter graph, or was already used "
-                      "elsewhere.\n",
-                      map.linklabel.c_str());
-            return -1;
+            DriverOutputFilter* found = nullptr;
+            for (auto& graph : state.filtergraphs) {
+                for (auto& ofilter : graph->outputs) {
+                    if (!found && !ofilter->stream && ofilter->pending_output && ofilter->pending_output->name
+                        && map.linklabel == ofilter->pending_output->name)
+                        found = ofilter.get();
+                }
+            }
+            if (!found) {
+                state.log(AV_LOG_FATAL,
+                          "Output with label '%s' does not exist in any defined filter graph, or was already used "
+                          "elsewhere.\n",
+                          map.linklabel.c_str());
+                return -1;
+            }
+            if (bindComplexOutput(parser, o, oc, *found) < 0)
+                return -1;
+            continue;
         }
         const int index = state.input_files[map.file_index]->first_stream + map.stream_index;
         DriverInputStream& ist = *state.input_streams[index];
@@ -446,10 +493,20 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
         oc->duration = o.recording_time;
     oc->interrupt_callback = state.interruptCallback();
 
-    for (const auto& graph : state.filtergraphs) {
-        if (graph->isComplex()) {
-            state.log(AV_LOG_FATAL, "Complex filtergraphs are not supported for output file #%d.\n", fileIndex);
-            return -1;
+    for (auto& graph : state.filtergraphs) {
+        if (!graph->isComplex())
+            continue;
+        for (auto& ofilter : graph->outputs) {
+            if (ofilter->stream || !ofilter->pending_output || ofilter->pending_output->name)
+                continue;
+            switch (ofilter->media_type) {
+            case AVMEDIA_TYPE_VIDEO: o.video_disable = 1; break;
+            case AVMEDIA_TYPE_AUDIO: o.audio_disable = 1; break;
+            case AVMEDIA_TYPE_SUBTITLE: o.subtitle_disable = 1; break;
+            default: break;
+            }
+            if (bindComplexOutput(parser, o, oc, *ofilter) < 0)
+                return -1;
         }
     }
     if ((o.stream_maps.empty() ? selectStreams(parser, o, oc) : mappedStreams(parser, o, oc)) < 0)

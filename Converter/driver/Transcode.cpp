@@ -169,7 +169,25 @@ int openDecoders(DriverRunState& state)
 void logStreamMapping(DriverRunState& state)
 {
     state.log(AV_LOG_INFO, "Stream mapping:\n");
+    const bool severalGraphs = state.filtergraphs.size() > 1;
+    auto graphSuffix = [&](const DriverFilterGraph& fg) {
+        return severalGraphs ? " (graph " + std::to_string(fg.index) + ")" : std::string();
+    };
+    for (const auto& ist : state.input_streams) {
+        for (const DriverInputFilter* f : ist->filters) {
+            if (!f->graph->isComplex())
+                continue;
+            state.log(AV_LOG_INFO, "  Stream #%d:%d (%s) -> %s%s\n", ist->file_index, ist->stream->index,
+                      ist->decoder ? ist->decoder->name : "?", f->name.c_str(), graphSuffix(*f->graph).c_str());
+        }
+    }
     for (const auto& ost : state.output_streams) {
+        if (ost->filter && ost->filter->graph->isComplex()) {
+            state.log(AV_LOG_INFO, "  %s%s -> Stream #%d:%d (%s)\n", ost->filter->name.c_str(),
+                      graphSuffix(*ost->filter->graph).c_str(), ost->file_index, ost->index,
+                      ost->encoder ? ost->encoder->name : "?");
+            continue;
+        }
         if (!ost->attachment_file.empty()) {
             state.log(AV_LOG_INFO, "  File %s -> Stream #%d:%d\n", ost->attachment_file.c_str(), ost->file_index,
                       ost->index);
@@ -198,6 +216,20 @@ void logStreamMapping(DriverRunState& state)
 int transcodeInit(DriverRunState& state)
 {
     int ret = 0;
+    // A complex graph with one input binds its outputs to that input's stream.
+    for (auto& fg : state.filtergraphs) {
+        for (auto& ofilter : fg->outputs) {
+            DriverOutputStream* ost = ofilter->stream;
+            if (!ost || ost->source_index >= 0 || fg->inputs.size() != 1)
+                continue;
+            for (int i = static_cast<int>(state.input_streams.size()) - 1; i >= 0; i--) {
+                if (state.input_streams[i].get() == fg->inputs[0]->stream) {
+                    ost->source_index = i;
+                    break;
+                }
+            }
+        }
+    }
     for (auto& ost : state.output_streams) {
         if (!ost->attachment_file.empty())
             continue;
@@ -791,11 +823,15 @@ int transcodeStep(DriverRunState& state)
         }
         if (ret != AVERROR(EAGAIN))
             return ret;
+        unsigned mostFailed = 0;
         for (auto& in : fg.inputs) {
             const DriverInputFile& file = *state.input_files[in->stream->file_index];
-            if (!file.would_block && !file.at_end) {
+            if (file.would_block || file.at_end)
+                continue;
+            const unsigned failed = av_buffersrc_get_nb_failed_requests(in->filter);
+            if (failed > mostFailed) {
+                mostFailed = failed;
                 ist = in->stream;
-                break;
             }
         }
         if (!ist) {

@@ -347,3 +347,41 @@ TEST_F(Conversion, AttachmentsBecomeFinishedStreams)
     EXPECT_EQ(convert(missing, {"-attach", dir.file("none.txt"), dir.file("b.mkv")}), -1);
     EXPECT_TRUE(missing.logged("Could not open attachment file " + dir.file("none.txt") + ".\n", AV_LOG_FATAL));
 }
+
+TEST_F(Conversion, ComplexGraphsFeedTheirOutputs)
+{
+    const std::string second = dir.file("mono.wav");
+    vorn::test::writeWav(second, 44100, 1, 1.0);
+    const std::string a = dir.file("split_a.flac");
+    const std::string b = dir.file("split_b.wav");
+    const std::string mix = dir.file("mix.flac");
+    {
+        DriverHarness h(vorn::test::Open::Everything);
+        ASSERT_EQ(h.run({"halvoran", "-y", "-i", input, "-filter_complex", "asplit[a][b]", "-map", "[a]", "-c:a",
+                         "flac", a, "-map", "[b]", b}),
+                  0);
+        EXPECT_TRUE(h.logged("  asplit:output1 -> Stream #1:0 (pcm_s16le)\n", AV_LOG_INFO));
+        EXPECT_NEAR(probe(a).duration, 2.0, 0.1);
+        EXPECT_NEAR(probe(b).duration, 2.0, 0.1);
+    }
+    {
+        DriverHarness h(vorn::test::Open::Everything);
+        ASSERT_EQ(h.run({"halvoran", "-y", "-i", input, "-i", second, "-filter_complex",
+                         "[0:a][1:a]amix=inputs=2:duration=shortest", "-c:a", "flac", mix}),
+                  0);
+        EXPECT_NEAR(probe(mix).duration, 1.0, 0.1);
+    }
+    const std::vector<std::pair<std::vector<std::string>, std::string>> failures = {
+        {{"-filter_complex", "[5:a]anull"}, "Invalid file index 5 in filtergraph description [5:a]anull.\n"},
+        {{"-filter_complex", "anull[x]", "-map", "[y]"},
+         "Output with label 'y' does not exist in any defined filter graph, or was already used elsewhere.\n"},
+        {{"-filter_complex", "[0:v]null"}, "Stream specifier 'v' in filtergraph description [0:v]null matches no streams.\n"},
+    };
+    for (const auto& [options, message] : failures) {
+        DriverHarness h(vorn::test::Open::Everything);
+        std::vector<std::string> args = options;
+        args.push_back(dir.file("never.flac"));
+        EXPECT_EQ(convert(h, args), -1) << message;
+        EXPECT_TRUE(h.logged(message)) << message;
+    }
+}
