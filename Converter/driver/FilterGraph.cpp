@@ -82,15 +82,20 @@ int configureInput(DriverRunState& state, DriverFilterGraph& fg, DriverInputFilt
             state.log(AV_LOG_ERROR, "Cannot connect audio filter to non audio input\n");
             return AVERROR(EINVAL);
         }
+        // The parameters of the last decoded frame (at first the decoder's).
+        const AVChannelLayout& chl = ist.last_channel_layout.nb_channels ? ist.last_channel_layout : dec->ch_layout;
+        const int rate = ist.last_sample_rate ? ist.last_sample_rate : dec->sample_rate;
+        const AVSampleFormat fmt =
+            ist.last_sample_format >= 0 ? static_cast<AVSampleFormat>(ist.last_sample_format) : dec->sample_fmt;
         char layout[128] = "";
-        if (dec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_describe(&dec->ch_layout, layout, sizeof layout);
-        const int n = snprintf(args, sizeof args, "time_base=%d/%d:sample_rate=%d:sample_fmt=%s", 1,
-                               dec->sample_rate, dec->sample_rate, av_get_sample_fmt_name(dec->sample_fmt));
+        if (chl.order != AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_describe(&chl, layout, sizeof layout);
+        const int n = snprintf(args, sizeof args, "time_base=%d/%d:sample_rate=%d:sample_fmt=%s", 1, rate, rate,
+                               av_get_sample_fmt_name(fmt));
         if (layout[0])
             snprintf(args + n, sizeof args - n, ":channel_layout=%s", layout);
         else
-            snprintf(args + n, sizeof args - n, ":channels=%d", dec->ch_layout.nb_channels);
+            snprintf(args + n, sizeof args - n, ":channels=%d", chl.nb_channels);
     } else {
         if (dec->codec_type == AVMEDIA_TYPE_AUDIO) {
             state.log(AV_LOG_ERROR, "Cannot connect video filter to audio input\n");
@@ -100,8 +105,10 @@ int configureInput(DriverRunState& state, DriverFilterGraph& fg, DriverInputFilt
         AVRational sar = ist.stream->sample_aspect_ratio.num ? ist.stream->sample_aspect_ratio : dec->sample_aspect_ratio;
         if (!sar.den)
             sar = AVRational{0, 1};
-        snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", dec->width,
-                 dec->height, dec->pix_fmt, tb.num, tb.den, sar.num, sar.den);
+        const int pixFmt = ist.last_pixel_format >= 0 ? ist.last_pixel_format : dec->pix_fmt;
+        snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
+                 ist.last_width ? ist.last_width : dec->width, ist.last_height ? ist.last_height : dec->height, pixFmt,
+                 tb.num, tb.den, sar.num, sar.den);
     }
     int ret = avfilter_graph_create_filter(&ifilter.filter, avfilter_get_by_name(audio ? "abuffer" : "buffer"),
                                            name.c_str(), args, nullptr, fg.graph);

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/time.h>
 }
 
@@ -596,6 +597,66 @@ int pushToFilters(DriverRunState& state, DriverInputStream& ist, AVFrame* frame)
     return 0;
 }
 
+// Rebuilds the graphs fed by ist when a decoded frame's format differs from the last one.
+int followFormatChange(DriverRunState& state, DriverInputStream& ist, AVFrame* frame)
+{
+    AVCodecContext* dec = ist.decoder_context;
+    bool changed = false;
+    if (dec->codec_type == AVMEDIA_TYPE_AUDIO) {
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+            if (!guess_channel_layout(state, ist)) {
+                state.log(AV_LOG_FATAL, "Unable to find default channel layout for Input Stream #%d.%d\n",
+                          ist.file_index, ist.stream->index);
+                return -1;
+            }
+            av_channel_layout_uninit(&frame->ch_layout);
+            av_channel_layout_copy(&frame->ch_layout, &dec->ch_layout);
+        }
+        changed = frame->format != ist.last_sample_format || frame->sample_rate != ist.last_sample_rate
+            || av_channel_layout_compare(&frame->ch_layout, &ist.last_channel_layout) != 0;
+        if (changed) {
+            char from[64] = "", to[64] = "";
+            av_channel_layout_describe(&ist.last_channel_layout, from, sizeof from);
+            av_channel_layout_describe(&frame->ch_layout, to, sizeof to);
+            const char* oldFmt = av_get_sample_fmt_name(static_cast<AVSampleFormat>(ist.last_sample_format));
+            const char* newFmt = av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
+            state.log(AV_LOG_INFO,
+                      "Input stream #%d:%d frame changed from rate:%d fmt:%s ch:%d chl:%s to rate:%d fmt:%s ch:%d "
+                      "chl:%s\n",
+                      ist.file_index, ist.stream->index, ist.last_sample_rate, oldFmt ? oldFmt : "?",
+                      ist.last_channel_layout.nb_channels, from, frame->sample_rate, newFmt ? newFmt : "?",
+                      frame->ch_layout.nb_channels, to);
+            ist.last_sample_format = frame->format;
+            ist.last_sample_rate = frame->sample_rate;
+            av_channel_layout_uninit(&ist.last_channel_layout);
+            av_channel_layout_copy(&ist.last_channel_layout, &frame->ch_layout);
+        }
+    } else if (dec->codec_type == AVMEDIA_TYPE_VIDEO) {
+        changed = frame->width != ist.last_width || frame->height != ist.last_height
+            || frame->format != ist.last_pixel_format;
+        if (changed) {
+            const char* oldFmt = av_get_pix_fmt_name(static_cast<AVPixelFormat>(ist.last_pixel_format));
+            const char* newFmt = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format));
+            state.log(AV_LOG_INFO, "Input stream #%d:%d frame changed from size:%dx%d fmt:%s to size:%dx%d fmt:%s\n",
+                      ist.file_index, ist.stream->index, ist.last_width, ist.last_height, oldFmt ? oldFmt : "?",
+                      frame->width, frame->height, newFmt ? newFmt : "?");
+            ist.last_width = frame->width;
+            ist.last_height = frame->height;
+            ist.last_pixel_format = frame->format;
+            changed = ist.reinit_filters != 0;
+        }
+    }
+    if (!changed)
+        return 0;
+    for (DriverInputFilter* f : ist.filters) {
+        if (f->graph->configured && configure_filtergraph(state, *f->graph) < 0) {
+            state.log(AV_LOG_FATAL, "Error reinitializing filters!\n");
+            return -1;
+        }
+    }
+    return 0;
+}
+
 // Decodes pkt (none to flush); the number of frames obtained, or a negative error.
 int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, const AVPacket* pkt)
 {
@@ -635,6 +696,8 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
             state.decoded_frames++;
             got++;
             ist.frames_decoded++;
+            if (followFormatChange(state, ist, frame) < 0)
+                return -1;
             if (dec->codec_type == AVMEDIA_TYPE_AUDIO) {
                 ist.samples_decoded += frame->nb_samples;
                 const int64_t length = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, us);
