@@ -217,6 +217,12 @@ void logStreamMapping(DriverRunState& state)
 int transcodeInit(DriverRunState& state)
 {
     int ret = 0;
+    for (auto& file : state.input_files) {
+        if (!file->native_rate)
+            continue;
+        for (int i = 0; i < file->stream_count; i++)
+            state.input_streams[file->first_stream + i]->start = av_gettime_relative();
+    }
     // A complex graph with one input binds its outputs to that input's stream.
     for (auto& fg : state.filtergraphs) {
         for (auto& ofilter : fg->outputs) {
@@ -789,10 +795,106 @@ DriverOutputStream* chooseOutput(DriverRunState& state)
     return chosen;
 }
 
+// Undoes a timestamp wrap of the first packets of a stream whose timestamps have fewer than 64 bits.
+void correctTimestampWrap(DriverInputFile& file, DriverInputStream& ist, AVPacket* pkt)
+{
+    AVFormatContext* ic = file.demuxer;
+    const int bits = ist.stream->pts_wrap_bits;
+    if (ist.wrap_corrected || ic->start_time == AV_NOPTS_VALUE || bits >= 64)
+        return;
+    if (ist.next_dts == AV_NOPTS_VALUE && file.ts_offset == -ic->start_time
+        && (ic->iformat->flags & AVFMT_TS_DISCONT)) {
+        int64_t newStart = INT64_MAX;
+        for (unsigned i = 0; i < ic->nb_streams; i++) {
+            const AVStream* st = ic->streams[i];
+            if (st->discard == AVDISCARD_ALL || st->start_time == AV_NOPTS_VALUE)
+                continue;
+            newStart = FFMIN(newStart, av_rescale_q(st->start_time, st->time_base, AVRational{1, AV_TIME_BASE}));
+        }
+        if (newStart != INT64_MAX && newStart > ic->start_time) {
+            av_log(ic, AV_LOG_VERBOSE, "Correcting start time by %lld\n",
+                   static_cast<long long>(newStart - ic->start_time));
+            file.ts_offset = -newStart;
+        }
+    }
+    ist.wrap_corrected = 1;
+    const int64_t stime = av_rescale_q(ic->start_time, AVRational{1, AV_TIME_BASE}, ist.stream->time_base);
+    const int64_t range = int64_t(1) << bits;
+    if (stime > INT64_MAX - range)
+        return;
+    if (pkt->dts != AV_NOPTS_VALUE && pkt->dts > stime + (range >> 1)) {
+        pkt->dts -= range;
+        ist.wrap_corrected = 0;
+    }
+    if (pkt->pts != AV_NOPTS_VALUE && pkt->pts > stime + (range >> 1)) {
+        pkt->pts -= range;
+        ist.wrap_corrected = 0;
+    }
+}
+
+// Follows timestamp jumps of demuxers that declare discontinuities; drops absurd times elsewhere.
+void correctDiscontinuity(DriverRunState& state, DriverInputFile& file, DriverInputStream& ist, AVPacket* pkt)
+{
+    const AVMediaType type = ist.decoder_context->codec_type;
+    if (pkt->dts == AV_NOPTS_VALUE || state.opts.copyts || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO))
+        return;
+    const AVRational us{1, AV_TIME_BASE};
+    const int64_t deltaThreshold = static_cast<int64_t>(state.opts.dts_delta_threshold * AV_TIME_BASE);
+    const int64_t errorThreshold = static_cast<int64_t>(state.opts.dts_error_threshold * AV_TIME_BASE);
+    const bool discont = file.demuxer->iformat->flags & AVFMT_TS_DISCONT;
+    const int64_t pktDts = av_rescale_q_rnd(pkt->dts, ist.stream->time_base, us,
+                                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    auto shift = [&](int64_t delta, const char* message) {
+        file.ts_offset -= delta;
+        state.log(AV_LOG_DEBUG, message, static_cast<long long>(delta), static_cast<long long>(file.ts_offset));
+        const int64_t d = av_rescale_q(delta, us, ist.stream->time_base);
+        pkt->dts -= d;
+        if (pkt->pts != AV_NOPTS_VALUE)
+            pkt->pts -= d;
+    };
+    if (ist.next_dts == AV_NOPTS_VALUE) {
+        if (discont && file.last_ts != AV_NOPTS_VALUE) {
+            const int64_t delta = pktDts - file.last_ts;
+            if (FFABS(delta) > deltaThreshold)
+                shift(delta, "Inter stream timestamp discontinuity %lld, new offset= %lld\n");
+        }
+        return;
+    }
+    const int64_t delta = pktDts - ist.next_dts;
+    if (discont) {
+        if (FFABS(delta) > deltaThreshold || pktDts + AV_TIME_BASE / 10 < FFMAX(ist.pts, ist.dts))
+            shift(delta, "timestamp discontinuity %lld, new offset= %lld\n");
+        return;
+    }
+    if (FFABS(delta) > errorThreshold) {
+        state.log(AV_LOG_WARNING, "DTS %lld, next:%lld st:%d invalid dropping\n", static_cast<long long>(pkt->dts),
+                  static_cast<long long>(ist.next_dts), pkt->stream_index);
+        pkt->dts = AV_NOPTS_VALUE;
+    }
+    if (pkt->pts != AV_NOPTS_VALUE) {
+        const int64_t pktPts = av_rescale_q(pkt->pts, ist.stream->time_base, us);
+        if (FFABS(pktPts - ist.next_dts) > errorThreshold) {
+            state.log(AV_LOG_WARNING, "PTS %lld, next:%lld invalid dropping st:%d\n", static_cast<long long>(pkt->pts),
+                      static_cast<long long>(ist.next_dts), pkt->stream_index);
+            pkt->pts = AV_NOPTS_VALUE;
+        }
+    }
+}
+
 int processInput(DriverRunState& state, int fileIndex)
 {
     DriverInputFile& file = *state.input_files[fileIndex];
     AVFormatContext* ic = file.demuxer;
+    if (file.native_rate) {
+        // -re: no packet before its time has come
+        for (int i = 0; i < file.stream_count; i++) {
+            const DriverInputStream& ist = *state.input_streams[file.first_stream + i];
+            if (ist.dts > av_gettime_relative() - ist.start) {
+                file.would_block = 1; // waits in the loop's 10 ms sleep instead of spinning
+                return AVERROR(EAGAIN);
+            }
+        }
+    }
     AVPacket* pkt = av_packet_alloc();
     if (!pkt)
         return AVERROR(ENOMEM);
@@ -842,13 +944,20 @@ int processInput(DriverRunState& state, int fileIndex)
         av_packet_free(&pkt);
         return 0;
     }
-    const int64_t offset = av_rescale_q(file.ts_offset, AVRational{1, AV_TIME_BASE}, ist.stream->time_base);
+    correctTimestampWrap(file, ist, pkt);
+    const AVRational us{1, AV_TIME_BASE};
+    const int64_t offset = av_rescale_q(file.ts_offset, us, ist.stream->time_base);
+    auto scaled = [&ist](int64_t t) {
+        const double v = static_cast<double>(t) * ist.time_scale;
+        return v >= -9.2e18 && v <= 9.2e18 ? static_cast<int64_t>(v) : AV_NOPTS_VALUE;
+    };
     if (pkt->dts != AV_NOPTS_VALUE)
-        pkt->dts = static_cast<int64_t>((pkt->dts + offset) * ist.time_scale);
+        pkt->dts = scaled(pkt->dts + offset);
     if (pkt->pts != AV_NOPTS_VALUE)
-        pkt->pts = static_cast<int64_t>((pkt->pts + offset) * ist.time_scale);
+        pkt->pts = scaled(pkt->pts + offset);
+    correctDiscontinuity(state, file, ist, pkt);
     if (pkt->dts != AV_NOPTS_VALUE)
-        file.last_ts = av_rescale_q(pkt->dts, ist.stream->time_base, AVRational{1, AV_TIME_BASE});
+        file.last_ts = av_rescale_q(pkt->dts, ist.stream->time_base, us);
     ret = decodePacket(state, ist, index, pkt);
     av_packet_free(&pkt);
     return ret < 0 ? ret : 0;
