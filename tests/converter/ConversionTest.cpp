@@ -385,3 +385,27 @@ TEST_F(Conversion, ComplexGraphsFeedTheirOutputs)
         EXPECT_TRUE(h.logged(message)) << message;
     }
 }
+
+TEST_F(Conversion, InputSeekAndLengthOptions)
+{
+    struct Case {
+        std::vector<std::string> inputOptions;
+        double duration;
+    };
+    const std::vector<Case> cases = {
+        {{"-ss", "1.5"}, 0.5},
+        {{"-sseof", "-0.5"}, 0.5},
+        {{"-t", "0.25"}, 0.25},
+        {{"-ss", "0.5", "-t", "1"}, 1.0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        std::vector<std::string> args = {"halvoran", "-y"};
+        args.insert(args.end(), c.inputOptions.begin(), c.inputOptions.end());
+        const std::string out = dir.file("seek" + std::to_string(n++) + ".wav");
+        args.insert(args.end(), {"-i", input, out});
+        ASSERT_EQ(h.run(args), 0) << out;
+        EXPECT_NEAR(probe(out).duration, c.duration, 0.03) << out;
+    }
+}
