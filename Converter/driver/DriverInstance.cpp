@@ -126,7 +126,8 @@ int DriverInstance::main(int32_t encodeIndex, const std::vector<std::string>& ar
         return -1;
     bool idle = false;
     if (!running_.compare_exchange_strong(idle, true)) {
-        state_.log(AV_LOG_ERROR, "Driver instance %s is already running a conversion.\n", name_.c_str());
+        // The running conversion owns the run state; report without touching it.
+        av_log(nullptr, AV_LOG_ERROR, "Driver instance %s is already running a conversion.\n", name_.c_str());
         return -1;
     }
     ScopedCLocale cLocale;

@@ -409,3 +409,22 @@ TEST_F(Conversion, InputSeekAndLengthOptions)
         EXPECT_NEAR(probe(out).duration, c.duration, 0.03) << out;
     }
 }
+
+namespace {
+driver::DriverInstance* g_busyInstance = nullptr;
+int g_nestedResult = 0;
+extern "C" void startAnotherRun(int32_t*, int32_t*, uint32_t*)
+{
+    g_nestedResult = g_busyInstance->main(0, {"halvoran"}, nullptr);
+}
+} // namespace
+
+TEST_F(Conversion, ABusyInstanceRefusesASecondRun)
+{
+    DriverHarness h(vorn::test::Open::Everything);
+    g_busyInstance = &h.instance;
+    g_nestedResult = 0;
+    ASSERT_EQ(convert(h, {dir.file("busy.wav")}, startAnotherRun), 0);
+    EXPECT_EQ(g_nestedResult, -1);
+    EXPECT_TRUE(probe(dir.file("busy.wav")).ok);
+}
