@@ -925,12 +925,18 @@ int processInput(DriverRunState& state, int fileIndex)
         f->would_block = 0;
     for (auto& ost : state.output_streams)
         ost->starved = 0;
+    if (state.opts.dump)
+        av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, state.opts.hex, ic->streams[pkt->stream_index]);
 
     if (pkt->stream_index >= file.stream_count) {
         if (pkt->stream_index >= file.stream_count_warned) {
-            av_log(ic, AV_LOG_WARNING, "New %s stream %d:%d at pos:%lld\n",
-                   av_get_media_type_string(ic->streams[pkt->stream_index]->codecpar->codec_type), fileIndex,
-                   pkt->stream_index, static_cast<long long>(pkt->pos));
+            const AVStream* st = ic->streams[pkt->stream_index];
+            char dts[32] = "NOPTS";
+            if (pkt->dts != AV_NOPTS_VALUE)
+                snprintf(dts, sizeof dts, "%.6g", av_q2d(st->time_base) * pkt->dts);
+            av_log(ic, AV_LOG_WARNING, "New %s stream %d:%d at pos:%lld and DTS:%ss\n",
+                   av_get_media_type_string(st->codecpar->codec_type), fileIndex, pkt->stream_index,
+                   static_cast<long long>(pkt->pos), dts);
             file.stream_count_warned = pkt->stream_index + 1;
         }
         av_packet_free(&pkt);
