@@ -112,6 +112,27 @@ int selectStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
         if (chosen >= 0 && !new_output_stream(parser, o, oc, AVMEDIA_TYPE_AUDIO, chosen))
             return -1;
     }
+    const AVCodecID subtitleCodec = av_guess_codec(oc->oformat, nullptr, url.c_str(), nullptr, AVMEDIA_TYPE_SUBTITLE);
+    bool subtitleNamed = false;
+    for (const SpecifierOpt& e : o.codec_names)
+        subtitleNamed |= e.specifier == "s";
+    if (!o.subtitle_disable && (avcodec_find_encoder(subtitleCodec) || subtitleNamed)) {
+        const AVCodecDescriptor* out = avcodec_descriptor_get(subtitleCodec);
+        const int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
+        for (size_t i = 0; i < state.input_streams.size(); i++) {
+            const AVStream* st = state.input_streams[i]->stream;
+            if (st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE)
+                continue;
+            const AVCodecDescriptor* in = avcodec_descriptor_get(st->codecpar->codec_id);
+            const bool fits = subtitleNamed || (in && out && (in->props & out->props & kinds))
+                || (in && out && (!in->props || !out->props));
+            if (!fits)
+                continue;
+            if (!new_output_stream(parser, o, oc, AVMEDIA_TYPE_SUBTITLE, static_cast<int>(i)))
+                return -1;
+            break;
+        }
+    }
     const AVCodecID dataCodec = av_guess_codec(oc->oformat, nullptr, url.c_str(), nullptr, AVMEDIA_TYPE_DATA);
     if (!o.data_disable && dataCodec != AV_CODEC_ID_NONE) {
         for (size_t i = 0; i < state.input_streams.size(); i++) {

@@ -289,6 +289,19 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
         }
         break;
     }
+    case AVMEDIA_TYPE_SUBTITLE: {
+        if (!lastMatch(state, o.copy_initial_nonkeyframes, oc, st, ost.copy_initial_nonkeyframes, integer))
+            return nullptr;
+        std::string size;
+        if (!ost.stream_copy && !lastMatch(state, o.frame_sizes, oc, st, size, str))
+            return nullptr;
+        if (!size.empty()
+            && av_parse_video_size(&ost.encoder_context->width, &ost.encoder_context->height, size.c_str()) < 0) {
+            state.log(AV_LOG_FATAL, "Invalid frame size: %s.\n", size.c_str());
+            return nullptr;
+        }
+        break;
+    }
     case AVMEDIA_TYPE_DATA:
         if (!ost.stream_copy) {
             state.log(AV_LOG_FATAL, "Data stream encoding not supported yet (only streamcopy)\n");

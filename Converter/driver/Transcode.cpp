@@ -28,6 +28,7 @@ std::string errorText(int code)
 }
 
 int initBitstreamFilters(DriverRunState& state, DriverOutputStream& ost);
+int openEncoder(DriverRunState& state, DriverOutputStream& ost);
 
 // ---- set-up -------------------------------------------------------------------------------
 
@@ -86,6 +87,26 @@ int setupEncoder(DriverRunState& state, DriverOutputStream& ost)
         const std::string name = std::string(bitexact ? "Lavc " : LIBAVCODEC_IDENT " ") + ost.encoder->name;
         av_dict_set(&ost.stream->metadata, "encoder", name.c_str(), AV_DICT_DONT_OVERWRITE);
     }
+    AVCodecContext* enc = ost.encoder_context;
+    if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+        enc->time_base = AVRational{1, 1000};
+        if (ost.source_index >= 0) {
+            const DriverInputStream& ist = *state.input_streams[ost.source_index];
+            if (!enc->width) {
+                enc->width = ist.stream->codecpar->width;
+                enc->height = ist.stream->codecpar->height;
+            }
+            const AVCodecContext* dec = ist.decoder_context;
+            if (dec->subtitle_header) {
+                enc->subtitle_header = static_cast<uint8_t*>(av_mallocz(dec->subtitle_header_size + 1));
+                if (!enc->subtitle_header)
+                    return AVERROR(ENOMEM);
+                memcpy(enc->subtitle_header, dec->subtitle_header, dec->subtitle_header_size);
+                enc->subtitle_header_size = dec->subtitle_header_size;
+            }
+        }
+        return openEncoder(state, ost);
+    }
     if (!ost.filter) {
         if (ost.source_index < 0)
             return AVERROR(EINVAL);
@@ -96,7 +117,6 @@ int setupEncoder(DriverRunState& state, DriverOutputStream& ost)
             return ret;
         }
     }
-    AVCodecContext* enc = ost.encoder_context;
     AVFilterContext* sink = ost.filter->filter;
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
         enc->sample_fmt = static_cast<AVSampleFormat>(av_buffersink_get_format(sink));
@@ -117,6 +137,12 @@ int setupEncoder(DriverRunState& state, DriverOutputStream& ost)
         return AVERROR(ENOSYS);
     }
 
+    return openEncoder(state, ost);
+}
+
+int openEncoder(DriverRunState& state, DriverOutputStream& ost)
+{
+    AVCodecContext* enc = ost.encoder_context;
     if (!ost.encoder_options.find("threads"))
         ost.encoder_options.set("threads", "auto");
     int ret = avcodec_open2(enc, ost.encoder, ost.encoder_options.ptr());
@@ -128,7 +154,7 @@ int setupEncoder(DriverRunState& state, DriverOutputStream& ost)
         return ret;
     }
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO && !(ost.encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
-        av_buffersink_set_frame_size(sink, enc->frame_size);
+        av_buffersink_set_frame_size(ost.filter->filter, enc->frame_size);
     report_unused_options(state, ost.encoder_options);
     if (enc->bit_rate && enc->bit_rate < 1000)
         state.log(AV_LOG_WARNING, "The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s\n");
@@ -237,7 +263,11 @@ int transcodeInit(DriverRunState& state)
             }
         }
     }
+    // Decoders first: encoders take their subtitle headers from them.
+    ret = openDecoders(state);
     for (auto& ost : state.output_streams) {
+        if (ret < 0)
+            break;
         if (!ost->attachment_file.empty())
             continue;
         if (ost->source_index >= 0) {
@@ -260,8 +290,6 @@ int transcodeInit(DriverRunState& state)
         if (ret < 0)
             break;
     }
-    if (ret >= 0)
-        ret = openDecoders(state);
     if (ret >= 0) {
         for (size_t i = 0; i < state.output_files.size(); i++) {
             DriverOutputFile& of = *state.output_files[i];
@@ -498,6 +526,54 @@ void encodeVideo(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
         state.log(AV_LOG_FATAL, "Video encoding failed\n");
 }
 
+void encodeSubtitle(DriverRunState& state, DriverOutputStream& ost, const AVSubtitle& source)
+{
+    if (source.pts == AV_NOPTS_VALUE) {
+        state.log(AV_LOG_ERROR, "Subtitle packets must have a pts\n");
+        return;
+    }
+    if (state.subtitle_buffer.empty())
+        state.subtitle_buffer.resize(1024 * 1024);
+    AVCodecContext* enc = ost.encoder_context;
+    const DriverOutputFile& of = *state.output_files[ost.file_index];
+    const AVRational us{1, AV_TIME_BASE};
+    const int packets = enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE ? 2 : 1;
+    int64_t pts = source.pts;
+    if (of.start_time != AV_NOPTS_VALUE)
+        pts -= of.start_time;
+    AVSubtitle sub = source;
+    for (int i = 0; i < packets; i++) {
+        ost.next_pts = av_rescale_q(pts, us, enc->time_base);
+        if (!withinRecordingTime(state, ost))
+            return;
+        sub.pts = pts + av_rescale_q(sub.start_display_time, AVRational{1, 1000}, us);
+        sub.end_display_time -= sub.start_display_time;
+        sub.start_display_time = 0;
+        if (i == 1)
+            sub.num_rects = 0;
+        ost.frames_encoded++;
+        const int size = avcodec_encode_subtitle(enc, state.subtitle_buffer.data(),
+                                                 static_cast<int>(state.subtitle_buffer.size()), &sub);
+        if (size < 0) {
+            state.log(AV_LOG_FATAL, "Subtitle encoding failed\n");
+            return;
+        }
+        AVPacket* pkt = av_packet_alloc();
+        if (!pkt || av_new_packet(pkt, size) < 0) {
+            av_packet_free(&pkt);
+            return;
+        }
+        memcpy(pkt->data, state.subtitle_buffer.data(), size);
+        pkt->pts = av_rescale_q(sub.pts, us, ost.stream->time_base);
+        pkt->duration = av_rescale_q(sub.end_display_time, AVRational{1, 1000}, ost.stream->time_base);
+        if (enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE && i == 1)
+            pkt->pts += av_rescale_q(sub.end_display_time, AVRational{1, 1000}, ost.stream->time_base);
+        pkt->dts = pkt->pts;
+        muxPacket(state, pkt, ost);
+        av_packet_free(&pkt);
+    }
+}
+
 int reapFrames(DriverRunState& state, bool flush)
 {
     for (auto& ost : state.output_streams) {
@@ -685,7 +761,34 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
     }
 
     int got = 0;
-    if (ist.decode_for) {
+    if (ist.decode_for && ist.decoder_context->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+        AVPacket* input = pkt ? av_packet_clone(pkt) : av_packet_alloc();
+        if (!input)
+            return AVERROR(ENOMEM);
+        AVSubtitle sub{};
+        int gotSub = 0;
+        const int ret = avcodec_decode_subtitle2(ist.decoder_context, &sub, &gotSub, input);
+        av_packet_free(&input);
+        if (ret < 0 || gotSub)
+            (ret < 0 ? state.decode_errors : state.decoded_frames)++;
+        if (ret < 0) {
+            state.log(AV_LOG_ERROR, "Error while decoding stream #%d:%d: %s\n", ist.file_index, ist.stream->index,
+                      errorText(ret).c_str());
+            if (state.opts.xerror)
+                return -1;
+        } else if (gotSub) {
+            got = 1;
+            ist.frames_decoded++;
+            if (sub.pts == AV_NOPTS_VALUE)
+                sub.pts = ist.pts;
+            for (auto& ost : state.output_streams) {
+                if (ost->encodes && ost->encoder && ost->encoder->type == AVMEDIA_TYPE_SUBTITLE
+                    && outputCheck(state, ist, istIndex, *ost))
+                    encodeSubtitle(state, *ost, sub);
+            }
+            avsubtitle_free(&sub);
+        }
+    } else if (ist.decode_for) {
         AVCodecContext* dec = ist.decoder_context;
         int ret = avcodec_send_packet(dec, pkt);
         if (ret < 0 && ret != AVERROR_EOF) {
@@ -914,7 +1017,8 @@ int processInput(DriverRunState& state, int fileIndex)
             if (ist.decode_for && decodePacket(state, ist, index, nullptr) > 0)
                 return 0;
             for (auto& ost : state.output_streams) {
-                if (ost->source_index == index && ost->stream_copy)
+                if (ost->source_index == index
+                    && (ost->stream_copy || ost->encoder_context->codec_type == AVMEDIA_TYPE_SUBTITLE))
                     finishOutputStream(state, *ost);
             }
         }

@@ -428,3 +428,23 @@ TEST_F(Conversion, ABusyInstanceRefusesASecondRun)
     EXPECT_EQ(g_nestedResult, -1);
     EXPECT_TRUE(probe(dir.file("busy.wav")).ok);
 }
+
+TEST_F(Conversion, SubtitlesAreSelectedEncodedAndCopied)
+{
+    const std::string srt = dir.file("s.srt");
+    vorn::test::writeFile(srt, "1\n00:00:00,500 --> 00:00:01,000\nHello\n\n2\n00:00:01,200 --> 00:00:01,800\nWorld\n\n");
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string ass = dir.file("s.ass");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", srt, ass}), 0);
+    const std::string text = vorn::test::readFile(ass);
+    EXPECT_NE(text.find("Dialogue: 0,0:00:00.50,0:00:01.00,Default,,0,0,0,,Hello"), std::string::npos);
+    EXPECT_NE(text.find("Dialogue: 0,0:00:01.20,0:00:01.80,Default,,0,0,0,,World"), std::string::npos);
+
+    const std::string mkv = dir.file("a.mkv");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", input, "-i", srt, "-c:a", "flac", "-c:s", "copy", mkv}), 0);
+    AVFormatContext* ic = nullptr;
+    ASSERT_EQ(avformat_open_input(&ic, mkv.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(ic->nb_streams, 2u);
+    EXPECT_EQ(ic->streams[1]->codecpar->codec_id, AV_CODEC_ID_SUBRIP);
+    avformat_close_input(&ic);
+}
