@@ -574,7 +574,7 @@ void encodeSubtitle(DriverRunState& state, DriverOutputStream& ost, const AVSubt
     }
 }
 
-int reapFrames(DriverRunState& state, bool flush)
+int reapFrames(DriverRunState& state)
 {
     for (auto& ost : state.output_streams) {
         if (!ost->filter || !ost->filter->graph->graph)
@@ -589,7 +589,6 @@ int reapFrames(DriverRunState& state, bool flush)
             if (ret < 0) {
                 if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
                     state.log(AV_LOG_WARNING, "Error in av_buffersink_get_frame_flags(): %s\n", errorText(ret).c_str());
-                (void)flush;
                 break;
             }
             if (ost->done) {
@@ -1096,9 +1095,9 @@ int transcodeStep(DriverRunState& state)
         DriverFilterGraph& fg = *ost->filter->graph;
         const int ret = avfilter_graph_request_oldest(fg.graph);
         if (ret >= 0)
-            return reapFrames(state, false);
+            return reapFrames(state);
         if (ret == AVERROR_EOF) {
-            const int reaped = reapFrames(state, true);
+            const int reaped = reapFrames(state);
             for (auto& out : fg.outputs)
                 closeOutputStream(state, *out->stream);
             return reaped;
@@ -1136,7 +1135,7 @@ int transcodeStep(DriverRunState& state)
     }
     if (ret < 0)
         return ret == AVERROR_EOF ? 0 : ret;
-    return reapFrames(state, false);
+    return reapFrames(state);
 }
 
 void flushEncoders(DriverRunState& state)
@@ -1194,9 +1193,9 @@ int run_transcode(DriverRunState& state)
     // Drain what the graphs still hold once their inputs have ended.
     for (auto& fg : state.filtergraphs) {
         while (fg->graph && avfilter_graph_request_oldest(fg->graph) >= 0)
-            reapFrames(state, false);
+            reapFrames(state);
     }
-    reapFrames(state, true);
+    reapFrames(state);
     flushEncoders(state);
     for (auto& of : state.output_files)
         av_write_trailer(of->muxer);
