@@ -164,6 +164,45 @@ int addInputStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatConte
     return 0;
 }
 
+// -dump_attachment: writes the extradata of each matching stream to a file.
+void dumpAttachments(DriverRunState& state, const DriverOptionsContext& o, AVFormatContext* ic, int fileIndex)
+{
+    for (const SpecifierOpt& entry : o.dump_attachment) {
+        for (unsigned i = 0; i < ic->nb_streams; i++) {
+            AVStream* st = ic->streams[i];
+            if (check_stream_specifier(state, ic, st, entry.specifier) != 1)
+                continue;
+            if (!st->codecpar->extradata_size) {
+                state.log(AV_LOG_WARNING, "No extradata to dump in stream #%d:%d.\n", fileIndex, st->index);
+                continue;
+            }
+            std::string name = entry.str;
+            if (name.empty()) {
+                if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "filename", nullptr, 0))
+                    name = e->value;
+            }
+            if (name.empty()) {
+                state.log(AV_LOG_FATAL, "No filename specified and no 'filename' tagin stream #%d:%d.\n", fileIndex,
+                          st->index);
+                continue;
+            }
+            if (!state.opts.file_overwrite && avio_check(name.c_str(), 0) >= 0) {
+                state.log(AV_LOG_FATAL, "File '%s' already exists. Exiting.\n", name.c_str());
+                continue;
+            }
+            AVIOContext* out = nullptr;
+            const AVIOInterruptCB cb = state.interruptCallback();
+            if (avio_open2(&out, name.c_str(), AVIO_FLAG_WRITE, &cb, nullptr) < 0) {
+                state.log(AV_LOG_FATAL, "Could not open file %s for writing.\n", name.c_str());
+                continue;
+            }
+            avio_write(out, st->codecpar->extradata, st->codecpar->extradata_size);
+            avio_flush(out);
+            avio_closep(&out);
+        }
+    }
+}
+
 } // namespace
 
 int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::string& name)
@@ -339,6 +378,7 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
                   e->key, option->help ? option->help : "", fileIndex, filename.c_str());
     }
 
+    dumpAttachments(state, o, ic, fileIndex);
     state.input_stream_potentially_available = true;
     return 0;
 }

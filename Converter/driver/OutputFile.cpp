@@ -595,6 +595,10 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
         state.log(AV_LOG_ERROR, "No input streams but output needs an input stream\n");
         return -1;
     }
+    if ((oc->oformat->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(oc->url)) {
+        state.log(AV_LOG_ERROR, "%s: the muxer needs a frame number in the file name\n", oc->url);
+        return -1;
+    }
     if (!(oc->oformat->flags & AVFMT_NOFILE)) {
         if (!overwriteAllowed(state, filename))
             return -1;

@@ -343,6 +343,10 @@ TEST_F(Conversion, AttachmentsBecomeFinishedStreams)
     EXPECT_STREQ(name->value, "notes.txt");
     avformat_close_input(&ic);
 
+    const std::string dumped = dir.file("dumped.txt");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-dump_attachment:t", dumped, "-i", out, "-f", "null", "-"}), 0);
+    EXPECT_EQ(vorn::test::readFile(dumped), "liner notes");
+
     DriverHarness missing(vorn::test::Open::Everything);
     EXPECT_EQ(convert(missing, {"-attach", dir.file("none.txt"), dir.file("b.mkv")}), -1);
     EXPECT_TRUE(missing.logged("Could not open attachment file " + dir.file("none.txt") + ".\n", AV_LOG_FATAL));
