@@ -106,9 +106,13 @@ int configureInput(DriverRunState& state, DriverFilterGraph& fg, DriverInputFilt
         if (!sar.den)
             sar = AVRational{0, 1};
         const int pixFmt = ist.last_pixel_format >= 0 ? ist.last_pixel_format : dec->pix_fmt;
-        snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                 ist.last_width ? ist.last_width : dec->width, ist.last_height ? ist.last_height : dec->height, pixFmt,
-                 tb.num, tb.den, sar.num, sar.den);
+        const int n = snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
+                               ist.last_width ? ist.last_width : dec->width,
+                               ist.last_height ? ist.last_height : dec->height, pixFmt, tb.num, tb.den, sar.num,
+                               sar.den);
+        const AVRational fr = ist.frame_rate.num ? ist.frame_rate : av_guess_frame_rate(file.demuxer, ist.stream, nullptr);
+        if (fr.num && fr.den)
+            snprintf(args + n, sizeof args - n, ":frame_rate=%d/%d", fr.num, fr.den);
     }
     int ret = avfilter_graph_create_filter(&ifilter.filter, avfilter_get_by_name(audio ? "abuffer" : "buffer"),
                                            name.c_str(), args, nullptr, fg.graph);
@@ -281,6 +285,9 @@ int configureOutput(DriverRunState& state, DriverFilterGraph& fg, DriverOutputFi
         std::string formats;
         if (enc->pix_fmt != AV_PIX_FMT_NONE)
             formats = av_get_pix_fmt_name(enc->pix_fmt);
+        else if (ost->encoder && ost->encoder->id == AV_CODEC_ID_MJPEG
+                 && enc->strict_std_compliance > FF_COMPLIANCE_UNOFFICIAL)
+            formats = "yuvj420p|yuvj422p|yuvj444p"; // the full-range formats the encoder takes by default
         else if (ost->encoder)
             formats = joinFormats(reinterpret_cast<const int*>(ost->encoder->pix_fmts), AV_PIX_FMT_NONE,
                                   [](int f) { return av_get_pix_fmt_name(static_cast<AVPixelFormat>(f)); });

@@ -267,6 +267,26 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
         break;
     }
     case AVMEDIA_TYPE_VIDEO: {
+        std::string rate, aspect;
+        if (!lastMatch(state, o.frame_rates, oc, st, rate, str)
+            || !lastMatch(state, o.frame_aspect_ratios, oc, st, aspect, str)
+            || !lastMatch(state, o.force_fps, oc, st, ost.force_fps, integer)
+            || !lastMatch(state, o.top_field_first, oc, st, ost.top_field_first, integer))
+            return nullptr;
+        if (!rate.empty() && av_parse_video_rate(&ost.frame_rate, rate.c_str()) < 0) {
+            state.log(AV_LOG_FATAL, "Invalid framerate value: %s\n", rate.c_str());
+            return nullptr;
+        }
+        if (!rate.empty() && state.opts.vsync == 0)
+            state.log(AV_LOG_ERROR, "Using -vsync 0 and -r can produce invalid output files\n");
+        if (!aspect.empty()) {
+            AVRational q{0, 0};
+            if (av_parse_ratio(&q, aspect.c_str(), 255, 0, nullptr) < 0 || q.num <= 0 || q.den <= 0) {
+                state.log(AV_LOG_FATAL, "Invalid aspect ratio: %s\n", aspect.c_str());
+                return nullptr;
+            }
+            ost.aspect_ratio = q;
+        }
         if (!filterDescription(state, o, oc, ost))
             return nullptr;
         if (ost.stream_copy)

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -125,12 +126,32 @@ int setupEncoder(DriverRunState& state, DriverOutputStream& ost)
         av_buffersink_get_ch_layout(sink, &enc->ch_layout);
         enc->time_base = AVRational{1, enc->sample_rate};
     } else if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
-        enc->time_base = av_buffersink_get_time_base(sink);
+        const DriverInputStream* source = ost.source_index >= 0 ? state.input_streams[ost.source_index].get() : nullptr;
+        if (!ost.frame_rate.num)
+            ost.frame_rate = av_buffersink_get_frame_rate(sink);
+        if (!ost.frame_rate.num && source)
+            ost.frame_rate = source->frame_rate.num ? source->frame_rate : source->stream->r_frame_rate;
+        if (!ost.frame_rate.num && source) {
+            ost.frame_rate = AVRational{25, 1};
+            state.log(AV_LOG_WARNING,
+                      "No information about the input framerate is available. Falling back to a default value of "
+                      "25fps for output stream #%d:%d. Use the -r option if you want a different framerate.\n",
+                      ost.file_index, ost.index);
+        }
+        if (ost.encoder->supported_framerates && !ost.force_fps && ost.frame_rate.num)
+            ost.frame_rate = ost.encoder->supported_framerates[av_find_nearest_q_idx(ost.frame_rate,
+                                                                                     ost.encoder->supported_framerates)];
+        if (enc->codec_id == AV_CODEC_ID_MPEG4)
+            av_reduce(&ost.frame_rate.num, &ost.frame_rate.den, ost.frame_rate.num, ost.frame_rate.den, 65535);
+        enc->time_base = ost.frame_rate.num ? av_inv_q(ost.frame_rate) : av_buffersink_get_time_base(sink);
         enc->width = av_buffersink_get_w(sink);
         enc->height = av_buffersink_get_h(sink);
-        enc->sample_aspect_ratio = ost.stream->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
+        enc->sample_aspect_ratio = ost.stream->sample_aspect_ratio = ost.aspect_ratio.num
+            ? av_mul_q(ost.aspect_ratio, AVRational{enc->height, enc->width})
+            : av_buffersink_get_sample_aspect_ratio(sink);
         enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
-        enc->framerate = av_buffersink_get_frame_rate(sink);
+        enc->framerate = ost.frame_rate;
+        ost.stream->avg_frame_rate = ost.frame_rate;
     } else {
         state.log(AV_LOG_ERROR, "Encoding of %s streams is not supported.\n",
                   av_get_media_type_string(enc->codec_type));
@@ -511,19 +532,144 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
         state.log(AV_LOG_FATAL, "Audio encoding failed (avcodec_encode_audio2)\n");
 }
 
-void encodeVideo(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
+// The video sync method in force for ost: -vsync, or the muxer's kind when automatic.
+int videoSyncMethod(const DriverRunState& state, const DriverOutputStream& ost)
 {
-    if (frame->pts == AV_NOPTS_VALUE)
-        frame->pts = ost.next_pts;
-    ost.next_pts = frame->pts + 1;
-    if (!withinRecordingTime(state, ost) || ost.frames_accepted >= ost.frame_limit)
+    if (state.opts.vsync != -1)
+        return state.opts.vsync;
+    const AVOutputFormat* format = state.output_files[ost.file_index]->muxer->oformat;
+    if (!strcmp(format->name, "avi"))
+        return 2;
+    if (format->flags & AVFMT_VARIABLE_FPS)
+        return (format->flags & AVFMT_NOTIMESTAMPS) ? 0 : 2;
+    if (ost.source_index >= 0) {
+        const DriverInputFile& file = *state.input_files[state.input_streams[ost.source_index]->file_index];
+        if ((file.stream_count == 1 && !file.input_offset) || state.opts.copyts)
+            return 0xfe; // constant rate without duplicating the first frames
+    }
+    return 1;
+}
+
+void encodeOnePicture(DriverRunState& state, DriverOutputStream& ost, AVFrame* picture)
+{
+    picture->pts = ost.next_pts;
+    if (!withinRecordingTime(state, ost))
         return;
-    ost.frames_accepted++;
+    picture->quality = ost.encoder_context->global_quality;
+    picture->pict_type = AV_PICTURE_TYPE_NONE;
+    if (ost.top_field_first >= 0) {
+        picture->top_field_first = ost.top_field_first;
+        picture->interlaced_frame = 1;
+    }
     ost.frames_encoded++;
-    frame->quality = ost.encoder_context->global_quality;
-    frame->pict_type = AV_PICTURE_TYPE_NONE;
-    if (encodeFrame(state, ost, frame) < 0)
+    if (encodeFrame(state, ost, picture) < 0)
         state.log(AV_LOG_FATAL, "Video encoding failed\n");
+    ost.next_pts++;
+    ost.frames_accepted++;
+}
+
+// Encodes frame (none at the end) as often as the sync method asks: dropped, once, or repeated.
+void encodeVideo(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame, double sourceTime)
+{
+    const AVCodecContext* enc = ost.encoder_context;
+    double duration = 0;
+    const AVRational sinkRate = av_buffersink_get_frame_rate(ost.filter->filter);
+    if (sinkRate.num > 0 && sinkRate.den > 0)
+        duration = 1 / (av_q2d(sinkRate) * av_q2d(enc->time_base));
+    if (ost.frame_rate.num)
+        duration = FFMIN(duration ? duration : INFINITY, 1 / (av_q2d(ost.frame_rate) * av_q2d(enc->time_base)));
+    if (!std::isfinite(duration))
+        duration = 0;
+
+    int64_t count = 1;
+    int64_t repeats = 0;
+    if (!frame) {
+        const int* c = ost.last_frame_counts;
+        count = repeats = FFMAX(FFMIN(c[0], c[1]), FFMIN(FFMAX(c[0], c[1]), c[2]));
+    } else {
+        double delta0 = sourceTime - ost.next_pts;
+        double delta = delta0 + duration;
+        const int method = videoSyncMethod(state, ost);
+        if (delta0 < 0 && delta > 0 && method != 0 && method != 0xff) {
+            const double cut = FFMIN(-delta0, duration);
+            if (delta0 < -0.6)
+                state.log(AV_LOG_WARNING, "Past duration %f too large\n", -delta0);
+            else
+                state.log(AV_LOG_DEBUG, "Cliping frame in rate conversion by %f\n", -delta0);
+            sourceTime += cut;
+            duration -= cut;
+            delta0 += cut;
+        }
+        switch (method) {
+        case 0xfe:
+            if (ost.frames_accepted == 0 && delta0 >= 0.5) {
+                state.log(AV_LOG_DEBUG, "Not duplicating %d initial frames\n", static_cast<int>(lrint(delta0)));
+                delta = duration;
+                delta0 = 0;
+                ost.next_pts = llrint(sourceTime);
+            }
+            [[fallthrough]];
+        case 1:
+            if (state.opts.frame_drop_threshold && delta < state.opts.frame_drop_threshold && ost.frames_accepted)
+                count = 0;
+            else if (delta < -1.1)
+                count = 0;
+            else if (delta > 1.1) {
+                count = llrint(delta);
+                if (delta0 > 1.1)
+                    repeats = llrint(delta0 - 0.6);
+            }
+            break;
+        case 2:
+            if (delta <= -0.6)
+                count = 0;
+            else if (delta > 0.6)
+                ost.next_pts = llrint(sourceTime);
+            break;
+        default:
+            ost.next_pts = llrint(sourceTime);
+            break;
+        }
+    }
+    count = FFMIN(count, ost.frame_limit - ost.frames_accepted);
+    repeats = FFMIN(repeats, count);
+    ost.last_frame_counts[2] = ost.last_frame_counts[1];
+    ost.last_frame_counts[1] = ost.last_frame_counts[0];
+    ost.last_frame_counts[0] = static_cast<int>(repeats);
+    if (repeats == 0 && ost.last_dropped && ost.previous_frame)
+        state.log(AV_LOG_VERBOSE, "*** dropping frame %d from stream %d at ts %lld\n", ost.frames_accepted, ost.index,
+                  static_cast<long long>(ost.previous_frame->pts));
+    if (count > (repeats > 0 && ost.last_dropped) + (count > repeats)) {
+        if (count > state.opts.dts_error_threshold * 30) {
+            state.log(AV_LOG_ERROR, "%d frame duplication too large, skipping\n", static_cast<int>(count - 1));
+            return;
+        }
+        state.log(AV_LOG_VERBOSE, "*** %d dup!\n", static_cast<int>(count - 1));
+    }
+    ost.last_dropped = count == repeats && frame;
+
+    for (int64_t i = 0; i < count; i++) {
+        AVFrame* picture = i < repeats && ost.previous_frame ? ost.previous_frame : frame;
+        if (!picture)
+            return;
+        AVFrame* copy = av_frame_clone(picture);
+        if (!copy)
+            return;
+        encodeOnePicture(state, ost, copy);
+        av_frame_free(&copy);
+        if (ost.done)
+            return;
+    }
+    if (!frame) {
+        av_frame_free(&ost.previous_frame);
+        return;
+    }
+    if (!ost.previous_frame)
+        ost.previous_frame = av_frame_alloc();
+    if (ost.previous_frame) {
+        av_frame_unref(ost.previous_frame);
+        av_frame_ref(ost.previous_frame, frame);
+    }
 }
 
 void encodeSubtitle(DriverRunState& state, DriverOutputStream& ost, const AVSubtitle& source)
@@ -596,15 +742,27 @@ int reapFrames(DriverRunState& state)
                 continue;
             }
             AVFrame* frame = ost->sink_frame;
+            double sourceTime = NAN;
             if (frame->pts != AV_NOPTS_VALUE) {
                 const int64_t start = of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time;
-                frame->pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(sink), enc->time_base)
+                const AVRational tb = av_buffersink_get_time_base(sink);
+                const int extra = av_clip(29 - av_log2(enc->time_base.den), 0, 16);
+                AVRational fine = enc->time_base;
+                fine.den <<= extra;
+                sourceTime = static_cast<double>(av_rescale_q(frame->pts, tb, fine)
+                                                 - av_rescale_q(start, AVRational{1, AV_TIME_BASE}, fine))
+                    / (1 << extra);
+                sourceTime += sourceTime > 0 ? 1.0 / 131072 : -1.0 / 131072;
+                frame->pts = av_rescale_q(frame->pts, tb, enc->time_base)
                     - av_rescale_q(start, AVRational{1, AV_TIME_BASE}, enc->time_base);
             }
-            if (enc->codec_type == AVMEDIA_TYPE_AUDIO)
+            if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
                 encodeAudio(state, *ost, frame);
-            else
-                encodeVideo(state, *ost, frame);
+            } else {
+                if (!ost->aspect_ratio.num)
+                    ost->encoder_context->sample_aspect_ratio = frame->sample_aspect_ratio;
+                encodeVideo(state, *ost, frame, std::isnan(sourceTime) ? static_cast<double>(ost->next_pts) : sourceTime);
+            }
             av_frame_unref(frame);
         }
     }
@@ -1196,6 +1354,12 @@ int run_transcode(DriverRunState& state)
             reapFrames(state);
     }
     reapFrames(state);
+    // The frame-rate conversion's last repeats.
+    for (auto& ost : state.output_streams) {
+        if (ost->encodes && ost->filter && ost->encoder_context->codec_type == AVMEDIA_TYPE_VIDEO
+            && avcodec_is_open(ost->encoder_context))
+            encodeVideo(state, *ost, nullptr, 0);
+    }
     flushEncoders(state);
     for (auto& of : state.output_files)
         av_write_trailer(of->muxer);

@@ -452,3 +452,46 @@ TEST_F(Conversion, SubtitlesAreSelectedEncodedAndCopied)
     EXPECT_EQ(ic->streams[1]->codecpar->codec_id, AV_CODEC_ID_SUBRIP);
     avformat_close_input(&ic);
 }
+
+namespace {
+int videoFrames(const std::string& path)
+{
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    AVPacket* pkt = av_packet_alloc();
+    int n = 0;
+    while (av_read_frame(ic, pkt) >= 0) {
+        n += ic->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ic);
+    return n;
+}
+} // namespace
+
+TEST_F(Conversion, VideoFrameRateConversionDropsAndRepeats)
+{
+    const std::string source = vorn::test::realFixture("silence-44-s.flac");
+    if (!std::filesystem::exists(source))
+        GTEST_SKIP() << "shared fixture missing: " << source;
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string png = dir.file("cover.png");
+    const std::string v30 = dir.file("v30.avi");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", source, png}), 0);
+    ASSERT_EQ(h.run({"halvoran", "-y", "-loop", "1", "-framerate", "30", "-i", png, "-t", "1", "-c:v", "mpeg4", v30}), 0);
+    EXPECT_EQ(videoFrames(v30), 30);
+    // Constant-rate output lets the timing drift up to 1.1 frames before it drops or repeats.
+    struct Case {
+        std::string rate;
+        int least, most;
+    };
+    for (const Case& c : std::vector<Case>{{"25", 25, 27}, {"60", 58, 61}}) {
+        const std::string out = dir.file("v" + c.rate + ".mp4");
+        ASSERT_EQ(h.run({"halvoran", "-y", "-i", v30, "-r", c.rate, "-c:v", "mpeg4", out}), 0) << c.rate;
+        const int frames = videoFrames(out);
+        EXPECT_GE(frames, c.least) << c.rate;
+        EXPECT_LE(frames, c.most) << c.rate;
+    }
+}
