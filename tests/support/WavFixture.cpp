@@ -1,5 +1,7 @@
 #include "tests/support/WavFixture.h"
 
+#include "tests/support/TempDir.h"
+
 #include <cstring>
 
 namespace vorn::test {
@@ -48,6 +50,15 @@ std::string wavBytes(const PcmSpec& spec, const std::string& extraChunks)
     std::string out = "RIFF";
     le(out, body.size(), 4);
     return out + body;
+}
+
+void writeWav(const std::string& path, int sampleRate, int channels, double seconds)
+{
+    PcmSpec spec;
+    spec.channels = static_cast<unsigned>(channels);
+    spec.sampleRate = static_cast<unsigned>(sampleRate);
+    spec.frames = static_cast<std::size_t>(seconds * sampleRate);
+    writeFile(path, wavBytes(spec));
 }
 
 } // namespace vorn::test

@@ -10,6 +10,9 @@ namespace vorn::test {
 // chunks (for example an "id3 " chunk) after the data.
 std::string wavBytes(const PcmSpec& spec, const std::string& extraChunks = {});
 
+// Writes a 16-bit PCM WAV file of the test signal; throws when it cannot be written.
+void writeWav(const std::string& path, int sampleRate, int channels, double seconds);
+
 // A RIFF chunk: id, little-endian size, data, pad byte when the size is odd.
 std::string riffChunk(const std::string& id, const std::string& data);
 

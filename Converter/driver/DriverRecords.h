@@ -1,0 +1,245 @@
+#pragma once
+
+#include "Converter/driver/Dict.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
+#include <libavfilter/avfilter.h>
+#include <libavformat/avformat.h>
+#include <libavutil/eval.h>
+}
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Per-run records of the conversion driver. Each record owns the FFmpeg objects it made and
+// frees them when destroyed; records refer to one another by index or plain pointer only.
+namespace driver {
+
+struct DriverFilterGraph;
+struct DriverInputStream;
+struct DriverOutputStream;
+
+struct DriverInputFilter {
+    AVFilterContext* filter = nullptr; // owned by the graph
+    DriverInputStream* stream = nullptr;
+    DriverFilterGraph* graph = nullptr;
+    std::string name;
+};
+
+struct DriverOutputFilter {
+    AVFilterContext* filter = nullptr; // owned by the graph
+    DriverOutputStream* stream = nullptr;
+    DriverFilterGraph* graph = nullptr;
+    std::string name;
+    AVFilterInOut* pending_output = nullptr; // owned until bound
+    AVMediaType media_type = AVMEDIA_TYPE_UNKNOWN;
+
+    DriverOutputFilter() = default;
+    DriverOutputFilter(const DriverOutputFilter&) = delete;
+    DriverOutputFilter& operator=(const DriverOutputFilter&) = delete;
+    ~DriverOutputFilter() { avfilter_inout_free(&pending_output); }
+};
+
+struct DriverFilterGraph {
+    int index = 0;
+    std::string description; // empty for a simple graph
+    AVFilterGraph* graph = nullptr;
+    AVFilterGraph* parse_graph = nullptr; // holds the parsed pads of a complex graph until bound
+    int configured = 0;
+    std::vector<std::unique_ptr<DriverInputFilter>> inputs;
+    std::vector<std::unique_ptr<DriverOutputFilter>> outputs;
+
+    DriverFilterGraph() = default;
+    DriverFilterGraph(const DriverFilterGraph&) = delete;
+    DriverFilterGraph& operator=(const DriverFilterGraph&) = delete;
+    ~DriverFilterGraph()
+    {
+        outputs.clear(); // their pending pads point into parse_graph
+        avfilter_graph_free(&graph);
+        avfilter_graph_free(&parse_graph);
+    }
+    bool isComplex() const { return !description.empty(); }
+};
+
+struct DriverInputFile {
+    AVFormatContext* demuxer = nullptr;
+    int at_end = 0;
+    int would_block = 0;
+    int first_stream = 0;
+    int64_t input_offset = 0;
+    int64_t ts_offset = 0;
+    int64_t last_ts = AV_NOPTS_VALUE;
+    int64_t start_time = AV_NOPTS_VALUE;
+    int64_t recording_time = INT64_MAX;
+    int stream_count = 0;
+    int stream_count_warned = 0;
+    int native_rate = 0;
+    int accurate_seek = 1;
+
+    DriverInputFile() = default;
+    DriverInputFile(const DriverInputFile&) = delete;
+    DriverInputFile& operator=(const DriverInputFile&) = delete;
+    ~DriverInputFile() { avformat_close_input(&demuxer); }
+};
+
+struct DriverInputStream {
+    int file_index = 0;
+    AVStream* stream = nullptr;
+    int discard = 1;
+    int user_discard = AVDISCARD_NONE;
+    int decode_for = 0; // 1 encoding, 2 filter graph
+    AVCodecContext* decoder_context = nullptr;
+    const AVCodec* decoder = nullptr;
+    AVFrame* decode_frame = nullptr;
+    AVFrame* share_frame = nullptr;
+    int64_t start = 0;
+    int64_t next_dts = AV_NOPTS_VALUE;
+    int64_t dts = 0;
+    int64_t next_pts = AV_NOPTS_VALUE;
+    int64_t pts = 0;
+    int wrap_corrected = 0;
+    int64_t rescale_carry = AV_NOPTS_VALUE;
+    double time_scale = 1.0;
+    int first_ts_seen = 0;
+    int warned_multi_frame = 0;
+    Dict decoder_options;
+    AVRational frame_rate{0, 0};
+    int top_field_first = -1;
+    int guess_layout_max = INT_MAX;
+    int autorotate = 1;
+    int last_height = 0, last_width = 0, last_pixel_format = -1;
+    int last_sample_format = -1, last_sample_rate = 0;
+    AVChannelLayout last_channel_layout{};
+    int fix_sub_duration = 0;
+    struct HeldSubtitle {
+        int got_output = 0;
+        int ret = 0;
+        AVSubtitle subtitle{};
+    } held_subtitle;
+    struct Sub2Video {
+        int64_t last_pts = AV_NOPTS_VALUE;
+        int64_t end_pts = INT64_MAX;
+        AVFrame* frame = nullptr;
+        int width = 0, height = 0;
+    } sub2video;
+    std::vector<DriverInputFilter*> filters;
+    int reinit_filters = -1;
+    int hwaccel_requested = 0; // 0 none, 1 auto
+    std::string hwaccel_device;
+    int hwaccel_active = 0;
+    int hwaccel_pix_fmt = -1;
+    int hwaccel_retrieved_pix_fmt = -1;
+    uint64_t bytes_read = 0, packets_read = 0, frames_decoded = 0, samples_decoded = 0;
+
+    DriverInputStream() = default;
+    DriverInputStream(const DriverInputStream&) = delete;
+    DriverInputStream& operator=(const DriverInputStream&) = delete;
+    ~DriverInputStream()
+    {
+        av_frame_free(&decode_frame);
+        av_frame_free(&share_frame);
+        avsubtitle_free(&held_subtitle.subtitle);
+        av_frame_free(&sub2video.frame);
+        av_channel_layout_uninit(&last_channel_layout);
+        avcodec_free_context(&decoder_context);
+    }
+};
+
+struct DriverOutputFile {
+    AVFormatContext* muxer = nullptr;
+    Dict options;
+    int first_stream = 0;
+    int64_t recording_time = INT64_MAX;
+    int64_t start_time = AV_NOPTS_VALUE;
+    uint64_t size_limit = UINT64_MAX;
+    int shortest = 0;
+
+    DriverOutputFile() = default;
+    DriverOutputFile(const DriverOutputFile&) = delete;
+    DriverOutputFile& operator=(const DriverOutputFile&) = delete;
+    ~DriverOutputFile()
+    {
+        if (muxer) {
+            if (!(muxer->oformat->flags & AVFMT_NOFILE))
+                avio_closep(&muxer->pb);
+            avformat_free_context(muxer);
+        }
+    }
+};
+
+struct DriverOutputStream {
+    int file_index = 0;
+    int index = 0;
+    int source_index = -1;
+    AVStream* stream = nullptr;
+    int encodes = 0;
+    int frames_accepted = 0;
+    DriverInputStream* sync_stream = nullptr;
+    int64_t next_pts = 0;
+    int64_t first_frame_pts = 0;
+    int64_t last_written_dts = AV_NOPTS_VALUE;
+    std::vector<AVBSFContext*> bsf_chain;
+    AVCodecContext* encoder_context = nullptr;
+    const AVCodec* encoder = nullptr;
+    int64_t frame_limit = INT64_MAX;
+    AVFrame* sink_frame = nullptr;
+    AVFrame* previous_frame = nullptr;
+    int last_dropped = 0;
+    int last_frame_counts[3] = {0, 0, 0};
+    AVRational frame_rate{0, 0};
+    int force_fps = 0;
+    int top_field_first = -1;
+    int rotation_set = 0;
+    AVRational aspect_ratio{0, 0};
+    std::vector<int64_t> forced_kf_times;
+    int forced_kf_next = 0;
+    std::string forced_kf_text;
+    AVExpr* forced_kf_expr = nullptr;
+    double forced_kf_values[5] = {0, 0, 0, 0, 0};
+    std::vector<int> channel_map;
+    std::string pass_log_prefix;
+    FILE* pass_log_file = nullptr;
+    DriverOutputFilter* filter = nullptr;
+    std::string filter_description;
+    std::string filter_option;
+    std::string filter_script;
+    Dict encoder_options, scaler_options, resampler_options, resample_options, bsf_options;
+    std::string apad;
+    int done = 0; // bit 1 encoder done, bit 2 muxer done
+    int starved = 0;
+    int stream_copy = 0;
+    std::string attachment_file;
+    int copy_initial_nonkeyframes = 0;
+    int copy_prior_start = -1;
+    std::string disposition;
+    int keep_pixel_format = 0;
+    AVCodecParserContext* parser = nullptr;
+    uint64_t bytes_written = 0, packets_written = 0, frames_encoded = 0, samples_encoded = 0;
+    int quality = -1;
+    int picture_type = 0;
+    int64_t errors[4] = {-1, -1, -1, -1};
+
+    DriverOutputStream() = default;
+    DriverOutputStream(const DriverOutputStream&) = delete;
+    DriverOutputStream& operator=(const DriverOutputStream&) = delete;
+    ~DriverOutputStream()
+    {
+        for (AVBSFContext*& bsf : bsf_chain)
+            av_bsf_free(&bsf);
+        av_frame_free(&sink_frame);
+        av_frame_free(&previous_frame);
+        av_parser_close(parser);
+        av_expr_free(forced_kf_expr);
+        if (pass_log_file)
+            fclose(pass_log_file);
+        avcodec_free_context(&encoder_context);
+    }
+};
+
+} // namespace driver

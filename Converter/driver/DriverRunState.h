@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Converter/driver/Dict.h"
+#include "Converter/driver/DriverRecords.h"
+
+extern "C" {
+#include <libavformat/avio.h>
+}
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace driver {
+
+// Progress function of the work-slot variant: encode index, duration and position (seconds).
+extern "C" {
+typedef void (*DriverProgressFn)(int32_t* encodeIndex, int32_t* duration, uint32_t* position);
+}
+
+// Values of the global option rows; every run starts from these defaults.
+struct DriverGlobalOptions {
+    int file_overwrite = 0;      // -y
+    int no_file_overwrite = 0;   // -n
+    int ignore_unknown = 0;
+    int copy_unknown = 0;
+    int benchmark = 0;
+    int benchmark_all = 0;
+    int stdin_interaction = 1;   // -stdin
+    int dump = 0;
+    int hex = 0;
+    int vsync = -1;
+    float frame_drop_threshold = 0;
+    int async = 0;
+    float adrift_threshold = 0.1f;
+    int copyts = 0;
+    int start_at_zero = 0;
+    int copytb = -1;
+    float dts_delta_threshold = 10;
+    float dts_error_threshold = 3600 * 30;
+    int xerror = 0;
+    int stats = -1;
+    int debug_ts = 0;
+    float max_error_rate = 2.0f / 3;
+    int bits_per_raw_sample = 0;
+    int intra = 0;
+    int deinterlace = 0;
+    int psnr = 0;
+    int qphist = 0;
+    int vol = 256;
+    int isync = 0;
+    int override_ffserver = 0;
+    std::string vstats_filename;
+    std::string sdp_filename;
+};
+
+// Everything one driver instance reads or writes besides the FFmpeg libraries' own state.
+struct DriverRunState {
+    using Clock = std::function<int64_t()>;
+    using MessageHook = std::function<void(int level, const std::string& text)>;
+
+    DriverRunState();
+    DriverRunState(const DriverRunState&) = delete;
+    DriverRunState& operator=(const DriverRunState&) = delete;
+    ~DriverRunState();
+
+    int32_t encode_index = 0;
+    DriverProgressFn progress = nullptr;
+    std::atomic<int> stop_flag{0};
+    std::atomic<int> signal_count{0};
+    std::atomic<int> setup_done{0};
+    bool silent_log = false;
+    int run_result = 0;
+    uint64_t decoded_frames = 0;
+    uint64_t decode_errors = 0;
+    int64_t last_report_time = -1;
+
+    std::vector<std::unique_ptr<DriverInputStream>> input_streams;
+    std::vector<std::unique_ptr<DriverInputFile>> input_files;
+    std::vector<std::unique_ptr<DriverOutputStream>> output_streams;
+    std::vector<std::unique_ptr<DriverOutputFile>> output_files;
+    std::vector<std::unique_ptr<DriverFilterGraph>> filtergraphs;
+    std::vector<uint8_t> subtitle_buffer;
+    FILE* vstats_file = nullptr;
+    AVIOContext* progress_avio = nullptr;
+
+    DriverGlobalOptions opts;
+
+    // current option dictionaries that routed library options fill
+    Dict codec_opts, format_opts, sws_dict, swr_opts;
+    // an input stream may now feed outputs that need one
+    bool input_stream_potentially_available = false;
+
+    // set by the entry for the standalone program only
+    bool command_line = false;
+
+    Clock clock;             // monotonic microseconds
+    MessageHook message_hook; // also receives every message of this instance
+
+    // Interrupt callback for every demuxer and muxer context of a run.
+    AVIOInterruptCB interruptCallback();
+    bool interrupted() const;
+
+    // Logs through the FFmpeg log (unless silent) and the message hook.
+    void log(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+    // Start-of-run reset of the per-run fields.
+    void beginRun(int32_t encodeIndex, DriverProgressFn progressFn);
+    // End-of-run clean-up: every record freed, files closed, stop flag cleared.
+    void endRun();
+};
+
+} // namespace driver

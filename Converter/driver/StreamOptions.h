@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Converter/driver/Dict.h"
+#include "Converter/driver/DriverOptions.h"
+#include "Converter/driver/DriverRunState.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <string>
+#include <vector>
+
+namespace driver {
+
+// 1 when spec selects st, 0 when not, negative (logged) when spec is invalid.
+int check_stream_specifier(DriverRunState& state, AVFormatContext* s, AVStream* st, const std::string& spec);
+
+// The codec options of opts that apply to st (encoding side when s is a muxer); err receives a
+// negative code when a key carries an invalid stream specifier.
+Dict filter_codec_opts(DriverRunState& state, const Dict& opts, AVCodecID codecId, AVFormatContext* s,
+                       AVStream* st, const AVCodec* codec, int& err);
+
+// One filtered decoding dictionary per stream of s, for probing.
+std::vector<Dict> setup_find_stream_info_opts(DriverRunState& state, AVFormatContext* s, const Dict& codecOpts,
+                                              int& err);
+
+// Value of the last entry of list whose specifier matches st; nullptr when none matches.
+// err receives a negative code when a specifier is invalid.
+const SpecifierOpt* last_matching(DriverRunState& state, const SpecifierList& list, AVFormatContext* s,
+                                  AVStream* st, int& err);
+
+} // namespace driver
