@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -217,6 +218,7 @@ TEST(NetMessage, MalformedInputFails)
         {"bytes beyond the field's maximum", requiredFields() + std::string("\x42\x07", 2) + "1234567", false},
         {"repeated field over its maximum", requiredFields() + std::string("\x32\x05\x01\x02\x03\x04\x05", 7), false},
         {"varint field sent as length-delimited", requiredFields() + std::string("\x2A\x01\x01", 3), false},
+        {"varint field sent as fixed32", requiredFields() + std::string("\x2D\x05\x00\x00\x00", 5), false},
         {"string field sent as varint", requiredFields() + std::string("\x20\x01", 2), false},
         {"fixed32 field sent as fixed64", requiredFields() + std::string("\x11", 1) + "12345678", false},
         {"unknown field of a group wire type", requiredFields() + std::string("\x4B\x01", 2), false},
@@ -226,5 +228,55 @@ TEST(NetMessage, MalformedInputFails)
         Sample sample;
         std::array<std::uint8_t, 8> blob{};
         EXPECT_EQ(decodeSample(bytesOf(c.wire), sample, blob), c.ok) << c.what;
+    }
+}
+
+TEST(NetMessage, MutatedMessagesStayInBounds)
+{
+    std::array<std::uint8_t, 6> blobIn{9, 8, 7, 6, 5, 4};
+    Sample sample;
+    std::memcpy(sample.name.data(), "name", 5);
+    sample.valueCount = 4;
+    sample.inner = {1, true, 1234567};
+    sample.hasBlob = true;
+    sample.blob = {6, 6, blobIn.data()};
+    std::vector<std::uint8_t> valid(128);
+    msg_ostream out = msg_ostream_from_buffer(valid);
+    ASSERT_TRUE(msg_encode(out, sampleFields, &sample));
+    valid.resize(out.bytes_written);
+    std::string response = std::string("\x08\x03\x10\x01\x1A\x80\x10", 7) + std::string(2048, 'd') + '\0';
+
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto mutate = [&](std::vector<std::uint8_t> bytes) {
+        for (std::uint32_t n = next() % 4 + 1; n > 0 && !bytes.empty(); --n) {
+            const std::size_t at = next() % bytes.size();
+            switch (next() % 3) {
+            case 0: bytes[at] = static_cast<std::uint8_t>(next() >> 24); break;
+            case 1: bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            default: bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(next() >> 24));
+            }
+        }
+        return bytes;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        Sample back;
+        std::array<std::uint8_t, 8> blob{};
+        if (decodeSample(mutate(valid), back, blob)) {
+            EXPECT_LE(back.blob.size, 6u);
+            EXPECT_LE(back.valueCount, 4u);
+            EXPECT_LT(std::strlen(back.name.data()), back.name.size());
+        }
+        // The data buffer sits between guard bytes that must stay untouched.
+        std::vector<std::uint8_t> guarded(2048 + 64, 0xEE);
+        sector_response r;
+        r.data = {0, 2048, guarded.data() + 32};
+        const std::vector<std::uint8_t> wire = mutate(bytesOf(response));
+        msg_istream in = msg_istream_from_buffer(wire);
+        if (msg_decode(in, sector_response_fields, &r)) {
+            EXPECT_LE(r.data.size, 2048u);
+        }
+        EXPECT_TRUE(std::all_of(guarded.begin(), guarded.begin() + 32, [](std::uint8_t b) { return b == 0xEE; }));
+        EXPECT_TRUE(std::all_of(guarded.end() - 32, guarded.end(), [](std::uint8_t b) { return b == 0xEE; }));
     }
 }

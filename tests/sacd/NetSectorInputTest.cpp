@@ -114,6 +114,7 @@ TEST(NetSectorInput, WholeImageReadsAsThroughTheFileInput)
     // Every sector, in reads larger than one request may carry.
     const std::uint32_t total = disc_reader_total_sectors(reader.get());
     ASSERT_EQ(total, image.sectors());
+    ASSERT_GT(total, NET_MAX_REQUEST_SECTORS);
     std::string all;
     std::vector<std::uint8_t> buffer(700 * SECTOR_SIZE);
     for (std::uint32_t first = 0; first < total;) {
@@ -131,9 +132,10 @@ TEST(NetSectorInput, ReadRepliesAreCheckedAgainstTheRequest)
 {
     const std::string two = sectors(2, 'x');
     const std::string flood = wireTag(9, 0) + wireVarint(1);
-    std::string tooMuch; // never terminated, longer than any response may be
+    std::string tooMuch; // unknown fields beyond the size any response may have, then a reply
     while (tooMuch.size() <= NET_MAX_RESPONSE)
         tooMuch += flood;
+    tooMuch += sectorResponse(3, 2, two);
     const struct {
         const char* what;
         SectorReply reply;
@@ -154,11 +156,14 @@ TEST(NetSectorInput, ReadRepliesAreCheckedAgainstTheRequest)
         {"result sent as bytes",
          {wireTag(1, 0) + wireVarint(3) + wireTag(2, 2) + wireVarint(1) + "\x02" + wireTag(3, 2) + wireVarint(two.size()) +
           two + '\0'}, 0},
+        {"result sent as fixed32",
+         {wireTag(1, 0) + wireVarint(3) + wireTag(3, 2) + wireVarint(two.size()) + two + wireTag(2, 5) +
+          std::string("\x02\x00\x00\x00\x00", 5)}, 0},
         {"data sent as a varint", {wireTag(1, 0) + wireVarint(3) + wireTag(2, 0) + wireVarint(2) + wireTag(3, 0) + wireVarint(2) + '\0'}, 0},
         {"an unknown field of a group wire type", {wireTag(9, 3) + sectorResponse(3, 2, two)}, 0},
         {"closed in the middle of the data", {sectorResponse(3, 2, two).substr(0, 1000), Then::close}, 0},
         {"closed before the terminator", {sectorResponse(3, 2, two).substr(0, 4103), Then::close}, 0},
-        {"a reply that never ends", {tooMuch}, 0},
+        {"a reply longer than any response may be", {tooMuch}, 0},
         {"no reply at all", {std::string(), Then::stayQuiet}, 0},
         {"half a reply, then silence", {sectorResponse(3, 2, two).substr(0, 10), Then::stayQuiet}, 0},
     };
