@@ -126,7 +126,11 @@ public:
             return false;
         net_timeout limit = limit_;
         limit.mark_start();
-        return !net_connect_host(socket_, host.c_str(), static_cast<std::uint16_t>(port), limit);
+        if (net_connect_host(socket_, host.c_str(), static_cast<std::uint16_t>(port), limit)) {
+            socket_.destroy();
+            return false;
+        }
+        return true;
     }
 
     // Asks the server to open its disc; writes the failure text.
