@@ -24,5 +24,8 @@ check-sanitize: deps
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
 
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target run_benchmarks
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -1,0 +1,145 @@
+#include "app/HVAppMain.h"
+
+#include "app/HVAppDelegate.h"
+#include "app/HVAppLanguage.h"
+#include "app/HVPlayerWindowStub.h"
+#include "app/HVSandBoxAlert.h"
+#include "app/HVSetupWindowController.h"
+#include "app/HVSingleInstance.h"
+#include "core/HVGlobalData.h"
+#include "core/HVSystemSound.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/ui/PowerAssertion.h"
+#include "platform/ui/QtMainQueue.h"
+#include "platform/ui/SystemEvents.h"
+#include "platform/ui/UiApplication.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// SIGINT and SIGTERM end the program through the normal quit, so nothing is lost: the handler
+// only writes a byte that the event loop reads.
+int quitPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
+}
+
+void quitOnSignals(HVAppDelegate& delegate)
+{
+    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &delegate);
+    QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
+        char byte;
+        while (::read(quitPipe[0], &byte, 1) > 0) {
+        }
+        delegate.requestQuit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+QStringList filesFromCommandLine(const QStringList& arguments)
+{
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].startsWith('-'))
+            files << QFileInfo(arguments[i]).absoluteFilePath();
+    return files;
+}
+
+HVAppServices productionServices(bool startsDark, HVAppDelegate*& delegate)
+{
+    HVAppServices services;
+    services.loadSetupData = [] { HVGlobalData::loadSetupData(); };
+    services.saveSetupData = [] { HVGlobalData::saveSetupData(); };
+    services.loadEQArray = [] { HVGlobalData::loadEQArray(); };
+    services.savePlaylistFile = [] { HVGlobalData::savePlaylistFile(); };
+    services.saveiTunesPlaylistFile = [] { HVGlobalData::saveiTunesPlaylistFile(); };
+    services.releasePowerAssertion = [](std::uint32_t id) { platform::ui::releasePowerAssertion(id); };
+    services.removeFolder = [](const std::string& path) {
+        if (!path.empty())
+            platform::fs::removeAll(path);
+    };
+    // Our own palette hides the platform's once set: the first reading is taken before it.
+    services.systemIsDark = [startsDark, first = true]() mutable {
+        if (std::exchange(first, false))
+            return startsDark;
+        return platform::ui::SystemEvents::isDarkAppearance();
+    };
+    services.activateApplication = [&delegate] {
+        if (delegate && delegate->playWindowController()) {
+            QWidget* window = delegate->playWindowController()->window();
+            window->raise();
+            window->activateWindow();
+        }
+    };
+    services.applyAppearance = [](bool dark) { platform::ui::applyPalette(dark); };
+    return services;
+}
+
+HVWindowFactories productionFactories(HVAppDelegate*& delegate)
+{
+    HVWindowFactories factories;
+    factories.playerWindow = [&delegate]() -> std::unique_ptr<HVPlayerWindowInterface> {
+        return std::make_unique<HVPlayerWindowStub>(delegate->mainMenu().menuBar());
+    };
+    factories.setupWindow = []() -> std::unique_ptr<HVSetupWindowInterface> {
+        return std::make_unique<HVSetupWindowController>(
+            [] { return HVSystemSound::getOutputAudioDeviceList(); }, [] { HVGlobalData::saveSetupData(); });
+    };
+    return factories;
+}
+
+} // namespace
+
+int HVAppMain(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vorn Player"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList files = filesFromCommandLine(QApplication::arguments());
+
+    // A running player takes the files; this launch then has nothing more to do.
+    if (HVSingleInstance::handOver(files))
+        return 0;
+
+    const bool startsDark = platform::ui::SystemEvents::isDarkAppearance();
+    platform::ui::setupApplication(app, startsDark);
+    platform::ui::installQtMainQueue();
+    installStoredLanguage(platform::UserDefaults::standard());
+    installFolderGrantPanel();
+
+    HVAppDelegate* delegateRef = nullptr;
+    HVAppDelegate delegate(productionFactories(delegateRef), productionServices(startsDark, delegateRef));
+    delegateRef = &delegate;
+
+    HVSingleInstance instance([&delegate](const QStringList& paths) { delegate.applicationOpenFiles(paths); });
+    instance.listen();
+
+    delegate.applicationOpenFiles(files);
+    delegate.applicationDidFinishLaunching();
+    quitOnSignals(delegate);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate] {
+        // Without a status area nothing would be left to bring the player back.
+        if (delegate.applicationShouldTerminateAfterLastWindowClosed() || !QSystemTrayIcon::isSystemTrayAvailable())
+            delegate.requestQuit();
+    });
+    return QApplication::exec();
+}

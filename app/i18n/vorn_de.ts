@@ -1,0 +1,387 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>Album Art</source>
+        <translation>Albumcover</translation>
+    </message>
+    <message>
+        <source>Allow Permission</source>
+        <translation>Zugriff erlauben</translation>
+    </message>
+    <message>
+        <source>Always on top of all windows</source>
+        <translation>Immer über allen Fenstern</translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation>Programm</translation>
+    </message>
+    <message>
+        <source>Audio Devices</source>
+        <translation>Audiogeräte</translation>
+    </message>
+    <message>
+        <source>Audio MIDI Setup</source>
+        <translation>Audio-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Auto Sort Off</source>
+        <translation>Automatisch sortieren aus</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Title</source>
+        <translation>Automatisch nach Album/Titel sortieren</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Track</source>
+        <translation>Automatisch nach Album/Titelnummer sortieren</translation>
+    </message>
+    <message>
+        <source>Avoid entering screen saver mode during music playback</source>
+        <translation>Während der Wiedergabe keinen Bildschirmschoner starten</translation>
+    </message>
+    <message>
+        <source>Changed entering screen saver mode setting.</source>
+        <translation>Die Bildschirmschoner-Einstellung wurde geändert.</translation>
+    </message>
+    <message>
+        <source>Chinese (Simplified)</source>
+        <translation>Chinesisch (vereinfacht)</translation>
+    </message>
+    <message>
+        <source>Chinese (Traditional)</source>
+        <translation>Chinesisch (traditionell)</translation>
+    </message>
+    <message>
+        <source>Choose Output Directory</source>
+        <translation>Zielordner wählen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Controls</source>
+        <translation>Steuerung</translation>
+    </message>
+    <message>
+        <source>Convert Selected Files</source>
+        <translation>Ausgewählte Dateien konvertieren</translation>
+    </message>
+    <message>
+        <source>Cross Fade Time</source>
+        <translation>Überblendzeit</translation>
+    </message>
+    <message>
+        <source>DAC Control Mode</source>
+        <translation>DAC-Steuerung</translation>
+    </message>
+    <message>
+        <source>DAC sample rate control by song's sample rate</source>
+        <translation>DAC-Abtastrate nach der Abtastrate des Titels steuern</translation>
+    </message>
+    <message>
+        <source>Delete playlist before opening the entire folder or a playlist</source>
+        <translation>Wiedergabeliste leeren, bevor ein ganzer Ordner oder eine Wiedergabeliste geöffnet wird</translation>
+    </message>
+    <message>
+        <source>Edit Tags of Selected Files</source>
+        <translation>Tags der ausgewählten Dateien bearbeiten</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Englisch</translation>
+    </message>
+    <message>
+        <source>Equalizer Mode</source>
+        <translation>Equalizer-Modus</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Ablage</translation>
+    </message>
+    <message>
+        <source>Forced Pregain when playing a DSD file.</source>
+        <translation>Vorverstärkung beim Abspielen von DSD-Dateien</translation>
+    </message>
+    <message>
+        <source>Format Converter</source>
+        <translation>Formatkonverter</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Französisch</translation>
+    </message>
+    <message>
+        <source>Gapless Play</source>
+        <translation>Lückenlose Wiedergabe</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Hide Album Art</source>
+        <translation>Albumcover ausblenden</translation>
+    </message>
+    <message>
+        <source>Hide Equalizer</source>
+        <translation>Equalizer ausblenden</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Converter</source>
+        <translation>Vorn Converter ausblenden</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Meta Editor</source>
+        <translation>Vorn Meta Editor ausblenden</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Player</source>
+        <translation>Vorn Player ausblenden</translation>
+    </message>
+    <message>
+        <source>Install a mixer program such as pavucontrol.</source>
+        <translation>Installieren Sie ein Mischpult-Programm wie pavucontrol.</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>Japanisch</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>Koreanisch</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Meta Editor</source>
+        <translation>Tag-Editor</translation>
+    </message>
+    <message>
+        <source>More Information</source>
+        <translation>Weitere Informationen</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>Stumm</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Nächster Titel</translation>
+    </message>
+    <message>
+        <source>No Repeat</source>
+        <translation>Nicht wiederholen</translation>
+    </message>
+    <message>
+        <source>No program for the audio settings was found.</source>
+        <translation>Kein Programm für die Audio-Einstellungen gefunden.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Ausgabe</translation>
+    </message>
+    <message>
+        <source>Over Sampling Filter</source>
+        <translation>Oversampling-Filter</translation>
+    </message>
+    <message>
+        <source>Oversamping Bit</source>
+        <translation>Oversampling-Bittiefe</translation>
+    </message>
+    <message>
+        <source>Oversamping Rate</source>
+        <translation>Oversampling-Rate</translation>
+    </message>
+    <message>
+        <source>Play List Once</source>
+        <translation>Liste einmal abspielen</translation>
+    </message>
+    <message>
+        <source>Play/Pause</source>
+        <translation>Wiedergabe/Pause</translation>
+    </message>
+    <message>
+        <source>Playlist</source>
+        <translation>Wiedergabeliste</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Einstellungen ...</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Vorheriger Titel</translation>
+    </message>
+    <message>
+        <source>Quit Application after closing window</source>
+        <translation>Programm beim Schließen des Fensters beenden</translation>
+    </message>
+    <message>
+        <source>Quit Vorn Player</source>
+        <translation>Vorn Player beenden</translation>
+    </message>
+    <message>
+        <source>Quit again when the tags have been written, so that no file is left half written.</source>
+        <translation>Beenden Sie das Programm erst, wenn die Tags geschrieben sind, damit keine Datei halb geschrieben zurückbleibt.</translation>
+    </message>
+    <message>
+        <source>Refresh Playlist</source>
+        <translation>Wiedergabeliste aktualisieren</translation>
+    </message>
+    <message>
+        <source>Repeat All</source>
+        <translation>Alle wiederholen</translation>
+    </message>
+    <message>
+        <source>Repeat One</source>
+        <translation>Einen wiederholen</translation>
+    </message>
+    <message>
+        <source>Restore Default Settings</source>
+        <translation>Standardeinstellungen wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Sandbox Permisson</source>
+        <translation>Ordnerzugriff</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Search Artist in Store</source>
+        <translation>Interpret im Shop suchen</translation>
+    </message>
+    <message>
+        <source>Search Artist on Video Site</source>
+        <translation>Interpret auf Videoseite suchen</translation>
+    </message>
+    <message>
+        <source>Search Artist on the Web</source>
+        <translation>Interpret im Web suchen</translation>
+    </message>
+    <message>
+        <source>Search Title in Store</source>
+        <translation>Titel im Shop suchen</translation>
+    </message>
+    <message>
+        <source>Search Title on Video Site</source>
+        <translation>Titel auf Videoseite suchen</translation>
+    </message>
+    <message>
+        <source>Search Title on the Web</source>
+        <translation>Titel im Web suchen</translation>
+    </message>
+    <message>
+        <source>Second</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>Select Output Directory for Converted Music Files.</source>
+        <translation>Wählen Sie den Zielordner für die konvertierten Musikdateien.</translation>
+    </message>
+    <message>
+        <source>Show Album Art</source>
+        <translation>Albumcover einblenden</translation>
+    </message>
+    <message>
+        <source>Show Equalizer</source>
+        <translation>Equalizer einblenden</translation>
+    </message>
+    <message>
+        <source>Show Vorn Converter</source>
+        <translation>Vorn Converter einblenden</translation>
+    </message>
+    <message>
+        <source>Show Vorn Meta Editor</source>
+        <translation>Vorn Meta Editor einblenden</translation>
+    </message>
+    <message>
+        <source>Show Vorn Player</source>
+        <translation>Vorn Player einblenden</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Zufallswiedergabe</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Title</source>
+        <translation>Nach Album/Titel sortieren</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Track</source>
+        <translation>Nach Album/Titelnummer sortieren</translation>
+    </message>
+    <message>
+        <source>Sound Editor</source>
+        <translation>Audio-Editor</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Spanisch</translation>
+    </message>
+    <message>
+        <source>System Default Device</source>
+        <translation>Standardgerät des Systems</translation>
+    </message>
+    <message>
+        <source>The folder permission could not be stored.</source>
+        <translation>Die Ordnerberechtigung konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The language change is applied after the program is restarted.</source>
+        <translation>Die geänderte Sprache gilt nach einem Neustart des Programms.</translation>
+    </message>
+    <message>
+        <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
+        <translation>Die Bildschirmschoner-Einstellung wurde geändert. Starten Sie Vorn Player neu, damit sie gilt.</translation>
+    </message>
+    <message>
+        <source>Vorn Player</source>
+        <translation>Vorn Player</translation>
+    </message>
+    <message>
+        <source>Vorn Player Help</source>
+        <translation>Vorn Player-Hilfe</translation>
+    </message>
+    <message>
+        <source>Vorn Player Manual</source>
+        <translation>Vorn Player-Handbuch</translation>
+    </message>
+    <message>
+        <source>Vorn Player could not read this file. Choose the folder that holds your music, or the whole disk, to let it read the files there.</source>
+        <translation>Vorn Player konnte diese Datei nicht lesen. Wählen Sie den Ordner mit Ihrer Musik oder die ganze Festplatte, damit die Dateien darin gelesen werden können.</translation>
+    </message>
+    <message>
+        <source>Vorn Player is busy rewriting a file.</source>
+        <translation>Vorn Player schreibt gerade eine Datei neu.</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>Fenster</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,387 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es_ES">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>Album Art</source>
+        <translation>Portada</translation>
+    </message>
+    <message>
+        <source>Allow Permission</source>
+        <translation>Permitir acceso</translation>
+    </message>
+    <message>
+        <source>Always on top of all windows</source>
+        <translation>Siempre encima de todas las ventanas</translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation>Aplicación</translation>
+    </message>
+    <message>
+        <source>Audio Devices</source>
+        <translation>Dispositivos de audio</translation>
+    </message>
+    <message>
+        <source>Audio MIDI Setup</source>
+        <translation>Ajustes de audio</translation>
+    </message>
+    <message>
+        <source>Auto Sort Off</source>
+        <translation>Orden automático desactivado</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Title</source>
+        <translation>Orden automático por álbum/título</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Track</source>
+        <translation>Orden automático por álbum/pista</translation>
+    </message>
+    <message>
+        <source>Avoid entering screen saver mode during music playback</source>
+        <translation>Evitar el salvapantallas durante la reproducción</translation>
+    </message>
+    <message>
+        <source>Changed entering screen saver mode setting.</source>
+        <translation>Se cambió el ajuste del salvapantallas.</translation>
+    </message>
+    <message>
+        <source>Chinese (Simplified)</source>
+        <translation>Chino (simplificado)</translation>
+    </message>
+    <message>
+        <source>Chinese (Traditional)</source>
+        <translation>Chino (tradicional)</translation>
+    </message>
+    <message>
+        <source>Choose Output Directory</source>
+        <translation>Elegir carpeta de destino</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Controls</source>
+        <translation>Controles</translation>
+    </message>
+    <message>
+        <source>Convert Selected Files</source>
+        <translation>Convertir los archivos seleccionados</translation>
+    </message>
+    <message>
+        <source>Cross Fade Time</source>
+        <translation>Tiempo de fundido</translation>
+    </message>
+    <message>
+        <source>DAC Control Mode</source>
+        <translation>Modo de control del DAC</translation>
+    </message>
+    <message>
+        <source>DAC sample rate control by song's sample rate</source>
+        <translation>Frecuencia del DAC según la frecuencia de la canción</translation>
+    </message>
+    <message>
+        <source>Delete playlist before opening the entire folder or a playlist</source>
+        <translation>Vaciar la lista antes de abrir una carpeta entera o una lista de reproducción</translation>
+    </message>
+    <message>
+        <source>Edit Tags of Selected Files</source>
+        <translation>Editar etiquetas de los archivos seleccionados</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Inglés</translation>
+    </message>
+    <message>
+        <source>Equalizer Mode</source>
+        <translation>Modo ecualizador</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Archivo</translation>
+    </message>
+    <message>
+        <source>Forced Pregain when playing a DSD file.</source>
+        <translation>Preganancia forzada al reproducir archivos DSD</translation>
+    </message>
+    <message>
+        <source>Format Converter</source>
+        <translation>Convertidor de formato</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Francés</translation>
+    </message>
+    <message>
+        <source>Gapless Play</source>
+        <translation>Reproducción sin pausas</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Alemán</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Ayuda</translation>
+    </message>
+    <message>
+        <source>Hide Album Art</source>
+        <translation>Ocultar portada</translation>
+    </message>
+    <message>
+        <source>Hide Equalizer</source>
+        <translation>Ocultar ecualizador</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Converter</source>
+        <translation>Ocultar Vorn Converter</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Meta Editor</source>
+        <translation>Ocultar Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Player</source>
+        <translation>Ocultar Vorn Player</translation>
+    </message>
+    <message>
+        <source>Install a mixer program such as pavucontrol.</source>
+        <translation>Instale un mezclador como pavucontrol.</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>Japonés</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>Coreano</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
+    </message>
+    <message>
+        <source>Meta Editor</source>
+        <translation>Editor de metadatos</translation>
+    </message>
+    <message>
+        <source>More Information</source>
+        <translation>Más información</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>Silencio</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Siguiente</translation>
+    </message>
+    <message>
+        <source>No Repeat</source>
+        <translation>No repetir</translation>
+    </message>
+    <message>
+        <source>No program for the audio settings was found.</source>
+        <translation>No se encontró ningún programa de ajustes de audio.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Salida</translation>
+    </message>
+    <message>
+        <source>Over Sampling Filter</source>
+        <translation>Filtro de sobremuestreo</translation>
+    </message>
+    <message>
+        <source>Oversamping Bit</source>
+        <translation>Bits de sobremuestreo</translation>
+    </message>
+    <message>
+        <source>Oversamping Rate</source>
+        <translation>Frecuencia de sobremuestreo</translation>
+    </message>
+    <message>
+        <source>Play List Once</source>
+        <translation>Reproducir la lista una vez</translation>
+    </message>
+    <message>
+        <source>Play/Pause</source>
+        <translation>Reproducir/Pausa</translation>
+    </message>
+    <message>
+        <source>Playlist</source>
+        <translation>Lista de reproducción</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferencias</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Preferencias...</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Anterior</translation>
+    </message>
+    <message>
+        <source>Quit Application after closing window</source>
+        <translation>Salir de la aplicación al cerrar la ventana</translation>
+    </message>
+    <message>
+        <source>Quit Vorn Player</source>
+        <translation>Salir de Vorn Player</translation>
+    </message>
+    <message>
+        <source>Quit again when the tags have been written, so that no file is left half written.</source>
+        <translation>Salga de nuevo cuando se hayan escrito las etiquetas, para que ningún archivo quede a medio escribir.</translation>
+    </message>
+    <message>
+        <source>Refresh Playlist</source>
+        <translation>Actualizar la lista</translation>
+    </message>
+    <message>
+        <source>Repeat All</source>
+        <translation>Repetir todo</translation>
+    </message>
+    <message>
+        <source>Repeat One</source>
+        <translation>Repetir una</translation>
+    </message>
+    <message>
+        <source>Restore Default Settings</source>
+        <translation>Restaurar ajustes predeterminados</translation>
+    </message>
+    <message>
+        <source>Sandbox Permisson</source>
+        <translation>Permiso de acceso a la carpeta</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Search Artist in Store</source>
+        <translation>Buscar artista en la tienda</translation>
+    </message>
+    <message>
+        <source>Search Artist on Video Site</source>
+        <translation>Buscar artista en sitio de vídeos</translation>
+    </message>
+    <message>
+        <source>Search Artist on the Web</source>
+        <translation>Buscar artista en la web</translation>
+    </message>
+    <message>
+        <source>Search Title in Store</source>
+        <translation>Buscar título en la tienda</translation>
+    </message>
+    <message>
+        <source>Search Title on Video Site</source>
+        <translation>Buscar título en sitio de vídeos</translation>
+    </message>
+    <message>
+        <source>Search Title on the Web</source>
+        <translation>Buscar título en la web</translation>
+    </message>
+    <message>
+        <source>Second</source>
+        <translation>segundos</translation>
+    </message>
+    <message>
+        <source>Select Output Directory for Converted Music Files.</source>
+        <translation>Seleccione la carpeta de destino de los archivos convertidos.</translation>
+    </message>
+    <message>
+        <source>Show Album Art</source>
+        <translation>Mostrar portada</translation>
+    </message>
+    <message>
+        <source>Show Equalizer</source>
+        <translation>Mostrar ecualizador</translation>
+    </message>
+    <message>
+        <source>Show Vorn Converter</source>
+        <translation>Mostrar Vorn Converter</translation>
+    </message>
+    <message>
+        <source>Show Vorn Meta Editor</source>
+        <translation>Mostrar Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Show Vorn Player</source>
+        <translation>Mostrar Vorn Player</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Mostrar en el gestor de archivos</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Aleatorio</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Title</source>
+        <translation>Ordenar por álbum/título</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Track</source>
+        <translation>Ordenar por álbum/pista</translation>
+    </message>
+    <message>
+        <source>Sound Editor</source>
+        <translation>Editor de audio</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Español</translation>
+    </message>
+    <message>
+        <source>System Default Device</source>
+        <translation>Dispositivo predeterminado del sistema</translation>
+    </message>
+    <message>
+        <source>The folder permission could not be stored.</source>
+        <translation>No se pudo guardar el permiso de la carpeta.</translation>
+    </message>
+    <message>
+        <source>The language change is applied after the program is restarted.</source>
+        <translation>El cambio de idioma se aplica al reiniciar el programa.</translation>
+    </message>
+    <message>
+        <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
+        <translation>Se cambió el ajuste del salvapantallas. Reinicie Vorn Player para aplicarlo.</translation>
+    </message>
+    <message>
+        <source>Vorn Player</source>
+        <translation>Vorn Player</translation>
+    </message>
+    <message>
+        <source>Vorn Player Help</source>
+        <translation>Ayuda de Vorn Player</translation>
+    </message>
+    <message>
+        <source>Vorn Player Manual</source>
+        <translation>Manual de Vorn Player</translation>
+    </message>
+    <message>
+        <source>Vorn Player could not read this file. Choose the folder that holds your music, or the whole disk, to let it read the files there.</source>
+        <translation>Vorn Player no pudo leer este archivo. Elija la carpeta que contiene su música, o el disco entero, para que pueda leer sus archivos.</translation>
+    </message>
+    <message>
+        <source>Vorn Player is busy rewriting a file.</source>
+        <translation>Vorn Player está reescribiendo un archivo.</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>Ventana</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,387 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>Album Art</source>
+        <translation>Pochette</translation>
+    </message>
+    <message>
+        <source>Allow Permission</source>
+        <translation>Autoriser l'accès</translation>
+    </message>
+    <message>
+        <source>Always on top of all windows</source>
+        <translation>Toujours au premier plan</translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation>Application</translation>
+    </message>
+    <message>
+        <source>Audio Devices</source>
+        <translation>Périphériques audio</translation>
+    </message>
+    <message>
+        <source>Audio MIDI Setup</source>
+        <translation>Réglages audio</translation>
+    </message>
+    <message>
+        <source>Auto Sort Off</source>
+        <translation>Tri automatique désactivé</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Title</source>
+        <translation>Tri automatique par album/titre</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Track</source>
+        <translation>Tri automatique par album/piste</translation>
+    </message>
+    <message>
+        <source>Avoid entering screen saver mode during music playback</source>
+        <translation>Empêcher l'économiseur d'écran pendant la lecture</translation>
+    </message>
+    <message>
+        <source>Changed entering screen saver mode setting.</source>
+        <translation>Le réglage de l'économiseur d'écran a changé.</translation>
+    </message>
+    <message>
+        <source>Chinese (Simplified)</source>
+        <translation>Chinois (simplifié)</translation>
+    </message>
+    <message>
+        <source>Chinese (Traditional)</source>
+        <translation>Chinois (traditionnel)</translation>
+    </message>
+    <message>
+        <source>Choose Output Directory</source>
+        <translation>Choisir le dossier</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Controls</source>
+        <translation>Commandes</translation>
+    </message>
+    <message>
+        <source>Convert Selected Files</source>
+        <translation>Convertir les fichiers choisis</translation>
+    </message>
+    <message>
+        <source>Cross Fade Time</source>
+        <translation>Durée du fondu enchaîné</translation>
+    </message>
+    <message>
+        <source>DAC Control Mode</source>
+        <translation>Mode de contrôle du DAC</translation>
+    </message>
+    <message>
+        <source>DAC sample rate control by song's sample rate</source>
+        <translation>Fréquence du DAC réglée sur celle du morceau</translation>
+    </message>
+    <message>
+        <source>Delete playlist before opening the entire folder or a playlist</source>
+        <translation>Vider la liste avant d'ouvrir un dossier entier ou une liste de lecture</translation>
+    </message>
+    <message>
+        <source>Edit Tags of Selected Files</source>
+        <translation>Modifier les tags des fichiers choisis</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Anglais</translation>
+    </message>
+    <message>
+        <source>Equalizer Mode</source>
+        <translation>Mode égaliseur</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Forced Pregain when playing a DSD file.</source>
+        <translation>Pré-gain forcé pour la lecture des fichiers DSD</translation>
+    </message>
+    <message>
+        <source>Format Converter</source>
+        <translation>Convertisseur de format</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Français</translation>
+    </message>
+    <message>
+        <source>Gapless Play</source>
+        <translation>Lecture sans blanc</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Allemand</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <source>Hide Album Art</source>
+        <translation>Masquer la pochette</translation>
+    </message>
+    <message>
+        <source>Hide Equalizer</source>
+        <translation>Masquer l'égaliseur</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Converter</source>
+        <translation>Masquer Vorn Converter</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Meta Editor</source>
+        <translation>Masquer Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Player</source>
+        <translation>Masquer Vorn Player</translation>
+    </message>
+    <message>
+        <source>Install a mixer program such as pavucontrol.</source>
+        <translation>Installez un mélangeur tel que pavucontrol.</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>Japonais</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>Coréen</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
+    </message>
+    <message>
+        <source>Meta Editor</source>
+        <translation>Éditeur de métadonnées</translation>
+    </message>
+    <message>
+        <source>More Information</source>
+        <translation>En savoir plus</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>Muet</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Suivant</translation>
+    </message>
+    <message>
+        <source>No Repeat</source>
+        <translation>Ne pas répéter</translation>
+    </message>
+    <message>
+        <source>No program for the audio settings was found.</source>
+        <translation>Aucun programme de réglages audio n'a été trouvé.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Sortie</translation>
+    </message>
+    <message>
+        <source>Over Sampling Filter</source>
+        <translation>Filtre de suréchantillonnage</translation>
+    </message>
+    <message>
+        <source>Oversamping Bit</source>
+        <translation>Résolution de suréchantillonnage</translation>
+    </message>
+    <message>
+        <source>Oversamping Rate</source>
+        <translation>Fréquence de suréchantillonnage</translation>
+    </message>
+    <message>
+        <source>Play List Once</source>
+        <translation>Lire la liste une fois</translation>
+    </message>
+    <message>
+        <source>Play/Pause</source>
+        <translation>Lecture/Pause</translation>
+    </message>
+    <message>
+        <source>Playlist</source>
+        <translation>Liste de lecture</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Préférences...</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Précédent</translation>
+    </message>
+    <message>
+        <source>Quit Application after closing window</source>
+        <translation>Quitter l'application à la fermeture de la fenêtre</translation>
+    </message>
+    <message>
+        <source>Quit Vorn Player</source>
+        <translation>Quitter Vorn Player</translation>
+    </message>
+    <message>
+        <source>Quit again when the tags have been written, so that no file is left half written.</source>
+        <translation>Quittez à nouveau lorsque les tags auront été écrits, pour qu'aucun fichier ne reste à moitié écrit.</translation>
+    </message>
+    <message>
+        <source>Refresh Playlist</source>
+        <translation>Actualiser la liste</translation>
+    </message>
+    <message>
+        <source>Repeat All</source>
+        <translation>Tout répéter</translation>
+    </message>
+    <message>
+        <source>Repeat One</source>
+        <translation>Répéter un morceau</translation>
+    </message>
+    <message>
+        <source>Restore Default Settings</source>
+        <translation>Rétablir les réglages par défaut</translation>
+    </message>
+    <message>
+        <source>Sandbox Permisson</source>
+        <translation>Autorisation d'accès au dossier</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Rechercher</translation>
+    </message>
+    <message>
+        <source>Search Artist in Store</source>
+        <translation>Chercher l'artiste en boutique</translation>
+    </message>
+    <message>
+        <source>Search Artist on Video Site</source>
+        <translation>Chercher l'artiste sur un site vidéo</translation>
+    </message>
+    <message>
+        <source>Search Artist on the Web</source>
+        <translation>Chercher l'artiste sur le Web</translation>
+    </message>
+    <message>
+        <source>Search Title in Store</source>
+        <translation>Chercher le titre en boutique</translation>
+    </message>
+    <message>
+        <source>Search Title on Video Site</source>
+        <translation>Chercher le titre sur un site vidéo</translation>
+    </message>
+    <message>
+        <source>Search Title on the Web</source>
+        <translation>Chercher le titre sur le Web</translation>
+    </message>
+    <message>
+        <source>Second</source>
+        <translation>secondes</translation>
+    </message>
+    <message>
+        <source>Select Output Directory for Converted Music Files.</source>
+        <translation>Choisissez le dossier de destination des fichiers convertis.</translation>
+    </message>
+    <message>
+        <source>Show Album Art</source>
+        <translation>Afficher la pochette</translation>
+    </message>
+    <message>
+        <source>Show Equalizer</source>
+        <translation>Afficher l'égaliseur</translation>
+    </message>
+    <message>
+        <source>Show Vorn Converter</source>
+        <translation>Afficher Vorn Converter</translation>
+    </message>
+    <message>
+        <source>Show Vorn Meta Editor</source>
+        <translation>Afficher Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Show Vorn Player</source>
+        <translation>Afficher Vorn Player</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Afficher dans le gestionnaire de fichiers</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Lecture aléatoire</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Title</source>
+        <translation>Trier par album/titre</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Track</source>
+        <translation>Trier par album/piste</translation>
+    </message>
+    <message>
+        <source>Sound Editor</source>
+        <translation>Éditeur audio</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Espagnol</translation>
+    </message>
+    <message>
+        <source>System Default Device</source>
+        <translation>Périphérique par défaut du système</translation>
+    </message>
+    <message>
+        <source>The folder permission could not be stored.</source>
+        <translation>L'autorisation du dossier n'a pas pu être enregistrée.</translation>
+    </message>
+    <message>
+        <source>The language change is applied after the program is restarted.</source>
+        <translation>Le changement de langue prend effet au prochain démarrage du programme.</translation>
+    </message>
+    <message>
+        <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
+        <translation>Le réglage de l'économiseur d'écran a été modifié. Redémarrez Vorn Player pour l'appliquer.</translation>
+    </message>
+    <message>
+        <source>Vorn Player</source>
+        <translation>Vorn Player</translation>
+    </message>
+    <message>
+        <source>Vorn Player Help</source>
+        <translation>Aide de Vorn Player</translation>
+    </message>
+    <message>
+        <source>Vorn Player Manual</source>
+        <translation>Manuel de Vorn Player</translation>
+    </message>
+    <message>
+        <source>Vorn Player could not read this file. Choose the folder that holds your music, or the whole disk, to let it read the files there.</source>
+        <translation>Vorn Player n'a pas pu lire ce fichier. Choisissez le dossier qui contient votre musique, ou le disque entier, pour que ses fichiers puissent être lus.</translation>
+    </message>
+    <message>
+        <source>Vorn Player is busy rewriting a file.</source>
+        <translation>Vorn Player est en train de réécrire un fichier.</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>Fenêtre</translation>
+    </message>
+</context>
+</TS>

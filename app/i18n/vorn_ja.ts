@@ -1,0 +1,387 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>Album Art</source>
+        <translation>アルバムアート</translation>
+    </message>
+    <message>
+        <source>Allow Permission</source>
+        <translation>許可する</translation>
+    </message>
+    <message>
+        <source>Always on top of all windows</source>
+        <translation>常にすべてのウインドウの手前に表示</translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation>アプリケーション</translation>
+    </message>
+    <message>
+        <source>Audio Devices</source>
+        <translation>オーディオ装置</translation>
+    </message>
+    <message>
+        <source>Audio MIDI Setup</source>
+        <translation>オーディオ設定</translation>
+    </message>
+    <message>
+        <source>Auto Sort Off</source>
+        <translation>自動並べ替えオフ</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Title</source>
+        <translation>アルバム／タイトルで自動並べ替え</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Track</source>
+        <translation>アルバム／トラックで自動並べ替え</translation>
+    </message>
+    <message>
+        <source>Avoid entering screen saver mode during music playback</source>
+        <translation>音楽再生中はスクリーンセーバーを起動しない</translation>
+    </message>
+    <message>
+        <source>Changed entering screen saver mode setting.</source>
+        <translation>スクリーンセーバーの設定を変更しました。</translation>
+    </message>
+    <message>
+        <source>Chinese (Simplified)</source>
+        <translation>中国語（簡体字）</translation>
+    </message>
+    <message>
+        <source>Chinese (Traditional)</source>
+        <translation>中国語（繁体字）</translation>
+    </message>
+    <message>
+        <source>Choose Output Directory</source>
+        <translation>出力フォルダを選択</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Controls</source>
+        <translation>コントロール</translation>
+    </message>
+    <message>
+        <source>Convert Selected Files</source>
+        <translation>選択したファイルを変換</translation>
+    </message>
+    <message>
+        <source>Cross Fade Time</source>
+        <translation>クロスフェード時間</translation>
+    </message>
+    <message>
+        <source>DAC Control Mode</source>
+        <translation>DAC 制御モード</translation>
+    </message>
+    <message>
+        <source>DAC sample rate control by song's sample rate</source>
+        <translation>曲のサンプルレートに合わせて DAC のサンプルレートを制御</translation>
+    </message>
+    <message>
+        <source>Delete playlist before opening the entire folder or a playlist</source>
+        <translation>フォルダ全体やプレイリストを開く前にプレイリストを消去</translation>
+    </message>
+    <message>
+        <source>Edit Tags of Selected Files</source>
+        <translation>選択したファイルのタグを編集</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>英語</translation>
+    </message>
+    <message>
+        <source>Equalizer Mode</source>
+        <translation>イコライザモード</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>Forced Pregain when playing a DSD file.</source>
+        <translation>DSD ファイル再生時にプリゲインを適用</translation>
+    </message>
+    <message>
+        <source>Format Converter</source>
+        <translation>フォーマット変換</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>フランス語</translation>
+    </message>
+    <message>
+        <source>Gapless Play</source>
+        <translation>ギャップレス再生</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>ドイツ語</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>ヘルプ</translation>
+    </message>
+    <message>
+        <source>Hide Album Art</source>
+        <translation>アルバムアートを隠す</translation>
+    </message>
+    <message>
+        <source>Hide Equalizer</source>
+        <translation>イコライザを隠す</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Converter</source>
+        <translation>Vorn Converter を隠す</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Meta Editor</source>
+        <translation>Vorn Meta Editor を隠す</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Player</source>
+        <translation>Vorn Player を隠す</translation>
+    </message>
+    <message>
+        <source>Install a mixer program such as pavucontrol.</source>
+        <translation>pavucontrol などのミキサープログラムをインストールしてください。</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>日本語</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>韓国語</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>言語</translation>
+    </message>
+    <message>
+        <source>Meta Editor</source>
+        <translation>メタエディタ</translation>
+    </message>
+    <message>
+        <source>More Information</source>
+        <translation>詳しい情報</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>消音</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>No Repeat</source>
+        <translation>リピートなし</translation>
+    </message>
+    <message>
+        <source>No program for the audio settings was found.</source>
+        <translation>オーディオ設定のプログラムが見つかりません。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>出力</translation>
+    </message>
+    <message>
+        <source>Over Sampling Filter</source>
+        <translation>オーバーサンプリングフィルタ</translation>
+    </message>
+    <message>
+        <source>Oversamping Bit</source>
+        <translation>オーバーサンプリングビット</translation>
+    </message>
+    <message>
+        <source>Oversamping Rate</source>
+        <translation>オーバーサンプリングレート</translation>
+    </message>
+    <message>
+        <source>Play List Once</source>
+        <translation>リストを1回再生</translation>
+    </message>
+    <message>
+        <source>Play/Pause</source>
+        <translation>再生／一時停止</translation>
+    </message>
+    <message>
+        <source>Playlist</source>
+        <translation>プレイリスト</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>環境設定</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>環境設定...</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>前へ</translation>
+    </message>
+    <message>
+        <source>Quit Application after closing window</source>
+        <translation>ウインドウを閉じたらアプリケーションを終了</translation>
+    </message>
+    <message>
+        <source>Quit Vorn Player</source>
+        <translation>Vorn Player を終了</translation>
+    </message>
+    <message>
+        <source>Quit again when the tags have been written, so that no file is left half written.</source>
+        <translation>タグの書き込みが終わってから終了してください。ファイルが壊れるのを防ぎます。</translation>
+    </message>
+    <message>
+        <source>Refresh Playlist</source>
+        <translation>プレイリストを更新</translation>
+    </message>
+    <message>
+        <source>Repeat All</source>
+        <translation>全曲リピート</translation>
+    </message>
+    <message>
+        <source>Repeat One</source>
+        <translation>1曲リピート</translation>
+    </message>
+    <message>
+        <source>Restore Default Settings</source>
+        <translation>初期設定に戻す</translation>
+    </message>
+    <message>
+        <source>Sandbox Permisson</source>
+        <translation>フォルダへのアクセス許可</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>検索</translation>
+    </message>
+    <message>
+        <source>Search Artist in Store</source>
+        <translation>ストアでアーティストを検索</translation>
+    </message>
+    <message>
+        <source>Search Artist on Video Site</source>
+        <translation>動画サイトでアーティストを検索</translation>
+    </message>
+    <message>
+        <source>Search Artist on the Web</source>
+        <translation>Web でアーティストを検索</translation>
+    </message>
+    <message>
+        <source>Search Title in Store</source>
+        <translation>ストアでタイトルを検索</translation>
+    </message>
+    <message>
+        <source>Search Title on Video Site</source>
+        <translation>動画サイトでタイトルを検索</translation>
+    </message>
+    <message>
+        <source>Search Title on the Web</source>
+        <translation>Web でタイトルを検索</translation>
+    </message>
+    <message>
+        <source>Second</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>Select Output Directory for Converted Music Files.</source>
+        <translation>変換した音楽ファイルの保存先フォルダを選んでください。</translation>
+    </message>
+    <message>
+        <source>Show Album Art</source>
+        <translation>アルバムアートを表示</translation>
+    </message>
+    <message>
+        <source>Show Equalizer</source>
+        <translation>イコライザを表示</translation>
+    </message>
+    <message>
+        <source>Show Vorn Converter</source>
+        <translation>Vorn Converter を表示</translation>
+    </message>
+    <message>
+        <source>Show Vorn Meta Editor</source>
+        <translation>Vorn Meta Editor を表示</translation>
+    </message>
+    <message>
+        <source>Show Vorn Player</source>
+        <translation>Vorn Player を表示</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>ファイルマネージャで表示</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>シャッフル</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Title</source>
+        <translation>アルバム／タイトルで並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Track</source>
+        <translation>アルバム／トラックで並べ替え</translation>
+    </message>
+    <message>
+        <source>Sound Editor</source>
+        <translation>サウンドエディタ</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>スペイン語</translation>
+    </message>
+    <message>
+        <source>System Default Device</source>
+        <translation>システムのデフォルト装置</translation>
+    </message>
+    <message>
+        <source>The folder permission could not be stored.</source>
+        <translation>フォルダの許可を保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>The language change is applied after the program is restarted.</source>
+        <translation>言語の変更はプログラムの再起動後に反映されます。</translation>
+    </message>
+    <message>
+        <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
+        <translation>スクリーンセーバーの設定を変更しました。設定を反映するには Vorn Player を再起動してください。</translation>
+    </message>
+    <message>
+        <source>Vorn Player</source>
+        <translation>Vorn Player</translation>
+    </message>
+    <message>
+        <source>Vorn Player Help</source>
+        <translation>Vorn Player ヘルプ</translation>
+    </message>
+    <message>
+        <source>Vorn Player Manual</source>
+        <translation>Vorn Player マニュアル</translation>
+    </message>
+    <message>
+        <source>Vorn Player could not read this file. Choose the folder that holds your music, or the whole disk, to let it read the files there.</source>
+        <translation>Vorn Player はこのファイルを読み込めませんでした。音楽のあるフォルダ、またはディスク全体を選ぶと、その中のファイルを読み込めるようになります。</translation>
+    </message>
+    <message>
+        <source>Vorn Player is busy rewriting a file.</source>
+        <translation>Vorn Player はファイルを書き換えています。</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>ウインドウ</translation>
+    </message>
+</context>
+</TS>

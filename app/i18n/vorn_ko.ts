@@ -1,0 +1,387 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ko_KR">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>Album Art</source>
+        <translation>앨범 아트</translation>
+    </message>
+    <message>
+        <source>Allow Permission</source>
+        <translation>권한 허용</translation>
+    </message>
+    <message>
+        <source>Always on top of all windows</source>
+        <translation>항상 모든 창 위에 표시</translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation>애플리케이션</translation>
+    </message>
+    <message>
+        <source>Audio Devices</source>
+        <translation>오디오 장치</translation>
+    </message>
+    <message>
+        <source>Audio MIDI Setup</source>
+        <translation>오디오 설정</translation>
+    </message>
+    <message>
+        <source>Auto Sort Off</source>
+        <translation>자동 정렬 끄기</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Title</source>
+        <translation>앨범/제목으로 자동 정렬</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Track</source>
+        <translation>앨범/트랙으로 자동 정렬</translation>
+    </message>
+    <message>
+        <source>Avoid entering screen saver mode during music playback</source>
+        <translation>음악 재생 중 화면 보호기 모드 방지</translation>
+    </message>
+    <message>
+        <source>Changed entering screen saver mode setting.</source>
+        <translation>화면 보호기 설정이 변경되었습니다.</translation>
+    </message>
+    <message>
+        <source>Chinese (Simplified)</source>
+        <translation>중국어(간체)</translation>
+    </message>
+    <message>
+        <source>Chinese (Traditional)</source>
+        <translation>중국어(번체)</translation>
+    </message>
+    <message>
+        <source>Choose Output Directory</source>
+        <translation>출력 폴더 선택</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>닫기</translation>
+    </message>
+    <message>
+        <source>Controls</source>
+        <translation>제어</translation>
+    </message>
+    <message>
+        <source>Convert Selected Files</source>
+        <translation>선택한 파일 변환</translation>
+    </message>
+    <message>
+        <source>Cross Fade Time</source>
+        <translation>크로스페이드 시간</translation>
+    </message>
+    <message>
+        <source>DAC Control Mode</source>
+        <translation>DAC 제어 모드</translation>
+    </message>
+    <message>
+        <source>DAC sample rate control by song's sample rate</source>
+        <translation>곡의 샘플 레이트에 맞춰 DAC 샘플 레이트 제어</translation>
+    </message>
+    <message>
+        <source>Delete playlist before opening the entire folder or a playlist</source>
+        <translation>폴더 전체나 재생목록을 열기 전에 재생목록 지우기</translation>
+    </message>
+    <message>
+        <source>Edit Tags of Selected Files</source>
+        <translation>선택한 파일의 태그 편집</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>영어</translation>
+    </message>
+    <message>
+        <source>Equalizer Mode</source>
+        <translation>이퀄라이저 모드</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>파일</translation>
+    </message>
+    <message>
+        <source>Forced Pregain when playing a DSD file.</source>
+        <translation>DSD 파일 재생 시 프리게인 강제 적용</translation>
+    </message>
+    <message>
+        <source>Format Converter</source>
+        <translation>포맷 변환기</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>프랑스어</translation>
+    </message>
+    <message>
+        <source>Gapless Play</source>
+        <translation>갭리스 재생</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>독일어</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>도움말</translation>
+    </message>
+    <message>
+        <source>Hide Album Art</source>
+        <translation>앨범 아트 숨기기</translation>
+    </message>
+    <message>
+        <source>Hide Equalizer</source>
+        <translation>이퀄라이저 숨기기</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Converter</source>
+        <translation>Vorn Converter 숨기기</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Meta Editor</source>
+        <translation>Vorn Meta Editor 숨기기</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Player</source>
+        <translation>Vorn Player 숨기기</translation>
+    </message>
+    <message>
+        <source>Install a mixer program such as pavucontrol.</source>
+        <translation>pavucontrol 같은 믹서 프로그램을 설치하세요.</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>일본어</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>한국어</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>언어</translation>
+    </message>
+    <message>
+        <source>Meta Editor</source>
+        <translation>메타 편집기</translation>
+    </message>
+    <message>
+        <source>More Information</source>
+        <translation>자세히 보기</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>음소거</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>다음</translation>
+    </message>
+    <message>
+        <source>No Repeat</source>
+        <translation>반복 안 함</translation>
+    </message>
+    <message>
+        <source>No program for the audio settings was found.</source>
+        <translation>오디오 설정 프로그램을 찾을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>확인</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>출력</translation>
+    </message>
+    <message>
+        <source>Over Sampling Filter</source>
+        <translation>오버샘플링 필터</translation>
+    </message>
+    <message>
+        <source>Oversamping Bit</source>
+        <translation>오버샘플링 비트</translation>
+    </message>
+    <message>
+        <source>Oversamping Rate</source>
+        <translation>오버샘플링 레이트</translation>
+    </message>
+    <message>
+        <source>Play List Once</source>
+        <translation>목록 한 번 재생</translation>
+    </message>
+    <message>
+        <source>Play/Pause</source>
+        <translation>재생/일시정지</translation>
+    </message>
+    <message>
+        <source>Playlist</source>
+        <translation>재생목록</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>환경설정</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>환경설정...</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>이전</translation>
+    </message>
+    <message>
+        <source>Quit Application after closing window</source>
+        <translation>창을 닫으면 애플리케이션 종료</translation>
+    </message>
+    <message>
+        <source>Quit Vorn Player</source>
+        <translation>Vorn Player 종료</translation>
+    </message>
+    <message>
+        <source>Quit again when the tags have been written, so that no file is left half written.</source>
+        <translation>태그 쓰기가 끝난 후 다시 종료하세요. 그래야 파일이 손상되지 않습니다.</translation>
+    </message>
+    <message>
+        <source>Refresh Playlist</source>
+        <translation>재생목록 새로 고침</translation>
+    </message>
+    <message>
+        <source>Repeat All</source>
+        <translation>전체 반복</translation>
+    </message>
+    <message>
+        <source>Repeat One</source>
+        <translation>한 곡 반복</translation>
+    </message>
+    <message>
+        <source>Restore Default Settings</source>
+        <translation>기본 설정 복원</translation>
+    </message>
+    <message>
+        <source>Sandbox Permisson</source>
+        <translation>폴더 접근 권한</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>검색</translation>
+    </message>
+    <message>
+        <source>Search Artist in Store</source>
+        <translation>스토어에서 아티스트 검색</translation>
+    </message>
+    <message>
+        <source>Search Artist on Video Site</source>
+        <translation>동영상 사이트에서 아티스트 검색</translation>
+    </message>
+    <message>
+        <source>Search Artist on the Web</source>
+        <translation>웹에서 아티스트 검색</translation>
+    </message>
+    <message>
+        <source>Search Title in Store</source>
+        <translation>스토어에서 제목 검색</translation>
+    </message>
+    <message>
+        <source>Search Title on Video Site</source>
+        <translation>동영상 사이트에서 제목 검색</translation>
+    </message>
+    <message>
+        <source>Search Title on the Web</source>
+        <translation>웹에서 제목 검색</translation>
+    </message>
+    <message>
+        <source>Second</source>
+        <translation>초</translation>
+    </message>
+    <message>
+        <source>Select Output Directory for Converted Music Files.</source>
+        <translation>변환된 음악 파일을 저장할 폴더를 선택하세요.</translation>
+    </message>
+    <message>
+        <source>Show Album Art</source>
+        <translation>앨범 아트 보기</translation>
+    </message>
+    <message>
+        <source>Show Equalizer</source>
+        <translation>이퀄라이저 보기</translation>
+    </message>
+    <message>
+        <source>Show Vorn Converter</source>
+        <translation>Vorn Converter 보기</translation>
+    </message>
+    <message>
+        <source>Show Vorn Meta Editor</source>
+        <translation>Vorn Meta Editor 보기</translation>
+    </message>
+    <message>
+        <source>Show Vorn Player</source>
+        <translation>Vorn Player 보기</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>파일 관리자에서 보기</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>셔플</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Title</source>
+        <translation>앨범/제목으로 정렬</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Track</source>
+        <translation>앨범/트랙으로 정렬</translation>
+    </message>
+    <message>
+        <source>Sound Editor</source>
+        <translation>사운드 편집기</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>스페인어</translation>
+    </message>
+    <message>
+        <source>System Default Device</source>
+        <translation>시스템 기본 장치</translation>
+    </message>
+    <message>
+        <source>The folder permission could not be stored.</source>
+        <translation>폴더 권한을 저장할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The language change is applied after the program is restarted.</source>
+        <translation>언어 변경은 프로그램을 다시 시작한 후 적용됩니다.</translation>
+    </message>
+    <message>
+        <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
+        <translation>화면 보호기 모드 설정이 변경되었습니다. 설정을 적용하려면 Vorn Player를 다시 시작하세요.</translation>
+    </message>
+    <message>
+        <source>Vorn Player</source>
+        <translation>Vorn Player</translation>
+    </message>
+    <message>
+        <source>Vorn Player Help</source>
+        <translation>Vorn Player 도움말</translation>
+    </message>
+    <message>
+        <source>Vorn Player Manual</source>
+        <translation>Vorn Player 설명서</translation>
+    </message>
+    <message>
+        <source>Vorn Player could not read this file. Choose the folder that holds your music, or the whole disk, to let it read the files there.</source>
+        <translation>Vorn Player가 이 파일을 읽을 수 없습니다. 음악이 있는 폴더나 디스크 전체를 선택하면 그 안의 파일을 읽을 수 있습니다.</translation>
+    </message>
+    <message>
+        <source>Vorn Player is busy rewriting a file.</source>
+        <translation>Vorn Player가 파일을 다시 쓰는 중입니다.</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>윈도우</translation>
+    </message>
+</context>
+</TS>

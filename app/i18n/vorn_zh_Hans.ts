@@ -1,0 +1,387 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>Album Art</source>
+        <translation>专辑封面</translation>
+    </message>
+    <message>
+        <source>Allow Permission</source>
+        <translation>允许访问</translation>
+    </message>
+    <message>
+        <source>Always on top of all windows</source>
+        <translation>始终位于所有窗口之上</translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation>应用程序</translation>
+    </message>
+    <message>
+        <source>Audio Devices</source>
+        <translation>音频设备</translation>
+    </message>
+    <message>
+        <source>Audio MIDI Setup</source>
+        <translation>音频设置</translation>
+    </message>
+    <message>
+        <source>Auto Sort Off</source>
+        <translation>关闭自动排序</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Title</source>
+        <translation>按专辑/标题自动排序</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Track</source>
+        <translation>按专辑/曲目自动排序</translation>
+    </message>
+    <message>
+        <source>Avoid entering screen saver mode during music playback</source>
+        <translation>播放音乐时不进入屏幕保护模式</translation>
+    </message>
+    <message>
+        <source>Changed entering screen saver mode setting.</source>
+        <translation>屏幕保护设置已更改。</translation>
+    </message>
+    <message>
+        <source>Chinese (Simplified)</source>
+        <translation>简体中文</translation>
+    </message>
+    <message>
+        <source>Chinese (Traditional)</source>
+        <translation>繁体中文</translation>
+    </message>
+    <message>
+        <source>Choose Output Directory</source>
+        <translation>选择输出文件夹</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Controls</source>
+        <translation>控制</translation>
+    </message>
+    <message>
+        <source>Convert Selected Files</source>
+        <translation>转换所选文件</translation>
+    </message>
+    <message>
+        <source>Cross Fade Time</source>
+        <translation>交叉淡入淡出时间</translation>
+    </message>
+    <message>
+        <source>DAC Control Mode</source>
+        <translation>DAC 控制模式</translation>
+    </message>
+    <message>
+        <source>DAC sample rate control by song's sample rate</source>
+        <translation>按歌曲的采样率控制 DAC 采样率</translation>
+    </message>
+    <message>
+        <source>Delete playlist before opening the entire folder or a playlist</source>
+        <translation>打开整个文件夹或播放列表前清空播放列表</translation>
+    </message>
+    <message>
+        <source>Edit Tags of Selected Files</source>
+        <translation>编辑所选文件的标签</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>英语</translation>
+    </message>
+    <message>
+        <source>Equalizer Mode</source>
+        <translation>均衡器模式</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Forced Pregain when playing a DSD file.</source>
+        <translation>播放 DSD 文件时强制前级增益</translation>
+    </message>
+    <message>
+        <source>Format Converter</source>
+        <translation>格式转换器</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>法语</translation>
+    </message>
+    <message>
+        <source>Gapless Play</source>
+        <translation>无缝播放</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>德语</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>Hide Album Art</source>
+        <translation>隐藏专辑封面</translation>
+    </message>
+    <message>
+        <source>Hide Equalizer</source>
+        <translation>隐藏均衡器</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Converter</source>
+        <translation>隐藏 Vorn Converter</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Meta Editor</source>
+        <translation>隐藏 Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Player</source>
+        <translation>隐藏 Vorn Player</translation>
+    </message>
+    <message>
+        <source>Install a mixer program such as pavucontrol.</source>
+        <translation>请安装 pavucontrol 等混音器程序。</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>日语</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>韩语</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Meta Editor</source>
+        <translation>元数据编辑器</translation>
+    </message>
+    <message>
+        <source>More Information</source>
+        <translation>更多信息</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>静音</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一首</translation>
+    </message>
+    <message>
+        <source>No Repeat</source>
+        <translation>不重复</translation>
+    </message>
+    <message>
+        <source>No program for the audio settings was found.</source>
+        <translation>未找到音频设置程序。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>好</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>输出</translation>
+    </message>
+    <message>
+        <source>Over Sampling Filter</source>
+        <translation>过采样滤波器</translation>
+    </message>
+    <message>
+        <source>Oversamping Bit</source>
+        <translation>过采样位深</translation>
+    </message>
+    <message>
+        <source>Oversamping Rate</source>
+        <translation>过采样率</translation>
+    </message>
+    <message>
+        <source>Play List Once</source>
+        <translation>列表播放一次</translation>
+    </message>
+    <message>
+        <source>Play/Pause</source>
+        <translation>播放/暂停</translation>
+    </message>
+    <message>
+        <source>Playlist</source>
+        <translation>播放列表</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>偏好设置</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>偏好设置...</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>上一首</translation>
+    </message>
+    <message>
+        <source>Quit Application after closing window</source>
+        <translation>关闭窗口后退出应用程序</translation>
+    </message>
+    <message>
+        <source>Quit Vorn Player</source>
+        <translation>退出 Vorn Player</translation>
+    </message>
+    <message>
+        <source>Quit again when the tags have been written, so that no file is left half written.</source>
+        <translation>请在标签写入完成后再退出，以免文件只写了一半。</translation>
+    </message>
+    <message>
+        <source>Refresh Playlist</source>
+        <translation>刷新播放列表</translation>
+    </message>
+    <message>
+        <source>Repeat All</source>
+        <translation>全部重复</translation>
+    </message>
+    <message>
+        <source>Repeat One</source>
+        <translation>单曲重复</translation>
+    </message>
+    <message>
+        <source>Restore Default Settings</source>
+        <translation>恢复默认设置</translation>
+    </message>
+    <message>
+        <source>Sandbox Permisson</source>
+        <translation>文件夹访问权限</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜索</translation>
+    </message>
+    <message>
+        <source>Search Artist in Store</source>
+        <translation>在商店搜索艺人</translation>
+    </message>
+    <message>
+        <source>Search Artist on Video Site</source>
+        <translation>在视频网站搜索艺人</translation>
+    </message>
+    <message>
+        <source>Search Artist on the Web</source>
+        <translation>在网上搜索艺人</translation>
+    </message>
+    <message>
+        <source>Search Title in Store</source>
+        <translation>在商店搜索标题</translation>
+    </message>
+    <message>
+        <source>Search Title on Video Site</source>
+        <translation>在视频网站搜索标题</translation>
+    </message>
+    <message>
+        <source>Search Title on the Web</source>
+        <translation>在网上搜索标题</translation>
+    </message>
+    <message>
+        <source>Second</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>Select Output Directory for Converted Music Files.</source>
+        <translation>请选择转换后音乐文件的输出文件夹。</translation>
+    </message>
+    <message>
+        <source>Show Album Art</source>
+        <translation>显示专辑封面</translation>
+    </message>
+    <message>
+        <source>Show Equalizer</source>
+        <translation>显示均衡器</translation>
+    </message>
+    <message>
+        <source>Show Vorn Converter</source>
+        <translation>显示 Vorn Converter</translation>
+    </message>
+    <message>
+        <source>Show Vorn Meta Editor</source>
+        <translation>显示 Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Show Vorn Player</source>
+        <translation>显示 Vorn Player</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>在文件管理器中显示</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>随机播放</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Title</source>
+        <translation>按专辑/标题排序</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Track</source>
+        <translation>按专辑/曲目排序</translation>
+    </message>
+    <message>
+        <source>Sound Editor</source>
+        <translation>音频编辑器</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>西班牙语</translation>
+    </message>
+    <message>
+        <source>System Default Device</source>
+        <translation>系统默认设备</translation>
+    </message>
+    <message>
+        <source>The folder permission could not be stored.</source>
+        <translation>无法保存文件夹权限。</translation>
+    </message>
+    <message>
+        <source>The language change is applied after the program is restarted.</source>
+        <translation>语言更改将在程序重新启动后生效。</translation>
+    </message>
+    <message>
+        <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
+        <translation>屏幕保护模式设置已更改。请重新启动 Vorn Player 以应用设置。</translation>
+    </message>
+    <message>
+        <source>Vorn Player</source>
+        <translation>Vorn Player</translation>
+    </message>
+    <message>
+        <source>Vorn Player Help</source>
+        <translation>Vorn Player 帮助</translation>
+    </message>
+    <message>
+        <source>Vorn Player Manual</source>
+        <translation>Vorn Player 手册</translation>
+    </message>
+    <message>
+        <source>Vorn Player could not read this file. Choose the folder that holds your music, or the whole disk, to let it read the files there.</source>
+        <translation>Vorn Player 无法读取此文件。请选择存放音乐的文件夹或整个磁盘，以便读取其中的文件。</translation>
+    </message>
+    <message>
+        <source>Vorn Player is busy rewriting a file.</source>
+        <translation>Vorn Player 正在重写文件。</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>窗口</translation>
+    </message>
+</context>
+</TS>

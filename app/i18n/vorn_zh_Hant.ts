@@ -1,0 +1,387 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>Album Art</source>
+        <translation>專輯封面</translation>
+    </message>
+    <message>
+        <source>Allow Permission</source>
+        <translation>允許存取</translation>
+    </message>
+    <message>
+        <source>Always on top of all windows</source>
+        <translation>永遠位於所有視窗之上</translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation>應用程式</translation>
+    </message>
+    <message>
+        <source>Audio Devices</source>
+        <translation>音訊裝置</translation>
+    </message>
+    <message>
+        <source>Audio MIDI Setup</source>
+        <translation>音訊設定</translation>
+    </message>
+    <message>
+        <source>Auto Sort Off</source>
+        <translation>關閉自動排序</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Title</source>
+        <translation>依專輯/標題自動排序</translation>
+    </message>
+    <message>
+        <source>Auto Sort by Album/Track</source>
+        <translation>依專輯/曲目自動排序</translation>
+    </message>
+    <message>
+        <source>Avoid entering screen saver mode during music playback</source>
+        <translation>播放音樂時不進入螢幕保護模式</translation>
+    </message>
+    <message>
+        <source>Changed entering screen saver mode setting.</source>
+        <translation>螢幕保護設定已變更。</translation>
+    </message>
+    <message>
+        <source>Chinese (Simplified)</source>
+        <translation>簡體中文</translation>
+    </message>
+    <message>
+        <source>Chinese (Traditional)</source>
+        <translation>繁體中文</translation>
+    </message>
+    <message>
+        <source>Choose Output Directory</source>
+        <translation>選擇輸出檔案夾</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Controls</source>
+        <translation>控制</translation>
+    </message>
+    <message>
+        <source>Convert Selected Files</source>
+        <translation>轉換所選檔案</translation>
+    </message>
+    <message>
+        <source>Cross Fade Time</source>
+        <translation>交叉淡化時間</translation>
+    </message>
+    <message>
+        <source>DAC Control Mode</source>
+        <translation>DAC 控制模式</translation>
+    </message>
+    <message>
+        <source>DAC sample rate control by song's sample rate</source>
+        <translation>依歌曲的取樣率控制 DAC 取樣率</translation>
+    </message>
+    <message>
+        <source>Delete playlist before opening the entire folder or a playlist</source>
+        <translation>開啟整個檔案夾或播放列表前清空播放列表</translation>
+    </message>
+    <message>
+        <source>Edit Tags of Selected Files</source>
+        <translation>編輯所選檔案的標籤</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>英語</translation>
+    </message>
+    <message>
+        <source>Equalizer Mode</source>
+        <translation>等化器模式</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>檔案</translation>
+    </message>
+    <message>
+        <source>Forced Pregain when playing a DSD file.</source>
+        <translation>播放 DSD 檔案時強制前級增益</translation>
+    </message>
+    <message>
+        <source>Format Converter</source>
+        <translation>格式轉換器</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>法語</translation>
+    </message>
+    <message>
+        <source>Gapless Play</source>
+        <translation>無縫播放</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>德語</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>說明</translation>
+    </message>
+    <message>
+        <source>Hide Album Art</source>
+        <translation>隱藏專輯封面</translation>
+    </message>
+    <message>
+        <source>Hide Equalizer</source>
+        <translation>隱藏等化器</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Converter</source>
+        <translation>隱藏 Vorn Converter</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Meta Editor</source>
+        <translation>隱藏 Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Hide Vorn Player</source>
+        <translation>隱藏 Vorn Player</translation>
+    </message>
+    <message>
+        <source>Install a mixer program such as pavucontrol.</source>
+        <translation>請安裝 pavucontrol 等混音器程式。</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>日語</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>韓語</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>語言</translation>
+    </message>
+    <message>
+        <source>Meta Editor</source>
+        <translation>中繼資料編輯器</translation>
+    </message>
+    <message>
+        <source>More Information</source>
+        <translation>更多資訊</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>靜音</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一首</translation>
+    </message>
+    <message>
+        <source>No Repeat</source>
+        <translation>不重複</translation>
+    </message>
+    <message>
+        <source>No program for the audio settings was found.</source>
+        <translation>找不到音訊設定程式。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>好</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>輸出</translation>
+    </message>
+    <message>
+        <source>Over Sampling Filter</source>
+        <translation>超取樣濾波器</translation>
+    </message>
+    <message>
+        <source>Oversamping Bit</source>
+        <translation>超取樣位元深度</translation>
+    </message>
+    <message>
+        <source>Oversamping Rate</source>
+        <translation>超取樣率</translation>
+    </message>
+    <message>
+        <source>Play List Once</source>
+        <translation>列表播放一次</translation>
+    </message>
+    <message>
+        <source>Play/Pause</source>
+        <translation>播放/暫停</translation>
+    </message>
+    <message>
+        <source>Playlist</source>
+        <translation>播放列表</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>偏好設定</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>偏好設定...</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>上一首</translation>
+    </message>
+    <message>
+        <source>Quit Application after closing window</source>
+        <translation>關閉視窗後結束應用程式</translation>
+    </message>
+    <message>
+        <source>Quit Vorn Player</source>
+        <translation>結束 Vorn Player</translation>
+    </message>
+    <message>
+        <source>Quit again when the tags have been written, so that no file is left half written.</source>
+        <translation>請在標籤寫入完成後再結束，以免檔案只寫了一半。</translation>
+    </message>
+    <message>
+        <source>Refresh Playlist</source>
+        <translation>重新整理播放列表</translation>
+    </message>
+    <message>
+        <source>Repeat All</source>
+        <translation>全部重複</translation>
+    </message>
+    <message>
+        <source>Repeat One</source>
+        <translation>單曲重複</translation>
+    </message>
+    <message>
+        <source>Restore Default Settings</source>
+        <translation>恢復預設設定</translation>
+    </message>
+    <message>
+        <source>Sandbox Permisson</source>
+        <translation>檔案夾存取權限</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜尋</translation>
+    </message>
+    <message>
+        <source>Search Artist in Store</source>
+        <translation>在商店搜尋演出者</translation>
+    </message>
+    <message>
+        <source>Search Artist on Video Site</source>
+        <translation>在影片網站搜尋演出者</translation>
+    </message>
+    <message>
+        <source>Search Artist on the Web</source>
+        <translation>在網路上搜尋演出者</translation>
+    </message>
+    <message>
+        <source>Search Title in Store</source>
+        <translation>在商店搜尋標題</translation>
+    </message>
+    <message>
+        <source>Search Title on Video Site</source>
+        <translation>在影片網站搜尋標題</translation>
+    </message>
+    <message>
+        <source>Search Title on the Web</source>
+        <translation>在網路上搜尋標題</translation>
+    </message>
+    <message>
+        <source>Second</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>Select Output Directory for Converted Music Files.</source>
+        <translation>請選擇轉換後音樂檔案的輸出檔案夾。</translation>
+    </message>
+    <message>
+        <source>Show Album Art</source>
+        <translation>顯示專輯封面</translation>
+    </message>
+    <message>
+        <source>Show Equalizer</source>
+        <translation>顯示等化器</translation>
+    </message>
+    <message>
+        <source>Show Vorn Converter</source>
+        <translation>顯示 Vorn Converter</translation>
+    </message>
+    <message>
+        <source>Show Vorn Meta Editor</source>
+        <translation>顯示 Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Show Vorn Player</source>
+        <translation>顯示 Vorn Player</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>在檔案管理程式中顯示</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>隨機播放</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Title</source>
+        <translation>依專輯/標題排序</translation>
+    </message>
+    <message>
+        <source>Sort by Album/Track</source>
+        <translation>依專輯/曲目排序</translation>
+    </message>
+    <message>
+        <source>Sound Editor</source>
+        <translation>音訊編輯器</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>西班牙語</translation>
+    </message>
+    <message>
+        <source>System Default Device</source>
+        <translation>系統預設裝置</translation>
+    </message>
+    <message>
+        <source>The folder permission could not be stored.</source>
+        <translation>無法儲存檔案夾權限。</translation>
+    </message>
+    <message>
+        <source>The language change is applied after the program is restarted.</source>
+        <translation>語言變更將在程式重新啟動後生效。</translation>
+    </message>
+    <message>
+        <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
+        <translation>螢幕保護模式設定已變更。請重新啟動 Vorn Player 以套用設定。</translation>
+    </message>
+    <message>
+        <source>Vorn Player</source>
+        <translation>Vorn Player</translation>
+    </message>
+    <message>
+        <source>Vorn Player Help</source>
+        <translation>Vorn Player 說明</translation>
+    </message>
+    <message>
+        <source>Vorn Player Manual</source>
+        <translation>Vorn Player 手冊</translation>
+    </message>
+    <message>
+        <source>Vorn Player could not read this file. Choose the folder that holds your music, or the whole disk, to let it read the files there.</source>
+        <translation>Vorn Player 無法讀取此檔案。請選擇存放音樂的檔案夾或整個磁碟，以便讀取其中的檔案。</translation>
+    </message>
+    <message>
+        <source>Vorn Player is busy rewriting a file.</source>
+        <translation>Vorn Player 正在重寫檔案。</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>視窗</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,6 @@
+#include "app/HVAppMain.h"
+
+int main(int argc, char** argv)
+{
+    return HVAppMain(argc, argv);
+}

@@ -1,0 +1,127 @@
+#include "tagging/flac_tool/ExportFile.h"
+#include "tagging/flac_tool/FlacChain.h"
+#include "tagging/flac_tool/FlacNames.h"
+#include "tagging/flac_tool/PictureSpecification.h"
+#include "tagging/flac_tool/ShorthandOperations.h"
+
+#include <string>
+
+namespace vorn::flac_tool {
+namespace {
+
+bool importPicture(ShorthandContext& ctx, const FlacToolOperation& op)
+{
+    const char* file = ctx.filename.c_str();
+    if (op.specification.empty()) {
+        std::fprintf(ctx.io.err, "%s: ERROR: empty picture specification\n", file);
+        return false;
+    }
+    const char* reason = nullptr;
+    BlockPtr block = flac_tool_parse_picture_specification(op.specification, &reason);
+    if (!block) {
+        std::fprintf(ctx.io.err, "%s: ERROR: while parsing picture specification \"%s\": %s\n", file,
+                     op.specification.c_str(), reason);
+        return false;
+    }
+    const char* violation = nullptr;
+    if (!FLAC__format_picture_is_legal(&block->data.picture, &violation)) {
+        std::fprintf(ctx.io.err, "%s: ERROR: new PICTURE block for \"%s\" is illegal: %s\n", file,
+                     op.specification.c_str(), violation);
+        return false;
+    }
+    ctx.needsWrite = true;
+    if (!append_block(ctx.chain.get(), block.get())) {
+        flac_tool_report_chain_error(ctx.io.err, ctx.chain, "%s: ERROR: adding new PICTURE block to metadata", ctx.filename);
+        return false;
+    }
+    block.release(); // the chain owns it now
+
+    unsigned icons = 0, standardIcons = 0;
+    IteratorPtr it = new_iterator(ctx.chain.get());
+    do {
+        const FLAC__StreamMetadata* b = FLAC__metadata_iterator_get_block(it.get());
+        if (b->type != FLAC__METADATA_TYPE_PICTURE)
+            continue;
+        const uint32_t type = picture_type_of(b->data.picture);
+        if (type == FLAC__STREAM_METADATA_PICTURE_TYPE_FILE_ICON && ++icons > 1) {
+            flac_tool_report_chain_error(ctx.io.err, ctx.chain,
+                                         "%s: ERROR: FLAC stream can only have one icon (type=2) PICTURE block",
+                                         ctx.filename);
+            return false;
+        }
+        if (type == FLAC__STREAM_METADATA_PICTURE_TYPE_FILE_ICON_STANDARD && ++standardIcons > 1) {
+            flac_tool_report_chain_error(ctx.io.err, ctx.chain,
+                                         "%s: ERROR: FLAC stream can only have one 32x32 standard icon (type=1) PICTURE block",
+                                         ctx.filename);
+            return false;
+        }
+    } while (FLAC__metadata_iterator_next(it.get()));
+    return true;
+}
+
+const FLAC__StreamMetadata* findPicture(ShorthandContext& ctx, const FlacToolOperation& op, int& wantedNumber)
+{
+    wantedNumber = -1;
+    if (op.blockNumberArgument >= 0) {
+        const auto& numbers = ctx.options.arguments[size_t(op.blockNumberArgument)].numbers;
+        if (!numbers.empty())
+            wantedNumber = int(numbers.front());
+    }
+    IteratorPtr it = new_iterator(ctx.chain.get());
+    int number = 0;
+    do {
+        const FLAC__StreamMetadata* b = FLAC__metadata_iterator_get_block(it.get());
+        if (wantedNumber >= 0) {
+            if (number == wantedNumber)
+                return b->type == FLAC__METADATA_TYPE_PICTURE ? b : nullptr;
+        } else if (b->type == FLAC__METADATA_TYPE_PICTURE) {
+            return b;
+        }
+        ++number;
+    } while (FLAC__metadata_iterator_next(it.get()));
+    return nullptr;
+}
+
+bool exportPicture(ShorthandContext& ctx, const FlacToolOperation& op)
+{
+    const char* file = ctx.filename.c_str();
+    int wantedNumber = -1;
+    const FLAC__StreamMetadata* block = findPicture(ctx, op, wantedNumber);
+    if (!block) {
+        if (wantedNumber >= 0)
+            std::fprintf(ctx.io.err, "%s: ERROR: FLAC file has no PICTURE block at block #%d\n", file, wantedNumber);
+        else
+            std::fprintf(ctx.io.err, "%s: ERROR: FLAC file has no PICTURE block\n", file);
+        return false;
+    }
+    if (op.fileName.empty()) {
+        std::fprintf(ctx.io.err, "%s: ERROR: empty export file name\n", file);
+        return false;
+    }
+    const FLAC__StreamMetadata_Picture& pic = block->data.picture;
+    if (op.fileName == "-") {
+        if (std::fwrite(pic.data, 1, pic.data_length, ctx.io.out) == pic.data_length)
+            return true;
+        std::fprintf(ctx.io.err, "%s: ERROR: writing PICTURE data to file\n", file);
+        return false;
+    }
+    std::string error;
+    bool couldNotOpen = false;
+    if (write_export_file(op.fileName, std::string(reinterpret_cast<const char*>(pic.data), pic.data_length), error,
+                          couldNotOpen))
+        return true;
+    if (couldNotOpen)
+        std::fprintf(ctx.io.err, "%s: ERROR: can't open export file %s: %s\n", file, op.fileName.c_str(), error.c_str());
+    else
+        std::fprintf(ctx.io.err, "%s: ERROR: writing PICTURE data to file\n", file);
+    return false;
+}
+
+} // namespace
+
+bool flac_tool_picture_operation(ShorthandContext& ctx, const FlacToolOperation& op)
+{
+    return op.kind == OperationKind::ImportPictureFrom ? importPicture(ctx, op) : exportPicture(ctx, op);
+}
+
+} // namespace vorn::flac_tool

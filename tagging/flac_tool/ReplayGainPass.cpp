@@ -1,0 +1,208 @@
+#include "tagging/flac_tool/FlacChain.h"
+#include "tagging/flac_tool/FlacNames.h"
+#include "tagging/flac_tool/ReplayGainAnalysis.h"
+#include "tagging/flac_tool/ShorthandOperations.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace vorn::flac_tool {
+namespace {
+
+constexpr const char* kTagNames[] = {"REPLAYGAIN_REFERENCE_LOUDNESS", "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK",
+                                     "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK"};
+constexpr double kReferenceLoudness = 89.0;
+
+struct StreamFormat {
+    unsigned sampleRate = 0;
+    unsigned bitsPerSample = 0;
+    unsigned channels = 0;
+};
+
+struct AnalysisState {
+    ReplayGainAnalysis* analysis = nullptr;
+    StreamFormat format;
+    bool failed = false;
+};
+
+void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* data)
+{
+    auto* st = static_cast<AnalysisState*>(data);
+    if (block->type != FLAC__METADATA_TYPE_STREAMINFO)
+        return;
+    const FLAC__StreamMetadata_StreamInfo& si = block->data.stream_info;
+    st->format = {si.sample_rate, si.bits_per_sample, si.channels};
+    if ((si.channels != 1 && si.channels != 2) || !ReplayGainAnalysis::isValidSampleRate(si.sample_rate))
+        st->failed = true;
+}
+
+FLAC__StreamDecoderWriteStatus onFrame(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                       const FLAC__int32* const buffer[], void* data)
+{
+    auto* st = static_cast<AnalysisState*>(data);
+    const FLAC__FrameHeader& h = frame->header;
+    if (st->failed || h.channels != st->format.channels || h.bits_per_sample != st->format.bitsPerSample ||
+        h.sample_rate != st->format.sampleRate) {
+        st->failed = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    st->analysis->analyzeFrame(buffer, h.channels, h.bits_per_sample, h.blocksize);
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+{
+    static_cast<AnalysisState*>(data)->failed = true;
+}
+
+// Decodes one file into the analysis; null on success, else the reason.
+const char* analyzeFile(const std::string& file, ReplayGainAnalysis& analysis)
+{
+    std::unique_ptr<FLAC__StreamDecoder, void (*)(FLAC__StreamDecoder*)> decoder(FLAC__stream_decoder_new(),
+                                                                                 FLAC__stream_decoder_delete);
+    if (!decoder)
+        return "memory allocation error";
+    FLAC__stream_decoder_set_md5_checking(decoder.get(), false);
+    AnalysisState st;
+    st.analysis = &analysis;
+    if (FLAC__stream_decoder_init_file(decoder.get(), file.c_str(), onFrame, onMetadata, onError, &st) !=
+        FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return "initializing decoder";
+    if (!FLAC__stream_decoder_process_until_end_of_stream(decoder.get()) || st.failed)
+        return "decoding file";
+    return nullptr;
+}
+
+bool checkFormats(const FlacToolOptions& options, const ToolIo& io, StreamFormat& common)
+{
+    bool first = true;
+    for (const std::string& file : options.fileNames) {
+        const char* f = file.c_str();
+        FLAC__StreamMetadata streaminfo;
+        if (!FLAC__metadata_get_streaminfo(f, &streaminfo)) {
+            std::fprintf(io.err, "%s: ERROR: can't open file or get STREAMINFO block\n", f);
+            return false;
+        }
+        const FLAC__StreamMetadata_StreamInfo& si = streaminfo.data.stream_info;
+        if (first) {
+            common = {si.sample_rate, si.bits_per_sample, si.channels};
+            first = false;
+        } else if (si.sample_rate != common.sampleRate) {
+            std::fprintf(io.err, "%s: ERROR: sample rate of %u Hz does not match previous files' %u Hz\n", f,
+                         si.sample_rate, common.sampleRate);
+            return false;
+        } else if (si.bits_per_sample != common.bitsPerSample) {
+            std::fprintf(io.err, "%s: ERROR: resolution of %u bps does not match previous files' %u bps\n", f,
+                         si.bits_per_sample, common.bitsPerSample);
+            return false;
+        } else if (si.channels != common.channels) {
+            std::fprintf(io.err, "%s: ERROR: # channels (%u) does not match previous files' (%u)\n", f, si.channels,
+                         common.channels);
+            return false;
+        }
+        if (!ReplayGainAnalysis::isValidSampleRate(si.sample_rate)) {
+            std::fprintf(io.err, "%s: ERROR: sample rate of %u Hz is not supported\n", f, si.sample_rate);
+            return false;
+        }
+        if (si.channels != 1 && si.channels != 2) {
+            std::fprintf(io.err, "%s: ERROR: # of channels (%u) is not supported, must be 1 or 2\n", f, si.channels);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool appendTag(FLAC__StreamMetadata* block, const char* text)
+{
+    FLAC__StreamMetadata_VorbisComment_Entry entry{FLAC__uint32(std::strlen(text)),
+                                                   reinterpret_cast<FLAC__byte*>(const_cast<char*>(text))};
+    return FLAC__metadata_object_vorbiscomment_append_comment(block, entry, true);
+}
+
+FLAC__StreamMetadata* vorbisCommentOf(FLAC__Metadata_Chain* chain)
+{
+    if (FLAC__StreamMetadata* existing = find_block(chain, FLAC__METADATA_TYPE_VORBIS_COMMENT))
+        return existing;
+    FLAC__StreamMetadata* block = new_vorbis_comment();
+    if (!append_block(chain, block)) {
+        FLAC__metadata_object_delete(block);
+        return nullptr;
+    }
+    return block;
+}
+
+// Replaces the ReplayGain tags of one file; null on success, else the reason.
+std::string storeTags(const FlacToolOptions& options, const std::string& file, float titleGain, float titlePeak,
+                      float albumGain, float albumPeak)
+{
+    FlacChain chain;
+    if (!chain.read(file, false))
+        return chain_status_name(chain.status());
+    FLAC__StreamMetadata* block = vorbisCommentOf(chain.get());
+    if (!block)
+        return "memory allocation error";
+    for (const char* name : kTagNames)
+        if (FLAC__metadata_object_vorbiscomment_remove_entries_matching(block, name) < 0)
+            return "memory allocation error";
+    // The run's numeric locale is C, so the decimal separator is always ".".
+    char text[5][128];
+    std::snprintf(text[0], sizeof text[0], "%s=%2.1f dB", kTagNames[0], kReferenceLoudness);
+    std::snprintf(text[1], sizeof text[1], "%s=%+2.2f dB", kTagNames[1], double(titleGain));
+    std::snprintf(text[2], sizeof text[2], "%s=%1.8f", kTagNames[2], double(titlePeak));
+    std::snprintf(text[3], sizeof text[3], "%s=%+2.2f dB", kTagNames[3], double(albumGain));
+    std::snprintf(text[4], sizeof text[4], "%s=%1.8f", kTagNames[4], double(albumPeak));
+    for (const char* t : text)
+        if (!appendTag(block, t))
+            return "memory allocation error";
+
+    struct stat st{};
+    const bool noted = stat(file.c_str(), &st) == 0;
+    if (noted)
+        chmod(file.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    FLAC__metadata_chain_sort_padding(chain.get());
+    const bool written = chain.write(true, options.preserveModtime);
+    if (noted)
+        chmod(file.c_str(), st.st_mode & 07777); // also after a failure: the file keeps its permissions
+    return written ? std::string() : chain_status_name(chain.status());
+}
+
+} // namespace
+
+bool flac_tool_replay_gain_pass(const FlacToolOptions& options, const ToolIo& io)
+{
+    StreamFormat format;
+    if (!checkFormats(options, io, format))
+        return false;
+    ReplayGainAnalysis analysis;
+    if (!analysis.init(format.sampleRate)) {
+        std::fprintf(io.err, "internal error\n");
+        return false;
+    }
+    std::vector<float> titleGains, titlePeaks;
+    for (const std::string& file : options.fileNames) {
+        if (const char* reason = analyzeFile(file, analysis)) {
+            std::fprintf(io.err, "%s: ERROR: during analysis (%s)\n", file.c_str(), reason);
+            return false;
+        }
+        titleGains.push_back(analysis.titleGain());
+        titlePeaks.push_back(analysis.takeTitlePeak());
+    }
+    const float albumGain = analysis.albumGain();
+    const float albumPeak = analysis.takeAlbumPeak();
+    for (size_t i = 0; i < options.fileNames.size(); ++i) {
+        const std::string& file = options.fileNames[i];
+        const std::string failure = storeTags(options, file, titleGains[i], titlePeaks[i], albumGain, albumPeak);
+        if (!failure.empty()) {
+            std::fprintf(io.err, "%s: ERROR: writing tags (%s)\n", file.c_str(), failure.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace vorn::flac_tool

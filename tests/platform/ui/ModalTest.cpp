@@ -1,0 +1,128 @@
+#include "platform/ui/Localized.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/QtModal.h"
+#include "platform/ui/ScriptedModal.h"
+#include "tests/support/QtTestApp.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::ui;
+
+TEST(Modal, DefaultResponderIsTheQtDialogs)
+{
+    EXPECT_NE(dynamic_cast<QtModal*>(modal().get()), nullptr);
+}
+
+TEST(Modal, ScriptedResponderAnswersAndRecords)
+{
+    {
+        ScopedScriptedModal scripted;
+        scripted->alertAnswers = {1};
+        scripted->panelAnswers.push_back(PanelResult{{"/music/a.flac", "/music/b"}, {}});
+
+        EXPECT_EQ(modal()->runAlert({"Message", "Details", {"OK", "Cancel"}, AlertStyle::Warning}), 1);
+        showAlert("Second", "More");
+        OpenPanelRequest open;
+        open.chooseFolders = true;
+        open.multiple = true;
+        open.fileTypes = {"flac", "dsf"};
+        open.startFolder = "/music";
+        const auto chosen = modal()->runOpenPanel(open);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->paths, (QStringList{"/music/a.flac", "/music/b"}));
+        SavePanelRequest save;
+        save.message = "Save";
+        save.startFolder = "/tmp";
+        save.fileName = "list.vnl";
+        save.fileTypes = {"vnl"};
+        EXPECT_FALSE(modal()->runSavePanel(save));
+
+        ASSERT_EQ(scripted->alerts.size(), 2u);
+        EXPECT_EQ(scripted->alerts[0].message, "Message");
+        EXPECT_EQ(scripted->alerts[1].informativeText, "More");
+        ASSERT_EQ(scripted->openPanels.size(), 1u);
+        EXPECT_EQ(scripted->openPanels[0].fileTypes, (QStringList{"flac", "dsf"}));
+        EXPECT_EQ(scripted->openPanels[0].startFolder, "/music");
+        ASSERT_EQ(scripted->savePanels.size(), 1u);
+        EXPECT_EQ(scripted->savePanels[0].fileName, "list.vnl");
+    }
+    EXPECT_NE(dynamic_cast<QtModal*>(modal().get()), nullptr);
+}
+
+TEST(Localized, UnknownOrEnglishInstallsNothing)
+{
+    vorn::test::qtApp();
+    EXPECT_FALSE(installTranslation("en"));
+    EXPECT_FALSE(installTranslation("xx"));
+    EXPECT_FALSE(installTranslation("ko", "/nonexistent"));
+    EXPECT_EQ(localized("Preferences"), "Preferences");
+    EXPECT_EQ(localizedLabel("Language"), "Language :");
+    EXPECT_EQ(translationFileName("zh-Hans"), "vorn_zh_Hans");
+}
+
+} // namespace
+
+#include "tests/support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QTimer>
+
+namespace {
+
+// Drives the real folder-and-file panel: once the folder is listed, selects a file and a
+// folder and presses the default button.
+TEST(QtModalPanel, FilesAndFoldersAreChosenTogether)
+{
+    vorn::test::qtApp();
+    vorn::test::TempDir dir;
+    vorn::test::writeFile(dir.file("song.flac"), "x");
+    std::filesystem::create_directories(dir.path() / "Album");
+    bool pressed = false;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || pressed)
+            return;
+        auto* list = dialog->findChild<QListView*>("listView");
+        auto* files = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+        if (!files)
+            return;
+        const QModelIndex song = files->index(QString::fromStdString(dir.file("song.flac")));
+        const QModelIndex album = files->index(QString::fromStdString(dir.file("Album")));
+        if (!song.isValid() || !album.isValid())
+            return;
+        list->selectionModel()->select(song, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list->selectionModel()->select(album, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        pressed = true;
+        emit buttons->accepted();
+    });
+    QTimer::singleShot(5000, [] {
+        if (QWidget* stuck = QApplication::activeModalWidget())
+            stuck->close();
+    });
+    driver.start();
+    platform::ui::OpenPanelRequest request;
+    request.chooseFiles = true;
+    request.chooseFolders = true;
+    request.multiple = true;
+    request.startFolder = QString::fromStdString(dir.path().string());
+    const auto result = platform::ui::QtModal().runOpenPanel(request);
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(result);
+    QStringList paths = result->paths;
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{QString::fromStdString(dir.file("Album")), QString::fromStdString(dir.file("song.flac"))}));
+}
+
+} // namespace

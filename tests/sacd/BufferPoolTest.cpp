@@ -1,0 +1,95 @@
+#include "libdstdec/buffer_pool.h"
+#include "libdstdec/yarn.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+TEST(BufferPool, RecyclesAlignedBuffersAndCountsThem)
+{
+    buffer_pool pool;
+    ASSERT_EQ(buffer_pool_init(&pool, 1000, -1), 0);
+    pool_buffer* a = buffer_pool_get_space(&pool);
+    pool_buffer* b = buffer_pool_get_space(&pool);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a->data) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b->data) % 64, 0u);
+    EXPECT_EQ(pool.made, 2);
+
+    // A second use keeps the buffer out of the free list until both are dropped.
+    ASSERT_EQ(buffer_pool_use_space(a), 0);
+    ASSERT_EQ(buffer_pool_drop_space(a), 0);
+    EXPECT_EQ(pool.head, nullptr);
+    ASSERT_EQ(buffer_pool_drop_space(a), 0);
+    EXPECT_EQ(buffer_pool_get_space(&pool), a);
+    EXPECT_EQ(pool.made, 2);
+
+    ASSERT_EQ(buffer_pool_drop_space(a), 0);
+    EXPECT_EQ(buffer_pool_drop_space(a), -1) << "a buffer not in use cannot be dropped";
+    ASSERT_EQ(buffer_pool_drop_space(b), 0);
+    EXPECT_EQ(buffer_pool_free(&pool), 2);
+}
+
+TEST(BufferPool, AtTheLimitGetWaitsForADrop)
+{
+    buffer_pool pool;
+    ASSERT_EQ(buffer_pool_init(&pool, 64, 1), 0);
+    pool_buffer* only = buffer_pool_get_space(&pool);
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(pool.limit, 0);
+
+    std::atomic<bool> dropped{false};
+    std::atomic<bool> gotAfterDrop{false};
+    pool_buffer* got = nullptr;
+    std::thread taker([&] {
+        got = buffer_pool_get_space(&pool);
+        gotAfterDrop = dropped.load();
+    });
+    dropped = true;
+    ASSERT_EQ(buffer_pool_drop_space(only), 0);
+    taker.join();
+    EXPECT_TRUE(gotAfterDrop);
+    EXPECT_EQ(got, only);
+    ASSERT_EQ(buffer_pool_drop_space(got), 0);
+    EXPECT_EQ(buffer_pool_free(&pool), 1);
+}
+
+namespace {
+
+struct Counter {
+    yarn_lock* lock;
+};
+
+void addOne(void* arg)
+{
+    auto* c = static_cast<Counter*>(arg);
+    lock_acquire(c->lock);
+    lock_update(c->lock, BY, 1);
+}
+
+} // namespace
+
+TEST(YarnThreads, JoinAllJoinsEveryThreadAsItEnds)
+{
+    thread_registry* registry = thread_registry_create();
+    ASSERT_NE(registry, nullptr);
+    Counter counter{lock_create(0)};
+    ASSERT_NE(counter.lock, nullptr);
+    yarn_thread* first = thread_start(registry, addOne, &counter);
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE(thread_start(registry, addOne, &counter), nullptr);
+    EXPECT_EQ(thread_join(first), 0);
+
+    lock_acquire(counter.lock);
+    EXPECT_EQ(lock_wait(counter.lock, TO_BE_MORE_THAN, 4), 0);
+    EXPECT_EQ(peek_lock(counter.lock), 5);
+    lock_release(counter.lock);
+
+    EXPECT_EQ(thread_join_all(registry), 4);
+    EXPECT_EQ(thread_join_all(registry), 0);
+    EXPECT_EQ(thread_registry_destroy(registry), 0);
+    lock_destroy(counter.lock);
+}

@@ -1,0 +1,146 @@
+#include "tests/support/FlacFixture.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/tagging/FlacToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+using namespace vorn::test;
+
+namespace {
+
+std::string seektable(const std::string& file)
+{
+    const ToolResult r = runTool({"--list", "--block-type=SEEKTABLE", file});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    const size_t start = r.out.find("  seek points:");
+    return start == std::string::npos ? std::string() : r.out.substr(start);
+}
+
+TEST(FlacToolSeekpoints, EvenlySpacedPointsLandOnFrames)
+{
+    TempDir dir;
+    const std::string file = dir.file("s.flac");
+    FlacAudio audio;
+    audio.totalSamples = 1000;
+    audio.blocksize = 192;
+    audio.sample = flacSine(0.3, 440, audio);
+    writeFlac(file, audio);
+
+    ASSERT_EQ(runTool({"--add-seekpoint=10x", file}).rc, 0);
+    const std::string table = seektable(file);
+    EXPECT_NE(table.find("  seek points: 10\n"
+                         "    point 0: sample_number=0, stream_offset=0, frame_samples=192\n"
+                         "    point 1: sample_number=192, "),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("    point 4: sample_number=768, "), std::string::npos) << table;
+    EXPECT_NE(table.find("    point 5: PLACEHOLDER\n"), std::string::npos);
+    EXPECT_NE(table.find("    point 9: PLACEHOLDER\n"), std::string::npos);
+
+    // More points later: placeholders, a sample number beyond the end is dropped.
+    ASSERT_EQ(runTool({"--add-seekpoint=X", "--add-seekpoint=960", "--add-seekpoint=5000", file}).rc, 0);
+    EXPECT_NE(seektable(file).find("    point 5: sample_number=960, "), std::string::npos) << seektable(file);
+}
+
+TEST(FlacToolSeekpoints, NeedsTheTotalSampleCount)
+{
+    TempDir dir;
+    const std::string file = dir.file("s.flac");
+    writeFlac(file, FlacAudio{});
+    ASSERT_EQ(runTool({"--set-total-samples=0", file}).rc, 0);
+    const std::string before = readFile(file);
+    const ToolResult r = runTool({"--add-seekpoint=1s", file});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, file + ": ERROR: cannot add seekpoints because STREAMINFO block does not specify total_samples\n");
+    EXPECT_TRUE(readFile(file) == before);
+}
+
+class FlacToolReplayGain : public ::testing::Test {
+protected:
+    std::string make(const std::string& name, unsigned rate, double peak, uint64_t samples)
+    {
+        FlacAudio audio;
+        audio.sampleRate = rate;
+        audio.totalSamples = samples;
+        if (peak > 0)
+            audio.sample = flacSine(peak, 1000, audio);
+        const std::string file = dir.file(name);
+        writeFlac(file, audio);
+        return file;
+    }
+    std::string tag(const std::string& file, const char* name)
+    {
+        return runTool({"--show-tag=" + std::string(name), file}).out;
+    }
+    TempDir dir;
+};
+
+TEST_F(FlacToolReplayGain, SilenceAndEmptyInput)
+{
+    const std::string silence = make("silence.flac", 44100, 0, 44100);
+    ASSERT_EQ(runTool({"--add-replay-gain", silence}).rc, 0);
+    EXPECT_EQ(tag(silence, "REPLAYGAIN_TRACK_GAIN"), "REPLAYGAIN_TRACK_GAIN=+64.82 dB\n");
+    EXPECT_EQ(tag(silence, "REPLAYGAIN_TRACK_PEAK"), "REPLAYGAIN_TRACK_PEAK=0.00000000\n");
+    EXPECT_EQ(tag(silence, "REPLAYGAIN_REFERENCE_LOUDNESS"), "REPLAYGAIN_REFERENCE_LOUDNESS=89.0 dB\n");
+
+    const std::string empty = make("empty.flac", 44100, 0, 0);
+    ASSERT_EQ(runTool({"--add-replay-gain", empty}).rc, 0);
+    EXPECT_EQ(tag(empty, "REPLAYGAIN_TRACK_GAIN"), "REPLAYGAIN_TRACK_GAIN=-24601.00 dB\n");
+}
+
+TEST_F(FlacToolReplayGain, LouderFileGetsALowerGainAndTheAlbumTakesBoth)
+{
+    const std::string quiet = make("quiet.flac", 44100, 0.25, 44100);
+    const std::string loud = make("loud.flac", 44100, 0.5, 44100);
+    ASSERT_EQ(chmod(loud.c_str(), 0444), 0);
+    ASSERT_EQ(runTool({"--add-replay-gain", quiet, loud}).rc, 0);
+    const double q = std::stod(tag(quiet, "REPLAYGAIN_TRACK_GAIN").substr(22));
+    const double l = std::stod(tag(loud, "REPLAYGAIN_TRACK_GAIN").substr(22));
+    EXPECT_NEAR(q - l, 6.02, 0.03);
+    EXPECT_EQ(tag(quiet, "REPLAYGAIN_ALBUM_GAIN"), tag(loud, "REPLAYGAIN_ALBUM_GAIN"));
+    EXPECT_NEAR(std::stod(tag(quiet, "REPLAYGAIN_ALBUM_PEAK").substr(22)), 0.5, 0.001);
+    struct stat st{};
+    ASSERT_EQ(stat(loud.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u); // the permissions are put back
+    // A second pass replaces the tags instead of adding to them.
+    ASSERT_EQ(runTool({"--add-replay-gain", quiet}).rc, 0);
+    const std::string gains = tag(quiet, "REPLAYGAIN_TRACK_GAIN");
+    EXPECT_EQ(std::count(gains.begin(), gains.end(), '\n'), 1);
+}
+
+TEST_F(FlacToolReplayGain, SampleRates)
+{
+    struct Case {
+        unsigned rate;
+        bool accepted;
+    } const cases[] = {{50000, false}, {96000, true}, {37800, true}};
+    for (const Case& c : cases) {
+        const std::string file = make("r" + std::to_string(c.rate) + ".flac", c.rate, 0.5, c.rate / 10);
+        const ToolResult r = runTool({"--add-replay-gain", file});
+        EXPECT_EQ(r.rc, c.accepted ? 0 : 1) << c.rate << r.err;
+        if (!c.accepted) {
+            EXPECT_EQ(r.err, file + ": ERROR: sample rate of 50000 Hz is not supported\n");
+        }
+    }
+    const std::string a = make("a.flac", 44100, 0.5, 4410);
+    const std::string b = make("b.flac", 48000, 0.5, 4800);
+    const ToolResult r = runTool({"--add-replay-gain", a, b});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, b + ": ERROR: sample rate of 48000 Hz does not match previous files' 44100 Hz\n");
+    EXPECT_EQ(tag(a, "REPLAYGAIN_TRACK_GAIN"), "");
+}
+
+TEST_F(FlacToolReplayGain, RealFile)
+{
+    const std::string file = dir.file("real.flac");
+    writeFile(file, readFile(realFixture("silence-44-s.flac")));
+    ASSERT_EQ(runTool({"--add-replay-gain", file}).rc, 0);
+    EXPECT_EQ(tag(file, "REPLAYGAIN_TRACK_GAIN"), "REPLAYGAIN_TRACK_GAIN=+64.82 dB\n");
+    EXPECT_NE(runTool({"--show-tag=artist", file}).out.find("artist=piman"), std::string::npos);
+}
+
+} // namespace

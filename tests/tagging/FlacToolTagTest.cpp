@@ -1,0 +1,143 @@
+#include "tagging/flac_tool/HVMetaFlac.h"
+#include "tests/support/FlacFixture.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+#include "tests/tagging/FlacToolFixtures.h"
+#include "tests/tagging/FlacToolRun.h"
+#include "tests/tagging/ImageBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace vorn::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FlacToolTags : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<FlacBlock> blocks;
+        blocks.push_back(flacVorbisComment({"ARTIST=One", "Artist=Two", "artist=Three", "TITLE=Song"}));
+        blocks.push_back(flacPadding(512));
+        writeFlac(tagged, FlacAudio{}, blocks);
+        writeFlac(bare, FlacAudio{});
+        // The encoder always writes a VORBIS_COMMENT block of its own.
+        ASSERT_EQ(runTool({"--remove", "--block-type=VORBIS_COMMENT", "--dont-use-padding", bare}).rc, 0);
+    }
+    std::string tags(const std::string& file)
+    {
+        const ToolResult r = runTool({"--export-tags-to=-", file});
+        EXPECT_EQ(r.rc, 0) << r.err;
+        return r.out;
+    }
+    TempDir dir;
+    std::string tagged = dir.file("tagged.flac");
+    std::string bare = dir.file("bare.flac");
+    ScopedEnv charset{"CHARSET", "UTF-8"};
+};
+
+TEST_F(FlacToolTags, NewBlockCarriesTheToolsVendor)
+{
+    ASSERT_EQ(runTool({"--set-tag=TITLE=x", bare}).rc, 0);
+    const ToolResult r = runTool({"--show-vendor-tag", bare});
+    EXPECT_EQ(r.out, "reference HALVORAN 20141125\n");
+}
+
+TEST_F(FlacToolTags, ReadingAndRemovingCreateNoBlock)
+{
+    const std::string before = readFile(bare);
+    EXPECT_EQ(runTool({"--remove-all-tags", "--show-tag=X", "--show-vendor-tag", "--remove-tag=Y", bare}).rc, 0);
+    EXPECT_TRUE(readFile(bare) == before);
+}
+
+TEST_F(FlacToolTags, ShowIgnoresCaseAndSetAppends)
+{
+    EXPECT_EQ(runTool({"--show-tag=artist", tagged}).out, "ARTIST=One\nArtist=Two\nartist=Three\n");
+    ASSERT_EQ(runTool({"--set-tag=TITLE=Again", "--set-tag=TITLE=Again", tagged}).rc, 0);
+    EXPECT_EQ(runTool({"--show-tag=title", tagged}).out, "TITLE=Song\nTITLE=Again\nTITLE=Again\n");
+    EXPECT_EQ(runTool({"--with-filename", "--show-tag=TITLE", tagged}).out.rfind(tagged + ":TITLE=Song\n", 0), 0u);
+}
+
+TEST_F(FlacToolTags, Remove)
+{
+    ASSERT_EQ(runTool({"--remove-first-tag=ARTIST", tagged}).rc, 0);
+    EXPECT_EQ(tags(tagged), "Artist=Two\nartist=Three\nTITLE=Song\n");
+    ASSERT_EQ(runTool({"--remove-tag=artist", tagged}).rc, 0);
+    EXPECT_EQ(tags(tagged), "TITLE=Song\n");
+    ASSERT_EQ(runTool({"--remove-all-tags", tagged}).rc, 0);
+    EXPECT_EQ(tags(tagged), "");
+}
+
+TEST_F(FlacToolTags, ImportKeepsALastLineWithoutLineEnd)
+{
+    writeFile(dir.path() / "with.txt", "A=1\nB=2\n");
+    writeFile(dir.path() / "without.txt", "C=3\nD=4");
+    ASSERT_EQ(runTool({"--remove-all-tags", "--import-tags-from=" + dir.file("with.txt"), tagged}).rc, 0);
+    EXPECT_EQ(tags(tagged), "A=1\nB=2\n");
+    ASSERT_EQ(runTool({"--remove-all-tags", "--import-tags-from=" + dir.file("without.txt"), tagged}).rc, 0);
+    EXPECT_EQ(tags(tagged), "C=3\nD=4\n");
+
+    writeFile(dir.path() / "bad.txt", "E=5\nnoequals\n");
+    const std::string before = readFile(tagged);
+    const ToolResult r = runTool({"--import-tags-from=" + dir.file("bad.txt"), tagged});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, dir.file("bad.txt") + ": ERROR: malformed vorbis comment field \"noequals\",\n"
+                                           "       field contains no '=' character\n");
+    EXPECT_TRUE(readFile(tagged) == before);
+}
+
+TEST_F(FlacToolTags, ExportAndSetFromFile)
+{
+    const std::string out = dir.file("tags.txt");
+    writeFile(out, "old contents that are longer than the new ones\n");
+    ASSERT_EQ(runTool({"--export-tags-to=" + out, tagged}).rc, 0);
+    EXPECT_EQ(readFile(out), "ARTIST=One\nArtist=Two\nartist=Three\nTITLE=Song\n");
+
+    writeFile(dir.path() / "lyrics.txt", "line one\nline two");
+    ASSERT_EQ(runTool({"--set-tag-from-file=LYRICS=" + dir.file("lyrics.txt"), tagged}).rc, 0);
+    EXPECT_EQ(runTool({"--show-tag=LYRICS", tagged}).out, "LYRICS=line one\nline two\n");
+
+    writeFile(dir.path() / "nul.txt", std::string("a\0b", 3));
+    const ToolResult r = runTool({"--set-tag-from-file=X=" + dir.file("nul.txt"), tagged});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, tagged + ": ERROR: file '" + dir.file("nul.txt") + "' for 'X' tag value has embedded NULs\n");
+}
+
+TEST_F(FlacToolTags, LocalCharacterSet)
+{
+    ScopedEnv latin1("CHARSET", "ISO-8859-1");
+    ASSERT_EQ(runTool({"--set-tag=TITLE=caf\xE9", bare}).rc, 0);
+    ASSERT_EQ(runTool({"--no-utf8-convert", "--set-tag=ALBUM=caf\xC3\xA9", bare}).rc, 0);
+    EXPECT_EQ(runTool({"--no-utf8-convert", "--export-tags-to=-", bare}).out, "TITLE=caf\xC3\xA9\nALBUM=caf\xC3\xA9\n");
+    const ToolResult r = runTool({"--no-utf8-convert", "--set-tag=X=\xE9", bare});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, bare + ": ERROR: tag value for 'X' is not valid UTF-8\n");
+}
+
+TEST_F(FlacToolTags, StreaminfoShowAndSet)
+{
+    EXPECT_EQ(runTool({"--show-sample-rate", "--show-channels", "--show-bps", "--show-total-samples", tagged}).out,
+              "44100\n2\n16\n4410\n");
+    ASSERT_EQ(runTool({"--set-total-samples=4000", "--set-md5sum=00112233445566778899aabbccddeeff", tagged}).rc, 0);
+    EXPECT_EQ(runTool({"--show-total-samples", "--show-md5sum", tagged}).out, "4000\n00112233445566778899aabbccddeeff\n");
+}
+
+TEST_F(FlacToolTags, SaveMetaInfoImportsThePictureAndSetsNineTags)
+{
+    writeFile(bare + "_tmp_.jpg", jpegBytes(50, 50));
+    const nlohmann::json meta = {{"ARTIST", "Ann"}, {"TITLE", "T"}, {"TRACK", "03"}};
+    EXPECT_EQ(HVMetaFlac().saveMetaInfo(bare, meta), 0);
+    EXPECT_EQ(tags(bare), "artist=Ann\ntitle=T\nalbum=\ncomposer=\nperformer=\ngenre=\ndisc=\ntrack=03\ndate=\n");
+    EXPECT_NE(runTool({"--list", "--block-type=PICTURE", bare}).out.find("MIME type: image/jpeg"), std::string::npos);
+
+    // Without the picture nothing is written at all.
+    fs::remove(bare + "_tmp_.jpg");
+    const std::string before = readFile(bare);
+    EXPECT_EQ(HVMetaFlac().saveMetaInfo(bare, nlohmann::json::object()), 1);
+    EXPECT_TRUE(readFile(bare) == before);
+}
+
+} // namespace
