@@ -110,8 +110,6 @@ TEST(DiscReader, PathsThatCannotBeOpened)
         {dir.path().string(),
          "sacdimage: Couldn't find sacd name.\nsacdimage: Could not open " + dir.path().string() + "\n"},
         {missing, "sacdimage: Can't stat " + missing + "\nNo such file or directory\n"},
-        // The network input is not part of this build: its slot is empty.
-        {"10.1.2.3:9", "sacdimage: Can't open 10.1.2.3:9 for reading\n"},
     };
     for (const auto& c : cases) {
         Opened o = openReader(c.path);

@@ -1,6 +1,7 @@
 #include "libsacd/sector_input.h"
 
 #include "libsacd/file_sector_input.h"
+#include "libsacd/net_sector_input.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +12,7 @@ namespace sacd {
 
 const std::array<sector_input_open, 2> sector_input_table = {
     &file_sector_input_open, // sector_input_kind::file
-    nullptr,                 // sector_input_kind::network
+    &net_sector_input_open,  // sector_input_kind::network
 };
 
 namespace {
