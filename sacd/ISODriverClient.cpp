@@ -86,6 +86,7 @@ void ISODriverClient::doExtract(std::vector<std::string> arguments)
         std::lock_guard lock(lock_);
         isExtracting_ = true;
         ++runs_;
+        cancelled_ = false;
     }
     std::lock_guard lock(threadMutex_);
     if (thread_.joinable())
@@ -175,8 +176,10 @@ std::optional<nlohmann::json> ISODriverClient::getIOSMetaInfomation(const std::s
 void ISODriverClient::cancelExtract()
 {
     std::lock_guard lock(lock_);
-    if (isExtracting_)
+    if (isExtracting_) {
+        cancelled_ = true;
         driver_.cancel(this);   // the flag clears once the driver has returned
+    }
 }
 
 int ISODriverClient::runExtract(const std::vector<std::string>& arguments)
@@ -213,6 +216,8 @@ void ISODriverClient::progressCallback(std::uint32_t* currentTrack, std::uint32_
                                        std::uint32_t* totalPercent, void* userdata)
 {
     auto* self = static_cast<ISODriverClient*>(userdata);
+    if (self->cancelled_)
+        self->driver_.cancel(self);
     std::lock_guard lock(self->lock_);
     self->setCurrentTrack(*currentTrack);
     self->setCurrentTotalBytes(*itemMibDone);

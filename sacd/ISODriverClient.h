@@ -77,6 +77,9 @@ private:
     mutable std::recursive_mutex lock_;
     bool isExtracting_ = false;          // guarded by lock_
     int runs_ = 0;                       // runs under way, guarded by lock_
+    // A cancel that may have come before the run reached the driver; the run's first progress
+    // report passes it on.
+    std::atomic<bool> cancelled_{false};
     std::optional<nlohmann::json> isoMetaInfoDic_;
     std::vector<char> meta_json_str;
     std::atomic<std::uint64_t> currentTrack_{0}, currentTotalBytes_{0}, currentProcessed_{0};
