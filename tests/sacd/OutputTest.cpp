@@ -394,3 +394,42 @@ TEST(OutputQueue, ReadErrorFailsTheJobWithoutLooping)
     EXPECT_EQ(filesIn(dir.path().string()), std::vector<std::string>{"ok.iso"});
     EXPECT_EQ(readFile(dir.file("ok.iso")).size(), 2u * 2048);
 }
+
+TEST(OutputQueue, ADstDecoderThatCannotBeMadeFailsItsJob)
+{
+    // Seven channels are more than the DST decoder takes.
+    const std::string sectors(2 * 2048, '\0');
+    auto reader = disc_reader_from_input(std::make_unique<MemorySectorInput>(sectors, 10));
+    disc_handle d;
+    d.reader = reader.get();
+    d.area_count = 1;
+    area_info& a = d.area[0];
+    a.toc.channel_count = 7;
+    a.toc.frame_format = 0;
+    a.toc.track_count = 1;
+    a.toc.track_start = 10;
+    a.toc.track_end = 11;
+    a.track_start = {10};
+    a.texts.assign(1, track_texts{});
+    TempDir dir;
+    output_queue* queue = output_queue_create(&d, {});
+    ASSERT_EQ(output_queue_add_track(queue, 0, 0, dir.file("t.dsf"), "dsf", true), 0);
+    testing::internal::CaptureStderr();
+    output_queue_start(queue);
+    output_queue_wait(queue);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(output_queue_succeeded(queue));
+    output_queue_destroy(queue);
+    EXPECT_TRUE(filesIn(dir.path().string()).empty());
+}
+
+TEST(DsfWriter, ChannelTypeFollowsTheChannelCount)
+{
+    const disc_handle d = discWithTexts();
+    const std::uint64_t types[] = {1, 2, 3, 4, 6, 7};
+    for (int channels = 1; channels <= 6; ++channels) {
+        const std::string f = writeJob(d, "dsf", channels, false, 0, {std::string(4704u * channels, 'x')});
+        EXPECT_EQ(le(f, 48, 4), types[channels - 1]) << channels;
+        EXPECT_EQ(le(f, 52, 4), static_cast<std::uint64_t>(channels));
+    }
+}
