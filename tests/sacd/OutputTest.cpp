@@ -157,7 +157,8 @@ TEST(DsdiffWriter, MissingPerformerFallsBackToTheAlbumArtist)
     EXPECT_EQ(tagText(tag, "TRCK"), "1");
     // The second track has its own performer.
     const std::string g = writeJob(d, "dsdiff", 2, false, 1, {std::string(9408, 'x')});
-    const Chunk* id3b = findChunk(trailerOf(g), "ID3 ");
+    const auto trailerB = trailerOf(g);
+    const Chunk* id3b = findChunk(trailerB, "ID3 ");
     EXPECT_EQ(tagText(g.substr(id3b->offset + 12, id3b->size), "TPE1"), "Soloist");
 }
 
