@@ -474,3 +474,30 @@ TEST(Extract, BothInstancesRunAtOnceAndAQueryRunsBesideAnExtraction)
     const std::string data = trackData(img.twoChannel, 0);
     EXPECT_TRUE(f.compare(144, data.size(), data) == 0);
 }
+
+TEST(Extract, SixProgressValues)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    disc.twoChannel->tracks[0].frameCount = 200;   // two blocks
+    si::Image img;
+    const std::string iso = image(dir, disc, &img);
+    const DriverRun run = runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("out")});
+    const si::AreaLayout& a = img.twoChannel;
+    const std::uint32_t item = a.trackStart[1] - a.dataStart + 1;
+    const std::uint32_t total = (a.trackStart[1] - a.dataStart + 1) + (a.trackStart[2] - a.trackStart[1] + 1) +
+                                (a.dataEnd - a.trackStart[2] + 1);
+    ASSERT_GE(run.progress.size(), 4u);
+    const Progress& p = run.progress[0];   // after the first block of 512 sectors
+    EXPECT_EQ(p.current, 1u);
+    EXPECT_EQ(p.count, 3u);
+    EXPECT_EQ(p.itemMibDone, 1u);
+    EXPECT_EQ(p.itemPercent, 512u * 100 / item);
+    EXPECT_EQ(p.itemMib, static_cast<std::uint32_t>(item * 2048.0 / 1048576.0));
+    EXPECT_EQ(p.totalPercent, 512u * 100 / total);
+    const Progress& end = run.progress[1];   // track 1 complete
+    EXPECT_EQ(end.itemPercent, 100u);
+    EXPECT_EQ(end.totalPercent, item * 100 / total);
+    EXPECT_EQ(run.progress.back().totalPercent, 100u);
+    EXPECT_EQ(run.progress.size(), 4u);
+}
