@@ -501,3 +501,22 @@ TEST(Extract, SixProgressValues)
     EXPECT_EQ(run.progress.back().totalPercent, 100u);
     EXPECT_EQ(run.progress.size(), 4u);
 }
+
+TEST(Extract, DiscTextsNeverLeaveTheOutputFolder)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    disc.twoChannel->tracks = {si::track("../../evil", "..", 1), si::track("..", "", 1)};
+    disc.texts[0] = "../up";   // album title
+    disc.texts[1] = "..";      // album artist
+    const std::string iso = image(dir, disc);
+    std::filesystem::create_directory(dir.file("work"));
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.file("work"));
+    runDriver(isodsd_mount_main, {"isodsd", "2", "p", "n", iso});   // no folder: the album's
+    std::filesystem::current_path(cwd);
+    const auto folders = filesIn(dir.file("work"));
+    ASSERT_EQ(folders, std::vector<std::string>{"up"});
+    EXPECT_EQ(filesIn(dir.file("work/up")), (std::vector<std::string>{"01. .. .. evil.dff", "02. .. up.dff"}));
+    EXPECT_EQ(filesIn(dir.path().string()), (std::vector<std::string>{"disc.iso", "work"}));
+}
