@@ -2,9 +2,9 @@
 
 #include "libsacd/genre_names.h"
 #include "libsacd/string_utils.h"
+#include "platform/foundation/AtomicFile.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace sacd {
 
@@ -97,17 +97,7 @@ std::string cue_sheet_text(const disc_handle& handle, const std::string& audio_n
 
 int cue_write(const disc_handle& handle, const std::string& audio_name, int area, const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return -1;
-    const std::string text = cue_sheet_text(handle, audio_name, area);
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        ::unlink(path.c_str());
-        return -1;
-    }
-    return 0;
+    return platform::writeFileAtomically(path, cue_sheet_text(handle, audio_name, area)) ? 0 : -1;
 }
 
 } // namespace sacd
