@@ -285,6 +285,10 @@ TEST(Extract, DstAreaKeptAsDstOrDecodedToDsdiffAndDsf)
     EXPECT_EQ(be(f, trailer[0].offset + 12, 8), sound[1].offset + 12);
     EXPECT_EQ(be(f, trailer[0].offset + 20, 4), sound[1].size);
     EXPECT_EQ(avRead(dir.file("dst/02.dff"), false).codec, "dst");
+    // Track 1 ends with its own last frame: the one that starts in track 2's first sector is
+    // not written twice.
+    const std::string t1 = readFile(dir.file("dst/01.dff"));
+    EXPECT_EQ(be(t1, 140 + 12, 4), 4u);
 
     // Decoded: the source DSD.
     const std::string p = readFile(dir.file("plain/02.dff"));
