@@ -108,7 +108,7 @@ TEST(OutputNames, ExpandNameFormat)
         int number;
         std::string result;
     } cases[] = {
-        {"%N", 100, ""}, {"%N", 0, ""}, {"%N", 7, "07"}, {"%N", 99, "99"},
+        {"%N", 100, "100"}, {"%N", 255, "255"}, {"%N", 0, ""}, {"%N", 7, "07"}, {"%N", 99, "99"},
         {"%A-%L-%T (%Y)", 1, "art-alb-tit (2001)"}, {"100%", 1, "100%"}, {"a%Xb", 1, "ab"}, {"%%N", 1, "%N"},
     };
     for (const auto& c : cases)

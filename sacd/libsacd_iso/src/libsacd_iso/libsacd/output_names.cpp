@@ -140,9 +140,11 @@ std::string expand_name_format(std::string_view format, int number, std::string_
         case 'T': out += title; break;
         case 'Y': out += year; break;
         case 'N':
-            if (number >= 1 && number <= 99) {
-                out += static_cast<char>('0' + number / 10);
-                out += static_cast<char>('0' + number % 10);
+            // Every track is numbered (at least two digits), so names never collide.
+            if (number >= 1) {
+                if (number < 10)
+                    out += '0';
+                out += std::to_string(number);
             }
             break;
         case '%': out += '%'; break;

@@ -18,7 +18,7 @@ std::string album_dir_name(const disc_handle& handle);
 // replaces the title.
 std::string track_file_name(const disc_handle& handle, int area, int track, std::string_view given_name);
 
-// %A artist, %L album, %T title, %Y year, %N number as two digits (1-99, else nothing), %% '%'.
+// %A artist, %L album, %T title, %Y year, %N number as at least two digits (none below 1), %% '%'.
 std::string expand_name_format(std::string_view format, int number, std::string_view year,
                                std::string_view artist, std::string_view album, std::string_view title);
 

@@ -1,0 +1,3 @@
+#include "sacd/ISOExtractor.h"
+
+ISOExtractor::ISOExtractor() : ISODriverClient(sacd::isodsd_extract_instance(), 132224) {}

@@ -1,0 +1,3 @@
+#include "sacd/ISOMounter.h"
+
+ISOMounter::ISOMounter() : ISODriverClient(sacd::isodsd_mount_instance(), 66112) {}

@@ -1,0 +1,355 @@
+#include "sacd/isodsd_driver.h"
+
+#include "libsacd/disc_info_text.h"
+#include "libsacd/output_names.h"
+#include "libsacd/scarletbook_read.h"
+#include "output/cue_sheet.h"
+#include "output/output_queue.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace sacd {
+
+namespace {
+
+constexpr std::size_t ALBUM_NAME_LIMIT = 511;
+constexpr int MAX_TRACKS = 256;
+
+enum class output_kind { none, dsf, dsdiff, edit_master };
+
+struct options {
+    bool multichannel = false;
+    output_kind kind = output_kind::none;
+    bool number_names = false;
+    bool export_cue = false;
+    bool print_info = false;
+    bool decode_dst = false;
+    std::string input = "/dev/cdrom";
+    std::string output_folder;
+    std::string album_name;
+    std::array<bool, MAX_TRACKS> selected{};
+    bool any_selected = false;
+};
+
+// Numbers separated by blanks or commas, counted from 1; a positive n selects track
+// (n - 1) modulo 256, anything else selects nothing.
+void select_tracks(const char* list, options& o)
+{
+    std::string text(list);
+    for (char& c : text)
+        if (c == ',')
+            c = ' ';
+    const char* p = text.c_str();
+    while (*p) {
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p) {
+            // Not a number: skip the token.
+            while (*p && *p != ' ')
+                ++p;
+            while (*p == ' ')
+                ++p;
+            continue;
+        }
+        if (v > 0 && errno != ERANGE) {
+            o.selected[static_cast<std::size_t>((v - 1) % MAX_TRACKS)] = true;
+            o.any_selected = true;
+        }
+        p = end;
+        while (*p && *p != ' ')
+            ++p;
+        while (*p == ' ')
+            ++p;
+    }
+}
+
+options parse(int argc, char* argv[])
+{
+    options o;
+    o.multichannel = argv[1][0] == 'm';
+    switch (argv[2][0]) {
+    case 'P': o.print_info = true; break;
+    case 's': o.kind = output_kind::dsf; break;
+    case 't': o.kind = output_kind::dsdiff; o.number_names = true; break;
+    case 'e': o.kind = output_kind::edit_master; o.export_cue = true; break;
+    default: o.kind = output_kind::dsdiff; break;
+    }
+    o.decode_dst = argv[3][0] == 'c';
+    o.input = argv[4];
+    if (argc >= 6)
+        o.output_folder = argv[5];
+    if (argc >= 7)
+        select_tracks(argv[6], o);
+    if (argc >= 8) {
+        o.album_name = argv[7];
+        o.album_name.resize(std::min(o.album_name.size(), ALBUM_NAME_LIMIT));
+    }
+    return o;
+}
+
+// A message line on standard output in the orientation it already has.
+void out_line(const std::string& text)
+{
+    if (std::fwide(stdout, 0) > 0)
+        std::fwprintf(stdout, L"%s", text.c_str());
+    else
+        std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+int chosen_area(const disc_handle& handle, bool multichannel)
+{
+    if (multichannel)
+        return handle.multichannel_area >= 0 ? handle.multichannel_area : handle.two_channel_area;
+    return handle.two_channel_area >= 0 ? handle.two_channel_area : handle.multichannel_area;
+}
+
+} // namespace
+
+struct isodsd_driver::run_context {
+    isodsd_progress_callback progress = nullptr;
+    void* userdata = nullptr;
+    std::atomic<bool> stop{false};
+    output_queue* queue = nullptr;   // guarded by the instance's runs_mutex_
+    // Written and read on the processing thread only.
+    std::uint32_t current_track = 0;
+    std::uint32_t track_count = 0;
+};
+
+namespace {
+
+using run_context = isodsd_driver::run_context;
+
+void track_hook(const char*, int current, int count, void* userdata)
+{
+    auto* run = static_cast<run_context*>(userdata);
+    run->current_track = static_cast<std::uint32_t>(current);
+    run->track_count = static_cast<std::uint32_t>(count);
+}
+
+std::uint32_t mib(std::uint32_t sectors)
+{
+    return static_cast<std::uint32_t>(static_cast<float>(sectors * 2048.0 / 1048576.0));
+}
+
+void progress_hook(std::uint32_t total, std::uint32_t total_done, std::uint32_t item, std::uint32_t item_done,
+                   void* userdata)
+{
+    auto* run = static_cast<run_context*>(userdata);
+    if (!run->progress)
+        return;
+    std::uint32_t current = run->current_track;
+    std::uint32_t count = run->track_count;
+    std::uint32_t item_mib_done = mib(item_done);
+    std::uint32_t item_mib = mib(item);
+    std::uint32_t item_percent = item ? static_cast<std::uint32_t>(std::uint64_t{item_done} * 100 / item) : 0;
+    std::uint32_t total_percent = total ? static_cast<std::uint32_t>(std::uint64_t{total_done} * 100 / total) : 0;
+    run->progress(&current, &item_mib_done, &item_percent, &count, &item_mib, &total_percent, run->userdata);
+}
+
+// DST frame errors are not shown.
+int frame_hook(int, const char*, void*)
+{
+    return 0;
+}
+
+// Queues the jobs of the run; false when nothing can be extracted.
+bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const options& o)
+{
+    const area_info& info = handle.area[static_cast<std::size_t>(area)];
+    const bool plain = o.decode_dst || !info.toc.is_dst();
+    std::string album = o.album_name.empty() ? album_dir_name(handle) : o.album_name;
+
+    if (o.kind == output_kind::edit_master) {
+        // The edit master and its CUE sheet go to the working folder.
+        clean_file_name(album);
+        if (album.empty())
+            album = "Unknown Album";
+        unique_file_name(album, "dff");
+        const std::string audio = build_path({}, {}, album, "dff");
+        if (o.export_cue) {
+            const std::string cue = build_path({}, {}, album, "cue");
+            out_line("Exporting CUE sheet [" + cue + "]\n");
+            if (cue_write(handle, audio, area, cue) != 0)
+                std::fprintf(stderr, "Cannot write %s\n", cue.c_str());
+        }
+        return output_queue_add_track(queue, area, 0, audio, "dsdiff_edit_master", plain) == 0;
+    }
+
+    std::string folder = o.output_folder;
+    if (folder.empty()) {
+        clean_dir_name(album);
+        if (album.empty())
+            album = "Unknown Album";
+        unique_dir_name({}, album);
+        folder = album;
+    }
+    if (make_dirs(folder, 0774) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "Cannot create the folder %s: %s\n", folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool queued = false;
+    for (int k = 0; k < info.toc.track_count; ++k) {
+        if (o.any_selected && !o.selected[static_cast<std::size_t>(k)])
+            continue;
+        std::string name;
+        if (o.number_names) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%02d", k + 1);
+            name = number;
+        } else {
+            name = track_file_name(handle, area, k, {});
+        }
+        const bool dsf = o.kind == output_kind::dsf;
+        const std::string path = build_path(folder, {}, name, dsf ? "dsf" : "dff");
+        if (output_queue_add_track(queue, area, k, path, dsf ? "dsf" : "dsdiff", dsf || plain) == 0)
+            queued = true;
+    }
+    return queued;
+}
+
+} // namespace
+
+isodsd_driver::isodsd_driver(bool closing_line) : closing_line_(closing_line) {}
+
+isodsd_driver::~isodsd_driver() = default;
+
+void isodsd_driver::request_stop(run_context& run)
+{
+    run.stop = true;
+    if (run.queue)
+        output_queue_interrupt(run.queue);
+}
+
+void isodsd_driver::cancel()
+{
+    std::lock_guard lock(runs_mutex_);
+    for (run_context* run : runs_)
+        request_stop(*run);
+}
+
+void isodsd_driver::cancel(void* userdata)
+{
+    std::lock_guard lock(runs_mutex_);
+    for (run_context* run : runs_)
+        if (run->userdata == userdata)
+            request_stop(*run);
+}
+
+int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callback progress, void* userdata)
+{
+    if (argc < 5 || !argv)
+        return 0;
+    for (int i = 1; i < 5; ++i)
+        if (!argv[i])
+            return 0;
+    const options o = parse(argc, argv);
+
+    run_context run;
+    run.progress = progress;
+    run.userdata = userdata;
+    {
+        std::lock_guard lock(runs_mutex_);
+        runs_.push_back(&run);
+    }
+    struct unregister {
+        isodsd_driver& driver;
+        run_context& run;
+        ~unregister()
+        {
+            std::lock_guard lock(driver.runs_mutex_);
+            driver.runs_.erase(std::find(driver.runs_.begin(), driver.runs_.end(), &run));
+        }
+    } unregister_run{*this, run};
+
+    // An extraction waits for the instance's running one; a query does not.
+    std::unique_lock<std::mutex> turn;
+    if (o.kind != output_kind::none)
+        turn = std::unique_lock(extraction_mutex_);
+    if (run.stop)
+        return 0;
+
+    disc_reader_ptr reader = disc_reader_open(o.input.c_str());
+    if (!reader)
+        return 0;
+    disc_handle_ptr handle = disc_open(reader.get());
+    if (!handle)
+        return 0;
+
+    if (o.print_info && info)
+        disc_info_text(handle.get(), std::span<char>(info, DISC_INFO_TEXT_SIZE));
+    if (o.kind == output_kind::none)
+        return 0;
+
+    const int area = chosen_area(*handle, o.multichannel);
+    if (area < 0) {
+        std::fputs("No audio area found on the disc.\n", stderr);
+        return 0;
+    }
+    output_queue_hooks hooks;
+    hooks.track = track_hook;
+    hooks.progress = progress_hook;
+    hooks.frame_error = frame_hook;
+    hooks.userdata = &run;
+    output_queue* queue = output_queue_create(handle.get(), hooks);
+    if (queue_jobs(queue, *handle, area, o) && output_queue_start(queue) == 0) {
+        {
+            std::lock_guard lock(runs_mutex_);
+            run.queue = queue;
+            if (run.stop)
+                output_queue_interrupt(queue);
+        }
+        output_queue_wait(queue);
+        {
+            std::lock_guard lock(runs_mutex_);
+            run.queue = nullptr;
+        }
+        if (closing_line_)
+            out_line("\rWe are done.." + std::string(58, ' ') + "\n");
+    }
+    output_queue_destroy(queue);
+    return 0;
+}
+
+isodsd_driver& isodsd_extract_instance()
+{
+    static isodsd_driver* instance = new isodsd_driver(true);   // lives until the process ends
+    return *instance;
+}
+
+isodsd_driver& isodsd_mount_instance()
+{
+    static isodsd_driver* instance = new isodsd_driver(false);
+    return *instance;
+}
+
+} // namespace sacd
+
+int isodsd_extract_main(int argc, char* argv[], char* info, sacd::isodsd_progress_callback progress, void* userdata)
+{
+    return sacd::isodsd_extract_instance().run(argc, argv, info, progress, userdata);
+}
+
+int isodsd_mount_main(int argc, char* argv[], char* info, sacd::isodsd_progress_callback progress, void* userdata)
+{
+    return sacd::isodsd_mount_instance().run(argc, argv, info, progress, userdata);
+}
+
+void isodsd_extract_cancel()
+{
+    sacd::isodsd_extract_instance().cancel();
+}
+
+void isodsd_mount_cancel()
+{
+    sacd::isodsd_mount_instance().cancel();
+}

@@ -1,0 +1,103 @@
+#include "output/cue_sheet.h"
+
+#include "libsacd/genre_names.h"
+#include "libsacd/string_utils.h"
+#include "platform/foundation/AtomicFile.h"
+
+#include <cstdio>
+
+namespace sacd {
+
+namespace {
+
+constexpr std::size_t TEXT_LIMIT = 511;
+
+// Cut, trimmed, then escaped: no escape is ever cut in half.
+std::string cue_text(std::string text)
+{
+    cut_utf8(text, TEXT_LIMIT);
+    trim_spaces(text);
+    return replace_all(text, "\"", "\\\"");
+}
+
+std::string padded_field(const std::string& raw)
+{
+    std::string text = bounded_text_copy(raw, 0, raw.size());
+    return cue_text(text);
+}
+
+std::string time_text(std::uint32_t minutes, std::uint32_t seconds, std::uint32_t frames)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", minutes, seconds, frames);
+    return text;
+}
+
+void line(std::string& out, const std::string& text)
+{
+    out += text;
+    out += '\n';
+}
+
+} // namespace
+
+std::string cue_sheet_text(const disc_handle& handle, const std::string& audio_name, int area)
+{
+    const master_toc& m = handle.mtoc;
+    std::string out = "\xEF\xBB\xBF";
+    line(out, "");
+    line(out, "REM Created by isodsd of Vorn Player 0.1.0");
+    if (m.disc_genre[0].genre != 0)
+        line(out, std::string("REM GENRE ") + genre_name(m.disc_genre[0].genre));
+    if (m.disc_year != 0) {
+        char date[32];
+        std::snprintf(date, sizeof date, "REM DATE %04d-%02d-%02d", m.disc_year, m.disc_month, m.disc_day);
+        line(out, date);
+    }
+    if (!handle.texts[text_disc_artist].empty())
+        line(out, "PERFORMER \"" + cue_text(handle.texts[text_disc_artist]) + "\"");
+    if (!handle.texts[text_disc_title].empty())
+        line(out, "TITLE \"" + cue_text(handle.texts[text_disc_title]) + "\"");
+    std::string catalog = padded_field(std::string(m.disc_catalog.data(), m.disc_catalog.size()));
+    if (!catalog.empty())
+        line(out, "CATALOG " + catalog);
+    line(out, "FILE \"" + cue_text(audio_name) + "\" WAVE");
+
+    if (area < 0 || area >= handle.area_count)
+        return out;
+    const area_info& a = handle.area[static_cast<std::size_t>(area)];
+    std::uint32_t previous_end = 0;
+    for (std::size_t k = 0; k < a.toc.track_count; ++k) {
+        char number[32];
+        std::snprintf(number, sizeof number, "  TRACK %02zu AUDIO", k + 1);
+        line(out, number);
+        const track_texts& texts = a.texts[k];
+        if (!texts[track_text_title].empty())
+            line(out, "      TITLE \"" + cue_text(texts[track_text_title]) + "\"");
+        if (!texts[track_text_performer].empty())
+            line(out, "      PERFORMER \"" + cue_text(texts[track_text_performer]) + "\"");
+        if (k < a.track_isrc.size()) {
+            const std::string isrc = padded_field(a.track_isrc[k]);
+            if (!isrc.empty())
+                line(out, "      ISRC " + isrc);
+        }
+        if (k < a.track_start_time.size()) {
+            const time_code& start = a.track_start_time[k];
+            const std::uint32_t start_frames = start.minutes * 4500u + start.seconds * 75u + start.frames;
+            if (previous_end < start_frames)
+                line(out, "      INDEX 00 " +
+                              time_text(previous_end / 4500, previous_end / 75 % 60, previous_end % 75));
+            line(out, "      INDEX 01 " + time_text(start.minutes, start.seconds, start.frames));
+            const time_code& length = a.track_length_time[k];
+            previous_end = start_frames + length.minutes * 4500u + length.seconds * 75u + length.frames;
+        }
+    }
+    return out;
+}
+
+int cue_write(const disc_handle& handle, const std::string& audio_name, int area, const std::string& path)
+{
+    return platform::writeFileAtomically(path, cue_sheet_text(handle, audio_name, area)) ? 0 : -1;
+}
+
+} // namespace sacd

@@ -1,0 +1,67 @@
+#pragma once
+
+// One extraction job: a track (or a raw sector range) written to one output file.
+
+#include "libsacd/disc_handle.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct dst_decoder;
+
+namespace sacd {
+
+struct output_format;
+class output_writer;
+
+struct extract_job {
+    int area = 0;
+    int track = 0;
+    std::uint32_t first_sector = 0;
+    std::uint32_t sector_count = 0;
+    std::uint32_t current_sector = 0;
+    // Last sector of the job that belongs to the next track: in it only the frame already in
+    // progress is finished. UINT32_MAX when there is none.
+    std::uint32_t boundary_sector = UINT32_MAX;
+
+    std::string path;              // the file the job makes
+    std::string temp_path;         // where it is written until it is complete
+    std::FILE* file = nullptr;
+    std::vector<char> file_buffer;
+    std::uint64_t bytes_written = 0;
+    std::atomic<bool> io_failed{false};   // set by the writers, also on the DST write thread
+
+    int channel_count = 2;
+    bool dst_area = false;
+    bool plain_dsd_output = false;
+    bool decode_dst() const { return dst_area && plain_dsd_output; }
+
+    const output_format* format = nullptr;
+    std::unique_ptr<output_writer> writer;
+    dst_decoder* decoder = nullptr;
+    const disc_handle* handle = nullptr;
+
+    extract_job();
+    ~extract_job();
+    extract_job(const extract_job&) = delete;
+    extract_job& operator=(const extract_job&) = delete;
+
+    // Creates the temporary file beside path with a 1 MiB buffer. False when it cannot.
+    bool create_file();
+    // Flushes, syncs and closes the file and renames it onto path. False on any failure
+    // (the temporary is then deleted).
+    bool commit_file();
+    // Closes and deletes the temporary file.
+    void discard_file();
+
+    // Checked file operations; a failure marks the job failed and returns false.
+    bool write(const void* data, std::size_t length);
+    bool seek(std::uint64_t offset);
+    std::uint64_t tell();
+};
+
+} // namespace sacd

@@ -1,0 +1,40 @@
+#pragma once
+
+// Assembles the audio frames of a run of audio sectors: each sector holds up to 7 packets
+// (pieces of frames) and up to 7 frame entries; a frame begins at a packet with the
+// frame-start flag and is complete when it holds a whole plain DSD frame or, for DST, when
+// every sector its entry announced has been seen.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace sacd {
+
+class frame_assembly {
+public:
+    // Receives each complete frame; false stops the assembly (a write failed).
+    using deliver_fn = std::function<bool(const std::uint8_t* frame, std::size_t length)>;
+
+    explicit frame_assembly(int channels);
+
+    // One 2048-byte audio sector. In a boundary sector (the next track's first sector) only the
+    // frame already in progress is finished; no new frame begins. False when delivery failed.
+    bool sector(const std::uint8_t* data, bool boundary, const deliver_fn& deliver);
+    // After the last sector: the frame in progress is delivered when complete.
+    bool end(const deliver_fn& deliver);
+
+private:
+    bool complete() const;
+    bool close_frame(const deliver_fn& deliver);
+
+    std::size_t dsd_frame_bytes_;
+    std::vector<std::uint8_t> frame_;
+    std::size_t length_ = 0;
+    bool in_progress_ = false;
+    bool dst_ = false;
+    int sectors_expected_ = 0;
+};
+
+} // namespace sacd

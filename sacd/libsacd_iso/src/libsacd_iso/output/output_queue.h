@@ -1,0 +1,54 @@
+#pragma once
+
+// The output queue: a list of extraction jobs written one after the other on a processing
+// thread of the queue's own.
+
+#include "libsacd/disc_handle.h"
+
+#include <cstdint>
+#include <string>
+
+namespace sacd {
+
+struct output_queue;
+
+// Hooks of a queue; they run on the processing thread (the frame-error hook on the DST
+// decoder's write thread) and get the queue's userdata.
+struct output_queue_hooks {
+    // Before each job: its file, its number (from 1) and the job count.
+    void (*track)(const char* path, int current, int count, void* userdata) = nullptr;
+    // After each block: total sectors, sectors done, the job's sectors and its sectors done.
+    // The block that ends a job is reported once its file is complete and closed.
+    void (*progress)(std::uint32_t total, std::uint32_t total_done, std::uint32_t item, std::uint32_t item_done,
+                     void* userdata) = nullptr;
+    // A DST frame that failed to decode (none: a line on standard error).
+    int (*frame_error)(int frame, const char* message, void* userdata) = nullptr;
+    void* userdata = nullptr;
+};
+
+// The disc handle (and its reader) must outlive the queue.
+output_queue* output_queue_create(const disc_handle* handle, const output_queue_hooks& hooks);
+
+// Appends a job for track (from 0) of area, written as format_name. 0, or -1 for an unknown
+// format, area or track. plain_dsd_output: DST frames are decoded.
+int output_queue_add_track(output_queue* queue, int area, int track, const std::string& path,
+                           const std::string& format_name, bool plain_dsd_output);
+// Appends a raw job over count sectors from first.
+int output_queue_add_range(output_queue* queue, std::uint32_t first, std::uint32_t count, const std::string& path,
+                           const std::string& format_name);
+
+// Starts the processing thread; 0, or -1 when it cannot start (or was started already).
+int output_queue_start(output_queue* queue);
+// Requests a stop: the current job's file is deleted and later jobs are dropped.
+void output_queue_interrupt(output_queue* queue);
+bool output_queue_is_running(const output_queue* queue);
+// Waits until the processing thread has ended (every job done, or the queue stopped); the
+// queue stays valid, so a stop may still be requested meanwhile from another thread.
+int output_queue_wait(output_queue* queue);
+// Waits for the processing thread and frees the queue; -1 for no queue.
+int output_queue_destroy(output_queue* queue);
+
+// After the thread has ended: every job was written completely and nothing was interrupted.
+bool output_queue_succeeded(const output_queue* queue);
+
+} // namespace sacd

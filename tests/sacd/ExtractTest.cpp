@@ -1,0 +1,526 @@
+// Extraction of synthetic SACD images through the driver instances, checked byte by byte
+// against the file layouts and read back through libavformat.
+#include "sacd/isodsd_driver.h"
+#include "tests/sacd/ExtractSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <thread>
+
+using namespace vorn::test;
+namespace si = vorn::test::sacdimage;
+
+namespace {
+
+constexpr std::size_t kBlock = 4096;
+
+std::string reversedBits(unsigned char v)
+{
+    unsigned r = 0;
+    for (int b = 0; b < 8; ++b)
+        r |= ((v >> b) & 1u) << (7 - b);
+    return std::string(1, static_cast<char>(r));
+}
+
+// The frames of track k of an area layout, joined.
+std::string trackData(const si::AreaLayout& layout, std::size_t k)
+{
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < k; ++i)
+        first += layout.trackFrames[i];
+    std::string data;
+    for (std::size_t f = first; f < first + layout.trackFrames[k]; ++f)
+        data += layout.frames[f];
+    return data;
+}
+
+std::string joined(const std::vector<std::vector<std::uint8_t>>& frames, std::size_t first, std::size_t count)
+{
+    std::string data;
+    for (std::size_t f = first; f < first + count; ++f)
+        data.append(frames[f].begin(), frames[f].end());
+    return data;
+}
+
+// What the DSF's audio blocks must hold for interleaved DSD data.
+std::string dsfBlocks(const std::string& interleaved, int channels)
+{
+    const std::size_t perChannel = interleaved.size() / static_cast<std::size_t>(channels);
+    const std::size_t blocks = (perChannel + kBlock - 1) / kBlock;
+    std::string out(blocks * kBlock * static_cast<std::size_t>(channels), '\0');
+    for (std::size_t i = 0; i < interleaved.size(); ++i) {
+        const std::size_t c = i % static_cast<std::size_t>(channels), n = i / static_cast<std::size_t>(channels);
+        out[(n / kBlock * static_cast<std::size_t>(channels) + c) * kBlock + n % kBlock] =
+            reversedBits(static_cast<unsigned char>(interleaved[i]))[0];
+    }
+    return out;
+}
+
+// Checks a DSF file against its data; returns the file.
+std::string checkDsf(const std::string& path, const std::string& interleaved, int channels)
+{
+    const std::string f = readFile(path);
+    const std::string blocks = dsfBlocks(interleaved, channels);
+    EXPECT_EQ(f.substr(0, 4), "DSD ");
+    EXPECT_EQ(le(f, 4, 8), 28u);
+    EXPECT_EQ(le(f, 12, 8), f.size());
+    const std::uint64_t tagAt = le(f, 20, 8);
+    EXPECT_EQ(tagAt, 92 + blocks.size());
+    EXPECT_EQ(f.substr(28, 4), "fmt ");
+    EXPECT_EQ(le(f, 32, 8), 52u);
+    EXPECT_EQ(le(f, 40, 4), 1u);
+    EXPECT_EQ(le(f, 44, 4), 0u);
+    EXPECT_EQ(le(f, 52, 4), static_cast<std::uint64_t>(channels));
+    EXPECT_EQ(le(f, 56, 4), 2822400u);
+    EXPECT_EQ(le(f, 60, 4), 1u);
+    EXPECT_EQ(le(f, 64, 8), interleaved.size() / static_cast<std::size_t>(channels) * 8);
+    EXPECT_EQ(le(f, 72, 4), kBlock);
+    EXPECT_EQ(f.substr(80, 4), "data");
+    EXPECT_EQ(le(f, 84, 8), blocks.size() + 12);
+    EXPECT_TRUE(f.compare(92, blocks.size(), blocks) == 0) << path;
+    EXPECT_EQ(f.substr(tagAt, 3), "ID3");
+    return f;
+}
+
+std::string image(const TempDir& dir, const si::Disc& disc, si::Image* built = nullptr)
+{
+    const si::Image img = si::build(disc);
+    const std::string path = dir.file("disc.iso");
+    img.write(path);
+    if (built)
+        *built = img;
+    return path;
+}
+
+bool reached100(const DriverRun& run)
+{
+    for (const Progress& p : run.progress)
+        if (p.totalPercent == 100)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(Extract, DsdAreaToDsfFilesNamedFromTheDiscTexts)
+{
+    TempDir dir;
+    si::Image img;
+    const std::string iso = image(dir, si::stereoDisc(), &img);
+    const std::string out = dir.file("out");
+    const DriverRun run = runDriver(isodsd_mount_main, {"isodsd", "2", "s", "n", iso, out});
+
+    const std::vector<std::string> expected = {"01. Vienna Orchestra-Allegro con brio.dsf",
+                                               "02. Vienna Orchestra-Andante con moto.dsf",
+                                               "03. Vienna Orchestra-Allegro.dsf"};
+    ASSERT_EQ(filesIn(out), expected);
+    const char* titles[] = {"Allegro con brio", "Andante con moto", "Allegro"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::string path = out + "/" + expected[k];
+        checkDsf(path, trackData(img.twoChannel, k), 2);
+        AvFileInfo av = avRead(path, false);
+        ASSERT_TRUE(av.opened);
+        EXPECT_EQ(av.codec, "dsd_lsbf_planar");
+        EXPECT_EQ(av.channels, 2);
+        EXPECT_EQ(av.metadata["title"], titles[k]);
+        EXPECT_EQ(av.metadata["artist"], "Vienna Orchestra");
+        EXPECT_EQ(av.metadata["album"], "Symphonies");
+    }
+    ASSERT_FALSE(run.progress.empty());
+    EXPECT_EQ(run.progress.back().totalPercent, 100u);
+    EXPECT_EQ(run.progress.back().count, 3u);
+    EXPECT_EQ(run.progress.back().current, 3u);
+    EXPECT_EQ(run.progress.back().itemPercent, 100u);
+}
+
+TEST(Extract, OneSecondStereoDsfHas87BlocksPerChannel)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    disc.twoChannel->tracks = {si::track("Second", "Player", 75)};
+    si::Image img;
+    const std::string iso = image(dir, disc, &img);
+    runDriver(isodsd_mount_main, {"isodsd", "2", "s", "n", iso, dir.file("out")});
+    const std::string f = checkDsf(dir.file("out/01. Player-Second.dsf"), trackData(img.twoChannel, 0), 2);
+    EXPECT_EQ(le(f, 84, 8) - 12, 712704u);
+    EXPECT_EQ(le(f, 64, 8), 2822400u);
+    // The last block of each channel is padded with zeros after 352800 - 86 * 4096 bytes.
+    EXPECT_EQ(f.substr(92 + 86 * 2 * kBlock + 544, kBlock - 544), std::string(kBlock - 544, '\0'));
+}
+
+TEST(Extract, DsdAreaToDsdiffPerTrackByNumberAndByText)
+{
+    TempDir dir;
+    si::Image img;
+    const std::string iso = image(dir, si::stereoDisc(), &img);
+    runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("t")});
+    runDriver(isodsd_mount_main, {"isodsd", "2", "p", "n", iso, dir.file("p")});
+    EXPECT_EQ(filesIn(dir.file("t")), (std::vector<std::string>{"01.dff", "02.dff", "03.dff"}));
+    EXPECT_EQ(filesIn(dir.file("p")).at(1), "02. Vienna Orchestra-Andante con moto.dff");
+
+    const std::string f = readFile(dir.file("t/02.dff"));
+    EXPECT_EQ(f.substr(0, 4), "FRM8");
+    EXPECT_EQ(be(f, 4, 8), f.size() - 12);
+    EXPECT_EQ(f.substr(12, 4), "DSD ");
+    EXPECT_EQ(f.substr(16, 4), "FVER");
+    EXPECT_EQ(be(f, 28, 4), 0x01050000u);
+    EXPECT_EQ(f.substr(32, 4), "PROP");
+    EXPECT_EQ(be(f, 36, 8), 88u);
+    EXPECT_EQ(f.substr(48, 4), "FS  ");
+    EXPECT_EQ(be(f, 60, 4), 2822400u);
+    EXPECT_EQ(f.substr(64, 4), "CHNL");
+    EXPECT_EQ(be(f, 68, 8), 10u);
+    EXPECT_EQ(f.substr(78, 8), "SLFTSRGT");
+    EXPECT_EQ(f.substr(86, 4), "CMPR");
+    EXPECT_EQ(be(f, 90, 8), 20u);
+    EXPECT_EQ(f.substr(98, 4), "DSD ");
+    EXPECT_EQ(f.substr(102, 15), std::string("\x0enot compressed"));
+    EXPECT_EQ(f.substr(118, 4), "LSCO");
+    EXPECT_EQ(be(f, 130, 2), 0u);
+    EXPECT_EQ(f.substr(132, 4), "DSD ");
+    const std::string data = trackData(img.twoChannel, 1);
+    EXPECT_EQ(be(f, 136, 8), data.size());
+    EXPECT_TRUE(f.compare(144, data.size(), data) == 0);
+
+    const auto chunks = dsdiffChunks(f, 144 + data.size(), f.size());
+    std::vector<std::string> ids;
+    for (const Chunk& c : chunks)
+        ids.push_back(c.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"DIIN", "COMT", "ID3 "}));
+    const auto diin = dsdiffChunks(f, chunks[0].offset + 12, chunks[0].offset + 12 + chunks[0].size);
+    ASSERT_EQ(diin.size(), 3u);
+    EXPECT_EQ(diin[0].id, "MARK");
+    EXPECT_EQ(diin[0].size, 22u);
+    EXPECT_EQ(be(f, diin[0].offset + 12 + 12, 2), 4u);   // mark type
+    EXPECT_EQ(diin[1].id, "DIAR");
+    EXPECT_EQ(f.substr(diin[1].offset + 16, be(f, diin[1].offset + 12, 4)), "Vienna Orchestra");
+    EXPECT_EQ(diin[2].id, "DITI");
+    EXPECT_EQ(f.substr(diin[2].offset + 16, be(f, diin[2].offset + 12, 4)), "Andante con moto");
+    const std::size_t comt = chunks[1].offset + 12;
+    EXPECT_EQ(be(f, comt, 2), 2u);
+    EXPECT_EQ(be(f, comt + 2, 2), 2004u);
+    const std::string banner = "Material ripped from SACD: Symphonies";
+    EXPECT_EQ(be(f, comt + 2 + 10, 4), banner.size());
+    EXPECT_EQ(f.substr(comt + 2 + 14, banner.size()), banner);
+    EXPECT_EQ(f.substr(chunks[2].offset + 12, 3), "ID3");
+
+    AvFileInfo av = avRead(dir.file("t/02.dff"), false);
+    ASSERT_TRUE(av.opened);
+    EXPECT_EQ(av.codec, "dsd_msbf");
+    EXPECT_EQ(av.channels, 2);
+    EXPECT_EQ(av.metadata["title"], "Andante con moto");
+}
+
+TEST(Extract, EditMasterHoldsTheWholeAreaAndACueSheet)
+{
+    TempDir dir;
+    si::Image img;
+    const std::string iso = image(dir, si::stereoDisc(), &img);
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path());
+    runDriver(isodsd_extract_main, {"isodsd", "2", "e", "n", iso});
+    std::filesystem::current_path(cwd);
+
+    const std::string f = readFile(dir.file("Vienna Orchestra - Symphonies.dff"));
+    std::string data;
+    for (const auto& frame : img.twoChannel.frames)
+        data += frame;
+    EXPECT_EQ(be(f, 136, 8), data.size());
+    EXPECT_TRUE(f.compare(144, data.size(), data) == 0);
+    const auto chunks = dsdiffChunks(f, 144 + data.size(), f.size());
+    ASSERT_EQ(chunks.size(), 5u);   // DIIN, COMT and one ID3 per track
+    const auto diin = dsdiffChunks(f, chunks[0].offset + 12, chunks[0].offset + 12 + chunks[0].size);
+    std::vector<std::pair<std::string, std::uint64_t>> marks;
+    for (const Chunk& c : diin)
+        marks.emplace_back(c.id, c.id == "MARK" ? be(f, c.offset + 24, 2) : 99);
+    // Tracks follow each other: program start, three track starts, one stop after the last.
+    EXPECT_EQ(marks, (std::vector<std::pair<std::string, std::uint64_t>>{
+                         {"EMID", 99}, {"MARK", 2}, {"MARK", 0}, {"MARK", 0}, {"MARK", 0}, {"MARK", 1},
+                         {"DIAR", 99}, {"DITI", 99}}));
+    // The stop mark of track 3 lies at 9 frames: 0 h 0 min 0 s, 9 x 37632 samples.
+    EXPECT_EQ(be(f, diin[5].offset + 16, 4), 9u * 37632);
+
+    const std::string cue = readFile(dir.file("Vienna Orchestra - Symphonies.cue"));
+    EXPECT_EQ(cue.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(cue.find("FILE \"Vienna Orchestra - Symphonies.dff\" WAVE\n"), std::string::npos);
+    EXPECT_NE(cue.find("  TRACK 02 AUDIO\n      TITLE \"Andante con moto\"\n"), std::string::npos);
+    EXPECT_NE(cue.find("      INDEX 01 00:00:03\n"), std::string::npos);
+    EXPECT_NE(cue.find("REM GENRE Classical\n"), std::string::npos);
+    EXPECT_NE(cue.find("CATALOG 4988001123456\n"), std::string::npos);
+}
+
+TEST(Extract, DstAreaKeptAsDstOrDecodedToDsdiffAndDsf)
+{
+    TempDir dir;
+    const DstDisc dst = dstDisc({4, 5});
+    si::Image img;
+    const std::string iso = image(dir, dst.disc, &img);
+    runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("dst")});
+    runDriver(isodsd_mount_main, {"isodsd", "2", "t", "c", iso, dir.file("plain")});
+    runDriver(isodsd_extract_main, {"isodsd", "2", "s", "n", iso, dir.file("dsf")});
+
+    // Track 2 kept as DST: FRTE, one DSTF chunk per frame, the DSTI index.
+    const std::string f = readFile(dir.file("dst/02.dff"));
+    EXPECT_EQ(f.substr(98, 4), "DST ");
+    EXPECT_EQ(f.substr(102, 12), std::string("\x0b" "DST Encoded"));
+    EXPECT_EQ(be(f, 90, 8), 16u);
+    ASSERT_EQ(f.substr(128, 4), "DST ");
+    const auto sound = dsdiffChunks(f, 140, 140 + be(f, 132, 8));
+    ASSERT_EQ(sound.size(), 6u);
+    EXPECT_EQ(sound[0].id, "FRTE");
+    EXPECT_EQ(be(f, sound[0].offset + 12, 4), 5u);
+    EXPECT_EQ(be(f, sound[0].offset + 16, 2), 75u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(sound[i + 1].id, "DSTF");
+        EXPECT_EQ(f.substr(sound[i + 1].offset + 12, sound[i + 1].size), img.twoChannel.frames[4 + i]);
+    }
+    const auto trailer = dsdiffChunks(f, 140 + be(f, 132, 8), f.size());
+    ASSERT_EQ(trailer.at(0).id, "DSTI");
+    EXPECT_EQ(trailer[0].size, 60u);
+    EXPECT_EQ(be(f, trailer[0].offset + 12, 8), sound[1].offset + 12);
+    EXPECT_EQ(be(f, trailer[0].offset + 20, 4), sound[1].size);
+    EXPECT_EQ(avRead(dir.file("dst/02.dff"), false).codec, "dst");
+    // Track 1 ends with its own last frame: the one that starts in track 2's first sector is
+    // not written twice.
+    const std::string t1 = readFile(dir.file("dst/01.dff"));
+    EXPECT_EQ(be(t1, 140 + 12, 4), 4u);
+
+    // Decoded: the source DSD.
+    const std::string p = readFile(dir.file("plain/02.dff"));
+    const std::string source = joined(dst.dsd, 4, 5);
+    EXPECT_EQ(p.substr(98, 4), "DSD ");
+    EXPECT_EQ(be(p, 136, 8), source.size());
+    EXPECT_TRUE(p.compare(144, source.size(), source) == 0);
+
+    const std::vector<std::string> dsfNames = filesIn(dir.file("dsf"));
+    ASSERT_EQ(dsfNames.size(), 2u);
+    checkDsf(dir.file("dsf/" + dsfNames[1]), source, 2);
+
+    // libavcodec decodes the same PCM from the DSF as from the DST-DSDIFF.
+    const AvFileInfo fromDsf = avRead(dir.file("dsf/" + dsfNames[1]), true);
+    const AvFileInfo fromDst = avRead(dir.file("dst/02.dff"), true);
+    ASSERT_FALSE(fromDst.pcm.empty());
+    ASSERT_GE(fromDsf.pcm.size(), fromDst.pcm.size());
+    // The two decoders start their DSD-to-PCM filters from different states; after the
+    // filter's length the PCM must be identical.
+    constexpr std::ptrdiff_t settle = 2 * 16;
+    std::ptrdiff_t last = -1;
+    for (std::size_t i = 0; i < fromDst.pcm.size(); ++i)
+        if (fromDst.pcm[i] != fromDsf.pcm[i])
+            last = static_cast<std::ptrdiff_t>(i);
+    EXPECT_LT(last, settle) << "of " << fromDst.pcm.size();
+}
+
+TEST(Extract, TrackListsSelectTracks)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    disc.twoChannel->tracks.push_back(si::track("Finale", "Vienna Orchestra"));
+    const std::string iso = image(dir, disc);
+    struct Case {
+        const char* list;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"2, 4", {"02.dff", "04.dff"}},
+        {"0", {"01.dff", "02.dff", "03.dff", "04.dff"}},
+        {"258", {"02.dff"}},
+        {"-1 x", {"01.dff", "02.dff", "03.dff", "04.dff"}},
+        {"3,3", {"03.dff"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = dir.file("out" + std::to_string(n++));
+        runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, out, c.list});
+        EXPECT_EQ(filesIn(out), c.files) << c.list;
+    }
+    // A later run without a list extracts every track again.
+    runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("all")});
+    EXPECT_EQ(filesIn(dir.file("all")).size(), 4u);
+}
+
+TEST(Extract, TracksAbove99KeepTheirNumbers)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    disc.twoChannel->tracks.clear();
+    for (int k = 0; k < 101; ++k)
+        disc.twoChannel->tracks.push_back(si::track({}, {}, 1));
+    const std::string iso = image(dir, disc);
+    runDriver(isodsd_mount_main, {"isodsd", "2", "p", "n", iso, dir.file("out")});
+    const auto names = filesIn(dir.file("out"));
+    ASSERT_EQ(names.size(), 101u);
+    EXPECT_NE(std::find(names.begin(), names.end(), "100. Symphonies.dff"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "101. Symphonies.dff"), names.end());
+}
+
+TEST(Extract, CancelDuringTheSecondOfThreeTracks)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    disc.twoChannel->tracks[1].frameCount = 150;   // more than one block of 512 sectors
+    const std::string iso = image(dir, disc);
+    const std::string out = dir.file("out");
+
+    std::vector<char> info(66112);
+    std::vector<std::string> args = {"isodsd", "2", "t", "n", iso, out};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    struct Seen {
+        bool reached100 = false;
+        std::uint32_t lastTrack = 0;
+    } seen;
+    isodsd_mount_main(
+        static_cast<int>(argv.size()), argv.data(), info.data(),
+        [](std::uint32_t* current, std::uint32_t*, std::uint32_t*, std::uint32_t*, std::uint32_t*,
+           std::uint32_t* total, void* userdata) {
+            auto* s = static_cast<Seen*>(userdata);
+            s->lastTrack = *current;
+            s->reached100 = s->reached100 || *total == 100;
+            if (*current == 2)
+                isodsd_mount_cancel();
+        },
+        &seen);
+    EXPECT_EQ(seen.lastTrack, 2u);
+    EXPECT_FALSE(seen.reached100);
+    EXPECT_EQ(filesIn(out), std::vector<std::string>{"01.dff"});
+}
+
+TEST(Extract, MultichannelOnlyDiscGivesItsAreaForTheTwoChannelChoice)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    disc.twoChannel.reset();
+    disc.multichannel = si::multichannelArea();
+    si::Image img;
+    const std::string iso = image(dir, disc, &img);
+    runDriver(isodsd_mount_main, {"isodsd", "2", "s", "n", iso, dir.file("out")});
+    const auto names = filesIn(dir.file("out"));
+    ASSERT_EQ(names.size(), 2u);
+    const std::string f = checkDsf(dir.file("out/" + names[0]), trackData(img.multichannel, 0), 6);
+    EXPECT_EQ(le(f, 48, 4), 7u);   // 5.1 channels
+    EXPECT_EQ(avRead(dir.file("out/" + names[0]), false).channels, 6);
+}
+
+TEST(Extract, UnreadableImageWritesNothingAndReportsNothing)
+{
+    TempDir dir;
+    writeFile(dir.file("bad.iso"), std::string(600 * 2048, '\0'));
+    testing::internal::CaptureStderr();
+    const DriverRun query = runDriver(isodsd_mount_main, {"isodsd", "2", "P", "n", dir.file("bad.iso")});
+    const DriverRun run = runDriver(isodsd_mount_main, {"isodsd", "2", "s", "n", dir.file("bad.iso"), dir.file("o")});
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(query.info.empty());
+    EXPECT_TRUE(run.progress.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o")));
+}
+
+TEST(Extract, DiscInformationQueryFillsTheBuffer)
+{
+    TempDir dir;
+    const std::string iso = image(dir, si::stereoDisc());
+    testing::internal::CaptureStdout();
+    const DriverRun run = runDriver(isodsd_mount_main, {"isodsd", "2", "P", "n", iso});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nArea count: 1\n");
+    EXPECT_NE(run.info.find("\"tracks\": 3,"), std::string::npos);
+    EXPECT_TRUE(run.progress.empty());
+}
+
+TEST(Extract, AFullDiskFailsTheFileAndNeverReports100)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    disc.twoChannel->tracks[1].frameCount = 40;   // about 380 KB, over the limit below
+    const std::string iso = image(dir, disc);
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 200 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    const DriverRun run = runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("out")});
+    const std::string messages = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(filesIn(dir.file("out")), (std::vector<std::string>{"01.dff", "03.dff"})) << messages;
+    EXPECT_FALSE(reached100(run));
+}
+
+TEST(Extract, BothInstancesRunAtOnceAndAQueryRunsBesideAnExtraction)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    disc.twoChannel->tracks[0].frameCount = 200;
+    si::Image img;
+    const std::string iso = image(dir, disc, &img);
+    DriverRun mount, extract, query;
+    std::thread a([&] { mount = runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("m")}); });
+    std::thread b([&] { extract = runDriver(isodsd_extract_main, {"isodsd", "2", "s", "n", iso, dir.file("e")}); });
+    std::thread c([&] { query = runDriver(isodsd_mount_main, {"isodsd", "2", "P", "n", iso}); });
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_TRUE(reached100(mount));
+    EXPECT_TRUE(reached100(extract));
+    EXPECT_NE(query.info.find("\"tracks\": 3,"), std::string::npos);
+    EXPECT_TRUE(query.progress.empty());
+    EXPECT_EQ(filesIn(dir.file("m")).size(), 3u);
+    EXPECT_EQ(filesIn(dir.file("e")).size(), 3u);
+    const std::string f = readFile(dir.file("m/01.dff"));
+    const std::string data = trackData(img.twoChannel, 0);
+    EXPECT_TRUE(f.compare(144, data.size(), data) == 0);
+}
+
+TEST(Extract, SixProgressValues)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    disc.twoChannel->tracks[0].frameCount = 200;   // two blocks
+    si::Image img;
+    const std::string iso = image(dir, disc, &img);
+    const DriverRun run = runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("out")});
+    const si::AreaLayout& a = img.twoChannel;
+    const std::uint32_t item = a.trackStart[1] - a.dataStart + 1;
+    const std::uint32_t total = (a.trackStart[1] - a.dataStart + 1) + (a.trackStart[2] - a.trackStart[1] + 1) +
+                                (a.dataEnd - a.trackStart[2] + 1);
+    ASSERT_GE(run.progress.size(), 4u);
+    const Progress& p = run.progress[0];   // after the first block of 512 sectors
+    EXPECT_EQ(p.current, 1u);
+    EXPECT_EQ(p.count, 3u);
+    EXPECT_EQ(p.itemMibDone, 1u);
+    EXPECT_EQ(p.itemPercent, 512u * 100 / item);
+    EXPECT_EQ(p.itemMib, static_cast<std::uint32_t>(item * 2048.0 / 1048576.0));
+    EXPECT_EQ(p.totalPercent, 512u * 100 / total);
+    const Progress& end = run.progress[1];   // track 1 complete
+    EXPECT_EQ(end.itemPercent, 100u);
+    EXPECT_EQ(end.totalPercent, item * 100 / total);
+    EXPECT_EQ(run.progress.back().totalPercent, 100u);
+    EXPECT_EQ(run.progress.size(), 4u);
+}
+
+TEST(Extract, DiscTextsNeverLeaveTheOutputFolder)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    disc.twoChannel->tracks = {si::track("../../evil", "..", 1), si::track("..", "", 1)};
+    disc.texts[0] = "../up";   // album title
+    disc.texts[1] = "..";      // album artist
+    const std::string iso = image(dir, disc);
+    std::filesystem::create_directory(dir.file("work"));
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.file("work"));
+    runDriver(isodsd_mount_main, {"isodsd", "2", "p", "n", iso});   // no folder: the album's
+    std::filesystem::current_path(cwd);
+    const auto folders = filesIn(dir.file("work"));
+    ASSERT_EQ(folders, std::vector<std::string>{"up"});
+    EXPECT_EQ(filesIn(dir.file("work/up")), (std::vector<std::string>{"01. .. .. evil.dff", "02. .. up.dff"}));
+    EXPECT_EQ(filesIn(dir.path().string()), (std::vector<std::string>{"disc.iso", "work"}));
+}

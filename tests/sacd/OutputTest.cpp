@@ -1,0 +1,436 @@
+// The writers, the frame assembly and the output queue's job ranges, on hand-made inputs.
+#include "libid3/id3.h"
+#include "libsacd/scarletbook_read.h"
+#include "output/cue_sheet.h"
+#include "output/extract_job.h"
+#include "output/frame_assembly.h"
+#include "output/output_format.h"
+#include "output/output_queue.h"
+#include "tests/sacd/ExtractSupport.h"
+#include "tests/sacd/MemorySectorInput.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+
+using namespace vorn::test;
+using namespace sacd;
+
+namespace {
+
+disc_handle discWithTexts()
+{
+    disc_handle d;
+    d.texts[text_album_title] = "Album";
+    d.texts[text_album_artist] = "Album Artist";
+    d.mtoc.disc_year = 2001;
+    d.mtoc.disc_month = 2;
+    d.mtoc.disc_day = 3;
+    d.area_count = 1;
+    d.two_channel_area = 0;
+    area_info& a = d.area[0];
+    a.toc.channel_count = 2;
+    a.toc.track_count = 2;
+    a.toc.frame_format = 2;
+    a.track_start = {100, 200};
+    a.track_length = {100, 100};
+    a.texts.assign(2, track_texts{});
+    a.texts[0][track_text_title] = "First";
+    a.texts[1][track_text_title] = "Second";
+    a.texts[1][track_text_performer] = "Soloist";
+    a.track_start_time = {{0, 2, 0, 0}, {1, 0, 0, 0}};
+    a.track_length_time = {{0, 50, 0, 0}, {0, 30, 0, 0}};
+    return d;
+}
+
+// Writes frames through a format's writer into a file and returns the file.
+std::string writeJob(const disc_handle& d, const char* format, int channels, bool dst, int track,
+                     const std::vector<std::string>& frames)
+{
+    TempDir dir;
+    extract_job job;
+    job.handle = &d;
+    job.area = 0;
+    job.track = track;
+    job.channel_count = channels;
+    job.dst_area = dst;
+    job.plain_dsd_output = !dst;
+    job.format = output_format_find(format);
+    job.path = dir.file("out");
+    job.writer = job.format->create_writer((job.format->flags & OUTPUT_FLAG_EDIT_MASTER) != 0);
+    EXPECT_TRUE(job.create_file());
+    EXPECT_EQ(job.writer->start(job), 0);
+    for (const std::string& f : frames)
+        EXPECT_EQ(job.writer->write(job, reinterpret_cast<const std::uint8_t*>(f.data()), f.size()), 0);
+    EXPECT_EQ(job.writer->finish(job), 0);
+    EXPECT_TRUE(job.commit_file());
+    return readFile(job.path);
+}
+
+std::vector<Chunk> trailerOf(const std::string& f)
+{
+    const std::size_t sound = f.find("DST ", 100) != std::string::npos && f.substr(98, 4) == "DST " ? 128 : 132;
+    return dsdiffChunks(f, sound + 12 + be(f, sound + 4, 8), f.size());
+}
+
+std::string tagText(const std::string& tag, const char (&id)[5])
+{
+    id3_tag* t = id3_tag_from_memory(tag.data(), tag.size(), 0);
+    if (!t)
+        return "<no tag>";
+    id3_frame* frame = id3_find_frame(t, id3_frame_id(id));
+    const std::string text = frame ? id3_frame_get_text(frame).value_or("") : "<none>";
+    id3_tag_close(t);
+    return text;
+}
+
+} // namespace
+
+TEST(OutputFormats, FoundByNameWithoutRegardToCase)
+{
+    EXPECT_EQ(output_format_find("DSF")->flags, OUTPUT_FLAG_DSD);
+    EXPECT_EQ(output_format_find("dsdiff")->flags, 6);
+    EXPECT_EQ(output_format_find("DSDIFF_Edit_Master")->flags, 14);
+    EXPECT_EQ(output_format_find("iso")->flags, OUTPUT_FLAG_RAW);
+    EXPECT_EQ(output_format_find("wav"), nullptr);
+}
+
+TEST(DsdiffWriter, DstFramesIndexAndPadding)
+{
+    const disc_handle d = discWithTexts();
+    const std::vector<std::string> frames = {std::string(10000, 'a'), std::string(10001, 'b'), std::string(9998, 'c')};
+    const std::string f = writeJob(d, "dsdiff", 2, true, 0, frames);
+    ASSERT_EQ(f.substr(128, 4), "DST ");
+    EXPECT_EQ(be(f, 132, 8), 30054u);
+    const auto sound = dsdiffChunks(f, 140, 140 + 30054);
+    ASSERT_EQ(sound.size(), 4u);
+    EXPECT_EQ(be(f, sound[0].offset + 12, 4), 3u);
+    const std::uint64_t sizes[] = {10012, 10014, 10010};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(12 + sound[i + 1].size + sound[i + 1].size % 2, sizes[i]);
+    const auto trailer = trailerOf(f);
+    ASSERT_EQ(trailer[0].id, "DSTI");
+    EXPECT_EQ(trailer[0].size, 36u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(be(f, trailer[0].offset + 12 + 12 * i, 8), sound[i + 1].offset + 12);
+        EXPECT_EQ(be(f, trailer[0].offset + 20 + 12 * i, 4), frames[i].size());
+    }
+    EXPECT_EQ(be(f, 4, 8), f.size() - 12);
+}
+
+TEST(DsdiffWriter, ChannelIdsAndLoudspeakerConfiguration)
+{
+    struct Case {
+        int channels;
+        std::string ids;
+        std::uint64_t config;
+    } cases[] = {{5, "MLFTMRGTC   LS  RS  ", 3}, {6, "MLFTMRGTC   LFE LS  RS  ", 4}, {3, "C000C001C002", 65535}};
+    const disc_handle d = discWithTexts();
+    for (const Case& c : cases) {
+        const std::string f = writeJob(d, "dsdiff", c.channels, false, 0, {std::string(4704u * c.channels, 'x')});
+        EXPECT_EQ(be(f, 76, 2), static_cast<std::uint64_t>(c.channels));
+        EXPECT_EQ(f.substr(78, c.ids.size()), c.ids);
+        const std::size_t lsco = 78 + c.ids.size() + 32;
+        EXPECT_EQ(f.substr(lsco, 4), "LSCO") << c.channels;
+        EXPECT_EQ(be(f, lsco + 12, 2), c.config);
+    }
+}
+
+TEST(DsdiffWriter, MissingPerformerFallsBackToTheAlbumArtist)
+{
+    const disc_handle d = discWithTexts();
+    const std::string f = writeJob(d, "dsdiff", 2, false, 0, {std::string(9408, 'x')});
+    const auto trailer = trailerOf(f);
+    const auto diin = dsdiffChunks(f, trailer[0].offset + 12, trailer[0].offset + 12 + trailer[0].size);
+    ASSERT_EQ(diin.at(1).id, "DIAR");
+    EXPECT_EQ(f.substr(diin[1].offset + 16, 12), "Album Artist");
+    const Chunk* id3 = findChunk(trailer, "ID3 ");
+    ASSERT_TRUE(id3);
+    const std::string tag = f.substr(id3->offset + 12, id3->size);
+    EXPECT_EQ(tagText(tag, "TPE1"), "Album Artist");
+    EXPECT_EQ(tagText(tag, "TIT2"), "First");
+    EXPECT_EQ(tagText(tag, "TCON"), "Other");
+    EXPECT_EQ(tagText(tag, "TYER"), "2001");
+    EXPECT_EQ(tagText(tag, "TDAT"), "0302");
+    EXPECT_EQ(tagText(tag, "TRCK"), "1");
+    // The second track has its own performer.
+    const std::string g = writeJob(d, "dsdiff", 2, false, 1, {std::string(9408, 'x')});
+    const auto trailerB = trailerOf(g);
+    const Chunk* id3b = findChunk(trailerB, "ID3 ");
+    EXPECT_EQ(tagText(g.substr(id3b->offset + 12, id3b->size), "TPE1"), "Soloist");
+}
+
+TEST(DsdiffWriter, EditMasterMarksAGapWithAStop)
+{
+    const disc_handle d = discWithTexts();   // track 1 ends at 0:52, track 2 starts at 1:00
+    const std::string f = writeJob(d, "dsdiff_edit_master", 2, false, 0, {std::string(9408, 'x')});
+    const auto trailer = trailerOf(f);
+    const auto diin = dsdiffChunks(f, trailer[0].offset + 12, trailer[0].offset + 12 + trailer[0].size);
+    std::vector<std::uint64_t> types;
+    for (const Chunk& c : diin)
+        if (c.id == "MARK")
+            types.push_back(be(f, c.offset + 24, 2));
+    EXPECT_EQ(types, (std::vector<std::uint64_t>{2, 0, 1, 0, 1}));
+    // The first stop at 0:52: minutes 0, seconds 52.
+    EXPECT_EQ(be(f, diin[3].offset + 14, 1), 0u);
+    EXPECT_EQ(be(f, diin[3].offset + 15, 1), 52u);
+    int id3 = 0;
+    for (const Chunk& c : trailer)
+        id3 += c.id == "ID3 ";
+    EXPECT_EQ(id3, 2);
+}
+
+TEST(DsfWriter, BitsReversedAndChannelsInBlocks)
+{
+    disc_handle d = discWithTexts();
+    std::string frame;
+    for (int i = 0; i < 4704; ++i)
+        frame += std::string("\x01\x0F", 2);
+    const std::string f = writeJob(d, "dsf", 2, false, 0, {frame});
+    EXPECT_EQ(static_cast<unsigned char>(f[92]), 0x80);
+    EXPECT_EQ(static_cast<unsigned char>(f[92 + 4096]), 0xF0);
+    EXPECT_EQ(le(f, 48, 4), 2u);
+    EXPECT_EQ(le(f, 64, 8), 4704u * 8);
+    // Two blocks per channel: 4704 bytes are one full block and 608 bytes of the next.
+    EXPECT_EQ(le(f, 84, 8), 4 * 4096u + 12);
+    EXPECT_EQ(f[92 + 2 * 4096 + 607], '\x80');
+    EXPECT_EQ(f[92 + 2 * 4096 + 608], '\0');
+    EXPECT_EQ(tagText(f.substr(le(f, 20, 8)), "TALB"), "Album");
+}
+
+TEST(CueSheet, PregapIndexAndTextsCutBeforeEscaping)
+{
+    disc_handle d = discWithTexts();
+    d.texts[text_disc_title] = std::string(510, 'a') + "\"xyz";
+    const std::string cue = cue_sheet_text(d, "Album.dff", 0);
+    EXPECT_EQ(cue.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(cue.find("  TRACK 01 AUDIO\n      TITLE \"First\"\n      INDEX 00 00:00:00\n      INDEX 01 00:02:00\n"),
+              std::string::npos);
+    // Track 1 ends at 0:52:00, before track 2's start: a pregap from there.
+    EXPECT_NE(cue.find("      INDEX 00 00:52:00\n      INDEX 01 01:00:00\n"), std::string::npos);
+    EXPECT_NE(cue.find("TITLE \"" + std::string(510, 'a') + "\\\"\"\n"), std::string::npos);
+    EXPECT_EQ(cue.find("CATALOG"), std::string::npos);
+    EXPECT_NE(cue.find("REM DATE 2001-02-03\n"), std::string::npos);
+
+    TempDir dir;
+    EXPECT_EQ(cue_write(d, "Album.dff", 0, dir.file("missing/x.cue")), -1);
+    EXPECT_EQ(cue_write(d, "Album.dff", 0, dir.file("x.cue")), 0);
+    EXPECT_EQ(readFile(dir.file("x.cue")), cue);
+}
+
+namespace {
+
+// An audio sector of packets (frame-start flag, bytes) and frame entries (sector spans).
+std::string audioSector(bool dst, const std::vector<std::pair<bool, std::string>>& packets,
+                        const std::vector<int>& spans, const std::vector<std::size_t>& lengths = {})
+{
+    std::string s(2048, '\0');
+    s[0] = static_cast<char>(packets.size() << 5 | spans.size() << 2 | (dst ? 1 : 0));
+    std::size_t pos = 1;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const std::size_t length = i < lengths.size() ? lengths[i] : packets[i].second.size();
+        s[pos++] = static_cast<char>((packets[i].first ? 0x80 : 0) | 2 << 3 | (length >> 8 & 7));
+        s[pos++] = static_cast<char>(length & 0xFF);
+    }
+    for (int span : spans) {
+        pos += 3;
+        if (dst)
+            s[pos++] = static_cast<char>(span << 2);
+    }
+    for (const auto& p : packets) {
+        s.replace(pos, p.second.size(), p.second);
+        pos += p.second.size();
+    }
+    return s;
+}
+
+struct Collected {
+    std::vector<std::string> frames;
+    frame_assembly::deliver_fn fn()
+    {
+        return [this](const std::uint8_t* f, std::size_t n) {
+            frames.emplace_back(reinterpret_cast<const char*>(f), n);
+            return true;
+        };
+    }
+};
+
+const std::uint8_t* bytesOf(const std::string& s)
+{
+    return reinterpret_cast<const std::uint8_t*>(s.data());
+}
+
+} // namespace
+
+TEST(FrameAssembly, BoundarySectorFinishesOnlyTheFrameInProgress)
+{
+    // Frame A spans two sectors; frame B starts and ends in the second one.
+    const std::string first = audioSector(true, {{true, std::string(1000, 'A')}}, {2});
+    const std::string second = audioSector(true, {{false, std::string(100, 'A')}, {true, std::string(50, 'B')}}, {1});
+    for (bool boundary : {true, false}) {
+        frame_assembly assembly(2);
+        Collected out;
+        ASSERT_TRUE(assembly.sector(bytesOf(first), false, out.fn()));
+        ASSERT_TRUE(assembly.sector(bytesOf(second), boundary, out.fn()));
+        ASSERT_TRUE(assembly.end(out.fn()));
+        ASSERT_EQ(out.frames.size(), boundary ? 1u : 2u) << boundary;
+        EXPECT_EQ(out.frames[0], std::string(1100, 'A'));
+        if (!boundary) {
+            EXPECT_EQ(out.frames[1], std::string(50, 'B'));
+        }
+    }
+}
+
+TEST(FrameAssembly, IncompleteFramesAreDropped)
+{
+    // A plain DSD stereo frame that lacks its last packet (9000 bytes when the next starts).
+    frame_assembly dsd(2);
+    Collected out;
+    std::string bytes(9000, 'x');
+    for (std::size_t at = 0; at < 9000; at += 1500)
+        dsd.sector(bytesOf(audioSector(false, {{at == 0, bytes.substr(at, 1500)}}, at == 0 ? std::vector<int>{0}
+                                                                                       : std::vector<int>{})),
+                   false, out.fn());
+    dsd.sector(bytesOf(audioSector(false, {{true, std::string(100, 'y')}}, {0})), false, out.fn());
+    dsd.end(out.fn());
+    EXPECT_TRUE(out.frames.empty());
+
+    // A DST frame that announces three sectors but ends after two.
+    frame_assembly dst(2);
+    dst.sector(bytesOf(audioSector(true, {{true, "abc"}}, {3})), false, out.fn());
+    dst.sector(bytesOf(audioSector(true, {{false, "def"}}, {})), false, out.fn());
+    dst.end(out.fn());
+    EXPECT_TRUE(out.frames.empty());
+}
+
+TEST(FrameAssembly, PacketLengthsAreClippedToTheSector)
+{
+    // The second packet claims 2047 bytes: it is cut at the sector's end, the third is lost.
+    const std::string s = audioSector(true, {{true, "head"}, {true, std::string(2040 - 9 - 8, 'z')}, {true, "x"}},
+                                      {1, 1, 1}, {4, 2047, 1});
+    frame_assembly assembly(2);
+    Collected out;
+    assembly.sector(bytesOf(s), false, out.fn());
+    assembly.end(out.fn());
+    ASSERT_EQ(out.frames.size(), 2u);
+    EXPECT_EQ(out.frames[0], "head");
+    EXPECT_EQ(out.frames[1].size(), 2048u - 1 - 6 - 12 - 4);
+}
+
+TEST(OutputQueue, TrackRangesIncludeTheNextTracksFirstSectorAndTheAreasLast)
+{
+    // Three tracks starting at 1000, 5000, 9000 in an area whose data runs from 900 to 12999.
+    const std::string lastSector(2048, '\0');
+    auto reader = disc_reader_from_input(std::make_unique<MemorySectorInput>(lastSector, 12999));
+    disc_handle d;
+    d.reader = reader.get();
+    d.area_count = 1;
+    d.two_channel_area = 0;
+    area_info& a = d.area[0];
+    a.toc.channel_count = 2;
+    a.toc.frame_format = 2;
+    a.toc.track_count = 3;
+    a.toc.track_start = 900;
+    a.toc.track_end = 12999;
+    a.track_start = {1000, 5000, 9000};
+    a.texts.assign(3, track_texts{});
+
+    struct Seen {
+        std::mutex mutex;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> items;   // item sectors, item done
+        std::uint32_t total = 0;
+    } seen;
+    output_queue_hooks hooks;
+    hooks.userdata = &seen;
+    hooks.progress = [](std::uint32_t total, std::uint32_t, std::uint32_t item, std::uint32_t done, void* u) {
+        auto* s = static_cast<Seen*>(u);
+        std::lock_guard lock(s->mutex);
+        s->total = total;
+        if (done == item)
+            s->items.emplace_back(item, done);
+    };
+    TempDir dir;
+    output_queue* queue = output_queue_create(&d, hooks);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(output_queue_add_track(queue, 0, k, dir.file(std::to_string(k) + ".dff"), "dsdiff", true), 0);
+    EXPECT_EQ(output_queue_add_track(queue, 0, 3, dir.file("x.dff"), "dsdiff", true), -1);
+    EXPECT_EQ(output_queue_add_track(queue, 1, 0, dir.file("x.dff"), "dsdiff", true), -1);
+    EXPECT_EQ(output_queue_add_track(queue, 0, 0, dir.file("x.wav"), "wav", true), -1);
+    ASSERT_EQ(output_queue_start(queue), 0);
+    EXPECT_EQ(output_queue_add_track(queue, 0, 0, dir.file("late.dff"), "dsdiff", true), -1);
+    output_queue_wait(queue);
+    EXPECT_TRUE(output_queue_succeeded(queue));
+    EXPECT_FALSE(output_queue_is_running(queue));
+    output_queue_destroy(queue);
+    EXPECT_EQ(seen.total, 12102u);
+    EXPECT_EQ(seen.items, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{4101, 4101}, {4001, 4001}, {4000, 4000}}));
+
+    // The edit master covers the whole area.
+    seen.items.clear();
+    queue = output_queue_create(&d, hooks);
+    ASSERT_EQ(output_queue_add_track(queue, 0, 0, dir.file("em.dff"), "dsdiff_edit_master", true), 0);
+    output_queue_start(queue);
+    output_queue_destroy(queue);
+    EXPECT_EQ(seen.total, 12100u);
+}
+
+TEST(OutputQueue, ReadErrorFailsTheJobWithoutLooping)
+{
+    const std::string sectors(4 * 2048, '\0');
+    auto reader = disc_reader_from_input(std::make_unique<MemorySectorInput>(sectors, 100, 102));
+    disc_handle d;
+    d.reader = reader.get();
+    TempDir dir;
+    output_queue* queue = output_queue_create(&d, {});
+    ASSERT_EQ(output_queue_add_range(queue, 100, 4, dir.file("raw.iso"), "iso"), 0);
+    ASSERT_EQ(output_queue_add_range(queue, 100, 2, dir.file("ok.iso"), "ISO"), 0);
+    testing::internal::CaptureStderr();
+    output_queue_start(queue);
+    output_queue_wait(queue);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(output_queue_succeeded(queue));
+    output_queue_destroy(queue);
+    EXPECT_EQ(filesIn(dir.path().string()), std::vector<std::string>{"ok.iso"});
+    EXPECT_EQ(readFile(dir.file("ok.iso")).size(), 2u * 2048);
+}
+
+TEST(OutputQueue, ADstDecoderThatCannotBeMadeFailsItsJob)
+{
+    // Seven channels are more than the DST decoder takes.
+    const std::string sectors(2 * 2048, '\0');
+    auto reader = disc_reader_from_input(std::make_unique<MemorySectorInput>(sectors, 10));
+    disc_handle d;
+    d.reader = reader.get();
+    d.area_count = 1;
+    area_info& a = d.area[0];
+    a.toc.channel_count = 7;
+    a.toc.frame_format = 0;
+    a.toc.track_count = 1;
+    a.toc.track_start = 10;
+    a.toc.track_end = 11;
+    a.track_start = {10};
+    a.texts.assign(1, track_texts{});
+    TempDir dir;
+    output_queue* queue = output_queue_create(&d, {});
+    ASSERT_EQ(output_queue_add_track(queue, 0, 0, dir.file("t.dsf"), "dsf", true), 0);
+    testing::internal::CaptureStderr();
+    output_queue_start(queue);
+    output_queue_wait(queue);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(output_queue_succeeded(queue));
+    output_queue_destroy(queue);
+    EXPECT_TRUE(filesIn(dir.path().string()).empty());
+}
+
+TEST(DsfWriter, ChannelTypeFollowsTheChannelCount)
+{
+    const disc_handle d = discWithTexts();
+    const std::uint64_t types[] = {1, 2, 3, 4, 6, 7};
+    for (int channels = 1; channels <= 6; ++channels) {
+        const std::string f = writeJob(d, "dsf", channels, false, 0, {std::string(4704u * channels, 'x')});
+        EXPECT_EQ(le(f, 48, 4), types[channels - 1]) << channels;
+        EXPECT_EQ(le(f, 52, 4), static_cast<std::uint64_t>(channels));
+    }
+}
