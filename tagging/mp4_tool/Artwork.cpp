@@ -1,0 +1,111 @@
+#include "tagging/mp4_tool/Artwork.h"
+
+#include "tagging/mp4_tool/AtomTable.h"
+#include "tagging/mp4_tool/ByteOrder.h"
+#include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/KnownAtoms.h"
+#include "tagging/mp4_tool/SourceFile.h"
+
+#include <cstdio>
+
+namespace vorn::mp4_tool {
+
+namespace {
+
+constexpr const char* kCovrPath = "moov.udta.meta.ilst.covr";
+
+// Reads the whole image; false (with the open message) when it cannot be read completely.
+bool read_image(const std::string& path, uint64_t size, std::vector<uint8_t>& bytes)
+{
+    SourceFile f(path);
+    if (!f.isOpen()) return false;
+    bytes.resize(size_t(size));
+    if (!f.readAt(0, bytes.data(), bytes.size())) {
+        std::printf("VornMP4 error: %s\n\t image file could not be read.\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void prepare_value_atom(ToolState& s, int atom, uint32_t dataType, uint32_t valueOffset, size_t capacity)
+{
+    AtomRecord& r = s.atoms[size_t(atom)];
+    r.data.emplace();
+    r.data->reserve(capacity + 50);
+    r.data->assign(4 + valueOffset, 0); // reserved word, then the value offset
+    r.length = 16 + valueOffset;
+    r.versionFlags = dataType;
+    r.containerKind = kLeaf;
+    r.atomClass = kFullBox;
+}
+
+void append_value(ToolState& s, int atom, uint32_t value, int width)
+{
+    AtomRecord& r = s.atoms[size_t(atom)];
+    if (!r.data) r.data.emplace();
+    for (int shift = width - 8; shift >= 0; shift -= 8) r.data->push_back(uint8_t(value >> shift));
+    r.length += uint64_t(width / 8);
+}
+
+void ensure_itunes_handler(ToolState& s)
+{
+    if (s.metadataStyle != kStyleITunes || s.hdlrAtom >= 0) return;
+    FindOptions find;
+    find.atomClass = kFullBox;
+    s.hdlrAtom = find_atom(s, "moov.udta.meta.hdlr", find);
+    if (s.hdlrAtom >= 0) return;
+    find.create = true;
+    s.hdlrAtom = find_atom(s, "moov.udta.meta.hdlr", find);
+    if (s.hdlrAtom < 0) return;
+    AtomRecord& h = s.atoms[size_t(s.hdlrAtom)];
+    h.data.emplace();
+    h.length = 12;
+    h.versionFlags = 0;
+    h.containerKind = kLeaf;
+    h.atomClass = kFullBox;
+    for (uint32_t v : {0u, fourcc("mdir"), fourcc("appl"), 0u, 0u}) append_value(s, s.hdlrAtom, v, 32);
+    append_value(s, s.hdlrAtom, 0, 16); // empty name: 34 bytes in all
+}
+
+void set_artwork(ToolState& s, const std::string& imagePath)
+{
+    if (s.metadataStyle != kStyleITunes) return;
+    if (imagePath == "REMOVE_ALL") {
+        remove_atom_by_path(s, kCovrPath, kBox, 0);
+        if (s.mvhdAtom < 0) s.mvhdAtom = find_atom(s, "moov.mvhd", FindOptions{});
+        if (s.mvhdAtom >= 0) mark_modified_time(s, s.mvhdAtom);
+        return;
+    }
+    // The image is checked before the table is touched, so a bad image changes nothing.
+    test_readable(imagePath, false);
+    const uint64_t size = file_size(imagePath);
+    if (size == 0) {
+        std::printf("VornMP4 error: %s\n\t image file is empty and cannot be embedded.\n", imagePath.c_str());
+        return;
+    }
+    const int type = image_type(imagePath);
+    if (type == 0) return;
+    std::vector<uint8_t> image;
+    if (size > 0xFFFFFFFFull - 16 || !read_image(imagePath, size, image)) return;
+
+    ensure_itunes_handler(s);
+    FindOptions find;
+    find.create = true;
+    find.atomClass = kBox;
+    int covr = find_atom(s, kCovrPath, find);
+    if (covr < 0) return;
+    const KnownAtom& row = known_atom(itunes_data_row());
+    int data = create_child_atom(s, "data", row.containerKind, row.atomClass, 16, 0, 0, 6, last_descendant(s, covr));
+    if (data < 0) return;
+    prepare_value_atom(s, data, uint32_t(type), 0, image.size());
+    AtomRecord& d = s.atoms[size_t(data)];
+    d.data->insert(d.data->end(), image.begin(), image.end());
+    d.length += image.size();
+    s.fileSize += image.size();
+    s.modified = true;
+    mark_modified_time(s, data);
+}
+
+} // namespace vorn::mp4_tool
