@@ -417,6 +417,20 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
     return true;
 }
 
+// The mode a newly created file gets (0666 less the process's umask), read without changing it.
+mode_t new_file_mode()
+{
+    mode_t mask = 022;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned value;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) mask = mode_t(value);
+        std::fclose(f);
+    }
+    return 0666 & ~mask;
+}
+
 // Creates a fresh file next to `path`: for a "-temp-" result beside the source, or a hidden
 // temporary that is renamed over the output.
 int create_exclusive(std::string& path, const std::string& source, bool besideSource)
@@ -561,8 +575,7 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
     }
     if (ok) {
         struct stat st {};
-        if (!besideSource && (::stat(target.c_str(), &st) == 0 || ::stat(sourcePath.c_str(), &st) == 0))
-            ::fchmod(out, st.st_mode & 07777);
+        if (!besideSource) ::fchmod(out, ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : new_file_mode());
         ok = ::fsync(out) == 0;
     }
     if (::close(out) != 0) ok = false;
