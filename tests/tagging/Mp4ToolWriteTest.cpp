@@ -218,6 +218,7 @@ struct MediaCase {
     const char* name;
     mp4::M4aOptions options;
     const char* real;   // a real fixture instead
+    bool deepScan = false;
 };
 
 class WriteMedia : public testing::TestWithParam<MediaCase> {};
@@ -232,7 +233,7 @@ TEST_P(WriteMedia, PacketsAndCoverSurvive)
     const std::string png = makePng(24, 24);
     writeFile(image, png);
     std::vector<std::string> coversBefore = mp4::coverImages(media);
-    Mp4RunResult r = runMp4Tool({media, "--artwork", image}, out);
+    Mp4RunResult r = runMp4Tool({media, c.deepScan ? "--DeepScan" : "--artwork", image}, out);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(mp4::audioPackets(out), mp4::audioPackets(media));
     std::vector<std::string> covers = mp4::coverImages(out);
@@ -247,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Files, WriteMedia,
         MediaCase{"alacFaststartTagged", with<mp4::M4aOptions>([&](auto& o) { o.codec = "alac"; o.faststart = true; o.title = "Song"; }), nullptr},
         MediaCase{"aacWithCover", with<mp4::M4aOptions>([&](auto& o) { o.title = "Song"; o.coverJpeg = makeJpeg(16, 16); }), nullptr},
         MediaCase{"realHasTags", {}, "has-tags.m4a"}, MediaCase{"realNoTags", {}, "no-tags.m4a"},
-        MediaCase{"realAlac", {}, "alac.m4a"}),
+        MediaCase{"realAlac", {}, "alac.m4a"}, MediaCase{"aacDeepScan", {}, nullptr, true},
+        MediaCase{"realAlacDeepScan", {}, "alac.m4a", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
