@@ -2,8 +2,7 @@
 
 namespace vorn::mp4_tool {
 
-// The listing pages are not part of this tool yet; these shapes print nothing.
-void print_brands(const std::string&) {}
+// The ID3 pages are not part of this tool yet; these shapes print nothing.
 void print_id3_frame_list() {}
 void print_image_type_list() {}
 

@@ -4,8 +4,9 @@
 
 namespace vorn::mp4_tool {
 
-// Pages of the metadata listing: the file's brands, the ID3 frame and image type lists.
+// The brands report: major and compatible brands and the tagging schemes for the file.
 void print_brands(const std::string& path);
+// The ID3 frame and image type lists.
 void print_id3_frame_list();
 void print_image_type_list();
 

@@ -108,11 +108,34 @@ TEST_F(EntryEditRun, TwoArgumentsScanSilently)
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(EntryEditRun, BrandsShapeEndsTheRun)
+TEST_F(EntryEditRun, BrandsReport)
 {
-    Mp4RunResult r = runMp4Tool({media, "--brands"}, out);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_FALSE(fs::exists(out));
+    const std::string schemesTail = "   ISO-copyright notices @ movie and/or track level allowed.\n"
+                                    "   uuid private user extension tags allowed.\n";
+    struct Case {
+        std::string file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {mp4::tinyM4a(), " Major Brand: M4A   -  version 0\n Compatible Brands: M4A  mp42 isom\n Tagging schemes available:\n"
+                         "   iTunes-style metadata allowed.\n   ID3 tags on ID32 atoms @ file/movie/track level allowed.\n"
+                + schemesTail},
+        {mp4::box("ftyp", std::string("3gp7") + mp4::be32(5) + "3gp7" + std::string(4, '\0')) + mp4::box("free", ""),
+            " Major Brand: 3gp7  -  version 5\n Compatible Brands: 3gp7\n Tagging schemes available:\n"
+            "   3GP-style asset metadata allowed.\n   ID3 tags on ID32 atoms @ file/movie/track level allowed.\n"
+                + schemesTail},
+        {"no brand box here", " Tagging schemes available:\n" + schemesTail},
+    };
+    for (const Case& c : cases) {
+        writeFile(media, c.file);
+        for (const char* option : {"--brands", "-brands"}) {
+            Mp4RunResult r = runMp4Tool({media, option}, out);
+            EXPECT_EQ(r.status, 0);
+            std::string text = r.out.rfind("\xEF\xBB\xBF", 0) == 0 ? r.out.substr(3) : r.out;
+            EXPECT_EQ(text, c.expected);
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
 }
 
 TEST_F(EntryEditRun, TooLongMediaPathIsRefused)
