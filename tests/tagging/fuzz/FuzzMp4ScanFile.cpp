@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     close(fd);
     g_path = name;
     std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
     return 0;
 }
 
