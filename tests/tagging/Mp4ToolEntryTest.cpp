@@ -21,6 +21,8 @@ struct Shape {
     int lines;            // -1: not checked
 };
 
+void PrintTo(const Shape& c, std::ostream* os) { *os << c.name; }
+
 class EntryShapes : public testing::TestWithParam<Shape> {};
 
 TEST_P(EntryShapes, PrintsThePageAndWritesNothing)

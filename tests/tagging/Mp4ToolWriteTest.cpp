@@ -1,3 +1,6 @@
+#include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/FileScan.h"
+#include "tagging/mp4_tool/FileWriter.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
@@ -212,6 +215,30 @@ TEST_F(WriteLayout, UnwritableOutputFailsAndLeavesNothing)
     EXPECT_EQ(r.out.find("Finished writing"), std::string::npos);
 }
 
+TEST_F(WriteLayout, SourceEndingEarlyFailsTheWriteAndLeavesNoOutput)
+{
+    const std::string bytes = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = false; }));
+    writeFile(media, bytes);
+    writeFile(image, jpeg);
+    vorn::mp4_tool::ToolState s;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    vorn::mp4_tool::scan_file(s, media, false);
+    vorn::mp4_tool::set_artwork(s, image);
+    ASSERT_TRUE(vorn::mp4_tool::compute_atom_lengths(s));
+    fs::resize_file(media, bytes.size() - 150); // the media data now ends early
+    const bool written = vorn::mp4_tool::write_file(s, media, out);
+    const std::string stdoutText = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(written);
+    EXPECT_NE(err.find("the source ended early"), std::string::npos) << err;
+    EXPECT_EQ(stdoutText.find("Finished writing"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 2); // the source and the image: no temporary is left
+}
+
 // Files written by libavformat and files from elsewhere: the audio packets are untouched and the
 // cover read back is the image.
 struct MediaCase {
@@ -220,6 +247,8 @@ struct MediaCase {
     const char* real;   // a real fixture instead
     bool deepScan = false;
 };
+
+void PrintTo(const MediaCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteMedia : public testing::TestWithParam<MediaCase> {};
 
