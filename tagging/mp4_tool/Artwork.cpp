@@ -5,6 +5,7 @@
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/KnownAtoms.h"
 #include "tagging/mp4_tool/SourceFile.h"
+#include "tagging/mp4_tool/Tables.h"
 
 #include <cstdio>
 
@@ -47,6 +48,80 @@ void append_value(ToolState& s, int atom, uint32_t value, int width)
     if (!r.data) r.data.emplace();
     for (int shift = width - 8; shift >= 0; shift -= 8) r.data->push_back(uint8_t(value >> shift));
     r.length += uint64_t(width / 8);
+}
+
+void append_text(ToolState& s, int atom, std::string_view text, int textType)
+{
+    AtomRecord& r = s.atoms[size_t(atom)];
+    if (!r.data) r.data.emplace();
+    std::string_view kept = text;
+    if (textType == 0) {
+        const size_t chars = utf8_char_count(text);
+        if (chars > 255) {
+            kept = text.substr(0, utf8_char_count(text, 255));
+            int parent = parent_atom(s, atom);
+            std::printf("VornMP4 warning: %.4s was trimmed to 255 characters (%u characters over)\n",
+                parent >= 0 ? s.atoms[size_t(parent)].name.data() : r.name.data(), unsigned(chars - 255));
+        }
+    }
+    if (textType == 16) {
+        std::vector<uint8_t> units(kept.size() * 2 + 2);
+        units[0] = 0xFE;
+        units[1] = 0xFF;
+        int n = utf8_to_utf16be(units.data() + 2, units.size() - 2, reinterpret_cast<const uint8_t*>(kept.data()), kept.size());
+        if (n < 0) return;
+        r.data->insert(r.data->end(), units.begin(), units.begin() + 2 + n);
+        r.length += uint64_t(2 + n);
+        return;
+    }
+    r.data->insert(r.data->end(), kept.begin(), kept.end());
+    r.length += kept.size();
+    if (textType == 8) {
+        r.data->push_back(0);
+        r.length += 1;
+    }
+}
+
+int set_itunes_item(ToolState& s, const std::string& path, std::string_view text, uint32_t dataType)
+{
+    if (!warn_unless(s.metadataStyle == kStyleITunes, 1, path.c_str())) return -1;
+    if (text.empty()) {
+        remove_atom_by_path(s, path, kFullBox, 0);
+        return -1;
+    }
+    ensure_itunes_handler(s);
+    FindOptions find;
+    find.create = true;
+    find.atomClass = kFullBox;
+    int data = find_atom(s, path, find);
+    if (data < 0) return -1;
+    prepare_value_atom(s, data, dataType, 0, 1257);
+    s.modified = true;
+    mark_modified_time(s, data);
+    return data;
+}
+
+void set_genre(ToolState& s, std::string_view genre)
+{
+    static const std::string kNumbered = "moov.udta.meta.ilst.gnre.data";
+    static const std::string kText = "moov.udta.meta.ilst.\xA9gen.data";
+    if (!warn_unless(s.metadataStyle == kStyleITunes, 1, "genre")) return;
+    const int number = genre.empty() ? 0 : genre_number_of_name(genre);
+    if (genre.empty() || number > 0) remove_atom_by_path(s, kText, kFullBox, 0);
+    if (genre.empty() || number == 0) remove_atom_by_path(s, kNumbered, kFullBox, 0);
+    if (genre.empty()) {
+        s.modified = true;
+        if (s.mvhdAtom < 0) s.mvhdAtom = find_atom(s, "moov.mvhd", FindOptions{});
+        mark_modified_time(s, s.mvhdAtom);
+        return;
+    }
+    if (number > 0) {
+        int data = set_itunes_item(s, kNumbered, genre, 0);
+        if (data >= 0) append_value(s, data, uint32_t(number), 16);
+    } else {
+        int data = set_itunes_item(s, kText, genre, 1);
+        if (data >= 0) append_text(s, data, genre, 0);
+    }
 }
 
 void ensure_itunes_handler(ToolState& s)

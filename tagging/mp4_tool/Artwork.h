@@ -3,6 +3,7 @@
 #include "tagging/mp4_tool/ToolState.h"
 
 #include <string>
+#include <string_view>
 
 namespace vorn::mp4_tool {
 
@@ -14,5 +15,14 @@ void ensure_itunes_handler(ToolState& s);
 void prepare_value_atom(ToolState& s, int atom, uint32_t dataType, uint32_t valueOffset, size_t capacity);
 // Appends a big-endian integer of `width` bits (0: none) to the payload.
 void append_value(ToolState& s, int atom, uint32_t value, int width);
+// Text kinds of append_text: 0 UTF-8 (at most 255 characters), 1 long UTF-8, 3 whole text,
+// 8 with its terminating zero, 16 UTF-16 big-endian after FE FF.
+void append_text(ToolState& s, int atom, std::string_view text, int textType);
+// The data atom at `path` made ready for a value of `dataType` (an empty text removes the item);
+// -1 when the file is not iTunes-style or the item was removed.
+int set_itunes_item(ToolState& s, const std::string& path, std::string_view text, uint32_t dataType);
+// A standard genre goes into gnre by number, any other text into the (A9)gen text item; an
+// empty text removes both.
+void set_genre(ToolState& s, std::string_view genre);
 
 } // namespace vorn::mp4_tool

@@ -3,6 +3,7 @@
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Uuid.h"
 #include "tagging/mp4_tool/FileScan.h"
+#include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/KnownAtoms.h"
 #include "tests/support/ImageFixtures.h"
@@ -253,6 +254,51 @@ TEST_F(Scan, TooManyAtoms)
     Mp4RunResult r = runMp4Tool({media, "--artwork", dir.file("c.png")}, dir.file("out.m4a"));
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(fs::exists(dir.file("out.m4a")));
+}
+
+TEST_F(Scan, GenreAndTextItems)
+{
+    scan(mp4::tinyM4a());
+    const std::string numbered = "moov.udta.meta.ilst.gnre.data", text = "moov.udta.meta.ilst.\xA9gen.data";
+    auto payload = [&](const std::string& path) {
+        int a = find_atom(s, path, {});
+        return a < 0 || !s.atoms[size_t(a)].data ? std::string("none")
+                                                 : std::string(s.atoms[size_t(a)].data->begin(), s.atoms[size_t(a)].data->end());
+    };
+    set_genre(s, "Rock");
+    EXPECT_EQ(payload(numbered), std::string(4, '\0') + mp4::be16(18));
+    EXPECT_EQ(payload(text), "none");
+    set_genre(s, "Chiptune");
+    EXPECT_EQ(payload(numbered), "none");
+    EXPECT_EQ(payload(text), std::string(4, '\0') + "Chiptune");
+    EXPECT_EQ(s.atoms[size_t(find_atom(s, text, {}))].versionFlags, 1u);
+    set_genre(s, "");
+    EXPECT_EQ(payload(text), "none");
+    EXPECT_EQ(payload(numbered), "none");
+
+    // A long UTF-8 text keeps 255 characters.
+    std::string longText;
+    for (int i = 0; i < 300; ++i) longText += "\xC3\xA9";
+    int data = set_itunes_item(s, "moov.udta.meta.ilst.\xA9" "cmt.data", longText, 1);
+    ASSERT_GE(data, 0);
+    testing::internal::CaptureStdout();
+    append_text(s, data, longText, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "VornMP4 warning: \xA9" "cmt was trimmed to 255 characters (45 characters over)\n");
+    EXPECT_EQ(s.atoms[size_t(data)].length, 16u + 510u);
+    append_text(s, data, "\xC3\xA9", 16);
+    EXPECT_EQ(payload("moov.udta.meta.ilst.\xA9" "cmt.data").substr(4 + 510), std::string("\xFE\xFF\x00\xE9", 4));
+
+    // The items are written out with the file.
+    set_genre(s, "Rock");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(compute_atom_lengths(s));
+    ASSERT_TRUE(write_file(s, media, dir.file("out.m4a")));
+    testing::internal::GetCapturedStdout();
+    const std::string written = readFile(dir.file("out.m4a"));
+    auto gnre = mp4::findBox(written, numbered);
+    ASSERT_TRUE(gnre);
+    EXPECT_EQ(written.substr(gnre->offset, size_t(gnre->size)), mp4::be32(18) + "data" + mp4::be32(0) + mp4::be32(0) + mp4::be16(18));
+    EXPECT_EQ(mp4::findBox(written, "moov.udta.meta.ilst.\xA9" "cmt.data")->size, 16u + 514u);
 }
 
 TEST(KnownAtoms, Rows)
