@@ -6,8 +6,11 @@
 #include "tagging/mp4_tool/KnownAtoms.h"
 #include "tagging/mp4_tool/SourceFile.h"
 #include "tagging/mp4_tool/Tables.h"
+#include "tagging/mp4_tool/Uuid.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace vorn::mp4_tool {
 
@@ -122,6 +125,49 @@ void set_genre(ToolState& s, std::string_view genre)
         int data = set_itunes_item(s, kText, genre, 1);
         if (data >= 0) append_text(s, data, genre, 0);
     }
+}
+
+void set_uuid_atom(ToolState& s, const std::string& path, std::string_view name, uint32_t dataType,
+    std::string_view value)
+{
+    if (dataType != 1 && dataType != 88) {
+        std::printf("VM warning: only text or file types are allowed on uuid atom %.*s (%u-%u); skipping\n",
+            int(name.size()), name.data(), dataType, 0u);
+        return;
+    }
+    // A name given in UTF-8 ("\xC2\xA9xyz") is hashed as its Latin-1 bytes.
+    uint8_t name4[8] = {};
+    int n = utf8_to_latin1(name4, sizeof name4, reinterpret_cast<const uint8_t*>(name.data()), name.size());
+    if (n < 4) std::memcpy(name4, name.data(), std::min<size_t>(4, name.size()));
+    uint8_t uuid[17];
+    uuid_for_atom_name(name4, uuid);
+    const std::string full = path + ".uuid=" + std::string(reinterpret_cast<const char*>(uuid), 16);
+    s.modified = true;
+    if (value.empty()) {
+        remove_atom_by_path(s, full, kUuidBox, 0);
+        return;
+    }
+    std::vector<uint8_t> bytes(value.begin(), value.end());
+    if (dataType == 88) {
+        const std::string file(value);
+        if (!read_image(file, file_size(file), bytes)) return;
+    }
+    FindOptions find;
+    find.create = true;
+    find.atomClass = kUuidBox;
+    find.fullUuids = true;
+    int atom = find_atom(s, full, find);
+    if (atom < 0) return;
+    AtomRecord& r = s.atoms[size_t(atom)];
+    r.uuidStyle = 2;
+    std::memcpy(r.uuidAppName.data(), name4, 4);
+    r.versionFlags = dataType;
+    r.containerKind = kLeaf;
+    r.atomClass = kUuidBox;
+    r.data = std::vector<uint8_t>(4, 0); // reserved, then the value
+    r.data->insert(r.data->end(), bytes.begin(), bytes.end());
+    r.length = 32 + r.data->size();
+    mark_modified_time(s, atom);
 }
 
 void ensure_itunes_handler(ToolState& s)

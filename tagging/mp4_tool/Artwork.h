@@ -24,5 +24,9 @@ int set_itunes_item(ToolState& s, const std::string& path, std::string_view text
 // A standard genre goes into gnre by number, any other text into the (A9)gen text item; an
 // empty text removes both.
 void set_genre(ToolState& s, std::string_view genre);
+// A uuid atom named by the tool's uuid for `name` under `path`: type 1 holds the text, type 88
+// the bytes of the file the value names; an empty value removes the atom.
+void set_uuid_atom(ToolState& s, const std::string& path, std::string_view name, uint32_t dataType,
+    std::string_view value);
 
 } // namespace vorn::mp4_tool

@@ -301,6 +301,40 @@ TEST_F(Scan, GenreAndTextItems)
     EXPECT_EQ(mp4::findBox(written, "moov.udta.meta.ilst.\xA9" "cmt.data")->size, 16u + 514u);
 }
 
+TEST_F(Scan, ToolUuidAtomsRoundTrip)
+{
+    scan(mp4::tinyM4a());
+    testing::internal::CaptureStdout();
+    set_uuid_atom(s, "moov.udta", "abcd", 5, "x");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "VM warning: only text or file types are allowed on uuid atom abcd (5-0); skipping\n");
+    set_uuid_atom(s, "moov.udta", "abcd", 1, "hello");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(compute_atom_lengths(s));
+    const std::string out = dir.file("out.m4a");
+    ASSERT_TRUE(write_file(s, media, out));
+    testing::internal::GetCapturedStdout();
+    const std::string written = readFile(out);
+    auto uuid = mp4::findBox(written, "moov.udta.uuid");
+    ASSERT_TRUE(uuid);
+    EXPECT_EQ(uuid->size, 32u + 4u + 5u);
+    EXPECT_EQ(written.substr(uuid->offset + 24, 17), std::string("abcd") + mp4::be32(1) + std::string(4, '\0') + "hello");
+
+    // Scanned again, the atom is recognised as the tool's own and can be removed.
+    ToolState again;
+    testing::internal::CaptureStdout();
+    scan_file(again, out, false);
+    testing::internal::GetCapturedStdout();
+    int found = -1;
+    for (int a : list_order(again))
+        if (again.atoms[size_t(a)].atomClass == kUuidBox) found = a;
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(again.atoms[size_t(found)].uuidStyle, 2);
+    EXPECT_EQ(std::string(again.atoms[size_t(found)].uuidAppName.data(), 4), "abcd");
+    EXPECT_EQ(again.atoms[size_t(found)].versionFlags, 1u);
+    set_uuid_atom(again, "moov.udta", "abcd", 1, "");
+    EXPECT_TRUE(again.atoms[size_t(found)].removed());
+}
+
 TEST(KnownAtoms, Rows)
 {
     EXPECT_EQ(known_atom_count(), 187);
