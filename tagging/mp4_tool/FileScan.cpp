@@ -393,6 +393,7 @@ void scan_file(ToolState& s, const std::string& path, bool deepScan)
     if (s.parsed) return;
     s.parsed = true;
     s.deepScan = deepScan;
+    s.sourcePath = path;
     s.sourceSize = s.fileSize = file_size(path);
     SourceFile file(path);
     if (!file.isOpen()) {

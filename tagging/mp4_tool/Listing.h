@@ -1,9 +1,25 @@
 #pragma once
 
+#include "tagging/mp4_tool/ToolState.h"
+
+#include <string>
+
 namespace vorn::mp4_tool {
 
 // Writes the UTF-8 byte-order mark to standard output once per process, before the first
 // listing line.
 void write_listing_bom();
+
+// The atom tree with offsets and sizes, then the size summary.
+void print_atom_tree(ToolState& s);
+// One line per table entry.
+void print_atom_table(const ToolState& s);
+// The items under moov.udta.meta.ilst: mode 1 lists them, mode 20 extracts the artwork to
+// "<base>_artwork_<n>" files. `ilst` -1: find it.
+void list_itunes_items(ToolState& s, const std::string& base, int mode, int ilst = -1);
+// The value of a data atom, formatted by its item.
+void print_item_data(const ToolState& s, int atom);
+// Writes one cover picture to "<base>_artwork_<n>" (with .png or .jpg by its signature).
+void extract_cover_artwork(const ToolState& s, int atom, const std::string& base, int piece);
 
 } // namespace vorn::mp4_tool

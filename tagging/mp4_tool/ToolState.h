@@ -58,6 +58,7 @@ struct ToolState {
     bool deepScan = false;
     bool modified = false;
     bool paddingRemoved = false;
+    std::string sourcePath;         // the scanned file
     uint64_t sourceSize = 0;        // size of the source file on disk
     uint64_t fileSize = 0;          // source size plus the image bytes read
     uint64_t trailingZeros = 0;
@@ -73,6 +74,7 @@ struct ToolState {
     int stopStatus = -1;            // >= 0: a condition the run cannot continue from
     int progressCalls = 0;
     uint64_t progressTotal = 0;
+    uint64_t mediaDataTotal = 0;    // counted by the atom tree listing
 
     ToolState() { atoms.reserve(kMaxAtoms); }
     int atomCount() const { return int(atoms.size()); }

@@ -67,7 +67,7 @@ std::string moov_box(const TinyOptions& o, uint64_t mdatPayloadStart)
     if (o.withTags) {
         std::string ihdlr = fullBox("hdlr", 0, be32(0) + "mdir" + "appl" + be32(0) + be32(0) + be16(0));
         std::string title = box("\xA9nam", fullBox("data", 1, be32(0) + "Tiny"));
-        udta = box("udta", fullBox("meta", 0, ihdlr + box("ilst", title)));
+        udta = box("udta", fullBox("meta", 0, ihdlr + box("ilst", title + o.extraItems)));
     }
     return box("moov", mvhd + trak + udta);
 }

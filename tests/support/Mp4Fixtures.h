@@ -26,6 +26,7 @@ struct TinyOptions {
     bool mdatToEnd = false;      // size field 0 (mdat last)
     size_t trailingZeros = 0;
     std::string extraFileLevel;  // bytes inserted after ftyp
+    std::string extraItems;      // items appended to ilst (with withTags)
 };
 // A one-track audio file of three chunks with distinct bytes; chunkBytes() gives them.
 std::string tinyM4a(const TinyOptions& options = {});
