@@ -245,4 +245,36 @@ void list_itunes_items(ToolState& s, const std::string& base, int mode, int ilst
     if (mode == 1 && pieces > 1) std::printf("Atom \"covr\" contains: %i pieces of artwork\n", pieces);
 }
 
+uint32_t sum_atom_lengths(const ToolState& s, std::string_view name)
+{
+    uint32_t sum = 0;
+    for (int a : list_order(s)) {
+        const AtomRecord& r = s.atoms[size_t(a)];
+        if (!r.is(name)) continue;
+        sum += r.length == 1 ? uint32_t(r.extendedLength) : r.length == 0 ? uint32_t(s.sourceSize - r.start) : uint32_t(r.length);
+    }
+    return sum;
+}
+
+std::string format_duration(double x)
+{
+    const uint64_t secs = uint64_t(x);
+    const uint64_t h = secs / 3600, m = (secs - 3600 * h) / 60, r = secs % 60;
+    char part[32];
+    std::string text;
+    if (h) {
+        std::snprintf(part, sizeof part, "%02llu:", (unsigned long long)h);
+        text += part;
+    }
+    if (m) std::snprintf(part, sizeof part, "%02llu:", (unsigned long long)m);
+    else std::snprintf(part, sizeof part, "0:");
+    text += part;
+    if (r) std::snprintf(part, sizeof part, "%02llu", (unsigned long long)r);
+    else std::snprintf(part, sizeof part, "0");
+    text += part;
+    std::snprintf(part, sizeof part, "%.2lf", x - double(secs));
+    text += part + 1; // without the leading "0"
+    return text;
+}
+
 } // namespace vorn::mp4_tool

@@ -3,6 +3,7 @@
 #include "tagging/mp4_tool/ToolState.h"
 
 #include <string>
+#include <string_view>
 
 namespace vorn::mp4_tool {
 
@@ -21,5 +22,10 @@ void list_itunes_items(ToolState& s, const std::string& base, int mode, int ilst
 void print_item_data(const ToolState& s, int atom);
 // Writes one cover picture to "<base>_artwork_<n>" (with .png or .jpg by its signature).
 void extract_cover_artwork(const ToolState& s, int atom, const std::string& base, int piece);
+
+// Sum of the lengths of all atoms of that name in file order.
+uint32_t sum_atom_lengths(const ToolState& s, std::string_view name);
+// "01:15.50" style text of a duration in seconds.
+std::string format_duration(double seconds);
 
 } // namespace vorn::mp4_tool

@@ -103,4 +103,19 @@ TEST_F(Listing, AtomTreeAndTable)
     EXPECT_EQ(lineCount(table), s.atomCount() + 1);
 }
 
+TEST(ListingHelpers, DurationsAndSums)
+{
+    EXPECT_EQ(format_duration(75.5), "01:15.50");
+    EXPECT_EQ(format_duration(3725.25), "01:02:05.25");
+    EXPECT_EQ(format_duration(60), "01:0.00");
+    EXPECT_EQ(format_duration(0.5), "0:0.50");
+}
+
+TEST_F(Listing, SumOfAtomLengths)
+{
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.mdat64 = true; }));
+    EXPECT_EQ(sum_atom_lengths(s, "mdat"), 316u);
+    EXPECT_EQ(sum_atom_lengths(s, "free"), 8u);
+}
+
 } // namespace
