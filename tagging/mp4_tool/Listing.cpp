@@ -60,6 +60,24 @@ void print_hex(const std::vector<uint8_t>& v)
     std::printf("\n");
 }
 
+// A file attachment: description, suffix, mime type and data, each with its length.
+void print_attachment(const std::vector<uint8_t>& v)
+{
+    size_t at = 0;
+    auto take = [&](size_t n, std::string& out) {
+        if (at + n > v.size()) return false;
+        out.assign(v.begin() + long(at), v.begin() + long(at + n));
+        at += n;
+        return true;
+    };
+    std::string description, suffix, mime;
+    if (v.size() < 4) return;
+    const size_t n = read_be32(v.data());
+    at = 4;
+    if (!take(n, description) || at >= v.size() || !take(v[at++], suffix) || at >= v.size() || !take(v[at++], mime)) return;
+    std::printf("FILE%s; mime-type=%s; description=%s\n", suffix.c_str(), mime.c_str(), description.c_str());
+}
+
 } // namespace
 
 void write_listing_bom()
@@ -183,6 +201,8 @@ void print_item_data(const ToolState& s, int atom)
         }
     } else if (type == 21 && (value.empty() || value.size() == 3)) {
         // nothing
+    } else if (type == 88 && r.atomClass == kUuidBox && r.uuidStyle == 2) {
+        print_attachment(value);
     } else {
         print_hex(value);
     }
@@ -243,6 +263,29 @@ void list_itunes_items(ToolState& s, const std::string& base, int mode, int ilst
     }
     if (mode == 1 && pieces == 1) std::printf("Atom \"covr\" contains: %i piece of artwork\n", pieces);
     if (mode == 1 && pieces > 1) std::printf("Atom \"covr\" contains: %i pieces of artwork\n", pieces);
+}
+
+void list_uuid_atoms(ToolState& s, int mode)
+{
+    write_listing_bom();
+    const int meta = find_atom(s, "moov.udta.meta", FindOptions{});
+    if (meta < 0 || mode != 1) return;
+    const int level = s.atoms[size_t(meta)].level;
+    for (int a = s.atoms[size_t(meta)].next; a > 0 && s.atoms[size_t(a)].level > level; a = s.atoms[size_t(a)].next) {
+        const AtomRecord& r = s.atoms[size_t(a)];
+        if (r.atomClass != kUuidBox) continue;
+        if (r.uuidStyle == 2) {
+            uuid_host u;
+            std::memcpy(&u, r.name.data(), 16);
+            std::printf("Atom uuid=");
+            uuid_print(u, false);
+            std::printf(" (VM uuid for \"%s\") contains: ", latin1_name(r.uuidAppName.data(), 4).c_str());
+            print_item_data(s, a);
+        } else if (r.uuidStyle == 0) {
+            std::printf("Atom uuid=\"%s\" contains: ", latin1_name(r.name.data(), 4).c_str());
+            print_item_data(s, a);
+        }
+    }
 }
 
 uint32_t sum_atom_lengths(const ToolState& s, std::string_view name)

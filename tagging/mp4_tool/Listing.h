@@ -23,6 +23,8 @@ void print_item_data(const ToolState& s, int atom);
 // Writes one cover picture to "<base>_artwork_<n>" (with .png or .jpg by its signature).
 void extract_cover_artwork(const ToolState& s, int atom, const std::string& base, int piece);
 
+// The uuid atoms under moov.udta.meta: mode 1 lists them.
+void list_uuid_atoms(ToolState& s, int mode);
 // Sum of the lengths of all atoms of that name in file order.
 uint32_t sum_atom_lengths(const ToolState& s, std::string_view name);
 // "01:15.50" style text of a duration in seconds.

@@ -1,5 +1,8 @@
+#include "tagging/mp4_tool/Artwork.h"
 #include "tagging/mp4_tool/FileScan.h"
+#include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/Listing.h"
+#include "tagging/mp4_tool/Uuid.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/TempDir.h"
@@ -7,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -116,6 +120,28 @@ TEST_F(Listing, SumOfAtomLengths)
     scan(with<mp4::TinyOptions>([&](auto& o) { o.mdat64 = true; }));
     EXPECT_EQ(sum_atom_lengths(s, "mdat"), 316u);
     EXPECT_EQ(sum_atom_lengths(s, "free"), 8u);
+}
+
+TEST_F(Listing, ToolUuidAtoms)
+{
+    scan(mp4::TinyOptions{});
+    set_uuid_atom(s, "moov.udta.meta", "note", 1, "hello");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(compute_atom_lengths(s));
+    ASSERT_TRUE(write_file(s, dir.file("in.m4a"), dir.file("out.m4a")));
+    testing::internal::GetCapturedStdout();
+    ToolState again;
+    testing::internal::CaptureStdout();
+    scan_file(again, dir.file("out.m4a"), false);
+    testing::internal::GetCapturedStdout();
+    uint8_t u[17];
+    uuid_for_atom_name(reinterpret_cast<const uint8_t*>("note"), u);
+    uuid_host h;
+    std::memcpy(&h, u, 16);
+    char text[37];
+    uuid_format(h, text);
+    EXPECT_EQ(output([&] { list_uuid_atoms(again, 1); }),
+        std::string("Atom uuid=") + text + " (VM uuid for \"note\") contains: hello\n");
 }
 
 } // namespace
