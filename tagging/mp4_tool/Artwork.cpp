@@ -127,6 +127,41 @@ void set_genre(ToolState& s, std::string_view genre)
     }
 }
 
+void set_3gp_asset(ToolState& s, std::string_view name, std::string_view value, unsigned track, uint16_t language,
+    bool utf16)
+{
+    const std::string asset(name.substr(0, 4));
+    if (!warn_unless(s.metadataStyle >= 300 && s.metadataStyle < 400, 2, asset.c_str())) return;
+    std::string path = "moov.udta." + asset;
+    if (track > 0) {
+        if (!warn_unless(track <= unsigned(track_count_or_find(s, 0, {})), 5, asset.c_str())) return;
+        path = "moov.trak[" + std::to_string(track) + "].udta." + asset;
+    }
+    const uint8_t cls = language ? kPackedLanguageBox : kFullBox;
+    s.modified = true;
+    if (value.empty()) {
+        remove_atom_by_path(s, path, cls, language);
+        return;
+    }
+    FindOptions find;
+    find.create = true;
+    find.atomClass = cls;
+    find.language = language;
+    int atom = find_atom(s, path, find);
+    if (atom < 0) return;
+    AtomRecord& r = s.atoms[size_t(atom)];
+    r.containerKind = kLeaf;
+    r.atomClass = cls;
+    r.versionFlags = 0;
+    r.packedLanguage = language;
+    r.data.emplace();
+    r.length = 12;
+    append_value(s, atom, language, 16);
+    append_text(s, atom, value, utf16 ? 16 : 1);
+    append_value(s, atom, 0, utf16 ? 16 : 8); // terminator
+    mark_modified_time(s, atom);
+}
+
 void set_uuid_atom(ToolState& s, const std::string& path, std::string_view name, uint32_t dataType,
     std::string_view value)
 {

@@ -24,6 +24,10 @@ int set_itunes_item(ToolState& s, const std::string& path, std::string_view text
 // A standard genre goes into gnre by number, any other text into the (A9)gen text item; an
 // empty text removes both.
 void set_genre(ToolState& s, std::string_view genre);
+// A 3GPP asset (titl, auth, dscp, ...) at movie level (track 0) or in track n, with its packed
+// language (0: a plain full box) as UTF-8 or UTF-16; an empty value removes it.
+void set_3gp_asset(ToolState& s, std::string_view name, std::string_view value, unsigned track, uint16_t language,
+    bool utf16);
 // A uuid atom named by the tool's uuid for `name` under `path`: type 1 holds the text, type 88
 // the bytes of the file the value names; an empty value removes the atom.
 void set_uuid_atom(ToolState& s, const std::string& path, std::string_view name, uint32_t dataType,

@@ -335,6 +335,44 @@ TEST_F(Scan, ToolUuidAtomsRoundTrip)
     EXPECT_TRUE(again.atoms[size_t(found)].removed());
 }
 
+TEST_F(Scan, ThreeGppAssetsRoundTrip)
+{
+    scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.brand = "3gp6"; })));
+    testing::internal::CaptureStdout();
+    set_3gp_asset(s, "titl", "Hello", 2, pack_language("eng"), false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "VM warning: skipping non-existing track number setting user data atom: titl.\n");
+    set_3gp_asset(s, "titl", "Hello", 0, pack_language("eng"), false);
+    set_3gp_asset(s, "titl", "Hallo", 0, pack_language("ger"), false);
+    set_3gp_asset(s, "auth", "\xC3\xA9", 1, pack_language("fre"), true);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(compute_atom_lengths(s));
+    ASSERT_TRUE(write_file(s, media, dir.file("out.m4a")));
+    testing::internal::GetCapturedStdout();
+    const std::string w = readFile(dir.file("out.m4a"));
+    auto titl = mp4::findBox(w, "moov.udta.titl");
+    ASSERT_TRUE(titl);
+    EXPECT_EQ(w.substr(titl->offset, size_t(titl->size)), mp4::be32(20) + "titl" + mp4::be32(0) + mp4::be16(5575) + std::string("Hello\0", 6));
+    auto second = mp4::findBox(w, "moov.udta.titl[2]");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(w.substr(second->offset + 14, 5), "Hallo");
+    auto auth = mp4::findBox(w, "moov.trak.udta.auth");
+    ASSERT_TRUE(auth);
+    EXPECT_EQ(w.substr(auth->offset + 14, size_t(auth->size) - 14), std::string("\xFE\xFF\x00\xE9\x00\x00", 6));
+    ToolState again;
+    testing::internal::CaptureStdout();
+    scan_file(again, dir.file("out.m4a"), false);
+    testing::internal::GetCapturedStdout();
+    int found = find_atom(again, "moov.udta.titl", with<FindOptions>([&](auto& o) { o.atomClass = kPackedLanguageBox; o.language = pack_language("ger"); }));
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(again.atoms[size_t(found)].packedLanguage, pack_language("ger"));
+    // An iTunes-style file takes no assets.
+    s = ToolState();
+    scan(mp4::tinyM4a());
+    testing::internal::CaptureStdout();
+    set_3gp_asset(s, "titl", "x", 0, 0, false);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("asset is only available on 3GPP files"), std::string::npos);
+}
+
 TEST(KnownAtoms, Rows)
 {
     EXPECT_EQ(known_atom_count(), 187);
