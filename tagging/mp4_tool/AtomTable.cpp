@@ -326,6 +326,22 @@ void remove_atom_by_path(ToolState& s, std::string_view path, uint8_t atomClass,
     remove_atom(s, target, link);
 }
 
+void remove_padding_atoms(ToolState& s, int level)
+{
+    s.modified = true;
+    if (level == -1) s.paddingRemoved = true;
+    bool afterMoov = false, afterMdat = false;
+    for (int a : list_order(s)) {
+        const AtomRecord& r = s.atoms[size_t(a)];
+        if (r.level == 1 && r.is("moov")) afterMoov = true;
+        if (r.level == 1 && r.is("mdat")) afterMdat = true;
+        if (!is_padding(r)) continue;
+        const bool between = r.level == 1 && afterMoov && !afterMdat;
+        if (level == -1 || (level == 0 && !between) || (level > 0 && r.level <= level))
+            remove_atom(s, a, r.next < 0 ? 0 : r.next);
+    }
+}
+
 void move_atom(ToolState& s, int atom, int target)
 {
     if (atom <= 0 || target < 0 || atom == target || !valid(s, atom) || !valid(s, target)) return;

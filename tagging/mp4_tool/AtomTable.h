@@ -39,6 +39,9 @@ int find_atom(ToolState& s, std::string_view path, const FindOptions& options);
 void remove_atom(ToolState& s, int atom, int linkTarget);
 void remove_atom_by_path(ToolState& s, std::string_view path, uint8_t atomClass, uint16_t language,
     const std::optional<std::string>& domain = std::nullopt);
+// Removes free and skip atoms: -1 all of them (and no padding is made when writing); otherwise
+// those at `level` or shallower, 0 meaning every level but the file-level ones between moov and mdat.
+void remove_padding_atoms(ToolState& s, int level);
 void move_atom(ToolState& s, int atom, int target);
 void mark_modified_time(ToolState& s, int atom);
 

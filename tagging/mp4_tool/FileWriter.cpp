@@ -534,7 +534,7 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
         uint64_t c = w.oldPadding >= p.maxPad ? p.maxPad : w.oldPadding > p.minPad ? w.oldPadding : p.defaultPad;
         size = c >= 8 ? p.defaultPad : 0;
     }
-    if (size >= 8 && !s.msnvBrand && w.mdatBeforeMoov) make_padding(w, size);
+    if (size >= 8 && !s.msnvBrand && w.mdatBeforeMoov && !s.paddingRemoved) make_padding(w, size);
     if (!compute_atom_lengths(s)) return false;
     decide_padding(w);
     if (!compute_atom_lengths(s) || s.tableFull) return false;

@@ -1,4 +1,5 @@
 #include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
 #include "tests/support/Fixtures.h"
@@ -213,6 +214,25 @@ TEST_F(WriteLayout, UnwritableOutputFailsAndLeavesNothing)
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("VornMP4 error: an error occurred while trying to create a temp file.\n"), std::string::npos);
     EXPECT_EQ(r.out.find("Finished writing"), std::string::npos);
+}
+
+TEST_F(WriteLayout, RemovedPaddingIsNotMadeAgain)
+{
+    for (bool mdatFirst : {true, false}) {
+        writeFile(media, mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = mdatFirst; })));
+        fs::remove(out);
+        vorn::mp4_tool::ToolState s;
+        testing::internal::CaptureStdout();
+        vorn::mp4_tool::scan_file(s, media, false);
+        vorn::mp4_tool::remove_padding_atoms(s, -1);
+        ASSERT_TRUE(vorn::mp4_tool::compute_atom_lengths(s));
+        ASSERT_TRUE(vorn::mp4_tool::write_file(s, media, out));
+        testing::internal::GetCapturedStdout();
+        const std::string result = readFile(out);
+        EXPECT_EQ(types(mp4::childBoxes(result, "")), (std::vector<std::string>{"ftyp", "moov", "mdat"}));
+        EXPECT_EQ(types(mp4::childBoxes(result, "moov.udta.meta")), (std::vector<std::string>{"hdlr", "ilst"}));
+        expectChunksKept(readFile(media), result);
+    }
 }
 
 TEST_F(WriteLayout, SourceEndingEarlyFailsTheWriteAndLeavesNoOutput)
