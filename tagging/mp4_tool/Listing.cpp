@@ -288,6 +288,83 @@ void list_uuid_atoms(ToolState& s, int mode)
     }
 }
 
+namespace {
+
+// A text that may be UTF-16 big-endian after FE FF; prints the bracketed label and the text.
+void print_asset_text(const std::vector<uint8_t>& bytes, size_t from, size_t to)
+{
+    if (to > bytes.size() || from > to) from = to = 0;
+    const uint8_t* t = bytes.data() + from;
+    size_t n = to - from;
+    if (n >= 2 && t[0] == 0xFE && t[1] == 0xFF) {
+        std::vector<uint8_t> utf8(n * 3 + 1);
+        int w = utf16be_to_utf8(utf8.data(), utf8.size(), t + 2, n - 2);
+        std::string text = w > 0 ? std::string(utf8.begin(), utf8.begin() + w) : std::string();
+        std::printf(" (utf16)] : %s", text.c_str());
+    } else {
+        std::string text(t, t + n);
+        std::printf(" (utf8)] : %s", text.c_str());
+    }
+}
+
+} // namespace
+
+void print_user_data_atom(ToolState& s, unsigned track, int atom, bool header)
+{
+    const AtomRecord& r = s.atoms[size_t(atom)];
+    const std::string name = display_name(r);
+    const std::vector<uint8_t> b = atom_bytes(s, r, 0);
+    auto print_header = [&] {
+        if (header && track) std::printf("User data; level: track=%u; atom \"%s\" ", track, name.c_str());
+        else if (header) std::printf("User data; level: movie; atom \"%s\" ", name.c_str());
+        else std::printf("User data \"%s\" ", name.c_str());
+    };
+    for (const char* kind : {"titl", "dscp", "cprt", "perf", "auth", "gnre", "albm"}) {
+        if (!r.is(kind) || b.size() < 14) continue;
+        print_header();
+        std::printf("[lang=%s", unpack_language(read_be16(b.data() + 12)).c_str());
+        size_t end = b.size();
+        unsigned albumTrack = 0;
+        if (r.is("albm") && b.back() != 0) {
+            albumTrack = b.back();
+            --end;
+        }
+        while (end > 14 && b[end - 1] == 0) --end; // the terminator
+        print_asset_text(b, 14, end);
+        if (albumTrack) std::printf("  |  Track: %u", albumTrack);
+        std::printf("\n");
+        return;
+    }
+    if (r.is("yrrc") && b.size() >= 14) {
+        print_header();
+        std::printf(": %u\n", unsigned(read_be16(b.data() + 12)));
+    } else if (r.is("name") && b.size() >= 8) {
+        print_header();
+        std::printf(": %s\n", std::string(b.begin() + 8, b.end()).c_str());
+    }
+}
+
+void list_movie_user_data(ToolState& s, bool header)
+{
+    write_listing_bom();
+    const int udta = find_atom(s, "moov.udta", FindOptions{});
+    if (udta >= 0)
+        for (int n = 1, c; (c = child_count_or_nth(s, udta, n)) >= 0; ++n) print_user_data_atom(s, 0, c, header);
+    list_uuid_atoms(s, 1);
+}
+
+void list_all_user_data(ToolState& s)
+{
+    write_listing_bom();
+    const int tracks = track_count_or_find(s, 0, {});
+    for (int t = 1; t <= tracks; ++t) {
+        const int udta = find_atom(s, "moov.trak[" + std::to_string(t) + "].udta", FindOptions{});
+        if (udta < 0) continue;
+        for (int n = 1, c; (c = child_count_or_nth(s, udta, n)) >= 0; ++n) print_user_data_atom(s, unsigned(t), c, true);
+    }
+    list_movie_user_data(s, true);
+}
+
 uint32_t sum_atom_lengths(const ToolState& s, std::string_view name)
 {
     uint32_t sum = 0;

@@ -25,6 +25,11 @@ void extract_cover_artwork(const ToolState& s, int atom, const std::string& base
 
 // The uuid atoms under moov.udta.meta: mode 1 lists them.
 void list_uuid_atoms(ToolState& s, int mode);
+// One 3GPP asset or user data atom of the movie (track 0) or of track n.
+void print_user_data_atom(ToolState& s, unsigned track, int atom, bool header);
+// Movie-level user data, then the uuid atoms; with all tracks' user data first.
+void list_movie_user_data(ToolState& s, bool header);
+void list_all_user_data(ToolState& s);
 // Sum of the lengths of all atoms of that name in file order.
 uint32_t sum_atom_lengths(const ToolState& s, std::string_view name);
 // "01:15.50" style text of a duration in seconds.

@@ -1,6 +1,7 @@
 #include "tagging/mp4_tool/Artwork.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
+#include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Listing.h"
 #include "tagging/mp4_tool/Uuid.h"
 #include "tests/support/ImageFixtures.h"
@@ -142,6 +143,25 @@ TEST_F(Listing, ToolUuidAtoms)
     uuid_format(h, text);
     EXPECT_EQ(output([&] { list_uuid_atoms(again, 1); }),
         std::string("Atom uuid=") + text + " (VM uuid for \"note\") contains: hello\n");
+}
+
+TEST_F(Listing, UserDataAssets)
+{
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.brand = "3gp6"; o.withTags = false; }));
+    set_3gp_asset(s, "titl", "Hello", 0, pack_language("eng"), false);
+    set_3gp_asset(s, "auth", "\xC3\xA9", 1, pack_language("fre"), true);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(compute_atom_lengths(s));
+    ASSERT_TRUE(write_file(s, dir.file("in.m4a"), dir.file("out.m4a")));
+    testing::internal::GetCapturedStdout();
+    ToolState again;
+    testing::internal::CaptureStdout();
+    scan_file(again, dir.file("out.m4a"), false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output([&] { list_all_user_data(again); }),
+        "User data; level: track=1; atom \"auth\" [lang=fre (utf16)] : \xC3\xA9\n"
+        "User data; level: movie; atom \"titl\" [lang=eng (utf8)] : Hello\n");
+    EXPECT_EQ(output([&] { list_movie_user_data(again, false); }), "User data \"titl\" [lang=eng (utf8)] : Hello\n");
 }
 
 } // namespace
