@@ -1,0 +1,78 @@
+// The cost of putting cover art into an M4A file against copying the same file.
+#include "tagging/mp4_tool/Mp4TagTool.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string box(const std::string& type, const std::string& payload) { return be32(uint32_t(8 + payload.size())) + type + payload; }
+std::string full(const std::string& type, const std::string& payload) { return box(type, be32(0) + payload); }
+
+// ftyp, mdat (mediaBytes), moov with one track whose chunks cover the media data.
+std::string m4a(size_t mediaBytes)
+{
+    const size_t chunk = 65536, chunks = mediaBytes / chunk;
+    std::string ftyp = box("ftyp", "M4A " + be32(0) + "M4A mp42isom");
+    const size_t mdatStart = ftyp.size() + 8;
+    std::string offsets = be32(uint32_t(chunks));
+    for (size_t i = 0; i < chunks; ++i) offsets += be32(uint32_t(mdatStart + i * chunk));
+    std::string stbl = box("stbl", full("stsd", be32(0)) + full("stts", be32(0)) + full("stsc", be32(0))
+            + full("stsz", be32(0) + be32(0)) + full("stco", offsets));
+    std::string minf = box("minf", full("smhd", be32(0)) + box("dinf", full("dref", be32(1) + box("url ", be32(1)))) + stbl);
+    std::string trak = box("trak", full("tkhd", std::string(80, '\0')) + box("mdia", full("mdhd", std::string(20, '\0')) + minf));
+    std::string moov = box("moov", full("mvhd", std::string(96, '\0')) + trak);
+    std::string media(chunks * chunk, '\0');
+    for (size_t i = 0; i < media.size(); i += 4096) media[i] = char(i >> 12);
+    return ftyp + box("mdat", media) + moov;
+}
+
+template <typename F>
+double seconds(F&& f)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+int main()
+{
+    const fs::path dir = fs::temp_directory_path() / "vorn-bench-mp4";
+    fs::create_directories(dir);
+    const std::string in = (dir / "in.m4a").string(), out = (dir / "out.m4a").string(),
+                      copy = (dir / "copy.m4a").string(), image = (dir / "cover.jpg").string();
+    std::ofstream(in, std::ios::binary) << m4a(size_t(256) << 20);
+    std::ofstream(image, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0", 4) + std::string(200000, 'j');
+    const char* argv[] = {"halvoran", in.c_str(), "--artwork", image.c_str(), nullptr};
+    // The tool reports on standard output; keep the figures apart from that.
+    std::fflush(stdout);
+    const int saved = dup(1), devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    double best = 1e9, bestCopy = 1e9;
+    int status = 0;
+    for (int round = 0; round < 3; ++round) {
+        fs::remove(out);
+        fs::remove(copy);
+        best = std::min(best, seconds([&] { status |= vorn::mp4_tool::mp4_tag_tool_main(4, argv, out.c_str()); }));
+        bestCopy = std::min(bestCopy, seconds([&] { fs::copy_file(in, copy); }));
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(devnull);
+    close(saved);
+    std::printf("mp4 artwork rewrite of 256 MiB: %.1f ms (%.2fx a plain copy of %.1f ms)\n", best * 1000,
+        best / bestCopy, bestCopy * 1000);
+    fs::remove_all(dir);
+    return status == 0 ? 0 : 1;
+}

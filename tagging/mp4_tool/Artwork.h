@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tagging/mp4_tool/ToolState.h"
+
+#include <string>
+#include <string_view>
+
+namespace vorn::mp4_tool {
+
+// Adds one image to moov.udta.meta.ilst.covr, or removes covr with "REMOVE_ALL". iTunes-style
+// files only. An image that is empty or neither JPEG nor PNG leaves the table as it was.
+void set_artwork(ToolState& s, const std::string& imagePath);
+void ensure_itunes_handler(ToolState& s);
+// A value atom: empty payload of the given type, `length` = 16 + offset.
+void prepare_value_atom(ToolState& s, int atom, uint32_t dataType, uint32_t valueOffset, size_t capacity);
+// Appends a big-endian integer of `width` bits (0: none) to the payload.
+void append_value(ToolState& s, int atom, uint32_t value, int width);
+// Text kinds of append_text: 0 UTF-8 (at most 255 characters), 1 long UTF-8, 3 whole text,
+// 8 with its terminating zero, 16 UTF-16 big-endian after FE FF.
+void append_text(ToolState& s, int atom, std::string_view text, int textType);
+// The data atom at `path` made ready for a value of `dataType` (an empty text removes the item);
+// -1 when the file is not iTunes-style or the item was removed.
+int set_itunes_item(ToolState& s, const std::string& path, std::string_view text, uint32_t dataType);
+// A standard genre goes into gnre by number, any other text into the (A9)gen text item; an
+// empty text removes both.
+void set_genre(ToolState& s, std::string_view genre);
+// A 3GPP asset (titl, auth, dscp, ...) at movie level (track 0) or in track n, with its packed
+// language (0: a plain full box) as UTF-8 or UTF-16; an empty value removes it.
+void set_3gp_asset(ToolState& s, std::string_view name, std::string_view value, unsigned track, uint16_t language,
+    bool utf16);
+// A uuid atom named by the tool's uuid for `name` under `path`: type 1 holds the text, type 88
+// the bytes of the file the value names; an empty value removes the atom.
+void set_uuid_atom(ToolState& s, const std::string& path, std::string_view name, uint32_t dataType,
+    std::string_view value);
+
+} // namespace vorn::mp4_tool

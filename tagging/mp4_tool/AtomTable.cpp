@@ -1,0 +1,378 @@
+#include "tagging/mp4_tool/AtomTable.h"
+
+#include "tagging/mp4_tool/KnownAtoms.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace vorn::mp4_tool {
+
+namespace {
+
+bool valid(const ToolState& s, int atom) { return atom >= 0 && atom < s.atomCount(); }
+
+int next_of(const ToolState& s, int atom)
+{
+    int n = s.atoms[atom].next;
+    return valid(s, n) && n != 0 ? n : -1;
+}
+
+struct Component {
+    std::string name;
+    int index = 1;
+    bool byText = false;
+    std::string text;
+    bool uuid = false;
+};
+
+std::vector<Component> parse_path(std::string_view path, uint8_t atomClass)
+{
+    std::vector<Component> parts;
+    size_t p = 0;
+    while (p < path.size()) {
+        Component c;
+        if (atomClass == kUuidBox && path.substr(p, 5) == "uuid=") {
+            c.uuid = true;
+            c.name = std::string(path.substr(p + 5, 16));
+            p += 5 + c.name.size();
+        } else {
+            c.name = std::string(path.substr(p, 4));
+            p += c.name.size();
+        }
+        if (p < path.size() && path[p] == '[') {
+            size_t close = path.find(']', p);
+            if (close == std::string_view::npos) close = path.size();
+            c.index = std::max(1, std::atoi(std::string(path.substr(p + 1, close - p - 1)).c_str()));
+            p = close + 1;
+        } else if (path.substr(p, 2) == ":[") {
+            size_t close = p + 2;
+            while (close < path.size() && !(path[close] == ']' && (close + 1 == path.size() || path[close + 1] == '.')))
+                ++close;
+            c.byText = true;
+            c.text = std::string(path.substr(p + 2, close - p - 2));
+            p = close + 1;
+        }
+        if (p < path.size() && path[p] == '.') ++p;
+        parts.push_back(std::move(c));
+    }
+    return parts;
+}
+
+bool name_equals(const AtomRecord& atom, const std::string& name, bool fullUuids)
+{
+    size_t n = fullUuids && name.size() == 16 ? 16 : 4;
+    if (name.size() < n) return false;
+    return std::memcmp(atom.name.data(), name.data(), n) == 0;
+}
+
+} // namespace
+
+std::vector<int> list_order(const ToolState& s)
+{
+    std::vector<int> order;
+    if (s.atoms.empty()) return order;
+    for (int a = 0; a >= 0 && int(order.size()) < s.atomCount(); a = next_of(s, a)) order.push_back(a);
+    return order;
+}
+
+int predecessor(const ToolState& s, int atom)
+{
+    if (s.atoms.empty()) return -1;
+    for (int a = 0, steps = 0; a >= 0 && steps < s.atomCount(); a = next_of(s, a), ++steps) {
+        if (next_of(s, a) == atom) return a;
+    }
+    return -1;
+}
+
+int parent_atom(const ToolState& s, int atom)
+{
+    if (!valid(s, atom)) return -1;
+    int parent = -1;
+    uint8_t want = uint8_t(s.atoms[atom].level - 1);
+    for (int a : list_order(s)) {
+        if (a == atom) return parent;
+        if (s.atoms[a].level == want) parent = a;
+    }
+    return -1;
+}
+
+int last_descendant(const ToolState& s, int atom)
+{
+    int last = atom;
+    for (int a = next_of(s, atom), steps = 0; a >= 0 && steps < s.atomCount(); a = next_of(s, a), ++steps) {
+        if (s.atoms[a].level <= s.atoms[atom].level) break;
+        last = a;
+    }
+    return last;
+}
+
+int child_count_or_nth(const ToolState& s, int atom, int n)
+{
+    int count = 0;
+    for (int a = next_of(s, atom), steps = 0; a >= 0 && steps < s.atomCount(); a = next_of(s, a), ++steps) {
+        if (s.atoms[a].level <= s.atoms[atom].level) break;
+        if (s.atoms[a].level == s.atoms[atom].level + 1 && ++count == n) return a;
+    }
+    return n == 0 ? count : -1;
+}
+
+int nth_child_named(const ToolState& s, int atom, std::string_view name, int n)
+{
+    int count = 0;
+    for (int a = next_of(s, atom), steps = 0; a >= 0 && steps < s.atomCount(); a = next_of(s, a), ++steps) {
+        if (s.atoms[a].level <= s.atoms[atom].level) break;
+        if (s.atoms[a].level == s.atoms[atom].level + 1 && s.atoms[a].is(name) && ++count == n) return a;
+    }
+    return -1;
+}
+
+int track_count_or_find(const ToolState& s, int n, std::string_view name)
+{
+    int count = 0;
+    for (int a : list_order(s)) {
+        const AtomRecord& r = s.atoms[a];
+        if (r.level != 2 || !r.is("trak")) continue;
+        if (++count == n && !name.empty()) {
+            for (int d = next_of(s, a); d >= 0 && s.atoms[d].level > 2; d = next_of(s, d))
+                if (s.atoms[d].is(name)) return d;
+            return -1;
+        }
+    }
+    return name.empty() ? count : -1;
+}
+
+std::string atom_path(const ToolState& s, int atom)
+{
+    std::string path;
+    for (int a = atom; a >= 0; a = parent_atom(s, a)) {
+        std::string name(s.atoms[a].type());
+        path = path.empty() ? name : name + "." + path;
+        if (s.atoms[a].level <= 1) break;
+    }
+    return path;
+}
+
+uint64_t atom_size(const ToolState& s, const AtomRecord& atom)
+{
+    if (atom.length == 1) return atom.extendedLength;
+    if (atom.length == 0) return s.sourceSize > atom.start ? s.sourceSize - atom.start : 0;
+    return atom.length;
+}
+
+bool is_padding(const AtomRecord& atom) { return atom.is("free") || atom.is("skip"); }
+
+int create_child_atom(ToolState& s, std::string_view name, uint8_t kind, uint8_t atomClass, uint64_t length,
+    uint32_t versionFlags, uint16_t language, uint8_t level, int after)
+{
+    if (s.atomCount() >= kMaxAtoms) {
+        std::fprintf(stderr, "too many atoms\n");
+        s.tableFull = true;
+        return -1;
+    }
+    AtomRecord r;
+    r.atomNumber = int16_t(s.atomCount());
+    std::memcpy(r.name.data(), name.data(), std::min<size_t>(name.size(), 16));
+    r.containerKind = kind;
+    r.atomClass = atomClass;
+    r.length = length;
+    r.versionFlags = versionFlags;
+    r.packedLanguage = language;
+    r.level = level;
+    if (valid(s, after)) {
+        r.next = s.atoms[after].next;
+        s.atoms[after].next = r.atomNumber;
+    }
+    s.atoms.push_back(std::move(r));
+    return s.atomCount() - 1;
+}
+
+int find_atom(ToolState& s, std::string_view path, const FindOptions& o)
+{
+    if (s.atoms.empty()) return -1;
+    std::vector<Component> parts = parse_path(path, o.atomClass);
+    int previous = -1;     // atom of the previous component
+    int searchFrom = next_of(s, 0);
+    bool uuidSeen = false;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const Component& c = parts[k];
+        const uint8_t level = uint8_t(k + 1);
+        const bool last = k + 1 == parts.size();
+        uuidSeen = uuidSeen || c.uuid;
+        uint8_t wanted = kAnyBox;
+        if (uuidSeen) {
+            wanted = kUuidBox;
+        } else if (c.byText || (last && c.name.size() == 4)) {
+            wanted = o.atomClass;
+            if (wanted == kAnyBox && !c.byText) {
+                std::string parent = previous < 0 ? std::string(kFileLevel) : std::string(s.atoms[previous].type());
+                wanted = known_atom(known_atom_row(c.name, parent, previous < 0 ? "" : atom_path(s, previous))).atomClass;
+            }
+        }
+        int found = -1, matches = 0;
+        for (int a = searchFrom, steps = 0; a >= 0 && steps < s.atomCount(); a = next_of(s, a), ++steps) {
+            const AtomRecord& r = s.atoms[a];
+            if (r.level < level && !c.byText) break;
+            if (r.level != level) continue;
+            bool match;
+            if (r.atomClass == kUuidBox && r.uuidStyle == 0 && !c.uuid) {
+                match = name_equals(r, c.name, false);
+            } else {
+                match = name_equals(r, c.name, o.fullUuids || c.uuid) && (wanted == kAnyBox || r.atomClass == wanted);
+                if (match && wanted == kPackedLanguageBox)
+                    match = o.language == kAnyLanguage || r.packedLanguage == o.language;
+                if (match && c.byText) {
+                    match = r.reverseDnsName == c.text;
+                    if (match && o.domain) {
+                        int before = predecessor(s, a);
+                        match = before >= 0 && s.atoms[before].reverseDnsDomain == *o.domain;
+                    }
+                }
+            }
+            if (match && ++matches == c.index) {
+                found = a;
+                break;
+            }
+        }
+        if (found < 0) {
+            if (!o.create) return -1;
+            int after;
+            if (previous < 0) {
+                if (!last) return -1;
+                int moov = -1;
+                for (int a : list_order(s))
+                    if (s.atoms[a].level == 1 && s.atoms[a].is("moov")) { moov = a; break; }
+                std::vector<int> order = list_order(s);
+                after = moov >= 0 ? last_descendant(s, moov) : order.back();
+            } else {
+                after = last_descendant(s, previous);
+                if (wanted == kPackedLanguageBox) {
+                    int sameName = -1;
+                    for (int n = 1, child; (child = nth_child_named(s, previous, c.name, n)) >= 0; ++n) sameName = child;
+                    if (sameName >= 0) after = last_descendant(s, sameName);
+                }
+            }
+            std::string parent = previous < 0 ? std::string(kFileLevel) : std::string(s.atoms[previous].type());
+            const KnownAtom& row = known_atom(known_atom_row(c.name, parent, previous < 0 ? "" : atom_path(s, previous)));
+            uint8_t kind = row.containerKind, cls = row.atomClass;
+            if (c.uuid) {
+                kind = kLeaf;
+                cls = kUuidBox;
+            }
+            found = create_child_atom(s, c.name, kind, cls, 8, 0, o.language, level, after);
+            if (found < 0) return -1;
+            if (c.uuid) s.atoms[found].uuidStyle = 2;
+            if (c.byText) s.atoms[found].reverseDnsName = c.text;
+        }
+        previous = found;
+        searchFrom = next_of(s, found);
+    }
+    return previous;
+}
+
+void remove_atom(ToolState& s, int atom, int linkTarget)
+{
+    if (atom <= 0 || atom >= s.atomCount() || linkTarget < 0 || linkTarget >= s.atomCount()) return;
+    mark_modified_time(s, atom);
+    int before = predecessor(s, atom);
+    if (before < 0) return;
+    bool beforeMdat = true;
+    for (int a : list_order(s)) {
+        if (a == atom) break;
+        if (s.atoms[a].level == 1 && s.atoms[a].is("mdat")) {
+            beforeMdat = false;
+            break;
+        }
+    }
+    if (beforeMdat) s.removedBeforeMdat += atom_size(s, s.atoms[atom]);
+    s.atoms[before].next = linkTarget;
+    std::memset(s.atoms[atom].name.data(), 0, 4);
+    s.atoms[atom].atomNumber = -1;
+    s.atoms[atom].next = -1;
+}
+
+namespace {
+int after_descendants(const ToolState& s, int atom)
+{
+    int n = s.atoms[last_descendant(s, atom)].next;
+    return n < 0 ? 0 : n;
+}
+} // namespace
+
+void remove_atom_by_path(ToolState& s, std::string_view path, uint8_t atomClass, uint16_t language,
+    const std::optional<std::string>& domain)
+{
+    FindOptions o;
+    o.atomClass = atomClass;
+    o.language = language;
+    o.fullUuids = atomClass == kUuidBox;
+    o.domain = domain;
+    int atom = find_atom(s, path, o);
+    if (atom <= 0) return;
+    s.modified = true;
+    AtomRecord& r = s.atoms[atom];
+    int target = atom;
+    bool alone = false;
+    if (r.atomClass == kUuidBox || r.atomClass == kPackedLanguageBox || r.atomClass == kAnyBox) {
+        alone = true;
+    } else if (r.is("name") && !r.reverseDnsName.empty() && path.find(":[") != std::string_view::npos) {
+        target = parent_atom(s, atom);
+    } else if (r.is("data") && r.level == 6) {
+        target = parent_atom(s, atom);
+    } else if (r.containerKind == kLeaf && language == 1) {
+        alone = true;
+    }
+    if (target <= 0) return;
+    int link = alone ? (s.atoms[target].next < 0 ? 0 : s.atoms[target].next) : after_descendants(s, target);
+    remove_atom(s, target, link);
+}
+
+void remove_padding_atoms(ToolState& s, int level)
+{
+    s.modified = true;
+    if (level == -1) s.paddingRemoved = true;
+    bool afterMoov = false, afterMdat = false;
+    for (int a : list_order(s)) {
+        const AtomRecord& r = s.atoms[size_t(a)];
+        if (r.level == 1 && r.is("moov")) afterMoov = true;
+        if (r.level == 1 && r.is("mdat")) afterMdat = true;
+        if (!is_padding(r)) continue;
+        const bool between = r.level == 1 && afterMoov && !afterMdat;
+        if (level == -1 || (level == 0 && !between) || (level > 0 && r.level <= level))
+            remove_atom(s, a, r.next < 0 ? 0 : r.next);
+    }
+}
+
+void move_atom(ToolState& s, int atom, int target)
+{
+    if (atom <= 0 || target < 0 || atom == target || !valid(s, atom) || !valid(s, target)) return;
+    const int last = last_descendant(s, atom);
+    const int before = predecessor(s, atom);
+    if (before < 0) return;
+    s.atoms[before].next = s.atoms[last].next < 0 ? 0 : s.atoms[last].next;
+    auto isBranch = [&](int a) { return s.atoms[a].containerKind <= kDataContainer; };
+    if (!isBranch(atom) || !isBranch(target)) {
+        int targetBefore = predecessor(s, target);
+        if (targetBefore < 0) return;
+        s.atoms[targetBefore].next = atom;
+        s.atoms[last].next = target;
+    } else {
+        int targetLast = last_descendant(s, target);
+        s.atoms[last].next = s.atoms[targetLast].next;
+        s.atoms[targetLast].next = atom;
+    }
+}
+
+void mark_modified_time(ToolState& s, int atom)
+{
+    if (!valid(s, atom)) return;
+    int a = atom;
+    while (a >= 0 && s.atoms[a].level > 2) a = parent_atom(s, a);
+    if (a >= 0 && s.atoms[a].level == 2 && s.atoms[a].is("trak")) {
+        int tkhd = nth_child_named(s, a, "tkhd", 1);
+        if (tkhd >= 0) s.atoms[tkhd].ancillary = kFlagMark;
+    }
+    if (s.mvhdAtom < 0) s.mvhdAtom = find_atom(s, "moov.mvhd", FindOptions{});
+    if (s.mvhdAtom >= 0) s.atoms[s.mvhdAtom].ancillary = kFlagMark;
+}
+
+} // namespace vorn::mp4_tool

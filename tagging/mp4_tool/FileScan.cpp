@@ -1,0 +1,464 @@
+#include "tagging/mp4_tool/FileScan.h"
+
+#include "tagging/mp4_tool/AtomTable.h"
+#include "tagging/mp4_tool/ByteOrder.h"
+#include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/KnownAtoms.h"
+#include "tagging/mp4_tool/SourceFile.h"
+#include "tagging/mp4_tool/Uuid.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vorn::mp4_tool {
+
+namespace {
+
+constexpr uint8_t kJpeg2000Signature[12] = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+constexpr uint8_t kIsomUuid[16] = {0x63, 0x70, 0x67, 0x64, 0xa8, 0x8c, 0x11, 0xd4, 0x81, 0x97, 0x00, 0x90, 0x27,
+    0x08, 0x77, 0x03};
+
+struct BrandStyle {
+    const char* brand;
+    int style;
+};
+constexpr BrandStyle kBrands[] = {{"M4A ", 100}, {"M4B ", 100}, {"M4P ", 100}, {"M4V ", 100}, {"M4VH", 100},
+    {"M4VP", 100}, {"mp41", 100}, {"mp42", 100}, {"isom", 100}, {"iso2", 100}, {"avc1", 100}, {"MSNV", 100},
+    {"3gp4", 300}, {"3gp5", 300}, {"mmp4", 300}, {"3gp6", 306}, {"3gg6", 306}, {"3ge6", 306}, {"3gr6", 306},
+    {"3gs6", 306}, {"3gp7", 307}, {"3gg7", 307}, {"3ge7", 307}, {"3gr7", 307}, {"3gs7", 307}, {"3g2a", 320},
+    {"kddi", 320}, {"3g2b", 321}, {"mj2s", 400}, {"mjp2", 400}};
+
+std::string brand_text(uint32_t brand)
+{
+    std::string t(4, ' ');
+    for (int i = 0; i < 4; ++i) t[size_t(i)] = char(brand >> (24 - 8 * i));
+    return t;
+}
+
+uint64_t end_of(const ToolState& s, const AtomRecord& r) { return r.start + atom_size(s, r); }
+
+struct Scanner {
+    ToolState& s;
+    const SourceFile& file;
+    bool jpeg2000 = false;
+    bool isomUuid = false;
+
+    void refuse(const char* name, uint64_t pos, uint64_t size, const char* why)
+    {
+        std::fprintf(stderr, "VornMP4 error: the '%.4s' atom at offset %llu (size %llu) %s. Aborting.\n", name,
+            (unsigned long long)pos, (unsigned long long)size, why);
+        s.atoms.clear();
+        s.stopStatus = 1;
+    }
+
+    // The innermost recorded atom that encloses pos.
+    int enclosing(uint64_t pos) const
+    {
+        int found = -1;
+        for (int i = 0; i < s.atomCount(); ++i) {
+            const AtomRecord& r = s.atoms[size_t(i)];
+            if (r.containerKind <= kDataContainer && r.start < pos && pos < end_of(s, r)) found = i;
+        }
+        return found;
+    }
+
+    std::string enclosing_path(uint64_t pos) const
+    {
+        std::string path;
+        for (const AtomRecord& r : s.atoms) {
+            if (r.containerKind <= kDataContainer && r.start < pos && pos < end_of(s, r))
+                path += (path.empty() ? "" : ".") + std::string(r.type());
+        }
+        return path;
+    }
+
+    uint8_t level_at(uint64_t pos) const
+    {
+        int n = 0;
+        for (const AtomRecord& r : s.atoms)
+            if (r.containerKind <= kDataContainer && r.start < pos && pos < end_of(s, r)) ++n;
+        return uint8_t(1 + n);
+    }
+
+    bool read32(uint64_t at, uint64_t limit, uint32_t& v) const
+    {
+        uint8_t b[4];
+        if (at + 4 > limit || !file.readAt(at, b, 4)) return false;
+        v = read_be32(b);
+        return true;
+    }
+
+    bool add(AtomRecord r)
+    {
+        if (s.atomCount() >= kMaxAtoms) {
+            std::fprintf(stderr, "too many atoms\n");
+            s.tableFull = true;
+            return false;
+        }
+        r.atomNumber = int16_t(s.atomCount());
+        if (!s.atoms.empty()) s.atoms.back().next = r.atomNumber;
+        s.atoms.push_back(std::move(r));
+        return true;
+    }
+
+    bool first_atom()
+    {
+        uint8_t head[12];
+        if (s.sourceSize < 12 || !file.readAt(0, head, 12)
+            || (!(jpeg2000 = std::memcmp(head, kJpeg2000Signature, 12) == 0) && std::memcmp(head + 4, "ftyp", 4) != 0)) {
+            std::fprintf(stderr, "\nVornMP4 error: bad mpeg4 file (ftyp atom missing or alignment error).\n\n");
+            return false;
+        }
+        AtomRecord r;
+        r.length = read_be32(head);
+        std::memcpy(r.name.data(), head + 4, 4);
+        r.containerKind = kLeaf;
+        r.atomClass = kBox;
+        if (r.length < 12 || r.length > s.sourceSize) {
+            refuse(r.name.data(), 0, r.length, "does not fit the file");
+            return false;
+        }
+        if (!jpeg2000) {
+            std::vector<uint8_t> ftyp(r.length);
+            if (!file.readAt(0, ftyp.data(), ftyp.size())) return false;
+            s.majorBrand = read_be32(ftyp.data() + 8);
+            if (metadata_style_for_brand(s, s.majorBrand) == 0) return false;
+            for (size_t off = 16; off + 4 <= ftyp.size(); off += 4) {
+                uint32_t brand = read_be32(ftyp.data() + off);
+                if (brand == fourcc("mp42") || brand == fourcc("iso2")) r.ancillary = brand;
+            }
+        }
+        return add(std::move(r));
+    }
+
+    uint64_t advance(const AtomRecord& r, int parent, uint64_t pos)
+    {
+        switch (r.containerKind) {
+        case kContainer:
+        case kPlainContainer: return 8;
+        case kUnknown:
+            if (parent >= 0 && s.atoms[size_t(parent)].containerKind == kDataContainer)
+                return end_of(s, s.atoms[size_t(parent)]) - pos;
+            return 0;
+        case kDataContainer: {
+            std::string_view parentName = parent >= 0 ? s.atoms[size_t(parent)].type() : kFileLevel;
+            if (r.is("meta")) return 12;
+            if (r.is("dref")) return 16;
+            if (r.is("iinf")) return 14;
+            if (r.is("stsd")) return s.deepScan ? 16 : 0;
+            if (r.is("schi")) return parentName == "sinf" ? 8 : 0;
+            if (parentName == "stsd") return sample_entry_header_size(r.type());
+            return 0;
+        }
+        default: return 0;
+        }
+    }
+
+    void scan()
+    {
+        if (!first_atom()) {
+            s.atoms.clear();
+            if (s.stopStatus < 0) s.stopStatus = 1;
+            return;
+        }
+        uint64_t pos = s.atoms[0].length;
+        const uint64_t fileSize = s.sourceSize;
+        while (pos < fileSize && !s.stopped()) {
+            const uint64_t remaining = fileSize - pos;
+            uint8_t head[16] = {};
+            const size_t headLen = size_t(std::min<uint64_t>(16, remaining));
+            if (!file.readAt(pos, head, headLen)) {
+                refuse("", pos, remaining, "cannot be read");
+                return;
+            }
+            uint64_t size = remaining >= 8 ? read_be32(head) : 0;
+            static const char zeros[4] = {};
+            if (remaining < 8 || (size == 0 && std::memcmp(head + 4, zeros, 4) == 0)) {
+                bool allZero = true;
+                std::vector<uint8_t> tail(size_t(std::min<uint64_t>(remaining, 1 << 20)));
+                if (!file.readAt(pos, tail.data(), tail.size())) allZero = false;
+                for (uint8_t b : tail) allZero = allZero && b == 0;
+                if (!allZero) {
+                    refuse(reinterpret_cast<const char*>(head + 4), pos, remaining, "is not a whole atom");
+                    return;
+                }
+                s.trailingZeros = remaining;
+                break;
+            }
+            AtomRecord r;
+            std::memcpy(r.name.data(), head + 4, 4);
+            if (jpeg2000 && s.atomCount() == 1) {
+                if (!r.is("ftyp") || remaining < 12) {
+                    s.atoms.clear();
+                    s.stopStatus = 0;
+                    return;
+                }
+                s.majorBrand = read_be32(head + 8);
+                if (metadata_style_for_brand(s, s.majorBrand) == 0) return;
+            }
+            bool corrupted = false;
+            const AtomRecord& prev = s.atoms.back();
+            if (r.is("data") && prev.containerKind <= kDataContainer && prev.length < size && prev.start + 8 == pos
+                && prev.length >= 16) {
+                std::printf("VornMP4 warning: the 'data' child of the '%.4s' atom seems to be corrupted.\n", prev.name.data());
+                size = prev.length - 8;
+                corrupted = true;
+            }
+            const int parent = enclosing(pos);
+            const uint64_t parentEnd = parent >= 0 ? end_of(s, s.atoms[size_t(parent)]) : fileSize;
+            uint64_t span = size;
+            if (size == 1) {
+                if (parent >= 0 || !r.is("mdat") || remaining < 16) {
+                    refuse(r.name.data(), pos, size, "uses a 64-bit size where none is supported");
+                    return;
+                }
+                span = read_be64(head + 8);
+                if (span < 16) {
+                    refuse(r.name.data(), pos, span, "has an invalid 64-bit size");
+                    return;
+                }
+                r.length = 1;
+                r.extendedLength = span;
+            } else if (size == 0) {
+                if (parent >= 0) {
+                    refuse(r.name.data(), pos, size, "runs to the end of the file inside another atom");
+                    return;
+                }
+                span = remaining;
+                r.length = 0;
+            } else if (size < 8) {
+                refuse(r.name.data(), pos, size, "is smaller than its header");
+                return;
+            } else {
+                r.length = size;
+            }
+            if (span > remaining || span > parentEnd - pos) {
+                refuse(r.name.data(), pos, span, parent >= 0 ? "overruns its parent" : "runs past the end of the file");
+                return;
+            }
+            std::string parentName = parent >= 0 ? std::string(s.atoms[size_t(parent)].type()) : std::string(kFileLevel);
+            const KnownAtom& row = known_atom(known_atom_row(r.type(), parentName, enclosing_path(pos)));
+            r.containerKind = row.containerKind;
+            r.atomClass = row.atomClass;
+            r.start = pos;
+            r.level = level_at(pos);
+            if (corrupted) {
+                r.atomClass = kBox;
+                r.versionFlags = 0;
+            }
+            if (r.is("uuid") && !scan_uuid(r, pos, span, parent < 0)) return;
+            if (r.atomClass == kFullBox && !corrupted && !r.is("uuid")) {
+                if (span < 12) {
+                    refuse(r.name.data(), pos, span, "is too small for its version and flags");
+                    return;
+                }
+                r.versionFlags = read_be32(head + 8);
+            }
+            if (r.atomClass == kPackedLanguageBox) read_language(r, pos, span);
+            read_texts(r, pos, span);
+            uint64_t step = advance(r, parent, pos);
+            if (step == 0) step = span;
+            if (step > span) {
+                refuse(r.name.data(), pos, span, "is smaller than its header");
+                return;
+            }
+            uint32_t anc;
+            if (r.is("hdlr") && r.containerKind == kLeaf && read32(pos + 16, pos + span, anc)) r.ancillary = anc;
+            if (r.is("stsd") && !s.deepScan && read32(pos + 20, pos + span, anc)) r.ancillary = anc;
+            if (!add(std::move(r))) return;
+            if (size == 0) break;
+            pos += step;
+        }
+        if (s.stopped()) return;
+        link_chunk_offsets();
+        if (isomUuid && s.majorBrand == fourcc("isom")) s.metadataStyle = 0;
+    }
+
+    bool scan_uuid(AtomRecord& r, uint64_t pos, uint64_t span, bool fileLevel)
+    {
+        uint8_t u[16];
+        if (span < 24 || !file.readAt(pos + 8, u, 16)) {
+            refuse("uuid", pos, span, "is too small for its uuid");
+            return false;
+        }
+        if (fileLevel && std::memcmp(u, kIsomUuid, 16) == 0) isomUuid = true;
+        if (u[8] | u[9] | u[10] | u[11]) {
+            uint8_t host[16];
+            std::memcpy(host, u, 16);
+            uuid_swap_byte_order(host);
+            std::memcpy(r.name.data(), host, 16);
+            r.uuidStyle = 3;
+            uint8_t appName[4];
+            if (uuid_version_of(u, nullptr) == 5 && span >= 28 && file.readAt(pos + 24, appName, 4)) {
+                uint8_t mine[17];
+                uuid_for_atom_name(appName, mine);
+                r.uuidStyle = 1;
+                uint32_t vf;
+                if (std::memcmp(mine, host, 16) == 0 && read32(pos + 28, pos + span, vf)) {
+                    r.uuidStyle = 2;
+                    r.versionFlags = vf;
+                    std::memcpy(r.uuidAppName.data(), appName, 4);
+                }
+            }
+        } else {
+            r.uuidStyle = 0;
+            std::memset(r.name.data(), 0, r.name.size());
+            std::memcpy(r.name.data(), u, 4);
+            std::memcpy(r.uuidAppName.data(), u, 4);
+            uint32_t vf = 0;
+            if (read32(pos + 12, pos + span, vf) && vf < 22) r.versionFlags = vf;
+        }
+        return true;
+    }
+
+    void read_language(AtomRecord& r, uint64_t pos, uint64_t span)
+    {
+        static const char* const at12[] = {"ID32", "albm", "auth", "cprt", "dscp", "gnre", "kywd", "loci", "perf", "titl"};
+        uint64_t off = 0;
+        for (const char* n : at12) if (r.is(n)) off = 12;
+        if (r.is("clsf")) off = 18;
+        if (r.is("rtng")) off = 20;
+        uint8_t b[2];
+        if (off && off + 2 <= span && file.readAt(pos + off, b, 2)) r.packedLanguage = read_be16(b);
+    }
+
+    void read_texts(AtomRecord& r, uint64_t pos, uint64_t span)
+    {
+        if (span < 12 || s.atoms.empty()) return;
+        const AtomRecord& prev = s.atoms.back();
+        bool isMean = r.is("mean") && prev.is("----");
+        bool isName = r.is("name") && prev.is("mean") && !prev.reverseDnsDomain.empty();
+        if (!isMean && !isName) return;
+        std::string text(size_t(span - 12), '\0');
+        if (!file.readAt(pos + 12, text.data(), text.size())) return;
+        (isMean ? r.reverseDnsDomain : r.reverseDnsName) = text;
+    }
+
+    void link_chunk_offsets()
+    {
+        const int tracks = track_count_or_find(s, 0, {});
+        for (int n = 1; n <= tracks && n < 256; ++n) {
+            char path[64];
+            std::snprintf(path, sizeof path, "moov.trak[%d].mdia.minf.stbl", n);
+            int stbl = find_atom(s, path, FindOptions{});
+            if (stbl < 0) continue;
+            int table = nth_child_named(s, stbl, "stco", 1);
+            if (table < 0) table = nth_child_named(s, stbl, "co64", 1);
+            int stsd = nth_child_named(s, stbl, "stsd", 1);
+            if (table < 0 || stsd < 0) continue;
+            const AtomRecord& d = s.atoms[size_t(stsd)];
+            uint8_t idx[2];
+            if (atom_size(s, d) < 32 || !file.readAt(d.start + 30, idx, 2)) continue;
+            std::snprintf(path, sizeof path, "moov.trak[%d].mdia.minf.dinf.dref", n);
+            int dref = find_atom(s, path, FindOptions{});
+            int child = dref >= 0 ? child_count_or_nth(s, dref, read_be16(idx)) : -1;
+            if (child >= 0) s.atoms[size_t(table)].ancillary = s.atoms[size_t(child)].versionFlags & 0xFFFFFF;
+        }
+    }
+};
+
+} // namespace
+
+uint32_t sample_entry_header_size(std::string_view t)
+{
+    for (const char* n : {"alac", "drms", "mp4a", "samr", "sawb", "sawp", "sevc", "sqcp", "ssmv"}) if (t == n) return 36;
+    for (const char* n : {"avc1", "drmi", "jpeg", "mjp2", "mp4v", "s263"}) if (t == n) return 86;
+    if (t == "mp4s") return 16;
+    if (t == "rtp " || t == "srtp") return 24;
+    if (t == "tx3g") return 46;
+    return 0;
+}
+
+int metadata_style_for_brand(ToolState& s, uint32_t brand)
+{
+    std::string text = brand_text(brand);
+    for (const BrandStyle& b : kBrands) {
+        if (text == b.brand) {
+            s.metadataStyle = b.style;
+            if (text == "MSNV") s.msnvBrand = true;
+            return b.style;
+        }
+    }
+    if (text == "qt  ")
+        std::printf("VornMP4 error: Quicktime movie files are not supported.\n");
+    else
+        std::printf("VornMP4 error: unsupported MPEG-4 file brand found '%s'\n", text.c_str());
+    s.stopStatus = 2;
+    return 0;
+}
+
+void scan_file(ToolState& s, const std::string& path, bool deepScan)
+{
+    if (s.parsed) return;
+    s.parsed = true;
+    s.deepScan = deepScan;
+    s.sourcePath = path;
+    s.sourceSize = s.fileSize = file_size(path);
+    SourceFile file(path);
+    if (!file.isOpen()) {
+        s.stopStatus = 1;
+        return;
+    }
+    Scanner{s, file}.scan();
+}
+
+bool validate_atoms(ToolState& s)
+{
+    bool ok = true, atypicalNames = false;
+    int chunkOffsetsExternal = 0, ftypCount = 0;
+    uint64_t fileLevelSum = 0;
+    for (int a : list_order(s)) {
+        AtomRecord& r = s.atoms[size_t(a)];
+        if (!r.is("uuid") && r.atomClass != kUuidBox && std::memchr(r.name.data(), 0, 4) != nullptr) atypicalNames = true;
+        // Atoms copied from the source must lie within it (containers are rebuilt from children).
+        const bool copied = !r.data && r.containerKind >= kDataContainer && !r.is("meta");
+        if (copied && r.start != 0 && r.start + atom_size(s, r) > s.sourceSize) {
+            std::fprintf(stderr, "VornMP4 error: an atom was detected that presents as larger than filesize. Aborting. %c\n", 7);
+            std::fprintf(stderr, "atom %.4s is %llu bytes long which is greater than the filesize of %llu\n", r.name.data(),
+                (unsigned long long)atom_size(s, r), (unsigned long long)s.fileSize);
+            ok = false;
+        }
+        if (r.level == 1) {
+            fileLevelSum += atom_size(s, r);
+        } else if (r.is("mdat")) {
+            std::fprintf(stderr, "VornMP4 error: mdat atom was found not at file level. Aborting. %c\n", 7);
+            ok = false;
+        }
+        if (a != 0 && r.containerKind == kLeaf && r.start == 0 && !r.data) {
+            std::fprintf(stderr, "VornMP4 error: a '%.4s' atom was rendered to NULL length. Aborting. %c\n", r.name.data(), 7);
+            ok = false;
+        }
+        if (r.is("trak") && child_count_or_nth(s, a, 0) <= 1) {
+            int n = r.next > 0 ? r.next : -1;
+            bool good = false;
+            if (n > 0)
+                for (const char* k : {"tkhd", "tref", "mdia", "edts", "meta", "tapt"}) good = good || s.atoms[size_t(n)].is(k);
+            if (!good) {
+                std::fprintf(stderr, "VornMP4 error: incorrect track structure containing atom %.4s. %c\n",
+                    n > 0 ? s.atoms[size_t(n)].name.data() : "", 7);
+                ok = false;
+            }
+        }
+        if ((r.is("stco") || r.is("co64")) && r.ancillary != 1) ++chunkOffsetsExternal;
+        if (r.is("ftyp")) ++ftypCount;
+    }
+    if (s.fileSize > 300000) {
+        double base = double(s.fileSize - std::min(s.fileSize, s.removedBeforeMdat));
+        int percent = int(std::lround(double(fileLevelSum) / base * 100.0));
+        if (percent < 90) {
+            std::fprintf(stderr, "VornMP4 error: total existing atoms present as larger than filesize. Aborting. %c\n", 7);
+            std::printf("%i %llu\n", percent, (unsigned long long)fileLevelSum);
+            ok = false;
+        }
+    }
+    if (ftypCount != 1) {
+        std::printf("VornMP4 error: unresolved looping of atoms. Aborting. %c\n", 7);
+        ok = false;
+    }
+    if (atypicalNames) std::printf("VornMP4 warning: atom(s) were detected with atypical names containing NULLs\n");
+    if (chunkOffsetsExternal) std::printf("VornMP4 warning: externally referenced data found.");
+    return ok;
+}
+
+} // namespace vorn::mp4_tool

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tagging/mp4_tool/ToolState.h"
+
+#include <string>
+
+namespace vorn::mp4_tool {
+
+inline constexpr size_t kCopyBufferSize = 10485760;
+
+// DEFAULT_PAD=, MIN_PAD= and MAX_PAD= pieces joined by ":" (the text of VM_PADDING, or null).
+void read_padding_preferences(ToolState& s, const char* text);
+// Recomputes every container's length from its children; 0 when an atom has no name.
+int compute_atom_lengths(ToolState& s);
+// Writes the table as a new file. With a distinct output path the file is written to a
+// temporary file in the output's folder, flushed and renamed over the output; with no output
+// path, or the source path itself, the result stays beside the source under a "-temp-" name.
+// True when a complete output was written.
+bool write_file(ToolState& s, const std::string& source, const std::string& outPath);
+// Where the result goes when no distinct output path is given (a fresh, unused name).
+std::string temporary_name(const std::string& source, const char* tag);
+// ID32 atoms are rendered here before writing.
+void render_id32_atoms(ToolState& s);
+
+} // namespace vorn::mp4_tool

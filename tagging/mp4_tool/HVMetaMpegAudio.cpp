@@ -1,0 +1,51 @@
+#include "tagging/mp4_tool/HVMetaMpegAudio.h"
+
+#include "platform/foundation/NamedLocks.h"
+#include "tagging/mp4_tool/Mp4TagTool.h"
+
+#include <fstream>
+#include <mutex>
+
+namespace {
+
+constexpr size_t kMaxArguments = 100;
+
+bool readable(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer)) {}
+    return in.eof() && !in.bad();
+}
+
+} // namespace
+
+HVMetaMpegAudio::HVMetaMpegAudio() : mpeg4Version_("halvoran_encoder version 1.0.0") {}
+
+int HVMetaMpegAudio::loadMetaInfo(const std::string&, const nlohmann::json&) { return 0; }
+int HVMetaMpegAudio::saveMetaInfo(const std::string&, const nlohmann::json&) { return 0; }
+
+int HVMetaMpegAudio::saveAlbumArt(const std::optional<std::string>& mediaPath,
+    const std::optional<std::string>& imagePath, const std::string& outPath)
+{
+    std::lock_guard lock(platform::namedLock(platform::lockname::mpeg4Albumart));
+    if (!imagePath || !readable(*imagePath)) return -1;
+    std::vector<std::string> arguments{"halvoran"};
+    if (mediaPath) arguments.insert(arguments.end(), {*mediaPath, "--artwork", *imagePath});
+    return runMetaMpeg(arguments, outPath) == 0 ? 0 : -1;
+}
+
+int HVMetaMpegAudio::runMetaMpeg(const std::vector<std::string>& arguments, const std::string& outPath)
+{
+    if (arguments.empty() || arguments.size() > kMaxArguments
+        || outPath.size() >= size_t(vorn::mp4_tool::kOutPathCapacity))
+        return -1;
+    std::vector<const char*> argv;
+    argv.reserve(kMaxArguments);
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    argv.resize(kMaxArguments, nullptr);
+    int status = vorn::mp4_tool::mp4_tag_tool_main(int(arguments.size()), argv.data(), outPath.c_str());
+    // A help page (no media path) writes nothing either.
+    return arguments.size() < 2 ? (status == 0 ? 1 : status) : status;
+}

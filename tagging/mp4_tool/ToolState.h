@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn::mp4_tool {
+
+inline constexpr int kMaxAtoms = 1024;
+
+enum ContainerKind : uint8_t { kContainer = 0, kPlainContainer = 1, kDataContainer = 2, kLeaf = 3, kUnknown = 4 };
+enum AtomClass : uint8_t { kBox = 50, kFullBox = 51, kUuidBox = 52, kPackedLanguageBox = 53, kAnyBox = 59 };
+
+inline constexpr uint16_t kAnyLanguage = 1497;
+inline constexpr int kStyleITunes = 100;
+
+// One atom (box) of the scanned file or one the tool created.
+struct AtomRecord {
+    int16_t atomNumber = 0;
+    uint64_t start = 0;          // offset in the source; 0 for a created atom
+    uint64_t length = 0;         // 1: 64-bit size in extendedLength; 0: runs to the end of the file
+    uint64_t extendedLength = 0;
+    std::array<char, 20> name{}; // four-character type, or a 16-byte uuid
+    std::string reverseDnsName;
+    std::string reverseDnsDomain;
+    uint8_t containerKind = kLeaf;
+    uint8_t atomClass = kBox;
+    uint32_t versionFlags = 0;
+    uint16_t packedLanguage = 0;
+    uint8_t level = 1;
+    // Payload after the header (and after version/flags for full boxes); none = copy from source.
+    std::optional<std::vector<uint8_t>> data;
+    int32_t next = 0;
+    uint32_t ancillary = 0;
+    uint8_t uuidStyle = 0;
+    std::array<char, 4> uuidAppName{};
+    bool written = false;
+
+    std::string_view type() const { return {name.data(), 4}; }
+    bool is(std::string_view fourChars) const { return type() == fourChars; }
+    bool removed() const { return atomNumber < 0; }
+};
+
+struct PaddingPreferences {
+    uint32_t defaultPad = 2048;
+    uint32_t minPad = 0;
+    uint32_t maxPad = 5000;
+};
+
+// Everything one run of the tool works on. A run makes a fresh state, so nothing of one run
+// reaches the next and every buffer is released when the run ends.
+struct ToolState {
+    std::vector<AtomRecord> atoms;  // the atom table; atoms[0] is the file's first atom
+    bool parsed = false;
+    bool deepScan = false;
+    bool modified = false;
+    bool paddingRemoved = false;
+    std::string sourcePath;         // the scanned file
+    uint64_t sourceSize = 0;        // size of the source file on disk
+    uint64_t fileSize = 0;          // source size plus the image bytes read
+    uint64_t trailingZeros = 0;
+    int metadataStyle = 0;
+    uint32_t majorBrand = 0;
+    bool msnvBrand = false;
+    int hdlrAtom = -1;              // cached moov.udta.meta.hdlr
+    int mvhdAtom = -1;              // cached moov.mvhd
+    uint64_t removedBeforeMdat = 0;
+    PaddingPreferences padding;
+    int argCount = 0;
+    bool tableFull = false;         // "too many atoms": the run ends without writing
+    int stopStatus = -1;            // >= 0: a condition the run cannot continue from
+    int progressCalls = 0;
+    uint64_t progressTotal = 0;
+    uint64_t mediaDataTotal = 0;    // counted by the atom tree listing
+
+    ToolState() { atoms.reserve(kMaxAtoms); }
+    int atomCount() const { return int(atoms.size()); }
+    bool stopped() const { return stopStatus >= 0 || tableFull; }
+};
+
+} // namespace vorn::mp4_tool

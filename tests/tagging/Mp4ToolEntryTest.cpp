@@ -1,0 +1,220 @@
+#include "tagging/mp4_tool/HVMetaMpegAudio.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/Mp4Fixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/tagging/Mp4ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace vorn::test;
+
+namespace {
+
+struct Shape {
+    const char* name;
+    std::vector<std::string> args;
+    const char* begins;   // start of standard output
+    int lines;            // -1: not checked
+};
+
+void PrintTo(const Shape& c, std::ostream* os) { *os << c.name; }
+
+class EntryShapes : public testing::TestWithParam<Shape> {};
+
+TEST_P(EntryShapes, PrintsThePageAndWritesNothing)
+{
+    const Shape& shape = GetParam();
+    TempDir dir;
+    Mp4RunResult r = runMp4Tool(shape.args, dir.file("out.m4a"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind(shape.begins, 0), 0u) << r.out.substr(0, 200);
+    if (shape.lines >= 0) {
+        EXPECT_EQ(lineCount(r.out), shape.lines);
+    }
+    EXPECT_FALSE(fs::exists(dir.file("out.m4a")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, EntryShapes,
+    testing::Values(Shape{"none", {}, "\nVornMP4 sets metadata into MPEG-4 files & derivatives supporting 3 tag\n", -1},
+        Shape{"help", {"--help"}, "\nVornMP4 sets metadata", -1},
+        Shape{"h", {"-h"}, "\nVornMP4 sets metadata", -1},
+        Shape{"version", {"--version"}, "", 0},
+        Shape{"longhelp", {"-Lh"}, "VornMP4 help page for setting iTunes-style metadata into MPEG-4 files. ", -1},
+        Shape{"gp", {"--3gp-help"}, "VornMP4 3gp help page for setting 3GPP-style metadata.", -1},
+        Shape{"iso", {"-Ih"}, "VornMP4 help page for setting ISO copyright notices at movie & track level.", -1},
+        Shape{"file", {"-fh"}, "VornMP4 help page for general & file level options.", -1},
+        Shape{"uuid", {"--uuid-help"}, "VornMP4 help page for setting uuid user extension metadata tags.", -1},
+        Shape{"rdns", {"-rh"}, "VornMP4 help page for setting reverse domain '----' metadata atoms.", -1},
+        Shape{"id3", {"-ID3h"}, "VornMP4 help page for ID32 atoms with ID3 tags.", -1},
+        Shape{"genres", {"--genre-list"}, "\tAvailable standard genres - case sensitive.\n(1.)  Blues\n", 127},
+        Shape{"stik", {"--stik-list"}, "\tAvailable stik settings", 9},
+        Shape{"languages", {"-ll"}, "\tAvailable language codes\nISO639-2 code  ... English name:\n aar  ... Afar\n", 485},
+        Shape{"languages2", {"--list-languages"}, "\tAvailable language codes", 485},
+        Shape{"ratings", {"--ratings-list"}, "\tAvailable ratings for the U.S. rating system:\n TV-MA\n", 13}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class EntryEditRun : public testing::Test {
+protected:
+    TempDir dir;
+    std::string media = dir.file("in.m4a");
+    std::string image = dir.file("cover.png");
+    std::string out = dir.file("out.m4a");
+    void SetUp() override
+    {
+        writeFile(media, mp4::tinyM4a());
+        writeFile(image, makePng(8, 8));
+    }
+};
+
+TEST_F(EntryEditRun, ArtworkRunWritesTheOutputAndLeavesTheSource)
+{
+    const std::string before = readFile(media);
+    for (const char* second : {"--artwork", "--anything"}) {
+        fs::remove(out);
+        Mp4RunResult r = runMp4Tool({media, second, image}, out);
+        EXPECT_EQ(r.status, 0) << second << r.err;
+        EXPECT_NE(r.out.find(" Started writing to " + out), std::string::npos);
+        EXPECT_NE(r.out.find(" Finished writing to " + out), std::string::npos);
+        EXPECT_TRUE(mp4::findBox(readFile(out), "moov.udta.meta.ilst.covr.data")) << second;
+        EXPECT_EQ(readFile(media), before);
+    }
+    // No temporary file is left in the output's folder.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 3);
+}
+
+TEST_F(EntryEditRun, ThreeGppFileWarnsAndWritesNothing)
+{
+    mp4::TinyOptions o;
+    o.brand = "3gp6";
+    writeFile(media, mp4::tinyM4a(o));
+    Mp4RunResult r = runMp4Tool({media, "--artwork", image}, out);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("VM warning:\n\tSetting the coverart tag is for ordinary MPEG-4 files.\n\tIt is not supported on "
+                         "3gp/amc files.\nSkipping\n"),
+        std::string::npos);
+    EXPECT_NE(r.out.find("No changes.\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(EntryEditRun, TwoArgumentsScanSilently)
+{
+    Mp4RunResult r = runMp4Tool({media}, out);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(EntryEditRun, BrandsReport)
+{
+    const std::string schemesTail = "   ISO-copyright notices @ movie and/or track level allowed.\n"
+                                    "   uuid private user extension tags allowed.\n";
+    struct Case {
+        std::string file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {mp4::tinyM4a(), " Major Brand: M4A   -  version 0\n Compatible Brands: M4A  mp42 isom\n Tagging schemes available:\n"
+                         "   iTunes-style metadata allowed.\n   ID3 tags on ID32 atoms @ file/movie/track level allowed.\n"
+                + schemesTail},
+        {mp4::box("ftyp", std::string("3gp7") + mp4::be32(5) + "3gp7" + std::string(4, '\0')) + mp4::box("free", ""),
+            " Major Brand: 3gp7  -  version 5\n Compatible Brands: 3gp7\n Tagging schemes available:\n"
+            "   3GP-style asset metadata allowed.\n   ID3 tags on ID32 atoms @ file/movie/track level allowed.\n"
+                + schemesTail},
+        {"no brand box here", " Tagging schemes available:\n" + schemesTail},
+    };
+    for (const Case& c : cases) {
+        writeFile(media, c.file);
+        for (const char* option : {"--brands", "-brands"}) {
+            Mp4RunResult r = runMp4Tool({media, option}, out);
+            EXPECT_EQ(r.status, 0);
+            std::string text = r.out.rfind("\xEF\xBB\xBF", 0) == 0 ? r.out.substr(3) : r.out;
+            EXPECT_EQ(text, c.expected);
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
+TEST_F(EntryEditRun, TooLongMediaPathIsRefused)
+{
+    std::string longPath = dir.path().string() + "/" + std::string(1014 - dir.path().string().size() - 1, 'a');
+    ASSERT_EQ(longPath.size(), 1014u);
+    Mp4RunResult r = runMp4Tool({longPath, "--artwork", image}, out);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("\a VornMP4 error: filename/filepath was too long.\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(EntryEditRun, MissingMediaIsReportedOnBothStreams)
+{
+    Mp4RunResult r = runMp4Tool({dir.file("gone.m4a"), "--artwork", image}, out);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("VM error trying to fopen " + dir.file("gone.m4a")), std::string::npos);
+    EXPECT_NE(r.err.find("VornMP4 error: can't open " + dir.file("gone.m4a") + " for reading: "), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(EntryEditRun, OutputEqualToTheMediaLeavesATemporaryBesideIt)
+{
+    const std::string before = readFile(media);
+    Mp4RunResult r = runMp4Tool({media, "--artwork", image}, media);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(media), before);
+    int temps = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("in-temp-", 0) == 0 && e.path().extension() == ".m4a") {
+            ++temps;
+            EXPECT_TRUE(mp4::findBox(readFile(e.path()), "moov.udta.meta.ilst.covr"));
+        }
+    }
+    EXPECT_EQ(temps, 1);
+}
+
+class MetaMpegAudio : public EntryEditRun {};
+
+TEST_F(MetaMpegAudio, SaveAlbumArtResults)
+{
+    HVMetaMpegAudio writer;
+    EXPECT_EQ(writer.mpeg4Version(), "halvoran_encoder version 1.0.0");
+    EXPECT_EQ(writer.saveAlbumArt(media, std::nullopt, out), -1);
+    EXPECT_EQ(writer.saveAlbumArt(media, dir.file("missing.png"), out), -1);
+    EXPECT_FALSE(fs::exists(out));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(writer.saveAlbumArt(std::nullopt, image, out), -1); // short help only
+    EXPECT_EQ(writer.saveAlbumArt(media, image, out), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mp4::coverImages(out), std::vector<std::string>{readFile(image)});
+    // A run that completes no output is a failure: the caller keeps its own file.
+    writeFile(dir.file("empty.png"), "");
+    fs::remove(out);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(writer.saveAlbumArt(media, dir.file("empty.png"), out), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(writer.runMetaMpeg({"halvoran", media}, std::string(4096, 'x')), -1);
+}
+
+TEST_F(MetaMpegAudio, TwoThreadsAtOnce)
+{
+    const std::string media2 = dir.file("in2.m4a"), out2 = dir.file("out2.m4a");
+    writeFile(media2, mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = false; })));
+    int r1 = 1, r2 = 1;
+    testing::internal::CaptureStdout();
+    std::thread a([&] { for (int i = 0; i < 5; ++i) r1 = HVMetaMpegAudio().saveAlbumArt(media, image, out); });
+    std::thread b([&] { for (int i = 0; i < 5; ++i) r2 = HVMetaMpegAudio().saveAlbumArt(media2, image, out2); });
+    a.join();
+    b.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r1, 0);
+    EXPECT_EQ(r2, 0);
+    EXPECT_EQ(mp4::coverImages(out).size(), 1u);
+    EXPECT_EQ(mp4::coverImages(out2).size(), 1u);
+}
+
+} // namespace

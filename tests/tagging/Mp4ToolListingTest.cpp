@@ -1,0 +1,167 @@
+#include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/FileScan.h"
+#include "tagging/mp4_tool/FileWriter.h"
+#include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/Listing.h"
+#include "tagging/mp4_tool/Uuid.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/Mp4Fixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/tagging/Mp4ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace vorn::test;
+using namespace vorn::mp4_tool;
+
+namespace {
+
+std::string item(const char* name, uint32_t type, const std::string& value)
+{
+    return mp4::box(name, mp4::fullBox("data", type, mp4::be32(0) + value));
+}
+
+std::string withoutBom(const std::string& text) { return text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text; }
+
+class Listing : public testing::Test {
+protected:
+    TempDir dir;
+    ToolState s;
+    std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg";
+    std::string png = makePng(2, 2);
+
+    void scan(const mp4::TinyOptions& o)
+    {
+        writeFile(dir.file("in.m4a"), mp4::tinyM4a(o));
+        testing::internal::CaptureStdout();
+        scan_file(s, dir.file("in.m4a"), false);
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(s.stopped());
+    }
+    template <typename F>
+    std::string output(F&& f)
+    {
+        testing::internal::CaptureStdout();
+        f();
+        return withoutBom(testing::internal::GetCapturedStdout());
+    }
+};
+
+TEST_F(Listing, ItemsByKind)
+{
+    const std::string items = item("trkn", 0, std::string("\0\0\0\x05\0\x0C\0\0", 8)) + item("disk", 0, std::string("\0\0\0\x02\0\0", 6))
+        + item("gnre", 0, std::string("\0\x11", 2)) + item("tmpo", 21, mp4::be16(120)) + item("rtng", 21, "\x01")
+        + item("cpil", 21, "\x01") + item("stik", 21, "\x0A") + item("sfID", 21, mp4::be32(143462))
+        + item("xtra", 0, std::string(20, '\x01')) + item("covr", 13, jpeg)
+        + mp4::box("covr", mp4::fullBox("data", 14, mp4::be32(0) + png) + mp4::fullBox("data", 0, mp4::be32(0) + "BMxx"));
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.extraItems = items; }));
+    EXPECT_EQ(output([&] { list_itunes_items(s, dir.file("x"), 1); }),
+        "Atom \"\xC2\xA9nam\" contains: Tiny\n"
+        "Atom \"trkn\" contains: 5 of 12\n"
+        "Atom \"disk\" contains: 2\n"
+        "Atom \"gnre\" contains: Reggae\n"
+        "Atom \"tmpo\" contains: 120\n"
+        "Atom \"rtng\" contains: Explicit Content\n"
+        "Atom \"cpil\" contains: true\n"
+        "Atom \"stik\" contains: TV Show\n"
+        "Atom \"sfID\" contains: Japan (143462)\n"
+        "Atom \"xtra\" contains: hex 0x01010101 01010101 01010101 01010101 01010101 \n"
+        "Atom \"covr\" contains: 3 pieces of artwork\n");
+    const std::string extracted = output([&] { list_itunes_items(s, dir.file("x"), 20); });
+    EXPECT_EQ(extracted, "Extracted artwork to file: " + dir.file("x_artwork_1.jpg") + "\nExtracted artwork to file: "
+            + dir.file("x_artwork_2.png") + "\nExtracted artwork to file: " + dir.file("x_artwork_3") + "\n");
+    EXPECT_EQ(readFile(dir.file("x_artwork_1.jpg")), jpeg);
+    EXPECT_EQ(readFile(dir.file("x_artwork_2.png")), png);
+    EXPECT_EQ(readFile(dir.file("x_artwork_3")), "BMxx");
+    // Too long a base extracts nothing.
+    EXPECT_EQ(output([&] { list_itunes_items(s, dir.path().string() + "/" + std::string(1020, 'b'), 20); }), "");
+}
+
+TEST_F(Listing, GenreOutOfBoundAndByteOrderMarkOnce)
+{
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.extraItems = item("gnre", 0, std::string("\0\0", 2)); }));
+    output([&] { print_atom_table(s); });
+    testing::internal::CaptureStdout();
+    list_itunes_items(s, "", 1);
+    const std::string second = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(second, "Atom \"\xC2\xA9nam\" contains: Tiny\nAtom \"gnre\" contains:  out of bound value - 0\n");
+}
+
+TEST_F(Listing, AtomTreeAndTable)
+{
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = false; o.mdatToEnd = true; o.withTags = false; }));
+    const std::string tree = output([&] { print_atom_tree(s); });
+    EXPECT_EQ(tree.rfind("Atom ftyp @ 0 of size: 28, ends @ 28\nAtom moov @ 28 of size: ", 0), 0u) << tree;
+    EXPECT_NE(tree.find("     Atom mvhd @ 36 of size: 108, ends @ 144\n"), std::string::npos);
+    EXPECT_NE(tree.find("(0*), ends @ " + std::to_string(s.sourceSize) + "\n\t\t\t (*)denotes length of atom goes to End-of-File\n"),
+        std::string::npos);
+    EXPECT_NE(tree.find("\nTotal size: " + std::to_string(s.sourceSize) + " bytes; " + std::to_string(s.atomCount() - 1)
+                  + " atoms total.\nMedia data: 308 bytes; "),
+        std::string::npos);
+    EXPECT_EQ(s.mediaDataTotal, 308u);
+    const std::string table = output([&] { print_atom_table(s); });
+    EXPECT_EQ(table.rfind("0  -  Atom \"ftyp\" (level 1) has next atom at #1\n1  -  Atom \"moov\" (level 1) has next atom at #2\n", 0), 0u);
+    EXPECT_EQ(lineCount(table), s.atomCount() + 1);
+}
+
+TEST(ListingHelpers, DurationsAndSums)
+{
+    EXPECT_EQ(format_duration(75.5), "01:15.50");
+    EXPECT_EQ(format_duration(3725.25), "01:02:05.25");
+    EXPECT_EQ(format_duration(60), "01:0.00");
+    EXPECT_EQ(format_duration(0.5), "0:0.50");
+}
+
+TEST_F(Listing, SumOfAtomLengths)
+{
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.mdat64 = true; }));
+    EXPECT_EQ(sum_atom_lengths(s, "mdat"), 316u);
+    EXPECT_EQ(sum_atom_lengths(s, "free"), 8u);
+}
+
+TEST_F(Listing, ToolUuidAtoms)
+{
+    scan(mp4::TinyOptions{});
+    set_uuid_atom(s, "moov.udta.meta", "note", 1, "hello");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(compute_atom_lengths(s));
+    ASSERT_TRUE(write_file(s, dir.file("in.m4a"), dir.file("out.m4a")));
+    testing::internal::GetCapturedStdout();
+    ToolState again;
+    testing::internal::CaptureStdout();
+    scan_file(again, dir.file("out.m4a"), false);
+    testing::internal::GetCapturedStdout();
+    uint8_t u[17];
+    uuid_for_atom_name(reinterpret_cast<const uint8_t*>("note"), u);
+    uuid_host h;
+    std::memcpy(&h, u, 16);
+    char text[37];
+    uuid_format(h, text);
+    EXPECT_EQ(output([&] { list_uuid_atoms(again, 1); }),
+        std::string("Atom uuid=") + text + " (VM uuid for \"note\") contains: hello\n");
+}
+
+TEST_F(Listing, UserDataAssets)
+{
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.brand = "3gp6"; o.withTags = false; }));
+    set_3gp_asset(s, "titl", "Hello", 0, pack_language("eng"), false);
+    set_3gp_asset(s, "auth", "\xC3\xA9", 1, pack_language("fre"), true);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(compute_atom_lengths(s));
+    ASSERT_TRUE(write_file(s, dir.file("in.m4a"), dir.file("out.m4a")));
+    testing::internal::GetCapturedStdout();
+    ToolState again;
+    testing::internal::CaptureStdout();
+    scan_file(again, dir.file("out.m4a"), false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output([&] { list_all_user_data(again); }),
+        "User data; level: track=1; atom \"auth\" [lang=fre (utf16)] : \xC3\xA9\n"
+        "User data; level: movie; atom \"titl\" [lang=eng (utf8)] : Hello\n");
+    EXPECT_EQ(output([&] { list_movie_user_data(again, false); }), "User data \"titl\" [lang=eng (utf8)] : Hello\n");
+}
+
+} // namespace

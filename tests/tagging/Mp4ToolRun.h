@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorn::test {
+
+struct Mp4RunResult {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// One run of the MPEG-4 tag tool on {"halvoran", args...}, with its standard output and error.
+Mp4RunResult runMp4Tool(const std::vector<std::string>& args, const std::string& outPath = {});
+// A value of T after f has set some of its fields.
+template <typename T, typename F>
+T with(F f)
+{
+    T t;
+    f(t);
+    return t;
+}
+
+// Lines of a text.
+int lineCount(const std::string& text);
+
+} // namespace vorn::test

@@ -1,0 +1,390 @@
+#include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/AtomTable.h"
+#include "tagging/mp4_tool/ByteOrder.h"
+#include "tagging/mp4_tool/Uuid.h"
+#include "tagging/mp4_tool/FileScan.h"
+#include "tagging/mp4_tool/FileWriter.h"
+#include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/KnownAtoms.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/Mp4Fixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/tagging/Mp4ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace vorn::test;
+using namespace vorn::mp4_tool;
+
+namespace {
+
+class Scan : public testing::Test {
+protected:
+    TempDir dir;
+    std::string media = dir.file("in.m4a");
+    ToolState s;
+
+    void scan(const std::string& bytes, bool deep = false)
+    {
+        writeFile(media, bytes);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        scan_file(s, media, deep);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+    }
+    std::string out, err;
+};
+
+TEST_F(Scan, TinyFileTable)
+{
+    scan(mp4::tinyM4a());
+    ASSERT_FALSE(s.stopped()) << err;
+    EXPECT_EQ(s.metadataStyle, kStyleITunes);
+    int stco = find_atom(s, "moov.trak.mdia.minf.stbl.stco", {});
+    ASSERT_GE(stco, 0);
+    EXPECT_EQ(s.atoms[size_t(stco)].ancillary, 1u);
+    EXPECT_EQ(s.atoms[size_t(stco)].level, 6);
+    int stsd = find_atom(s, "moov.trak.mdia.minf.stbl.stsd", {});
+    EXPECT_EQ(s.atoms[size_t(stsd)].ancillary, fourcc("mp4a"));
+    EXPECT_LT(find_atom(s, "moov.trak.mdia.minf.stbl.stsd.mp4a", {}), 0); // not descended without a deep scan
+    int hdlr = find_atom(s, "moov.udta.meta.hdlr", with<FindOptions>([&](auto& o) { o.atomClass = kFullBox; }));
+    EXPECT_EQ(s.atoms[size_t(hdlr)].ancillary, fourcc("mdir"));
+    EXPECT_LT(find_atom(s, "moov.udta.meta.ilst.covr", {}), 0);
+    remove_atom_by_path(s, "moov.udta.meta.ilst.covr", kBox, 0);
+    EXPECT_FALSE(s.modified);
+    EXPECT_EQ(s.atoms[0].ancillary, fourcc("mp42"));
+}
+
+TEST_F(Scan, DeepScanDescendsIntoSampleEntries)
+{
+    scan(mp4::tinyM4a(), true);
+    EXPECT_GE(find_atom(s, "moov.trak.mdia.minf.stbl.stsd.mp4a", {}), 0);
+}
+
+TEST_F(Scan, CreationChainOnAFileWithoutUdta)
+{
+    scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.withTags = false; })));
+    EXPECT_LT(find_atom(s, "moov.udta.meta.hdlr", {}), 0);
+    const int moov = find_atom(s, "moov", {});
+    const int lastBefore = last_descendant(s, moov);
+    int covr = find_atom(s, "moov.udta.meta.ilst.covr", with<FindOptions>([&](auto& o) { o.create = true; o.atomClass = kBox; }));
+    ASSERT_GE(covr, 0);
+    int udta = find_atom(s, "moov.udta", {});
+    EXPECT_EQ(s.atoms[size_t(lastBefore)].next, udta);
+    int meta = s.atoms[size_t(udta)].next, ilst = s.atoms[size_t(meta)].next;
+    EXPECT_TRUE(s.atoms[size_t(meta)].is("meta"));
+    EXPECT_EQ(s.atoms[size_t(meta)].containerKind, kDataContainer);
+    EXPECT_EQ(s.atoms[size_t(meta)].atomClass, kFullBox);
+    EXPECT_TRUE(s.atoms[size_t(ilst)].is("ilst"));
+    EXPECT_EQ(s.atoms[size_t(ilst)].next, covr);
+    EXPECT_EQ(s.atoms[size_t(covr)].level, 5);
+    EXPECT_EQ(parent_atom(s, covr), ilst);
+}
+
+TEST_F(Scan, SetArtworkBuildsTheItemAndRefusesBadImages)
+{
+    scan(mp4::tinyM4a());
+    struct ImageCase {
+        const char* name;
+        std::string bytes;
+        int type; // 0: refused, table unchanged
+    };
+    const ImageCase cases[] = {
+        {"png", makePng(2, 2), 14},
+        {"jfif", std::string("\xFF\xD8\xFF\xE0", 4) + "JFIF", 13},
+        {"exif", std::string("\xFF\xD8\xFF\xE1", 4) + "Exif", 13},
+        {"comment", std::string("\xFF\xD8\xFF\xFE", 4) + "note", 13},
+        {"empty", "", 0},
+        {"gif", "GIF89a....", 0},
+    };
+    int images = 0;
+    for (const ImageCase& c : cases) {
+        const int before = s.atomCount();
+        writeFile(dir.file(c.name), c.bytes);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        set_artwork(s, dir.file(c.name));
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        if (c.type == 0) {
+            EXPECT_EQ(s.atomCount(), before) << c.name;
+            continue;
+        }
+        ++images;
+        int data = find_atom(s, "moov.udta.meta.ilst.covr.data[" + std::to_string(images) + "]", {});
+        ASSERT_GE(data, 0) << c.name;
+        const AtomRecord& d = s.atoms[size_t(data)];
+        EXPECT_EQ(d.versionFlags, uint32_t(c.type)) << c.name;
+        EXPECT_EQ(d.length, 16 + c.bytes.size());
+        EXPECT_EQ(std::string(d.data->begin() + 4, d.data->end()), c.bytes);
+    }
+    EXPECT_EQ(child_count_or_nth(s, find_atom(s, "moov.udta.meta.ilst.covr", {}), 0), images);
+    EXPECT_TRUE(s.modified);
+    EXPECT_EQ(s.atoms[size_t(find_atom(s, "moov.mvhd", {}))].ancillary, kFlagMark);
+    // REMOVE_ALL takes covr and its data atoms.
+    set_artwork(s, "REMOVE_ALL");
+    EXPECT_LT(find_atom(s, "moov.udta.meta.ilst.covr", {}), 0);
+}
+
+TEST_F(Scan, Brands)
+{
+    struct BrandCase {
+        const char* brand;
+        int style;
+        const char* message;
+    };
+    const BrandCase cases[] = {
+        {"M4A ", 100, nullptr}, {"mp42", 100, nullptr}, {"isom", 100, nullptr}, {"3gp4", 300, nullptr},
+        {"3gs6", 306, nullptr}, {"3gp7", 307, nullptr}, {"kddi", 320, nullptr}, {"3g2b", 321, nullptr},
+        {"mjp2", 400, nullptr},
+        {"qt  ", 0, "VornMP4 error: Quicktime movie files are not supported.\n"},
+        {"abcd", 0, "VornMP4 error: unsupported MPEG-4 file brand found 'abcd'\n"},
+    };
+    for (const BrandCase& c : cases) {
+        s = ToolState();
+        scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.brand = c.brand; })));
+        EXPECT_EQ(s.metadataStyle, c.style) << c.brand;
+        if (c.message) {
+            EXPECT_EQ(out, c.message);
+            EXPECT_EQ(s.stopStatus, 2);
+            EXPECT_TRUE(s.atoms.empty());
+        }
+    }
+    s = ToolState();
+    scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.brand = "MSNV"; })));
+    EXPECT_TRUE(s.msnvBrand);
+}
+
+TEST_F(Scan, IsomUuidRuleTurnsMetadataOff)
+{
+    const std::string fixed("\x63\x70\x67\x64\xa8\x8c\x11\xd4\x81\x97\x00\x90\x27\x08\x77\x03", 16);
+    scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.brand = "isom"; o.extraFileLevel = mp4::box("uuid", fixed + "data"); })));
+    EXPECT_EQ(s.metadataStyle, 0);
+    writeFile(dir.file("c.png"), makePng(2, 2));
+    Mp4RunResult r = runMp4Tool({media, "--artwork", dir.file("c.png")}, dir.file("out.m4a"));
+    EXPECT_NE(r.out.find("Setting the coverart tag is for ordinary MPEG-4 files."), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.file("out.m4a")));
+}
+
+TEST_F(Scan, UuidStyles)
+{
+    uint8_t mine[17];
+    uuid_for_atom_name(reinterpret_cast<const uint8_t*>("abcd"), mine);
+    std::string fileOrder(reinterpret_cast<const char*>(mine), 16);
+    std::swap(fileOrder[0], fileOrder[3]);
+    std::swap(fileOrder[1], fileOrder[2]);
+    std::swap(fileOrder[4], fileOrder[5]);
+    std::swap(fileOrder[6], fileOrder[7]);
+    std::string other = fileOrder;
+    other[15] ^= 1;
+    const std::string zeroMiddle = std::string("nm01") + std::string(12, '\0');
+    scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.extraFileLevel = mp4::box("uuid", fileOrder + "abcd" + mp4::be32(1) + "text")
+                           + mp4::box("uuid", other + "abcd" + mp4::be32(1)) + mp4::box("uuid", zeroMiddle + "xx"); })));
+    ASSERT_FALSE(s.stopped()) << err;
+    std::vector<int> styles;
+    for (int a : list_order(s))
+        if (s.atoms[size_t(a)].atomClass == kUuidBox) styles.push_back(s.atoms[size_t(a)].uuidStyle);
+    EXPECT_EQ(styles, (std::vector<int>{2, 1, 0}));
+    EXPECT_GE(find_atom(s, "nm01", {}), 0);
+}
+
+TEST_F(Scan, CorruptedDataChildIsMended)
+{
+    // The covr item holds a data child whose size is larger than the item.
+    std::string file = mp4::tinyM4a();
+    std::vector<mp4::BoxRef> outer;
+    for (const char* p : {"moov", "moov.udta", "moov.udta.meta", "moov.udta.meta.ilst"}) outer.push_back(*mp4::findBox(file, p));
+    const std::string item = mp4::box("covr", mp4::be32(99) + "data" + mp4::be32(13) + mp4::be32(0) + "img");
+    file.insert(outer.back().offset + size_t(outer.back().size), item);
+    for (const mp4::BoxRef& b : outer) file.replace(b.offset, 4, mp4::be32(uint32_t(b.size + item.size())));
+    scan(file);
+    EXPECT_NE(out.find("VornMP4 warning: the 'data' child of the 'covr' atom seems to be corrupted.\n"), std::string::npos)
+        << out << err;
+}
+
+TEST_F(Scan, MalformedSizesAreRefused)
+{
+    const std::string good = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = false; }));
+    auto stsz = mp4::findBox(good, "moov.trak.mdia.minf.stbl.stsz");
+    auto mvhd = mp4::findBox(good, "moov.mvhd");
+    auto mdat = mp4::findBox(good, "mdat");
+    struct Bad {
+        const char* name;
+        size_t at;
+        uint32_t size;
+    };
+    const Bad cases[] = {
+        {"size2", stsz->offset, 2}, {"size7", stsz->offset, 7}, {"size1OnLeaf", mvhd->offset, 1},
+        {"childOverrunsParent", stsz->offset, 5000}, {"mdatPastEnd", mdat->offset, uint32_t(mdat->size + 1)},
+        {"zeroSizeInside", stsz->offset, 0},
+    };
+    for (const Bad& c : cases) {
+        std::string file = good;
+        file.replace(c.at, 4, mp4::be32(c.size));
+        s = ToolState();
+        scan(file);
+        EXPECT_TRUE(s.stopped()) << c.name;
+        EXPECT_TRUE(s.atoms.empty()) << c.name;
+        EXPECT_NE(err.find("Aborting"), std::string::npos) << c.name << err;
+    }
+    s = ToolState();
+    scan("nothing here at all");
+    EXPECT_NE(err.find("\nVornMP4 error: bad mpeg4 file (ftyp atom missing or alignment error).\n\n"), std::string::npos);
+}
+
+TEST_F(Scan, TrailingZerosAreCounted)
+{
+    scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.trailingZeros = 11; })));
+    EXPECT_EQ(s.trailingZeros, 11u);
+    EXPECT_FALSE(s.stopped());
+}
+
+TEST_F(Scan, TooManyAtoms)
+{
+    std::string frees;
+    for (int i = 0; i < 1030; ++i) frees += mp4::box("free", "");
+    scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.extraFileLevel = frees; })));
+    EXPECT_TRUE(s.tableFull);
+    EXPECT_NE(err.find("too many atoms\n"), std::string::npos);
+    writeFile(dir.file("c.png"), makePng(2, 2));
+    Mp4RunResult r = runMp4Tool({media, "--artwork", dir.file("c.png")}, dir.file("out.m4a"));
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(fs::exists(dir.file("out.m4a")));
+}
+
+TEST_F(Scan, GenreAndTextItems)
+{
+    scan(mp4::tinyM4a());
+    const std::string numbered = "moov.udta.meta.ilst.gnre.data", text = "moov.udta.meta.ilst.\xA9gen.data";
+    auto payload = [&](const std::string& path) {
+        int a = find_atom(s, path, {});
+        return a < 0 || !s.atoms[size_t(a)].data ? std::string("none")
+                                                 : std::string(s.atoms[size_t(a)].data->begin(), s.atoms[size_t(a)].data->end());
+    };
+    set_genre(s, "Rock");
+    EXPECT_EQ(payload(numbered), std::string(4, '\0') + mp4::be16(18));
+    EXPECT_EQ(payload(text), "none");
+    set_genre(s, "Chiptune");
+    EXPECT_EQ(payload(numbered), "none");
+    EXPECT_EQ(payload(text), std::string(4, '\0') + "Chiptune");
+    EXPECT_EQ(s.atoms[size_t(find_atom(s, text, {}))].versionFlags, 1u);
+    set_genre(s, "");
+    EXPECT_EQ(payload(text), "none");
+    EXPECT_EQ(payload(numbered), "none");
+
+    // A long UTF-8 text keeps 255 characters.
+    std::string longText;
+    for (int i = 0; i < 300; ++i) longText += "\xC3\xA9";
+    int data = set_itunes_item(s, "moov.udta.meta.ilst.\xA9" "cmt.data", longText, 1);
+    ASSERT_GE(data, 0);
+    testing::internal::CaptureStdout();
+    append_text(s, data, longText, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "VornMP4 warning: \xA9" "cmt was trimmed to 255 characters (45 characters over)\n");
+    EXPECT_EQ(s.atoms[size_t(data)].length, 16u + 510u);
+    append_text(s, data, "\xC3\xA9", 16);
+    EXPECT_EQ(payload("moov.udta.meta.ilst.\xA9" "cmt.data").substr(4 + 510), std::string("\xFE\xFF\x00\xE9", 4));
+
+    // The items are written out with the file.
+    set_genre(s, "Rock");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(compute_atom_lengths(s));
+    ASSERT_TRUE(write_file(s, media, dir.file("out.m4a")));
+    testing::internal::GetCapturedStdout();
+    const std::string written = readFile(dir.file("out.m4a"));
+    auto gnre = mp4::findBox(written, numbered);
+    ASSERT_TRUE(gnre);
+    EXPECT_EQ(written.substr(gnre->offset, size_t(gnre->size)), mp4::be32(18) + "data" + mp4::be32(0) + mp4::be32(0) + mp4::be16(18));
+    EXPECT_EQ(mp4::findBox(written, "moov.udta.meta.ilst.\xA9" "cmt.data")->size, 16u + 514u);
+}
+
+TEST_F(Scan, ToolUuidAtomsRoundTrip)
+{
+    scan(mp4::tinyM4a());
+    testing::internal::CaptureStdout();
+    set_uuid_atom(s, "moov.udta", "abcd", 5, "x");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "VM warning: only text or file types are allowed on uuid atom abcd (5-0); skipping\n");
+    set_uuid_atom(s, "moov.udta", "abcd", 1, "hello");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(compute_atom_lengths(s));
+    const std::string out = dir.file("out.m4a");
+    ASSERT_TRUE(write_file(s, media, out));
+    testing::internal::GetCapturedStdout();
+    const std::string written = readFile(out);
+    auto uuid = mp4::findBox(written, "moov.udta.uuid");
+    ASSERT_TRUE(uuid);
+    EXPECT_EQ(uuid->size, 32u + 4u + 5u);
+    EXPECT_EQ(written.substr(uuid->offset + 24, 17), std::string("abcd") + mp4::be32(1) + std::string(4, '\0') + "hello");
+
+    // Scanned again, the atom is recognised as the tool's own and can be removed.
+    ToolState again;
+    testing::internal::CaptureStdout();
+    scan_file(again, out, false);
+    testing::internal::GetCapturedStdout();
+    int found = -1;
+    for (int a : list_order(again))
+        if (again.atoms[size_t(a)].atomClass == kUuidBox) found = a;
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(again.atoms[size_t(found)].uuidStyle, 2);
+    EXPECT_EQ(std::string(again.atoms[size_t(found)].uuidAppName.data(), 4), "abcd");
+    EXPECT_EQ(again.atoms[size_t(found)].versionFlags, 1u);
+    set_uuid_atom(again, "moov.udta", "abcd", 1, "");
+    EXPECT_TRUE(again.atoms[size_t(found)].removed());
+}
+
+TEST_F(Scan, ThreeGppAssetsRoundTrip)
+{
+    scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.brand = "3gp6"; })));
+    testing::internal::CaptureStdout();
+    set_3gp_asset(s, "titl", "Hello", 2, pack_language("eng"), false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "VM warning: skipping non-existing track number setting user data atom: titl.\n");
+    set_3gp_asset(s, "titl", "Hello", 0, pack_language("eng"), false);
+    set_3gp_asset(s, "titl", "Hallo", 0, pack_language("ger"), false);
+    set_3gp_asset(s, "auth", "\xC3\xA9", 1, pack_language("fre"), true);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(compute_atom_lengths(s));
+    ASSERT_TRUE(write_file(s, media, dir.file("out.m4a")));
+    testing::internal::GetCapturedStdout();
+    const std::string w = readFile(dir.file("out.m4a"));
+    auto titl = mp4::findBox(w, "moov.udta.titl");
+    ASSERT_TRUE(titl);
+    EXPECT_EQ(w.substr(titl->offset, size_t(titl->size)), mp4::be32(20) + "titl" + mp4::be32(0) + mp4::be16(5575) + std::string("Hello\0", 6));
+    auto second = mp4::findBox(w, "moov.udta.titl[2]");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(w.substr(second->offset + 14, 5), "Hallo");
+    auto auth = mp4::findBox(w, "moov.trak.udta.auth");
+    ASSERT_TRUE(auth);
+    EXPECT_EQ(w.substr(auth->offset + 14, size_t(auth->size) - 14), std::string("\xFE\xFF\x00\xE9\x00\x00", 6));
+    ToolState again;
+    testing::internal::CaptureStdout();
+    scan_file(again, dir.file("out.m4a"), false);
+    testing::internal::GetCapturedStdout();
+    int found = find_atom(again, "moov.udta.titl", with<FindOptions>([&](auto& o) { o.atomClass = kPackedLanguageBox; o.language = pack_language("ger"); }));
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(again.atoms[size_t(found)].packedLanguage, pack_language("ger"));
+    // An iTunes-style file takes no assets.
+    s = ToolState();
+    scan(mp4::tinyM4a());
+    testing::internal::CaptureStdout();
+    set_3gp_asset(s, "titl", "x", 0, 0, false);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("asset is only available on 3GPP files"), std::string::npos);
+}
+
+TEST(KnownAtoms, Rows)
+{
+    EXPECT_EQ(known_atom_count(), 187);
+    EXPECT_EQ(known_atom_row("abcd", "ilst"), ilst_item_row());
+    EXPECT_EQ(known_atom_row("data", "covr", "moov.udta.meta.ilst.covr"), itunes_data_row());
+    EXPECT_EQ(known_atom_row("esds", "mp4a", "moov.trak.mdia.minf.stbl.stsd.mp4a"), esds_row());
+    EXPECT_EQ(known_atom_row("zzzz", "dref"), unknown_dref_child_row());
+    EXPECT_EQ(known_atom_row("zzzz", "moov"), 0);
+    EXPECT_EQ(known_atom(known_atom_row("free", "stbl")).containerKind, kLeaf);
+    EXPECT_EQ(known_atom(known_atom_row("meta", "FILE_LEVEL")).containerKind, kDataContainer);
+    EXPECT_EQ(known_atom(known_atom_row("stsd", "stbl")).atomClass, kFullBox);
+    EXPECT_EQ(known_atom(known_atom_row("cprt", "udta")).atomClass, kPackedLanguageBox);
+}
+
+} // namespace

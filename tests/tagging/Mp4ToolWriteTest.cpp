@@ -1,0 +1,304 @@
+#include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/AtomTable.h"
+#include "tagging/mp4_tool/FileScan.h"
+#include "tagging/mp4_tool/FileWriter.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/Mp4Fixtures.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+#include "tests/tagging/Mp4ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace vorn::test;
+using Boxes = std::vector<std::pair<std::string, uint64_t>>;
+
+namespace {
+
+std::vector<std::string> types(const Boxes& boxes)
+{
+    std::vector<std::string> t;
+    for (const auto& b : boxes) t.push_back(b.first);
+    return t;
+}
+
+// Every chunk the output's table points at holds the bytes the source's table pointed at.
+void expectChunksKept(const std::string& before, const std::string& after)
+{
+    std::vector<uint64_t> a = mp4::chunkOffsets(before), b = mp4::chunkOffsets(after);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_LE(b[i] + 100, after.size());
+        EXPECT_EQ(after.substr(size_t(b[i]), 100), before.substr(size_t(a[i]), 100)) << "chunk " << i;
+    }
+}
+
+class WriteLayout : public testing::Test {
+protected:
+    TempDir dir;
+    std::string media = dir.file("in.m4a");
+    std::string out = dir.file("out.m4a");
+    std::string image = dir.file("cover.jpg");
+    std::string jpeg = makeJpeg(16, 16);
+
+    std::string run(const mp4::TinyOptions& o)
+    {
+        writeFile(media, mp4::tinyM4a(o));
+        writeFile(image, jpeg);
+        Mp4RunResult r = runMp4Tool({media, "--artwork", image}, out);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        return fs::exists(out) ? readFile(out) : std::string();
+    }
+};
+
+TEST_F(WriteLayout, MoovMovesBeforeMdatWithPaddingInTwoPlaces)
+{
+    const std::string result = run({});
+    EXPECT_EQ(types(mp4::childBoxes(result, "")), (std::vector<std::string>{"ftyp", "moov", "free", "mdat"}));
+    EXPECT_EQ(mp4::childBoxes(result, "")[2].second, 48u);
+    Boxes meta = mp4::childBoxes(result, "moov.udta.meta");
+    ASSERT_EQ(types(meta), (std::vector<std::string>{"hdlr", "free", "ilst"}));
+    EXPECT_EQ(meta[1].second, 2000u);
+    EXPECT_EQ(types(mp4::childBoxes(result, "moov.udta.meta.ilst")), (std::vector<std::string>{"\xA9nam", "covr"}));
+    auto data = mp4::findBox(result, "moov.udta.meta.ilst.covr.data");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(result.substr(data->offset + 8, 8), mp4::be32(13) + mp4::be32(0));
+    EXPECT_EQ(result.substr(data->offset + 16, size_t(data->size) - 16), jpeg);
+    expectChunksKept(readFile(media), result);
+}
+
+TEST_F(WriteLayout, FaststartFileGetsDefaultPaddingAgain)
+{
+    const std::string result = run(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = false; }));
+    EXPECT_EQ(types(mp4::childBoxes(result, "")), (std::vector<std::string>{"ftyp", "moov", "free", "mdat"}));
+    EXPECT_EQ(mp4::childBoxes(result, "moov.udta.meta")[1], (std::pair<std::string, uint64_t>{"free", 2000}));
+    expectChunksKept(readFile(media), result);
+}
+
+TEST_F(WriteLayout, PaddingPreferences)
+{
+    struct Case {
+        const char* env;
+        std::vector<std::string> top;
+        std::vector<std::string> meta;
+    };
+    const Case cases[] = {
+        {"DEFAULT_PAD=0:MAX_PAD=0", {"ftyp", "moov", "mdat"}, {"hdlr", "ilst"}},
+        {"'DEFAULT_PAD=1000", {"ftyp", "moov", "mdat"}, {"hdlr", "free", "ilst"}},
+        {"MIN_PAD=10:junk", {"ftyp", "moov", "free", "mdat"}, {"hdlr", "free", "ilst"}},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env("VM_PADDING", c.env);
+        fs::remove(out);
+        const std::string result = run({});
+        EXPECT_EQ(types(mp4::childBoxes(result, "")), c.top) << c.env;
+        EXPECT_EQ(types(mp4::childBoxes(result, "moov.udta.meta")), c.meta) << c.env;
+        expectChunksKept(readFile(media), result);
+    }
+}
+
+TEST_F(WriteLayout, FileWithoutUdtaGetsTheWholeChain)
+{
+    const std::string result = run(with<mp4::TinyOptions>([&](auto& o) { o.withTags = false; }));
+    Boxes moov = mp4::childBoxes(result, "moov");
+    ASSERT_EQ(moov.back().first, "udta");
+    Boxes meta = mp4::childBoxes(result, "moov.udta.meta");
+    ASSERT_EQ(types(meta), (std::vector<std::string>{"hdlr", "free", "ilst"}));
+    EXPECT_EQ(meta[0].second, 34u);
+    auto hdlr = mp4::findBox(result, "moov.udta.meta.hdlr");
+    EXPECT_EQ(result.substr(hdlr->offset, 34),
+        mp4::be32(34) + "hdlr" + mp4::be32(0) + mp4::be32(0) + "mdir" + "appl" + std::string(10, '\0'));
+    expectChunksKept(readFile(media), result);
+}
+
+TEST_F(WriteLayout, ChunkOffsetVariants)
+{
+    struct Case {
+        const char* name;
+        mp4::TinyOptions o;
+    };
+    const Case cases[] = {
+        {"co64", with<mp4::TinyOptions>([&](auto& o) { o.co64 = true; })},
+        {"mdat64", with<mp4::TinyOptions>([&](auto& o) { o.mdat64 = true; })},
+        {"mdatToEnd", with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = false; o.mdatToEnd = true; })},
+        {"trailingZeros", with<mp4::TinyOptions>([&](auto& o) { o.trailingZeros = 5; })},
+        {"extraUuid", with<mp4::TinyOptions>([&](auto& o) { o.extraFileLevel = mp4::box("uuid", std::string(16, '\x11') + "xyz"); })},
+    };
+    for (const Case& c : cases) {
+        fs::remove(out);
+        const std::string result = run(c.o);
+        SCOPED_TRACE(c.name);
+        expectChunksKept(readFile(media), result);
+        EXPECT_TRUE(mp4::findBox(result, "moov.udta.meta.ilst.covr.data"));
+    }
+    // The 64-bit mdat keeps its form; trailing zeros end the output again.
+    fs::remove(out);
+    std::string result = run(with<mp4::TinyOptions>([&](auto& o) { o.mdat64 = true; }));
+    auto mdat = mp4::findBox(result, "mdat");
+    ASSERT_TRUE(mdat);
+    EXPECT_EQ(result.substr(mdat->offset, 8), mp4::be32(1) + "mdat");
+    fs::remove(out);
+    result = run(with<mp4::TinyOptions>([&](auto& o) { o.trailingZeros = 5; }));
+    EXPECT_EQ(result.substr(result.size() - 5), std::string(5, '\0'));
+    fs::remove(out);
+    result = run(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = false; o.mdatToEnd = true; }));
+    EXPECT_EQ(result.substr(mp4::findBox(result, "mdat")->offset, 4), mp4::be32(0));
+}
+
+TEST_F(WriteLayout, ExternalDataKeepsItsOffsets)
+{
+    const std::string result = run(with<mp4::TinyOptions>([&](auto& o) { o.drefFlags = 0; }));
+    EXPECT_EQ(mp4::chunkOffsets(result), mp4::chunkOffsets(readFile(media)));
+}
+
+TEST_F(WriteLayout, ModificationTimeIsRewritten)
+{
+    for (uint8_t version : {0, 1}) {
+        fs::remove(out);
+        const std::string result = run(with<mp4::TinyOptions>([&](auto& o) { o.mvhdVersion = version; }));
+        auto mvhd = mp4::findBox(result, "moov.mvhd");
+        ASSERT_TRUE(mvhd);
+        const uint64_t now = uint64_t(std::time(nullptr)) + 2082844800;
+        uint64_t stored = 0;
+        size_t at = mvhd->offset + (version == 1 ? 20 : 16), width = version == 1 ? 8 : 4;
+        for (size_t i = 0; i < width; ++i) stored = stored << 8 | uint8_t(result[at + i]);
+        EXPECT_LE(now - stored, 5u) << int(version);
+        // The creation time stays.
+        EXPECT_EQ(uint8_t(result[mvhd->offset + (version == 1 ? 19 : 15)]), 1);
+    }
+}
+
+TEST_F(WriteLayout, ImagesAccumulateUnderOneCovr)
+{
+    std::string first = run({});
+    std::string png = makePng(4, 4);
+    writeFile(dir.file("second.png"), png);
+    writeFile(media, first);
+    fs::remove(out);
+    Mp4RunResult r = runMp4Tool({media, "--artwork", dir.file("second.png")}, out);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = readFile(out);
+    EXPECT_EQ(types(mp4::childBoxes(result, "moov.udta.meta.ilst.covr")), (std::vector<std::string>{"data", "data"}));
+    auto second = mp4::findBox(result, "moov.udta.meta.ilst.covr.data[2]");
+    EXPECT_EQ(result.substr(second->offset + 8, 4), mp4::be32(14));
+    // Old padding is collected and made anew: still 2000 + 48.
+    EXPECT_EQ(mp4::childBoxes(result, "moov.udta.meta")[1], (std::pair<std::string, uint64_t>{"free", 2000}));
+    EXPECT_EQ(mp4::childBoxes(result, "")[2], (std::pair<std::string, uint64_t>{"free", 48}));
+    expectChunksKept(first, result);
+}
+
+TEST_F(WriteLayout, ThirtyTwoBitOffsetsThatWouldOverflowAreRefused)
+{
+    // A table entry near 4 GiB cannot take the shift.
+    std::string file = mp4::tinyM4a({});
+    auto stco = mp4::findBox(file, "moov.trak.mdia.minf.stbl.stco");
+    file.replace(stco->offset + 16 + 8, 4, mp4::be32(0xFFFFFF00));
+    writeFile(media, file);
+    writeFile(image, jpeg);
+    Mp4RunResult r = runMp4Tool({media, "--artwork", image}, out);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("chunk offsets would not fit"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(WriteLayout, UnwritableOutputFailsAndLeavesNothing)
+{
+    writeFile(media, mp4::tinyM4a({}));
+    writeFile(image, jpeg);
+    Mp4RunResult r = runMp4Tool({media, "--artwork", image}, dir.file("missing/out.m4a"));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("VornMP4 error: an error occurred while trying to create a temp file.\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Finished writing"), std::string::npos);
+}
+
+TEST_F(WriteLayout, RemovedPaddingIsNotMadeAgain)
+{
+    for (bool mdatFirst : {true, false}) {
+        writeFile(media, mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = mdatFirst; })));
+        fs::remove(out);
+        vorn::mp4_tool::ToolState s;
+        testing::internal::CaptureStdout();
+        vorn::mp4_tool::scan_file(s, media, false);
+        vorn::mp4_tool::remove_padding_atoms(s, -1);
+        ASSERT_TRUE(vorn::mp4_tool::compute_atom_lengths(s));
+        ASSERT_TRUE(vorn::mp4_tool::write_file(s, media, out));
+        testing::internal::GetCapturedStdout();
+        const std::string result = readFile(out);
+        EXPECT_EQ(types(mp4::childBoxes(result, "")), (std::vector<std::string>{"ftyp", "moov", "mdat"}));
+        EXPECT_EQ(types(mp4::childBoxes(result, "moov.udta.meta")), (std::vector<std::string>{"hdlr", "ilst"}));
+        expectChunksKept(readFile(media), result);
+    }
+}
+
+TEST_F(WriteLayout, SourceEndingEarlyFailsTheWriteAndLeavesNoOutput)
+{
+    const std::string bytes = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = false; }));
+    writeFile(media, bytes);
+    writeFile(image, jpeg);
+    vorn::mp4_tool::ToolState s;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    vorn::mp4_tool::scan_file(s, media, false);
+    vorn::mp4_tool::set_artwork(s, image);
+    ASSERT_TRUE(vorn::mp4_tool::compute_atom_lengths(s));
+    fs::resize_file(media, bytes.size() - 150); // the media data now ends early
+    const bool written = vorn::mp4_tool::write_file(s, media, out);
+    const std::string stdoutText = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(written);
+    EXPECT_NE(err.find("the source ended early"), std::string::npos) << err;
+    EXPECT_EQ(stdoutText.find("Finished writing"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 2); // the source and the image: no temporary is left
+}
+
+// Files written by libavformat and files from elsewhere: the audio packets are untouched and the
+// cover read back is the image.
+struct MediaCase {
+    const char* name;
+    mp4::M4aOptions options;
+    const char* real;   // a real fixture instead
+    bool deepScan = false;
+};
+
+void PrintTo(const MediaCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteMedia : public testing::TestWithParam<MediaCase> {};
+
+TEST_P(WriteMedia, PacketsAndCoverSurvive)
+{
+    const MediaCase& c = GetParam();
+    TempDir dir;
+    const std::string media = c.real ? realFixture(c.real) : dir.file("in.m4a");
+    if (!c.real) writeM4a(media, c.options);
+    const std::string image = dir.file("cover.png"), out = dir.file("out.m4a");
+    const std::string png = makePng(24, 24);
+    writeFile(image, png);
+    std::vector<std::string> coversBefore = mp4::coverImages(media);
+    Mp4RunResult r = runMp4Tool({media, c.deepScan ? "--DeepScan" : "--artwork", image}, out);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(mp4::audioPackets(out), mp4::audioPackets(media));
+    std::vector<std::string> covers = mp4::coverImages(out);
+    coversBefore.push_back(png);
+    EXPECT_EQ(covers, coversBefore);
+    EXPECT_EQ(types(mp4::childBoxes(readFile(out), "")).at(1), "moov");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WriteMedia,
+    testing::Values(MediaCase{"aac", {}, nullptr}, MediaCase{"aacFaststart", with<mp4::M4aOptions>([&](auto& o) { o.faststart = true; }), nullptr},
+        MediaCase{"alac", with<mp4::M4aOptions>([&](auto& o) { o.codec = "alac"; }), nullptr},
+        MediaCase{"alacFaststartTagged", with<mp4::M4aOptions>([&](auto& o) { o.codec = "alac"; o.faststart = true; o.title = "Song"; }), nullptr},
+        MediaCase{"aacWithCover", with<mp4::M4aOptions>([&](auto& o) { o.title = "Song"; o.coverJpeg = makeJpeg(16, 16); }), nullptr},
+        MediaCase{"realHasTags", {}, "has-tags.m4a"}, MediaCase{"realNoTags", {}, "no-tags.m4a"},
+        MediaCase{"realAlac", {}, "alac.m4a"}, MediaCase{"aacDeepScan", {}, nullptr, true},
+        MediaCase{"realAlacDeepScan", {}, "alac.m4a", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
