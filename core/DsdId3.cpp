@@ -1,0 +1,360 @@
+#include "core/DsdId3.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr size_t kCopyBlock = 8192000;
+constexpr int64_t kDsfHeaderSize = 28;
+constexpr int64_t kDffHeaderSize = 12;
+constexpr uint32_t kSynchsafeMax = (1u << 28) - 1;
+constexpr size_t kPictureHeader = 14; // encoding, 11-byte MIME field, picture type, description
+
+struct TextFrame {
+    const char id[5];
+    char* DsdId3Tags::*field;
+};
+
+// Written in this order; read by id.
+constexpr TextFrame kTextFrames[] = {
+    {"TALB", &DsdId3Tags::album},     {"TIT2", &DsdId3Tags::title},       {"TPE1", &DsdId3Tags::artist},
+    {"TPE2", &DsdId3Tags::album_artist}, {"TCOM", &DsdId3Tags::composer}, {"TPE3", &DsdId3Tags::conductor},
+    {"TCON", &DsdId3Tags::genre},     {"TPOS", &DsdId3Tags::disc},        {"TRCK", &DsdId3Tags::track},
+    {"TYER", &DsdId3Tags::year},      {"TCOP", &DsdId3Tags::copyright},   {"TPUB", &DsdId3Tags::publisher},
+    {"TSSE", &DsdId3Tags::encoder},   {"COMM", &DsdId3Tags::comment},
+};
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+bool isExt(const char* extension, const char* name)
+{
+    return extension && std::strcmp(extension, name) == 0;
+}
+
+int64_t fileLength(FILE* f)
+{
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+bool readAt(FILE* f, int64_t offset, unsigned char* out, size_t n)
+{
+    return fseeko(f, offset, SEEK_SET) == 0 && std::fread(out, 1, n, f) == n;
+}
+
+uint64_t readLe64(const unsigned char* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+void writeLe64(unsigned char* p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void writeBe64(unsigned char* p, uint64_t v)
+{
+    for (int i = 7; i >= 0; --i, v >>= 8)
+        p[i] = static_cast<unsigned char>(v);
+}
+
+// An offset taken from the file, kept representable as a signed file offset.
+int64_t clampOffset(uint64_t v)
+{
+    constexpr auto max = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    return static_cast<int64_t>(v > max ? max : v);
+}
+
+bool writeAt(FILE* f, int64_t offset, const unsigned char* bytes, size_t n)
+{
+    return fseeko(f, offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, n, f) == n;
+}
+
+bool sameFile(const char* a, const char* b)
+{
+    struct stat sa {}, sb {};
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void replaceText(char*& field, const unsigned char* content, uint32_t size)
+{
+    // Content after its encoding byte, zero-terminated.
+    char* text = static_cast<char*>(std::calloc(size, 1));
+    if (!text)
+        return;
+    std::memcpy(text, content + 1, size - 1);
+    std::free(field);
+    field = text;
+}
+
+void readPicture(DsdId3Tags* tags, const unsigned char* content, uint32_t size)
+{
+    auto* picture = static_cast<unsigned char*>(std::malloc(size - kPictureHeader + 1));
+    if (!picture)
+        return;
+    std::memcpy(picture, content + kPictureHeader, size - kPictureHeader);
+    std::free(tags->picture);
+    tags->picture = picture;
+    tags->picture_length = size - static_cast<uint32_t>(kPictureHeader);
+    tags->picture_type = std::memcmp(content + 1, "image/jpeg", 11) == 0 ? 1 : 2;
+}
+
+} // namespace
+
+DsdId3Tags* dsd_id3_tags_new()
+{
+    return static_cast<DsdId3Tags*>(std::calloc(1, sizeof(DsdId3Tags)));
+}
+
+void dsd_id3_tags_free(DsdId3Tags* tags)
+{
+    if (!tags)
+        return;
+    for (const auto& frame : kTextFrames)
+        std::free(tags->*frame.field);
+    std::free(tags->picture);
+    std::free(tags);
+}
+
+uint64_t dsd_read_be64(const unsigned char* p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+uint32_t dsd_read_be32(const unsigned char* p)
+{
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+void dsd_write_be32(unsigned char* p, uint32_t value)
+{
+    p[0] = static_cast<unsigned char>(value >> 24);
+    p[1] = static_cast<unsigned char>(value >> 16);
+    p[2] = static_cast<unsigned char>(value >> 8);
+    p[3] = static_cast<unsigned char>(value);
+}
+
+void dsd_synchsafe_encode(uint32_t value, unsigned char* out)
+{
+    out[0] = (value >> 21) & 0x7f;
+    out[1] = (value >> 14) & 0x7f;
+    out[2] = (value >> 7) & 0x7f;
+    out[3] = value & 0x7f;
+}
+
+uint32_t dsd_id3_tag_size(const unsigned char* header)
+{
+    const uint32_t size = (uint32_t{header[6] & 0x7fu} << 21) | (uint32_t{header[7] & 0x7fu} << 14) |
+                          (uint32_t{header[8] & 0x7fu} << 7) | (header[9] & 0x7fu);
+    return size + 10 + ((header[5] & 0x10) ? 10 : 0);
+}
+
+int64_t dsd_find_id3_offset(FILE* file, const char* extension)
+{
+    if (!file || !extension)
+        return 0;
+    unsigned char header[kDsfHeaderSize];
+    if (isExt(extension, "dsf")) {
+        if (!readAt(file, 0, header, kDsfHeaderSize))
+            return 0;
+        return clampOffset(readLe64(header + 20));
+    }
+    if (isExt(extension, "dff")) {
+        if (!readAt(file, 0, header, kDffHeaderSize))
+            return 0;
+        const uint64_t size = dsd_read_be64(header + 4);
+        return clampOffset(size > std::numeric_limits<uint64_t>::max() - kDffHeaderSize ? size : size + kDffHeaderSize);
+    }
+    return 0;
+}
+
+int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)
+{
+    if (!path || !tags)
+        return -1;
+    File file(std::fopen(path, "rb"));
+    if (!file)
+        return -1;
+    const int64_t offset = dsd_find_id3_offset(file.get(), extension);
+    if (offset == 0)
+        return -1;
+    tags->offset = offset;
+    const int64_t length = fileLength(file.get());
+    unsigned char header[10];
+    if (length < 0 || offset > length - 10 || !readAt(file.get(), offset, header, 10) ||
+        std::memcmp(header, "ID3", 3) != 0)
+        return -1;
+
+    // The tag cannot reach past the end of the file.
+    const int64_t tagLength = std::min<int64_t>(dsd_id3_tag_size(header), length - offset);
+    int64_t consumed = 10;
+    std::vector<unsigned char> content;
+    while (consumed < tagLength) {
+        unsigned char frame[10];
+        if (consumed > tagLength - 10 || std::fread(frame, 1, 10, file.get()) != 10)
+            break;
+        const uint32_t size = dsd_read_be32(frame + 4);
+        if (size > tagLength - consumed - 10)
+            break;
+        content.assign(size + 10, 0);
+        if (std::fread(content.data(), 1, size, file.get()) != size)
+            break;
+        consumed += 10 + size;
+
+        if (std::memcmp(frame, "APIC", 4) == 0) {
+            if (size >= kPictureHeader)
+                readPicture(tags, content.data(), size);
+            continue;
+        }
+        for (const auto& text : kTextFrames) {
+            if (std::memcmp(frame, text.id, 4) == 0) {
+                if (size > 0)
+                    replaceText(tags->*text.field, content.data(), size);
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+size_t dsd_id3_text_frame(unsigned char* destination, const char* frameId, const char* text)
+{
+    const size_t length = std::strlen(text);
+    std::memcpy(destination, frameId, 4);
+    dsd_write_be32(destination + 4, static_cast<uint32_t>(length + 2));
+    destination[8] = destination[9] = 0;
+    destination[10] = 0; // encoding
+    std::memcpy(destination + 11, text, length);
+    destination[11 + length] = 0;
+    return length + 12;
+}
+
+size_t dsd_id3_picture_frame(unsigned char* destination, int32_t pictureType, uint32_t pictureLength,
+                             const unsigned char* picture)
+{
+    std::memcpy(destination, "APIC", 4);
+    dsd_write_be32(destination + 4, pictureLength + static_cast<uint32_t>(kPictureHeader));
+    destination[8] = destination[9] = 0;
+    unsigned char* content = destination + 10;
+    std::memset(content, 0, kPictureHeader);
+    const char* mime = pictureType == 1 ? "image/jpeg" : "image/png";
+    std::memcpy(content + 1, mime, std::strlen(mime)); // the MIME field is zero-filled to 11 bytes
+    std::memcpy(content + kPictureHeader, picture, pictureLength);
+    return size_t{pictureLength} + 24;
+}
+
+int64_t dsd_id3_write(FILE* destination, const DsdId3Tags* tags)
+{
+    if (!destination || !tags)
+        return 0;
+    size_t total = 10;
+    for (const auto& frame : kTextFrames)
+        if (const char* text = tags->*frame.field)
+            total += std::strlen(text) + 12;
+    if (tags->picture)
+        total += size_t{tags->picture_length} + 24;
+    if (total - 10 > kSynchsafeMax)
+        return 0;
+
+    std::vector<unsigned char> tag(total);
+    std::memcpy(tag.data(), "ID3\x03\x00\x00", 6);
+    size_t at = 10;
+    for (const auto& frame : kTextFrames)
+        if (const char* text = tags->*frame.field)
+            at += dsd_id3_text_frame(tag.data() + at, frame.id, text);
+    if (tags->picture)
+        at += dsd_id3_picture_frame(tag.data() + at, tags->picture_type, tags->picture_length, tags->picture);
+    dsd_synchsafe_encode(static_cast<uint32_t>(total - 10), tag.data() + 6);
+    return std::fwrite(tag.data(), 1, total, destination) == total ? static_cast<int64_t>(total) : 0;
+}
+
+int64_t dsd_copy_audio_part(FILE* source, FILE* destination, DsdId3Tags* tags, const char* extension)
+{
+    if (!source || !destination || !tags)
+        return -1;
+    const bool dsf = isExt(extension, "dsf");
+    const int64_t minimum = dsf ? kDsfHeaderSize : kDffHeaderSize;
+    const int64_t length = fileLength(source);
+    const int64_t declared = dsd_find_id3_offset(source, extension);
+    int64_t end = declared;
+    if (dsf && end == 0)
+        end = length; // no metadata yet: keep all audio, the tag follows it
+    if (end > length)
+        end = length;
+    if (end < minimum)
+        return -1;
+
+    std::vector<unsigned char> block(static_cast<size_t>(std::min<int64_t>(end, kCopyBlock)));
+    if (fseeko(source, 0, SEEK_SET) != 0)
+        return -1;
+    int64_t copied = 0;
+    while (copied < end) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(end - copied, kCopyBlock));
+        if (std::fread(block.data(), 1, want, source) != want)
+            return -1;
+        if (copied == 0) {
+            // Point the header at where the tag goes.
+            if (dsf)
+                writeLe64(block.data() + 20, static_cast<uint64_t>(end));
+            else if (declared != end)
+                writeBe64(block.data() + 4, static_cast<uint64_t>(end - kDffHeaderSize));
+        }
+        if (std::fwrite(block.data(), 1, want, destination) != want)
+            return -1;
+        copied += static_cast<int64_t>(want);
+    }
+    tags->offset = end;
+    return copied;
+}
+
+int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, DsdId3Tags* tags,
+                          const char* extension)
+{
+    if (!sourcePath || !destinationPath || !tags || sameFile(sourcePath, destinationPath))
+        return 0;
+    File source(std::fopen(sourcePath, "rb"));
+    if (!source)
+        return 0;
+    FILE* destination = std::fopen(destinationPath, "wb");
+    if (!destination)
+        return 0;
+
+    int64_t written = 0;
+    const int64_t copied = dsd_copy_audio_part(source.get(), destination, tags, extension);
+    bool ok = copied > 0 && copied == tags->offset;
+    if (ok) {
+        written = dsd_id3_write(destination, tags);
+        ok = written > 0;
+    }
+    if (ok && isExt(extension, "dsf")) {
+        unsigned char total[8];
+        writeLe64(total, static_cast<uint64_t>(copied + written));
+        ok = writeAt(destination, 12, total, 8);
+    }
+    ok = ok && std::fflush(destination) == 0 && fsync(fileno(destination)) == 0;
+    ok = (std::fclose(destination) == 0) && ok;
+    if (!ok) {
+        std::remove(destinationPath);
+        return 0;
+    }
+    return written;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// ID3v2.3 tags of DSF and DSDIFF files: read into a plain record and write a file anew with a
+// fresh tag behind its audio. Text frames hold UTF-8 behind an encoding byte 0; one APIC frame.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+struct DsdId3Tags {
+    int64_t offset;     // where the tag starts (read) or is to start (write); 0 = unknown
+    char* title;        // TIT2; every text is owned (malloc), NUL-terminated, or null
+    char* artist;       // TPE1
+    char* album;        // TALB
+    char* album_artist; // TPE2
+    char* composer;     // TCOM
+    char* conductor;    // TPE3
+    char* genre;        // TCON
+    char* disc;         // TPOS
+    char* track;        // TRCK
+    char* year;         // TYER
+    char* copyright;    // TCOP
+    char* publisher;    // TPUB
+    char* encoder;      // TSSE
+    char* comment;      // COMM
+    int32_t picture_type;    // 1 JPEG, 2 PNG, 0 none
+    uint32_t picture_length; // bytes of picture
+    unsigned char* picture;  // owned (malloc) or null
+};
+
+DsdId3Tags* dsd_id3_tags_new();
+void dsd_id3_tags_free(DsdId3Tags* tags);
+
+// Owning handle for callers that prefer RAII.
+struct DsdId3TagsDeleter {
+    void operator()(DsdId3Tags* tags) const { dsd_id3_tags_free(tags); }
+};
+using DsdId3TagsPtr = std::unique_ptr<DsdId3Tags, DsdId3TagsDeleter>;
+
+// Tag offset of an open file by its extension ("dsf": the header's metadata pointer, "dff": the
+// byte after the FRM8 container); 0 for a null file or extension, another extension or a short
+// header. Reads from the start of the file.
+int64_t dsd_find_id3_offset(FILE* file, const char* extension);
+
+// 0 when an ID3 tag was found at the offset and its frames were read; -1 otherwise. The record's
+// offset holds the offset found either way. Sizes are checked against the file.
+int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension);
+
+// Frame writers: the destination must hold text length + 12 or picture length + 24 bytes.
+// Both return the frame length.
+size_t dsd_id3_text_frame(unsigned char* destination, const char* frameId, const char* text);
+size_t dsd_id3_picture_frame(unsigned char* destination, int32_t pictureType, uint32_t pictureLength,
+                             const unsigned char* picture);
+
+// Copies the source's audio part (everything before its tag; a DSF file without metadata
+// pointer whole) into the destination, pointing the DSF header at where the tag will go.
+// The end is taken from the source itself and clamped to its length; the record's offset is set
+// to it. Returns the bytes copied, or -1 when the source has no usable end or a read or write
+// failed.
+int64_t dsd_copy_audio_part(FILE* source, FILE* destination, DsdId3Tags* tags, const char* extension);
+
+// Assembles the tag and writes it at the destination's position; returns the bytes written
+// (0 when it could not be written whole, or the tag cannot be encoded).
+int64_t dsd_id3_write(FILE* destination, const DsdId3Tags* tags);
+
+// Writes the source's audio and a fresh tag to the destination. Returns the tag's byte count
+// only when the whole audio part and the tag were written and the file was flushed and closed;
+// otherwise 0, and the destination file is removed. The source is never changed.
+int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, DsdId3Tags* tags,
+                          const char* extension);
+
+// Byte helpers.
+uint32_t dsd_id3_tag_size(const unsigned char* header); // synchsafe size + 10 (+ 10 with footer)
+void dsd_synchsafe_encode(uint32_t value, unsigned char* out);
+uint64_t dsd_read_be64(const unsigned char* p);
+uint32_t dsd_read_be32(const unsigned char* p);
+void dsd_write_be32(unsigned char* p, uint32_t value);

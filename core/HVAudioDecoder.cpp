@@ -1,0 +1,422 @@
+#include "core/HVAudioDecoder.h"
+
+#include "core/HVGlobalData.h"
+#include "core/StreamOpen.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationNames.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Duration and seek scale of AAC and ALAC streams in containers of a tiny bit rate.
+constexpr double kAltTimeBase = 333.9862060546875;
+
+bool usesAltTimeBase(const AVCodecContext* ctx)
+{
+    return ctx && ctx->codec && (std::strcmp(ctx->codec->name, "aac") == 0 || std::strcmp(ctx->codec->name, "alac") == 0);
+}
+
+} // namespace
+
+HVAudioDecoder::HVAudioDecoder()
+    : mPacket_(av_packet_alloc()),
+      mFrame_(av_frame_alloc()),
+      mAudioBuffer2_(kAudioBufferBytes),
+      mAudioEQBuffer_(kEQBufferFloats)
+{
+}
+
+HVAudioDecoder::~HVAudioDecoder()
+{
+    closeInput();
+    swr_free(&mSwrCtx_);
+    av_frame_free(&mFrame_);
+    av_packet_free(&mPacket_);
+    av_channel_layout_uninit(&mAudioSrc_.channel_layout);
+    av_channel_layout_uninit(&mAudioTgt_.channel_layout);
+}
+
+void HVAudioDecoder::setIsCodecReady(bool v)
+{
+    std::lock_guard lock(mutex_);
+    isCodecReady_.store(v);
+}
+
+void HVAudioDecoder::initCodec()
+{
+    std::lock_guard lock(mutex_);
+    HVGlobalData& g = HVGlobalData::theGlobalData();
+    mAudioStreamIndex_ = -1;
+    mAudioBufferSize_ = g.hvBufferSize();
+    mAudioBuffer_ = nullptr;
+    mInBuffer_ = false;
+
+    // The modes are read once here: the format and the way blocks are treated stay together
+    // for the whole file, whatever the switches do during playback.
+    const bool dsd = isDSDFormat_.load();
+    AVSampleFormat fmt;
+    if (g.isDACModeOn() && !dsd) {
+        fmt = AV_SAMPLE_FMT_S32;
+        path_ = Path::Dac;
+    } else if (g.isOSEQModeOn()) {
+        fmt = AV_SAMPLE_FMT_FLT;
+        path_ = Path::Equaliser;
+    } else if (dsd) {
+        fmt = AV_SAMPLE_FMT_FLT;
+        path_ = Path::Dsd;
+    } else {
+        fmt = g.outSampleBit() == 16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32;
+        path_ = Path::Plain;
+    }
+    av_channel_layout_uninit(&mAudioSrc_.channel_layout);
+    mAudioSrc_ = AudioParams{};
+    mAudioSrc_.fmt = fmt;
+    av_channel_layout_uninit(&mAudioTgt_.channel_layout);
+    mAudioTgt_ = AudioParams{};
+    mAudioTgt_.fmt = fmt;
+
+    mArtWork_.clear();
+    mMetaDic_ = nlohmann::json::object();
+    mArtWorkDone_ = false;
+    swr_free(&mSwrCtx_);
+    isRestart_ = false;
+}
+
+void HVAudioDecoder::closeInput()
+{
+    avcodec_free_context(&mAudioCodecContext_);
+    avformat_close_input(&mInputFormatContext_);
+    mAudioStream_ = nullptr;
+    dropPacket();
+}
+
+void HVAudioDecoder::dropPacket()
+{
+    av_packet_unref(mPacket_);
+    mPacketPending_ = false;
+}
+
+long HVAudioDecoder::loadFile(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    closeInput();
+    isWvFormat_ = false;
+    mDrainSent_ = false;
+    mResamplerFlushed_ = false;
+
+    if (openInput(&mInputFormatContext_, path) < 0) {
+        platform::log("Could not load music file. " + path);
+        return -1;
+    }
+    if (avformat_find_stream_info(mInputFormatContext_, nullptr) < 0) {
+        platform::log("The file format was not supported. (avformat_find_stream_info)");
+        closeInput();
+        return -2;
+    }
+    const int index = firstAudioStream(mInputFormatContext_);
+    if (index < 0) {
+        platform::log("Not found aduio stream.");
+        closeInput();
+        return -2;
+    }
+    mAudioStream_ = mInputFormatContext_->streams[index];
+    mAudioStreamIndex_ = index;
+
+    const AVCodec* codec = avcodec_find_decoder(mAudioStream_->codecpar->codec_id);
+    if (!codec) {
+        platform::log("Not found audio codec.");
+        closeInput();
+        return -2;
+    }
+    if (codec->id == AV_CODEC_ID_WAVPACK)
+        isWvFormat_ = true;
+    mAudioCodecContext_ = avcodec_alloc_context3(codec);
+    if (!mAudioCodecContext_ || avcodec_parameters_to_context(mAudioCodecContext_, mAudioStream_->codecpar) < 0) {
+        platform::log("Could not open audio codec.");
+        closeInput();
+        return -2;
+    }
+    mAudioCodecContext_->pkt_timebase = mAudioStream_->time_base;
+    if (mAudioCodecContext_->ticks_per_frame != 1)
+        platform::log("WARNING:st.codec.ticks_per_frame=" + std::to_string(mAudioCodecContext_->ticks_per_frame));
+    if (avcodec_open2(mAudioCodecContext_, codec, nullptr) < 0) {
+        platform::log("Could not open audio codec.");
+        closeInput();
+        return -2;
+    }
+    return 0;
+}
+
+double HVAudioDecoder::duration() const
+{
+    std::lock_guard lock(mutex_);
+    if (!mInputFormatContext_ || mInputFormatContext_->duration == AV_NOPTS_VALUE || mInputFormatContext_->duration < 0)
+        return 0.0;
+    double seconds = static_cast<double>(mInputFormatContext_->duration) / AV_TIME_BASE;
+    if (mAltTimeBase_ && usesAltTimeBase(mAudioCodecContext_))
+        seconds /= kAltTimeBase;
+    return seconds;
+}
+
+void HVAudioDecoder::seekTime(double seconds)
+{
+    std::lock_guard lock(mutex_);
+    if (!mInputFormatContext_)
+        return;
+    mInBuffer_ = false;
+    dropPacket();
+    if (mAltTimeBase_ && usesAltTimeBase(mAudioCodecContext_))
+        seconds *= kAltTimeBase;
+    av_seek_frame(mInputFormatContext_, -1, static_cast<int64_t>(seconds * AV_TIME_BASE), AVSEEK_FLAG_FRAME);
+    // Nothing decoded before the seek may play after it.
+    if (mAudioCodecContext_)
+        avcodec_flush_buffers(mAudioCodecContext_);
+    if (mSwrCtx_)
+        swr_init(mSwrCtx_);
+    mDrainSent_ = false;
+    mResamplerFlushed_ = false;
+}
+
+AVPacket* HVAudioDecoder::readPacket()
+{
+    std::lock_guard lock(mutex_);
+    if (mPacketPending_ || mInBuffer_)
+        return mPacket_;
+    if (!mInputFormatContext_)
+        return nullptr;
+    for (;;) {
+        av_packet_unref(mPacket_);
+        const int r = av_read_frame(mInputFormatContext_, mPacket_);
+        if (r == AVERROR(EAGAIN))
+            continue;
+        if (r < 0)
+            return nullptr;
+        if (mPacket_->stream_index == mAudioStreamIndex_)
+            break;
+    }
+    mPacketPending_ = true;
+    return mPacket_;
+}
+
+bool HVAudioDecoder::makeResampler(const AVFrame* frame)
+{
+    HVGlobalData& g = HVGlobalData::theGlobalData();
+    const int outRate = static_cast<int>(g.outSampleRateValue());
+    swr_free(&mSwrCtx_);
+    int r = swr_alloc_set_opts2(&mSwrCtx_, &mAudioTgt_.channel_layout, mAudioTgt_.fmt, outRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+    // The plain integer path uses the SoX engine; when it resamples it works in float, so that
+    // it adds no dither of its own and the same file always gives the same samples.
+    if (r >= 0 && path_ == Path::Plain)
+        r = av_opt_set(mSwrCtx_, "resampler", "soxr", 0);
+    if (r >= 0 && path_ == Path::Plain && frame->sample_rate != outRate)
+        r = av_opt_set_sample_fmt(mSwrCtx_, "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
+    if (r >= 0)
+        r = swr_init(mSwrCtx_);
+    if (r < 0) {
+        std::fprintf(stderr,
+                     "Cannot create sample rate converter for conversion of %d Hz %s %d channels to %d Hz %s %d channels!\n",
+                     frame->sample_rate, av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format)),
+                     frame->ch_layout.nb_channels, mAudioTgt_.freq, av_get_sample_fmt_name(mAudioTgt_.fmt),
+                     mAudioTgt_.channels);
+        swr_free(&mSwrCtx_);
+        return false;
+    }
+    av_channel_layout_uninit(&mAudioSrc_.channel_layout);
+    av_channel_layout_copy(&mAudioSrc_.channel_layout, &frame->ch_layout);
+    mAudioSrc_.channels = frame->ch_layout.nb_channels;
+    mAudioSrc_.freq = frame->sample_rate;
+    mAudioSrc_.fmt = static_cast<AVSampleFormat>(frame->format);
+    mAudioSrc_.bitrate = static_cast<int>(mAudioCodecContext_->bit_rate);
+    return true;
+}
+
+long HVAudioDecoder::convert(const std::uint8_t** input, int inputFrames)
+{
+    const int bytesPerFrame = mAudioTgt_.channels * av_get_bytes_per_sample(mAudioTgt_.fmt);
+    const long outBytes = std::min<long>(HVGlobalData::theGlobalData().hvOutBufferSize(), static_cast<long>(kAudioBufferBytes));
+    const int outCount = static_cast<int>(std::max<long>(outBytes, 0) / bytesPerFrame);
+    std::uint8_t* out[] = {mAudioBuffer2_.data()};
+    const int n = swr_convert(mSwrCtx_, out, outCount, input, inputFrames);
+    if (n < 0) {
+        std::fprintf(stderr, "swr_convert() failed\n");
+        return 0;
+    }
+    // A full buffer leaves the rest inside the resampler; it comes out with the next frame.
+    if (n == outCount)
+        std::fprintf(stderr, "warning: audio buffer is probably too small\n");
+    if (n == 0)
+        return 0;
+    mAudioBuffer_ = mAudioBuffer2_.data();
+    mInBuffer_ = true;
+    return static_cast<long>(n) * bytesPerFrame;
+}
+
+long HVAudioDecoder::receiveBlock()
+{
+    // Feed packets until the decoder gives a frame; at the end of the input drain the decoder,
+    // then the resampler.
+    for (;;) {
+        const int r = avcodec_receive_frame(mAudioCodecContext_, mFrame_);
+        if (r == 0)
+            return 1;
+        if (r == AVERROR_EOF)
+            return 0;
+        if (r != AVERROR(EAGAIN))
+            return -1;
+        if (mDrainSent_)
+            return 0;
+        AVPacket* packet = readPacket();
+        if (!packet) {
+            mDrainSent_ = true;
+            avcodec_send_packet(mAudioCodecContext_, nullptr);
+            continue;
+        }
+        if (packet->size <= 0) {
+            dropPacket();
+            continue;
+        }
+        const int s = avcodec_send_packet(mAudioCodecContext_, packet);
+        if (s == AVERROR(EAGAIN))
+            return 0; // the decoder is full although it had no frame: the packet stays for the next call
+        dropPacket();
+        if (s < 0)
+            return -1;
+    }
+}
+
+long HVAudioDecoder::decodeAudio()
+{
+    std::lock_guard lock(mutex_);
+    if (mInBuffer_)
+        return mDecodedDataSize_;
+    mDecodedDataSize_ = 0;
+    if (!mAudioCodecContext_)
+        return 0;
+    if (mAudioBufferSize_ <= 0) {
+        swr_free(&mSwrCtx_);
+        dropPacket();
+        return 0;
+    }
+
+    av_frame_unref(mFrame_);
+    const long got = receiveBlock();
+    if (got < 0)
+        return -1;
+    if (got == 0) {
+        // End of input: what the resampler still holds is the file's tail.
+        if (!mSwrCtx_ || mResamplerFlushed_)
+            return 0;
+        const long bytes = convert(nullptr, 0);
+        if (bytes == 0)
+            mResamplerFlushed_ = true;
+        mDecodedDataSize_ = bytes;
+        return bytes;
+    }
+
+    if (mFrame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || mFrame_->ch_layout.nb_channels <= 0) {
+        const int channels = mFrame_->ch_layout.nb_channels > 0 ? mFrame_->ch_layout.nb_channels
+                                                                : mAudioCodecContext_->ch_layout.nb_channels;
+        av_channel_layout_uninit(&mFrame_->ch_layout);
+        av_channel_layout_default(&mFrame_->ch_layout, channels);
+    }
+    if (mFrame_->sample_rate <= 0)
+        mFrame_->sample_rate = mAudioCodecContext_->sample_rate;
+
+    if (!mSwrCtx_ || mFrame_->format != mAudioSrc_.fmt || mFrame_->sample_rate != mAudioSrc_.freq ||
+        av_channel_layout_compare(&mFrame_->ch_layout, &mAudioSrc_.channel_layout) != 0) {
+        if (!makeResampler(mFrame_))
+            return 0;
+    }
+    const long bytes = convert(const_cast<const std::uint8_t**>(mFrame_->extended_data), mFrame_->nb_samples);
+    mDecodedDataSize_ = bytes;
+    return bytes;
+}
+
+void HVAudioDecoder::nextPacket()
+{
+    mInBuffer_ = false;
+}
+
+void HVAudioDecoder::runEqualiser(float* samples, std::size_t frames)
+{
+    HVGlobalData& g = HVGlobalData::theGlobalData();
+    std::lock_guard eq(HVGlobalData::eqMutex());
+    DSP_->applyGain(samples, 2 * frames, g.preGain() - 0.4f);
+    chainStages_.clear();
+    const std::atomic<float>* gains = g.eqGain();
+    for (int i = 0; i < kBandCount; ++i) {
+        PEQ_[i]->setG(gains[i].load(std::memory_order_relaxed));
+        chainStages_.push_back(PEQ_[i]->stage());
+    }
+    if (g.isBassGainOn()) {
+        const float bass = g.bassGain();
+        LSF_->setCenterFrequency(bass > 0 ? 140.0f + 0.25f * bass : 140.0f);
+        LSF_->setG(bass);
+        chainStages_.push_back(LSF_->stage());
+    }
+    platform::dsp::biquadCascadeStereo(chainStages_.data(), chainStages_.size(), samples, frames);
+}
+
+void HVAudioDecoder::getAudioBuffer(void* destination, long length)
+{
+    std::lock_guard lock(mutex_);
+    if (length <= 0 || !mAudioBuffer_)
+        return;
+    // Never more than the block holds; the rest of the destination is silence.
+    const auto held = static_cast<std::size_t>(std::max<long>(mDecodedDataSize_, 0));
+    const auto n = std::min(static_cast<std::size_t>(length), held);
+    auto* out = static_cast<std::uint8_t*>(destination);
+    std::memset(out + n, 0, static_cast<std::size_t>(length) - n);
+
+    HVGlobalData& g = HVGlobalData::theGlobalData();
+    const bool floatBlock = mAudioTgt_.fmt == AV_SAMPLE_FMT_FLT;
+    const bool dsd = isDSDFormat_.load();
+    const bool chain = path_ == Path::Equaliser && floatBlock && !isWvFormat_ && !dsd && !isWMAFormat_ && DSP_ && PEQ_[0];
+    const bool dsdGain = path_ != Path::Dac && dsd && floatBlock && g.dsdPreDB() > 0 && DSP_;
+    if (!chain && !dsdGain) {
+        std::memcpy(out, mAudioBuffer_, n);
+        return;
+    }
+    float* work = mAudioEQBuffer_.data();
+    std::memcpy(work, mAudioBuffer_, n);
+    if (chain) {
+        if (!g.isOSEQBypass())
+            runEqualiser(work, n / (2 * sizeof(float)));
+    } else {
+        std::lock_guard eq(HVGlobalData::eqMutex());
+        DSP_->applyGain(work, n / sizeof(float), static_cast<float>(g.dsdPreDB()) - 0.5f);
+    }
+    std::memcpy(out, work, n);
+}
+
+void HVAudioDecoder::doPCMEffect(void* destination, long length, float)
+{
+    std::lock_guard lock(mutex_);
+    if (length <= 0 || !mAudioBuffer_)
+        return;
+    const auto n = std::min(static_cast<std::size_t>(length), static_cast<std::size_t>(std::max<long>(mDecodedDataSize_, 0)));
+    std::memcpy(destination, mAudioBuffer_, n);
+}
+
+void HVAudioDecoder::closeCodec()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closeInput();
+        mInBuffer_ = false;
+    }
+    if (isRestart_)
+        platform::NotificationCenter::defaultCenter().post(platform::notification::seekplay);
+}

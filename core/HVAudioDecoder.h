@@ -1,0 +1,156 @@
+#pragma once
+
+#include "core/dsp/VornDSP.h"
+#include "core/dsp/VornFilters.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+}
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVStream;
+struct AVPacket;
+struct AVFrame;
+struct SwrContext;
+
+// Source and target of the resampler.
+struct AudioParams {
+    int freq = 0;
+    int channels = 2;
+    AVChannelLayout channel_layout = AV_CHANNEL_LAYOUT_STEREO;
+    int bitrate = 0;
+    int sample_rate = 0;
+    int codec_id = 0;
+    AVSampleFormat fmt = AV_SAMPLE_FMT_S16;
+};
+
+// Turns one audio file into blocks of interleaved stereo samples in the audio queue's format:
+// demultiplex, decode (send/receive), resample to the output rate and format, and, in equaliser
+// mode or for DSD sources, run the filter chain.
+//
+// Calling order per file: initCodec, loadFile, getAudioInfo (another thread; sets the ready
+// mark), then per queue buffer decodeAudio → getAudioBuffer → nextPacket; seekTime at any
+// time; closeCodec at stop.
+//
+// Locks: the decoder's own lock (recursive) is held by every operation that touches the open
+// input or the held block. In the engine's lock order it comes after the player's lock and
+// before eqMutex.
+class HVAudioDecoder {
+public:
+    static constexpr std::size_t kAudioBufferBytes = 4194304;  // resampler output
+    static constexpr std::size_t kEQBufferFloats = 4194304;    // the filter chain's work copy
+    static constexpr int kBandCount = 12;
+
+    HVAudioDecoder();
+    ~HVAudioDecoder();
+    HVAudioDecoder(const HVAudioDecoder&) = delete;
+    HVAudioDecoder& operator=(const HVAudioDecoder&) = delete;
+
+    // Prepares a new file: target format from the modes now in force (kept for the whole file),
+    // buffer size, cleared tags, artwork and resampler.
+    void initCodec();
+    // 0 ok, -1 the file cannot be opened, -2 no stream information, audio stream or decoder.
+    long loadFile(const std::string& path);
+    // Tags, artwork, output rate, buffer sizes and the filter chain; sets the ready mark.
+    // -1 / -2 as loadFile; 0 for DSD files whose own tag gave tags; else the first read's result.
+    long getAudioInfo(const std::string& path, nlohmann::json& metaDic, std::vector<std::uint8_t>& artWorkData);
+    // Seconds; 0 when no input is open or the length is unknown.
+    double duration() const;
+    void seekTime(double seconds);
+    // The packet to decode, or null at the end of the input.
+    AVPacket* readPacket();
+    // Bytes of the converted block now held (> 0), 0 when nothing came (end of input, a zero
+    // buffer size, a resampler failure), -1 when decoding failed (the packet is dropped).
+    long decodeAudio();
+    // Marks the held block as handed on.
+    void nextPacket();
+    // Copies `length` bytes of the held block, through the filter chain when it applies.
+    void getAudioBuffer(void* destination, long length);
+    // Copies `length` bytes of the held block unchanged; the volume is not used.
+    void doPCMEffect(void* destination, long length, float volume);
+    // Closes the decoder and the input; posts "seekplay-notification" when isRestart is set.
+    void closeCodec();
+
+    std::recursive_mutex& decoderLock() const { return mutex_; }
+
+    const AVCodecContext* mAudioCodecContext() const { return mAudioCodecContext_; }
+    bool isCodecReady() const { return isCodecReady_.load(); }
+    void setIsCodecReady(bool v);
+    bool isAudioCD() const { return isAudioCD_.load(); }
+    void setIsAudioCD(bool v) { isAudioCD_.store(v); }
+    bool isRestart() const { return isRestart_.load(); }
+    void setIsRestart(bool v) { isRestart_.store(v); }
+    bool isDSDFormat() const { return isDSDFormat_.load(); }
+    void setIsDSDFormat(bool v) { isDSDFormat_.store(v); }
+    bool isWMAFormat() const { return isWMAFormat_.load(); }
+    void setIsWMAFormat(bool v) { isWMAFormat_.store(v); }
+    bool isWvFormat() const { return isWvFormat_.load(); }
+
+    // The target of this file (fixed by initCodec) and the chain built by getAudioInfo.
+    AVSampleFormat targetFormat() const { return mAudioTgt_.fmt; }
+    int upSampleRate() const { return upSampleRate_; }
+    const VornPeakingEQFilter* PEQ(int band) const { return PEQ_[band].get(); }
+    const VornLowShelvingFilter* LSF() const { return LSF_.get(); }
+
+private:
+    // How getAudioBuffer treats blocks; fixed with the sample format.
+    enum class Path { Dac, Equaliser, Dsd, Plain };
+
+    void closeInput();
+    void dropPacket();
+    bool makeResampler(const AVFrame* frame);
+    long convert(const std::uint8_t** input, int inputFrames);
+    long receiveBlock();
+    void runEqualiser(float* samples, std::size_t frames);
+    void chooseOutput(int sourceRate);
+    void buildChain(float fs);
+
+    mutable std::recursive_mutex mutex_;
+    AVFormatContext* mInputFormatContext_ = nullptr;
+    AVCodecContext* mAudioCodecContext_ = nullptr;
+    AVStream* mAudioStream_ = nullptr;
+    AVPacket* mPacket_ = nullptr;
+    bool mPacketPending_ = false; // mPacket holds a packet not yet sent to the decoder
+    AVFrame* mFrame_ = nullptr;
+    AudioParams mAudioSrc_;
+    AudioParams mAudioTgt_;
+    Path path_ = Path::Plain;
+    SwrContext* mSwrCtx_ = nullptr;
+    std::vector<std::uint8_t> mArtWork_;
+    bool mArtWorkDone_ = false;
+    nlohmann::json mMetaDic_ = nlohmann::json::object();
+    std::atomic<bool> mAltTimeBase_{false};
+    std::int64_t mAudioStreamIndex_ = -1;
+    long mDecodedDataSize_ = 0;
+    const std::uint8_t* mAudioBuffer_ = nullptr;
+    std::vector<std::uint8_t> mAudioBuffer2_;
+    std::vector<float> mAudioEQBuffer_;
+    std::int64_t mAudioBufferSize_ = 0;
+    std::atomic<bool> mInBuffer_{false};
+    bool mDrainSent_ = false;     // the end of input was sent to the decoder
+    bool mResamplerFlushed_ = false;
+    std::atomic<bool> isCodecReady_{false};
+    std::atomic<bool> isAudioCD_{false};
+    std::atomic<bool> isDSDFormat_{false};
+    std::atomic<bool> isWMAFormat_{false};
+    std::atomic<bool> isRestart_{false};
+    std::atomic<bool> isWvFormat_{false};
+    std::unique_ptr<VornDSP> DSP_;
+    std::array<std::unique_ptr<VornPeakingEQFilter>, kBandCount> PEQ_;
+    std::unique_ptr<VornLowShelvingFilter> LSF_;
+    std::vector<platform::dsp::BiquadStage> chainStages_;
+    int upSampleRate_ = 0;
+};

@@ -1,0 +1,326 @@
+// getAudioInfo of HVAudioDecoder: tags and artwork for display, the output rate, the buffer
+// sizes and the filter chain of one file.
+
+#include "core/DsdId3.h"
+#include "core/HVAudioDecoder.h"
+#include "core/HVGlobalData.h"
+#include "core/PlayingMetaDic.h"
+#include "core/StreamOpen.h"
+#include "core/TagTextRepair.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationNames.h"
+#include "platform/foundation/TextEncoding.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+constexpr float kChainQ = 4.0f;
+constexpr float kShelfFrequency = 140.0f;
+constexpr std::int64_t kChainMaxRate = 192000;
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+    return s;
+}
+
+bool containsNoCase(const std::string& text, std::string_view word)
+{
+    return upper(text).find(word) != std::string::npos;
+}
+
+struct InputCloser {
+    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+};
+
+// The DSD file's own ID3 tag as PlayingMetaDic entries; the artwork and the title, artist and
+// album for the title line. Found when at least one entry was stored.
+bool readDsdTags(const std::string& path, const std::string& ext, nlohmann::json& meta, std::vector<std::uint8_t>& art,
+                 std::string& title, std::string& artist, std::string& album)
+{
+    DsdId3TagsPtr tags(dsd_id3_tags_new());
+    if (!tags || dsd_id3_read(path.c_str(), tags.get(), ext.c_str()) != 0)
+        return false;
+    const std::pair<const char*, char* DsdId3Tags::*> fields[] = {
+        {PlayingMetaDic::TITLE, &DsdId3Tags::title},       {PlayingMetaDic::ARTIST, &DsdId3Tags::artist},
+        {PlayingMetaDic::ALBUM, &DsdId3Tags::album},       {PlayingMetaDic::COMPOSER, &DsdId3Tags::composer},
+        {PlayingMetaDic::CONDUCTOR, &DsdId3Tags::conductor}, {PlayingMetaDic::DISC, &DsdId3Tags::disc},
+        {PlayingMetaDic::TRACK, &DsdId3Tags::track},       {PlayingMetaDic::GENRE, &DsdId3Tags::genre},
+        {PlayingMetaDic::PUBLISHER, &DsdId3Tags::publisher}, {PlayingMetaDic::YEAR, &DsdId3Tags::year},
+        {PlayingMetaDic::COMMENT, &DsdId3Tags::comment},   {PlayingMetaDic::COPYRIGHT, &DsdId3Tags::copyright},
+    };
+    nlohmann::json found = nlohmann::json::object();
+    for (const auto& [key, field] : fields) {
+        if (const char* text = tags.get()->*field; text && platform::text::isValidUtf8(text))
+            found[key] = text;
+    }
+    if (found.empty())
+        return false;
+    meta = std::move(found);
+    title = meta.value(PlayingMetaDic::TITLE, "");
+    artist = meta.value(PlayingMetaDic::ARTIST, "");
+    album = meta.value(PlayingMetaDic::ALBUM, "");
+    if (tags->picture && tags->picture_length > 0) {
+        platform::log("================>" + std::to_string(tags->picture_length));
+        art.assign(tags->picture, tags->picture + tags->picture_length);
+    }
+    return true;
+}
+
+// The container's tags into meta, the lyrics text, and the title, artist and album.
+void readContainerTags(const AVFormatContext* ctx, const std::string& path, nlohmann::json& meta, std::string& lyrics,
+                       std::string& title, std::string& artist, std::string& album)
+{
+    const bool latin1Container = tagsMayBeLatin1(ctx->iformat->name);
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(ctx->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        const std::string name = entry->key;
+        const std::string value = entry->value;
+        if (name == "language" || value.empty() || !platform::text::isValidUtf8(name))
+            continue;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = value.find_first_of("\b\n\v\f\r", start);
+            const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
+            std::string key, text;
+            if (platform::text::isLatin1Encodable(piece)) {
+                key = upper(name);
+                text = repairTagText(piece, latin1Container);
+            } else {
+                key = lower(name);
+                if (platform::text::isValidUtf8(value))
+                    text = value;
+                else if (key == "title")
+                    text = std::filesystem::path(path).stem().string();
+            }
+            if (containsNoCase(key, "LYRICS")) {
+                if (text.find('\n') != std::string::npos)
+                    lyrics = text;
+                else
+                    lyrics += text + "\n";
+            } else {
+                meta[key] = text;
+                if (containsNoCase(key, "ARTIST"))
+                    artist = text;
+                else if (containsNoCase(key, "TITLE"))
+                    title = text;
+                else if (containsNoCase(key, "ALBUM"))
+                    album = text;
+            }
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    if (lyrics.empty())
+        return;
+    lyrics += "\n\n____________________________\n\n";
+    for (const auto& [key, value] : meta.items()) {
+        const std::string k = upper(key);
+        if (k == "GN_EXTDATA" || k == "TITLE" || k == "ARTIST")
+            continue;
+        std::string label = k;
+        std::replace(label.begin(), label.end(), '_', ' ');
+        lyrics += label + " : " + (value.is_string() ? value.get<std::string>() : value.dump()) + "\n";
+    }
+}
+
+std::string rateLabel(int rate)
+{
+    switch (rate) {
+    case 44100: return "44.1kHz";
+    case 88200: return "88.2kHz";
+    case 176400: return "176.4kHz";
+    default: return std::to_string(rate / 1000) + "kHz";
+    }
+}
+
+// Rates above 384 kHz become 705.6 kHz (multiples of 44.1 kHz) or 768 kHz.
+std::int64_t limitRate(std::int64_t rate)
+{
+    if (rate <= 384000)
+        return rate;
+    return rate % 44100 == 0 ? 705600 : 768000;
+}
+
+// Bytes of the decode and resampler buffers for an output rate.
+std::pair<int, int> bufferSizes(std::int64_t rate, bool audioCD)
+{
+    if (rate <= 48000)
+        return {131072, 262144};
+    if (rate <= 96000)
+        return {262144, 524288};
+    if (rate <= 192000)
+        return audioCD ? std::pair{524288, 1048576} : std::pair{1048576, 2097152};
+    return audioCD ? std::pair{1048576, 2097152} : std::pair{4194304, 8388608};
+}
+
+} // namespace
+
+void HVAudioDecoder::buildChain(float fs)
+{
+    const HVGlobalData& g = HVGlobalData::theGlobalData();
+    auto lsf = std::make_unique<VornLowShelvingFilter>(fs);
+    lsf->setCenterFrequency(kShelfFrequency);
+    lsf->setQ(kChainQ);
+    lsf->setG(0.0f);
+    std::array<std::unique_ptr<VornPeakingEQFilter>, kBandCount> peq;
+    const float* bands = g.eqBand();
+    const std::atomic<float>* gains = g.eqGain();
+    for (int i = 0; i < kBandCount; ++i) {
+        peq[i] = std::make_unique<VornPeakingEQFilter>(fs);
+        peq[i]->setQ(kChainQ);
+        peq[i]->setCenterFrequency(bands[i]);
+        peq[i]->setG(gains[i].load(std::memory_order_relaxed));
+    }
+    // A refill may be using the old chain: swap under the decoder's lock.
+    std::lock_guard lock(mutex_);
+    DSP_ = std::make_unique<VornDSP>();
+    LSF_ = std::move(lsf);
+    PEQ_ = std::move(peq);
+}
+
+void HVAudioDecoder::chooseOutput(int sourceRate)
+{
+    HVGlobalData& g = HVGlobalData::theGlobalData();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const bool dsd = isDSDFormat_.load();
+    if (isWMAFormat_) {
+        std::lock_guard lock(mutex_);
+        upSampleRate_ = 1;
+        g.setOutSampleRate(44100);
+    } else if (g.isDACModeOn() && !dsd) {
+        g.setOutSampleRateValue(sourceRate);
+        center.post(platform::notification::outformat);
+    } else if (g.isOSEQModeOn() || dsd) {
+        // The chain runs at up to four times the source rate, at most 192 kHz; above that at
+        // the source rate.
+        int k = 1;
+        for (int m : {4, 2}) {
+            if (static_cast<std::int64_t>(sourceRate) * m <= kChainMaxRate) {
+                k = m;
+                break;
+            }
+        }
+        {
+            std::lock_guard lock(mutex_);
+            upSampleRate_ = k;
+        }
+        g.setOutSampleRate(limitRate(static_cast<std::int64_t>(sourceRate) * k));
+        g.setOutSampleRateValue(g.outSampleRate());
+        center.post(platform::notification::outformat);
+        buildChain(static_cast<float>(g.outSampleRateValue()));
+    } else {
+        const std::int64_t setting = g.outSampleRate();
+        const std::int64_t rate = setting == 1 ? sourceRate : setting == 2 ? std::min<std::int64_t>(2 * std::int64_t{sourceRate}, 768000) : setting;
+        g.setOutSampleRateValue(rate);
+        center.post(platform::notification::outformat);
+    }
+    g.setOutSampleRate(limitRate(g.outSampleRate()));
+    g.setOutSampleRateValue(limitRate(g.outSampleRateValue()));
+
+    const auto [bufferSize, outBufferSize] = bufferSizes(g.outSampleRateValue(), isAudioCD_);
+    g.setHvBufferSize(bufferSize);
+    g.setHvOutBufferSize(outBufferSize);
+    platform::log("### Codec hvBufferSize=" + std::to_string(bufferSize) + ", hvOutBufferSize=" + std::to_string(outBufferSize));
+    platform::log("### Codec outSampleRate=" + std::to_string(g.outSampleRate()) +
+                  ", outSampleRateValue=" + std::to_string(g.outSampleRateValue()));
+}
+
+long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaDic, std::vector<std::uint8_t>& artWorkData)
+{
+    HVGlobalData& g = HVGlobalData::theGlobalData();
+    // No file system here hides extensions.
+    isAudioCD_ = false;
+    std::string lyrics, title, artist, album;
+    g.setLyrics("");
+    g.setMusicTitle("");
+
+    const std::string ext = lower(std::filesystem::path(path).extension().string().substr(
+        std::filesystem::path(path).has_extension() ? 1 : 0));
+    bool tagsFound = false;
+    nlohmann::json meta = nlohmann::json::object();
+    std::vector<std::uint8_t> art;
+    bool artDone = false;
+    if (ext == "wma")
+        isWMAFormat_ = true;
+    if (ext == "dsf" || ext == "dff") {
+        isDSDFormat_ = true;
+        tagsFound = readDsdTags(path, ext, meta, art, title, artist, album);
+    }
+
+    AVFormatContext* raw = nullptr;
+    if (openInput(&raw, path) < 0) {
+        platform::log("Could not load audio info file. " + path);
+        return -1;
+    }
+    std::unique_ptr<AVFormatContext, InputCloser> ctx(raw);
+    if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+        platform::log("The file format was not supported. (avformat_find_stream_info)");
+        return -2;
+    }
+    int videoIndex = -1;
+    for (unsigned i = 0; i < ctx->nb_streams && videoIndex < 0; ++i)
+        if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            videoIndex = static_cast<int>(i);
+
+    long answer = 0;
+    if (!tagsFound) {
+        AVPacket* packet = av_packet_alloc();
+        answer = av_read_frame(ctx.get(), packet);
+        if (answer >= 0 && packet->stream_index == videoIndex && videoIndex >= 0) {
+            art.assign(packet->data, packet->data + packet->size);
+            artDone = true;
+        }
+        av_packet_free(&packet);
+        readContainerTags(ctx.get(), path, meta, lyrics, title, artist, album);
+        g.setLyrics(lyrics);
+    }
+    g.setMusicTitle(title + " - " + artist + "\n" + album);
+
+    if (ctx->bit_rate <= 9999)
+        mAltTimeBase_ = true;
+    meta[PlayingMetaDic::bitrate] = ctx->bit_rate;
+    if (ctx->iformat->long_name)
+        meta[PlayingMetaDic::codec] = ctx->iformat->long_name;
+
+    // The stream the decoder plays decides the rate, whatever comes first in the file.
+    const int audioIndex = firstAudioStream(ctx.get());
+    if (audioIndex >= 0) {
+        const AVCodecParameters* par = ctx->streams[audioIndex]->codecpar;
+        const int format = par->format;
+        const bool is24 = format == AV_SAMPLE_FMT_S32 || format == AV_SAMPLE_FMT_S32P;
+        meta[PlayingMetaDic::sample_bit] = is24 ? "24Bit" : "16Bit";
+        chooseOutput(par->sample_rate);
+        meta[PlayingMetaDic::sample_rate] = rateLabel(par->sample_rate);
+    }
+
+    metaDic = meta;
+    artWorkData = art;
+    {
+        std::lock_guard lock(mutex_);
+        mMetaDic_ = std::move(meta);
+        mArtWork_ = std::move(art);
+        mArtWorkDone_ = artDone;
+    }
+    platform::log("==> " + std::to_string(g.outSampleRate()) + ", " + std::to_string(g.outSampleRateValue()) + ", " +
+                  std::to_string(g.outSampleRateSaved()));
+    setIsCodecReady(true);
+    return tagsFound ? 0 : answer;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+struct AVFormatContext;
+
+// Protocols an input may use: a local path reads files only, so a playlist row such as
+// "concat:…", "subfile,…" or a playlist that names URLs cannot reach other sources or the
+// network; a stream address gets the network protocols only.
+inline constexpr const char* kLocalProtocols = "file";
+inline constexpr const char* kStreamProtocols = "http,https,tcp,tls,crypto";
+
+// YES for a stream address (the scheme test of checkInternetUrl:, case-insensitive).
+bool isStreamAddress(const std::string& path);
+
+// avformat_open_input with the protocol whitelist for the path; FFmpeg's result.
+int openInput(AVFormatContext** context, const std::string& path);
+
+// Index of the first audio stream, -1 when there is none.
+int firstAudioStream(const AVFormatContext* context);

@@ -1,0 +1,325 @@
+#include "core/DsdId3.h"
+
+#include "tests/support/DsdFixtures.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+using namespace vorn::test;
+
+namespace {
+
+uint64_t le64(const std::string& b, std::size_t at)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+uint64_t be64(const std::string& b, std::size_t at)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+void setText(char*& field, const char* text)
+{
+    std::free(field);
+    field = strdup(text);
+}
+
+DsdId3TagsPtr read(const std::string& path, const char* ext, int expected = 0)
+{
+    DsdId3TagsPtr tags(dsd_id3_tags_new());
+    EXPECT_EQ(dsd_id3_read(path.c_str(), tags.get(), ext), expected) << path;
+    return tags;
+}
+
+std::string str(const char* s)
+{
+    return s ? s : "(null)";
+}
+
+DsdId3TagsPtr fullRecord(const std::string& picture, int type)
+{
+    DsdId3TagsPtr t(dsd_id3_tags_new());
+    setText(t->title, "Titel süß");
+    setText(t->artist, "아티스트");
+    setText(t->album, "Album");
+    setText(t->album_artist, "Album Artist");
+    setText(t->composer, "Composer");
+    setText(t->conductor, "Conductor");
+    setText(t->genre, "Classical");
+    setText(t->disc, "1/2");
+    setText(t->track, "03");
+    setText(t->year, "2024");
+    setText(t->copyright, "(c) Someone");
+    setText(t->publisher, "Label");
+    setText(t->encoder, "Encoder");
+    setText(t->comment, "A comment");
+    t->picture_type = type;
+    t->picture_length = static_cast<uint32_t>(picture.size());
+    t->picture = static_cast<unsigned char*>(std::malloc(picture.size()));
+    std::memcpy(t->picture, picture.data(), picture.size());
+    return t;
+}
+
+void expectSameTags(const DsdId3Tags& a, const DsdId3Tags& b)
+{
+    char* DsdId3Tags::*fields[] = {&DsdId3Tags::title,    &DsdId3Tags::artist,    &DsdId3Tags::album,
+                                  &DsdId3Tags::album_artist, &DsdId3Tags::composer, &DsdId3Tags::conductor,
+                                  &DsdId3Tags::genre,    &DsdId3Tags::disc,      &DsdId3Tags::track,
+                                  &DsdId3Tags::year,     &DsdId3Tags::copyright, &DsdId3Tags::publisher,
+                                  &DsdId3Tags::encoder,  &DsdId3Tags::comment};
+    for (auto f : fields)
+        EXPECT_EQ(str(a.*f), str(b.*f));
+    EXPECT_EQ(a.picture_type, b.picture_type);
+    ASSERT_EQ(a.picture_length, b.picture_length);
+    EXPECT_EQ(0, std::memcmp(a.picture, b.picture, a.picture_length));
+}
+
+} // namespace
+
+// A file saved with every field and a picture reads back the same, for DSF and DSDIFF, JPEG and PNG;
+// the audio part is kept and the header names the tag.
+TEST(DsdId3, SaveAndReadBackRoundTrip)
+{
+    TempDir dir;
+    struct Case {
+        const char* ext;
+        std::string picture;
+        int type;
+    } cases[] = {{"dsf", jpegBytes(), 1}, {"dsf", pngBytes(), 2}, {"dff", jpegBytes(), 1}, {"dff", pngBytes(), 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + " type " + std::to_string(c.type));
+        DsdSpec spec;
+        spec.sine = true;
+        // An old tag behind the audio, to be replaced.
+        spec.tag = id3v2Tag(id3Frame("TIT2", id3TextContent("old")));
+        const std::string source = std::string(c.ext) == "dsf" ? dsfBytes(spec) : dffBytes(spec);
+        const std::size_t audioEnd = source.size() - spec.tag.size();
+        const auto in = dir.file(std::string("in.") + c.ext), out = dir.file(std::string("out.") + c.ext);
+        writeFile(in, source);
+
+        auto record = fullRecord(c.picture, c.type);
+        const int64_t written = dsd_id3_save_file(in.c_str(), out.c_str(), record.get(), c.ext);
+        ASSERT_GT(written, 0);
+        const std::string saved = readFile(out);
+        EXPECT_EQ(saved.size(), audioEnd + static_cast<std::size_t>(written));
+        EXPECT_EQ(saved.substr(audioEnd - 100, 100), source.substr(audioEnd - 100, 100));
+        EXPECT_EQ(saved.substr(12, 8) == source.substr(12, 8), std::string(c.ext) == "dff");
+        if (std::string(c.ext) == "dsf") {
+            EXPECT_EQ(le64(saved, 20), audioEnd);
+            EXPECT_EQ(le64(saved, 12), saved.size());
+        }
+        EXPECT_EQ(readFile(in), source);
+
+        auto back = read(out, c.ext);
+        EXPECT_EQ(back->offset, static_cast<int64_t>(audioEnd));
+        expectSameTags(*record, *back);
+    }
+}
+
+TEST(DsdId3, TitleOnlyTagLayout)
+{
+    TempDir dir;
+    writeFile(dir.file("a.dsf"), dsfBytes({}));
+    DsdId3TagsPtr t(dsd_id3_tags_new());
+    setText(t->title, "Hello");
+    const auto written = dsd_id3_save_file(dir.file("a.dsf").c_str(), dir.file("b.dsf").c_str(), t.get(), "dsf");
+    ASSERT_EQ(written, 10 + 5 + 12);
+    const std::string saved = readFile(dir.file("b.dsf"));
+    const std::string tag = saved.substr(saved.size() - 27);
+    EXPECT_EQ(tag, std::string("ID3\x03\0\0\0\0\0\x11" "TIT2\0\0\0\x07\0\0\0Hello\0", 27));
+}
+
+// Pointer 0: no tag to read; the save keeps all the audio and appends the tag.
+TEST(DsdId3, DsfWithoutMetadataPointer)
+{
+    TempDir dir;
+    DsdSpec spec;
+    const std::string source = dsfBytes(spec);
+    writeFile(dir.file("a.dsf"), source);
+    auto t = read(dir.file("a.dsf"), "dsf", -1);
+    EXPECT_EQ(t->offset, 0);
+    setText(t->artist, "Artist");
+    ASSERT_GT(dsd_id3_save_file(dir.file("a.dsf").c_str(), dir.file("b.dsf").c_str(), t.get(), "dsf"), 0);
+    const std::string saved = readFile(dir.file("b.dsf"));
+    EXPECT_EQ(le64(saved, 20), source.size());
+    EXPECT_EQ(saved.substr(28, source.size() - 28), source.substr(28));
+    EXPECT_EQ(str(read(dir.file("b.dsf"), "dsf")->artist), "Artist");
+}
+
+// A pointer past the end of the file: the tag goes to the real end, and saving again does not grow
+// the file.
+TEST(DsdId3, PointerPastEndIsClampedAndPatched)
+{
+    TempDir dir;
+    std::string source = dsfBytes({});
+    const uint64_t bogus = source.size() + 5000;
+    for (int i = 0; i < 8; ++i)
+        source[20 + i] = static_cast<char>(bogus >> (8 * i));
+    writeFile(dir.file("a.dsf"), source);
+    auto t = read(dir.file("a.dsf"), "dsf", -1);
+    setText(t->title, "T");
+    ASSERT_GT(dsd_id3_save_file(dir.file("a.dsf").c_str(), dir.file("b.dsf").c_str(), t.get(), "dsf"), 0);
+    const std::string once = readFile(dir.file("b.dsf"));
+    EXPECT_EQ(le64(once, 20), source.size());
+    auto again = read(dir.file("b.dsf"), "dsf");
+    EXPECT_EQ(str(again->title), "T");
+    ASSERT_GT(dsd_id3_save_file(dir.file("b.dsf").c_str(), dir.file("c.dsf").c_str(), again.get(), "dsf"), 0);
+    EXPECT_EQ(readFile(dir.file("c.dsf")), once);
+}
+
+// A DSDIFF container claiming more than the file holds is cut at the file's end and its size fixed.
+TEST(DsdId3, DffContainerPastEnd)
+{
+    TempDir dir;
+    std::string source = dffBytes({});
+    source[11] = static_cast<char>(source[11] + 100);
+    writeFile(dir.file("a.dff"), source);
+    DsdId3TagsPtr t(dsd_id3_tags_new());
+    setText(t->album, "A");
+    ASSERT_GT(dsd_id3_save_file(dir.file("a.dff").c_str(), dir.file("b.dff").c_str(), t.get(), "dff"), 0);
+    const std::string saved = readFile(dir.file("b.dff"));
+    EXPECT_EQ(be64(saved, 4), source.size() - 12);
+    EXPECT_EQ(str(read(dir.file("b.dff"), "dff")->album), "A");
+}
+
+// Frames written by other programs and damaged tags.
+TEST(DsdId3, ReaderEdgeCases)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string tag;
+        const char* title;
+        const char* comment;
+        uint32_t pictureLength;
+    };
+    const std::string title = id3Frame("TIT2", id3TextContent("Title"));
+    const Case cases[] = {
+        {"comment with language and description",
+         id3v2Tag(title + id3Frame("COMM", std::string("\0eng", 4) + "desc" + std::string(1, '\0') + "text")), "Title",
+         "engdesc", 0},
+        {"v2.4 short frames", id3v2Tag(id3Frame("TIT2", id3TextContent("Four"), 4), 4), "Four", nullptr, 0},
+        {"later frame wins", id3v2Tag(title + id3Frame("TIT2", id3TextContent("Second"))), "Second", nullptr, 0},
+        {"truncated tag", id3v2Tag(title + id3Frame("COMM", id3TextContent("cut off here"))).substr(0, 10 + 16 + 14),
+         "Title", nullptr, 0},
+        {"short picture frame and empty text frame",
+         id3v2Tag(id3Frame("APIC", std::string(5, 'x')) + id3Frame("TPE1", "") + title), "Title", nullptr, 0},
+        {"frame larger than the tag", id3v2Tag(title + std::string("TALB\x7f\xff\xff\xff\0\0", 10)), "Title", nullptr, 0},
+        {"padding", id3v2Tag(title + std::string(64, '\0')), "Title", nullptr, 0},
+        {"picture", id3v2Tag(id3Frame("APIC", id3PictureContent("image/png", std::string("\0", 1) + "PNGDATA"))), nullptr,
+         nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DsdSpec spec;
+        spec.tag = c.tag;
+        writeFile(dir.file("t.dsf"), dsfBytes(spec));
+        auto t = read(dir.file("t.dsf"), "dsf");
+        EXPECT_EQ(str(t->title), str(c.title));
+        EXPECT_EQ(str(t->comment), str(c.comment));
+        EXPECT_EQ(str(t->artist), "(null)");
+    }
+    // The picture content starts at offset 14 ("image/png", NUL, type, description NUL, one more NUL).
+    DsdSpec spec;
+    spec.tag = cases[7].tag;
+    writeFile(dir.file("p.dsf"), dsfBytes(spec));
+    auto t = read(dir.file("p.dsf"), "dsf");
+    EXPECT_EQ(t->picture_type, 2);
+    ASSERT_EQ(t->picture_length, 7u);
+    EXPECT_EQ(0, std::memcmp(t->picture, "PNGDATA", 7));
+
+    // No "ID3" at the pointer, a missing file, another extension.
+    spec.tag = "JUNKJUNKJUNK";
+    writeFile(dir.file("j.dsf"), dsfBytes(spec));
+    EXPECT_GT(read(dir.file("j.dsf"), "dsf", -1)->offset, 0);
+    read(dir.file("missing.dsf"), "dsf", -1);
+    read(dir.file("j.dsf"), "wav", -1);
+}
+
+// Failures report 0 and leave the source untouched and no partial destination.
+TEST(DsdId3, FailedSaveLeavesOriginalUntouched)
+{
+    TempDir dir;
+    const std::string source = dsfBytes({});
+    writeFile(dir.file("a.dsf"), source);
+    writeFile(dir.file("short.dff"), "FRM8");
+    std::filesystem::create_directory(dir.path() / "folder.dsf");
+    DsdId3TagsPtr t(dsd_id3_tags_new());
+    setText(t->title, "x");
+
+    struct Case {
+        const char* name;
+        std::string from, to;
+        const char* ext;
+    } cases[] = {
+        {"destination folder missing", dir.file("a.dsf"), dir.file("no/such/b.dsf"), "dsf"},
+        {"source missing", dir.file("none.dsf"), dir.file("b.dsf"), "dsf"},
+        {"same file", dir.file("a.dsf"), dir.file("a.dsf"), "dsf"},
+        {"DSDIFF header unreadable", dir.file("short.dff"), dir.file("b.dff"), "dff"},
+        {"source cannot be read", dir.file("folder.dsf"), dir.file("b.dsf"), "dsf"},
+        {"unknown extension", dir.file("a.dsf"), dir.file("b.wav"), "wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dsd_id3_save_file(c.from.c_str(), c.to.c_str(), t.get(), c.ext), 0);
+        EXPECT_EQ(readFile(dir.file("a.dsf")), source);
+        if (c.to != c.from) {
+            EXPECT_FALSE(std::filesystem::exists(c.to));
+        }
+    }
+}
+
+// A tag larger than one copy block is written whole.
+TEST(DsdId3, PictureLargerThanCopyBlock)
+{
+    TempDir dir;
+    writeFile(dir.file("a.dff"), dffBytes({}));
+    std::string big(9'000'000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 31);
+    auto t = fullRecord(big, 1);
+    ASSERT_GT(dsd_id3_save_file(dir.file("a.dff").c_str(), dir.file("b.dff").c_str(), t.get(), "dff"), 9'000'000);
+    expectSameTags(*t, *read(dir.file("b.dff"), "dff"));
+}
+
+TEST(DsdId3, ByteHelpers)
+{
+    unsigned char b[10] = {'I', 'D', '3', 3, 0, 0x10, 0, 0, 0x02, 0x01};
+    EXPECT_EQ(dsd_id3_tag_size(b), 257u + 20u);
+    dsd_synchsafe_encode(257, b + 6);
+    EXPECT_EQ(b[8], 2);
+    EXPECT_EQ(b[9], 1);
+    dsd_write_be32(b, 0x01020304);
+    EXPECT_EQ(dsd_read_be32(b), 0x01020304u);
+}
+
+TEST(DsdId3, RealFiles)
+{
+    auto with = read(realFixture("with-id3.dsf"), "dsf");
+    EXPECT_EQ(str(with->title), "DSF title");
+    EXPECT_EQ(with->offset, 92);
+    read(realFixture("without-id3.dsf"), "dsf", -1);
+    read(realFixture("5644800-2ch-s01-silence.dsf"), "dsf", -1);
+    auto dff = read(realFixture("5644800-2ch-s01-silence.dff"), "dff", -1);
+    EXPECT_EQ(dff->offset, 14242);
+
+    // Saving a real file keeps its audio and adds the tag.
+    TempDir dir;
+    DsdId3TagsPtr t(dsd_id3_tags_new());
+    setText(t->title, "New");
+    ASSERT_GT(dsd_id3_save_file(realFixture("5644800-2ch-s01-silence.dff").c_str(), dir.file("x.dff").c_str(), t.get(), "dff"), 0);
+    EXPECT_EQ(str(read(dir.file("x.dff"), "dff")->title), "New");
+    EXPECT_EQ(readFile(dir.file("x.dff")).substr(0, 14242), readFile(realFixture("5644800-2ch-s01-silence.dff")));
+}

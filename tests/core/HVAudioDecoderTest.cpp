@@ -1,0 +1,521 @@
+#include "core/HVAudioDecoder.h"
+
+#include "core/DsdId3.h"
+#include "core/HVGlobalData.h"
+#include "core/PlayingMetaDic.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationNames.h"
+#include "tests/support/AvFixture.h"
+#include "tests/support/DsdFixtures.h"
+#include "tests/support/FlacFixture.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+using namespace vorn::test;
+
+namespace {
+
+// The shared state makes its temp folder under $HOME: keep it out of the real home.
+const bool kHomeSet = [] {
+    static TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    return true;
+}();
+
+struct Output {
+    std::vector<std::uint8_t> bytes;
+    long errors = 0;
+
+    std::size_t frames(std::size_t bytesPerFrame) const { return bytes.size() / bytesPerFrame; }
+    template <class T>
+    std::vector<T> as() const
+    {
+        std::vector<T> v(bytes.size() / sizeof(T));
+        std::memcpy(v.data(), bytes.data(), v.size() * sizeof(T));
+        return v;
+    }
+};
+
+// Pulls blocks as the queue refill does, until the decoder has nothing more (or maxBytes).
+Output pull(HVAudioDecoder& d, std::size_t maxBytes = SIZE_MAX)
+{
+    Output out;
+    int empty = 0;
+    while (empty < 3 && out.bytes.size() < maxBytes) {
+        const long n = d.decodeAudio();
+        if (n < 0) {
+            ++out.errors;
+            if (out.errors > 10)
+                break;
+            continue;
+        }
+        if (n == 0) {
+            ++empty;
+            d.nextPacket();
+            continue;
+        }
+        empty = 0;
+        const std::size_t at = out.bytes.size();
+        out.bytes.resize(at + static_cast<std::size_t>(n));
+        d.getAudioBuffer(out.bytes.data() + at, n);
+        d.nextPacket();
+    }
+    return out;
+}
+
+class DecoderTest : public ::testing::Test {
+protected:
+    HVGlobalData& g = HVGlobalData::theGlobalData();
+    TempDir dir;
+
+    void SetUp() override
+    {
+        g.setIsDACModeOn(false);
+        g.setIsOSEQModeOn(false);
+        g.setIsOSEQBypass(false);
+        g.setOutSampleBit(16);
+        g.setOutSampleRate(1);
+        g.setOutSampleRateValue(44100);
+        g.setHvBufferSize(131072);
+        g.setHvOutBufferSize(262144);
+        g.setPreGain(1.4f); // the chain's gain stage is preGain − 0.4: unity
+        g.setEqGainValues({});
+        g.setIsBassGainOn(false);
+        g.setBassGain(0);
+        g.setDsdPreDB(0);
+        quiet_ = platform::setLogHook([this](const std::string& l) { logLines.push_back(l); });
+    }
+    void TearDown() override { platform::setLogHook(std::move(quiet_)); }
+
+    // initCodec, loadFile, getAudioInfo as the player and the window do.
+    std::unique_ptr<HVAudioDecoder> open(const std::string& path, bool dsd = false, long* info = nullptr)
+    {
+        auto d = std::make_unique<HVAudioDecoder>();
+        d->setIsDSDFormat(dsd);
+        d->initCodec();
+        EXPECT_EQ(d->loadFile(path), 0) << path;
+        nlohmann::json meta;
+        std::vector<std::uint8_t> art;
+        const long r = d->getAudioInfo(path, meta, art);
+        if (info)
+            *info = r;
+        meta_ = meta;
+        art_ = art;
+        EXPECT_TRUE(d->isCodecReady());
+        return d;
+    }
+
+    std::string wav(const std::string& name, const PcmSpec& spec, const std::string& extra = {})
+    {
+        const auto path = dir.file(name);
+        writeFile(path, wavBytes(spec, extra));
+        return path;
+    }
+
+    std::vector<std::string> logLines;
+    nlohmann::json meta_;
+    std::vector<std::uint8_t> art_;
+
+private:
+    platform::LogHook quiet_;
+};
+
+} // namespace
+
+// DAC mode: 24-bit FLAC comes out as S32 at the file's rate, every sample exact, none lost.
+TEST_F(DecoderTest, DacModeIsBitExactToTheLastSample)
+{
+    g.setIsDACModeOn(true);
+    PcmSpec spec{2, 96000, 24, false, 96000 + 123};
+    const auto path = dir.file("a.flac");
+    writeFlac(path, spec);
+    auto d = open(path);
+    EXPECT_EQ(d->targetFormat(), AV_SAMPLE_FMT_S32);
+    EXPECT_EQ(g.outSampleRateValue(), 96000);
+    const Output out = pull(*d);
+    EXPECT_EQ(out.errors, 0);
+    auto expected = pcmIntegers(spec);
+    for (auto& v : expected)
+        v = static_cast<int32_t>(static_cast<uint32_t>(v) << 8);
+    EXPECT_EQ(out.as<int32_t>(), expected);
+}
+
+// The resampler's and the decoder's last samples come out: four times the frames at ×4.
+TEST_F(DecoderTest, TailIsDrainedThroughTheResampler)
+{
+    g.setIsOSEQModeOn(true);
+    g.setIsOSEQBypass(true);
+    const PcmSpec spec{2, 44100, 16, false, 10000};
+    const Output out = pull(*open(wav("a.wav", spec)));
+    ASSERT_EQ(g.outSampleRateValue(), 176400);
+    const std::size_t frames = out.frames(8);
+    EXPECT_NEAR(static_cast<double>(frames), 40000.0, 4.0);
+    const auto f = out.as<float>();
+    double tail = 0;
+    for (std::size_t i = f.size() - 2000; i < f.size() - 200; ++i)
+        tail = std::max(tail, static_cast<double>(std::fabs(f[i])));
+    EXPECT_GT(tail, 0.3);
+
+    // The same through the plain path with soxr at 48 kHz.
+    g.setIsOSEQModeOn(false);
+    g.setOutSampleRate(48000);
+    const Output plain = pull(*open(wav("b.wav", spec)));
+    EXPECT_NEAR(static_cast<double>(plain.frames(4)), 10000.0 * 48000 / 44100, 4.0);
+}
+
+// Output rate, multiplier and buffer sizes by mode and source rate.
+TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
+{
+    enum Mode { Eq, Plain, Dac };
+    struct Case {
+        Mode mode;
+        unsigned rate;
+        std::int64_t setting;
+        int up;
+        std::int64_t outRate;
+        int buffer, outBuffer;
+    };
+    const Case cases[] = {
+        {Eq, 44100, 1, 4, 176400, 1048576, 2097152},   {Eq, 48000, 1, 4, 192000, 1048576, 2097152},
+        {Eq, 88200, 1, 2, 176400, 1048576, 2097152},   {Eq, 96000, 1, 2, 192000, 1048576, 2097152},
+        {Eq, 176400, 1, 1, 176400, 1048576, 2097152},  {Eq, 192000, 1, 1, 192000, 1048576, 2097152},
+        {Eq, 22050, 1, 4, 88200, 262144, 524288},      {Eq, 32000, 1, 4, 128000, 1048576, 2097152},
+        {Eq, 64000, 1, 2, 128000, 1048576, 2097152},   {Eq, 384000, 1, 1, 384000, 4194304, 8388608},
+        {Plain, 96000, 1, 0, 96000, 262144, 524288},   {Plain, 384000, 2, 0, 768000, 4194304, 8388608},
+        {Plain, 352800, 2, 0, 705600, 4194304, 8388608}, {Plain, 96000, 44100, 0, 44100, 131072, 262144},
+        {Plain, 44100, 500000, 0, 768000, 4194304, 8388608}, {Dac, 44100, 1, 0, 44100, 131072, 262144},
+        {Dac, 192000, 1, 0, 192000, 1048576, 2097152},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.rate) + " " + std::to_string(c.setting));
+        g.setIsOSEQModeOn(c.mode == Eq);
+        g.setIsDACModeOn(c.mode == Dac);
+        g.setOutSampleRate(c.setting);
+        int posted = 0;
+        auto id = platform::NotificationCenter::defaultCenter().addObserver(platform::notification::outformat,
+                                                                            [&](const auto&) { ++posted; });
+        auto d = open(wav("r.wav", PcmSpec{2, c.rate, 16, false, 64}));
+        platform::NotificationCenter::defaultCenter().removeObserver(id);
+        EXPECT_EQ(posted, 1);
+        EXPECT_EQ(d->upSampleRate(), c.up);
+        EXPECT_EQ(g.outSampleRateValue(), c.outRate);
+        EXPECT_EQ(g.hvBufferSize(), c.buffer);
+        EXPECT_EQ(g.hvOutBufferSize(), c.outBuffer);
+        if (c.mode == Eq) {
+            EXPECT_EQ(g.outSampleRate(), c.outRate);
+            ASSERT_NE(d->PEQ(0), nullptr);
+            EXPECT_EQ(d->PEQ(11)->samplingRate(), static_cast<float>(c.outRate));
+            EXPECT_EQ(d->PEQ(11)->centerFrequency(), 16000.0f);
+            EXPECT_EQ(d->LSF()->centerFrequency(), 140.0f);
+        } else {
+            EXPECT_EQ(d->PEQ(0), nullptr);
+        }
+    }
+}
+
+// A file whose first stream is video decodes its audio and takes its rate from the audio.
+TEST_F(DecoderTest, VideoFirstFileDecodesItsAudio)
+{
+    g.setIsOSEQModeOn(true);
+    AvSpec spec{"matroska", "flac", PcmSpec{2, 48000, 16, false, 4800}, {{"title", "Clip"}}, jpegBytes(), "mjpeg", true};
+    const auto path = dir.file("v.mkv");
+    writeAvFile(path, spec);
+    auto d = open(path);
+    EXPECT_EQ(g.outSampleRateValue(), 192000);
+    EXPECT_EQ(meta_.value("sample_rate", ""), "48kHz");
+    const Output out = pull(*d);
+    EXPECT_NEAR(static_cast<double>(out.frames(8)), 4 * 4800.0, 8.0);
+}
+
+// Nothing decoded before a seek plays after it.
+TEST_F(DecoderTest, SeekFlushesDecoderAndResampler)
+{
+    g.setIsDACModeOn(true);
+    const PcmSpec spec{2, 44100, 16, false, 88200};
+    const auto path = dir.file("s.flac");
+    writeFlac(path, spec);
+    auto d = open(path);
+    ASSERT_GT(pull(*d, 4096).bytes.size(), 0u);
+    d->seekTime(1.0);
+    const auto after = pull(*d, 4096 * 8).as<int32_t>();
+    ASSERT_GE(after.size(), 64u);
+    const auto source = pcmIntegers(spec);
+    // The first samples after the seek are the source's from a frame at or before 1.0 s.
+    long found = -1;
+    for (std::size_t f = 30000; f + 32 <= 44100 + 8; ++f) {
+        bool same = true;
+        for (std::size_t i = 0; i < 64 && same; ++i)
+            same = after[i] == static_cast<int32_t>(static_cast<uint32_t>(source[2 * f + i]) << 16);
+        if (same) {
+            found = static_cast<long>(f);
+            break;
+        }
+    }
+    EXPECT_GE(found, 30000) << "the first block after the seek is not from the new position";
+    EXPECT_NEAR(d->duration(), 2.0, 0.01);
+}
+
+// With every band at 0 dB and a unity gain stage the chain changes nothing; a band gain does.
+TEST_F(DecoderTest, EqualiserChainIdentityAndEffect)
+{
+    g.setIsOSEQModeOn(true);
+    const PcmSpec spec{2, 44100, 16, false, 20000};
+    const auto path = wav("e.wav", spec);
+    const auto chained = pull(*open(path)).as<float>();
+    g.setIsOSEQBypass(true);
+    const auto bypassed = pull(*open(path)).as<float>();
+    ASSERT_EQ(chained.size(), bypassed.size());
+    EXPECT_EQ(chained, bypassed);
+
+    g.setIsOSEQBypass(false);
+    std::array<float, 12> gains{};
+    gains[4] = 12.0f; // 1 kHz
+    g.setEqGainValues(gains);
+    const auto boosted = pull(*open(path)).as<float>();
+    ASSERT_EQ(boosted.size(), bypassed.size());
+    // Every block is filtered to its last frame: the left channel (1 kHz) is louder near the end.
+    double a = 0, b = 0;
+    for (std::size_t i = boosted.size() - 20000; i < boosted.size() - 2000; i += 2) {
+        a += double(boosted[i]) * boosted[i];
+        b += double(bypassed[i]) * bypassed[i];
+    }
+    EXPECT_NEAR(10 * std::log10(a / b), 12.0, 1.0);
+}
+
+// Switching the equaliser on after the format was fixed never sends integers through the chain.
+TEST_F(DecoderTest, ModeChangeAfterFormatIsFixedKeepsIntegerPath)
+{
+    const auto path = wav("m.wav", PcmSpec{2, 44100, 16, false, 8000});
+    g.setOutSampleRate(176400);
+    const auto reference = pull(*open(path)).bytes;
+    EXPECT_EQ(pull(*open(path)).bytes, reference);
+
+    auto d = std::make_unique<HVAudioDecoder>();
+    d->initCodec(); // plain S16
+    ASSERT_EQ(d->loadFile(path), 0);
+    g.setIsOSEQModeOn(true);
+    std::array<float, 12> gains{};
+    gains.fill(9.0f);
+    g.setEqGainValues(gains);
+    nlohmann::json meta;
+    std::vector<std::uint8_t> art;
+    d->getAudioInfo(path, meta, art);
+    EXPECT_EQ(d->targetFormat(), AV_SAMPLE_FMT_S16);
+    EXPECT_EQ(pull(*d).bytes, reference);
+}
+
+// WavPack in equaliser mode: float samples without the chain.
+TEST_F(DecoderTest, WavPackInEqualiserModeIsNotFiltered)
+{
+    g.setIsOSEQModeOn(true);
+    std::array<float, 12> gains{};
+    gains.fill(6.0f);
+    g.setEqGainValues(gains);
+    const auto path = dir.file("w.wv");
+    writeAvFile(path, AvSpec{"wv", "wavpack", PcmSpec{2, 44100, 16, false, 8000}, {{"title", "WV"}}, {}});
+    const auto filtered = pull(*open(path)).as<float>();
+    g.setIsOSEQBypass(true);
+    EXPECT_EQ(filtered, pull(*open(path)).as<float>());
+    EXPECT_EQ(meta_.value("TITLE", ""), "WV");
+}
+
+// DSD gain: dsdPreDB 3 multiplies every sample of the block by 2.5; 0 leaves it.
+TEST_F(DecoderTest, DsdGainScalesWholeBlock)
+{
+    DsdSpec spec;
+    spec.sine = true;
+    spec.bytesPerChannel = 8 * 4096;
+    const auto path = dir.file("g.dsf");
+    writeFile(path, dsfBytes(spec));
+    const auto plain = pull(*open(path, true)).as<float>();
+    ASSERT_GT(plain.size(), 1000u);
+    EXPECT_EQ(g.outSampleRateValue(), 352800);
+    g.setDsdPreDB(3);
+    const auto gained = pull(*open(path, true)).as<float>();
+    ASSERT_EQ(gained.size(), plain.size());
+    float peak = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(gained[i], plain[i] * 2.5f) << i;
+        peak = std::max(peak, std::fabs(plain[i]));
+    }
+    EXPECT_GT(peak, 0.1f);
+}
+
+TEST_F(DecoderTest, ZeroBufferSizeGivesNothing)
+{
+    const auto path = wav("z.wav", PcmSpec{});
+    g.setHvBufferSize(0);
+    HVAudioDecoder d;
+    d.initCodec();
+    ASSERT_EQ(d.loadFile(path), 0);
+    EXPECT_EQ(d.decodeAudio(), 0);
+    EXPECT_EQ(d.decodeAudio(), 0);
+}
+
+TEST_F(DecoderTest, OpenFailures)
+{
+    const auto real = wav("ok.wav", PcmSpec{});
+    struct Case {
+        std::string path;
+        long expected;
+    } cases[] = {
+        {dir.file("missing.wav"), -1},
+        // Other protocols never open from a playlist row.
+        {"concat:" + real + "|" + real, -1},
+        {"subfile,,start,0,end,1000,,:" + real, -1},
+        {"file:" + real, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HVAudioDecoder d;
+        d.initCodec();
+        EXPECT_EQ(d.loadFile(c.path), c.expected);
+        nlohmann::json meta;
+        std::vector<std::uint8_t> art;
+        if (c.expected < 0) {
+            EXPECT_LT(d.getAudioInfo(c.path, meta, art), 0);
+            EXPECT_FALSE(d.isCodecReady());
+            EXPECT_EQ(d.duration(), 0.0);
+        }
+    }
+}
+
+// Tags: Korean stored as Latin-1 bytes in an ID3 frame is read as Korean; accented UTF-8 in
+// FLAC stays as it is; lyrics collect the other tags.
+TEST_F(DecoderTest, TagTextAndLyrics)
+{
+    const std::string korean = "\xc7\xd1\xb1\xb9\xbe\xee"; // EUC-KR bytes of 한국어
+    const std::string tag = id3v2Tag(id3Frame("TIT2", std::string(1, '\0') + korean + std::string(1, '\0')) +
+                                     id3Frame("TPE1", id3TextContent("Bj\xf6rk")));
+    open(wav("k.wav", PcmSpec{}, riffChunk("id3 ", tag)));
+    EXPECT_EQ(meta_.value("TITLE", ""), "한국어");
+    EXPECT_EQ(meta_.value("ARTIST", ""), "Björk");
+    EXPECT_EQ(g.musicTitle(), "한국어 - Björk\n");
+
+    const auto flac = dir.file("u.flac");
+    writeFlac(flac, PcmSpec{}, {{"TITLE", "süß"}, {"ARTIST", "Motörhead"}, {"ALBUM", "Björk"}, {"GENRE", "one\ntwo"},
+                               {"LYRICS", "la la\nsecond line"}, {"ALBUM_ARTIST", "AA"}});
+    open(flac);
+    EXPECT_EQ(meta_.value("TITLE", ""), "süß");
+    EXPECT_EQ(meta_.value("ARTIST", ""), "Motörhead");
+    EXPECT_EQ(meta_.value("ALBUM", ""), "Björk");
+    EXPECT_EQ(meta_.value("GENRE", ""), "two");
+    EXPECT_FALSE(meta_.contains("LYRICS"));
+    EXPECT_EQ(meta_.value("sample_bit", ""), "16Bit");
+    EXPECT_EQ(meta_.value("sample_rate", ""), "44.1kHz");
+    const std::string lyrics = g.lyrics();
+    EXPECT_EQ(lyrics.rfind("la la\nsecond line\n\n\n____________________________\n\n", 0), 0u) << lyrics;
+    EXPECT_NE(lyrics.find("ALBUM ARTIST : AA\n"), std::string::npos);
+    EXPECT_NE(lyrics.find("GENRE : two\n"), std::string::npos);
+    EXPECT_EQ(lyrics.find("TITLE :"), std::string::npos);
+    // ALBUM_ARTIST comes after ARTIST in the file and sets the artist.
+    EXPECT_EQ(g.musicTitle(), "süß - AA\nBjörk");
+}
+
+// Artwork: FLAC PICTURE and an MP3 APIC as the first packet; a DSD file's own tag with its picture.
+TEST_F(DecoderTest, ArtworkAndDsdTags)
+{
+    const std::string jpeg = jpegBytes();
+    const auto flac = dir.file("p.flac");
+    FlacPicture pic{"image/jpeg", jpeg};
+    writeFlac(flac, PcmSpec{}, {{"TITLE", "T"}}, &pic);
+    open(flac);
+    EXPECT_EQ(std::string(art_.begin(), art_.end()), jpeg);
+
+    const auto mp3 = dir.file("p.mp3");
+    writeAvFile(mp3, AvSpec{"mp3", "libmp3lame", PcmSpec{}, {{"title", "M"}}, pngBytes(), "png"});
+    open(mp3);
+    EXPECT_EQ(std::string(art_.begin(), art_.end()), pngBytes());
+    EXPECT_EQ(meta_.value("TITLE", ""), "M");
+
+    DsdId3TagsPtr tags(dsd_id3_tags_new());
+    tags->title = strdup("DSD Title");
+    tags->album_artist = strdup("ignored");
+    tags->picture_type = 1;
+    tags->picture_length = static_cast<uint32_t>(jpeg.size());
+    tags->picture = static_cast<unsigned char*>(std::malloc(jpeg.size()));
+    std::memcpy(tags->picture, jpeg.data(), jpeg.size());
+    const auto plain = dir.file("plain.dsf"), tagged = dir.file("t.dsf");
+    writeFile(plain, dsfBytes({}));
+    ASSERT_GT(dsd_id3_save_file(plain.c_str(), tagged.c_str(), tags.get(), "dsf"), 0);
+    long info = -9;
+    open(tagged, true, &info);
+    EXPECT_EQ(info, 0);
+    EXPECT_EQ(meta_.value("TITLE", ""), "DSD Title");
+    EXPECT_EQ(meta_.size(), 5u) << meta_.dump(); // TITLE, bitrate, codec, sample_bit, sample_rate
+    EXPECT_EQ(std::string(art_.begin(), art_.end()), jpeg);
+}
+
+// The encoded fixture writers: each file decodes with its tags and, where the container
+// carries one, its picture; lossless ones sample for sample.
+TEST_F(DecoderTest, EncodedFixtureFiles)
+{
+    g.setIsDACModeOn(true);
+    const PcmSpec pcm{2, 44100, 16, false, 11025};
+    const std::string jpeg = jpegBytes();
+    struct Case {
+        const char* file;
+        AvSpec spec;
+        bool picture;
+        bool lossless;
+    } cases[] = {
+        {"a.mp3", {"mp3", "libmp3lame", pcm, {{"title", "MP3"}}, jpeg}, true, false},
+        {"a.m4a", {"ipod", "aac", pcm, {{"title", "AAC"}}, jpeg}, true, false},
+        {"b.m4a", {"ipod", "alac", pcm, {{"title", "ALAC"}}, jpeg}, true, true},
+        {"a.wv", {"wv", "wavpack", pcm, {{"title", "WV"}}, {}}, false, true},
+        {"a.wma", {"asf", "wmav2", pcm, {{"title", "WMA"}}, {}}, false, false},
+        {"a.flac", {"flac", "flac", pcm, {{"title", "FLAC"}}, jpeg}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto path = dir.file(c.file);
+        writeAvFile(path, c.spec);
+        auto d = open(path);
+        EXPECT_EQ(meta_.value("TITLE", ""), c.spec.tags[0].second) << meta_.dump();
+        EXPECT_EQ(std::string(art_.begin(), art_.end()), c.picture ? jpeg : "");
+        const Output out = pull(*d);
+        EXPECT_EQ(out.errors, 0);
+        if (c.lossless) {
+            auto expected = pcmIntegers(pcm);
+            for (auto& v : expected)
+                v = static_cast<int32_t>(static_cast<uint32_t>(v) << 16);
+            EXPECT_EQ(out.as<int32_t>(), expected);
+        } else {
+            EXPECT_NEAR(static_cast<double>(out.frames(8)), 11025.0, 2200.0);
+        }
+    }
+}
+
+// Every real-world file opens, reads its tags and decodes without an error.
+TEST_F(DecoderTest, RealFiles)
+{
+    g.setIsOSEQModeOn(true);
+    const char* const files[] = {
+        "48k-2ch-s16-silence.aif", "5644800-2ch-s01-silence.dff", "5644800-2ch-s01-silence.dsf", "alac.m4a",
+        "has-tags.m4a", "id3v22-test.mp3", "multipagecomment.ogg", "no-tags.flac", "no-tags.m4a", "no-tags.mp3",
+        "silence-1.wma", "silence-2s-PCM-44100-16-ID3v23.wav", "silence-44-s.flac", "silence-44-s.mp3",
+        "silence-44-s.wv", "with-id3.aif", "mac-399.ape", "flac_application.flac",
+    };
+    for (const char* name : files) {
+        const bool broken = std::strcmp(name, "flac_application.flac") == 0; // its one audio frame is damaged
+        SCOPED_TRACE(name);
+        const std::string path = realFixture(name);
+        const std::string ext = std::filesystem::path(path).extension().string();
+        auto d = open(path, ext == ".dsf" || ext == ".dff");
+        const Output out = pull(*d);
+        EXPECT_EQ(out.errors, broken ? 1 : 0);
+        EXPECT_EQ(out.bytes.empty(), broken);
+        EXPECT_GT(d->duration(), 0.0);
+        EXPECT_TRUE(meta_.contains("bitrate"));
+        RecordProperty(name, std::to_string(out.bytes.size()));
+    }
+}

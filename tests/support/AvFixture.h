@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tests/support/PcmSignal.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn::test {
+
+// An encoded file of the spec's signal written through libavformat/libavcodec.
+struct AvSpec {
+    std::string format; // muxer: "mp3", "ipod", "mp4", "wv", "asf", "matroska", "flac", …
+    std::string codec;  // encoder: "libmp3lame", "aac", "alac", "wavpack", "wmav2", "flac", …
+    PcmSpec pcm;
+    std::vector<std::pair<std::string, std::string>> tags;
+    std::string picture;              // JPEG or PNG bytes; empty = none
+    std::string pictureCodec = "mjpeg"; // "mjpeg" or "png"
+    bool videoFirst = false;          // the picture becomes stream 0, a one-frame video stream
+};
+
+// Throws std::runtime_error naming the failed step.
+void writeAvFile(const std::string& path, const AvSpec& spec);
+
+} // namespace vorn::test

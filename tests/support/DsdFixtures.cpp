@@ -1,0 +1,171 @@
+#include "tests/support/DsdFixtures.h"
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace vorn::test {
+
+namespace {
+
+void le(std::string& out, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void be(std::string& out, uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// One channel's DSD bytes, most significant bit first (the DSDIFF order).
+std::vector<unsigned char> channelBits(const DsdSpec& spec, unsigned channel)
+{
+    std::vector<unsigned char> bytes(spec.bytesPerChannel, 0x69);
+    if (!spec.sine)
+        return bytes;
+    double integrator = 0;
+    double out = 0;
+    const double phase = channel * std::numbers::pi / 2;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char b = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            const double t = static_cast<double>(i * 8 + bit) / spec.sampleRate;
+            integrator += 0.5 * std::sin(2 * std::numbers::pi * 1000 * t + phase) - out;
+            out = integrator >= 0 ? 1.0 : -1.0;
+            b = static_cast<unsigned char>((b << 1) | (out > 0));
+        }
+        bytes[i] = b;
+    }
+    return bytes;
+}
+
+unsigned char reverseBits(unsigned char b)
+{
+    unsigned char r = 0;
+    for (int i = 0; i < 8; ++i)
+        r = static_cast<unsigned char>((r << 1) | ((b >> i) & 1));
+    return r;
+}
+
+} // namespace
+
+std::string dsfBytes(const DsdSpec& spec)
+{
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t blocks = (spec.bytesPerChannel + kBlock - 1) / kBlock;
+    const std::size_t dataSize = blocks * kBlock * spec.channels;
+    const uint64_t audioEnd = 28 + 52 + 12 + dataSize;
+
+    std::string out = "DSD ";
+    le(out, 28, 8);
+    le(out, audioEnd + spec.tag.size(), 8);
+    le(out, spec.pointerToTag && !spec.tag.empty() ? audioEnd : 0, 8);
+    out += "fmt ";
+    le(out, 52, 8);
+    le(out, 1, 4);                                   // format version
+    le(out, 0, 4);                                   // DSD raw
+    le(out, spec.channels == 1 ? 1 : 2, 4);          // channel type: mono or stereo
+    le(out, spec.channels, 4);
+    le(out, spec.sampleRate, 4);
+    le(out, 1, 4);                                   // bits per sample: LSB first
+    le(out, uint64_t{spec.bytesPerChannel} * 8, 8);  // samples per channel
+    le(out, kBlock, 4);
+    le(out, 0, 4);
+    out += "data";
+    le(out, 12 + dataSize, 8);
+    std::vector<std::vector<unsigned char>> channels;
+    for (unsigned c = 0; c < spec.channels; ++c)
+        channels.push_back(channelBits(spec, c));
+    for (std::size_t b = 0; b < blocks; ++b)
+        for (unsigned c = 0; c < spec.channels; ++c)
+            for (std::size_t i = 0; i < kBlock; ++i) {
+                const std::size_t at = b * kBlock + i;
+                out.push_back(static_cast<char>(at < spec.bytesPerChannel ? reverseBits(channels[c][at]) : 0x69));
+            }
+    return out + spec.tag;
+}
+
+std::string dffBytes(const DsdSpec& spec)
+{
+    std::string body = "DSD ";
+    body += "FVER";
+    be(body, 4, 8);
+    be(body, 0x01050000, 4);
+
+    std::string prop = "SND ";
+    prop += "FS  ";
+    be(prop, 4, 8);
+    be(prop, spec.sampleRate, 4);
+    prop += "CHNL";
+    be(prop, 2 + 4 * spec.channels, 8);
+    be(prop, spec.channels, 2);
+    static const char* const kIds[] = {"SLFT", "SRGT", "C   ", "LFE ", "LS  ", "RS  "};
+    for (unsigned c = 0; c < spec.channels; ++c)
+        prop += c < 6 ? kIds[c] : "C000";
+    const std::string name = "not compressed";
+    std::string cmpr = "DSD ";
+    cmpr.push_back(static_cast<char>(name.size()));
+    cmpr += name;
+    if (cmpr.size() % 2)
+        cmpr.push_back('\0');
+    prop += "CMPR";
+    be(prop, cmpr.size(), 8);
+    prop += cmpr;
+    body += "PROP";
+    be(body, prop.size(), 8);
+    body += prop;
+
+    std::vector<std::vector<unsigned char>> channels;
+    for (unsigned c = 0; c < spec.channels; ++c)
+        channels.push_back(channelBits(spec, c));
+    body += "DSD ";
+    be(body, uint64_t{spec.bytesPerChannel} * spec.channels, 8);
+    for (std::size_t i = 0; i < spec.bytesPerChannel; ++i)
+        for (unsigned c = 0; c < spec.channels; ++c)
+            body.push_back(static_cast<char>(channels[c][i]));
+
+    std::string out = "FRM8";
+    be(out, body.size(), 8);
+    return out + body + spec.tag;
+}
+
+std::string id3TextContent(const std::string& text)
+{
+    return std::string(1, '\0') + text + std::string(1, '\0');
+}
+
+std::string id3PictureContent(const std::string& mime, const std::string& picture)
+{
+    return std::string(1, '\0') + mime + std::string(1, '\0') + "\x03" + std::string(1, '\0') + picture;
+}
+
+std::string id3Frame(const std::string& id, const std::string& content, int version)
+{
+    std::string out = id.substr(0, 4);
+    const auto size = static_cast<uint32_t>(content.size());
+    if (version == 4) {
+        for (int shift = 21; shift >= 0; shift -= 7)
+            out.push_back(static_cast<char>((size >> shift) & 0x7f));
+    } else {
+        be(out, size, 4);
+    }
+    out += std::string(2, '\0');
+    return out + content;
+}
+
+std::string id3v2Tag(const std::string& frames, int version)
+{
+    std::string out = "ID3";
+    out.push_back(static_cast<char>(version));
+    out += std::string(2, '\0');
+    const auto size = static_cast<uint32_t>(frames.size());
+    for (int shift = 21; shift >= 0; shift -= 7)
+        out.push_back(static_cast<char>((size >> shift) & 0x7f));
+    return out + frames;
+}
+
+} // namespace vorn::test

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vorn::test {
+
+// A DSD stream for a hand-built DSF or DSDIFF file.
+struct DsdSpec {
+    unsigned channels = 2;
+    unsigned sampleRate = 2822400;
+    std::size_t bytesPerChannel = 4 * 4096; // 8 one-bit samples per byte
+    bool sine = false;                      // 1 kHz at −6 dB through a sigma-delta modulator; else silence
+    std::string tag;                        // bytes placed after the audio (an ID3 tag), may be empty
+    bool pointerToTag = true;               // DSF: the header's metadata pointer names the tag (else 0)
+};
+
+// DSF: "DSD " chunk, "fmt " chunk, "data" chunk (blocks of 4096 bytes per channel), then the tag.
+std::string dsfBytes(const DsdSpec& spec);
+// DSDIFF: FRM8 container with FVER, PROP (FS, CHNL, CMPR) and the "DSD " sound chunk, then the tag.
+std::string dffBytes(const DsdSpec& spec);
+
+// Frame content helpers for id3v2Tag: a text frame's content (encoding byte 0, text, NUL) and an
+// APIC content (encoding, MIME, NUL, picture type 3, empty description, picture).
+std::string id3TextContent(const std::string& text);
+std::string id3PictureContent(const std::string& mime, const std::string& picture);
+// One frame: id, big-endian size (synchsafe for version 4), two flag bytes, content.
+std::string id3Frame(const std::string& id, const std::string& content, int version = 3);
+// A whole tag of the given frames (already built), with header version 3 or 4.
+std::string id3v2Tag(const std::string& frames, int version = 3);
+
+} // namespace vorn::test
