@@ -804,12 +804,13 @@ void HVAudioPlayer::isRunningCallback(void* userData, platform::AudioQueue& queu
             return;
         if (running || self->mState_ != 7 || self->isSeeking_)
             return;
+        // isNextPlay is set before the state, so a reader that sees state 8 also sees it.
         HVGlobalData& g = global();
-        self->mState_ = 8;
         g.setIsPlaying(true);
+        g.setIsNextPlay(true);
+        self->mState_ = 8;
         platform::log(format("STOP STATUS : %d-%d-%d-%f, repeatmode=%d", 0, running ? 1 : 0, self->mStopped_ ? 1 : 0,
                              static_cast<double>(self->mSeekPos_.load()), g.repeatMode()));
-        g.setIsNextPlay(true);
         if (g.repeatMode() == 2) {
             platform::log("REPEAT_MODE_NONE : Send STOP");
             notifyStop = true;
