@@ -255,25 +255,27 @@ TEST_F(PlayerTest, SeekBeforeTheQueueRuns)
     EXPECT_FALSE(log.contains("cmdStart->seekAudio"));
 }
 
-// Pause twice: the second pause resumes and posts the play notifications.
+// Pause twice: the second pause resumes and posts the play notifications. The file is wholly
+// queued before the pause (state 7), and after the resume the track still ends (state 8).
 TEST_F(PlayerTest, PauseTwiceResumes)
 {
     ScopedEnv realTime("VORN_AUDIO_CLOCK", "real");
-    const std::string f = flac("long.flac", PcmSpec{2, 44100, 16, false, 44100 * 5});
+    const std::string f = flac("short.flac", PcmSpec{2, 44100, 16, false, 44100 / 2});
     NotificationCounter n({note::mainplay, note::artplay, note::mainpause, note::artpause});
     auto p = open(f);
-    ASSERT_TRUE(waitUntil([&] { return p->mState() == 3 && p->mAudioQueue(); }));
-    ASSERT_TRUE(sleeper->waitForPolls(sleeper->polls() + 2));
+    ASSERT_TRUE(waitUntil([&] { return p->mState() == 7; }));
     p->cmdPause();
-    ASSERT_TRUE(waitUntil([&] { return p->mState() == 4; }));
-    EXPECT_EQ(n.count(note::mainpause), 1);
+    ASSERT_TRUE(waitUntil([&] { return n.count(note::mainpause) == 1; }));
+    EXPECT_EQ(p->mState(), 4);
     EXPECT_EQ(n.count(note::artpause), 1);
     EXPECT_FALSE(g.isPlaying());
     p->cmdPause();
-    ASSERT_TRUE(waitUntil([&] { return p->mState() == 3; }));
-    EXPECT_EQ(n.count(note::mainplay), 1);
+    ASSERT_TRUE(waitUntil([&] { return n.count(note::mainplay) == 1; }));
+    EXPECT_EQ(p->mState(), 3);
     EXPECT_EQ(n.count(note::artplay), 1);
+    EXPECT_EQ(n.count(note::mainpause), 1);
     EXPECT_TRUE(g.isPlaying());
+    EXPECT_TRUE(waitUntil([&] { return p->mState() == 8; }));
 }
 
 // A file without an audio stream: the start fails, "filenotfound-notification", thread ended.
