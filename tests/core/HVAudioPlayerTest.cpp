@@ -387,3 +387,40 @@ TEST_F(PlayerTest, NextCueTrackInTheSameFile)
     EXPECT_EQ(p->cueIndex(), -1);
     EXPECT_EQ(n.count(note::playnextcue), 0);
 }
+
+// A seek after the end plays again from the target: the capture holds the whole file, then
+// the file from the target on, and the track ends again.
+TEST_F(PlayerTest, SeekPlaysFromTheTarget)
+{
+    const std::string f = flac("seek.flac", PcmSpec{2, 44100, 16, false, 44100 * 2});
+    const std::string capture = dir.file("seek.wav");
+    g.setRepeatMode(2);
+    NotificationCounter ends({note::stopaudio});
+    {
+        ScopedEnv sink("VORN_AUDIO_SINK", "wav:" + capture);
+        auto p = open(f);
+        ASSERT_TRUE(waitUntil([&] { return ends.count(note::stopaudio) == 1; }));
+        p->cmdSeek(1.0f);
+        ASSERT_TRUE(waitUntil([&] { return ends.count(note::stopaudio) == 2; }));
+        EXPECT_EQ(p->mState(), 8);
+        EXPECT_EQ(p->mStartedTime(), 1.0);
+        finish(*p);
+    }
+    const std::string wav = readFile(capture);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(44), decodeAll(f) + decodeAll(f, 1.0));
+}
+
+// Damaged frames in the middle: each failing packet is dropped and counted, the rest plays and
+// the track ends.
+TEST_F(PlayerTest, DecodeErrorsAreSkipped)
+{
+    const std::string f = flac("bad.flac", PcmSpec{2, 44100, 16, false, 44100 * 2});
+    std::string bytes = readFile(f);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
+        bytes[i] = static_cast<char>(i * 37);
+    writeFile(f, bytes);
+    const std::string out = playToEnd(f);
+    EXPECT_GT(players.back()->brokenFileCount(), 0);
+    EXPECT_GT(out.size(), 44100u * 4 * 3 / 4);
+}
