@@ -278,19 +278,37 @@ TEST_F(PlayerTest, PauseTwiceResumes)
     EXPECT_TRUE(waitUntil([&] { return p->mState() == 8; }));
 }
 
-// A file without an audio stream: the start fails, "filenotfound-notification", thread ended.
-TEST_F(PlayerTest, FileWithoutAudioStreamIsNotFound)
+// Start failures: a file without an audio stream, and a file whose tags are never read (no
+// ready mark). "filenotfound-notification", the queue removed, the thread ended.
+TEST_F(PlayerTest, StartFailuresEndThePlayer)
 {
-    LogCapture log;
-    NotificationCounter n({note::filenotfound});
     const std::string png = dir.file("picture.png");
     writeFile(png, makePng(8, 8));
-    auto p = newPlayer();
-    p->cmdOpen(png, 0, 0);
-    ASSERT_TRUE(waitUntil([&] { return !p->isCommandThreadRunning(); }));
-    EXPECT_EQ(n.count(note::filenotfound), 1);
-    EXPECT_TRUE(log.contains("file open error, stop audio queue"));
-    EXPECT_EQ(p->mAudioQueue(), nullptr);
+    const std::string f = flac("never-read.flac", PcmSpec{2, 44100, 16, false, 4410});
+    const std::pair<std::string, const char*> cases[] = {{png, "Not found aduio stream."}, {f, "codec ready time out error."}};
+    for (const auto& [path, reason] : cases) {
+        LogCapture log;
+        NotificationCounter n({note::filenotfound});
+        auto p = newPlayer();
+        p->cmdOpen(path, 0, 0);
+        ASSERT_TRUE(waitUntil([&] { return !p->isCommandThreadRunning(); })) << path;
+        EXPECT_EQ(n.count(note::filenotfound), 1);
+        EXPECT_TRUE(log.contains(reason)) << reason;
+        EXPECT_TRUE(log.contains("file open error, stop audio queue"));
+        EXPECT_EQ(p->mAudioQueue(), nullptr);
+    }
+}
+
+// A negative gap of -2: "waitcount-notification", then three one-second pauses before the start.
+TEST_F(PlayerTest, NegativeGapWaitsBeforeTheStart)
+{
+    g.setHvCrossFadeOut(-2);
+    NotificationCounter n({note::waitcount});
+    const std::string f = flac("gap.flac", PcmSpec{2, 44100, 16, false, 4410});
+    auto p = open(f);
+    ASSERT_TRUE(waitUntil([&] { return p->mState() == 8; }));
+    EXPECT_EQ(n.count(note::waitcount), 1);
+    EXPECT_EQ(sleeper->sleepsOf(std::chrono::seconds(1)), 3);
 }
 
 // Fifty stop/play cycles leave one queue that is not disposed of.
