@@ -111,6 +111,9 @@ long HVAudioDecoder::loadFile(const std::string& path)
 {
     std::lock_guard lock(mutex_);
     closeInput();
+    // A reopened file starts clean: no held block, nothing left in the resampler.
+    swr_free(&mSwrCtx_);
+    mInBuffer_ = false;
     isWvFormat_ = false;
     mDrainSent_ = false;
     mResamplerFlushed_ = false;

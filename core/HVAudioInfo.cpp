@@ -304,9 +304,7 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
     const int audioIndex = firstAudioStream(ctx.get());
     if (audioIndex >= 0) {
         const AVCodecParameters* par = ctx->streams[audioIndex]->codecpar;
-        const int format = par->format;
-        const bool is24 = format == AV_SAMPLE_FMT_S32 || format == AV_SAMPLE_FMT_S32P;
-        meta[PlayingMetaDic::sample_bit] = is24 ? "24Bit" : "16Bit";
+        meta[PlayingMetaDic::sample_bit] = HVGlobalData::getSampleBitFormFormat(par->format) == 16 ? "16Bit" : "24Bit";
         chooseOutput(par->sample_rate);
         meta[PlayingMetaDic::sample_rate] = rateLabel(par->sample_rate);
     }

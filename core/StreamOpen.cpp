@@ -1,22 +1,16 @@
 #include "core/StreamOpen.h"
 
+#include "core/HVGlobalData.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <mutex>
-#include <string_view>
 
 bool isStreamAddress(const std::string& path)
 {
-    static constexpr std::array<std::string_view, 7> kSchemes = {"http://", "https://", "ftp://", "rtp://",
-                                                                 "rtps://", "rtsp://", "udp://"};
-    std::string lower(path.substr(0, 8));
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return std::any_of(kSchemes.begin(), kSchemes.end(), [&](std::string_view s) { return lower.starts_with(s); });
+    return HVGlobalData::checkInternetUrl(path);
 }
 
 int openInput(AVFormatContext** context, const std::string& path)

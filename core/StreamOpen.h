@@ -10,7 +10,7 @@ struct AVFormatContext;
 inline constexpr const char* kLocalProtocols = "file";
 inline constexpr const char* kStreamProtocols = "http,https,tcp,tls,crypto";
 
-// YES for a stream address (the scheme test of checkInternetUrl:, case-insensitive).
+// YES for a stream address (HVGlobalData::checkInternetUrl).
 bool isStreamAddress(const std::string& path);
 
 // avformat_open_input with the protocol whitelist for the path; FFmpeg's result.

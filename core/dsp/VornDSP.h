@@ -45,8 +45,7 @@ protected:
     // Normalises by a0 and puts the result in force.
     void design(float b0, float b1, float b2, float a0, float a1, float a2);
 
-    float zero_ = 0.0f;
-    float one_ = 1.0f;
+    float one_ = 1.0f; // reference level of the level meter
 
 private:
     float samplingRate_ = 0.0f;

@@ -16,8 +16,10 @@ struct Paths {
     std::string in, out;
     Paths()
     {
-        char dir[] = "/tmp/vorn-fuzz-XXXXXX";
-        if (!mkdtemp(dir))
+        // A memory file system where there is one: the save path syncs every file it writes.
+        std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/vorn-fuzz-XXXXXX" : "/tmp/vorn-fuzz-XXXXXX";
+        char* dir = mkdtemp(pattern.data());
+        if (!dir)
             std::abort();
         in = std::string(dir) + "/in";
         out = std::string(dir) + "/out";

@@ -97,7 +97,7 @@ TEST(DsdId3, SaveAndReadBackRoundTrip)
         const char* ext;
         std::string picture;
         int type;
-    } cases[] = {{"dsf", jpegBytes(), 1}, {"dsf", pngBytes(), 2}, {"dff", jpegBytes(), 1}, {"dff", pngBytes(), 2}};
+    } cases[] = {{"dsf", makeJpeg(16, 16), 1}, {"dsf", makePng(16, 16), 2}, {"dff", makeJpeg(16, 16), 1}, {"dff", makePng(16, 16), 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ext) + " type " + std::to_string(c.type));
         DsdSpec spec;

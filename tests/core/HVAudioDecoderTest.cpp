@@ -226,7 +226,7 @@ TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
 TEST_F(DecoderTest, VideoFirstFileDecodesItsAudio)
 {
     g.setIsOSEQModeOn(true);
-    AvSpec spec{"matroska", "flac", PcmSpec{2, 48000, 16, false, 4800}, {{"title", "Clip"}}, jpegBytes(), "mjpeg", true};
+    AvSpec spec{"matroska", "flac", PcmSpec{2, 48000, 16, false, 4800}, {{"title", "Clip"}}, makeJpeg(16, 16), "mjpeg", true};
     const auto path = dir.file("v.mkv");
     writeAvFile(path, spec);
     auto d = open(path);
@@ -262,6 +262,15 @@ TEST_F(DecoderTest, SeekFlushesDecoderAndResampler)
     }
     EXPECT_GE(found, 30000) << "the first block after the seek is not from the new position";
     EXPECT_NEAR(d->duration(), 2.0, 0.01);
+
+    // Closed and loaded again (a restart), the file plays from its start, whole.
+    d->closeCodec();
+    EXPECT_EQ(d->duration(), 0.0);
+    ASSERT_EQ(d->loadFile(path), 0);
+    const auto again = pull(*d).as<int32_t>();
+    ASSERT_EQ(again.size(), source.size());
+    EXPECT_EQ(again.front(), source.front() * 65536);
+    EXPECT_EQ(again.back(), source.back() * 65536);
 }
 
 // With every band at 0 dB and a unity gain stage the chain changes nothing; a band gain does.
@@ -289,6 +298,47 @@ TEST_F(DecoderTest, EqualiserChainIdentityAndEffect)
         b += double(bypassed[i]) * bypassed[i];
     }
     EXPECT_NEAR(10 * std::log10(a / b), 12.0, 1.0);
+
+    // The bass shelf moves up by a quarter of a positive gain.
+    g.setIsBassGainOn(true);
+    for (const auto& [gain, centre] : {std::pair{-3.0f, 140.0f}, std::pair{8.0f, 142.0f}}) {
+        g.setBassGain(gain);
+        auto d = open(path);
+        pull(*d, 1);
+        EXPECT_EQ(d->LSF()->centerFrequency(), centre);
+        EXPECT_EQ(d->LSF()->G(), gain);
+    }
+}
+
+// DSD sources take the chain's rate even in DAC mode; WMA files fix the setting at 44.1 kHz
+// and announce nothing.
+TEST_F(DecoderTest, DsdInDacModeAndWma)
+{
+    g.setIsDACModeOn(true);
+    DsdSpec spec;
+    const auto path = dir.file("d.dsf");
+    writeFile(path, dsfBytes(spec));
+    auto d = open(path, true);
+    EXPECT_EQ(d->targetFormat(), AV_SAMPLE_FMT_FLT);
+    EXPECT_EQ(g.outSampleRateValue(), 352800);
+    EXPECT_EQ(d->upSampleRate(), 1);
+    ASSERT_NE(d->PEQ(0), nullptr);
+    EXPECT_EQ(d->PEQ(0)->samplingRate(), 352800.0f);
+
+    g.setIsDACModeOn(false);
+    g.setIsOSEQModeOn(true);
+    g.setOutSampleRate(1);
+    g.setOutSampleRateValue(48000);
+    int posted = 0;
+    auto id = platform::NotificationCenter::defaultCenter().addObserver(platform::notification::outformat,
+                                                                        [&](const auto&) { ++posted; });
+    auto wma = open(realFixture("silence-1.wma"));
+    platform::NotificationCenter::defaultCenter().removeObserver(id);
+    EXPECT_EQ(posted, 0);
+    EXPECT_EQ(g.outSampleRate(), 44100);
+    EXPECT_EQ(g.outSampleRateValue(), 48000);
+    EXPECT_EQ(wma->upSampleRate(), 1);
+    EXPECT_TRUE(wma->isWMAFormat());
 }
 
 // Switching the equaliser on after the format was fixed never sends integers through the chain.
@@ -424,7 +474,7 @@ TEST_F(DecoderTest, TagTextAndLyrics)
 // Artwork: FLAC PICTURE and an MP3 APIC as the first packet; a DSD file's own tag with its picture.
 TEST_F(DecoderTest, ArtworkAndDsdTags)
 {
-    const std::string jpeg = jpegBytes();
+    const std::string jpeg = makeJpeg(16, 16);
     const auto flac = dir.file("p.flac");
     FlacPicture pic{"image/jpeg", jpeg};
     writeFlac(flac, PcmSpec{}, {{"TITLE", "T"}}, &pic);
@@ -432,9 +482,9 @@ TEST_F(DecoderTest, ArtworkAndDsdTags)
     EXPECT_EQ(std::string(art_.begin(), art_.end()), jpeg);
 
     const auto mp3 = dir.file("p.mp3");
-    writeAvFile(mp3, AvSpec{"mp3", "libmp3lame", PcmSpec{}, {{"title", "M"}}, pngBytes(), "png"});
+    writeAvFile(mp3, AvSpec{"mp3", "libmp3lame", PcmSpec{}, {{"title", "M"}}, makePng(16, 16), "png"});
     open(mp3);
-    EXPECT_EQ(std::string(art_.begin(), art_.end()), pngBytes());
+    EXPECT_EQ(std::string(art_.begin(), art_.end()), makePng(16, 16));
     EXPECT_EQ(meta_.value("TITLE", ""), "M");
 
     DsdId3TagsPtr tags(dsd_id3_tags_new());
@@ -461,7 +511,7 @@ TEST_F(DecoderTest, EncodedFixtureFiles)
 {
     g.setIsDACModeOn(true);
     const PcmSpec pcm{2, 44100, 16, false, 11025};
-    const std::string jpeg = jpegBytes();
+    const std::string jpeg = makeJpeg(16, 16);
     struct Case {
         const char* file;
         AvSpec spec;
