@@ -467,7 +467,7 @@ std::optional<std::string> HVAudioPlayer::findValidCuePath(const std::string& fi
     const std::string name = confinedName(filename);
     std::string path = joinPath(directory, name);
     setPlayingFilePath(path);
-    if (!name.empty() && platform::fs::entryExists(path))
+    if (!name.empty() && platform::fs::exists(path))
         return platform::fs::lastPathComponent(path);
 
     std::string base = platform::fs::lastPathComponent(name);
