@@ -9,6 +9,7 @@
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,13 @@ TEST_F(PlayerTest, PauseTwiceResumes)
     p->cmdPause();
     ASSERT_TRUE(waitUntil([&] { return n.count(note::mainpause) == 1; }));
     EXPECT_EQ(p->mState(), 4);
+    const auto queue = p->mAudioQueue();
+    ASSERT_TRUE(queue);
+    EXPECT_TRUE(queue->isLevelMeteringEnabled());
+    EXPECT_EQ(queue->volume(), 1.0f);
+    double sampleTime = -1;
+    EXPECT_EQ(p->getCurrentTime(sampleTime), platform::kAudioOk);
+    EXPECT_GE(sampleTime, 0.0);
     EXPECT_EQ(n.count(note::artpause), 1);
     EXPECT_FALSE(g.isPlaying());
     p->cmdPause();
@@ -441,4 +449,32 @@ TEST_F(PlayerTest, DecodeErrorsAreSkipped)
     const std::string out = playToEnd(f);
     EXPECT_GT(players.back()->brokenFileCount(), 0);
     EXPECT_GT(out.size(), 44100u * 4 * 3 / 4);
+}
+
+// DAC mode: 24-bit samples reach the queue unchanged at the file's rate. A 768 kHz file asks
+// the device for 384 kHz while the queue runs at 768 kHz, and a device the queue refuses (an
+// empty UID) leaves it on the device it was made for.
+TEST_F(PlayerTest, DacModeRatesAndDevice)
+{
+    LogCapture log;
+    g.setIsDACModeOn(true);
+    g.setOutIsDeviceDefault(false);
+    g.setOutDeviceID(7);
+    g.setOutDeviceUID("");
+    const PcmSpec spec{2, 96000, 24, false, 9600};
+    std::vector<int32_t> expected = pcmIntegers(spec);
+    for (auto& v : expected)
+        v = static_cast<int32_t>(static_cast<uint32_t>(v) << 8);
+    const std::string out = playToEnd(flac("dac.flac", spec));
+    std::vector<int32_t> got(out.size() / 4);
+    std::memcpy(got.data(), out.data(), got.size() * 4);
+    EXPECT_EQ(got, expected);
+
+    const std::string high = dir.file("high.wav");
+    writeFile(high, wavBytes(PcmSpec{2, 768000, 24, false, 7680}));
+    playToEnd(high);
+    EXPECT_EQ(players.back()->mAudioStreamBasicDesc().sampleRate, 768000.0);
+    EXPECT_EQ(players.back()->mAudioStreamBasicDesc().sampleFormat, platform::SampleFormat::Int32);
+    EXPECT_TRUE(log.contains("device[7]->[7] :  384000.000000"));
+    g.setOutIsDeviceDefault(true);
 }
