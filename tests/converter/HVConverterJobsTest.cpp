@@ -25,7 +25,8 @@ struct RecordingView : HVConverterView {
     void listChanged() override {}
     void showErrorCount(uint64_t count) override { errors = count; }
     void showProgressCount(uint64_t, uint64_t) override {}
-    void progress(int32_t, int32_t, int32_t) override {}
+    std::set<int32_t> progressRows;
+    void progress(int32_t row, int32_t, int32_t) override { progressRows.insert(row); }
     void showWaitingForCancelAlert() override { calls.push_back("wait-alert"); }
 };
 
@@ -102,6 +103,7 @@ TEST_F(JobsTest, BatchConvertsEveryRowAndEnds)
     EXPECT_EQ(status(4), 3);
     EXPECT_EQ(view.errors, 1u);
     EXPECT_EQ(view.statuses[0], (std::vector<int>{2, 3}));
+    EXPECT_EQ(view.progressRows, (std::set<int32_t>{0, 1, 3, 4}));
     EXPECT_EQ(view.calls, (std::vector<std::string>{"disable", "enable"}));
     EXPECT_FALSE(globals.isFormatConverting());
     for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
