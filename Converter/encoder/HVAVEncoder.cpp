@@ -19,6 +19,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -178,7 +179,8 @@ bool HVAVEncoder::checkOutputFolder(const std::string& folder)
     std::error_code ec;
     if (fs::exists(folder, ec))
         return fs::is_directory(folder, ec);
-    if (fs::create_directories(folder, ec) || fs::is_directory(folder))
+    fs::create_directories(folder, ec);
+    if (!ec && fs::is_directory(folder, ec))
         return true;
     platform::log("Failed to create directory '" + folder + "'. Error: " + ec.message());
     return false;
@@ -499,9 +501,10 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& format, const std::str
         std::lock_guard<std::recursive_mutex> meta(platform::namedLock(platform::lockname::meta));
         if (status == 0 && readable(art)) {
             const int art_result = HVMetaFlac().importPicture(out, art);
-            if (art_result != 0)
-                platform::log("flac+encode_res=" + std::to_string(art_result) + ": the output keeps no cover");
+            if (art_result < 0)
+                postReadonly();
             pause(0.1);
+            platform::log("flac+encode_res=" + std::to_string(art_result));
         }
         removeFile(art);
     } else if (format == "ALAC") {

@@ -224,10 +224,8 @@ void HVConverterJobs::runConvert(std::shared_ptr<Batch> batch)
     for (size_t i = 0; i < list.size(); ++i)
         total += !batch->rows || batch->rows->count(i) ? 1 : 0;
     batch->total = total;
-    platform::mainQueue().runSync([&] {
-        if (*alive_)
-            view_.disableControls(batch->sender);
-    });
+    // Posted, not waited for: a window closing meanwhile joins this thread on the main thread.
+    toView([this, sender = batch->sender] { view_.disableControls(sender); });
     for (size_t i = 0; i < list.size(); ++i) {
         if (batch->cancelled.load())
             break;
@@ -385,10 +383,8 @@ void HVConverterJobs::runRenameAll(std::shared_ptr<Batch> batch)
     pool_.resetWorkSlot();
     const nlohmann::json list = globals_.convertList()->snapshot();
     batch->total = list.size();
-    platform::mainQueue().runSync([&] {
-        if (*alive_)
-            view_.disableControls(batch->sender);
-    });
+    // Posted, not waited for: a window closing meanwhile joins this thread on the main thread.
+    toView([this, sender = batch->sender] { view_.disableControls(sender); });
     for (size_t i = 0; i < list.size() && !batch->cancelled.load(); ++i) {
         const std::string source = list[i].value(ConvertListEntry::source, std::string());
         const int64_t row = static_cast<int64_t>(i);

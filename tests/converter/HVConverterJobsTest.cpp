@@ -210,3 +210,17 @@ TEST_F(JobsTest, ListMaintenance)
     EXPECT_EQ(jobs->convertFiles(choices(), std::nullopt), HVConverterJobs::Start::Empty);
     EXPECT_EQ(jobs->convertFiles(HVConverterChoices{}, std::nullopt), HVConverterJobs::Start::NoFolder);
 }
+
+TEST_F(JobsTest, ClosingDuringABatchStopsItWithoutWaitingForTheWindow)
+{
+    const std::string big = dir.file("big.wav");
+    writeWav(big, 44100, 2, 30.0);
+    for (int i = 0; i < 3; ++i)
+        globals.convertList()->append({{ConvertListEntry::source, big}});
+    ASSERT_EQ(jobs->convertFiles(choices("FLAC(High Compression)"), std::nullopt), HVConverterJobs::Start::Started);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    jobs.reset(); // the main queue is not served meanwhile
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(globals.isFormatConverting());
+}
