@@ -66,12 +66,14 @@ TEST_F(WorkSlotTest, WaitsUntilASlotIsReleased)
     std::atomic<int64_t> slot{-100};
     const auto before = time->sleepCalls();
     std::thread t([&] { slot = pool.getWorkSlot(); });
-    for (int i = 1; i <= 2; ++i) {
+    // Each wait finds the thread asleep after a scan that found nothing.
+    for (int i = 1; i <= 3; ++i) {
         ASSERT_TRUE(time->waitForSleepCalls(before + i));
+        if (i == 3)
+            pool.setWorkSlotRelease(1);
         time->advance(500ms);
     }
-    pool.setWorkSlotRelease(1);
-    ASSERT_TRUE(time->waitForSleepCalls(before + 3));
+    ASSERT_TRUE(time->waitForSleepCalls(before + 4));
     time->advance(500ms);
     t.join();
     EXPECT_EQ(slot, 1);
