@@ -191,6 +191,8 @@ HVConverterJobs::Start HVConverterJobs::convertFiles(const HVConverterChoices& c
     batch_ = batch;
     running_.store(true);
     globals_.setIsFormatConverting(true);
+    // Before the thread starts, so that a cancel or the batch's end always comes later.
+    view_.disableControls(batch->sender);
     startThread(std::thread([this, batch] { runConvert(batch); }));
     return Start::Started;
 }
@@ -224,8 +226,6 @@ void HVConverterJobs::runConvert(std::shared_ptr<Batch> batch)
     for (size_t i = 0; i < list.size(); ++i)
         total += !batch->rows || batch->rows->count(i) ? 1 : 0;
     batch->total = total;
-    // Posted, not waited for: a window closing meanwhile joins this thread on the main thread.
-    toView([this, sender = batch->sender] { view_.disableControls(sender); });
     for (size_t i = 0; i < list.size(); ++i) {
         if (batch->cancelled.load())
             break;
@@ -373,6 +373,8 @@ HVConverterJobs::Start HVConverterJobs::renameAllFiles(const HVConverterChoices&
     batch_ = batch;
     running_.store(true);
     globals_.setIsFormatConverting(true);
+    // Before the thread starts, so that a cancel or the batch's end always comes later.
+    view_.disableControls(batch->sender);
     startThread(std::thread([this, batch] { runRenameAll(batch); }));
     return Start::Started;
 }
@@ -383,8 +385,6 @@ void HVConverterJobs::runRenameAll(std::shared_ptr<Batch> batch)
     pool_.resetWorkSlot();
     const nlohmann::json list = globals_.convertList()->snapshot();
     batch->total = list.size();
-    // Posted, not waited for: a window closing meanwhile joins this thread on the main thread.
-    toView([this, sender = batch->sender] { view_.disableControls(sender); });
     for (size_t i = 0; i < list.size() && !batch->cancelled.load(); ++i) {
         const std::string source = list[i].value(ConvertListEntry::source, std::string());
         const int64_t row = static_cast<int64_t>(i);

@@ -107,21 +107,21 @@ TEST_F(EncoderTest, RunResults)
 TEST_F(EncoderTest, CancelStopsRunsOnEveryInstance)
 {
     const std::string wav = dir.file("long.wav");
-    writeWav(wav, 44100, 2, 60.0);
+    writeWav(wav, 8000, 1, 20.0);
     auto first = encoder(0);
     auto second = encoder(3);
     std::atomic<int32_t> results[2] = {{99}, {99}};
     const auto start = std::chrono::steady_clock::now();
-    std::thread a([&] { results[0] = first->runEncode({"halvoran", "-y", "-i", wav, "-codec:a", "flac", dir.file("a.flac")}, nullptr); });
-    std::thread b([&] { results[1] = second->runEncode({"halvoran", "-y", "-i", wav, "-codec:a", "flac", dir.file("b.flac")}, nullptr); });
+    std::thread a([&] { results[0] = first->runEncode({"halvoran", "-y", "-re", "-i", wav, "-codec:a", "flac", dir.file("a.flac")}, nullptr); });
+    std::thread b([&] { results[1] = second->runEncode({"halvoran", "-y", "-re", "-i", wav, "-codec:a", "flac", dir.file("b.flac")}, nullptr); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     second->cancelEncode();
     a.join();
     b.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_NE(results[0].load(), 99);
-    EXPECT_LT(probe(dir.file("a.flac")).seconds, 50.0);
-    EXPECT_LT(probe(dir.file("b.flac")).seconds, 50.0);
+    EXPECT_LT(probe(dir.file("a.flac")).seconds, 10.0);
+    EXPECT_LT(probe(dir.file("b.flac")).seconds, 10.0);
     // Only the cancelled object refuses later runs.
     EXPECT_EQ(first->runEncode({"halvoran", "-y", "-i", wav, "-t", "0.1", dir.file("c.wav")}, nullptr), 0);
     EXPECT_EQ(second->runEncode({"halvoran", "-y", "-i", wav, dir.file("d.wav")}, nullptr), -1);
