@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Converter/driver/DriverEntries.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class HVGlobalData;
+namespace platform {
+class Sleeper;
+}
+
+// Puts album art into an MPEG-4 file: writes `outPath` from `m4aPath` with the image; a
+// negative result when the image could not be read or nothing was written.
+class HVMpeg4ArtWriter {
+public:
+    virtual ~HVMpeg4ArtWriter() = default;
+    virtual int saveAlbumArt(const std::string& m4aPath, const std::string& artPath,
+                             const std::string& outPath) = 0;
+};
+
+// Conversion front end: one object per job. Builds the driver vectors of the conversion,
+// split and rename jobs and runs them in-process on the driver instance of its work slot.
+// Paths are UTF-8; an empty string stands for "none".
+class HVAVEncoder {
+public:
+    using Progress = av_encoder_progress_fn;
+    using Mpeg4ArtFactory = std::function<std::unique_ptr<HVMpeg4ArtWriter>()>;
+
+    // The native AAC encoder of the installed libavcodec.
+    static constexpr const char* kAacCodec = "aac";
+
+    explicit HVAVEncoder(HVGlobalData& globals);
+
+    const std::string& encoderVersion() const { return encoderVersion_; }
+    int64_t filenameType() const { return filenameType_; }
+    void setFilenameType(int64_t v) { filenameType_ = v; }
+    int32_t encodeIndex() const { return encodeIndex_; }
+    void setEncodeIndex(int32_t v) { encodeIndex_ = v; }
+    int64_t workSlot() const { return workSlot_; }
+    void setWorkSlot(int64_t v) { workSlot_ = v; }
+    void setSleeper(std::shared_ptr<platform::Sleeper> s) { sleeper_ = std::move(s); }
+    // Where the MPEG-4 tag tool comes from; without one, M4A outputs keep no art.
+    static void setMpeg4ArtFactory(Mpeg4ArtFactory factory);
+
+    // Runs the vector on the work slot's driver instance on this thread: -1 when cancelled
+    // before the run or when the vector cannot be passed, -2 for a work slot outside 0 to 4,
+    // else the driver's result (0 success).
+    int32_t runEncode(const std::vector<std::string>& args, Progress callback);
+    // Stops every driver instance; every later run of this object returns -1.
+    void cancelEncode();
+    bool isCancelled() const { return isCancel_.load(); }
+
+    bool checkOutputFolder(const std::string& folder);
+    bool checkOutputFolderIsReadonly(const std::string& outputPath) const; // true: writable
+    std::string changeFilenameAndExtention(const std::string& path, const std::string& extention);
+    int getMetaInfo(const std::string& source);
+    const std::string& metaTitle() const { return metaTitle_; }
+    const std::string& metaArtist() const { return metaArtist_; }
+    const std::string& metaAlbum() const { return metaAlbum_; }
+
+    std::string getTempWavePath(const std::string& outputPath) const;
+    std::string getTempArtPath(const std::string& outputPath) const;
+    std::string getTempM4AFile(const std::string& outputPath) const;
+
+    // Builders: 0 when the job ran and its output was written, -1 otherwise.
+    int32_t convertMP3(const std::string& source, const std::string& bitrate,
+                       const std::string& outFolder, Progress callback);
+    int32_t convertAAC(const std::string& source, const std::string& bitrate,
+                       const std::string& outFolder, Progress callback);
+    int32_t convertWithFormat(const std::string& format, const std::string& source,
+                              const std::string& sampleBit, const std::string& sampleRate,
+                              const std::string& outFolder, Progress callback);
+    int32_t convertRename(const std::string& source, const std::string& outFolder, Progress callback);
+    int32_t convertSplit(const std::string& source, const std::string& outPath, float startTime,
+                         float durationTime, const std::string& artist, const std::string& album,
+                         const std::string& title, int64_t track, Progress callback);
+    int32_t convertSplitWithFormat(const std::string& source, const std::string& outPath,
+                                   float startTime, float durationTime, const std::string& artist,
+                                   const std::string& album, const std::string& title,
+                                   int64_t track, Progress callback);
+
+    // The output path of the last builder call (empty when none was named).
+    const std::string& lastOutputPath() const { return lastOutput_; }
+
+private:
+    std::string volumeFilter() const;
+    std::string candidatePath(const std::string& source, const std::string& outFolder) const;
+    // Common first steps: the output path, or empty after a refusal.
+    std::string prepareOutput(const std::string& source, const std::string& outFolder,
+                              const std::string& extension);
+    std::string tempPath(const std::string& outputPath, const char* extension) const;
+    std::vector<std::string> splitHead(const std::string& source, float start, float duration,
+                                       const std::string& artist, const std::string& album,
+                                       const std::string& title, int64_t track) const;
+    bool outputWritten(const std::string& path) const;
+    int32_t finish(const std::string& out, int32_t status);
+    int writeMpeg4Art(const std::string& m4a, const std::string& art, const std::string& out);
+    void pause(double seconds);
+
+    HVGlobalData& globals_;
+    std::atomic<bool> isCancel_{false};
+    std::string encoderVersion_ = "halvoran_encoder version 1.0.0";
+    int64_t filenameType_ = 0;
+    std::string metaTitle_, metaArtist_, metaAlbum_;
+    int32_t encodeIndex_ = 1;
+    int64_t workSlot_ = 0;
+    std::string lastOutput_;
+    std::mutex lock_;
+    std::shared_ptr<platform::Sleeper> sleeper_;
+};

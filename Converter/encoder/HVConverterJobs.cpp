@@ -1,0 +1,452 @@
+#include "Converter/encoder/HVConverterJobs.h"
+
+#include "Converter/encoder/HVAVEncoder.h"
+#include "core/ConvertListEntry.h"
+#include "core/HVGlobalData.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationNames.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace fs = std::filesystem;
+
+struct HVConverterJobs::Batch {
+    HVConverterChoices choices;
+    HVConverterView::Sender sender = HVConverterView::Sender::All;
+    std::optional<std::set<size_t>> rows;
+    std::atomic<uint64_t> total{0};
+    std::atomic<uint64_t> finished{0};
+    std::atomic<int> liveJobs{0};
+    std::atomic<bool> dispatcherDone{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> ended{false};
+    std::mutex encodersMutex;
+    std::set<HVAVEncoder*> encoders;
+};
+
+namespace {
+
+std::mutex& currentMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+HVConverterJobs*& current()
+{
+    static HVConverterJobs* jobs = nullptr;
+    return jobs;
+}
+
+// The progress of the jobs object made last; set and cleared under currentMutex().
+std::function<void(int32_t, int32_t, int32_t)>& currentProgress()
+{
+    static std::function<void(int32_t, int32_t, int32_t)> f;
+    return f;
+}
+
+bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+void pauseFor(platform::Sleeper& sleeper, int ms) { sleeper.sleepFor(std::chrono::milliseconds(ms)); }
+
+struct Builder {
+    enum Kind { Mp3, Aac, Format } kind;
+    const char* argument;
+};
+
+const std::map<std::string, Builder>& builders()
+{
+    static const std::map<std::string, Builder> table = {
+        {"MP3 320K", {Builder::Mp3, "320k"}},
+        {"MP3 256K", {Builder::Mp3, "256k"}},
+        {"MP3 128K", {Builder::Mp3, "128k"}},
+        {"AAC 500K(m4a)", {Builder::Aac, "500k"}},
+        {"AAC 320K(m4a)", {Builder::Aac, "320k"}},
+        {"AAC 256K(m4a)", {Builder::Aac, "256k"}},
+        {"AAC 128K(m4a)", {Builder::Aac, "128k"}},
+        {"FLAC(High Compression)", {Builder::Format, "FLAC12"}},
+        {"FLAC(Mid Compression)", {Builder::Format, "FLAC4"}},
+        {"FLAC(Low Compression)", {Builder::Format, "FLAC0"}},
+        {"ALAC(m4a)", {Builder::Format, "ALAC"}},
+        {"Wave Pack(wv)", {Builder::Format, "WV"}},
+        {"PCM(wav)", {Builder::Format, "WAV"}},
+    };
+    return table;
+}
+
+} // namespace
+
+template <class F>
+void HVConverterJobs::toView(F f)
+{
+    platform::mainQueue().post([alive = alive_, f = std::move(f)] {
+        if (*alive)
+            f();
+    });
+}
+
+HVConverterJobs::HVConverterJobs(HVGlobalData& globals, HVConverterView& view,
+                                 std::shared_ptr<platform::Sleeper> sleeper)
+    : globals_(globals), view_(view), sleeper_(sleeper), pool_(sleeper)
+{
+    readonlyObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::notification::readonlyalert, [this](const platform::Notification&) { countError(); });
+    std::lock_guard<std::mutex> guard(currentMutex());
+    current() = this;
+    currentProgress() = [this](int32_t index, int32_t duration, int32_t position) {
+        toView([this, index, duration, position] { view_.progress(index, duration, position); });
+    };
+}
+
+HVConverterJobs::~HVConverterJobs()
+{
+    *alive_ = false;
+    if (batch_)
+        batch_->cancelled.store(true);
+    cancel();
+    pool_.cancelWorkSlotWaiting();
+    waitForIdle();
+    platform::NotificationCenter::defaultCenter().removeObserver(readonlyObserver_);
+    std::lock_guard<std::mutex> guard(currentMutex());
+    if (current() == this) {
+        current() = nullptr;
+        currentProgress() = nullptr;
+    }
+}
+
+void HVConverterJobs::encode_progress_callback(int32_t* index, int32_t* duration, uint32_t* position)
+{
+    if (!index || !duration || !position)
+        return;
+    std::lock_guard<std::mutex> guard(currentMutex());
+    if (currentProgress())
+        currentProgress()(*index, *duration, static_cast<int32_t>(*position));
+}
+
+void HVConverterJobs::startThread(std::thread thread)
+{
+    std::lock_guard<std::mutex> guard(threadsMutex_);
+    threads_.push_back(std::move(thread));
+}
+
+void HVConverterJobs::waitForIdle()
+{
+    for (;;) {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> guard(threadsMutex_);
+            threads.swap(threads_);
+        }
+        if (threads.empty())
+            return;
+        for (auto& t : threads)
+            t.join();
+    }
+}
+
+void HVConverterJobs::countError()
+{
+    const uint64_t count = errorCount_.fetch_add(1) + 1;
+    toView([this, count] { view_.showErrorCount(count); });
+}
+
+std::string HVConverterJobs::outputFolderFor(const Batch& batch, const std::string& source) const
+{
+    if (globals_.isConvSameFolder())
+        return fs::path(source).parent_path().string();
+    return batch.choices.outputFolder;
+}
+
+HVConverterJobs::Start HVConverterJobs::convertFiles(const HVConverterChoices& choices,
+                                                     std::optional<std::set<size_t>> rows)
+{
+    if (running_.load()) {
+        cancel();
+        return Start::Cancelled;
+    }
+    if (choices.outputFolder.empty() && !globals_.isConvSameFolder())
+        return Start::NoFolder;
+    errorCount_.store(0);
+    view_.showErrorCount(0);
+    if (globals_.convertList()->empty())
+        return Start::Empty;
+    pool_.setMaxSlot(static_cast<uint64_t>(std::max(1, globals_.convThreads())));
+    if (pool_.getWorkingSlotConut() > 0) {
+        view_.showWaitingForCancelAlert();
+        return Start::Busy;
+    }
+    resetConvertedList();
+    auto batch = std::make_shared<Batch>();
+    batch->choices = choices;
+    batch->sender = rows ? HVConverterView::Sender::Selected : HVConverterView::Sender::All;
+    batch->rows = std::move(rows);
+    batch_ = batch;
+    running_.store(true);
+    globals_.setIsFormatConverting(true);
+    // Before the thread starts, so that a cancel or the batch's end always comes later.
+    view_.disableControls(batch->sender);
+    startThread(std::thread([this, batch] { runConvert(batch); }));
+    return Start::Started;
+}
+
+void HVConverterJobs::cancel()
+{
+    if (auto batch = batch_) {
+        batch->cancelled.store(true);
+        {
+            std::lock_guard<std::mutex> guard(batch->encodersMutex);
+            for (HVAVEncoder* encoder : batch->encoders)
+                encoder->cancelEncode();
+        }
+        if (running_.exchange(false) && *alive_)
+            view_.enableControls(batch->sender);
+        // The last job still running clears the converting flag.
+        maybeEnd(*batch);
+    }
+}
+
+void HVConverterJobs::runConvert(std::shared_ptr<Batch> batch)
+{
+    pool_.resetWorkSlot();
+    const nlohmann::json list = globals_.convertList()->snapshot();
+    if (batch->rows && batch->rows->empty()) {
+        batch->dispatcherDone.store(true);
+        maybeEnd(*batch);
+        return;
+    }
+    uint64_t total = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        total += !batch->rows || batch->rows->count(i) ? 1 : 0;
+    batch->total = total;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (batch->cancelled.load())
+            break;
+        if (batch->rows && !batch->rows->count(i))
+            continue;
+        const std::string source = list[i].value(ConvertListEntry::source, std::string());
+        if (!readable(source)) {
+            countError();
+            setStatus(static_cast<int64_t>(i), source, kFailed);
+            finishOne(*batch); // counted, so that the batch still ends
+            continue;
+        }
+        const int64_t slot = pool_.getWorkSlot();
+        if (slot < 0)
+            break;
+        if (batch->cancelled.load()) {
+            pool_.setWorkSlotRelease(slot);
+            break;
+        }
+        Job job{batch->choices.format, source, outputFolderFor(*batch, source), static_cast<int64_t>(i), slot,
+                batch->sender};
+        batch->liveJobs.fetch_add(1);
+        startThread(std::thread([this, batch, job] { convertThread(batch, job); }));
+        pauseFor(*sleeper_, 500);
+    }
+    batch->dispatcherDone.store(true);
+    maybeEnd(*batch);
+}
+
+void HVConverterJobs::convertThread(std::shared_ptr<Batch> batch, Job job)
+{
+    setStatus(job.index, job.source, kConverting);
+    if (workConvert(*batch, job))
+        setStatus(job.index, job.source, kDone);
+    pool_.setWorkSlotRelease(job.slot);
+    batch->liveJobs.fetch_sub(1);
+    finishOne(*batch);
+}
+
+bool HVConverterJobs::workConvert(Batch& batch, const Job& job)
+{
+    HVAVEncoder encoder(globals_);
+    encoder.setSleeper(sleeper_);
+    encoder.setFilenameType(batch.choices.fileType);
+    encoder.setEncodeIndex(static_cast<int32_t>(job.index));
+    encoder.setWorkSlot(job.slot);
+    {
+        std::lock_guard<std::mutex> guard(batch.encodersMutex);
+        batch.encoders.insert(&encoder);
+        if (batch.cancelled.load())
+            encoder.cancelEncode();
+    }
+    encoder.getMetaInfo(job.source);
+    int32_t status = 0;
+    const auto found = builders().find(job.format);
+    if (found == builders().end()) {
+        platform::log("Unknown format label: " + job.format);
+        status = -1;
+    } else if (found->second.kind == Builder::Mp3) {
+        status = encoder.convertMP3(job.source, found->second.argument, job.output, encode_progress_callback);
+    } else if (found->second.kind == Builder::Aac) {
+        status = encoder.convertAAC(job.source, found->second.argument, job.output, encode_progress_callback);
+    } else {
+        status = encoder.convertWithFormat(found->second.argument, job.source, batch.choices.sampleBit,
+                                           batch.choices.sampleRate, job.output, encode_progress_callback);
+    }
+    platform::log("encode_res=" + std::to_string(status));
+    {
+        std::lock_guard<std::mutex> guard(batch.encodersMutex);
+        batch.encoders.erase(&encoder);
+    }
+    if (status != 0)
+        setStatus(job.index, job.source, kFailed);
+    return status == 0;
+}
+
+void HVConverterJobs::finishOne(Batch& batch)
+{
+    const uint64_t finished = batch.finished.fetch_add(1) + 1;
+    if (finished < batch.total)
+        toView([this, finished, total = batch.total.load()] { view_.showProgressCount(finished, total); });
+    maybeEnd(batch);
+}
+
+void HVConverterJobs::maybeEnd(Batch& batch)
+{
+    const bool allDone = batch.dispatcherDone.load() && batch.liveJobs.load() == 0;
+    if (!allDone || !(batch.cancelled.load() || batch.finished.load() >= batch.total.load()))
+        return;
+    if (batch.ended.exchange(true))
+        return;
+    globals_.setIsFormatConverting(false);
+    const auto sender = batch.sender;
+    const uint64_t total = batch.total.load();
+    toView([this, sender, total] {
+        if (running_.exchange(false))
+            view_.enableControls(sender);
+        view_.showProgressCount(total, total);
+    });
+}
+
+void HVConverterJobs::setStatus(int64_t row, const std::string& source, int status)
+{
+    // Rows may be removed during a batch: the row must still hold the job's source, else the
+    // entry is looked up by its source.
+    int64_t updated = -1;
+    globals_.convertList()->modify([&](nlohmann::json& items) {
+        const auto matches = [&](size_t i) {
+            return items[i].is_object() && items[i].value(ConvertListEntry::source, std::string()) == source;
+        };
+        size_t target = items.size();
+        if (row >= 0 && static_cast<size_t>(row) < items.size() && matches(static_cast<size_t>(row)))
+            target = static_cast<size_t>(row);
+        for (size_t i = 0; target == items.size() && i < items.size(); ++i)
+            if (matches(i))
+                target = i;
+        if (target == items.size())
+            return;
+        items[target][ConvertListEntry::status] = status;
+        updated = static_cast<int64_t>(target);
+    });
+    if (updated >= 0)
+        toView([this, updated, status] { view_.statusChanged(updated, status); });
+}
+
+HVConverterJobs::Start HVConverterJobs::renameAllFiles(const HVConverterChoices& choices)
+{
+    if (running_.load()) {
+        cancel();
+        return Start::Cancelled;
+    }
+    if (choices.outputFolder.empty() && !globals_.isConvSameFolder())
+        return Start::NoFolder;
+    view_.showErrorCount(0);
+    if (globals_.convertList()->empty() || choices.fileType == 0)
+        return Start::Empty;
+    if (pool_.getWorkingSlotConut() > 0) {
+        view_.showWaitingForCancelAlert();
+        return Start::Busy;
+    }
+    resetConvertedList();
+    auto batch = std::make_shared<Batch>();
+    batch->choices = choices;
+    batch->sender = HVConverterView::Sender::Rename;
+    batch_ = batch;
+    running_.store(true);
+    globals_.setIsFormatConverting(true);
+    // Before the thread starts, so that a cancel or the batch's end always comes later.
+    view_.disableControls(batch->sender);
+    startThread(std::thread([this, batch] { runRenameAll(batch); }));
+    return Start::Started;
+}
+
+void HVConverterJobs::runRenameAll(std::shared_ptr<Batch> batch)
+{
+    errorCount_.store(0);
+    pool_.resetWorkSlot();
+    const nlohmann::json list = globals_.convertList()->snapshot();
+    batch->total = list.size();
+    for (size_t i = 0; i < list.size() && !batch->cancelled.load(); ++i) {
+        const std::string source = list[i].value(ConvertListEntry::source, std::string());
+        const int64_t row = static_cast<int64_t>(i);
+        if (!readable(source)) {
+            countError();
+            setStatus(row, source, kFailed);
+            finishOne(*batch);
+            continue;
+        }
+        setStatus(row, source, kConverting);
+        HVAVEncoder encoder(globals_);
+        encoder.setFilenameType(batch->choices.fileType);
+        encoder.getMetaInfo(source);
+        encoder.setEncodeIndex(static_cast<int32_t>(i));
+        const int32_t status = encoder.convertRename(source, outputFolderFor(*batch, source), encode_progress_callback);
+        platform::log("encode_res=" + std::to_string(status));
+        setStatus(row, source, status == 0 ? kDone : kFailed);
+        finishOne(*batch);
+        pauseFor(*sleeper_, 500);
+    }
+    batch->dispatcherDone.store(true);
+    maybeEnd(*batch);
+}
+
+void HVConverterJobs::resetConvertedList()
+{
+    globals_.convertList()->modify([](nlohmann::json& items) {
+        for (auto& item : items)
+            if (item.is_object())
+                item.erase(ConvertListEntry::status);
+    });
+    view_.listChanged();
+}
+
+void HVConverterJobs::removeConvertedPlaylist()
+{
+    globals_.convertList()->modify([](nlohmann::json& items) {
+        for (size_t i = items.size(); i-- > 0;) {
+            const auto& item = items[i];
+            if (!item.is_object() || !item.contains(ConvertListEntry::status) ||
+                !item[ConvertListEntry::status].is_number_integer())
+                continue;
+            const int status = item[ConvertListEntry::status].get<int>();
+            if (status >= 3 && status <= 8)
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    });
+    view_.listChanged();
+}
+
+void HVConverterJobs::removeSelectedPlaylist(const std::set<size_t>& rows)
+{
+    globals_.convertList()->modify([&](nlohmann::json& items) {
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            if (*it < items.size())
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(*it));
+    });
+    view_.listChanged();
+}
+
+void HVConverterJobs::removeAll()
+{
+    globals_.convertList()->clear();
+    view_.listChanged();
+}

@@ -1,0 +1,301 @@
+#include "Converter/encoder/HVAVEncoder.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationNames.h"
+#include "tests/converter/EncoderFixture.h"
+#include "tests/support/WavFixture.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace vorn::test;
+
+namespace {
+
+class EncoderTest : public ConverterTest {
+protected:
+    std::shared_ptr<QuickSleeper> sleeper = std::make_shared<QuickSleeper>();
+    std::atomic<int> readonlyAlerts{0};
+    platform::NotificationCenter::ObserverId observer = 0;
+
+    void SetUp() override
+    {
+        ConverterTest::SetUp();
+        observer = platform::NotificationCenter::defaultCenter().addObserver(
+            platform::notification::readonlyalert, [this](const platform::Notification&) { ++readonlyAlerts; });
+    }
+    void TearDown() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(observer);
+        ConverterTest::TearDown();
+    }
+
+    std::unique_ptr<HVAVEncoder> encoder(int64_t slot = 0)
+    {
+        auto e = std::make_unique<HVAVEncoder>(globals);
+        e->setSleeper(sleeper);
+        e->setWorkSlot(slot);
+        return e;
+    }
+
+    // A FLAC file with tags, written through the driver.
+    std::string tagged(const std::string& name, const std::vector<std::string>& tags)
+    {
+        const std::string wav = dir.file("plain.wav");
+        writeWav(wav, 8000, 1, 0.2);
+        const std::string path = dir.file(name);
+        std::vector<std::string> args = {"halvoran", "-y", "-i", wav};
+        for (const auto& t : tags) {
+            args.push_back("-metadata");
+            args.push_back(t);
+        }
+        args.push_back(path);
+        EXPECT_EQ(encoder()->runEncode(args, nullptr), 0);
+        return path;
+    }
+};
+
+std::atomic<int> progressCalls{0};
+std::atomic<int32_t> lastIndex{0}, lastDuration{0};
+std::atomic<uint32_t> lastPosition{0};
+void recordProgress(int32_t* index, int32_t* duration, uint32_t* position)
+{
+    ++progressCalls;
+    lastIndex = *index;
+    lastDuration = *duration;
+    lastPosition = *position;
+}
+
+bool hasEncoder(const char* name) { return avcodec_find_encoder_by_name(name) != nullptr; }
+
+} // namespace
+
+TEST_F(EncoderTest, RunResults)
+{
+    const std::string wav = dir.file("a.wav");
+    writeWav(wav, 8000, 1, 0.2);
+
+    auto bad = encoder(7);
+    EXPECT_EQ(bad->runEncode({"halvoran", "-y", "-i", wav, dir.file("x.wav")}, nullptr), -2);
+    EXPECT_TRUE(logged("==== idex_work=7, encodeIndex=1, filenameType=0"));
+    EXPECT_FALSE(fs::exists(dir.file("x.wav")));
+
+    // A failed driver run is reported, not passed as success.
+    EXPECT_NE(encoder()->runEncode({"halvoran", "-y", "-i", dir.file("missing.wav"), dir.file("y.wav")}, nullptr), 0);
+    EXPECT_NE(encoder()->runEncode(std::vector<std::string>(101, "halvoran"), nullptr), 0);
+
+    auto good = encoder(2);
+    good->setEncodeIndex(6);
+    progressCalls = 0;
+    EXPECT_EQ(good->runEncode({"halvoran", "-y", "-i", wav, dir.file("z.wav")}, recordProgress), 0);
+    EXPECT_GE(progressCalls.load(), 1);
+    EXPECT_EQ(lastIndex.load(), 6);
+    EXPECT_TRUE(fs::exists(dir.file("z.wav")));
+
+    logLines.clear();
+    good->cancelEncode();
+    EXPECT_EQ(good->runEncode({"halvoran", "-y", "-i", wav, dir.file("w.wav")}, nullptr), -1);
+    EXPECT_FALSE(logged("idex_work"));
+    EXPECT_FALSE(fs::exists(dir.file("w.wav")));
+    // An idle instance's stop request does not reach the next object's run.
+    EXPECT_EQ(encoder(2)->runEncode({"halvoran", "-y", "-i", wav, dir.file("v.wav")}, nullptr), 0);
+}
+
+TEST_F(EncoderTest, CancelStopsRunsOnEveryInstance)
+{
+    const std::string wav = dir.file("long.wav");
+    writeWav(wav, 8000, 1, 20.0);
+    auto first = encoder(0);
+    auto second = encoder(3);
+    std::atomic<int32_t> results[2] = {{99}, {99}};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread a([&] { results[0] = first->runEncode({"halvoran", "-y", "-re", "-i", wav, "-codec:a", "flac", dir.file("a.flac")}, nullptr); });
+    std::thread b([&] { results[1] = second->runEncode({"halvoran", "-y", "-re", "-i", wav, "-codec:a", "flac", dir.file("b.flac")}, nullptr); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    second->cancelEncode();
+    a.join();
+    b.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_NE(results[0].load(), 99);
+    EXPECT_LT(probe(dir.file("a.flac")).seconds, 10.0);
+    EXPECT_LT(probe(dir.file("b.flac")).seconds, 10.0);
+    // Only the cancelled object refuses later runs.
+    EXPECT_EQ(first->runEncode({"halvoran", "-y", "-i", wav, "-t", "0.1", dir.file("c.wav")}, nullptr), 0);
+    EXPECT_EQ(second->runEncode({"halvoran", "-y", "-i", wav, dir.file("d.wav")}, nullptr), -1);
+}
+
+TEST_F(EncoderTest, ConvertsEveryFormat)
+{
+    struct Case {
+        const char* format;
+        const char* bit;
+        const char* rate;
+        const char* extension;
+        const char* codec;
+        int sampleRate;
+    };
+    const Case cases[] = {
+        {"FLAC0", "16Bit", "44.1KHz", "flac", "flac", 44100},
+        {"FLAC4", "24Bit", "96KHz", "flac", "flac", 96000},
+        {"FLAC12", "16Bit", "48KHz", "flac", "flac", 48000},
+        {"ALAC", "16Bit", "48KHz", "m4a", "alac", 48000},
+        {"WV", "16Bit", "44.1KHz", "wv", "wavpack", 44100},
+        {"WAV", "24Bit", "192KHz", "wav", "pcm_s32le", 192000},
+        {"WAV", "16Bit", "other", "wav", "pcm_s16le", 44100},
+    };
+    const std::string source = dir.file("Song.wav");
+    writeWav(source, 44100, 2, 0.3);
+    for (const auto& c : cases) {
+        auto e = encoder(1);
+        ASSERT_EQ(e->convertWithFormat(c.format, source, c.bit, c.rate, out, recordProgress), 0) << c.format;
+        const std::string written = e->lastOutputPath();
+        EXPECT_EQ(fs::path(written).extension().string(), std::string(".") + c.extension) << c.format;
+        const Probe p = probe(written);
+        EXPECT_EQ(p.codec, c.codec) << c.format;
+        EXPECT_EQ(p.sampleRate, c.sampleRate) << c.format;
+        EXPECT_NEAR(p.seconds, 0.3, 0.05) << c.format;
+        fs::remove(written);
+    }
+    EXPECT_TRUE(tempFiles().empty());
+    EXPECT_EQ(encoder()->convertWithFormat("OGG", source, "16Bit", "44.1KHz", out, nullptr), -1);
+}
+
+TEST_F(EncoderTest, ConvertsMp3AndAac)
+{
+    const std::string source = dir.file("Song.wav");
+    writeWav(source, 44100, 2, 0.5);
+    auto aac = encoder();
+    ASSERT_EQ(aac->convertAAC(source, "128k", out, nullptr), 0);
+    EXPECT_EQ(probe(aac->lastOutputPath()).codec, "aac");
+    EXPECT_EQ(probe(aac->lastOutputPath()).sampleRate, 48000);
+    if (hasEncoder("libmp3lame")) {
+        auto mp3 = encoder();
+        ASSERT_EQ(mp3->convertMP3(source, "128k", out, nullptr), 0);
+        EXPECT_EQ(probe(mp3->lastOutputPath()).codec, "mp3");
+    }
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(EncoderTest, OutputsNeverOverwriteAndNamesFollowTheTags)
+{
+    const std::string source = tagged("Song.flac", {"artist=AC/DC", "title=First\nT.N.T", "album="});
+    struct Case {
+        int64_t type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, "Song.wav"}, {1, "ACDC-T.N.T.wav"}, {2, "Song(1).wav"}, {3, "Song(2).wav"}, {1, "ACDC-T.N.T(1).wav"},
+    };
+    for (const auto& c : cases) {
+        auto e = encoder();
+        e->setFilenameType(c.type);
+        ASSERT_EQ(e->getMetaInfo(source), 0);
+        EXPECT_EQ(e->metaArtist(), "AC/DC");
+        EXPECT_EQ(e->metaTitle(), "T.N.T"); // the second line
+        ASSERT_EQ(e->convertWithFormat("WAV", source, "16Bit", "44.1KHz", out, nullptr), 0);
+        EXPECT_EQ(fs::path(e->lastOutputPath()).filename().string(), c.name);
+    }
+    auto e = encoder();
+    EXPECT_EQ(e->getMetaInfo(dir.file("none.flac")), -1);
+    EXPECT_TRUE(e->metaTitle().empty());
+}
+
+TEST_F(EncoderTest, FolderRefusals)
+{
+    const std::string source = dir.file("Song.wav");
+    writeWav(source, 8000, 1, 0.1);
+    writeFile(dir.file("afile"), "x");
+    EXPECT_EQ(encoder()->convertWithFormat("WAV", source, "16Bit", "44.1KHz", dir.file("afile"), nullptr), -1);
+    EXPECT_EQ(encoder()->convertMP3(source, "128k", dir.file("afile"), nullptr), -1);
+    EXPECT_EQ(readonlyAlerts.load(), 0);
+
+    // A missing folder is made with its parents.
+    auto e = encoder();
+    EXPECT_EQ(e->convertWithFormat("WAV", source, "16Bit", "44.1KHz", dir.file("new/deep"), nullptr), 0);
+    EXPECT_TRUE(fs::exists(dir.file("new/deep/Song.wav")));
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "write permissions are not enforced for root";
+    fs::create_directories(dir.file("ro"));
+    fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(encoder()->convertWithFormat("WAV", source, "16Bit", "44.1KHz", dir.file("ro"), nullptr), -1);
+    EXPECT_EQ(encoder()->convertRename(source, dir.file("ro"), recordProgress), -1);
+    EXPECT_EQ(readonlyAlerts.load(), 2);
+    fs::permissions(dir.file("ro"), fs::perms::owner_all);
+}
+
+TEST_F(EncoderTest, FailedConversionLeavesNoOutput)
+{
+    writeFile(dir.file("broken.wav"), "not audio at all");
+    auto e = encoder();
+    EXPECT_EQ(e->convertWithFormat("FLAC4", dir.file("broken.wav"), "16Bit", "44.1KHz", out, nullptr), -1);
+    EXPECT_FALSE(fs::exists(out + "/broken.flac"));
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(EncoderTest, RenameCopiesUnderTheTagName)
+{
+    const std::string source = tagged("Song.flac", {"artist=Artist", "title=Title"});
+    auto e = encoder();
+    e->setFilenameType(1);
+    e->setEncodeIndex(4);
+    e->getMetaInfo(source);
+    progressCalls = 0;
+    ASSERT_EQ(e->convertRename(source, out, recordProgress), 0);
+    EXPECT_EQ(e->lastOutputPath(), out + "/Artist-Title.flac");
+    EXPECT_EQ(readFile(e->lastOutputPath()), readFile(source));
+    EXPECT_EQ(progressCalls.load(), 2);
+    EXPECT_EQ(lastDuration.load(), 100);
+    EXPECT_EQ(lastPosition.load(), 100u);
+    EXPECT_EQ(lastIndex.load(), 4);
+
+    // Without tags, beside the source, and without an extension.
+    writeFile(dir.file("noext"), "data");
+    auto plain = encoder();
+    plain->setFilenameType(1);
+    ASSERT_EQ(plain->convertRename(dir.file("noext"), "", nullptr), 0);
+    EXPECT_EQ(plain->lastOutputPath(), dir.file("noext."));
+    EXPECT_EQ(encoder()->convertRename(dir.file("gone"), out, nullptr), -1);
+    EXPECT_FALSE(fs::exists(out + "/gone."));
+}
+
+TEST_F(EncoderTest, SplitsCarryTimesAndTags)
+{
+    const std::string source = dir.file("image.wav");
+    writeWav(source, 8000, 1, 2.0);
+    auto e = encoder();
+    ASSERT_EQ(e->convertSplit(source, out + "/t1.flac", 0.5f, 1.0f, "", "Album", "One", 0, nullptr), -1)
+        << "the split makes no folder";
+    fs::create_directories(out);
+    ASSERT_EQ(e->convertSplit(source, out + "/t1.flac", 0.5f, 1.0f, "", "Album", "One", 3, nullptr), 0);
+    Probe p = probe(out + "/t1.flac");
+    EXPECT_NEAR(p.seconds, 1.0, 0.05);
+    EXPECT_EQ(p.title, "One");
+    EXPECT_EQ(p.album, "Album");
+    EXPECT_EQ(p.track, "03");
+    EXPECT_TRUE(p.artist.empty());
+
+    globals.setConvSampleFormat("PCM(wav)");
+    globals.setConvSampleBit("24Bit");
+    globals.setConvSampleRate("48KHz");
+    ASSERT_EQ(e->convertSplitWithFormat(source, out + "/t2.wav", 0.0f, 0.5f, "A", "B", "C", 0, nullptr), 0);
+    p = probe(out + "/t2.wav");
+    EXPECT_EQ(p.codec, "pcm_s32le");
+    EXPECT_EQ(p.sampleRate, 48000);
+    EXPECT_NEAR(p.seconds, 0.5, 0.05);
+
+    globals.setConvSampleFormat("Vorbis");
+    EXPECT_EQ(e->convertSplitWithFormat(source, out + "/t3.ogg", 0.0f, 0.5f, "A", "B", "C", 0, nullptr), 0);
+    EXPECT_FALSE(fs::exists(out + "/t3.ogg"));
+}
+
+TEST_F(EncoderTest, TemporaryNamesBelongToTheWorkSlot)
+{
+    auto e = encoder(3);
+    EXPECT_EQ(e->getTempWavePath("/Out/Song.mp3"), temp + "/.tmp_3_Song.wav");
+    EXPECT_EQ(e->getTempArtPath("/Out/Song.mp3"), temp + "/.tmp_3_Song.png");
+    EXPECT_EQ(e->getTempM4AFile("/Out/Song.m4a"), temp + "/.tmp_3_Song.m4a");
+}
