@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationNames.h"
 #include "platform/foundation/TextEncoding.h"
 #include "tagging/flac_tool/HVMetaFlac.h"
+#include "tagging/mp4_tool/HVMetaMpegAudio.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -51,6 +52,15 @@ std::mutex& factoryMutex()
     static std::mutex m;
     return m;
 }
+
+// The default album-art writer: one run of the MPEG-4 tag tool.
+class ToolMpeg4ArtWriter final : public HVMpeg4ArtWriter {
+public:
+    int saveAlbumArt(const std::string& m4aPath, const std::string& artPath, const std::string& outPath) override
+    {
+        return HVMetaMpegAudio().saveAlbumArt(m4aPath, artPath, outPath);
+    }
+};
 
 HVAVEncoder::Mpeg4ArtFactory& mpeg4Factory()
 {
@@ -354,8 +364,7 @@ int HVAVEncoder::writeMpeg4Art(const std::string& m4a, const std::string& art, c
     std::unique_ptr<HVMpeg4ArtWriter> writer;
     {
         std::lock_guard<std::mutex> guard(factoryMutex());
-        if (mpeg4Factory())
-            writer = mpeg4Factory()();
+        writer = mpeg4Factory() ? mpeg4Factory()() : std::make_unique<ToolMpeg4ArtWriter>();
     }
     if (!writer || !readable(art))
         return -1;

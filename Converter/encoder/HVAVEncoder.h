@@ -45,7 +45,7 @@ public:
     int64_t workSlot() const { return workSlot_; }
     void setWorkSlot(int64_t v) { workSlot_ = v; }
     void setSleeper(std::shared_ptr<platform::Sleeper> s) { sleeper_ = std::move(s); }
-    // Where the MPEG-4 tag tool comes from; without one, M4A outputs keep no art.
+    // Replaces the MPEG-4 album-art writer (tests); an empty factory restores the tag tool.
     static void setMpeg4ArtFactory(Mpeg4ArtFactory factory);
 
     // Runs the vector on the work slot's driver instance on this thread: -1 when cancelled

@@ -71,10 +71,13 @@ TEST_F(CoverArtTest, FlacOutputGetsTheSourceCoverBack)
 TEST_F(CoverArtTest, AlacArtGoesThroughTheMpeg4Writer)
 {
     const std::string source = sourceWithCover();
-    // Without a writer the output is kept without art.
-    auto plain = encoder();
-    ASSERT_EQ(plain->convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr), 0);
-    EXPECT_EQ(probe(plain->lastOutputPath()).codec, "alac");
+    // The MPEG-4 tag tool puts the source's cover into the output.
+    auto real = encoder();
+    ASSERT_EQ(real->convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr), 0);
+    const Probe withArt = probe(real->lastOutputPath());
+    EXPECT_EQ(withArt.codec, "alac");
+    EXPECT_EQ(withArt.attachedPictures, 1);
+    EXPECT_TRUE(tempFiles().empty());
 
     HVAVEncoder::setMpeg4ArtFactory([] { return std::make_unique<FakeMpeg4Writer>(); });
     for (bool fail : {false, true}) {

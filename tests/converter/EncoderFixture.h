@@ -39,6 +39,7 @@ struct Probe {
     int sampleFormat = -1;
     double seconds = 0;
     std::string title, artist, album, track;
+    int attachedPictures = 0;
 };
 
 inline Probe probe(const std::string& path)
@@ -65,6 +66,9 @@ inline Probe probe(const std::string& path)
         p.artist = tag("artist");
         p.album = tag("album");
         p.track = tag("track");
+        for (unsigned i = 0; i < c->nb_streams; ++i)
+            if (c->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+                ++p.attachedPictures;
     }
     avformat_close_input(&c);
     return p;
