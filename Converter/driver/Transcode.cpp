@@ -804,7 +804,10 @@ void copyPacket(DriverRunState& state, DriverInputStream& ist, DriverOutputStrea
     const AVRational us{1, AV_TIME_BASE};
     if (!ost.frames_accepted && !(pkt->flags & AV_PKT_FLAG_KEY) && !ost.copy_initial_nonkeyframes)
         return;
-    if (!ost.frames_accepted && ost.copy_prior_start <= 0) {
+    // Without a start time the leading packets (an encoder's priming frames, with times below
+    // zero) belong to the stream and are copied; -copypriorss 0 drops them all the same.
+    const bool cutAtStart = ost.copy_prior_start == 0 || (ost.copy_prior_start < 0 && of.start_time != AV_NOPTS_VALUE);
+    if (!ost.frames_accepted && cutAtStart) {
         const int64_t t = pkt->pts != AV_NOPTS_VALUE ? av_rescale_q(pkt->pts, ist.stream->time_base, us) : ist.pts;
         if (t < start)
             return;
