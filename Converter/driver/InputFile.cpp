@@ -347,6 +347,7 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
     file->stream_count = static_cast<int>(ic->nb_streams);
     file->native_rate = o.rate_emu;
     file->accurate_seek = o.accurate_seek;
+    file->queue_length = o.thread_queue_size > 0 ? o.thread_queue_size : 8;
 
     // The record owns the demuxer from here on, also when a stream fails below.
     state.input_files.push_back(std::move(file));

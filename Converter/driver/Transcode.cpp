@@ -1,6 +1,9 @@
+#include "Converter/driver/Benchmark.h"
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/FilterGraph.h"
 #include "Converter/driver/ProgressReport.h"
+#include "Converter/driver/ReaderThreads.h"
+#include "Converter/driver/Terminal.h"
 #include "Converter/driver/SetupHelpers.h"
 
 extern "C" {
@@ -501,9 +504,20 @@ int initBitstreamFilters(DriverRunState& state, DriverOutputStream& ost)
 int encodeFrame(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
 {
     AVCodecContext* enc = ost.encoder_context;
+    const bool audio = enc->codec_type == AVMEDIA_TYPE_AUDIO;
+    auto mark = [&] {
+        if (!frame)
+            benchmark_mark(state, "flush %s %d.%d", audio ? "Audio" : "Video", ost.file_index, ost.index);
+        else
+            benchmark_mark(state, audio ? "encode_audio %d.%d" : "encode_video %d.%d", ost.file_index, ost.index);
+    };
+    benchmark_mark(state);
     int ret = avcodec_send_frame(enc, frame);
-    if (ret < 0 && ret != AVERROR_EOF)
+    if (ret < 0 && ret != AVERROR_EOF) {
+        if (!audio)
+            mark();
         return ret;
+    }
     AVPacket* pkt = av_packet_alloc();
     if (!pkt)
         return AVERROR(ENOMEM);
@@ -516,7 +530,10 @@ int encodeFrame(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
         muxPacket(state, pkt, ost);
     }
     av_packet_free(&pkt);
-    return ret == AVERROR(EAGAIN) || ret == AVERROR_EOF ? 0 : ret;
+    ret = ret == AVERROR(EAGAIN) || ret == AVERROR_EOF ? 0 : ret;
+    if (ret >= 0 || !audio)
+        mark();
+    return ret;
 }
 
 void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
@@ -787,7 +804,10 @@ void copyPacket(DriverRunState& state, DriverInputStream& ist, DriverOutputStrea
     const AVRational us{1, AV_TIME_BASE};
     if (!ost.frames_accepted && !(pkt->flags & AV_PKT_FLAG_KEY) && !ost.copy_initial_nonkeyframes)
         return;
-    if (!ost.frames_accepted && ost.copy_prior_start <= 0) {
+    // Without a start time the leading packets (an encoder's priming frames, with times below
+    // zero) belong to the stream and are copied; -copypriorss 0 drops them all the same.
+    const bool cutAtStart = ost.copy_prior_start == 0 || (ost.copy_prior_start < 0 && of.start_time != AV_NOPTS_VALUE);
+    if (!ost.frames_accepted && cutAtStart) {
         const int64_t t = pkt->pts != AV_NOPTS_VALUE ? av_rescale_q(pkt->pts, ist.stream->time_base, us) : ist.pts;
         if (t < start)
             return;
@@ -947,6 +967,9 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
         }
     } else if (ist.decode_for) {
         AVCodecContext* dec = ist.decoder_context;
+        const bool benchmarked = dec->codec_type == AVMEDIA_TYPE_AUDIO || dec->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (benchmarked)
+            benchmark_mark(state);
         int ret = avcodec_send_packet(dec, pkt);
         if (ret < 0 && ret != AVERROR_EOF) {
             state.decode_errors++;
@@ -986,6 +1009,9 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
             if (ret < 0)
                 return ret;
         }
+        if (benchmarked)
+            benchmark_mark(state, dec->codec_type == AVMEDIA_TYPE_AUDIO ? "decode_audio %d.%d" : "decode_video %d.%d",
+                           ist.file_index, ist.stream->index);
         if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
             state.decode_errors++;
             state.log(AV_LOG_ERROR, "Error while decoding stream #%d:%d: %s\n", ist.file_index, ist.stream->index,
@@ -1158,7 +1184,7 @@ int processInput(DriverRunState& state, int fileIndex)
     AVPacket* pkt = av_packet_alloc();
     if (!pkt)
         return AVERROR(ENOMEM);
-    int ret = av_read_frame(ic, pkt);
+    int ret = file.packet_queue ? receive_packet(file, pkt) : av_read_frame(ic, pkt);
     if (ret == AVERROR(EAGAIN)) {
         file.would_block = 1;
         av_packet_free(&pkt);
@@ -1324,13 +1350,20 @@ int run_transcode(DriverRunState& state)
         return ret;
     if (state.opts.stdin_interaction && state.command_line)
         state.log(AV_LOG_INFO, "Press [q] to stop, [?] for help\n");
+    if (state.metadata_variant && state.input_files.size() >= 2 && (ret = start_readers(state)) < 0) {
+        stop_readers(state);
+        return ret;
+    }
 
+    bool stopped = true;
     while (!state.stop_flag.load(std::memory_order_relaxed)) {
         const int64_t now = state.clock();
-        if (state.opts.stdin_interaction && state.signal_count.load())
+        if (state.opts.stdin_interaction
+            && (state.key_check ? state.key_check(now) : state.signal_count.load() != 0))
             break;
         if (!needOutput(state)) {
             state.log(AV_LOG_VERBOSE, "No more output streams to write to, finishing.\n");
+            stopped = false;
             break;
         }
         ret = transcodeStep(state);
@@ -1338,10 +1371,17 @@ int run_transcode(DriverRunState& state)
             continue;
         if (ret < 0) {
             state.log(AV_LOG_ERROR, "Error while filtering: %s\n", errorText(ret).c_str());
+            stopped = false;
             break;
         }
         report_progress(state, false, now);
     }
+    // A tag rewrite stopped halfway holds only part of its source: never report it as a success.
+    if (state.metadata_variant && stopped && needOutput(state)) {
+        state.log(AV_LOG_WARNING, "Conversion stopped before the end of its input.\n");
+        state.run_result = 1;
+    }
+    stop_readers(state);
 
     for (size_t i = 0; i < state.input_streams.size(); i++) {
         DriverInputStream& ist = *state.input_streams[i];
@@ -1361,6 +1401,7 @@ int run_transcode(DriverRunState& state)
             encodeVideo(state, *ost, nullptr, 0);
     }
     flushEncoders(state);
+    terminal_restore();
     for (auto& of : state.output_files)
         av_write_trailer(of->muxer);
     report_progress(state, true, state.clock());
