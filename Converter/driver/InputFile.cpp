@@ -178,8 +178,17 @@ void dumpAttachments(DriverRunState& state, const DriverOptionsContext& o, AVFor
             }
             std::string name = entry.str;
             if (name.empty()) {
-                if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "filename", nullptr, 0))
-                    name = e->value;
+                if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "filename", nullptr, 0)) {
+                    // The tag comes from the file: only its base name, in the current folder.
+                    const std::string tag = e->value;
+                    const std::string base = tag.substr(tag.find_last_of('/') + 1);
+                    if (base.empty() || base == "." || base == "..") {
+                        state.log(AV_LOG_ERROR, "Refusing the attachment file name '%s' of stream #%d:%d.\n",
+                                  tag.c_str(), fileIndex, st->index);
+                        continue;
+                    }
+                    name = base;
+                }
             }
             if (name.empty()) {
                 state.log(AV_LOG_FATAL, "No filename specified and no 'filename' tagin stream #%d:%d.\n", fileIndex,

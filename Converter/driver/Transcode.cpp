@@ -3,8 +3,10 @@
 #include "Converter/driver/FilterGraph.h"
 #include "Converter/driver/ProgressReport.h"
 #include "Converter/driver/ReaderThreads.h"
+#include "Converter/driver/RunChecks.h"
 #include "Converter/driver/Terminal.h"
 #include "Converter/driver/SetupHelpers.h"
+#include "Converter/driver/SideData.h"
 
 extern "C" {
 #include <libavcodec/version.h>
@@ -58,6 +60,8 @@ int setupStreamCopy(DriverRunState& state, DriverOutputStream& ost)
     ost.stream->time_base = ist.stream->time_base;
     ost.stream->avg_frame_rate = ist.stream->avg_frame_rate;
     ost.stream->r_frame_rate = ist.stream->r_frame_rate;
+    if ((ret = copy_stream_side_data(ist.stream, ost.stream, !ost.rotation_set)) < 0)
+        return ret;
     if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
         if (state.opts.vol != 256) {
             state.log(AV_LOG_FATAL, "-acodec copy and -vol are incompatible (frames are not decoded)\n");
@@ -545,8 +549,10 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
     ost.next_pts = frame->pts + frame->nb_samples;
     ost.samples_encoded += frame->nb_samples;
     ost.frames_encoded++;
-    if (encodeFrame(state, ost, frame) < 0)
+    if (encodeFrame(state, ost, frame) < 0) {
         state.log(AV_LOG_FATAL, "Audio encoding failed (avcodec_encode_audio2)\n");
+        state.run_result = 1;
+    }
 }
 
 // The video sync method in force for ost: -vsync, or the muxer's kind when automatic.
@@ -579,8 +585,10 @@ void encodeOnePicture(DriverRunState& state, DriverOutputStream& ost, AVFrame* p
         picture->interlaced_frame = 1;
     }
     ost.frames_encoded++;
-    if (encodeFrame(state, ost, picture) < 0)
+    if (encodeFrame(state, ost, picture) < 0) {
         state.log(AV_LOG_FATAL, "Video encoding failed\n");
+        state.run_result = 1;
+    }
     ost.next_pts++;
     ost.frames_accepted++;
 }
@@ -719,6 +727,7 @@ void encodeSubtitle(DriverRunState& state, DriverOutputStream& ost, const AVSubt
                                                  static_cast<int>(state.subtitle_buffer.size()), &sub);
         if (size < 0) {
             state.log(AV_LOG_FATAL, "Subtitle encoding failed\n");
+            state.run_result = 1;
             return;
         }
         AVPacket* pkt = av_packet_alloc();
@@ -1192,8 +1201,13 @@ int processInput(DriverRunState& state, int fileIndex)
     }
     if (ret < 0) {
         av_packet_free(&pkt);
-        if (ret != AVERROR_EOF && state.opts.xerror)
-            return -1;
+        if (ret != AVERROR_EOF) {
+            if (state.opts.xerror)
+                return -1;
+            // What was read is still finished and written, but the run did not read its input.
+            state.log(AV_LOG_ERROR, "Error reading input file #%d: %s\n", fileIndex, errorText(ret).c_str());
+            state.run_result = 1;
+        }
         for (int i = 0; i < file.stream_count; i++) {
             const int index = file.first_stream + i;
             DriverInputStream& ist = *state.input_streams[index];
@@ -1236,6 +1250,10 @@ int processInput(DriverRunState& state, int fileIndex)
     if (ist.discard) {
         av_packet_free(&pkt);
         return 0;
+    }
+    if (ist.packets_read == 1 && (ret = add_stream_side_data(ist.stream, pkt, !ist.autorotate)) < 0) {
+        av_packet_free(&pkt);
+        return ret;
     }
     correctTimestampWrap(file, ist, pkt);
     const AVRational us{1, AV_TIME_BASE};
@@ -1336,6 +1354,7 @@ void flushEncoders(DriverRunState& state)
         if (ret < 0) {
             state.log(AV_LOG_FATAL, "%s encoding failed: %s\n",
                       enc->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio" : "Video", errorText(ret).c_str());
+            state.run_result = 1;
             return;
         }
     }
@@ -1402,8 +1421,8 @@ int run_transcode(DriverRunState& state)
     }
     flushEncoders(state);
     terminal_restore();
-    for (auto& of : state.output_files)
-        av_write_trailer(of->muxer);
+    write_trailers(state);
+    check_decode_error_rate(state);
     report_progress(state, true, state.clock());
     return 0;
 }
