@@ -25,7 +25,7 @@ void check_decode_error_rate(DriverRunState& state)
 {
     const double total = static_cast<double>(state.decoded_frames + state.decode_errors);
     if (state.decode_errors && static_cast<double>(state.decode_errors) > total * state.opts.max_error_rate) {
-        state.log(AV_LOG_ERROR, "%llu of %llu packets could not be decoded, more than the allowed rate %g.\n",
+        state.log(AV_LOG_ERROR, "Too many decoding errors: %llu of %llu, above the allowed rate %g.\n",
                   static_cast<unsigned long long>(state.decode_errors), static_cast<unsigned long long>(total),
                   state.opts.max_error_rate);
         state.run_result = 1;
