@@ -23,7 +23,7 @@ extern "C" {
 
 namespace {
 
-constexpr double kSeconds = 30.0; // length of the input
+constexpr double kSeconds = 120.0; // length of the input
 constexpr int kSlots = 5;
 
 using Clock = std::chrono::steady_clock;
