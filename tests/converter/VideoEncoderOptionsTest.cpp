@@ -1,0 +1,93 @@
+#include "tests/converter/DriverHarness.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+using vorn::test::DriverHarness;
+
+namespace {
+
+struct Packets {
+    int count = -1;
+    int keys = 0;
+    int64_t bytes = 0;
+};
+
+Packets videoPackets(const std::string& path)
+{
+    Packets p;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return p;
+    p.count = 0;
+    AVPacket* pkt = av_packet_alloc();
+    while (av_read_frame(ic, pkt) >= 0) {
+        p.count++;
+        p.keys += (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+        p.bytes += pkt->size;
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ic);
+    return p;
+}
+
+std::string matrix(int value, int count = 64)
+{
+    std::string text;
+    for (int i = 0; i < count; i++)
+        text += (i ? "," : "") + std::to_string(value);
+    return text;
+}
+
+} // namespace
+
+TEST(VideoEncoderOptions, IntraMatricesAndRateOverrides)
+{
+    vorn::test::TempDir dir;
+    // Ten pictures of noise, so that the quantiser settings change what is coded.
+    const std::string raw = dir.file("noise.rgb");
+    std::string pixels(10 * 64 * 64 * 3, '\0');
+    uint32_t seed = 1;
+    for (char& c : pixels)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    vorn::test::writeFile(raw, pixels);
+    struct Case {
+        std::vector<std::string> options;
+        int result;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, ""},
+        {{"-intra"}, 0, ""},
+        {{"-intra_matrix", matrix(8), "-inter_matrix", matrix(200)}, 0, ""},
+        {{"-rc_override", "0,4,2/5,9,-50"}, 0, ""},
+        {{"-intra_matrix", matrix(8, 10)}, -1, "Syntax error in matrix \"" + matrix(8, 10) + "\" at coeff 9\n"},
+        {{"-rc_override", "0,4"}, -1, "error parsing rc_override\n"},
+        {{"-rc_override", "0,4,2/x"}, -1, "error parsing rc_override\n"},
+    };
+    std::vector<Packets> made;
+    int n = 0;
+    for (const Case& c : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file("v" + std::to_string(n++) + ".avi");
+        std::vector<std::string> args = {"halvoran", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "64x64",
+                                         "-framerate", "10", "-i", raw, "-c:v", "mpeg2video"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(out);
+        EXPECT_EQ(h.run(args), c.result) << out;
+        if (!c.message.empty()) {
+            EXPECT_TRUE(h.logged(c.message, AV_LOG_FATAL)) << c.message;
+        }
+        made.push_back(c.result == 0 ? videoPackets(out) : Packets{});
+    }
+    EXPECT_EQ(made[0].count, 10);
+    EXPECT_LT(made[0].keys, 10);
+    EXPECT_EQ(made[1].keys, 10); // -intra: every picture a key frame
+    EXPECT_NE(made[2].bytes, made[0].bytes);
+    EXPECT_NE(made[3].bytes, made[0].bytes);
+}
