@@ -1,6 +1,7 @@
 #include "Converter/driver/Benchmark.h"
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/FilterGraph.h"
+#include "Converter/driver/ForcedKeyFrames.h"
 #include "Converter/driver/ProgressReport.h"
 #include "Converter/driver/ReaderThreads.h"
 #include "Converter/driver/RunChecks.h"
@@ -159,6 +160,9 @@ int setupEncoder(DriverRunState& state, DriverOutputStream& ost)
         enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
         enc->framerate = ost.frame_rate;
         ost.stream->avg_frame_rate = ost.frame_rate;
+        const int ret = setup_forced_key_frames(state, ost, state.output_files[ost.file_index]->muxer);
+        if (ret < 0)
+            return ret;
     } else {
         state.log(AV_LOG_ERROR, "Encoding of %s streams is not supported.\n",
                   av_get_media_type_string(enc->codec_type));
@@ -579,7 +583,7 @@ void encodeOnePicture(DriverRunState& state, DriverOutputStream& ost, AVFrame* p
     if (!withinRecordingTime(state, ost))
         return;
     picture->quality = ost.encoder_context->global_quality;
-    picture->pict_type = AV_PICTURE_TYPE_NONE;
+    picture->pict_type = take_forced_key_frame(state, ost, picture) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (ost.top_field_first >= 0) {
         picture->top_field_first = ost.top_field_first;
         picture->interlaced_frame = 1;

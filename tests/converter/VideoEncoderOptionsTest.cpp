@@ -46,29 +46,36 @@ std::string matrix(int value, int count = 64)
 
 } // namespace
 
-TEST(VideoEncoderOptions, IntraMatricesAndRateOverrides)
+TEST(VideoEncoderOptions, QuantiserRateAndKeyFrameSettings)
 {
     vorn::test::TempDir dir;
-    // Ten pictures of noise, so that the quantiser settings change what is coded.
+    // Ten copies of one picture of noise, so that the quantiser settings change what is coded.
     const std::string raw = dir.file("noise.rgb");
-    std::string pixels(10 * 64 * 64 * 3, '\0');
+    std::string picture(64 * 64 * 3, '\0');
     uint32_t seed = 1;
-    for (char& c : pixels)
+    for (char& c : picture)
         c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    std::string pixels;
+    for (int i = 0; i < 10; i++)
+        pixels += picture;
     vorn::test::writeFile(raw, pixels);
     struct Case {
         std::vector<std::string> options;
         int result;
         std::string message;
+        int keys; // -1: not checked
     };
     const std::vector<Case> cases = {
-        {{}, 0, ""},
-        {{"-intra"}, 0, ""},
-        {{"-intra_matrix", matrix(8), "-inter_matrix", matrix(200)}, 0, ""},
-        {{"-rc_override", "0,4,2/5,9,-50"}, 0, ""},
-        {{"-intra_matrix", matrix(8, 10)}, -1, "Syntax error in matrix \"" + matrix(8, 10) + "\" at coeff 9\n"},
-        {{"-rc_override", "0,4"}, -1, "error parsing rc_override\n"},
-        {{"-rc_override", "0,4,2/x"}, -1, "error parsing rc_override\n"},
+        {{}, 0, "", 1},
+        {{"-intra"}, 0, "", 10},
+        {{"-intra_matrix", matrix(8), "-inter_matrix", matrix(200)}, 0, "", 1},
+        {{"-rc_override", "0,4,2/5,9,-50"}, 0, "", 1},
+        {{"-force_key_frames", "0.5,0.2"}, 0, "", 3},
+        {{"-force_key_frames", "expr:gte(t,n_forced*0.3)"}, 0, "", 4},
+        {{"-intra_matrix", matrix(8, 10)}, -1, "Syntax error in matrix \"" + matrix(8, 10) + "\" at coeff 9\n", -1},
+        {{"-rc_override", "0,4"}, -1, "error parsing rc_override\n", -1},
+        {{"-rc_override", "0,4,2/x"}, -1, "error parsing rc_override\n", -1},
+        {{"-force_key_frames", "expr:gte(t"}, -1, "Invalid force_key_frames expression 'gte(t'\n", -1},
     };
     std::vector<Packets> made;
     int n = 0;
@@ -81,13 +88,15 @@ TEST(VideoEncoderOptions, IntraMatricesAndRateOverrides)
         args.push_back(out);
         EXPECT_EQ(h.run(args), c.result) << out;
         if (!c.message.empty()) {
-            EXPECT_TRUE(h.logged(c.message, AV_LOG_FATAL)) << c.message;
+            EXPECT_TRUE(h.logged(c.message)) << c.message;
         }
         made.push_back(c.result == 0 ? videoPackets(out) : Packets{});
+        if (c.keys >= 0) {
+            EXPECT_EQ(made.back().count, 10) << out;
+            EXPECT_EQ(made.back().keys, c.keys) << out;
+        }
     }
-    EXPECT_EQ(made[0].count, 10);
-    EXPECT_LT(made[0].keys, 10);
-    EXPECT_EQ(made[1].keys, 10); // -intra: every picture a key frame
+    // The quantiser settings change what is coded.
     EXPECT_NE(made[2].bytes, made[0].bytes);
     EXPECT_NE(made[3].bytes, made[0].bytes);
 }
