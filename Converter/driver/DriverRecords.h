@@ -253,6 +253,8 @@ struct DriverOutputStream {
         av_expr_free(forced_kf_expr);
         if (pass_log_file)
             fclose(pass_log_file);
+        if (encoder_context)
+            av_freep(&encoder_context->stats_in); // set by the driver for a second pass
         avcodec_free_context(&encoder_context);
     }
 };

@@ -536,6 +536,8 @@ int encodeFrame(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
             continue;
         }
         muxPacket(state, pkt, ost);
+        if (ost.pass_log_file && enc->stats_out)
+            fputs(enc->stats_out, ost.pass_log_file);
     }
     av_packet_free(&pkt);
     ret = ret == AVERROR(EAGAIN) || ret == AVERROR_EOF ? 0 : ret;

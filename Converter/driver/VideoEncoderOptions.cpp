@@ -6,8 +6,12 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace driver {
 
@@ -66,6 +70,43 @@ bool readRcOverride(DriverRunState& state, const std::string& text, AVCodecConte
     return true;
 }
 
+// -pass: the statistics log of stream ost, named after the prefix and the stream's index.
+bool openPassLog(DriverRunState& state, DriverOptionsContext& o, AVFormatContext* oc, DriverOutputStream& ost,
+                 int pass)
+{
+    if (!lastText(state, o.passlogfiles, oc, ost.stream, ost.pass_log_prefix))
+        return false;
+    const std::string name = (ost.pass_log_prefix.empty() ? std::string("vorn2pass") : ost.pass_log_prefix) + "-"
+        + std::to_string(ost.index) + ".log";
+    AVCodecContext* enc = ost.encoder_context;
+    if (!strcmp(ost.encoder->name, "libx264")) {
+        av_dict_set(ost.encoder_options.ptr(), "stats", name.c_str(), AV_DICT_DONT_OVERWRITE);
+        return true;
+    }
+    if (pass & 2) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            state.log(AV_LOG_FATAL, "Error reading log file '%s' for pass-2 encoding\n", name.c_str());
+            return false;
+        }
+        av_freep(&enc->stats_in);
+        enc->stats_in = av_strdup(text.str().c_str());
+        if (!enc->stats_in)
+            return false;
+    }
+    if (pass & 1) {
+        ost.pass_log_file = fopen(name.c_str(), "wb");
+        if (!ost.pass_log_file) {
+            state.log(AV_LOG_FATAL, "Cannot write log file '%s' for pass-1 encoding: %s\n", name.c_str(),
+                      strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool parse_matrix(DriverRunState& state, const std::string& text, uint16_t* matrix)
@@ -115,7 +156,7 @@ bool apply_video_encoder_options(DriverRunState& state, DriverOptionsContext& o,
         enc->flags |= AV_CODEC_FLAG_PASS2;
         av_dict_set(ost.encoder_options.ptr(), "flags", "+pass2", AV_DICT_APPEND);
     }
-    return true;
+    return !pass || !pass->i || openPassLog(state, o, oc, ost, pass->i);
 }
 
 } // namespace driver

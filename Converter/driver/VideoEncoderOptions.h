@@ -16,7 +16,7 @@ namespace driver {
 bool parse_matrix(DriverRunState& state, const std::string& text, uint16_t* matrix);
 
 // The encoder settings of an encoded video stream: -bits_per_raw_sample, -intra, quantiser
-// matrices, -rc_override, -psnr, -pass flags and the -force_key_frames text. False after a
+// matrices, -rc_override, -psnr, -pass flags and statistics log, and the -force_key_frames text. False after a
 // logged failure.
 bool apply_video_encoder_options(DriverRunState& state, DriverOptionsContext& o, AVFormatContext* oc,
                                  DriverOutputStream& ost);

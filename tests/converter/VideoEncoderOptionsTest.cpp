@@ -75,6 +75,10 @@ TEST(VideoEncoderOptions, QuantiserRateAndKeyFrameSettings)
         {{"-intra_matrix", matrix(8, 10)}, -1, "Syntax error in matrix \"" + matrix(8, 10) + "\" at coeff 9\n", -1},
         {{"-rc_override", "0,4"}, -1, "error parsing rc_override\n", -1},
         {{"-rc_override", "0,4,2/x"}, -1, "error parsing rc_override\n", -1},
+        {{"-pass", "1", "-passlogfile", dir.file("log"), "-b:v", "100k"}, 0, "", 1},
+        {{"-pass", "2", "-passlogfile", dir.file("log"), "-b:v", "100k"}, 0, "", 1},
+        {{"-pass", "2", "-passlogfile", dir.file("none"), "-b:v", "100k"}, -1,
+         "Error reading log file '" + dir.file("none") + "-0.log' for pass-2 encoding\n", -1},
         {{"-force_key_frames", "expr:gte(t"}, -1, "Invalid force_key_frames expression 'gte(t'\n", -1},
     };
     std::vector<Packets> made;
@@ -96,6 +100,7 @@ TEST(VideoEncoderOptions, QuantiserRateAndKeyFrameSettings)
             EXPECT_EQ(made.back().keys, c.keys) << out;
         }
     }
+    EXPECT_FALSE(vorn::test::readFile(dir.file("log-0.log")).empty());
     // The quantiser settings change what is coded.
     EXPECT_NE(made[2].bytes, made[0].bytes);
     EXPECT_NE(made[3].bytes, made[0].bytes);
