@@ -1,3 +1,4 @@
+#include "Converter/driver/DeviceListing.h"
 #include "Converter/driver/DriverEntries.h"
 #include "Converter/driver/DriverInstance.h"
 #include "Converter/driver/DriverStages.h"
@@ -408,4 +409,38 @@ TEST_F(MetaDriver, FfreportWritesAReportForTheRunAndClosesIt)
     const size_t size = vorn::test::readFile(named).size();
     EXPECT_EQ(h.run(args), 0);
     EXPECT_EQ(vorn::test::readFile(named).size(), size);
+}
+
+TEST_F(MetaDriver, DeviceListingsNameWhatLibavdeviceHas)
+{
+    struct Case {
+        const char* arg;
+        bool sources;
+        int result;              // 0 or negative
+        const char* mustHave;    // in the output, or nullptr
+        const char* mustNotHave; // nullptr: not checked
+    };
+    const std::vector<Case> cases = {
+        {nullptr, true, 0, "\nDevice name is not provided.\n", "Audo-detected sources for lavfi:"},
+        {nullptr, false, 0, "\nDevice name is not provided.\n", "Audo-detected sources"},
+        {"nosuchdevice,rate=1", true, 0, nullptr, "Audo-detected"},
+        {"nosuchdevice,novalue", false, -1, nullptr, "Audo-detected"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        const int ret = c.sources ? driver::list_device_sources(c.arg) : driver::list_device_sinks(c.arg);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.result == 0) {
+            EXPECT_EQ(ret, 0) << (c.arg ? c.arg : "none");
+        } else {
+            EXPECT_LT(ret, 0) << (c.arg ? c.arg : "none");
+        }
+        if (c.mustHave) {
+            EXPECT_NE(out.find(c.mustHave), std::string::npos) << out;
+        }
+        if (c.mustNotHave) {
+            EXPECT_EQ(out.find(c.mustNotHave), std::string::npos) << out;
+        }
+    }
+    EXPECT_EQ(av_log_get_level(), AV_LOG_QUIET); // restored
 }
