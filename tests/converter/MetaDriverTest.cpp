@@ -421,9 +421,10 @@ TEST_F(MetaDriver, DeviceListingsNameWhatLibavdeviceHas)
         const char* mustNotHave; // nullptr: not checked
     };
     const std::vector<Case> cases = {
-        {nullptr, true, 0, "\nDevice name is not provided.\n", "Audo-detected sources for lavfi:"},
+        {nullptr, true, 0, "\nDevice name is not provided.\n", "Audo-detected sinks"},
         {nullptr, false, 0, "\nDevice name is not provided.\n", "Audo-detected sources"},
         {"nosuchdevice,rate=1", true, 0, nullptr, "Audo-detected"},
+        {"oss", true, 0, "Audo-detected sources for oss:\n", "Audo-detected sources for alsa"},
         {"nosuchdevice,novalue", false, -1, nullptr, "Audo-detected"},
     };
     for (const Case& c : cases) {
