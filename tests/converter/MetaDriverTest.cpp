@@ -18,6 +18,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -444,4 +445,19 @@ TEST_F(MetaDriver, DeviceListingsNameWhatLibavdeviceHas)
         }
     }
     EXPECT_EQ(av_log_get_level(), AV_LOG_QUIET); // restored
+}
+
+TEST_F(MetaDriver, InsideTheApplicationNoSignalHandlerIsInstalled)
+{
+    const std::string in = dir.file("in.wav");
+    vorn::test::writeWav(in, 8000, 1, 0.2);
+    struct sigaction before{};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &before), 0);
+    MetaHarness h;
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", in, "-c:a", "copy", dir.file("o.wav")}), 0);
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGXCPU}) {
+        struct sigaction after{};
+        ASSERT_EQ(sigaction(sig, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, SIG_DFL) << sig;
+    }
 }

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <csignal>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -156,6 +157,41 @@ TEST_F(MetaProgram, TerminalIsRawDuringTheRunAndRestoredAfterIt)
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(after.c_cflag, before.c_cflag);
+    close(master);
+    close(slave);
+}
+
+TEST_F(MetaProgram, ASignalStopsTheRunAndTheTerminalIsGivenBack)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    const pid_t pid = spawn(convert("sig.flac", true), slave, -2, master);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::atomic<bool> ended{false};
+    std::thread drainer([&] {
+        char buf[4096];
+        while (!ended.load()) {
+            while (read(master, buf, sizeof buf) > 0) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    // wait until the run has its terminal set up, then stop it as a user's kill would
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    struct termios now{};
+    while (std::chrono::steady_clock::now() < deadline && tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGTERM);
+    const int status = exitStatus(pid);
+    ended.store(true);
+    drainer.join();
+    EXPECT_EQ(status, 1);
+    EXPECT_GE(durationOf(dir.file("sig.flac")), 0);
+    struct termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
     close(master);
     close(slave);
 }
