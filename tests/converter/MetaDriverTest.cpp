@@ -461,3 +461,33 @@ TEST_F(MetaDriver, InsideTheApplicationNoSignalHandlerIsInstalled)
         EXPECT_EQ(after.sa_handler, SIG_DFL) << sig;
     }
 }
+
+TEST_F(MetaDriver, BenchmarkAllMarksEveryDecodeEncodeAndFlushCall)
+{
+    const std::string in = dir.file("in.wav");
+    vorn::test::writeWav(in, 44100, 2, 0.5);
+    const std::vector<std::string> args = {"halvoran", "-y", "-benchmark_all", "-i", in, "-c:a", "flac",
+                                           dir.file("o.flac")};
+    auto benchLines = [](const std::vector<std::string>& messages, const std::string& label) {
+        return std::count_if(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.rfind("bench: ", 0) == 0 && m.size() > label.size()
+                && m.compare(m.size() - label.size(), label.size(), label) == 0 && m[m.size() - label.size() - 1] == ' ';
+        });
+    };
+    MetaHarness h;
+    ASSERT_EQ(h.run(args), 0);
+    EXPECT_GT(benchLines(h.messages, "decode_audio 0.0 \n"), 10);
+    EXPECT_GE(benchLines(h.messages, "encode_audio 0.0 \n"), 4); // 4608-sample frames
+    EXPECT_EQ(benchLines(h.messages, "flush Audio 0.0 \n"), 1);
+
+    // the work-slot variant accepts the option and writes nothing
+    driver::DriverInstance slot("av_0", "av_0_debug_ts");
+    std::vector<std::string> messages;
+    slot.state().message_hook = [&](int, const std::string& text) { messages.push_back(text); };
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(slot.main(0, args, nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.rfind("bench: ", 0) == 0; }),
+              0);
+}
