@@ -170,25 +170,32 @@ TEST_F(MetaProgram, ASignalStopsTheRunAndTheTerminalIsGivenBack)
     const pid_t pid = spawn(convert("sig.flac", true), slave, -2, master);
     fcntl(master, F_SETFL, O_NONBLOCK);
     std::atomic<bool> ended{false};
+    std::atomic<bool> looping{false};
     std::thread drainer([&] {
+        std::string seen;
         char buf[4096];
         while (!ended.load()) {
-            while (read(master, buf, sizeof buf) > 0) {
-            }
+            ssize_t n;
+            while ((n = read(master, buf, sizeof buf)) > 0)
+                seen.append(buf, static_cast<size_t>(n));
+            if (seen.find("Press [q] to stop") != std::string::npos)
+                looping.store(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    // wait until the run has its terminal set up, then stop it as a user's kill would
+    // once the main loop runs, stop the run as a user's kill would
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    struct termios now{};
-    while (std::chrono::steady_clock::now() < deadline && tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON))
+    while (!looping.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(pid, SIGTERM);
     const int status = exitStatus(pid);
     ended.store(true);
     drainer.join();
     EXPECT_EQ(status, 1);
-    EXPECT_GE(durationOf(dir.file("sig.flac")), 0);
+    const double part = durationOf(dir.file("sig.flac"));
+    EXPECT_GE(part, 0);
+    EXPECT_LT(part, 2.0);
     struct termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
