@@ -85,6 +85,11 @@ int set_log_level(const std::string& text)
 void prescan_log_options(const std::vector<std::string>& args, const std::vector<DriverOptionDef>& table,
                          const std::string& programName)
 {
+    for (const DriverOptionDef& def : table) {
+        if ((def.flags & PerFile) && !(def.flags & (ForInput | ForOutput)))
+            av_log(nullptr, AV_LOG_PANIC, "Assertion %s failed at %s:%d\n", "po->flags & (0x40000 | 0x80000)",
+                   "halvoran_meta_encoder", __LINE__);
+    }
     size_t idx = locate_option(args, table, "loglevel");
     if (!idx)
         idx = locate_option(args, table, "v");

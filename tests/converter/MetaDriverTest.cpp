@@ -1,3 +1,4 @@
+#include "Converter/driver/DeviceListing.h"
 #include "Converter/driver/DriverEntries.h"
 #include "Converter/driver/DriverInstance.h"
 #include "Converter/driver/DriverStages.h"
@@ -14,10 +15,13 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
+#include <libavutil/time.h>
 }
 
+#include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -183,4 +187,307 @@ TEST_F(MetaDriver, TagWriterShapesKeepTheAudioPacketsAndSetTheTags)
         EXPECT_EQ(after.tags["album"], "Meta Album") << c.name;
         EXPECT_EQ(after.tags["genre"], "Jazz") << c.name;
     }
+}
+
+namespace {
+
+// The metadata variant on an instance of its own, its messages collected.
+struct MetaHarness {
+    MetaHarness()
+        : instance("meta", "meta_debug_ts", driver::DriverInstance::Variant::Metadata)
+    {
+        instance.state().message_hook = [this](int, const std::string& text) { messages.push_back(text); };
+    }
+    int run(const std::vector<std::string>& args, driver::DriverMetaProgressFn progress = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        const int ret = instance.metaMain(args, progress);
+        echo = testing::internal::GetCapturedStdout();
+        return ret;
+    }
+    bool logged(const std::string& text) const
+    {
+        return std::find(messages.begin(), messages.end(), text) != messages.end();
+    }
+    driver::DriverInstance instance;
+    std::vector<std::string> messages;
+    std::string echo;
+};
+
+std::vector<std::pair<int32_t, uint32_t>> g_metaProgress;
+extern "C" void onMetaProgress(int32_t* duration, uint32_t* position)
+{
+    g_metaProgress.emplace_back(*duration, *position);
+}
+
+double durationOf(const std::string& path)
+{
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(ic, nullptr);
+    const double d = ic->duration == AV_NOPTS_VALUE ? 0 : ic->duration / 1e6;
+    avformat_close_input(&ic);
+    return d;
+}
+
+// Runs from a folder and goes back to the previous one.
+struct ScopedChdir {
+    explicit ScopedChdir(const std::filesystem::path& to)
+        : previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(to);
+    }
+    ~ScopedChdir() { std::filesystem::current_path(previous); }
+    std::filesystem::path previous;
+};
+
+} // namespace
+
+TEST_F(MetaDriver, EmptyVectorGivesTheUsage)
+{
+    MetaHarness h;
+    EXPECT_EQ(h.run({}), -1);
+    const std::string stars(67, '*');
+    EXPECT_EQ(h.echo, stars + "\nargc=0\n" + stars + "\n");
+    EXPECT_TRUE(h.logged("usage: hvplay [options] [[infile options] -i infile]... {[outfile options] outfile}...\n"));
+    EXPECT_TRUE(h.logged("Use -h to get full help or, even better, run 'man hvplay'\n"));
+    // the C entry takes a count of 0 as well
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(meta_encoder_main(0, nullptr, nullptr), -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("argc=0\n"), std::string::npos);
+}
+
+TEST_F(MetaDriver, LogLevelOptionsAreSeenByThePrescanOnly)
+{
+    av_log_set_level(AV_LOG_INFO);
+    MetaHarness h;
+    EXPECT_EQ(h.run({"halvoran", "-loglevel", "quiet", "-i", "x.wav", "o.wav"}), -1);
+    EXPECT_EQ(av_log_get_level(), AV_LOG_QUIET);
+    EXPECT_TRUE(h.logged("Unrecognized option 'loglevel'.\n"));
+
+    av_log_set_level(AV_LOG_INFO);
+    EXPECT_EQ(h.run({"halvoran", "-v", "repeat+error", "o.wav"}), -1);
+    EXPECT_EQ(av_log_get_level(), AV_LOG_ERROR);
+    EXPECT_FALSE(av_log_get_flags() & AV_LOG_SKIP_REPEATED);
+    // the value of an option that takes one is never read as a name
+    av_log_set_level(AV_LOG_INFO);
+    EXPECT_EQ(h.run({"halvoran", "-metadata", "-loglevel", "o.wav"}), -1);
+    EXPECT_EQ(av_log_get_level(), AV_LOG_INFO);
+    av_log_set_flags(AV_LOG_SKIP_REPEATED);
+    av_log_set_level(AV_LOG_QUIET);
+}
+
+TEST_F(MetaDriver, TwoInputsAreReadOnReaderThreadsThatAreJoined)
+{
+    const std::string a = dir.file("a.wav");
+    const std::string b = dir.file("b.wav");
+    vorn::test::writeWav(a, 44100, 2, 1.0);
+    vorn::test::writeWav(b, 44100, 1, 1.0);
+    for (int inputs : {1, 2}) {
+        MetaHarness h;
+        std::vector<std::pair<bool, bool>> readers; // per file: joined, queue gone
+        h.instance.stages().transcode = [&](driver::DriverRunState& state) {
+            const int ret = driver::run_transcode(state);
+            for (const auto& file : state.input_files)
+                readers.emplace_back(file->reader_joined != 0, file->packet_queue == nullptr);
+            return ret;
+        };
+        std::vector<std::string> args = {"halvoran", "-y", "-i", a};
+        if (inputs == 2)
+            args.insert(args.end(), {"-i", b, "-map", "0:0", "-map", "1:0"});
+        args.insert(args.end(), {"-c", "copy", dir.file("out.mkv")});
+        g_metaProgress.clear();
+        ASSERT_EQ(h.run(args, onMetaProgress), 0) << inputs;
+        ASSERT_EQ(readers.size(), static_cast<size_t>(inputs));
+        for (const auto& [joined, gone] : readers) {
+            EXPECT_EQ(joined, inputs == 2);
+            EXPECT_TRUE(gone);
+        }
+        const Contents out = readContents(dir.file("out.mkv"));
+        EXPECT_EQ(out.audio.size(), inputs == 2 ? readContents(a).audio.size() + readContents(b).audio.size()
+                                                : readContents(a).audio.size());
+        ASSERT_FALSE(g_metaProgress.empty());
+        EXPECT_EQ(g_metaProgress.back().first, 1);
+    }
+}
+
+TEST_F(MetaDriver, AStoppedRunIsNotASuccessAndStandardInputIsNotRead)
+{
+    const std::string in = dir.file("in.wav");
+    vorn::test::writeWav(in, 44100, 2, 2.0);
+    // a "q" waiting on standard input is not a command inside the application
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "q", 1), 1);
+    const int savedStdin = dup(STDIN_FILENO);
+    dup2(fds[0], STDIN_FILENO);
+    MetaHarness h;
+    const int whole = h.run({"halvoran", "-y", "-i", in, "-c:a", "flac", dir.file("whole.flac")});
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
+    char left = 0;
+    EXPECT_EQ(read(fds[0], &left, 1), 1);
+    EXPECT_EQ(left, 'q');
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_EQ(whole, 0);
+    EXPECT_NEAR(durationOf(dir.file("whole.flac")), 2.0, 0.05);
+
+    // a stop (what a signal does) before the input ended
+    int turns = 0;
+    h.instance.state().clock = [&] {
+        if (++turns == 3)
+            h.instance.state().stop_flag.store(15);
+        return av_gettime_relative();
+    };
+    EXPECT_EQ(h.run({"halvoran", "-y", "-i", in, "-c:a", "flac", dir.file("part.flac")}), 1);
+    EXPECT_TRUE(h.logged("Conversion stopped before the end of its input.\n"));
+    EXPECT_LT(durationOf(dir.file("part.flac")), 1.0);
+    EXPECT_EQ(h.instance.state().stop_flag.load(), 0);
+}
+
+TEST_F(MetaDriver, ReportQuotesElementsThatAreNotPlain)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"-c:a", "-c:a"},
+        {"", ""},
+        {"/music/a_b-1.0+x,y@z", "/music/a_b-1.0+x,y@z"},
+        {"title=New Title", "\"title=New Title\""},
+        {"say \"hi\" $HOME `x` \\", "\"say \\\"hi\\\" \\$HOME \\`x\\` \\\\\""},
+        {"caf\xc3\xa9\t", "\"caf\\xc3\\xa9\\x09\""},
+    };
+    for (const auto& [element, quoted] : cases)
+        EXPECT_EQ(driver::report_quoted(element), quoted) << element;
+}
+
+TEST_F(MetaDriver, FfreportWritesAReportForTheRunAndClosesIt)
+{
+    const std::string in = dir.file("in.wav");
+    vorn::test::writeWav(in, 8000, 1, 0.2);
+    const std::vector<std::string> args = {"halvoran", "-y", "-i", in, "-metadata", "title=A \"B\"", "-c:a", "copy",
+                                           dir.file("out.wav")};
+    MetaHarness h;
+    {
+        // empty text: hvplay-<date>-<time>.log in the current folder, every level up to debug
+        ScopedChdir here(dir.path());
+        vorn::test::ScopedEnv report("FFREPORT", "");
+        ASSERT_EQ(h.run(args), 0);
+        EXPECT_FALSE(driver::report_is_open());
+        std::vector<std::string> logs;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("hvplay-", 0) == 0 && name.size() == std::string("hvplay-20240101-120000.log").size())
+                logs.push_back(e.path().string());
+        }
+        ASSERT_EQ(logs.size(), 1u);
+        const std::string text = vorn::test::readFile(logs[0]);
+        EXPECT_NE(text.find("hvplay started on "), std::string::npos);
+        EXPECT_NE(text.find("Command line:\nhalvoran -y -i " + in + " -metadata \"title=A \\\"B\\\"\" -c:a copy "),
+                  std::string::npos);
+        EXPECT_NE(text.find("Opening an input file: " + in), std::string::npos); // debug level
+    }
+    const std::string named = dir.file("named.log");
+    {
+        vorn::test::ScopedEnv report("FFREPORT", "file=" + named + ":level=32");
+        ASSERT_EQ(h.run(args), 0);
+        ASSERT_EQ(h.run(args), 0);
+    }
+    const std::string text = vorn::test::readFile(named);
+    EXPECT_NE(text.find("Stream mapping:"), std::string::npos);
+    EXPECT_EQ(text.find("Opening an input file"), std::string::npos);
+    // the second run continues the file
+    const size_t first = text.find("Command line:");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("Command line:", first + 1), std::string::npos);
+    {
+        const std::string bad = dir.file("bad.log");
+        vorn::test::ScopedEnv report("FFREPORT", "file=" + bad + ":level=loud");
+        EXPECT_EQ(h.run(args), 0);
+        EXPECT_FALSE(std::filesystem::exists(bad));
+    }
+    // without FFREPORT nothing more reaches the report
+    const size_t size = vorn::test::readFile(named).size();
+    EXPECT_EQ(h.run(args), 0);
+    EXPECT_EQ(vorn::test::readFile(named).size(), size);
+}
+
+TEST_F(MetaDriver, DeviceListingsNameWhatLibavdeviceHas)
+{
+    struct Case {
+        const char* arg;
+        bool sources;
+        int result;              // 0 or negative
+        const char* mustHave;    // in the output, or nullptr
+        const char* mustNotHave; // nullptr: not checked
+    };
+    const std::vector<Case> cases = {
+        {nullptr, true, 0, "\nDevice name is not provided.\n", "Audo-detected sinks"},
+        {nullptr, false, 0, "\nDevice name is not provided.\n", "Audo-detected sources"},
+        {"nosuchdevice,rate=1", true, 0, nullptr, "Audo-detected"},
+        {"oss", true, 0, "Audo-detected sources for oss:\n", "Audo-detected sources for alsa"},
+        {"nosuchdevice,novalue", false, -1, nullptr, "Audo-detected"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        const int ret = c.sources ? driver::list_device_sources(c.arg) : driver::list_device_sinks(c.arg);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.result == 0) {
+            EXPECT_EQ(ret, 0) << (c.arg ? c.arg : "none");
+        } else {
+            EXPECT_LT(ret, 0) << (c.arg ? c.arg : "none");
+        }
+        if (c.mustHave) {
+            EXPECT_NE(out.find(c.mustHave), std::string::npos) << out;
+        }
+        if (c.mustNotHave) {
+            EXPECT_EQ(out.find(c.mustNotHave), std::string::npos) << out;
+        }
+    }
+    EXPECT_EQ(av_log_get_level(), AV_LOG_QUIET); // restored
+}
+
+TEST_F(MetaDriver, InsideTheApplicationNoSignalHandlerIsInstalled)
+{
+    const std::string in = dir.file("in.wav");
+    vorn::test::writeWav(in, 8000, 1, 0.2);
+    struct sigaction before{};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &before), 0);
+    MetaHarness h;
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", in, "-c:a", "copy", dir.file("o.wav")}), 0);
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGXCPU}) {
+        struct sigaction after{};
+        ASSERT_EQ(sigaction(sig, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, SIG_DFL) << sig;
+    }
+}
+
+TEST_F(MetaDriver, BenchmarkAllMarksEveryDecodeEncodeAndFlushCall)
+{
+    const std::string in = dir.file("in.wav");
+    vorn::test::writeWav(in, 44100, 2, 0.5);
+    const std::vector<std::string> args = {"halvoran", "-y", "-benchmark_all", "-i", in, "-c:a", "flac",
+                                           dir.file("o.flac")};
+    auto benchLines = [](const std::vector<std::string>& messages, const std::string& label) {
+        return std::count_if(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.rfind("bench: ", 0) == 0 && m.size() > label.size()
+                && m.compare(m.size() - label.size(), label.size(), label) == 0 && m[m.size() - label.size() - 1] == ' ';
+        });
+    };
+    MetaHarness h;
+    ASSERT_EQ(h.run(args), 0);
+    EXPECT_GT(benchLines(h.messages, "decode_audio 0.0 \n"), 10);
+    EXPECT_GE(benchLines(h.messages, "encode_audio 0.0 \n"), 4); // 4608-sample frames
+    EXPECT_EQ(benchLines(h.messages, "flush Audio 0.0 \n"), 1);
+
+    // the work-slot variant accepts the option and writes nothing
+    driver::DriverInstance slot("av_0", "av_0_debug_ts");
+    std::vector<std::string> messages;
+    slot.state().message_hook = [&](int, const std::string& text) { messages.push_back(text); };
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(slot.main(0, args, nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.rfind("bench: ", 0) == 0; }),
+              0);
 }
