@@ -8,6 +8,7 @@
 #include "Converter/driver/Terminal.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/SideData.h"
+#include "Converter/driver/VideoStats.h"
 
 extern "C" {
 #include <libavcodec/version.h>
@@ -535,7 +536,12 @@ int encodeFrame(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
             av_packet_unref(pkt);
             continue;
         }
+        const int size = pkt->size;
+        if (!audio)
+            read_quality_stats(ost, pkt);
         muxPacket(state, pkt, ost);
+        if (!audio && !state.opts.vstats_filename.empty() && size)
+            write_video_stats(state, ost, size);
         if (ost.pass_log_file && enc->stats_out)
             fputs(enc->stats_out, ost.pass_log_file);
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -104,4 +106,29 @@ TEST(VideoEncoderOptions, QuantiserRateAndKeyFrameSettings)
     // The quantiser settings change what is coded.
     EXPECT_NE(made[2].bytes, made[0].bytes);
     EXPECT_NE(made[3].bytes, made[0].bytes);
+}
+
+TEST(VideoEncoderOptions, VideoStatsGiveOneLinePerPacket)
+{
+    vorn::test::TempDir dir;
+    const std::string raw = dir.file("grey.rgb");
+    vorn::test::writeFile(raw, std::string(5 * 32 * 32 * 3, '\x80'));
+    const std::string log = dir.file("v.log");
+    DriverHarness h(vorn::test::Open::Everything);
+    ASSERT_EQ(h.run({"halvoran", "-y", "-vstats_file", log, "-psnr", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+                     "32x32", "-framerate", "5", "-i", raw, "-c:v", "mpeg2video", dir.file("v.avi")}),
+              0);
+    std::istringstream lines(vorn::test::readFile(log));
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line)) {
+        n++;
+        EXPECT_EQ(line.rfind("frame= " + std::string(5 - std::to_string(n).size(), ' ') + std::to_string(n) + " q= ", 0),
+                  0u)
+            << line;
+        EXPECT_NE(line.find(" PSNR= "), std::string::npos) << line;
+        EXPECT_NE(line.find(" f_size= "), std::string::npos) << line;
+        EXPECT_NE(line.find(n == 1 ? "type= I" : "type= P"), std::string::npos) << line;
+    }
+    EXPECT_EQ(n, 5);
 }
