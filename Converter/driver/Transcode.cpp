@@ -5,6 +5,7 @@
 #include "Converter/driver/ProgressReport.h"
 #include "Converter/driver/ReaderThreads.h"
 #include "Converter/driver/RunChecks.h"
+#include "Converter/driver/SdpOutput.h"
 #include "Converter/driver/Terminal.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/SideData.h"
@@ -335,6 +336,8 @@ int transcodeInit(DriverRunState& state)
             }
         }
     }
+    if (ret >= 0)
+        write_sdp(state);
     for (size_t i = 0; i < state.output_files.size(); i++)
         av_dump_format(state.output_files[i]->muxer, static_cast<int>(i), state.output_files[i]->muxer->url, 1);
     logStreamMapping(state);
