@@ -9,6 +9,7 @@
 #include "Converter/driver/Terminal.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/SideData.h"
+#include "Converter/driver/SubtitleHold.h"
 #include "Converter/driver/VideoStats.h"
 
 extern "C" {
@@ -977,17 +978,24 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
                       errorText(ret).c_str());
             if (state.opts.xerror)
                 return -1;
-        } else if (gotSub) {
-            got = 1;
-            ist.frames_decoded++;
-            if (sub.pts == AV_NOPTS_VALUE)
-                sub.pts = ist.pts;
+        }
+        auto sendOn = [&] {
             for (auto& ost : state.output_streams) {
                 if (ost->encodes && ost->encoder && ost->encoder->type == AVMEDIA_TYPE_SUBTITLE
                     && outputCheck(state, ist, istIndex, *ost))
                     encodeSubtitle(state, *ost, sub);
             }
             avsubtitle_free(&sub);
+        };
+        if (ret >= 0 && gotSub) {
+            got = 1;
+            ist.frames_decoded++;
+            if (sub.pts == AV_NOPTS_VALUE)
+                sub.pts = ist.pts;
+            if (!ist.fix_sub_duration || hold_subtitle(ist, sub))
+                sendOn();
+        } else if (!pkt && ist.fix_sub_duration && release_held_subtitle(ist, sub)) {
+            sendOn(); // the last one keeps its own duration
         }
     } else if (ist.decode_for) {
         AVCodecContext* dec = ist.decoder_context;
