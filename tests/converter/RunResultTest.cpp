@@ -145,11 +145,13 @@ TEST_F(RunResult, AttachmentNamesFromTheFileStayInTheCurrentFolder)
     EXPECT_FALSE(std::filesystem::exists("/tmp/abs.txt") && vorn::test::readFile("/tmp/abs.txt") == "liner notes");
 }
 
-TEST_F(RunResult, Mp3PacketsStepByOneFrame)
+TEST_F(RunResult, Mp3PacketsStepByOneFrameAndTheMappingIsLogged)
 {
     DriverHarness h(vorn::test::Open::Everything);
     const std::string out = dir.file("o.mp3");
     ASSERT_EQ(h.run({"halvoran", "-y", "-i", input, "-codec:a", "libmp3lame", "-b:a", "192k", out}), 0);
+    EXPECT_TRUE(h.logged("Stream mapping:\n", AV_LOG_INFO));
+    EXPECT_TRUE(h.logged("  Stream #0:0 -> #0:0 (pcm_s16le (native) -> mp3 (libmp3lame))\n", AV_LOG_INFO));
     std::vector<int64_t> starts;
     EXPECT_NEAR(audioSeconds(out, &starts), 2.0, 0.05);
     ASSERT_GT(starts.size(), 70u);
