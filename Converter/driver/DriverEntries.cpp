@@ -17,4 +17,9 @@ VORN_DRIVER_ENTRIES(1)
 VORN_DRIVER_ENTRIES(2)
 VORN_DRIVER_ENTRIES(3)
 VORN_DRIVER_ENTRIES(4)
+
+int32_t meta_encoder_main(int argc, char** argv, meta_encoder_progress_fn progress)
+{
+    return driver::DriverInstance::metadataInstance().metaMain(argc, argv, progress);
+}
 }

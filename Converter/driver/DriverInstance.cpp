@@ -1,9 +1,15 @@
 #include "Converter/driver/DriverInstance.h"
 
+#include "Converter/driver/Benchmark.h"
 #include "Converter/driver/DriverStages.h"
+#include "Converter/driver/Keyboard.h"
+#include "Converter/driver/LogPrescan.h"
 #include "Converter/driver/OptionTable.h"
+#include "Converter/driver/ReportFile.h"
+#include "Converter/driver/Terminal.h"
 
 extern "C" {
+#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
@@ -18,6 +24,7 @@ extern "C" {
 #include <cstdio>
 #include <locale.h>
 #include <memory>
+#include <optional>
 #include <mutex>
 
 namespace driver {
@@ -34,6 +41,7 @@ extern "C" void driverSignalHandler(int sig)
     if (!state)
         return;
     state->stop_flag.store(sig);
+    terminal_restore();
     if (state->signal_count.fetch_add(1) + 1 > 3) {
         static const char message[] = "Received > 3 system signals, hard exiting\n";
         ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
@@ -41,6 +49,39 @@ extern "C" void driverSignalHandler(int sig)
         _exit(123);
     }
 }
+
+// The driver's signal handlers for one run of the command-line program; the actions found before
+// are given back when the run ends.
+class ScopedSignalHandlers {
+public:
+    ScopedSignalHandlers(DriverRunState& state, bool withQuit)
+    {
+        g_signalTarget.store(&state);
+        struct sigaction action{};
+        action.sa_handler = driverSignalHandler;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < kSignals.size(); i++) {
+            if (kSignals[i] == SIGQUIT && !withQuit)
+                continue;
+            installed_[i] = sigaction(kSignals[i], &action, &previous_[i]) == 0;
+        }
+    }
+    ~ScopedSignalHandlers()
+    {
+        for (size_t i = 0; i < kSignals.size(); i++) {
+            if (installed_[i])
+                sigaction(kSignals[i], &previous_[i], nullptr);
+        }
+        g_signalTarget.store(nullptr);
+    }
+    ScopedSignalHandlers(const ScopedSignalHandlers&) = delete;
+    ScopedSignalHandlers& operator=(const ScopedSignalHandlers&) = delete;
+
+private:
+    static constexpr std::array<int, 4> kSignals = {SIGQUIT, SIGINT, SIGTERM, SIGXCPU};
+    std::array<struct sigaction, 4> previous_{};
+    std::array<bool, 4> installed_{};
+};
 
 // Numbers are read and written in the C locale on the run's thread whatever the process's
 // language; uselocale changes only this thread.
@@ -63,13 +104,6 @@ private:
     locale_t previous_;
 };
 
-int64_t userCpuMicroseconds()
-{
-    struct rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<int64_t>(usage.ru_utime.tv_sec) * 1000000 + usage.ru_utime.tv_usec;
-}
-
 std::string errorText(int code)
 {
     char buf[128];
@@ -79,10 +113,12 @@ std::string errorText(int code)
 
 } // namespace
 
-DriverInstance::DriverInstance(std::string name, std::string debugTsName)
+DriverInstance::DriverInstance(std::string name, std::string debugTsName, Variant variant)
     : name_(std::move(name))
+    , variant_(variant)
     , table_(makeOptionTable(debugTsName))
 {
+    state_.metadata_variant = variant == Variant::Metadata;
     stages_.openInput = open_input_file;
     stages_.openOutput = open_output_file;
     stages_.initComplexGraph = init_complex_filtergraph;
@@ -105,7 +141,7 @@ DriverInstance& DriverInstance::workSlot(int n)
 
 DriverInstance& DriverInstance::metadataInstance()
 {
-    static DriverInstance instance("meta", "meta_debug_ts");
+    static DriverInstance instance("meta", "meta_debug_ts", Variant::Metadata);
     return instance;
 }
 
@@ -124,6 +160,25 @@ int DriverInstance::main(int32_t encodeIndex, const std::vector<std::string>& ar
 {
     if (args.empty())
         return -1;
+    return enter(encodeIndex, args, progress, nullptr);
+}
+
+int DriverInstance::metaMain(int argc, char** argv, DriverMetaProgressFn progress)
+{
+    std::vector<std::string> args;
+    for (int i = 0; argv && i < argc; i++)
+        args.emplace_back(argv[i] ? argv[i] : "");
+    return metaMain(args, progress);
+}
+
+int DriverInstance::metaMain(const std::vector<std::string>& args, DriverMetaProgressFn progress)
+{
+    return enter(0, args, nullptr, progress);
+}
+
+int DriverInstance::enter(int32_t encodeIndex, const std::vector<std::string>& args, DriverProgressFn progress,
+                          DriverMetaProgressFn metaProgress)
+{
     bool idle = false;
     if (!running_.compare_exchange_strong(idle, true)) {
         // The running conversion owns the run state; report without touching it.
@@ -131,7 +186,7 @@ int DriverInstance::main(int32_t encodeIndex, const std::vector<std::string>& ar
         return -1;
     }
     ScopedCLocale cLocale;
-    const int ret = run(encodeIndex, args, progress);
+    const int ret = run(encodeIndex, args, progress, metaProgress);
     running_.store(false);
     return ret;
 }
@@ -148,25 +203,20 @@ void DriverInstance::echo(const std::vector<std::string>& args) const
     fflush(stdout);
 }
 
-void DriverInstance::installSignalHandlers()
+int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, DriverProgressFn progress,
+                        DriverMetaProgressFn metaProgress)
 {
-    g_signalTarget.store(&state_);
-    struct sigaction action{};
-    action.sa_handler = driverSignalHandler;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGXCPU})
-        sigaction(sig, &action, nullptr);
-}
-
-int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, DriverProgressFn progress)
-{
+    const bool meta = variant_ == Variant::Metadata;
     state_.beginRun(encodeIndex, progress);
+    state_.meta_progress = metaProgress;
     echo(args);
     // Process-wide settings: made once, so concurrent runs never race on them.
     static std::once_flag logSetUp;
     std::call_once(logSetUp, [] { av_log_set_flags(AV_LOG_SKIP_REPEATED); });
     if (state_.command_line)
         setvbuf(stderr, nullptr, _IONBF, 0);
+    if (meta)
+        prescan_log_options(args, table_, kProgramName);
     if (args.size() >= 2 && args[1] == "-d") {
         // Silences this instance's own messages. Inside the application the process-wide log
         // sink stays, so other instances and the application keep their log; the standalone
@@ -176,11 +226,30 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
             av_log_set_callback([](void*, int, const char*, va_list) {});
         args.erase(args.begin());
     }
+    if (meta) {
+        static std::once_flag devices;
+        std::call_once(devices, [] { avdevice_register_all(); });
+    }
     avformat_network_init();
+    // Only the command-line program catches signals and, in the metadata variant, reads keys
+    // from its terminal; inside the application neither standard input nor the signal
+    // dispositions of the process are touched.
+    std::optional<ScopedSignalHandlers> signals;
+    const bool keyboard = meta && state_.command_line && !state_.silent_log;
     if (state_.command_line)
-        installSignalHandlers();
+        signals.emplace(state_, keyboard);
+    if (keyboard) {
+        terminal_setup();
+        state_.key_check = [this](int64_t now) { return keyboard_check(state_, now, lastKeyTime_); };
+    } else {
+        state_.key_check = nullptr;
+    }
 
-    int ret = parseAndOpen(args);
+    int ret = 0;
+    if (args.empty())
+        inputGroups_ = outputGroups_ = 0;
+    else
+        ret = parseAndOpen(args);
     if (ret >= 0 && outputGroups_ == 0 && inputGroups_ == 0) {
         state_.log(AV_LOG_INFO, "Hyper fast Audio and Video encoder\n");
         state_.log(AV_LOG_INFO, "usage: %s [options] [[infile options] -i infile]... {[outfile options] outfile}...\n",
@@ -195,10 +264,13 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
 
     int result = -1;
     if (ret >= 0) {
-        const int64_t before = userCpuMicroseconds();
+        const int64_t before = user_cpu_microseconds();
+        state_.benchmark_mark = before;
         const bool failed = stages_.transcode(state_) < 0;
-        const int64_t spent = userCpuMicroseconds() - before;
-        if (state_.opts.benchmark)
+        const int64_t spent = user_cpu_microseconds() - before;
+        if (failed && meta) {
+            result = -1;
+        } else if (state_.opts.benchmark)
             state_.log(AV_LOG_INFO, "bench: utime=%0.3fs\n", spent / 1000000.0);
         state_.log(AV_LOG_DEBUG, "%llu frames successfully decoded, %llu decoding errors\n",
                    static_cast<unsigned long long>(state_.decoded_frames),
@@ -208,13 +280,17 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
             getrusage(RUSAGE_SELF, &usage);
             state_.log(AV_LOG_INFO, "bench: maxrss=%ikB\n", static_cast<int>(usage.ru_maxrss));
         }
-        result = failed ? -1 : state_.run_result;
+        if (!(failed && meta))
+            result = failed ? -1 : state_.run_result;
     }
 
     state_.endRun();
     avformat_network_deinit();
-    if (state_.command_line)
-        g_signalTarget.store(nullptr);
+    if (meta) {
+        terminal_restore();
+        report_close();
+    }
+    state_.key_check = nullptr;
     return result;
 }
 

@@ -26,7 +26,12 @@ public:
         std::function<int(DriverRunState&)> transcode;
     };
 
-    DriverInstance(std::string name, std::string debugTsName);
+    // The work-slot variant, or the tag writer's metadata variant (log-option pre-scan and
+    // report, reader threads for two or more inputs, benchmark lines, and in the command-line
+    // program the terminal and keyboard commands).
+    enum class Variant { WorkSlot, Metadata };
+
+    DriverInstance(std::string name, std::string debugTsName, Variant variant = Variant::WorkSlot);
     DriverInstance(const DriverInstance&) = delete;
     DriverInstance& operator=(const DriverInstance&) = delete;
 
@@ -45,6 +50,10 @@ public:
     // output, or the transcode set-up failed; else 0, or 1 after a failed packet write.
     int main(int32_t encodeIndex, int argc, char** argv, DriverProgressFn progress);
     int main(int32_t encodeIndex, const std::vector<std::string>& args, DriverProgressFn progress);
+    // The metadata variant's entry: an empty vector is allowed (usage, -1); a run stopped before
+    // its outputs were complete returns 1.
+    int metaMain(int argc, char** argv, DriverMetaProgressFn progress);
+    int metaMain(const std::vector<std::string>& args, DriverMetaProgressFn progress);
 
     void cancel() { state_.stop_flag.store(1, std::memory_order_relaxed); }
     void resetCancel() { state_.stop_flag.store(0, std::memory_order_relaxed); }
@@ -59,11 +68,15 @@ public:
 private:
     int openGroups(OptionParser& parser, std::vector<DriverOptionGroup>& groups, const char* kind,
                    const Stages::OpenFile& open);
-    int run(int32_t encodeIndex, std::vector<std::string> args, DriverProgressFn progress);
+    int enter(int32_t encodeIndex, const std::vector<std::string>& args, DriverProgressFn progress,
+              DriverMetaProgressFn metaProgress);
+    int run(int32_t encodeIndex, std::vector<std::string> args, DriverProgressFn progress,
+            DriverMetaProgressFn metaProgress);
     void echo(const std::vector<std::string>& args) const;
-    void installSignalHandlers();
 
     std::string name_;
+    Variant variant_;
+    int64_t lastKeyTime_ = 0;
     std::vector<DriverOptionDef> table_;
     DriverRunState state_;
     Stages stages_;

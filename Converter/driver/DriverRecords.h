@@ -8,6 +8,7 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/eval.h>
+#include <libavutil/threadmessage.h>
 }
 
 #include <climits>
@@ -15,6 +16,7 @@ extern "C" {
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Per-run records of the conversion driver. Each record owns the FFmpeg objects it made and
@@ -22,7 +24,10 @@ extern "C" {
 namespace driver {
 
 struct DriverFilterGraph;
+struct DriverInputFile;
 struct DriverInputStream;
+
+void stop_reader(DriverInputFile& file); // ReaderThreads.cpp
 struct DriverOutputStream;
 
 struct DriverInputFilter {
@@ -81,11 +86,21 @@ struct DriverInputFile {
     int stream_count_warned = 0;
     int native_rate = 0;
     int accurate_seek = 1;
+    // reader thread of the metadata variant
+    int queue_length = 8;
+    int non_blocking = 0;
+    AVThreadMessageQueue* packet_queue = nullptr; // messages are AVPacket*
+    std::thread reader_thread;
+    int reader_joined = 0;
 
     DriverInputFile() = default;
     DriverInputFile(const DriverInputFile&) = delete;
     DriverInputFile& operator=(const DriverInputFile&) = delete;
-    ~DriverInputFile() { avformat_close_input(&demuxer); }
+    ~DriverInputFile()
+    {
+        stop_reader(*this); // the reader reads the demuxer
+        avformat_close_input(&demuxer);
+    }
 };
 
 struct DriverInputStream {
@@ -238,6 +253,8 @@ struct DriverOutputStream {
         av_expr_free(forced_kf_expr);
         if (pass_log_file)
             fclose(pass_log_file);
+        if (encoder_context)
+            av_freep(&encoder_context->stats_in); // set by the driver for a second pass
         avcodec_free_context(&encoder_context);
     }
 };

@@ -61,6 +61,7 @@ void DriverRunState::beginRun(int32_t encodeIndex, DriverProgressFn progressFn)
 {
     encode_index = encodeIndex;
     progress = progressFn;
+    meta_progress = nullptr;
     input_streams.clear();
     input_files.clear();
     output_streams.clear();

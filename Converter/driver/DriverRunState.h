@@ -19,6 +19,8 @@ namespace driver {
 // Progress function of the work-slot variant: encode index, duration and position (seconds).
 extern "C" {
 typedef void (*DriverProgressFn)(int32_t* encodeIndex, int32_t* duration, uint32_t* position);
+// Progress function of the metadata variant: duration and position (seconds).
+typedef void (*DriverMetaProgressFn)(int32_t* duration, uint32_t* position);
 }
 
 // Values of the global option rows; every run starts from these defaults.
@@ -96,6 +98,13 @@ struct DriverRunState {
 
     // set by the entry for the standalone program only
     bool command_line = false;
+
+    // metadata variant: reader threads, benchmark lines, a stopped run is not a success
+    bool metadata_variant = false;
+    DriverMetaProgressFn meta_progress = nullptr;
+    int64_t benchmark_mark = 0; // user CPU microseconds at the last benchmark mark
+    // Keyboard check of the metadata program, once per loop turn; true ends the loop.
+    std::function<bool(int64_t now)> key_check;
 
     Clock clock;             // monotonic microseconds
     MessageHook message_hook; // also receives every message of this instance

@@ -178,8 +178,17 @@ void dumpAttachments(DriverRunState& state, const DriverOptionsContext& o, AVFor
             }
             std::string name = entry.str;
             if (name.empty()) {
-                if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "filename", nullptr, 0))
-                    name = e->value;
+                if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "filename", nullptr, 0)) {
+                    // The tag comes from the file: only its base name, in the current folder.
+                    const std::string tag = e->value;
+                    const std::string base = tag.substr(tag.find_last_of('/') + 1);
+                    if (base.empty() || base == "." || base == "..") {
+                        state.log(AV_LOG_ERROR, "Refusing the attachment file name '%s' of stream #%d:%d.\n",
+                                  tag.c_str(), fileIndex, st->index);
+                        continue;
+                    }
+                    name = base;
+                }
             }
             if (name.empty()) {
                 state.log(AV_LOG_FATAL, "No filename specified and no 'filename' tagin stream #%d:%d.\n", fileIndex,
@@ -347,6 +356,7 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
     file->stream_count = static_cast<int>(ic->nb_streams);
     file->native_rate = o.rate_emu;
     file->accurate_seek = o.accurate_seek;
+    file->queue_length = o.thread_queue_size > 0 ? o.thread_queue_size : 8;
 
     // The record owns the demuxer from here on, also when a stream fails below.
     state.input_files.push_back(std::move(file));

@@ -2,6 +2,7 @@
 
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/StreamOptions.h"
+#include "Converter/driver/VideoEncoderOptions.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -307,6 +308,8 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
             state.log(AV_LOG_FATAL, "Unknown pixel format requested: %s.\n", pixFmt.c_str());
             return nullptr;
         }
+        if (!apply_video_encoder_options(state, o, oc, ost))
+            return nullptr;
         break;
     }
     case AVMEDIA_TYPE_SUBTITLE: {

@@ -50,7 +50,7 @@ void report_progress(DriverRunState& state, bool isLast, int64_t now)
         if (pts == AV_NOPTS_VALUE || us > pts)
             pts = us;
     }
-    if (!state.progress)
+    if (!state.progress && !state.meta_progress)
         return;
 
     int32_t index = state.encode_index;
@@ -59,7 +59,10 @@ void report_progress(DriverRunState& state, bool isLast, int64_t now)
         duration = state.input_files[0]->demuxer->duration;
     int32_t durationSeconds = static_cast<int32_t>(wholeSeconds(duration));
     uint32_t position = static_cast<uint32_t>(wholeSeconds(pts == AV_NOPTS_VALUE ? 0 : std::llabs(pts)));
-    state.progress(&index, &durationSeconds, &position);
+    if (state.meta_progress)
+        state.meta_progress(&durationSeconds, &position);
+    else
+        state.progress(&index, &durationSeconds, &position);
 }
 
 } // namespace driver

@@ -1,7 +1,16 @@
+#include "Converter/driver/Benchmark.h"
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/FilterGraph.h"
+#include "Converter/driver/ForcedKeyFrames.h"
 #include "Converter/driver/ProgressReport.h"
+#include "Converter/driver/ReaderThreads.h"
+#include "Converter/driver/RunChecks.h"
+#include "Converter/driver/SdpOutput.h"
+#include "Converter/driver/Terminal.h"
 #include "Converter/driver/SetupHelpers.h"
+#include "Converter/driver/SideData.h"
+#include "Converter/driver/SubtitleHold.h"
+#include "Converter/driver/VideoStats.h"
 
 extern "C" {
 #include <libavcodec/version.h>
@@ -55,6 +64,8 @@ int setupStreamCopy(DriverRunState& state, DriverOutputStream& ost)
     ost.stream->time_base = ist.stream->time_base;
     ost.stream->avg_frame_rate = ist.stream->avg_frame_rate;
     ost.stream->r_frame_rate = ist.stream->r_frame_rate;
+    if ((ret = copy_stream_side_data(ist.stream, ost.stream, !ost.rotation_set)) < 0)
+        return ret;
     if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
         if (state.opts.vol != 256) {
             state.log(AV_LOG_FATAL, "-acodec copy and -vol are incompatible (frames are not decoded)\n");
@@ -152,6 +163,9 @@ int setupEncoder(DriverRunState& state, DriverOutputStream& ost)
         enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
         enc->framerate = ost.frame_rate;
         ost.stream->avg_frame_rate = ost.frame_rate;
+        const int ret = setup_forced_key_frames(state, ost, state.output_files[ost.file_index]->muxer);
+        if (ret < 0)
+            return ret;
     } else {
         state.log(AV_LOG_ERROR, "Encoding of %s streams is not supported.\n",
                   av_get_media_type_string(enc->codec_type));
@@ -323,6 +337,8 @@ int transcodeInit(DriverRunState& state)
             }
         }
     }
+    if (ret >= 0)
+        write_sdp(state);
     for (size_t i = 0; i < state.output_files.size(); i++)
         av_dump_format(state.output_files[i]->muxer, static_cast<int>(i), state.output_files[i]->muxer->url, 1);
     logStreamMapping(state);
@@ -501,9 +517,20 @@ int initBitstreamFilters(DriverRunState& state, DriverOutputStream& ost)
 int encodeFrame(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
 {
     AVCodecContext* enc = ost.encoder_context;
+    const bool audio = enc->codec_type == AVMEDIA_TYPE_AUDIO;
+    auto mark = [&] {
+        if (!frame)
+            benchmark_mark(state, "flush %s %d.%d", audio ? "Audio" : "Video", ost.file_index, ost.index);
+        else
+            benchmark_mark(state, audio ? "encode_audio %d.%d" : "encode_video %d.%d", ost.file_index, ost.index);
+    };
+    benchmark_mark(state);
     int ret = avcodec_send_frame(enc, frame);
-    if (ret < 0 && ret != AVERROR_EOF)
+    if (ret < 0 && ret != AVERROR_EOF) {
+        if (!audio)
+            mark();
         return ret;
+    }
     AVPacket* pkt = av_packet_alloc();
     if (!pkt)
         return AVERROR(ENOMEM);
@@ -513,10 +540,20 @@ int encodeFrame(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
             av_packet_unref(pkt);
             continue;
         }
+        const int size = pkt->size;
+        if (!audio)
+            read_quality_stats(ost, pkt);
         muxPacket(state, pkt, ost);
+        if (!audio && !state.opts.vstats_filename.empty() && size)
+            write_video_stats(state, ost, size);
+        if (ost.pass_log_file && enc->stats_out)
+            fputs(enc->stats_out, ost.pass_log_file);
     }
     av_packet_free(&pkt);
-    return ret == AVERROR(EAGAIN) || ret == AVERROR_EOF ? 0 : ret;
+    ret = ret == AVERROR(EAGAIN) || ret == AVERROR_EOF ? 0 : ret;
+    if (ret >= 0 || !audio)
+        mark();
+    return ret;
 }
 
 void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
@@ -528,8 +565,10 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
     ost.next_pts = frame->pts + frame->nb_samples;
     ost.samples_encoded += frame->nb_samples;
     ost.frames_encoded++;
-    if (encodeFrame(state, ost, frame) < 0)
+    if (encodeFrame(state, ost, frame) < 0) {
         state.log(AV_LOG_FATAL, "Audio encoding failed (avcodec_encode_audio2)\n");
+        state.run_result = 1;
+    }
 }
 
 // The video sync method in force for ost: -vsync, or the muxer's kind when automatic.
@@ -556,14 +595,16 @@ void encodeOnePicture(DriverRunState& state, DriverOutputStream& ost, AVFrame* p
     if (!withinRecordingTime(state, ost))
         return;
     picture->quality = ost.encoder_context->global_quality;
-    picture->pict_type = AV_PICTURE_TYPE_NONE;
+    picture->pict_type = take_forced_key_frame(state, ost, picture) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (ost.top_field_first >= 0) {
         picture->top_field_first = ost.top_field_first;
         picture->interlaced_frame = 1;
     }
     ost.frames_encoded++;
-    if (encodeFrame(state, ost, picture) < 0)
+    if (encodeFrame(state, ost, picture) < 0) {
         state.log(AV_LOG_FATAL, "Video encoding failed\n");
+        state.run_result = 1;
+    }
     ost.next_pts++;
     ost.frames_accepted++;
 }
@@ -702,6 +743,7 @@ void encodeSubtitle(DriverRunState& state, DriverOutputStream& ost, const AVSubt
                                                  static_cast<int>(state.subtitle_buffer.size()), &sub);
         if (size < 0) {
             state.log(AV_LOG_FATAL, "Subtitle encoding failed\n");
+            state.run_result = 1;
             return;
         }
         AVPacket* pkt = av_packet_alloc();
@@ -787,7 +829,10 @@ void copyPacket(DriverRunState& state, DriverInputStream& ist, DriverOutputStrea
     const AVRational us{1, AV_TIME_BASE};
     if (!ost.frames_accepted && !(pkt->flags & AV_PKT_FLAG_KEY) && !ost.copy_initial_nonkeyframes)
         return;
-    if (!ost.frames_accepted && ost.copy_prior_start <= 0) {
+    // Without a start time the leading packets (an encoder's priming frames, with times below
+    // zero) belong to the stream and are copied; -copypriorss 0 drops them all the same.
+    const bool cutAtStart = ost.copy_prior_start == 0 || (ost.copy_prior_start < 0 && of.start_time != AV_NOPTS_VALUE);
+    if (!ost.frames_accepted && cutAtStart) {
         const int64_t t = pkt->pts != AV_NOPTS_VALUE ? av_rescale_q(pkt->pts, ist.stream->time_base, us) : ist.pts;
         if (t < start)
             return;
@@ -933,20 +978,30 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
                       errorText(ret).c_str());
             if (state.opts.xerror)
                 return -1;
-        } else if (gotSub) {
-            got = 1;
-            ist.frames_decoded++;
-            if (sub.pts == AV_NOPTS_VALUE)
-                sub.pts = ist.pts;
+        }
+        auto sendOn = [&] {
             for (auto& ost : state.output_streams) {
                 if (ost->encodes && ost->encoder && ost->encoder->type == AVMEDIA_TYPE_SUBTITLE
                     && outputCheck(state, ist, istIndex, *ost))
                     encodeSubtitle(state, *ost, sub);
             }
             avsubtitle_free(&sub);
+        };
+        if (ret >= 0 && gotSub) {
+            got = 1;
+            ist.frames_decoded++;
+            if (sub.pts == AV_NOPTS_VALUE)
+                sub.pts = ist.pts;
+            if (!ist.fix_sub_duration || hold_subtitle(ist, sub))
+                sendOn();
+        } else if (!pkt && ist.fix_sub_duration && release_held_subtitle(ist, sub)) {
+            sendOn(); // the last one keeps its own duration
         }
     } else if (ist.decode_for) {
         AVCodecContext* dec = ist.decoder_context;
+        const bool benchmarked = dec->codec_type == AVMEDIA_TYPE_AUDIO || dec->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (benchmarked)
+            benchmark_mark(state);
         int ret = avcodec_send_packet(dec, pkt);
         if (ret < 0 && ret != AVERROR_EOF) {
             state.decode_errors++;
@@ -986,6 +1041,9 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
             if (ret < 0)
                 return ret;
         }
+        if (benchmarked)
+            benchmark_mark(state, dec->codec_type == AVMEDIA_TYPE_AUDIO ? "decode_audio %d.%d" : "decode_video %d.%d",
+                           ist.file_index, ist.stream->index);
         if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
             state.decode_errors++;
             state.log(AV_LOG_ERROR, "Error while decoding stream #%d:%d: %s\n", ist.file_index, ist.stream->index,
@@ -1158,7 +1216,7 @@ int processInput(DriverRunState& state, int fileIndex)
     AVPacket* pkt = av_packet_alloc();
     if (!pkt)
         return AVERROR(ENOMEM);
-    int ret = av_read_frame(ic, pkt);
+    int ret = file.packet_queue ? receive_packet(file, pkt) : av_read_frame(ic, pkt);
     if (ret == AVERROR(EAGAIN)) {
         file.would_block = 1;
         av_packet_free(&pkt);
@@ -1166,8 +1224,13 @@ int processInput(DriverRunState& state, int fileIndex)
     }
     if (ret < 0) {
         av_packet_free(&pkt);
-        if (ret != AVERROR_EOF && state.opts.xerror)
-            return -1;
+        if (ret != AVERROR_EOF) {
+            if (state.opts.xerror)
+                return -1;
+            // What was read is still finished and written, but the run did not read its input.
+            state.log(AV_LOG_ERROR, "Error reading input file #%d: %s\n", fileIndex, errorText(ret).c_str());
+            state.run_result = 1;
+        }
         for (int i = 0; i < file.stream_count; i++) {
             const int index = file.first_stream + i;
             DriverInputStream& ist = *state.input_streams[index];
@@ -1210,6 +1273,10 @@ int processInput(DriverRunState& state, int fileIndex)
     if (ist.discard) {
         av_packet_free(&pkt);
         return 0;
+    }
+    if (ist.packets_read == 1 && (ret = add_stream_side_data(ist.stream, pkt, !ist.autorotate)) < 0) {
+        av_packet_free(&pkt);
+        return ret;
     }
     correctTimestampWrap(file, ist, pkt);
     const AVRational us{1, AV_TIME_BASE};
@@ -1310,6 +1377,7 @@ void flushEncoders(DriverRunState& state)
         if (ret < 0) {
             state.log(AV_LOG_FATAL, "%s encoding failed: %s\n",
                       enc->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio" : "Video", errorText(ret).c_str());
+            state.run_result = 1;
             return;
         }
     }
@@ -1324,13 +1392,20 @@ int run_transcode(DriverRunState& state)
         return ret;
     if (state.opts.stdin_interaction && state.command_line)
         state.log(AV_LOG_INFO, "Press [q] to stop, [?] for help\n");
+    if (state.metadata_variant && state.input_files.size() >= 2 && (ret = start_readers(state)) < 0) {
+        stop_readers(state);
+        return ret;
+    }
 
+    bool stopped = true;
     while (!state.stop_flag.load(std::memory_order_relaxed)) {
         const int64_t now = state.clock();
-        if (state.opts.stdin_interaction && state.signal_count.load())
+        if (state.opts.stdin_interaction
+            && (state.key_check ? state.key_check(now) : state.signal_count.load() != 0))
             break;
         if (!needOutput(state)) {
             state.log(AV_LOG_VERBOSE, "No more output streams to write to, finishing.\n");
+            stopped = false;
             break;
         }
         ret = transcodeStep(state);
@@ -1338,10 +1413,17 @@ int run_transcode(DriverRunState& state)
             continue;
         if (ret < 0) {
             state.log(AV_LOG_ERROR, "Error while filtering: %s\n", errorText(ret).c_str());
+            stopped = false;
             break;
         }
         report_progress(state, false, now);
     }
+    // A tag rewrite stopped halfway holds only part of its source: never report it as a success.
+    if (state.metadata_variant && stopped && needOutput(state)) {
+        state.log(AV_LOG_WARNING, "Conversion stopped before the end of its input.\n");
+        state.run_result = 1;
+    }
+    stop_readers(state);
 
     for (size_t i = 0; i < state.input_streams.size(); i++) {
         DriverInputStream& ist = *state.input_streams[i];
@@ -1361,8 +1443,9 @@ int run_transcode(DriverRunState& state)
             encodeVideo(state, *ost, nullptr, 0);
     }
     flushEncoders(state);
-    for (auto& of : state.output_files)
-        av_write_trailer(of->muxer);
+    terminal_restore();
+    write_trailers(state);
+    check_decode_error_rate(state);
     report_progress(state, true, state.clock());
     return 0;
 }

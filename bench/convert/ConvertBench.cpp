@@ -1,0 +1,176 @@
+// Seconds of audio converted per second of wall time: one driver job (WAV to FLAC) against a bare
+// libavcodec loop doing the same decode and encode on the same input, then five work slots at
+// once against one.
+#include "Converter/driver/DriverEntries.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kSeconds = 120.0; // length of the input
+constexpr int kSlots = 5;
+
+using Clock = std::chrono::steady_clock;
+using Entry = int32_t (*)(int32_t, int, char**, av_encoder_progress_fn);
+const Entry kEntries[kSlots] = {av_0_encoder_main, av_1_encoder_main, av_2_encoder_main, av_3_encoder_main,
+                                av_4_encoder_main};
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One silent driver run in slot n; true on success.
+bool driverJob(int n, const std::string& input, const std::string& output)
+{
+    std::vector<std::string> args = {"vorn-convert", "-d", "-y", "-i", input, "-codec:a", "flac", output};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    return kEntries[n](n, static_cast<int>(argv.size()), argv.data(), nullptr) == 0;
+}
+
+// Sends frame (none to flush) and counts the packets; false on an encoder error.
+bool encode(AVCodecContext* enc, AVFrame* frame, AVPacket* pkt, long& packets)
+{
+    if (avcodec_send_frame(enc, frame) < 0)
+        return false;
+    int ret;
+    while ((ret = avcodec_receive_packet(enc, pkt)) >= 0) {
+        packets++;
+        av_packet_unref(pkt);
+    }
+    return ret == AVERROR(EAGAIN) || ret == AVERROR_EOF;
+}
+
+// The same work with nothing around it: demux, decode, encoder-sized frames, encode.
+bool bareLoop(const std::string& input)
+{
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, input.c_str(), nullptr, nullptr) < 0)
+        return false;
+    bool ok = avformat_find_stream_info(ic, nullptr) >= 0 && ic->nb_streams == 1;
+    const AVCodecParameters* par = ok ? ic->streams[0]->codecpar : nullptr;
+    const AVCodec* decoder = par ? avcodec_find_decoder(par->codec_id) : nullptr;
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_FLAC);
+    AVCodecContext* dec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    AVCodecContext* enc = encoder ? avcodec_alloc_context3(encoder) : nullptr;
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    AVFrame* chunk = av_frame_alloc();
+    AVAudioFifo* fifo = nullptr;
+    ok = ok && dec && enc && pkt && frame && chunk && avcodec_parameters_to_context(dec, par) >= 0
+        && avcodec_open2(dec, decoder, nullptr) >= 0;
+    if (ok) {
+        enc->sample_rate = dec->sample_rate;
+        enc->sample_fmt = dec->sample_fmt;
+        enc->time_base = AVRational{1, dec->sample_rate};
+        ok = av_channel_layout_copy(&enc->ch_layout, &dec->ch_layout) >= 0 && avcodec_open2(enc, encoder, nullptr) >= 0
+            && (fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, enc->frame_size));
+    }
+    long packets = 0;
+    int64_t pts = 0;
+    auto drainFifo = [&](bool all) {
+        while (ok && (av_audio_fifo_size(fifo) >= enc->frame_size || (all && av_audio_fifo_size(fifo) > 0))) {
+            av_frame_unref(chunk);
+            chunk->nb_samples = std::min(enc->frame_size, av_audio_fifo_size(fifo));
+            chunk->format = enc->sample_fmt;
+            chunk->sample_rate = enc->sample_rate;
+            ok = av_channel_layout_copy(&chunk->ch_layout, &enc->ch_layout) >= 0 && av_frame_get_buffer(chunk, 0) >= 0
+                && av_audio_fifo_read(fifo, reinterpret_cast<void**>(chunk->data), chunk->nb_samples) >= 0;
+            chunk->pts = pts;
+            pts += chunk->nb_samples;
+            ok = ok && encode(enc, chunk, pkt, packets);
+        }
+    };
+    auto decode = [&](const AVPacket* in) {
+        ok = avcodec_send_packet(dec, in) >= 0;
+        while (ok && avcodec_receive_frame(dec, frame) >= 0) {
+            ok = av_audio_fifo_write(fifo, reinterpret_cast<void**>(frame->data), frame->nb_samples) >= 0;
+            av_frame_unref(frame);
+            drainFifo(false);
+        }
+    };
+    while (ok && av_read_frame(ic, pkt) >= 0) {
+        decode(pkt);
+        av_packet_unref(pkt);
+    }
+    if (ok)
+        decode(nullptr);
+    drainFifo(true);
+    ok = ok && encode(enc, nullptr, pkt, packets) && packets > 0;
+    av_audio_fifo_free(fifo);
+    av_frame_free(&chunk);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&enc);
+    avcodec_free_context(&dec);
+    avformat_close_input(&ic);
+    return ok;
+}
+
+} // namespace
+
+int main()
+{
+    vorn::test::TempDir dir;
+    const std::string input = dir.file("in.wav");
+    vorn::test::writeWav(input, 44100, 2, kSeconds);
+    av_log_set_level(AV_LOG_QUIET);
+    // The driver echoes every vector on standard output: send it away while the jobs run.
+    std::fflush(stdout);
+    const int kept = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (kept < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0)
+        return 1;
+    close(null);
+
+    auto start = Clock::now();
+    const bool bareOk = bareLoop(input);
+    const double bare = kSeconds / since(start);
+
+    start = Clock::now();
+    const bool oneOk = driverJob(0, input, dir.file("one.flac"));
+    const double one = kSeconds / since(start);
+
+    bool allOk = true;
+    std::vector<char> results(kSlots, 0);
+    start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kSlots; n++)
+        threads.emplace_back([&, n] { results[n] = driverJob(n, input, dir.file("slot" + std::to_string(n) + ".flac")); });
+    for (std::thread& t : threads)
+        t.join();
+    const double five = kSlots * kSeconds / since(start);
+    for (char r : results)
+        allOk = allOk && r;
+
+    std::fflush(stdout);
+    if (dup2(kept, STDOUT_FILENO) < 0)
+        return 1;
+    close(kept);
+    if (!bareOk || !oneOk || !allOk) {
+        std::fprintf(stderr, "convert: a run failed (bare %d, one job %d, five jobs %d)\n", bareOk, oneOk, allOk);
+        return 1;
+    }
+    std::printf("bare decode-encode loop: %.1f s of audio/s (1.00x)\n", bare);
+    std::printf("one conversion job: %.1f s of audio/s (%.2fx the bare loop)\n", one, one / bare);
+    std::printf("five jobs at once: %.1f s of audio/s (%.2fx one job)\n", five, five / one);
+    return 0;
+}

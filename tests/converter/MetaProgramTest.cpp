@@ -1,0 +1,204 @@
+// vorn-meta-convert in a child process: keyboard commands on a pipe and on a terminal.
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <fcntl.h>
+#include <csignal>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using vorn::test::TempDir;
+
+namespace {
+
+double durationOf(const std::string& path)
+{
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(ic, nullptr);
+    const double d = ic->duration == AV_NOPTS_VALUE ? 0 : ic->duration / 1e6;
+    avformat_close_input(&ic);
+    return d;
+}
+
+// Starts the program with stdin and stderr on the given descriptors, stdout on /dev/null.
+pid_t spawn(const std::vector<std::string>& args, int in, int err, int closeInChild = -1)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (closeInChild >= 0)
+        close(closeInChild);
+    if (err == -2) {
+        // a session of its own whose controlling terminal is in
+        setsid();
+        ioctl(in, TIOCSCTTY, 0);
+        err = in;
+    }
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(in, STDIN_FILENO);
+    dup2(devNull, STDOUT_FILENO);
+    dup2(err < 0 ? devNull : err, STDERR_FILENO);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(VORN_META_CONVERT));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORN_META_CONVERT, argv.data());
+    _exit(127);
+}
+
+int exitStatus(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1000;
+    return WEXITSTATUS(status);
+}
+
+class MetaProgram : public testing::Test {
+protected:
+    void SetUp() override { vorn::test::writeWav(input, 44100, 2, 3.0); }
+    std::vector<std::string> convert(const std::string& out, bool realTime = false)
+    {
+        std::vector<std::string> args = {"-y"};
+        if (realTime)
+            args.push_back("-re");
+        args.insert(args.end(), {"-i", input, "-c:a", "flac", dir.file(out)});
+        return args;
+    }
+    TempDir dir;
+    std::string input = dir.file("in.wav");
+};
+
+} // namespace
+
+TEST_F(MetaProgram, QOnAPipeStopsTheRunWithAFailureAndAnEndedInputDoesNothing)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "q", 1), 1);
+    close(fds[1]);
+    const pid_t stopped = spawn(convert("q.flac"), fds[0], -1);
+    close(fds[0]);
+    EXPECT_EQ(exitStatus(stopped), 1);
+    const double part = durationOf(dir.file("q.flac"));
+    EXPECT_GE(part, 0); // a complete, readable file
+    EXPECT_LT(part, 1.0);
+
+    const int devNull = open("/dev/null", O_RDONLY);
+    const pid_t whole = spawn(convert("whole.flac"), devNull, -1);
+    close(devNull);
+    EXPECT_EQ(exitStatus(whole), 0);
+    EXPECT_NEAR(durationOf(dir.file("whole.flac")), 3.0, 0.05);
+}
+
+TEST_F(MetaProgram, TerminalIsRawDuringTheRunAndRestoredAfterIt)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ASSERT_TRUE(before.c_lflag & ICANON);
+
+    // read in real time, so the run lasts until the key arrives
+    const pid_t pid = spawn(convert("tty.flac", true), slave, -2, master);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    auto drain = [&] {
+        char buf[4096];
+        while (read(master, buf, sizeof buf) > 0) {
+        }
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool raw = false;
+    while (!raw && std::chrono::steady_clock::now() < deadline) {
+        drain();
+        struct termios now{};
+        raw = tcgetattr(slave, &now) == 0 && !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
+        if (!raw)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(raw);
+    // a single key without a line end reaches the program only in raw mode
+    ASSERT_EQ(write(master, "q", 1), 1);
+    std::atomic<bool> ended{false};
+    std::thread drainer([&] {
+        while (!ended.load()) {
+            drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const int status = exitStatus(pid);
+    ended.store(true);
+    drainer.join();
+    EXPECT_EQ(status, 1);
+    EXPECT_LT(durationOf(dir.file("tty.flac")), 2.0);
+
+    struct termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    close(master);
+    close(slave);
+}
+
+TEST_F(MetaProgram, ASignalStopsTheRunAndTheTerminalIsGivenBack)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    const pid_t pid = spawn(convert("sig.flac", true), slave, -2, master);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::atomic<bool> ended{false};
+    std::atomic<bool> looping{false};
+    std::thread drainer([&] {
+        std::string seen;
+        char buf[4096];
+        while (!ended.load()) {
+            ssize_t n;
+            while ((n = read(master, buf, sizeof buf)) > 0)
+                seen.append(buf, static_cast<size_t>(n));
+            if (seen.find("Press [q] to stop") != std::string::npos)
+                looping.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    // once the main loop runs, stop the run as a user's kill would
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!looping.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(pid, SIGTERM);
+    const int status = exitStatus(pid);
+    ended.store(true);
+    drainer.join();
+    EXPECT_EQ(status, 1);
+    const double part = durationOf(dir.file("sig.flac"));
+    EXPECT_GE(part, 0);
+    EXPECT_LT(part, 2.0);
+    struct termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    close(master);
+    close(slave);
+}
