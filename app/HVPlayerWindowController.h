@@ -188,6 +188,7 @@ public:
     int monitorCount() const { return monitorCount_.load(); }
     float preDB() const { return preDB_.load(); }
     bool isDoCrossFade() const { return isDoCrossFade_.load(); }
+    void setIsDoCrossFade(bool v) { isDoCrossFade_.store(v); }
     void setPlayingIndex(std::int64_t i) { playingIndex_.store(i); }
     void setSeletedIndex(std::int64_t i) { seletedIndex_.store(i); }
     void setIsStop(bool v) { isStop_.store(v); }
