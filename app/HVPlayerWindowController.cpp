@@ -1,6 +1,7 @@
 #include "app/HVPlayerWindowController.h"
 
 #include "app/HVPlayerWindowUi.h"
+#include "app/HVSearchField.h"
 #include "core/HVGlobalData.h"
 #include "core/HVSystemSound.h"
 #include "platform/foundation/Log.h"
@@ -37,10 +38,10 @@ std::atomic<int>& playLock()
 
 namespace {
 
-// Reports the window's closing and miniaturising.
-class CloseWatcher : public QObject {
+// Reports the window's closing and miniaturising, and lays the playlist panel out on resizes.
+class WindowWatcher : public QObject {
 public:
-    using QObject::QObject;
+    WindowWatcher(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -48,8 +49,13 @@ protected:
         if (event->type() == QEvent::Close ||
             (event->type() == QEvent::WindowStateChange && static_cast<QWidget*>(watched)->isMinimized()))
             platform::NotificationCenter::defaultCenter().post(note::closeplayer);
+        if (event->type() == QEvent::Resize)
+            resized_();
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    std::function<void()> resized_;
 };
 
 } // namespace
@@ -111,7 +117,7 @@ void HVPlayerWindowController::buildWindow()
     QMainWindow* w = ui_->window.get();
     if (deps_.mainMenu)
         w->setMenuBar(deps_.mainMenu);
-    w->installEventFilter(new CloseWatcher(this));
+    w->installEventFilter(new WindowWatcher(this, [this] { resetPlaylistView(); }));
     auto& u = *ui_;
     auto click = [this](QPushButton* b, auto f) { connect(b, &QPushButton::clicked, this, f); };
     click(u.mPlayButton, [this] { pauseAudio(); });
@@ -457,6 +463,12 @@ void HVPlayerWindowController::applyImages()
     setImage(u.mNextButton, pick("Nextbutton", "Nextibutton"));
     setImage(u.buttonShuffleMode, g.isShuffle() ? pick("Shufflebutton", "ShufflebuttonDark")
                                                 : pick("Repeatbutton", "RepeatbuttonDark"));
+    static const char* const repeatImages[4][2] = {{"Repeatallbutton", "RepeatallbuttonDark"},
+                                                   {"Repeatonebutton", "RepeatonebuttonDark"},
+                                                   {"Repeatnonebutton", "RepeatnonebuttonDark"},
+                                                   {"Repeatallnonebutton", "RepeatallnonebuttonDark"}};
+    const int mode = std::clamp(g.repeatMode(), 0, 3);
+    setImage(u.buttonRepeatMode, pick(repeatImages[mode][0], repeatImages[mode][1]));
     setImage(u.buttonRemoveAll, pick("Removeallbutton", "RemoveallbuttonDark"));
     setImage(u.buttonRemove, pick("Removeonebutton", "RemoveonebuttonDark"));
     setImage(u.buttonImport, pick("Importbutton", "ImportbuttonDark"));
@@ -509,6 +521,24 @@ QSize HVPlayerWindowController::windowWillResize(QSize proposed) const
     if (isIOSMounting_)
         ui_->progressView->setGeometry(0, 0, proposed.width(), proposed.height());
     return QSize(425, std::clamp(proposed.height(), 380, 1200));
+}
+
+void HVPlayerWindowController::resetPlaylistView()
+{
+    auto& u = *ui_;
+    const int panelHeight = std::max(0, u.window->height() - 245);
+    u.playlistPanel->setGeometry(0, 245, 425, panelHeight);
+    const int bottom = panelHeight - 64;
+    u.mPlaylist->setGeometry(8, 26, 409, std::max(0, bottom - 30));
+    u.searchPlaylist->setGeometry(8, bottom - 1, 260, 24);
+    u.genrePlaylist->setGeometry(272, bottom - 1, 145, 24);
+    const int y = bottom + 30;
+    u.buttonShuffleMode->move(12, y);
+    u.buttonRepeatMode->move(40, y);
+    u.buttonImport->move(300, y);
+    u.buttonExport->move(328, y);
+    u.buttonRemove->move(356, y);
+    u.buttonRemoveAll->move(384, y);
 }
 
 void HVPlayerWindowController::playlistShow()

@@ -147,6 +147,7 @@ public:
     void setPlayButton();
     void setPauseButton();
     void playlistShow();
+    void resetPlaylistView();
     void changeDarkModeUI();
     void checkSampleBitSetting();
     QSize windowWillResize(QSize proposed) const;

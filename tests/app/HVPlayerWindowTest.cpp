@@ -560,7 +560,7 @@ TEST_F(PlayerWindowTest, Screenshots)
         g.setIsDarkMode(dark);
         platform::ui::applyPalette(dark);
         c->changeDarkModeOnOff();
-        w->show();
+        c->showWindow();
         vorn::test::processEvents();
         const std::string name = std::string(VORN_SCREENSHOT_DIR) + "/player_window_" + (dark ? "dark" : "light");
         EXPECT_TRUE(w->grab().save(QString::fromStdString(name + ".png")));
