@@ -424,22 +424,22 @@ void HVPlayerWindowController::initPlayBar()
         l->setToolTip(QString());
     }
     const std::pair<QWidget*, const char*> tips[] = {
-        {u.mPauseButton, "Seek 10 seconds backward"},
-        {u.mOpenButton, "Seek 10 seconds forward"},
-        {u.buttonATime, "Set current playing time to A repeat"},
-        {u.buttonBTime, "Set current playing time to B repeat"},
-        {u.mNextButton, "Play next muic file on play list"},
-        {u.mPrevButton, "Play previous muic file on play list"},
-        {u.mPlayButton, "Play or restart music file"},
-        {u.soundMute, "Mute on or off"},
-        {u.buttonVolDown, "Decrease Volume"},
-        {u.buttonVolUp, "Increase Volume"},
-        {u.buttonShuffleMode, "Switch shuffle or track order on play list"},
-        {u.buttonRepeatMode, "Switch repeat mode to repeat all on play list or play list once or only one song or none"},
-        {u.buttonImport, "Import play list file"},
-        {u.buttonExport, "Export play list file"},
-        {u.buttonRemove, "Delete selected item(s) on play list"},
-        {u.buttonRemoveAll, "Delete all items on play list"},
+        {u.mPauseButton, platform::ui::uiText("Seek 10 seconds backward")},
+        {u.mOpenButton, platform::ui::uiText("Seek 10 seconds forward")},
+        {u.buttonATime, platform::ui::uiText("Set current playing time to A repeat")},
+        {u.buttonBTime, platform::ui::uiText("Set current playing time to B repeat")},
+        {u.mNextButton, platform::ui::uiText("Play next muic file on play list")},
+        {u.mPrevButton, platform::ui::uiText("Play previous muic file on play list")},
+        {u.mPlayButton, platform::ui::uiText("Play or restart music file")},
+        {u.soundMute, platform::ui::uiText("Mute on or off")},
+        {u.buttonVolDown, platform::ui::uiText("Decrease Volume")},
+        {u.buttonVolUp, platform::ui::uiText("Increase Volume")},
+        {u.buttonShuffleMode, platform::ui::uiText("Switch shuffle or track order on play list")},
+        {u.buttonRepeatMode, platform::ui::uiText("Switch repeat mode to repeat all on play list or play list once or only one song or none")},
+        {u.buttonImport, platform::ui::uiText("Import play list file")},
+        {u.buttonExport, platform::ui::uiText("Export play list file")},
+        {u.buttonRemove, platform::ui::uiText("Delete selected item(s) on play list")},
+        {u.buttonRemoveAll, platform::ui::uiText("Delete all items on play list")},
     };
     for (const auto& [w, text] : tips)
         w->setToolTip(localized(text));
