@@ -379,6 +379,9 @@ void HVAudioPlayer::pauseAudio()
         return;
     if (mState_ == 4) {
         queue->start();
+        // A start takes back a pending stop: a drained track is told again to end after its buffers.
+        if (mFinished_)
+            queue->stop(false);
         mState_ = 3;
         global().setIsPlaying(true);
         post(note::updatetopbar);
@@ -464,7 +467,7 @@ std::optional<std::string> HVAudioPlayer::findValidCuePath(const std::string& fi
     const std::string name = confinedName(filename);
     std::string path = joinPath(directory, name);
     setPlayingFilePath(path);
-    if (!name.empty() && platform::fs::entryExists(path))
+    if (!name.empty() && platform::fs::exists(path))
         return platform::fs::lastPathComponent(path);
 
     std::string base = platform::fs::lastPathComponent(name);
@@ -802,7 +805,9 @@ void HVAudioPlayer::isRunningCallback(void* userData, platform::AudioQueue& queu
         bool running = true;
         if (self->mAudioQueue_.get() != &queue || queue.isRunning(running) != platform::kAudioOk)
             return;
-        if (running || self->mState_ != 7 || self->isSeeking_)
+        // A drained queue that was paused and resumed meanwhile (state 3) ends the track too.
+        const long state = self->mState_;
+        if (running || !self->mFinished_ || (state != 7 && state != 3) || self->isSeeking_)
             return;
         // isNextPlay is set before the state, so a reader that sees state 8 also sees it.
         HVGlobalData& g = global();

@@ -173,10 +173,10 @@ void readArtwork(AVFormatContext* ctx, std::vector<std::uint8_t>& art)
     }
 }
 
-// The row at the index, when it is still the one read (same "filepath"), is replaced in place
-// by make(old row).
+// The row at the index is replaced in place by make(old row); with an expected path, only while
+// it still is the row that was read (same "filepath").
 template <class Make>
-void replaceRow(std::size_t index, const std::optional<std::string>& expectedPath, Make&& make)
+void replaceRow(std::size_t index, const std::string* expectedPath, Make&& make)
 {
     HVGlobalData::theGlobalData().playList()->modify([&](json& rows) {
         if (index >= rows.size())
@@ -323,7 +323,7 @@ void HVMetaPaser::updateLoop()
                 HVCueParser parser;
                 parser.doPaseAlbumTitle(path);
                 const std::string title = parser.cdAlbum().value_or(""), artist = parser.cdAlbumArtist().value_or("");
-                replaceRow(i, path, [&](const json& old) { return cueRow(old, title, artist); });
+                replaceRow(i, &path, [&](const json& old) { return cueRow(old, title, artist); });
             } else if (ext == "iso") {
                 DiscInfoQuery query;
                 {
@@ -332,7 +332,7 @@ void HVMetaPaser::updateLoop()
                 }
                 const std::optional<json> disc = query ? query(path) : std::nullopt;
                 if (disc && disc->is_object())
-                    replaceRow(i, path, [&](const json& old) {
+                    replaceRow(i, &path, [&](const json& old) {
                         json updated = old;
                         if (disc->contains("artist") && (*disc)["artist"].is_string())
                             updated[PlaylistEntry::artist] = (*disc)["artist"];
@@ -345,7 +345,7 @@ void HVMetaPaser::updateLoop()
                 std::vector<std::uint8_t> art;
                 const long result = getAudioInfo(path, meta, false, art);
                 const std::optional<json> d = result == 0 ? std::optional<json>(meta) : std::nullopt;
-                replaceRow(i, path, [&](const json& old) { return rowFromMeta(old, d); });
+                replaceRow(i, &path, [&](const json& old) { return rowFromMeta(old, d); });
             }
         }
     }
@@ -421,10 +421,10 @@ long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool need
 
 void HVMetaPaser::updatePlaylist(const std::optional<json>& metaDic, std::size_t playlistIndex)
 {
-    replaceRow(playlistIndex, std::nullopt, [&](const json& old) { return rowFromMeta(old, metaDic); });
+    replaceRow(playlistIndex, nullptr, [&](const json& old) { return rowFromMeta(old, metaDic); });
 }
 
 void HVMetaPaser::updatePlaylistTitle(const std::string& title, const std::string& artist, std::size_t playlistIndex)
 {
-    replaceRow(playlistIndex, std::nullopt, [&](const json& old) { return cueRow(old, title, artist); });
+    replaceRow(playlistIndex, nullptr, [&](const json& old) { return cueRow(old, title, artist); });
 }

@@ -9,6 +9,7 @@
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -255,40 +256,67 @@ TEST_F(PlayerTest, SeekBeforeTheQueueRuns)
     EXPECT_FALSE(log.contains("cmdStart->seekAudio"));
 }
 
-// Pause twice: the second pause resumes and posts the play notifications.
+// Pause twice: the second pause resumes and posts the play notifications. The file is wholly
+// queued before the pause (state 7), and after the resume the track still ends (state 8).
 TEST_F(PlayerTest, PauseTwiceResumes)
 {
     ScopedEnv realTime("VORN_AUDIO_CLOCK", "real");
-    const std::string f = flac("long.flac", PcmSpec{2, 44100, 16, false, 44100 * 5});
+    const std::string f = flac("short.flac", PcmSpec{2, 44100, 16, false, 44100 / 2});
     NotificationCounter n({note::mainplay, note::artplay, note::mainpause, note::artpause});
     auto p = open(f);
-    ASSERT_TRUE(waitUntil([&] { return p->mState() == 3 && p->mAudioQueue(); }));
-    ASSERT_TRUE(sleeper->waitForPolls(sleeper->polls() + 2));
+    ASSERT_TRUE(waitUntil([&] { return p->mState() == 7; }));
     p->cmdPause();
-    ASSERT_TRUE(waitUntil([&] { return p->mState() == 4; }));
-    EXPECT_EQ(n.count(note::mainpause), 1);
+    ASSERT_TRUE(waitUntil([&] { return n.count(note::mainpause) == 1; }));
+    EXPECT_EQ(p->mState(), 4);
+    const auto queue = p->mAudioQueue();
+    ASSERT_TRUE(queue);
+    EXPECT_TRUE(queue->isLevelMeteringEnabled());
+    EXPECT_EQ(queue->volume(), 1.0f);
+    double sampleTime = -1;
+    EXPECT_EQ(p->getCurrentTime(sampleTime), platform::kAudioOk);
+    EXPECT_GE(sampleTime, 0.0);
     EXPECT_EQ(n.count(note::artpause), 1);
     EXPECT_FALSE(g.isPlaying());
     p->cmdPause();
-    ASSERT_TRUE(waitUntil([&] { return p->mState() == 3; }));
-    EXPECT_EQ(n.count(note::mainplay), 1);
+    ASSERT_TRUE(waitUntil([&] { return n.count(note::mainplay) == 1; }));
+    EXPECT_EQ(p->mState(), 3);
     EXPECT_EQ(n.count(note::artplay), 1);
+    EXPECT_EQ(n.count(note::mainpause), 1);
     EXPECT_TRUE(g.isPlaying());
+    EXPECT_TRUE(waitUntil([&] { return p->mState() == 8; }));
 }
 
-// A file without an audio stream: the start fails, "filenotfound-notification", thread ended.
-TEST_F(PlayerTest, FileWithoutAudioStreamIsNotFound)
+// Start failures: a file without an audio stream, and a file whose tags are never read (no
+// ready mark). "filenotfound-notification", the queue removed, the thread ended.
+TEST_F(PlayerTest, StartFailuresEndThePlayer)
 {
-    LogCapture log;
-    NotificationCounter n({note::filenotfound});
     const std::string png = dir.file("picture.png");
     writeFile(png, makePng(8, 8));
-    auto p = newPlayer();
-    p->cmdOpen(png, 0, 0);
-    ASSERT_TRUE(waitUntil([&] { return !p->isCommandThreadRunning(); }));
-    EXPECT_EQ(n.count(note::filenotfound), 1);
-    EXPECT_TRUE(log.contains("file open error, stop audio queue"));
-    EXPECT_EQ(p->mAudioQueue(), nullptr);
+    const std::string f = flac("never-read.flac", PcmSpec{2, 44100, 16, false, 4410});
+    const std::pair<std::string, const char*> cases[] = {{png, "Not found aduio stream."}, {f, "codec ready time out error."}};
+    for (const auto& [path, reason] : cases) {
+        LogCapture log;
+        NotificationCounter n({note::filenotfound});
+        auto p = newPlayer();
+        p->cmdOpen(path, 0, 0);
+        ASSERT_TRUE(waitUntil([&] { return !p->isCommandThreadRunning(); })) << path;
+        EXPECT_EQ(n.count(note::filenotfound), 1);
+        EXPECT_TRUE(log.contains(reason)) << reason;
+        EXPECT_TRUE(log.contains("file open error, stop audio queue"));
+        EXPECT_EQ(p->mAudioQueue(), nullptr);
+    }
+}
+
+// A negative gap of -2: "waitcount-notification", then three one-second pauses before the start.
+TEST_F(PlayerTest, NegativeGapWaitsBeforeTheStart)
+{
+    g.setHvCrossFadeOut(-2);
+    NotificationCounter n({note::waitcount});
+    const std::string f = flac("gap.flac", PcmSpec{2, 44100, 16, false, 4410});
+    auto p = open(f);
+    ASSERT_TRUE(waitUntil([&] { return p->mState() == 8; }));
+    EXPECT_EQ(n.count(note::waitcount), 1);
+    EXPECT_EQ(sleeper->sleepsOf(std::chrono::seconds(1)), 3);
 }
 
 // Fifty stop/play cycles leave one queue that is not disposed of.
@@ -384,4 +412,69 @@ TEST_F(PlayerTest, NextCueTrackInTheSameFile)
     p->cmdNext(true);
     EXPECT_EQ(p->cueIndex(), -1);
     EXPECT_EQ(n.count(note::playnextcue), 0);
+}
+
+// A seek after the end plays again from the target: the capture holds the whole file, then
+// the file from the target on, and the track ends again.
+TEST_F(PlayerTest, SeekPlaysFromTheTarget)
+{
+    const std::string f = flac("seek.flac", PcmSpec{2, 44100, 16, false, 44100 * 2});
+    const std::string capture = dir.file("seek.wav");
+    g.setRepeatMode(2);
+    NotificationCounter ends({note::stopaudio});
+    {
+        ScopedEnv sink("VORN_AUDIO_SINK", "wav:" + capture);
+        auto p = open(f);
+        ASSERT_TRUE(waitUntil([&] { return ends.count(note::stopaudio) == 1; }));
+        p->cmdSeek(1.0f);
+        ASSERT_TRUE(waitUntil([&] { return ends.count(note::stopaudio) == 2; }));
+        EXPECT_EQ(p->mState(), 8);
+        EXPECT_EQ(p->mStartedTime(), 1.0);
+        finish(*p);
+    }
+    const std::string wav = readFile(capture);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(44), decodeAll(f) + decodeAll(f, 1.0));
+}
+
+// Damaged frames in the middle: each failing packet is dropped and counted, the rest plays and
+// the track ends.
+TEST_F(PlayerTest, DecodeErrorsAreSkipped)
+{
+    const std::string f = flac("bad.flac", PcmSpec{2, 44100, 16, false, 44100 * 2});
+    std::string bytes = readFile(f);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
+        bytes[i] = static_cast<char>(i * 37);
+    writeFile(f, bytes);
+    const std::string out = playToEnd(f);
+    EXPECT_GT(players.back()->brokenFileCount(), 0);
+    EXPECT_GT(out.size(), 44100u * 4 * 3 / 4);
+}
+
+// DAC mode: 24-bit samples reach the queue unchanged at the file's rate. A 768 kHz file asks
+// the device for 384 kHz while the queue runs at 768 kHz, and a device the queue refuses (an
+// empty UID) leaves it on the device it was made for.
+TEST_F(PlayerTest, DacModeRatesAndDevice)
+{
+    LogCapture log;
+    g.setIsDACModeOn(true);
+    g.setOutIsDeviceDefault(false);
+    g.setOutDeviceID(7);
+    g.setOutDeviceUID("");
+    const PcmSpec spec{2, 96000, 24, false, 9600};
+    std::vector<int32_t> expected = pcmIntegers(spec);
+    for (auto& v : expected)
+        v = static_cast<int32_t>(static_cast<uint32_t>(v) << 8);
+    const std::string out = playToEnd(flac("dac.flac", spec));
+    std::vector<int32_t> got(out.size() / 4);
+    std::memcpy(got.data(), out.data(), got.size() * 4);
+    EXPECT_EQ(got, expected);
+
+    const std::string high = dir.file("high.wav");
+    writeFile(high, wavBytes(PcmSpec{2, 768000, 24, false, 7680}));
+    playToEnd(high);
+    EXPECT_EQ(players.back()->mAudioStreamBasicDesc().sampleRate, 768000.0);
+    EXPECT_EQ(players.back()->mAudioStreamBasicDesc().sampleFormat, platform::SampleFormat::Int32);
+    EXPECT_TRUE(log.contains("device[7]->[7] :  384000.000000"));
+    g.setOutIsDeviceDefault(true);
 }

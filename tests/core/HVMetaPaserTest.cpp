@@ -6,6 +6,7 @@
 #include "tests/core/PlayerHarness.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/FlacFixture.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -168,4 +169,18 @@ TEST_F(MetaPaserTest, WindowUpdateAndEmptyList)
     EXPECT_TRUE(window->calls.empty());
     EXPECT_TRUE(log.contains("doBackgroundUpdate playlist cnt : 0"));
     EXPECT_FALSE(log.contains("play list count"));
+}
+
+// Format and rate come from the audio stream even when a picture is the first stream.
+TEST_F(MetaPaserTest, FormatFromTheAudioStream)
+{
+    const std::string path = dir.file("v.mkv");
+    writeAvFile(path, AvSpec{"matroska", "flac", PcmSpec{2, 48000, 16, false, 4800}, {{"title", "Clip"}}, makeJpeg(16, 16), "mjpeg", true});
+    json meta;
+    std::vector<std::uint8_t> art;
+    ASSERT_EQ(HVMetaPaser::getAudioInfo(path, meta, true, art), 0);
+    EXPECT_EQ(meta["sample_rate"], "48kHz");
+    EXPECT_EQ(meta["sample_bit"], "16Bit");
+    EXPECT_EQ(meta["title"], "Clip");
+    EXPECT_FALSE(art.empty());
 }

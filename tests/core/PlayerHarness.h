@@ -28,6 +28,10 @@ class TestSleeper : public platform::Sleeper {
 public:
     void sleepFor(platform::Duration d) override
     {
+        {
+            std::lock_guard lock(mutex_);
+            ++byDuration_[d];
+        }
         if (d == std::chrono::milliseconds(100)) {
             std::unique_lock lock(mutex_);
             ++polls_;
@@ -59,6 +63,13 @@ public:
         std::lock_guard lock(mutex_);
         return polls_;
     }
+    // Sleeps asked for of exactly this length.
+    int sleepsOf(platform::Duration d) const
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = byDuration_.find(d);
+        return it == byDuration_.end() ? 0 : it->second;
+    }
     bool waitForPolls(std::uint64_t total) const
     {
         std::unique_lock lock(mutex_);
@@ -71,6 +82,7 @@ private:
     bool gated_ = false;
     int released_ = 0;
     std::uint64_t polls_ = 0;
+    std::map<platform::Duration, int> byDuration_;
 };
 
 // Waits (real time, at most `seconds`) until the condition holds.
