@@ -16,6 +16,7 @@
 #include "platform/ui/WindowLevel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -94,6 +95,12 @@ HVPlayerWindowController::~HVPlayerWindowController()
     for (auto id : observers_)
         platform::NotificationCenter::defaultCenter().removeObserver(id);
     setIsExitThread(true);
+    // A loop may be waiting for the main thread (this one): serve it until every loop ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (runningLoops_ > 0 && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     for (std::thread* t : {&timeThread_, &monitorThread_, &waitCountThread_, &levelMeterThread_, &mountThread_})
         if (t->joinable())
             t->join();
@@ -324,7 +331,14 @@ void HVPlayerWindowController::fileNotFound()
 
 void HVPlayerWindowController::observe(const char* name, std::function<void(const platform::Notification&)> handler)
 {
-    observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(name, std::move(handler)));
+    // Deliveries come on any thread and may outlast the removal of the observer: each one holds
+    // the controller while it runs, and does nothing once it is gone.
+    std::weak_ptr<HVPlayerWindowController> self = weak_from_this();
+    observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+        name, [self, handler = std::move(handler)](const platform::Notification& n) {
+            if (const auto keep = self.lock())
+                handler(n);
+        }));
 }
 
 void HVPlayerWindowController::post(const char* name) const
@@ -334,7 +348,15 @@ void HVPlayerWindowController::post(const char* name) const
 
 void HVPlayerWindowController::runOnMain(std::function<void()> task) const
 {
-    platform::mainQueue().runSync(std::move(task));
+    if (platform::mainQueue().isMainThread()) {
+        task();
+        return;
+    }
+    std::weak_ptr<const HVPlayerWindowController> self = weak_from_this();
+    platform::mainQueue().runSync([self, task = std::move(task)] {
+        if (self.lock())
+            task();
+    });
 }
 
 void HVPlayerWindowController::postToMain(std::function<void()> task) const
@@ -355,7 +377,11 @@ void HVPlayerWindowController::startThread(std::thread& slot, void (HVPlayerWind
 {
     if (slot.joinable())
         return;
-    slot = std::thread([this, loop] { (this->*loop)(); });
+    ++runningLoops_;
+    slot = std::thread([this, loop] {
+        (this->*loop)();
+        --runningLoops_;
+    });
 }
 
 QWidget* HVPlayerWindowController::window() const

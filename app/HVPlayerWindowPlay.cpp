@@ -172,6 +172,7 @@ bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, s
         return false;  // one extraction at a time
     if (!deps_.makeIsoMounter) {
         setErrorMessage(localized("The file can not be played."));
+        playLock() = 0;
         return false;
     }
     if (!fs::isReadable(path))

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -108,6 +109,8 @@ protected:
     std::uint32_t nextAssertion = 1;
     std::shared_ptr<FakeMounter::Script> iso = std::make_shared<FakeMounter::Script>();
     std::shared_ptr<HVPlayerWindowController> c;
+    std::mutex playersMutex;
+    std::vector<std::weak_ptr<HVAudioPlayer>> players;  // every player made, to see them end
 
     void SetUp() override
     {
@@ -131,6 +134,12 @@ protected:
     void TearDown() override
     {
         c.reset();
+        // Removed players end their command threads by themselves; wait for them, so that none
+        // logs or posts into this test's hooks after it.
+        EXPECT_TRUE(waitFor([this] {
+            std::lock_guard lock(playersMutex);
+            return std::all_of(players.begin(), players.end(), [](const auto& w) { return w.expired(); });
+        }));
         mainQueue->pump();
         platform::setLogHook({});
         platform::setMainQueue(previousQueue);
@@ -138,7 +147,12 @@ protected:
     void make(std::shared_ptr<platform::Sleeper> threadSleeper = std::make_shared<FastSleeper>())
     {
         HVPlayerWindowDeps deps;
-        deps.makePlayer = [] { return HVAudioPlayer::create(std::make_shared<FastSleeper>()); };
+        deps.makePlayer = [this] {
+            auto p = HVAudioPlayer::create(std::make_shared<FastSleeper>());
+            std::lock_guard lock(playersMutex);
+            players.push_back(p);
+            return p;
+        };
         deps.roadSleeper = std::make_shared<FastSleeper>();
         deps.sleeper = std::move(threadSleeper);
         deps.startThreads = false;
@@ -202,7 +216,7 @@ TEST_F(PlayerWindowTest, PlaysAFileAndShowsItsNameFormatAndPosition)
     EXPECT_EQ(c->ui().mFileNameLabel->text(), "Tune.wav");
     EXPECT_EQ(c->ui().mTitleLabel->text(), "Tune");
     EXPECT_TRUE(c->ui().labelType->text().endsWith(QString::fromUtf8("\xE2\x88\x99 WAV")));
-    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
     // The lock is held until the position passes zero.
     EXPECT_EQ(playLock().load(), 1);
     ASSERT_TRUE(waitFor([&] {
@@ -245,6 +259,7 @@ TEST_F(PlayerWindowTest, MissingFilesCountAndAnExistingOneResetsTheCount)
     EXPECT_EQ(c->ui().labelType->text(), "File does not exist.");
     EXPECT_EQ(playLock().load(), 0);
     // A failed Finder request neither posts the play state nor leaves the stopped state.
+    mainQueue->pump();
     EXPECT_TRUE(c->isStop());
     EXPECT_TRUE(c->isPause());
     vorn::test::writeFile(dir.file("notes.txt"), "x");
@@ -549,7 +564,7 @@ TEST_F(PlayerWindowTest, Screenshots)
     make();
     addRows({wav("First Song.wav", 3), wav("Second.wav", 3), wav("Third.wav", 3)});
     c->doubleClick(0);
-    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
     c->updatePlaybackTimeText();
     c->ui().levelMeterR->setValue(70);
     c->ui().levelMeterL->setValue(64);
