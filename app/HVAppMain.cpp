@@ -2,7 +2,7 @@
 
 #include "app/HVAppDelegate.h"
 #include "app/HVAppLanguage.h"
-#include "app/HVPlayerWindowStub.h"
+#include "app/HVPlayerWindowController.h"
 #include "app/HVSandBoxAlert.h"
 #include "app/HVSetupWindowController.h"
 #include "app/HVSingleInstance.h"
@@ -97,8 +97,10 @@ HVAppServices productionServices(bool startsDark, HVAppDelegate*& delegate)
 HVWindowFactories productionFactories(HVAppDelegate*& delegate)
 {
     HVWindowFactories factories;
-    factories.playerWindow = [&delegate]() -> std::unique_ptr<HVPlayerWindowInterface> {
-        return std::make_unique<HVPlayerWindowStub>(delegate->mainMenu().menuBar());
+    factories.playerWindow = [&delegate]() -> std::shared_ptr<HVPlayerWindowInterface> {
+        HVPlayerWindowDeps deps;
+        deps.mainMenu = delegate->mainMenu().menuBar();
+        return HVPlayerWindowController::create(std::move(deps));
     };
     factories.setupWindow = []() -> std::unique_ptr<HVSetupWindowInterface> {
         return std::make_unique<HVSetupWindowController>(
