@@ -2,6 +2,7 @@
 
 #include "app/HVAppDelegate.h"
 #include "app/HVAppLanguage.h"
+#include "app/HVEQWindowController.h"
 #include "app/HVPlayerWindowStub.h"
 #include "app/HVSandBoxAlert.h"
 #include "app/HVSetupWindowController.h"
@@ -103,6 +104,10 @@ HVWindowFactories productionFactories(HVAppDelegate*& delegate)
     factories.setupWindow = []() -> std::unique_ptr<HVSetupWindowInterface> {
         return std::make_unique<HVSetupWindowController>(
             [] { return HVSystemSound::getOutputAudioDeviceList(); }, [] { HVGlobalData::saveSetupData(); });
+    };
+    factories.eqWindow = []() -> std::unique_ptr<HVEQWindowInterface> {
+        return std::make_unique<HVEQWindowController>([] { HVGlobalData::saveSetupData(); },
+                                                      HVGlobalData::theGlobalData());
     };
     return factories;
 }
