@@ -1,5 +1,6 @@
 #include "app/HVAppMain.h"
 
+#include "app/HVAlbumArtWindowController.h"
 #include "app/HVAppDelegate.h"
 #include "app/HVAppLanguage.h"
 #include "app/HVEQWindowController.h"
@@ -108,6 +109,9 @@ HVWindowFactories productionFactories(HVAppDelegate*& delegate)
     factories.eqWindow = []() -> std::unique_ptr<HVEQWindowInterface> {
         return std::make_unique<HVEQWindowController>([] { HVGlobalData::saveSetupData(); },
                                                       HVGlobalData::theGlobalData());
+    };
+    factories.albumArtWindow = []() -> std::unique_ptr<HVAlbumArtWindowInterface> {
+        return std::make_unique<HVAlbumArtWindowController>(HVGlobalData::theGlobalData());
     };
     return factories;
 }
