@@ -383,5 +383,41 @@
         <source>Window</source>
         <translation>Fenster</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>Bass</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>Bassverstärkung</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>Umgehen</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>Equalizer</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>Vor</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>Vorschau (weniger Verzögerung)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Sichern</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>Tag-Editor</translation>
+    </message>
 </context>
 </TS>

@@ -383,5 +383,41 @@
         <source>Window</source>
         <translation>Fenêtre</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>Basses</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>Amplification des basses</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>Contourner</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>Égaliseur</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Lecture</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>Pré</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>Aperçu (moins de délai)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>Éditeur de tags</translation>
+    </message>
 </context>
 </TS>

@@ -383,5 +383,41 @@
         <source>Window</source>
         <translation>ウインドウ</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>低音</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>低音ブースト</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>バイパス</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>イコライザ</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>再生</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>プリ</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>プレビュー(遅延を短縮)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>タグエディタ</translation>
+    </message>
 </context>
 </TS>

@@ -383,5 +383,41 @@
         <source>Window</source>
         <translation>윈도우</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>베이스</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>베이스 부스터</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>우회</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>이퀄라이저</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>재생</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>프리</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>미리 듣기(지연 감소)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>저장</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>태그 편집기</translation>
+    </message>
 </context>
 </TS>

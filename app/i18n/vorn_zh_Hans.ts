@@ -383,5 +383,41 @@
         <source>Window</source>
         <translation>窗口</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>低音</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>低音增强</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>旁路</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>均衡器</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>前级</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>预览(减少延迟)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>标签编辑器</translation>
+    </message>
 </context>
 </TS>

@@ -383,5 +383,41 @@
         <source>Window</source>
         <translation>視窗</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>低音</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>低音增強</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>旁路</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>等化器</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>前級</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>預覽(減少延遲)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>標籤編輯器</translation>
+    </message>
 </context>
 </TS>
