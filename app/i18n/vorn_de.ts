@@ -419,5 +419,21 @@
         <source>Tag Editor</source>
         <translation>Tag-Editor</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>iTunes-Wiedergabeliste wird importiert.
+Bitte einen Moment warten...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>SACD-ISO-RAW-Abbild wird eingebunden.
+Bitte einen Moment warten..</translation>
+    </message>
 </context>
 </TS>

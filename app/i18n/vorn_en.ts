@@ -419,5 +419,21 @@
         <source>Tag Editor</source>
         <translation>Tag Editor</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>Importing iTunes Playlist.
+Please wait a moment...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>Mounting SACD ISO RAW Image.
+Please wait a moment..</translation>
+    </message>
 </context>
 </TS>

@@ -419,5 +419,21 @@
         <source>Tag Editor</source>
         <translation>Editor de etiquetas</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>Importando la lista de reproducción de iTunes.
+Espere un momento...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>Montando la imagen SACD ISO RAW.
+Espere un momento..</translation>
+    </message>
 </context>
 </TS>

@@ -419,5 +419,21 @@
         <source>Tag Editor</source>
         <translation>Éditeur de tags</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>Importation de la liste de lecture iTunes.
+Veuillez patienter...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>Montage de l'image SACD ISO RAW.
+Veuillez patienter..</translation>
+    </message>
 </context>
 </TS>

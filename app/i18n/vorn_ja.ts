@@ -419,5 +419,21 @@
         <source>Tag Editor</source>
         <translation>タグエディタ</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>iTunesプレイリストを読み込んでいます。
+しばらくお待ちください...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>SACD ISO RAWイメージをマウントしています。
+しばらくお待ちください..</translation>
+    </message>
 </context>
 </TS>

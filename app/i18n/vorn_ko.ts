@@ -419,5 +419,21 @@
         <source>Tag Editor</source>
         <translation>태그 편집기</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>iTunes 재생 목록을 가져오는 중입니다.
+잠시 기다려 주세요...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>SACD ISO RAW 이미지를 마운트하는 중입니다.
+잠시 기다려 주세요..</translation>
+    </message>
 </context>
 </TS>

@@ -419,5 +419,21 @@
         <source>Tag Editor</source>
         <translation>标签编辑器</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>正在导入 iTunes 播放列表。
+请稍候...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>正在装载 SACD ISO RAW 映像。
+请稍候..</translation>
+    </message>
 </context>
 </TS>

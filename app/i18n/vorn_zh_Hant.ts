@@ -419,5 +419,21 @@
         <source>Tag Editor</source>
         <translation>標籤編輯器</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>正在匯入 iTunes 播放列表。
+請稍候...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>正在掛載 SACD ISO RAW 映像。
+請稍候..</translation>
+    </message>
 </context>
 </TS>
