@@ -22,7 +22,7 @@ class QMenu;
 // How the delegate makes its window controllers. An empty factory means the window is not
 // part of this build: nothing is made and the menu entries that would open it are disabled.
 struct HVWindowFactories {
-    std::function<std::unique_ptr<HVPlayerWindowInterface>()> playerWindow;
+    std::function<std::shared_ptr<HVPlayerWindowInterface>()> playerWindow;
     std::function<std::unique_ptr<HVSetupWindowInterface>()> setupWindow;
     std::function<std::unique_ptr<HVAlbumArtWindowInterface>()> albumArtWindow;
     std::function<std::unique_ptr<HVEQWindowInterface>()> eqWindow;
@@ -180,7 +180,7 @@ private:
     platform::NotificationCenter& center_;
     std::vector<platform::NotificationCenter::ObserverId> observers_;
 
-    std::unique_ptr<HVPlayerWindowInterface> playWindowController_;
+    std::shared_ptr<HVPlayerWindowInterface> playWindowController_;
     std::unique_ptr<HVSetupWindowInterface> setupWindowController_;
     std::unique_ptr<HVAlbumArtWindowInterface> albumArtWindowController_;
     std::unique_ptr<HVConverterWindowInterface> converterWindowController_;

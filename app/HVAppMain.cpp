@@ -4,7 +4,8 @@
 #include "app/HVAppDelegate.h"
 #include "app/HVAppLanguage.h"
 #include "app/HVEQWindowController.h"
-#include "app/HVPlayerWindowStub.h"
+#include "app/HVPlayerWindowController.h"
+#include "app/HVSacdIsoMounter.h"
 #include "app/HVSandBoxAlert.h"
 #include "app/HVSetupWindowController.h"
 #include "app/HVSingleInstance.h"
@@ -99,8 +100,11 @@ HVAppServices productionServices(bool startsDark, HVAppDelegate*& delegate)
 HVWindowFactories productionFactories(HVAppDelegate*& delegate)
 {
     HVWindowFactories factories;
-    factories.playerWindow = [&delegate]() -> std::unique_ptr<HVPlayerWindowInterface> {
-        return std::make_unique<HVPlayerWindowStub>(delegate->mainMenu().menuBar());
+    factories.playerWindow = [&delegate]() -> std::shared_ptr<HVPlayerWindowInterface> {
+        HVPlayerWindowDeps deps;
+        deps.mainMenu = delegate->mainMenu().menuBar();
+        deps.makeIsoMounter = [] { return std::make_unique<HVSacdIsoMounter>(); };
+        return HVPlayerWindowController::create(std::move(deps));
     };
     factories.setupWindow = []() -> std::unique_ptr<HVSetupWindowInterface> {
         return std::make_unique<HVSetupWindowController>(

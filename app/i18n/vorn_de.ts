@@ -384,6 +384,114 @@
         <translation>Fenster</translation>
     </message>
     <message>
+        <source>A broken music file. Please check!</source>
+        <translation>Beschädigte Musikdatei. Bitte prüfen!</translation>
+    </message>
+    <message>
+        <source>Audio device initialization error.</source>
+        <translation>Fehler beim Initialisieren des Audiogeräts.</translation>
+    </message>
+    <message>
+        <source>Change Settings</source>
+        <translation>Einstellungen ändern</translation>
+    </message>
+    <message>
+        <source>Decrease Volume</source>
+        <translation>Leiser</translation>
+    </message>
+    <message>
+        <source>Delete all items on play list</source>
+        <translation>Alle Einträge löschen</translation>
+    </message>
+    <message>
+        <source>Delete selected item(s) on play list</source>
+        <translation>Ausgewählte Einträge löschen</translation>
+    </message>
+    <message>
+        <source>Do you want to change the format of the sound output device?</source>
+        <translation>Möchten Sie das Format des Audioausgabegeräts ändern?</translation>
+    </message>
+    <message>
+        <source>Export play list file</source>
+        <translation>Wiedergabeliste exportieren</translation>
+    </message>
+    <message>
+        <source>File does not exist.</source>
+        <translation>Die Datei existiert nicht.</translation>
+    </message>
+    <message>
+        <source>Import play list file</source>
+        <translation>Wiedergabeliste importieren</translation>
+    </message>
+    <message>
+        <source>Increase Volume</source>
+        <translation>Lauter</translation>
+    </message>
+    <message>
+        <source>Keep Use</source>
+        <translation>Weiter verwenden</translation>
+    </message>
+    <message>
+        <source>Mute on or off</source>
+        <translation>Stummschaltung ein/aus</translation>
+    </message>
+    <message>
+        <source>My Playlist</source>
+        <translation>Meine Wiedergabeliste</translation>
+    </message>
+    <message>
+        <source>No More Warnings</source>
+        <translation>Nicht mehr warnen</translation>
+    </message>
+    <message>
+        <source>Play next muic file on play list</source>
+        <translation>Nächste Musikdatei der Liste abspielen</translation>
+    </message>
+    <message>
+        <source>Play or restart music file</source>
+        <translation>Musikdatei abspielen oder neu starten</translation>
+    </message>
+    <message>
+        <source>Play previous muic file on play list</source>
+        <translation>Vorherige Musikdatei der Liste abspielen</translation>
+    </message>
+    <message>
+        <source>Please restart the application.</source>
+        <translation>Bitte starten Sie das Programm neu.</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds backward</source>
+        <translation>10 Sekunden zurück</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds forward</source>
+        <translation>10 Sekunden vor</translation>
+    </message>
+    <message>
+        <source>Set current playing time to A repeat</source>
+        <translation>Aktuelle Position als A-Wiederholpunkt setzen</translation>
+    </message>
+    <message>
+        <source>Set current playing time to B repeat</source>
+        <translation>Aktuelle Position als B-Wiederholpunkt setzen</translation>
+    </message>
+    <message>
+        <source>Switch repeat mode to repeat all on play list or play list once or only one song or none</source>
+        <translation>Wiederholung: alle, Liste einmal, ein Titel oder keine</translation>
+    </message>
+    <message>
+        <source>Switch shuffle or track order on play list</source>
+        <translation>Zufällig oder der Reihe nach</translation>
+    </message>
+    <message>
+        <source>The file can not be played.</source>
+        <translation>Die Datei kann nicht abgespielt werden.</translation>
+    </message>
+    <message>
+        <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
+        <translation>Ihr Audioausgabegerät ist auf 16 Bit eingestellt. Stellen Sie für eine klare Wiedergabe 32 oder 24 Bit ein.</translation>
+    </message>
+    <message>
         <source>Bass</source>
         <translation>Bass</translation>
     </message>
@@ -396,8 +504,24 @@
         <translation>Umgehen</translation>
     </message>
     <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
         <source>Equalizer</source>
         <translation>Equalizer</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>iTunes-Wiedergabeliste wird importiert.
+Bitte einen Moment warten...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>SACD-ISO-RAW-Abbild wird eingebunden.
+Bitte einen Moment warten..</translation>
     </message>
     <message>
         <source>Play</source>
@@ -418,22 +542,6 @@
     <message>
         <source>Tag Editor</source>
         <translation>Tag-Editor</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Importing iTunes Playlist.
-Please wait a moment...</source>
-        <translation>iTunes-Wiedergabeliste wird importiert.
-Bitte einen Moment warten...</translation>
-    </message>
-    <message>
-        <source>Mounting SACD ISO RAW Image.
-Please wait a moment..</source>
-        <translation>SACD-ISO-RAW-Abbild wird eingebunden.
-Bitte einen Moment warten..</translation>
     </message>
 </context>
 </TS>

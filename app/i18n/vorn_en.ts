@@ -384,6 +384,114 @@
         <translation>Window</translation>
     </message>
     <message>
+        <source>A broken music file. Please check!</source>
+        <translation>A broken music file. Please check!</translation>
+    </message>
+    <message>
+        <source>Audio device initialization error.</source>
+        <translation>Audio device initialization error.</translation>
+    </message>
+    <message>
+        <source>Change Settings</source>
+        <translation>Change Settings</translation>
+    </message>
+    <message>
+        <source>Decrease Volume</source>
+        <translation>Decrease Volume</translation>
+    </message>
+    <message>
+        <source>Delete all items on play list</source>
+        <translation>Delete all items on play list</translation>
+    </message>
+    <message>
+        <source>Delete selected item(s) on play list</source>
+        <translation>Delete selected item(s) on play list</translation>
+    </message>
+    <message>
+        <source>Do you want to change the format of the sound output device?</source>
+        <translation>Do you want to change the format of the sound output device?</translation>
+    </message>
+    <message>
+        <source>Export play list file</source>
+        <translation>Export play list file</translation>
+    </message>
+    <message>
+        <source>File does not exist.</source>
+        <translation>File does not exist.</translation>
+    </message>
+    <message>
+        <source>Import play list file</source>
+        <translation>Import play list file</translation>
+    </message>
+    <message>
+        <source>Increase Volume</source>
+        <translation>Increase Volume</translation>
+    </message>
+    <message>
+        <source>Keep Use</source>
+        <translation>Keep Use</translation>
+    </message>
+    <message>
+        <source>Mute on or off</source>
+        <translation>Mute on or off</translation>
+    </message>
+    <message>
+        <source>My Playlist</source>
+        <translation>My Playlist</translation>
+    </message>
+    <message>
+        <source>No More Warnings</source>
+        <translation>No More Warnings</translation>
+    </message>
+    <message>
+        <source>Play next muic file on play list</source>
+        <translation>Play next muic file on play list</translation>
+    </message>
+    <message>
+        <source>Play or restart music file</source>
+        <translation>Play or restart music file</translation>
+    </message>
+    <message>
+        <source>Play previous muic file on play list</source>
+        <translation>Play previous muic file on play list</translation>
+    </message>
+    <message>
+        <source>Please restart the application.</source>
+        <translation>Please restart the application.</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds backward</source>
+        <translation>Seek 10 seconds backward</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds forward</source>
+        <translation>Seek 10 seconds forward</translation>
+    </message>
+    <message>
+        <source>Set current playing time to A repeat</source>
+        <translation>Set current playing time to A repeat</translation>
+    </message>
+    <message>
+        <source>Set current playing time to B repeat</source>
+        <translation>Set current playing time to B repeat</translation>
+    </message>
+    <message>
+        <source>Switch repeat mode to repeat all on play list or play list once or only one song or none</source>
+        <translation>Switch repeat mode to repeat all on play list or play list once or only one song or none</translation>
+    </message>
+    <message>
+        <source>Switch shuffle or track order on play list</source>
+        <translation>Switch shuffle or track order on play list</translation>
+    </message>
+    <message>
+        <source>The file can not be played.</source>
+        <translation>The file can not be played.</translation>
+    </message>
+    <message>
+        <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
+        <translation>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</translation>
+    </message>
+    <message>
         <source>Bass</source>
         <translation>Bass</translation>
     </message>
@@ -396,8 +504,24 @@
         <translation>Bypass</translation>
     </message>
     <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>Equalizer</source>
         <translation>Equalizer</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>Importing iTunes Playlist.
+Please wait a moment...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>Mounting SACD ISO RAW Image.
+Please wait a moment..</translation>
     </message>
     <message>
         <source>Play</source>
@@ -418,22 +542,6 @@
     <message>
         <source>Tag Editor</source>
         <translation>Tag Editor</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Importing iTunes Playlist.
-Please wait a moment...</source>
-        <translation>Importing iTunes Playlist.
-Please wait a moment...</translation>
-    </message>
-    <message>
-        <source>Mounting SACD ISO RAW Image.
-Please wait a moment..</source>
-        <translation>Mounting SACD ISO RAW Image.
-Please wait a moment..</translation>
     </message>
 </context>
 </TS>

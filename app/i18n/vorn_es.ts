@@ -384,6 +384,114 @@
         <translation>Ventana</translation>
     </message>
     <message>
+        <source>A broken music file. Please check!</source>
+        <translation>Archivo de música dañado. ¡Compruébelo!</translation>
+    </message>
+    <message>
+        <source>Audio device initialization error.</source>
+        <translation>Error al inicializar el dispositivo de audio.</translation>
+    </message>
+    <message>
+        <source>Change Settings</source>
+        <translation>Cambiar ajustes</translation>
+    </message>
+    <message>
+        <source>Decrease Volume</source>
+        <translation>Bajar volumen</translation>
+    </message>
+    <message>
+        <source>Delete all items on play list</source>
+        <translation>Eliminar todos los elementos</translation>
+    </message>
+    <message>
+        <source>Delete selected item(s) on play list</source>
+        <translation>Eliminar los elementos seleccionados</translation>
+    </message>
+    <message>
+        <source>Do you want to change the format of the sound output device?</source>
+        <translation>¿Desea cambiar el formato del dispositivo de salida de sonido?</translation>
+    </message>
+    <message>
+        <source>Export play list file</source>
+        <translation>Exportar archivo de lista</translation>
+    </message>
+    <message>
+        <source>File does not exist.</source>
+        <translation>El archivo no existe.</translation>
+    </message>
+    <message>
+        <source>Import play list file</source>
+        <translation>Importar archivo de lista</translation>
+    </message>
+    <message>
+        <source>Increase Volume</source>
+        <translation>Subir volumen</translation>
+    </message>
+    <message>
+        <source>Keep Use</source>
+        <translation>Seguir usando</translation>
+    </message>
+    <message>
+        <source>Mute on or off</source>
+        <translation>Silencio sí/no</translation>
+    </message>
+    <message>
+        <source>My Playlist</source>
+        <translation>Mi lista</translation>
+    </message>
+    <message>
+        <source>No More Warnings</source>
+        <translation>No volver a avisar</translation>
+    </message>
+    <message>
+        <source>Play next muic file on play list</source>
+        <translation>Reproducir el siguiente archivo de la lista</translation>
+    </message>
+    <message>
+        <source>Play or restart music file</source>
+        <translation>Reproducir o reiniciar el archivo</translation>
+    </message>
+    <message>
+        <source>Play previous muic file on play list</source>
+        <translation>Reproducir el archivo anterior de la lista</translation>
+    </message>
+    <message>
+        <source>Please restart the application.</source>
+        <translation>Reinicie la aplicación.</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds backward</source>
+        <translation>Retroceder 10 segundos</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds forward</source>
+        <translation>Avanzar 10 segundos</translation>
+    </message>
+    <message>
+        <source>Set current playing time to A repeat</source>
+        <translation>Fijar el tiempo actual como punto A</translation>
+    </message>
+    <message>
+        <source>Set current playing time to B repeat</source>
+        <translation>Fijar el tiempo actual como punto B</translation>
+    </message>
+    <message>
+        <source>Switch repeat mode to repeat all on play list or play list once or only one song or none</source>
+        <translation>Modo de repetición: todo, la lista una vez, una canción o ninguno</translation>
+    </message>
+    <message>
+        <source>Switch shuffle or track order on play list</source>
+        <translation>Alternar aleatorio u orden de la lista</translation>
+    </message>
+    <message>
+        <source>The file can not be played.</source>
+        <translation>No se puede reproducir el archivo.</translation>
+    </message>
+    <message>
+        <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
+        <translation>Su dispositivo de salida está en modo de 16 bits. Configure 32 o 24 bits para una reproducción clara.</translation>
+    </message>
+    <message>
         <source>Bass</source>
         <translation>Graves</translation>
     </message>
@@ -396,8 +504,24 @@
         <translation>Omitir</translation>
     </message>
     <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
         <source>Equalizer</source>
         <translation>Ecualizador</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>Importando la lista de reproducción de iTunes.
+Espere un momento...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>Montando la imagen SACD ISO RAW.
+Espere un momento..</translation>
     </message>
     <message>
         <source>Play</source>
@@ -418,22 +542,6 @@
     <message>
         <source>Tag Editor</source>
         <translation>Editor de etiquetas</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Importing iTunes Playlist.
-Please wait a moment...</source>
-        <translation>Importando la lista de reproducción de iTunes.
-Espere un momento...</translation>
-    </message>
-    <message>
-        <source>Mounting SACD ISO RAW Image.
-Please wait a moment..</source>
-        <translation>Montando la imagen SACD ISO RAW.
-Espere un momento..</translation>
     </message>
 </context>
 </TS>

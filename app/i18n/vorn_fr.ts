@@ -384,6 +384,114 @@
         <translation>Fenêtre</translation>
     </message>
     <message>
+        <source>A broken music file. Please check!</source>
+        <translation>Fichier musical endommagé. Veuillez vérifier !</translation>
+    </message>
+    <message>
+        <source>Audio device initialization error.</source>
+        <translation>Erreur d'initialisation du périphérique audio.</translation>
+    </message>
+    <message>
+        <source>Change Settings</source>
+        <translation>Modifier les réglages</translation>
+    </message>
+    <message>
+        <source>Decrease Volume</source>
+        <translation>Baisser le volume</translation>
+    </message>
+    <message>
+        <source>Delete all items on play list</source>
+        <translation>Supprimer tous les éléments</translation>
+    </message>
+    <message>
+        <source>Delete selected item(s) on play list</source>
+        <translation>Supprimer les éléments sélectionnés</translation>
+    </message>
+    <message>
+        <source>Do you want to change the format of the sound output device?</source>
+        <translation>Voulez-vous changer le format du périphérique de sortie audio ?</translation>
+    </message>
+    <message>
+        <source>Export play list file</source>
+        <translation>Exporter la liste de lecture</translation>
+    </message>
+    <message>
+        <source>File does not exist.</source>
+        <translation>Le fichier n'existe pas.</translation>
+    </message>
+    <message>
+        <source>Import play list file</source>
+        <translation>Importer une liste de lecture</translation>
+    </message>
+    <message>
+        <source>Increase Volume</source>
+        <translation>Augmenter le volume</translation>
+    </message>
+    <message>
+        <source>Keep Use</source>
+        <translation>Continuer ainsi</translation>
+    </message>
+    <message>
+        <source>Mute on or off</source>
+        <translation>Activer ou couper le son</translation>
+    </message>
+    <message>
+        <source>My Playlist</source>
+        <translation>Ma liste de lecture</translation>
+    </message>
+    <message>
+        <source>No More Warnings</source>
+        <translation>Ne plus avertir</translation>
+    </message>
+    <message>
+        <source>Play next muic file on play list</source>
+        <translation>Lire le fichier suivant de la liste</translation>
+    </message>
+    <message>
+        <source>Play or restart music file</source>
+        <translation>Lire ou relancer le fichier</translation>
+    </message>
+    <message>
+        <source>Play previous muic file on play list</source>
+        <translation>Lire le fichier précédent de la liste</translation>
+    </message>
+    <message>
+        <source>Please restart the application.</source>
+        <translation>Veuillez redémarrer l'application.</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds backward</source>
+        <translation>Reculer de 10 secondes</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds forward</source>
+        <translation>Avancer de 10 secondes</translation>
+    </message>
+    <message>
+        <source>Set current playing time to A repeat</source>
+        <translation>Définir la position actuelle comme point A</translation>
+    </message>
+    <message>
+        <source>Set current playing time to B repeat</source>
+        <translation>Définir la position actuelle comme point B</translation>
+    </message>
+    <message>
+        <source>Switch repeat mode to repeat all on play list or play list once or only one song or none</source>
+        <translation>Mode de répétition : tout, la liste une fois, un seul titre ou aucun</translation>
+    </message>
+    <message>
+        <source>Switch shuffle or track order on play list</source>
+        <translation>Basculer entre aléatoire et ordre de la liste</translation>
+    </message>
+    <message>
+        <source>The file can not be played.</source>
+        <translation>Le fichier ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
+        <translation>Votre périphérique de sortie audio est en mode 16 bits. Réglez-le sur 32 ou 24 bits pour une lecture nette.</translation>
+    </message>
+    <message>
         <source>Bass</source>
         <translation>Basses</translation>
     </message>
@@ -396,8 +504,24 @@
         <translation>Contourner</translation>
     </message>
     <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
         <source>Equalizer</source>
         <translation>Égaliseur</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>Importation de la liste de lecture iTunes.
+Veuillez patienter...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>Montage de l'image SACD ISO RAW.
+Veuillez patienter..</translation>
     </message>
     <message>
         <source>Play</source>
@@ -418,22 +542,6 @@
     <message>
         <source>Tag Editor</source>
         <translation>Éditeur de tags</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>Importing iTunes Playlist.
-Please wait a moment...</source>
-        <translation>Importation de la liste de lecture iTunes.
-Veuillez patienter...</translation>
-    </message>
-    <message>
-        <source>Mounting SACD ISO RAW Image.
-Please wait a moment..</source>
-        <translation>Montage de l'image SACD ISO RAW.
-Veuillez patienter..</translation>
     </message>
 </context>
 </TS>

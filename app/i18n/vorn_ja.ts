@@ -384,6 +384,114 @@
         <translation>ウインドウ</translation>
     </message>
     <message>
+        <source>A broken music file. Please check!</source>
+        <translation>壊れた音楽ファイルです。確認してください！</translation>
+    </message>
+    <message>
+        <source>Audio device initialization error.</source>
+        <translation>オーディオデバイスの初期化エラーです。</translation>
+    </message>
+    <message>
+        <source>Change Settings</source>
+        <translation>設定を変更</translation>
+    </message>
+    <message>
+        <source>Decrease Volume</source>
+        <translation>音量を下げる</translation>
+    </message>
+    <message>
+        <source>Delete all items on play list</source>
+        <translation>すべての項目を削除</translation>
+    </message>
+    <message>
+        <source>Delete selected item(s) on play list</source>
+        <translation>選択した項目を削除</translation>
+    </message>
+    <message>
+        <source>Do you want to change the format of the sound output device?</source>
+        <translation>サウンド出力デバイスのフォーマットを変更しますか？</translation>
+    </message>
+    <message>
+        <source>Export play list file</source>
+        <translation>プレイリストファイルを書き出す</translation>
+    </message>
+    <message>
+        <source>File does not exist.</source>
+        <translation>ファイルが存在しません。</translation>
+    </message>
+    <message>
+        <source>Import play list file</source>
+        <translation>プレイリストファイルを読み込む</translation>
+    </message>
+    <message>
+        <source>Increase Volume</source>
+        <translation>音量を上げる</translation>
+    </message>
+    <message>
+        <source>Keep Use</source>
+        <translation>このまま使用</translation>
+    </message>
+    <message>
+        <source>Mute on or off</source>
+        <translation>ミュートのオン/オフ</translation>
+    </message>
+    <message>
+        <source>My Playlist</source>
+        <translation>マイプレイリスト</translation>
+    </message>
+    <message>
+        <source>No More Warnings</source>
+        <translation>今後警告しない</translation>
+    </message>
+    <message>
+        <source>Play next muic file on play list</source>
+        <translation>プレイリストの次の曲を再生</translation>
+    </message>
+    <message>
+        <source>Play or restart music file</source>
+        <translation>曲を再生または再開</translation>
+    </message>
+    <message>
+        <source>Play previous muic file on play list</source>
+        <translation>プレイリストの前の曲を再生</translation>
+    </message>
+    <message>
+        <source>Please restart the application.</source>
+        <translation>アプリケーションを再起動してください。</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds backward</source>
+        <translation>10秒戻る</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds forward</source>
+        <translation>10秒進む</translation>
+    </message>
+    <message>
+        <source>Set current playing time to A repeat</source>
+        <translation>現在の再生位置をAリピートに設定</translation>
+    </message>
+    <message>
+        <source>Set current playing time to B repeat</source>
+        <translation>現在の再生位置をBリピートに設定</translation>
+    </message>
+    <message>
+        <source>Switch repeat mode to repeat all on play list or play list once or only one song or none</source>
+        <translation>リピートモードを切り替え：全曲、1回、1曲、なし</translation>
+    </message>
+    <message>
+        <source>Switch shuffle or track order on play list</source>
+        <translation>シャッフルと曲順を切り替え</translation>
+    </message>
+    <message>
+        <source>The file can not be played.</source>
+        <translation>ファイルを再生できません。</translation>
+    </message>
+    <message>
+        <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
+        <translation>サウンド出力デバイスが16Bitモードに設定されています。クリアな再生のため32または24bitに設定してください。</translation>
+    </message>
+    <message>
         <source>Bass</source>
         <translation>低音</translation>
     </message>
@@ -396,8 +504,24 @@
         <translation>バイパス</translation>
     </message>
     <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
         <source>Equalizer</source>
         <translation>イコライザ</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>iTunesプレイリストを読み込んでいます。
+しばらくお待ちください...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>SACD ISO RAWイメージをマウントしています。
+しばらくお待ちください..</translation>
     </message>
     <message>
         <source>Play</source>
@@ -418,22 +542,6 @@
     <message>
         <source>Tag Editor</source>
         <translation>タグエディタ</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>Importing iTunes Playlist.
-Please wait a moment...</source>
-        <translation>iTunesプレイリストを読み込んでいます。
-しばらくお待ちください...</translation>
-    </message>
-    <message>
-        <source>Mounting SACD ISO RAW Image.
-Please wait a moment..</source>
-        <translation>SACD ISO RAWイメージをマウントしています。
-しばらくお待ちください..</translation>
     </message>
 </context>
 </TS>

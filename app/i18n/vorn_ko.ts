@@ -384,6 +384,114 @@
         <translation>윈도우</translation>
     </message>
     <message>
+        <source>A broken music file. Please check!</source>
+        <translation>손상된 음악 파일입니다. 확인해 주세요!</translation>
+    </message>
+    <message>
+        <source>Audio device initialization error.</source>
+        <translation>오디오 장치 초기화 오류입니다.</translation>
+    </message>
+    <message>
+        <source>Change Settings</source>
+        <translation>설정 변경</translation>
+    </message>
+    <message>
+        <source>Decrease Volume</source>
+        <translation>볼륨 낮추기</translation>
+    </message>
+    <message>
+        <source>Delete all items on play list</source>
+        <translation>재생목록의 모든 항목 삭제</translation>
+    </message>
+    <message>
+        <source>Delete selected item(s) on play list</source>
+        <translation>재생목록에서 선택한 항목 삭제</translation>
+    </message>
+    <message>
+        <source>Do you want to change the format of the sound output device?</source>
+        <translation>사운드 출력 장치의 포맷을 변경하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Export play list file</source>
+        <translation>재생목록 파일 내보내기</translation>
+    </message>
+    <message>
+        <source>File does not exist.</source>
+        <translation>파일이 존재하지 않습니다.</translation>
+    </message>
+    <message>
+        <source>Import play list file</source>
+        <translation>재생목록 파일 가져오기</translation>
+    </message>
+    <message>
+        <source>Increase Volume</source>
+        <translation>볼륨 높이기</translation>
+    </message>
+    <message>
+        <source>Keep Use</source>
+        <translation>계속 사용</translation>
+    </message>
+    <message>
+        <source>Mute on or off</source>
+        <translation>음소거 켜기/끄기</translation>
+    </message>
+    <message>
+        <source>My Playlist</source>
+        <translation>내 재생목록</translation>
+    </message>
+    <message>
+        <source>No More Warnings</source>
+        <translation>더 이상 경고하지 않음</translation>
+    </message>
+    <message>
+        <source>Play next muic file on play list</source>
+        <translation>재생목록의 다음 음악 파일 재생</translation>
+    </message>
+    <message>
+        <source>Play or restart music file</source>
+        <translation>음악 파일 재생 또는 다시 시작</translation>
+    </message>
+    <message>
+        <source>Play previous muic file on play list</source>
+        <translation>재생목록의 이전 음악 파일 재생</translation>
+    </message>
+    <message>
+        <source>Please restart the application.</source>
+        <translation>애플리케이션을 다시 시작해 주세요.</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds backward</source>
+        <translation>10초 뒤로 이동</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds forward</source>
+        <translation>10초 앞으로 이동</translation>
+    </message>
+    <message>
+        <source>Set current playing time to A repeat</source>
+        <translation>현재 재생 시간을 A 반복 지점으로 설정</translation>
+    </message>
+    <message>
+        <source>Set current playing time to B repeat</source>
+        <translation>현재 재생 시간을 B 반복 지점으로 설정</translation>
+    </message>
+    <message>
+        <source>Switch repeat mode to repeat all on play list or play list once or only one song or none</source>
+        <translation>반복 모드 전환: 전체 반복, 한 번 재생, 한 곡 반복, 반복 없음</translation>
+    </message>
+    <message>
+        <source>Switch shuffle or track order on play list</source>
+        <translation>재생목록 셔플 또는 순서 재생 전환</translation>
+    </message>
+    <message>
+        <source>The file can not be played.</source>
+        <translation>파일을 재생할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
+        <translation>사운드 출력 장치가 16Bit 모드로 설정되어 있습니다. 깨끗한 음악 재생을 위해 32 또는 24bit로 설정해 주세요.</translation>
+    </message>
+    <message>
         <source>Bass</source>
         <translation>베이스</translation>
     </message>
@@ -396,8 +504,24 @@
         <translation>우회</translation>
     </message>
     <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
         <source>Equalizer</source>
         <translation>이퀄라이저</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>iTunes 재생 목록을 가져오는 중입니다.
+잠시 기다려 주세요...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>SACD ISO RAW 이미지를 마운트하는 중입니다.
+잠시 기다려 주세요..</translation>
     </message>
     <message>
         <source>Play</source>
@@ -418,22 +542,6 @@
     <message>
         <source>Tag Editor</source>
         <translation>태그 편집기</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>취소</translation>
-    </message>
-    <message>
-        <source>Importing iTunes Playlist.
-Please wait a moment...</source>
-        <translation>iTunes 재생 목록을 가져오는 중입니다.
-잠시 기다려 주세요...</translation>
-    </message>
-    <message>
-        <source>Mounting SACD ISO RAW Image.
-Please wait a moment..</source>
-        <translation>SACD ISO RAW 이미지를 마운트하는 중입니다.
-잠시 기다려 주세요..</translation>
     </message>
 </context>
 </TS>

@@ -384,6 +384,114 @@
         <translation>窗口</translation>
     </message>
     <message>
+        <source>A broken music file. Please check!</source>
+        <translation>音乐文件已损坏，请检查！</translation>
+    </message>
+    <message>
+        <source>Audio device initialization error.</source>
+        <translation>音频设备初始化错误。</translation>
+    </message>
+    <message>
+        <source>Change Settings</source>
+        <translation>更改设置</translation>
+    </message>
+    <message>
+        <source>Decrease Volume</source>
+        <translation>降低音量</translation>
+    </message>
+    <message>
+        <source>Delete all items on play list</source>
+        <translation>删除全部项目</translation>
+    </message>
+    <message>
+        <source>Delete selected item(s) on play list</source>
+        <translation>删除选中的项目</translation>
+    </message>
+    <message>
+        <source>Do you want to change the format of the sound output device?</source>
+        <translation>要更改声音输出设备的格式吗？</translation>
+    </message>
+    <message>
+        <source>Export play list file</source>
+        <translation>导出播放列表文件</translation>
+    </message>
+    <message>
+        <source>File does not exist.</source>
+        <translation>文件不存在。</translation>
+    </message>
+    <message>
+        <source>Import play list file</source>
+        <translation>导入播放列表文件</translation>
+    </message>
+    <message>
+        <source>Increase Volume</source>
+        <translation>提高音量</translation>
+    </message>
+    <message>
+        <source>Keep Use</source>
+        <translation>继续使用</translation>
+    </message>
+    <message>
+        <source>Mute on or off</source>
+        <translation>开启或关闭静音</translation>
+    </message>
+    <message>
+        <source>My Playlist</source>
+        <translation>我的播放列表</translation>
+    </message>
+    <message>
+        <source>No More Warnings</source>
+        <translation>不再警告</translation>
+    </message>
+    <message>
+        <source>Play next muic file on play list</source>
+        <translation>播放列表中的下一首</translation>
+    </message>
+    <message>
+        <source>Play or restart music file</source>
+        <translation>播放或重新开始</translation>
+    </message>
+    <message>
+        <source>Play previous muic file on play list</source>
+        <translation>播放列表中的上一首</translation>
+    </message>
+    <message>
+        <source>Please restart the application.</source>
+        <translation>请重新启动应用程序。</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds backward</source>
+        <translation>后退10秒</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds forward</source>
+        <translation>前进10秒</translation>
+    </message>
+    <message>
+        <source>Set current playing time to A repeat</source>
+        <translation>将当前播放时间设为A重复点</translation>
+    </message>
+    <message>
+        <source>Set current playing time to B repeat</source>
+        <translation>将当前播放时间设为B重复点</translation>
+    </message>
+    <message>
+        <source>Switch repeat mode to repeat all on play list or play list once or only one song or none</source>
+        <translation>切换重复模式：全部重复、播放一次、单曲重复、不重复</translation>
+    </message>
+    <message>
+        <source>Switch shuffle or track order on play list</source>
+        <translation>切换随机或顺序播放</translation>
+    </message>
+    <message>
+        <source>The file can not be played.</source>
+        <translation>无法播放该文件。</translation>
+    </message>
+    <message>
+        <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
+        <translation>声音输出设备设置为16Bit模式。为获得清晰的音乐播放，请设置为32或24bit。</translation>
+    </message>
+    <message>
         <source>Bass</source>
         <translation>低音</translation>
     </message>
@@ -396,8 +504,24 @@
         <translation>旁路</translation>
     </message>
     <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
         <source>Equalizer</source>
         <translation>均衡器</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>正在导入 iTunes 播放列表。
+请稍候...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>正在装载 SACD ISO RAW 映像。
+请稍候..</translation>
     </message>
     <message>
         <source>Play</source>
@@ -418,22 +542,6 @@
     <message>
         <source>Tag Editor</source>
         <translation>标签编辑器</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>Importing iTunes Playlist.
-Please wait a moment...</source>
-        <translation>正在导入 iTunes 播放列表。
-请稍候...</translation>
-    </message>
-    <message>
-        <source>Mounting SACD ISO RAW Image.
-Please wait a moment..</source>
-        <translation>正在装载 SACD ISO RAW 映像。
-请稍候..</translation>
     </message>
 </context>
 </TS>

@@ -384,6 +384,114 @@
         <translation>視窗</translation>
     </message>
     <message>
+        <source>A broken music file. Please check!</source>
+        <translation>音樂檔案已損壞，請檢查！</translation>
+    </message>
+    <message>
+        <source>Audio device initialization error.</source>
+        <translation>音訊裝置初始化錯誤。</translation>
+    </message>
+    <message>
+        <source>Change Settings</source>
+        <translation>變更設定</translation>
+    </message>
+    <message>
+        <source>Decrease Volume</source>
+        <translation>降低音量</translation>
+    </message>
+    <message>
+        <source>Delete all items on play list</source>
+        <translation>刪除全部項目</translation>
+    </message>
+    <message>
+        <source>Delete selected item(s) on play list</source>
+        <translation>刪除選取的項目</translation>
+    </message>
+    <message>
+        <source>Do you want to change the format of the sound output device?</source>
+        <translation>要變更聲音輸出裝置的格式嗎？</translation>
+    </message>
+    <message>
+        <source>Export play list file</source>
+        <translation>匯出播放清單檔案</translation>
+    </message>
+    <message>
+        <source>File does not exist.</source>
+        <translation>檔案不存在。</translation>
+    </message>
+    <message>
+        <source>Import play list file</source>
+        <translation>匯入播放清單檔案</translation>
+    </message>
+    <message>
+        <source>Increase Volume</source>
+        <translation>提高音量</translation>
+    </message>
+    <message>
+        <source>Keep Use</source>
+        <translation>繼續使用</translation>
+    </message>
+    <message>
+        <source>Mute on or off</source>
+        <translation>開啟或關閉靜音</translation>
+    </message>
+    <message>
+        <source>My Playlist</source>
+        <translation>我的播放清單</translation>
+    </message>
+    <message>
+        <source>No More Warnings</source>
+        <translation>不再警告</translation>
+    </message>
+    <message>
+        <source>Play next muic file on play list</source>
+        <translation>播放清單中的下一首</translation>
+    </message>
+    <message>
+        <source>Play or restart music file</source>
+        <translation>播放或重新開始</translation>
+    </message>
+    <message>
+        <source>Play previous muic file on play list</source>
+        <translation>播放清單中的上一首</translation>
+    </message>
+    <message>
+        <source>Please restart the application.</source>
+        <translation>請重新啟動應用程式。</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds backward</source>
+        <translation>後退10秒</translation>
+    </message>
+    <message>
+        <source>Seek 10 seconds forward</source>
+        <translation>前進10秒</translation>
+    </message>
+    <message>
+        <source>Set current playing time to A repeat</source>
+        <translation>將目前播放時間設為A重複點</translation>
+    </message>
+    <message>
+        <source>Set current playing time to B repeat</source>
+        <translation>將目前播放時間設為B重複點</translation>
+    </message>
+    <message>
+        <source>Switch repeat mode to repeat all on play list or play list once or only one song or none</source>
+        <translation>切換重複模式：全部重複、播放一次、單曲重複、不重複</translation>
+    </message>
+    <message>
+        <source>Switch shuffle or track order on play list</source>
+        <translation>切換隨機或順序播放</translation>
+    </message>
+    <message>
+        <source>The file can not be played.</source>
+        <translation>無法播放該檔案。</translation>
+    </message>
+    <message>
+        <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
+        <translation>聲音輸出裝置設定為16Bit模式。為獲得清晰的音樂播放，請設定為32或24bit。</translation>
+    </message>
+    <message>
         <source>Bass</source>
         <translation>低音</translation>
     </message>
@@ -396,8 +504,24 @@
         <translation>旁路</translation>
     </message>
     <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
         <source>Equalizer</source>
         <translation>等化器</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>正在匯入 iTunes 播放列表。
+請稍候...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>正在掛載 SACD ISO RAW 映像。
+請稍候..</translation>
     </message>
     <message>
         <source>Play</source>
@@ -418,22 +542,6 @@
     <message>
         <source>Tag Editor</source>
         <translation>標籤編輯器</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>Importing iTunes Playlist.
-Please wait a moment...</source>
-        <translation>正在匯入 iTunes 播放列表。
-請稍候...</translation>
-    </message>
-    <message>
-        <source>Mounting SACD ISO RAW Image.
-Please wait a moment..</source>
-        <translation>正在掛載 SACD ISO RAW 映像。
-請稍候..</translation>
     </message>
 </context>
 </TS>

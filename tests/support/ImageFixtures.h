@@ -8,4 +8,8 @@ namespace vorn::test {
 std::string makePng(int width, int height);
 std::string makeJpeg(int width, int height);
 
+// The same with a default size of 16 x 16.
+inline std::string pngBytes(int width = 16, int height = 16) { return makePng(width, height); }
+inline std::string jpegBytes(int width = 16, int height = 16) { return makeJpeg(width, height); }
+
 } // namespace vorn::test

@@ -1,0 +1,271 @@
+#pragma once
+
+#include "app/HVIsoMounter.h"
+#include "app/HVPlayerWindowRules.h"
+#include "app/HVWindowInterfaces.h"
+#include "core/HVAudioPlayer.h"
+#include "core/IPlayerWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QLabel;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QTableWidget;
+class QComboBox;
+class QFrame;
+class QWidget;
+class HVSearchField;
+struct HVPlayerWindowUi;
+
+// The process-wide play lock: 1 while a play request is being opened. A request that finds it
+// taken is dropped and clears it.
+std::atomic<int>& playLock();
+
+// What the player window is built with; tests replace any of it.
+struct HVPlayerWindowDeps {
+    std::function<std::shared_ptr<HVAudioPlayer>()> makePlayer = [] { return HVAudioPlayer::create(); };
+    HVIsoMounterFactory makeIsoMounter;  // empty: SACD images cannot be played
+    // Sleepers of the time, monitor, wait-count and level-meter threads, of the load wait and
+    // of the cross-fade tail.
+    std::shared_ptr<platform::Sleeper> sleeper = platform::systemSleeper();
+    std::shared_ptr<platform::Sleeper> roadSleeper = platform::systemSleeper();
+    // false: no thread is started; tests run the passes themselves.
+    bool startThreads = true;
+    std::uint32_t randomSeed = std::random_device{}();
+    std::function<nlohmann::json()> outputDevices;  // empty: HVSystemSound's list
+    std::function<std::uint32_t(bool display, const QString& reason)> createAssertion;
+    std::function<void(std::uint32_t id)> releaseAssertion;
+    std::function<std::uint32_t()> deviceBits;  // bit depth of the output device
+    QMenuBar* mainMenu = nullptr;
+};
+
+class HVPlayerWindowController : public QObject,
+                                 public HVPlayerWindowInterface,
+                                 public IPlayerWindow,
+                                 public std::enable_shared_from_this<HVPlayerWindowController> {
+    Q_OBJECT
+public:
+    // Builds the window and runs the loading sequence (observers, threads, play bar).
+    static std::shared_ptr<HVPlayerWindowController> create(HVPlayerWindowDeps deps = {});
+    ~HVPlayerWindowController() override;
+
+    // --- HVWindowControllerInterface / HVPlayerWindowInterface ---
+    QWidget* window() const override;
+    void showWindow() override;
+    void close() override;
+    void openAudioFormApp(const std::string& path) override;
+    void addPlayistFromArray(const QStringList& paths) override;
+    void forcedStopMusicFile() override { stopMusicFile(); }
+    void changeDarkModeOnOff() override;
+    std::int64_t playingIndex() const override { return playingIndex_.load(); }
+    std::int64_t seletedIndex() const override { return seletedIndex_.load(); }
+    bool isStop() const override { return isStop_.load(); }
+    std::uint32_t assertionID() const override { return assertionID_.load(); }
+    void setIsExitThread(bool exit) override;
+    void sortPlaylistByAlbum() override;
+    void sortPlaylistByTrack() override;
+    void refreshPlayListAction() override { refreshPlaylistTable(); }
+    void metaSelectedPlaylistAction() override {}
+    void convertSelectedPlaylist() override {}
+    void showInFinderAction() override {}
+    void searchArtistYoutubeActionMain() override {}
+    void searchArtistGoogleActionMain() override {}
+    void searchArtistAmazonActionMain() override {}
+    void searchTitleYoutubeActionMain() override {}
+    void searchTitleGoogleActionMain() override {}
+    void searchTitleAmazonActionMain() override {}
+    // --- IPlayerWindow ---
+    void refreshPlaylistTable() override;
+    void refreshGenreList() override {}
+
+    // --- opening and playing ---
+    bool openAudioFile(const std::string& path, long track, float startPos);
+    bool openAudioFormAppRequest(const std::string& path);
+    void openAudio();
+    bool openAudioFileWithTrack(const std::string& path, long track);
+    void openAudioIndexWithTrack(std::int64_t row, long track);
+    bool openAudioWithIndex(std::int64_t row);
+    void doubleClick(std::int64_t row);
+    void addPlaylistFile(const std::string& path);
+
+    // --- now playing ---
+    void displayAudioInfo();
+    void copyToClipboardTrackInfo();
+    void copyToClipboardPlaylist();
+    void copyToClipboardAlbumArt();
+    void setErrorMessage(const std::optional<QString>& message);
+
+    // --- transport ---
+    void pauseAudio();
+    void stopMusicFile();
+    void playAudioFunction();
+    void nextAudioFunction();
+    void prevAudioFunction();
+    void playAudioWithIndex();
+    void playPrevAudioWithIndex();
+    bool setPlayIndexNext();
+    bool setPlayIndexPrev();
+    void indexReset();
+    void insertPlayedListArray();
+    void doSeekFront();
+    void doSeekBack();
+    void doSeek(double value);
+    void setSliderLock();
+    void setAtime();
+    void setBtime();
+    void setABRepeatButton();
+    void resetWaitCount();
+    void resetPlaybackTimeText();
+    void updatePlaybackTimeText();
+    // One pass of each looping thread (the loops call these and sleep).
+    void timeThreadPass();
+    void monitorPass();
+    void waitCountPass();
+    // Returns the pause before the next poll, in seconds.
+    double levelMeterPass();
+
+    // --- window ---
+    void initPlayBar();
+    void setPlayButton();
+    void setPauseButton();
+    void playlistShow();
+    void resetPlaylistView();
+    void changeDarkModeUI();
+    void checkSampleBitSetting();
+    QSize windowWillResize(QSize proposed) const;
+
+    // --- level meter, volume, device ---
+    void setLevelMeterToggle();
+    void setLevelMeterButton();
+    void setVolume(float value);
+    void setVolumeControl();
+    void setVolumeUp();
+    void setVolumeDown();
+    void setMute();
+    void setSoundButtonImage();
+    void initSoundDevice();
+    void displayOutFormat();
+
+    // --- state, read by tests and the delegate ---
+    std::shared_ptr<HVAudioPlayer> mAudioPlayer() const;
+    std::shared_ptr<HVAudioPlayer> mPrevAudioPlayer() const;
+    HVPlayerWindowUi& ui() const { return *ui_; }
+    const hvplayer::NowPlayingLabels& nowPlaying() const { return labels_; }
+    nlohmann::json mMetaData() const { return mMetaData_; }
+    std::string metaGenre() const { return metaGenre_; }
+    std::int64_t notFoundCount() const { return notFoundCount_.load(); }
+    bool isFileNotFound() const { return isFileNotFound_.load(); }
+    bool isPause() const { return isPause_.load(); }
+    bool isISODSD() const { return isISODSD_.load(); }
+    bool isIOSMounting() const { return isIOSMounting_.load(); }
+    std::vector<std::int64_t> playedIndexArray() const;
+    double mCurrentTime() const { return mCurrentTime_.load(); }
+    double mDurationTime() const { return mDurationTime_.load(); }
+    void setMCurrentTime(double t) { mCurrentTime_.store(t); }
+    void setMDurationTime(double t) { mDurationTime_.store(t); }
+    bool mATimeOn() const { return mATimeOn_.load(); }
+    bool mBTimeOn() const { return mBTimeOn_.load(); }
+    double mATime() const { return mATime_.load(); }
+    double mBTime() const { return mBTime_.load(); }
+    int waitCount() const { return waitCount_.load(); }
+    int monitorCount() const { return monitorCount_.load(); }
+    float preDB() const { return preDB_.load(); }
+    bool isDoCrossFade() const { return isDoCrossFade_.load(); }
+    void setIsDoCrossFade(bool v) { isDoCrossFade_.store(v); }
+    void setPlayingIndex(std::int64_t i) { playingIndex_.store(i); }
+    void setSeletedIndex(std::int64_t i) { seletedIndex_.store(i); }
+    void setIsStop(bool v) { isStop_.store(v); }
+    void setIsPlaylist(bool v) { isPlaylist_.store(v); }
+    void setPlayedIndexArray(std::vector<std::int64_t> rows);
+    // The folder the SACD tracks are extracted into.
+    std::string isoTrackFolder() const;
+
+private:
+    explicit HVPlayerWindowController(HVPlayerWindowDeps deps);
+    void buildWindow();
+    void windowDidLoad();
+    void observe(const char* name, std::function<void(const platform::Notification&)> handler);
+    void post(const char* name) const;
+    void runOnMain(std::function<void()> task) const;
+    void postToMain(std::function<void()> task) const;
+    void sleep(double seconds) const;
+    void startThread(std::thread& slot, void (HVPlayerWindowController::*loop)());
+    void timeThreadLoop();
+    void monitorLoop();
+    void waitCountLoop();
+    void levelMeterLoop();
+    bool sacdBranch(const std::string& path, long track, std::string& playPath);
+    void doMountISO(std::unique_ptr<HVIsoMounter> mounter, std::string iso, std::uint64_t index,
+                    std::uint64_t trackCount);
+    void showOpenFailure(bool clearFileName, bool setAlbumArt);
+    void playAudioWithIndexLocked();
+    void playPrevAudioWithIndexLocked();
+    bool stepOverFailedRows(bool forward);
+    void crossFadeOut(std::shared_ptr<HVAudioPlayer> player);
+    void applyQueueLevel(float level);
+    hvplayer::RowState rowState() const;
+    void setRowState(const hvplayer::RowState& rows);
+    std::size_t listCount() const;
+    std::optional<std::string> rowPath(std::int64_t row) const;
+    void scrollRowToVisiblePlaylist(std::int64_t row);
+    void setRepeatButtonBox(bool a);
+    void applyImages();
+    void fileNotFound();
+
+    HVPlayerWindowDeps deps_;
+    std::unique_ptr<HVPlayerWindowUi> ui_;
+    std::vector<platform::NotificationCenter::ObserverId> observers_;
+    std::mt19937 random_;
+
+    mutable std::mutex playerMutex_;
+    std::shared_ptr<HVAudioPlayer> mAudioPlayer_, mPrevAudioPlayer_;  // guarded by playerMutex_
+    std::recursive_mutex windowLock_;  // playAudioWithIndex, the table scroll and reload
+
+    std::atomic<std::uint32_t> assertionID_{0};
+    std::atomic<double> mDurationTime_{0}, mCurrentTime_{0}, mATime_{0}, mBTime_{0};
+    std::atomic<bool> mATimeOn_{false}, mBTimeOn_{false};
+    std::atomic<bool> isSeeking_{false}, isPlaylist_{false}, isPlaylistNeedAdd_{false},
+        isPlaylistNeedUpdate_{false};
+    std::atomic<std::int64_t> seletedIndex_{-1}, playingIndex_{-1};
+    mutable std::mutex historyMutex_;
+    std::vector<std::int64_t> playedIndexArray_;  // guarded by historyMutex_
+    std::atomic<bool> isDoCrossFade_{false}, isExitThread_{false}, isStop_{true}, isPause_{true},
+        isRestart_{false}, isFileNotFound_{false}, isISODSD_{false}, isIOSMounting_{false},
+        isISOCancel_{false};
+    std::atomic<int> monitorCount_{0}, waitCount_{-1};
+    std::atomic<std::int64_t> notFoundCount_{0}, currentAudioDevice_{0};
+    std::atomic<std::uint64_t> isoTrackCount_{0}, isoCurIndex_{0};
+    std::atomic<float> preDB_{1};
+    std::atomic<bool> levelMeterStarted_{false};
+    double monitorPrevPosition_ = -1;  // monitor thread only
+
+    // Main thread only.
+    nlohmann::json mMetaData_;
+    std::string metaGenre_;
+    std::string currentPlayingPath_;
+    std::string isoFilePath_, isoHashStr_;
+    hvplayer::NowPlayingLabels labels_;
+    QRect windowFrame_;
+
+    std::thread timeThread_, monitorThread_, waitCountThread_, levelMeterThread_, mountThread_;
+    std::mutex tailMutex_;
+    std::vector<std::thread> crossFadeTails_;  // guarded by tailMutex_
+};

@@ -1,0 +1,181 @@
+// The now-playing display, its clipboard copies, and the playlist table as far as the play
+// road needs it (rows shown, the playing row marked, scrolling).
+#include "app/HVPlayerWindowController.h"
+
+#include "app/HVPlayerWindowUi.h"
+#include "core/HVGlobalData.h"
+#include "core/HVImage.h"
+#include "core/PlaylistEntry.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationNames.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/NamedImage.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QSlider>
+#include <QTableWidget>
+
+namespace note = platform::notification;
+
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+void setTextAndTip(QLabel* label, const std::string& text, const std::string& tip)
+{
+    label->setText(qs(text));
+    label->setToolTip(qs(tip));
+}
+
+} // namespace
+
+void HVPlayerWindowController::displayAudioInfo()
+{
+    auto& g = HVGlobalData::theGlobalData();
+    const auto player = mAudioPlayer();
+    if (!player)
+        return;
+    player->setIsStartReady(false);
+    auto& u = *ui_;
+    for (QLabel* l : {u.mTitleLabel, u.mArtistLabel, u.mSeekLabel}) {
+        l->clear();
+        l->setToolTip(QString());
+    }
+    u.mSeekSlider->setValue(0);
+    u.mArtWork->setToolTip(QString());
+    isSeeking_ = false;
+    metaGenre_.clear();
+    const std::string playing = player->mPlayingFilePath();
+    const std::string shownFile = hvplayer::lastPathComponent(isISODSD_ ? isoFilePath_ : playing);
+    setTextAndTip(u.mFileNameLabel, shownFile, shownFile);
+
+    nlohmann::json meta;
+    std::vector<std::uint8_t> art;
+    const long answer = player->mAudioDecoder().getAudioInfo(playing, meta, art);
+    if (answer < 0 && !player->isCue())
+        return;
+
+    std::shared_ptr<const HVImage> image;
+    if (!art.empty())
+        image = HVImage::fromData(std::string(art.begin(), art.end()));
+    if (!image) {
+        platform::log("Artwork searching : ");
+        image = HVGlobalData::getArtworkImageFromPath(isISODSD_ ? isoFilePath_ : playing);
+    }
+    QPixmap pixmap;
+    if (image && pixmap.loadFromData(reinterpret_cast<const uchar*>(image->bytes.data()),
+                                     static_cast<uint>(image->bytes.size()))) {
+        u.mArtWork->setPixmap(pixmap);
+        platform::ui::rememberImageName(u.mArtWork, QString());
+    } else {
+        platform::ui::setImage(u.mArtWork, QStringLiteral("Defaultart"));
+        image.reset();
+    }
+    g.setAlbumArt(image);
+
+    mMetaData_ = meta.is_object() ? meta : nlohmann::json();
+    hvplayer::NowPlayingSource source;
+    source.playingPath = playing;
+    source.isCue = player->isCue();
+    source.isISODSD = isISODSD_;
+    source.isoCurIndex = isoCurIndex_;
+    source.isoTrackCount = isoTrackCount_;
+    source.isDSDFormat = player->mAudioDecoder().isDSDFormat();
+    labels_ = hvplayer::deriveNowPlaying(mMetaData_, source);
+    metaGenre_ = labels_.genre;
+    setTextAndTip(u.mTitleLabel, labels_.title, labels_.titleTip);
+    setTextAndTip(u.mArtistLabel, labels_.artist, labels_.artistTip);
+    u.mArtWork->setToolTip(qs(labels_.artworkTip));
+    u.labelType->setText(qs(labels_.formatLine));
+
+    if (isPlaylist_) {
+        isPlaylistNeedUpdate_ = true;
+        isPlaylistNeedAdd_ = false;
+        playingIndex_ = seletedIndex_.load();
+        refreshPlaylistTable();
+    } else {
+        isPlaylistNeedAdd_ = true;
+    }
+    isPlaylist_ = false;
+    displayOutFormat();
+    player->setIsStartReady(true);
+    post(note::updatealbumart);
+}
+
+void HVPlayerWindowController::copyToClipboardTrackInfo()
+{
+    if (mMetaData_.is_null())
+        return;
+    platform::ui::setClipboardText(qs(mMetaData_.dump(2)));
+}
+
+void HVPlayerWindowController::copyToClipboardPlaylist()
+{
+    const auto list = HVGlobalData::theGlobalData().curPlayList();
+    platform::ui::setClipboardText(qs((list ? list->snapshot() : nlohmann::json::array()).dump(2)));
+}
+
+void HVPlayerWindowController::copyToClipboardAlbumArt()
+{
+    const QPixmap pixmap = ui_->mArtWork->pixmap();
+    if (!pixmap.isNull())
+        platform::ui::setClipboardImage(pixmap.toImage());
+}
+
+void HVPlayerWindowController::refreshPlaylistTable()
+{
+    std::lock_guard lock(windowLock_);
+    const auto list = HVGlobalData::theGlobalData().curPlayList();
+    const nlohmann::json rows = list ? list->snapshot() : nlohmann::json::array();
+    QTableWidget* table = ui_->mPlaylist;
+    table->setRowCount(static_cast<int>(rows.size()));
+    const std::int64_t playing = playingIndex_;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const auto& row = rows[static_cast<std::size_t>(r)];
+        auto text = [&row](const char* key) {
+            return row.is_object() && row.contains(key) && row[key].is_string() ? row[key].get<std::string>()
+                                                                                : std::string();
+        };
+        std::string title = text(PlaylistEntry::title);
+        if (title.empty())
+            title = hvplayer::lastPathComponent(text(PlaylistEntry::filepath));
+        const double time = row.is_object() ? row.value(PlaylistEntry::time, 0.0) : 0.0;
+        const QString cells[] = {qs((r == playing ? "\u25B6 " : "") + title), qs(text(PlaylistEntry::artist)),
+                                 time > 0 ? qs(hvplayer::minutesSeconds(time)) : QString()};
+        for (int c = 0; c < 3; ++c) {
+            auto* item = table->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                table->setItem(r, c, item);
+            }
+            item->setText(cells[c]);
+            QFont f = item->font();
+            f.setBold(r == playing);
+            item->setFont(f);
+        }
+    }
+}
+
+void HVPlayerWindowController::scrollRowToVisiblePlaylist(std::int64_t row)
+{
+    auto scroll = [this, row] {
+        std::lock_guard lock(windowLock_);
+        if (row >= 0 && row < ui_->mPlaylist->rowCount())
+            ui_->mPlaylist->scrollToItem(ui_->mPlaylist->item(static_cast<int>(row), 0));
+    };
+    postToMain(scroll);
+}
+
+void HVPlayerWindowController::sortPlaylistByAlbum()
+{
+    refreshPlaylistTable();
+}
+
+void HVPlayerWindowController::sortPlaylistByTrack()
+{
+    refreshPlaylistTable();
+}

@@ -1,0 +1,487 @@
+// The play road: every request to play something, the SACD track cache, cross-fade tails,
+// the open panel and the playlist hand-off.
+#include "app/HVPlayerWindowController.h"
+
+#include "app/HVPlayerWindowUi.h"
+#include "core/HVCueParser.h"
+#include "core/HVFolderGrant.h"
+#include "core/HVGlobalData.h"
+#include "core/HVMetaPaser.h"
+#include "core/PlaylistEntry.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationNames.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/NamedImage.h"
+
+#include <QLabel>
+
+#include <fstream>
+#include <set>
+
+namespace note = platform::notification;
+namespace fs = platform::fs;
+using platform::ui::localized;
+
+namespace {
+
+bool isPlaylistFileType(const std::string& upperExt, bool includeVnl)
+{
+    static const std::set<std::string> kinds = {"PLT", "M3U", "M3U8", "PLS", "XSPF"};
+    return kinds.count(upperExt) > 0 || (includeVnl && upperExt == "VNL");
+}
+
+nlohmann::json newPlaylistEntry(std::size_t countBefore, const std::string& path)
+{
+    nlohmann::json e = nlohmann::json::object();
+    e[PlaylistEntry::id] = HVGlobalData::MD5(std::to_string(countBefore + 1) + "+" + path);
+    e[PlaylistEntry::filepath] = path;
+    e[PlaylistEntry::artist] = "";
+    e[PlaylistEntry::title] = "";
+    e[PlaylistEntry::album] = "";
+    e[PlaylistEntry::track] = "";
+    e[PlaylistEntry::type] = hvplayer::upperExtension(path);
+    e[PlaylistEntry::time] = 0.0;
+    return e;
+}
+
+} // namespace
+
+std::string HVPlayerWindowController::isoTrackFolder() const
+{
+    // A folder of its own: the converter keeps its intermediate files in the temp folder.
+    return HVGlobalData::theGlobalData().HV_CONVERT_TEMP_FOLDER() + "/sacd";
+}
+
+bool HVPlayerWindowController::openAudioFile(const std::string& path, long track, float startPos)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    mATime_ = mBTime_ = 0;
+    mATimeOn_ = mBTimeOn_ = false;
+    isFileNotFound_ = false;
+    postToMain([this] { setABRepeatButton(); });
+    if (path.empty())
+        return false;
+    if (!HVGlobalData::checkValidMusicFile(path)) {
+        playLock() = 0;
+        return false;
+    }
+    std::string playPath = path;
+    if (!HVGlobalData::checkInternetUrl(path)) {
+        if (!fs::exists(path)) {
+            notFoundCount_ += 1;
+            playLock() = 0;
+            setErrorMessage(std::nullopt);
+            return false;
+        }
+        notFoundCount_ = 0;
+        isoCurIndex_ = 0;
+        isIOSMounting_ = false;
+        isISODSD_ = false;
+        const std::string ext = hvplayer::upperExtension(path);
+        if (ext == "CUE") {
+            if (!fs::isReadable(path))
+                HVFolderGrant::doAllowPowerBox();
+            HVCueParser parser;
+            const std::optional<nlohmann::json> tracks = parser.doParse(path);
+            if (tracks && tracks->is_array() && !tracks->empty() && (*tracks)[0].is_object()) {
+                const std::string folder = fs::deletingLastPathComponent(path);
+                const std::string name = (*tracks)[0].value("filename", std::string());
+                std::vector<std::string> candidates = {folder + "/" + name};
+                const std::string base = fs::deletingPathExtension(fs::lastPathComponent(name));
+                for (const std::string& pattern : g.cueFileTypeList()) {
+                    std::string candidate = pattern;
+                    auto at = candidate.find("%@");
+                    if (at != std::string::npos)
+                        candidate.replace(at, 2, base + ".");
+                    candidates.push_back(folder + "/" + candidate);
+                }
+                for (const std::string& c : candidates) {
+                    if (!fs::exists(c))
+                        continue;
+                    if (!fs::isReadable(c)) {
+                        platform::log("CUE_doPowerBoxfile=" + c);
+                        HVFolderGrant::doAllowPowerBox();
+                    }
+                    break;
+                }
+            }
+        } else if (ext == "ISO") {
+            if (!sacdBranch(path, track, playPath))
+                return false;
+            if (playPath.empty())
+                return true;  // the extraction runs; the mount watcher plays the track
+        } else if (!fs::isReadable(path)) {
+            if (auto p = mAudioPlayer())
+                p->setMState(0);
+            HVFolderGrant::doAllowPowerBox();
+        }
+        if (isPlaylistFileType(hvplayer::upperExtension(playPath), true)) {
+            addPlaylistFile(playPath);
+            playLock() = 0;
+            return true;
+        }
+    }
+
+    std::shared_ptr<HVAudioPlayer> old;
+    {
+        std::lock_guard lock(playerMutex_);
+        old = mAudioPlayer_;
+    }
+    if (isDoCrossFade_ && old) {
+        {
+            std::lock_guard lock(playerMutex_);
+            mPrevAudioPlayer_ = old;
+        }
+        std::lock_guard tails(tailMutex_);
+        crossFadeTails_.emplace_back([this, old] { crossFadeOut(old); });
+        isDoCrossFade_ = false;
+    } else if (old) {
+        isDoCrossFade_ = false;
+        g.setIsPlaying(false);
+        old->stopAudioQueue();
+        old->removeAudioQueue();
+    }
+    std::shared_ptr<HVAudioPlayer> player = deps_.makePlayer();
+    {
+        std::lock_guard lock(playerMutex_);
+        mAudioPlayer_ = player;
+    }
+    if (deps_.startThreads)
+        startThread(timeThread_, &HVPlayerWindowController::timeThreadLoop);
+    mDurationTime_ = 0;
+    player->cmdOpen(playPath, track, startPos);
+    for (int i = 0; i < 101 && !player->mLoaded(); ++i)
+        deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100));
+    runOnMain([this] { displayAudioInfo(); });
+    if (!isRestart_)
+        insertPlayedListArray();
+    isPlaylist_ = false;
+    scrollRowToVisiblePlaylist(playingIndex_);
+    post(note::mainplay);
+    isStop_ = false;
+    return true;
+}
+
+bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, std::string& playPath)
+{
+    if (isIOSMounting_)
+        return false;  // one extraction at a time
+    if (!deps_.makeIsoMounter) {
+        setErrorMessage(localized("The file can not be played."));
+        return false;
+    }
+    if (!fs::isReadable(path))
+        HVFolderGrant::doAllowPowerBox();
+    isISODSD_ = true;
+    isoFilePath_ = path;
+    isoCurIndex_ = static_cast<std::uint64_t>(std::max(0L, track));
+    // The disc query runs on a mounter of its own, never on one that extracts.
+    const std::optional<nlohmann::json> info = deps_.makeIsoMounter()->getIOSMetaInfomation(path);
+    isoHashStr_ = info ? HVGlobalData::MD5(info->dump()) : std::string();
+    if (!info || !info->is_object() || !info->contains("track"))
+        return false;
+    const std::uint64_t count = info->value("tracks", std::uint64_t{0});
+    isoTrackCount_ = count;
+    const std::string folder = isoTrackFolder();
+    const std::string digestFile = folder + "/iso.md5";
+    if (hvplayer::sacdCacheReusable(platform::readWholeFile(digestFile), isoHashStr_, count, folder)) {
+        playPath = hvplayer::sacdTrackPath(folder, isoCurIndex_ + 1);
+        return true;
+    }
+    fs::removeAll(folder);
+    HVGlobalData::checkValidDirectoryAndMakeDirIfNeed(folder);
+    std::unique_ptr<HVIsoMounter> mounter = deps_.makeIsoMounter();
+    if (!mounter->extractDSDFromISO(path, folder)) {
+        setErrorMessage(localized("The file can not be played."));
+        playLock() = 0;
+        return false;
+    }
+    isIOSMounting_ = true;
+    isISOCancel_ = false;
+    if (auto p = mAudioPlayer()) {
+        p->stopAudioQueue();
+        p->removeAudioQueue();
+    }
+    if (mountThread_.joinable())
+        mountThread_.join();
+    mountThread_ = std::thread(&HVPlayerWindowController::doMountISO, this, std::move(mounter), path,
+                               isoCurIndex_.load(), count);
+    playPath.clear();
+    return true;
+}
+
+void HVPlayerWindowController::doMountISO(std::unique_ptr<HVIsoMounter> mounter, std::string iso,
+                                          std::uint64_t index, std::uint64_t trackCount)
+{
+    while (mounter->isRunning() && !isExitThread_) {
+        if (isISOCancel_)
+            mounter->cancel();
+        deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100));
+    }
+    const bool ok = mounter->succeeded() && !isISOCancel_;
+    postToMain([this, ok, iso, index, trackCount] {
+        isIOSMounting_ = false;
+        const std::string folder = isoTrackFolder();
+        bool complete = ok;
+        for (std::uint64_t t = 1; complete && t <= trackCount; ++t)
+            complete = fs::exists(hvplayer::sacdTrackPath(folder, t));
+        if (isISOCancel_) {
+            playLock() = 0;
+            return;
+        }
+        if (!complete) {
+            // Without every track the next request would extract again, and again.
+            setErrorMessage(localized("The file can not be played."));
+            playLock() = 0;
+            return;
+        }
+        // Written only now, so a cancelled or failed run is never taken for a complete one.
+        platform::writeFileAtomically(folder + "/iso.md5", isoHashStr_);
+        if (!openAudioFile(iso, static_cast<long>(index), 0))
+            playLock() = 0;
+    });
+}
+
+void HVPlayerWindowController::crossFadeOut(std::shared_ptr<HVAudioPlayer> player)
+{
+    const int c = HVGlobalData::theGlobalData().hvCrossFadeOut();
+    if (c >= 0)
+        for (int i = 0; i < c + 1 && !isExitThread_; ++i)
+            sleep(1.0);
+    if (player) {
+        player->stopAudioQueue();
+        player->removeAudioQueue();
+    }
+    std::lock_guard lock(playerMutex_);
+    if (mPrevAudioPlayer_ == player)
+        mPrevAudioPlayer_.reset();
+}
+
+void HVPlayerWindowController::openAudioFormApp(const std::string& path)
+{
+    openAudioFormAppRequest(path);
+}
+
+bool HVPlayerWindowController::openAudioFormAppRequest(const std::string& path)
+{
+    if (playLock() == 1) {
+        platform::log("PLAY LOCKED #7");
+        playLock() = 0;
+        return false;
+    }
+    playLock() = 1;
+    isRestart_ = false;
+    const bool ok = openAudioFile(path, 0, 0);
+    if (ok) {
+        post(note::mainplay);
+        isStop_ = false;
+    }
+    return ok;
+}
+
+void HVPlayerWindowController::showOpenFailure(bool clearFileName, bool setAlbumArt)
+{
+    ui_->mTitleLabel->clear();
+    ui_->mArtistLabel->clear();
+    setErrorMessage(std::nullopt);
+    if (clearFileName)
+        ui_->mFileNameLabel->clear();
+    platform::ui::setImage(ui_->mArtWork, QStringLiteral("Defaultart"));
+    if (setAlbumArt)
+        HVGlobalData::theGlobalData().setAlbumArt(nullptr);
+}
+
+bool HVPlayerWindowController::openAudioFileWithTrack(const std::string& path, long track)
+{
+    isPlaylist_ = true;
+    isRestart_ = false;
+    if (openAudioFile(path, track, 0))
+        return true;
+    showOpenFailure(true, true);
+    isPlaylist_ = false;
+    playLock() = 0;
+    return false;
+}
+
+void HVPlayerWindowController::openAudioIndexWithTrack(std::int64_t row, long track)
+{
+    const auto path = rowPath(row);
+    if (!path)
+        return;
+    isPlaylist_ = true;
+    isRestart_ = false;
+    if (openAudioFile(*path, track, 0))
+        return;
+    showOpenFailure(false, true);
+    isPlaylist_ = false;
+    playLock() = 0;
+}
+
+bool HVPlayerWindowController::openAudioWithIndex(std::int64_t row)
+{
+    const auto path = rowPath(row);
+    if (!path) {
+        playLock() = 0;
+        return false;
+    }
+    seletedIndex_ = row;
+    isPlaylist_ = true;
+    isRestart_ = false;
+    initSoundDevice();
+    if (openAudioFile(*path, 0, 0))
+        return true;
+    playLock() = 0;
+    if (auto p = mAudioPlayer())
+        p->cmdStop();
+    isPlaylist_ = false;
+    return false;
+}
+
+void HVPlayerWindowController::doubleClick(std::int64_t row)
+{
+    if (playLock() == 1) {
+        platform::log("PLAY LOCKED #3");
+        playLock() = 0;
+        return;
+    }
+    resetWaitCount();
+    if (row < 0 || static_cast<std::size_t>(row) >= listCount()) {
+        playLock() = 0;
+        return;
+    }
+    playLock() = 1;
+    if (openAudioWithIndex(row)) {
+        isStop_ = false;
+        post(note::artplay);
+    }
+}
+
+void HVPlayerWindowController::openAudio()
+{
+    auto& g = HVGlobalData::theGlobalData();
+    platform::ui::OpenPanelRequest request;
+    request.chooseFiles = request.chooseFolders = request.multiple = true;
+    request.startFolder = QString::fromStdString(g.lastOpenDir());
+    for (const std::string& ext : g.codecList())
+        request.fileTypes << QString::fromStdString(ext);
+    const auto result = platform::ui::modal()->runOpenPanel(request);
+    if (!result || result->paths.isEmpty())
+        return;
+    g.setCurPlayList(g.playList());
+    g.setIsMyPlaylist(true);
+    const auto list = g.playList();
+    const std::size_t oldCount = list->size();
+    const std::string first = result->paths.front().toStdString();
+    g.setLastOpenDir(fs::deletingLastPathComponent(first));
+    if (result->paths.size() == 1 && !fs::isFolder(first)) {
+        isRestart_ = false;
+        openAudioFile(first, 0, 0);
+        return;
+    }
+    addPlayistFromArray(result->paths);
+    if (g.playlistSort() == 0 && list->size() > oldCount) {
+        if (!openAudioWithIndex(static_cast<std::int64_t>(oldCount)))
+            return;
+        scrollRowToVisiblePlaylist(playingIndex_);
+    }
+    std::weak_ptr<IPlayerWindow> self = std::static_pointer_cast<IPlayerWindow>(shared_from_this());
+    HVMetaPaser::create()->doBackgroundUpdate(self.lock());
+}
+
+void HVPlayerWindowController::addPlayistFromArray(const QStringList& paths)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    const auto list = g.playList();
+    platform::log("file cnt " + std::to_string(paths.size()));
+    for (const QString& item : paths) {
+        const std::string path = item.toStdString();
+        platform::log("file " + path);
+        if (fs::isFolder(path)) {
+            std::vector<std::string> files;
+            HVGlobalData::getAllMusicFilsFromDictory(path, files);
+            for (const std::string& f : files)
+                if (!isPlaylistFileType(hvplayer::upperExtension(f), false))
+                    list->append(newPlaylistEntry(list->size(), f));
+        } else {
+            list->append(newPlaylistEntry(list->size(), path));
+        }
+    }
+    refreshPlaylistTable();
+    post(note::menuupdate2);
+}
+
+void HVPlayerWindowController::addPlaylistFile(const std::string& path)
+{
+    // Entries of a playlist file are appended to the shown list; nothing is played.
+    const auto text = platform::readWholeFile(path);
+    if (!text)
+        return;
+    const auto list = HVGlobalData::theGlobalData().curPlayList();
+    if (!list)
+        return;
+    const std::string ext = hvplayer::upperExtension(path);
+    const std::string folder = fs::deletingLastPathComponent(path);
+    if (ext == "VNL") {
+        const auto rows = nlohmann::json::parse(*text, nullptr, false);
+        if (rows.is_array())
+            for (const auto& r : rows)
+                if (r.is_object() && r.contains(PlaylistEntry::filepath) && r[PlaylistEntry::filepath].is_string())
+                    list->append(r);
+    } else if (ext == "M3U" || ext == "M3U8") {
+        std::size_t start = 0;
+        while (start < text->size()) {
+            std::size_t end = text->find('\n', start);
+            if (end == std::string::npos)
+                end = text->size();
+            std::string line = text->substr(start, end - start);
+            start = end + 1;
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                line.pop_back();
+            if (line.empty() || line[0] == '#')
+                continue;
+            if (line[0] != '/' && !HVGlobalData::checkInternetUrl(line))
+                line = folder + "/" + line;
+            list->append(newPlaylistEntry(list->size(), line));
+        }
+    } else {
+        platform::log("Playlist files of this kind are not read: " + path);
+    }
+    refreshPlaylistTable();
+}
+
+void HVPlayerWindowController::setErrorMessage(const std::optional<QString>& message)
+{
+    auto show = [this, message] {
+        if (message) {
+            ui_->labelType->setText(*message);
+        } else {
+            ui_->labelType->setText(localized("File does not exist."));
+            isFileNotFound_ = true;
+        }
+    };
+    if (platform::mainQueue().isMainThread())
+        show();
+    else
+        runOnMain(show);
+}
+
+std::size_t HVPlayerWindowController::listCount() const
+{
+    const auto list = HVGlobalData::theGlobalData().curPlayList();
+    return list ? list->size() : 0;
+}
+
+std::optional<std::string> HVPlayerWindowController::rowPath(std::int64_t row) const
+{
+    const auto list = HVGlobalData::theGlobalData().curPlayList();
+    if (!list || row < 0)
+        return std::nullopt;
+    const auto entry = list->at(static_cast<std::size_t>(row));
+    if (!entry || !entry->is_object() || !(*entry)[PlaylistEntry::filepath].is_string())
+        return std::nullopt;
+    return (*entry)[PlaylistEntry::filepath].get<std::string>();
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+// The player window's decisions that need no window: label texts, row choice, scales and
+// thresholds. Each is a plain function of its inputs.
+namespace hvplayer {
+
+// --- now-playing labels ---
+
+struct NowPlayingSource {
+    std::string playingPath;   // the player's file (the sheet for a CUE track)
+    bool isCue = false;
+    bool isISODSD = false;
+    std::uint64_t isoCurIndex = 0;  // 0-based
+    std::uint64_t isoTrackCount = 0;
+    bool isDSDFormat = false;
+};
+
+struct NowPlayingLabels {
+    std::string title, titleTip;
+    std::string artist, artistTip;
+    std::string formatLine;
+    std::string artworkTip;
+    std::string genre;
+};
+
+// Labels from the tag dictionary (keys matched without regard to case; null = no tags).
+NowPlayingLabels deriveNowPlaying(const nlohmann::json& metaDic, const NowPlayingSource& source);
+
+// "%02ld:%02ld / %02ld:%02ld" of whole minutes and seconds of both values.
+std::string positionText(double position, double duration);
+// "%02ld:%02ld" of the value.
+std::string minutesSeconds(double seconds);
+
+// --- next and previous rows ---
+
+struct RowState {
+    std::int64_t playingIndex = -1;
+    std::vector<std::int64_t> playedIndexArray;  // oldest first
+};
+
+enum class NextRow { Play, ListDone };
+
+// Steps playingIndex forward by repeat mode (0 all, 1 one, 2 none, 3 list once) and shuffle.
+// ListDone: repeat mode 3 went past the end (playingIndex is then reset to 0 by the caller's
+// indexReset). The generator serves the shuffle draws.
+NextRow nextRow(RowState& rows, std::size_t count, int repeatMode, bool shuffle, std::mt19937& random);
+// Steps playingIndex back (shuffle walks the history back).
+void prevRow(RowState& rows, std::size_t count, bool shuffle);
+// The playing row joins the history; a history as long as the list starts again.
+void insertPlayed(RowState& rows, std::size_t count);
+
+// --- cross-fade ---
+
+struct CrossFadeInput {
+    int crossFade = 0;          // hvCrossFadeOut
+    double duration = 0;        // mDurationTime
+    long secs = 0;              // position in whole seconds
+    bool dacMode = false;
+    bool isCue = false;
+    bool isAudioCD = false;
+    int repeatMode = 0;
+    std::int64_t playingIndex = -1;
+    std::size_t count = 0;
+};
+// Every condition but the row choice itself.
+bool crossFadeDue(const CrossFadeInput& in);
+
+// --- SACD track cache ---
+
+// Whether the extracted tracks can be played again: the stored digest equals the image's and
+// every track file 01.dff … NN.dff is present.
+bool sacdCacheReusable(const std::optional<std::string>& storedDigest, const std::string& digest,
+                       std::uint64_t trackCount, const std::string& trackFolder);
+// "<folder>/NN.dff" of the 1-based track number.
+std::string sacdTrackPath(const std::string& trackFolder, std::uint64_t trackNumber);
+
+// --- level meter and volume ---
+
+// The meter's scale factor c.
+float levelMeterScale(bool dacMode, bool dsdSource, bool eqMode, float preDB, float preGain);
+// Mode after a press of the level button: 0 → 1 → 2 → 0, anything else → 0.
+std::uint64_t nextLevelMeterMode(std::uint64_t mode);
+// One volume step up (+1) or down (-1), clamped to 0 … 1 in single precision.
+float volumeStep(float volume, int direction);
+// "%d" of the volume × 100, truncated.
+std::string volumeLabel(float volume);
+
+// The device chosen by name: the last entry whose "deviceName" equals the name.
+struct DeviceChoice {
+    bool matched = false;
+    std::uint32_t deviceID = 0;
+    std::string deviceUID;
+    bool hasUSBDevice = false;  // some entry is a USB device
+};
+DeviceChoice chooseOutputDevice(const std::vector<nlohmann::json>& devices, const std::string& name);
+
+// Output format texts: bit label, rate label ("%ldhz"), level-meter factor.
+struct OutFormat {
+    std::string bits;
+    std::string rate;
+    float preDB = 1;
+};
+OutFormat outFormat(bool dacMode, bool dsdSource, std::int64_t outSampleRate, std::int64_t outSampleRateValue,
+                    bool dsdOffFilter);
+
+// Upper-cased extension of the path's last component ("" when it has none).
+std::string upperExtension(const std::string& path);
+std::string lastPathComponent(const std::string& path);
+
+} // namespace hvplayer

@@ -1,0 +1,503 @@
+// Transport, seeking, A-B repeat, row choice, the time thread and the pause count-down.
+#include "app/HVPlayerWindowController.h"
+
+#include "app/HVPlayerWindowUi.h"
+#include "core/HVGlobalData.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationNames.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/NamedImage.h"
+
+#include <QLabel>
+#include <QSlider>
+
+#include <cmath>
+
+namespace note = platform::notification;
+
+hvplayer::RowState HVPlayerWindowController::rowState() const
+{
+    std::lock_guard lock(historyMutex_);
+    return {playingIndex_.load(), playedIndexArray_};
+}
+
+void HVPlayerWindowController::setRowState(const hvplayer::RowState& rows)
+{
+    std::lock_guard lock(historyMutex_);
+    playingIndex_ = rows.playingIndex;
+    playedIndexArray_ = rows.playedIndexArray;
+}
+
+std::vector<std::int64_t> HVPlayerWindowController::playedIndexArray() const
+{
+    std::lock_guard lock(historyMutex_);
+    return playedIndexArray_;
+}
+
+void HVPlayerWindowController::setPlayedIndexArray(std::vector<std::int64_t> rows)
+{
+    std::lock_guard lock(historyMutex_);
+    playedIndexArray_ = std::move(rows);
+}
+
+void HVPlayerWindowController::pauseAudio()
+{
+    if (!isStop_) {
+        if (auto p = mAudioPlayer())
+            p->cmdPause();
+        return;
+    }
+    playAudioFunction();
+    post(note::artplay);
+    post(note::mainplay);
+    isStop_ = false;
+}
+
+void HVPlayerWindowController::playAudioFunction()
+{
+    if (auto p = mAudioPlayer(); p && p->isCue()) {
+        p->cmdPlay();
+        return;
+    }
+    const std::size_t count = listCount();
+    if (count == 0)
+        return;
+    if (seletedIndex_ < 0 || static_cast<std::size_t>(seletedIndex_.load()) >= count)
+        seletedIndex_ = 0;
+    isPlaylist_ = true;
+    isRestart_ = false;
+    playingIndex_ = seletedIndex_.load();
+    if (const auto path = rowPath(seletedIndex_))
+        openAudioFile(*path, 0, 0);
+}
+
+void HVPlayerWindowController::stopMusicFile()
+{
+    if (auto p = mAudioPlayer())
+        p->cmdStop();
+    playLock() = 0;
+    post(note::artpause);
+    post(note::mainpause);
+    postToMain([this] { resetPlaybackTimeText(); });
+    isStop_ = true;
+    seletedIndex_ = playingIndex_ = -1;
+    runOnMain([this] {
+        refreshPlaylistTable();
+        initPlayBar();
+    });
+}
+
+void HVPlayerWindowController::doSeekFront()
+{
+    isSeeking_ = true;
+    mCurrentTime_ = std::min(mCurrentTime_.load() + 10.0, mDurationTime_.load());
+    runOnMain([this] {
+        if (auto p = mAudioPlayer())
+            p->cmdSeek(static_cast<float>(mCurrentTime_.load()));
+        ui_->mSeekLabel->setText(QString::fromStdString(hvplayer::positionText(mCurrentTime_, mDurationTime_)));
+        ui_->mSeekSlider->setValue(static_cast<int>(mCurrentTime_.load()));
+    });
+}
+
+void HVPlayerWindowController::doSeekBack()
+{
+    isSeeking_ = true;
+    mCurrentTime_ = std::max(mCurrentTime_.load() - 10.0, 0.0);
+    runOnMain([this] {
+        if (auto p = mAudioPlayer())
+            p->cmdSeek(static_cast<float>(mCurrentTime_.load()));
+        ui_->mSeekLabel->setText(QString::fromStdString(hvplayer::positionText(mCurrentTime_, mDurationTime_)));
+        ui_->mSeekSlider->setValue(static_cast<int>(mCurrentTime_.load()));
+    });
+}
+
+void HVPlayerWindowController::doSeek(double value)
+{
+    isSeeking_ = true;
+    platform::log(std::to_string(value) + "/" + std::to_string(mDurationTime_.load()));
+    mCurrentTime_ = std::clamp(value, 0.0, std::max(0.0, mDurationTime_.load()));
+    if (auto p = mAudioPlayer())
+        p->cmdSeek(static_cast<float>(mCurrentTime_.load()));
+    ui_->mSeekLabel->setText(QString::fromStdString(hvplayer::positionText(mCurrentTime_, mDurationTime_)));
+    ui_->mSeekSlider->setValue(static_cast<int>(mCurrentTime_.load()));
+}
+
+void HVPlayerWindowController::setSliderLock()
+{
+    if (auto p = mAudioPlayer())
+        p->setMState(5);
+}
+
+void HVPlayerWindowController::setAtime()
+{
+    if (mATimeOn_) {
+        mATimeOn_ = false;
+        mATime_ = 0;
+    } else {
+        mATimeOn_ = true;
+        if (mCurrentTime_ > mBTime_) {
+            mBTime_ = 0;
+            mBTimeOn_ = false;
+            setRepeatButtonBox(false);
+        }
+        mATime_ = mCurrentTime_.load();
+    }
+    setRepeatButtonBox(true);
+}
+
+void HVPlayerWindowController::setBtime()
+{
+    if (mBTimeOn_) {
+        mBTimeOn_ = false;
+        mBTime_ = 0;
+    } else {
+        mBTimeOn_ = true;
+        if (mATime_ > mCurrentTime_) {
+            mATime_ = 0;
+            mATimeOn_ = false;
+            setRepeatButtonBox(true);
+        }
+        mBTime_ = mCurrentTime_.load();
+    }
+    setRepeatButtonBox(false);
+}
+
+void HVPlayerWindowController::insertPlayedListArray()
+{
+    auto rows = rowState();
+    hvplayer::insertPlayed(rows, listCount());
+    std::lock_guard lock(historyMutex_);
+    playedIndexArray_ = rows.playedIndexArray;
+}
+
+void HVPlayerWindowController::indexReset()
+{
+    seletedIndex_ = playingIndex_ = 0;
+}
+
+bool HVPlayerWindowController::setPlayIndexNext()
+{
+    if (playLock() == 1) {
+        platform::log("PLAY LOCKED #1");
+        playLock() = 0;
+        return false;
+    }
+    auto& g = HVGlobalData::theGlobalData();
+    auto rows = rowState();
+    const auto step = hvplayer::nextRow(rows, listCount(), g.repeatMode(), g.isShuffle() != 0, random_);
+    setRowState(rows);
+    if (step == hvplayer::NextRow::ListDone) {
+        indexReset();
+        scrollRowToVisiblePlaylist(playingIndex_);
+        return false;
+    }
+    scrollRowToVisiblePlaylist(playingIndex_);
+    return true;
+}
+
+bool HVPlayerWindowController::setPlayIndexPrev()
+{
+    if (playLock() == 1) {
+        platform::log("PLAY LOCKED #6");
+        playLock() = 0;
+        return false;
+    }
+    auto rows = rowState();
+    hvplayer::prevRow(rows, listCount(), HVGlobalData::theGlobalData().isShuffle() != 0);
+    setRowState(rows);
+    scrollRowToVisiblePlaylist(playingIndex_);
+    return true;
+}
+
+void HVPlayerWindowController::playAudioWithIndex()
+{
+    std::lock_guard lock(windowLock_);
+    if (playLock() == 1) {
+        platform::log("PLAY LOCKED #2");
+        playLock() = 0;
+        return;
+    }
+    playLock() = 1;
+    if (isISODSD_) {
+        const int mode = HVGlobalData::theGlobalData().repeatMode();
+        const std::uint64_t next = mode == 1 ? isoCurIndex_.load() : isoCurIndex_ + 1;
+        if (next < isoTrackCount_) {
+            openAudioFileWithTrack(isoFilePath_, static_cast<long>(next));
+            return;
+        }
+        isISODSD_ = false;
+    }
+    stepOverFailedRows(true);
+}
+
+void HVPlayerWindowController::playPrevAudioWithIndex()
+{
+    std::lock_guard lock(windowLock_);
+    stepOverFailedRows(false);
+}
+
+// Opens the row at playingIndex; on a failure steps to the next (or previous) row and tries
+// again, in a loop, until a row opens, the rows run out, or every row of the list failed.
+bool HVPlayerWindowController::stepOverFailedRows(bool forward)
+{
+    std::size_t failures = 0;
+    for (;;) {
+        const std::size_t count = listCount();
+        const std::int64_t row = playingIndex_;
+        if (row < 0 || static_cast<std::size_t>(row) >= count) {
+            playLock() = 0;
+            return false;
+        }
+        isPlaylist_ = true;
+        isRestart_ = false;
+        seletedIndex_ = row;
+        const auto path = rowPath(row);
+        if (path && openAudioFile(*path, 0, 0))
+            return true;
+        if (forward && isStop_)
+            return false;
+        showOpenFailure(true, forward);
+        isPlaylist_ = false;
+        playLock() = 0;
+        ++failures;
+        // Rows that fail without being missing count too, so a list of such rows ends.
+        if (static_cast<std::size_t>(notFoundCount_.load()) >= count || failures >= count) {
+            if (auto p = mAudioPlayer())
+                p->cmdStop();
+            playLock() = 0;
+            isStop_ = true;
+            notFoundCount_ = 0;
+            return false;
+        }
+        if (!(forward ? setPlayIndexNext() : setPlayIndexPrev()))
+            return false;
+        if (forward)
+            playLock() = 1;
+    }
+}
+
+void HVPlayerWindowController::nextAudioFunction()
+{
+    const auto p = mAudioPlayer();
+    if (p && p->isCue()) {
+        p->cmdNext(false);
+        if (p->cueIndex() < 0) {
+            if (listCount() == 0)
+                return;
+            if (setPlayIndexNext())
+                playAudioWithIndex();
+        } else {
+            isRestart_ = false;
+            openAudioFileWithTrack(p->cueFilePath(), p->cueIndex() + 1);
+        }
+    } else if (isISODSD_) {
+        if (isoCurIndex_ + 1 < isoTrackCount_)
+            openAudioFileWithTrack(isoFilePath_, static_cast<long>(isoCurIndex_ + 1));
+        else {
+            isISODSD_ = false;
+            if (listCount() > 0 && setPlayIndexNext())
+                playAudioWithIndex();
+        }
+    } else if (listCount() > 0 && setPlayIndexNext()) {
+        playAudioWithIndex();
+    }
+    isStop_ = false;
+    runOnMain([this] { refreshPlaylistTable(); });
+}
+
+void HVPlayerWindowController::prevAudioFunction()
+{
+    const auto p = mAudioPlayer();
+    if (p && p->isCue()) {
+        p->cmdPrev();
+        if (p->cueIndex() < 0) {
+            if (listCount() == 0)
+                return;
+            if (setPlayIndexPrev())
+                playPrevAudioWithIndex();
+        } else {
+            isRestart_ = false;
+            openAudioFileWithTrack(p->cueFilePath(), p->cueIndex() + 1);
+        }
+    } else if (isISODSD_ && isoCurIndex_ > 0) {
+        openAudioFileWithTrack(isoFilePath_, static_cast<long>(isoCurIndex_ - 1));
+    } else {
+        isISODSD_ = false;
+        if (listCount() > 0 && setPlayIndexPrev())
+            playPrevAudioWithIndex();
+    }
+    isStop_ = false;
+    runOnMain([this] { refreshPlaylistTable(); });
+}
+
+void HVPlayerWindowController::resetWaitCount()
+{
+    runOnMain([this] { ui_->mSeekLabel->clear(); });
+    waitCount_ = -1;
+}
+
+void HVPlayerWindowController::resetPlaybackTimeText()
+{
+    ui_->mSeekLabel->clear();
+    ui_->mSeekSlider->setValue(0);
+}
+
+void HVPlayerWindowController::timeThreadPass()
+{
+    const auto p = mAudioPlayer();
+    const long state = p ? p->mState() : 0;
+    if (state == 5 || !(state == 1 || state == 3 || state == 6 || state == 7 || state == 8))
+        return;
+    if (!isSeeking_) {
+        if (mBTime_ > 0 && (mCurrentTime_ < mATime_ || mCurrentTime_ >= mBTime_)) {
+            mCurrentTime_ = mATime_.load();
+            runOnMain([this, p] {
+                p->cmdSeek(static_cast<float>(mCurrentTime_.load()));
+                ui_->mSeekLabel->setText(QString::fromStdString(hvplayer::positionText(mCurrentTime_, mDurationTime_)));
+                ui_->mSeekSlider->setValue(static_cast<int>(mCurrentTime_.load()));
+            });
+            sleep(0.5);
+        }
+        runOnMain([this] { updatePlaybackTimeText(); });
+    }
+    isSeeking_ = false;
+    if (state != 8)
+        return;
+    auto& g = HVGlobalData::theGlobalData();
+    const int mode = g.repeatMode();
+    auto goOn = [&] {
+        if (p->isCue() && static_cast<std::size_t>(p->cueIndex() + 1) < p->cueTracks().size()) {
+            p->cmdNext(true);
+        } else if (setPlayIndexNext()) {
+            runOnMain([this] { playAudioWithIndex(); });
+        }
+    };
+    if (mode == 0 || mode == 1) {
+        goOn();
+    } else if (mode == 3) {
+        platform::log("Check end of list " + std::to_string(playingIndex_) + " >= " + std::to_string(listCount()));
+        if (playingIndex_ + 1 < static_cast<std::int64_t>(listCount())) {
+            goOn();
+        } else {
+            platform::log("updatePlaybackTime:End of Play list, Stop Playing");
+            indexReset();
+            stopMusicFile();
+            scrollRowToVisiblePlaylist(playingIndex_);
+        }
+    }
+}
+
+void HVPlayerWindowController::updatePlaybackTimeText()
+{
+    const auto p = mAudioPlayer();
+    if (!p)
+        return;
+    auto& g = HVGlobalData::theGlobalData();
+    double sampleTime = 0;
+    const bool haveTime = p->getCurrentTime(sampleTime) == platform::kAudioOk;
+    mDurationTime_ = p->mDurationTime();
+    const long dur = static_cast<long>(mDurationTime_.load());
+    ui_->mSeekSlider->setMaximum(static_cast<int>(dur));
+    if (p->mState() == 8) {
+        ui_->mSeekLabel->setText(QString::fromStdString(hvplayer::positionText(dur, dur)));
+        ui_->mSeekSlider->setValue(static_cast<int>(dur));
+    }
+    const double rate = p->mAudioStreamBasicDesc().sampleRate;
+    if (haveTime && rate > 0) {
+        const long secs = static_cast<long>(std::trunc(std::trunc(p->mStartedTime()) + sampleTime / rate -
+                                                       static_cast<double>(p->mAudioTime())));
+        if (secs > 0)
+            playLock() = 0;
+        mCurrentTime_ = static_cast<double>(secs);
+        ui_->mSeekLabel->setText(QString::fromStdString(hvplayer::positionText(secs, dur)));
+        ui_->mSeekSlider->setValue(static_cast<int>(secs));
+        const int mode = g.repeatMode();
+        if (secs - 4 > dur || p->brokenFileCount() > 10) {
+            if (!setPlayIndexNext()) {
+                stopMusicFile();
+                return;
+            }
+            platform::log("+++ repeatMode:" + std::to_string(mode));
+            if (mode == 2 && playingIndex_ >= static_cast<std::int64_t>(listCount())) {
+                platform::log("updatePlaybackTimeText:End of Play list, Stop Playing");
+                indexReset();
+                stopMusicFile();
+                scrollRowToVisiblePlaylist(playingIndex_);
+            } else {
+                playAudioWithIndex();
+            }
+        } else if (p->isCue() && secs >= mDurationTime_ && p->mFileDurationTime() != dur) {
+            p->setMAudioTime(static_cast<long>(sampleTime / rate));
+            p->cmdNext(true);
+        }
+        if (dur != 0) {
+            if (isPlaylistNeedAdd_ && !isRestart_) {
+                isPlaylistNeedAdd_ = false;  // the row is added by the playlist table
+            } else if (isPlaylistNeedUpdate_) {
+                isPlaylistNeedUpdate_ = false;
+                const auto list = g.curPlayList();
+                const std::int64_t row = playingIndex_;
+                if (list && row >= 0 && static_cast<std::size_t>(row) < list->size())
+                    refreshPlaylistTable();
+            }
+        }
+        hvplayer::CrossFadeInput in;
+        in.crossFade = g.hvCrossFadeOut();
+        in.duration = mDurationTime_;
+        in.secs = secs;
+        in.dacMode = g.isDACModeOn();
+        in.isCue = p->isCue();
+        in.isAudioCD = p->mAudioDecoder().isAudioCD();
+        in.repeatMode = mode;
+        in.playingIndex = playingIndex_;
+        in.count = listCount();
+        if (hvplayer::crossFadeDue(in) && setPlayIndexNext()) {
+            isDoCrossFade_ = true;
+            playAudioWithIndex();
+        }
+    }
+    if (p->isCue()) {
+        if (auto t = p->cueTitle(); t && *t != "Unknown") {
+            ui_->mTitleLabel->setText(QString::fromStdString(*t));
+            ui_->mTitleLabel->setToolTip(QString::fromStdString(*t));
+        }
+        if (auto a = p->cueArtist(); a && *a != "Unknown") {
+            ui_->mArtistLabel->setText(QString::fromStdString(*a));
+            ui_->mArtistLabel->setToolTip(QString::fromStdString(*a));
+        }
+        if (auto f = p->cueFilename()) {
+            ui_->mFileNameLabel->setText(QString::fromStdString(*f));
+            ui_->mFileNameLabel->setToolTip(QString::fromStdString(*f));
+        }
+    }
+}
+
+void HVPlayerWindowController::waitCountPass()
+{
+    const int count = waitCount_;
+    if (count > 0) {
+        runOnMain([this, count] {
+            ui_->mSeekLabel->setText(QString::asprintf("-%02d ", count) + platform::ui::localized("Second"));
+        });
+        waitCount_ = count - 1;
+    } else if (count == 0) {
+        runOnMain([this] { ui_->mSeekLabel->clear(); });
+        waitCount_ = -1;
+    }
+}
+
+void HVPlayerWindowController::timeThreadLoop()
+{
+    while (!isExitThread_) {
+        timeThreadPass();
+        sleep(1.0);
+    }
+}
+
+void HVPlayerWindowController::waitCountLoop()
+{
+    while (!isExitThread_) {
+        waitCountPass();
+        sleep(1.0);
+    }
+}

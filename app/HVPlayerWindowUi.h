@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QMainWindow;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QTableWidget;
+class QComboBox;
+class HVSearchField;
+
+// The player window's controls. The window is 425 wide: the play bar on top (artwork, labels,
+// position, transport, volume, level meter) and the playlist panel below it.
+struct HVPlayerWindowUi {
+    std::unique_ptr<QMainWindow> window;
+    QWidget* playBar = nullptr;
+    QWidget* playlistPanel = nullptr;
+    QLabel* mArtWork = nullptr;
+    QLabel *mFileNameLabel = nullptr, *mTitleLabel = nullptr, *mArtistLabel = nullptr, *mSeekLabel = nullptr;
+    QLabel *labelType = nullptr, *labelBit = nullptr, *labelSampleRate = nullptr, *labelVolume = nullptr;
+    QLabel *labelEQMode = nullptr, *labelOSFTitle = nullptr;
+    QSlider *mSeekSlider = nullptr, *volumeSlider = nullptr;
+    QPushButton *mPlayButton = nullptr, *mStopButton = nullptr, *mPauseButton = nullptr, *mOpenButton = nullptr;
+    QPushButton *mPrevButton = nullptr, *mNextButton = nullptr;
+    QPushButton *soundMute = nullptr, *buttonVolDown = nullptr, *buttonVolUp = nullptr, *albumArtButton = nullptr;
+    QPushButton *buttonATime = nullptr, *buttonBTime = nullptr;
+    QFrame *boxATime = nullptr, *boxBTime = nullptr;
+    QPushButton *buttonEQ = nullptr, *buttonSettings = nullptr, *levelButton = nullptr;
+    QFrame* levelMeterBox = nullptr;
+    QProgressBar *levelMeterR = nullptr, *levelMeterL = nullptr, *levelMeterPeakR = nullptr, *levelMeterPeakL = nullptr;
+    QComboBox* presetButton = nullptr;
+    QPushButton *buttonShuffleMode = nullptr, *buttonRepeatMode = nullptr, *buttonImport = nullptr, *buttonExport = nullptr;
+    QPushButton *buttonRemove = nullptr, *buttonRemoveAll = nullptr, *buttonPlaylistShow = nullptr;
+    QPushButton *buttoniTuneTable = nullptr, *buttonPlaylistTable = nullptr;
+    HVSearchField* searchPlaylist = nullptr;
+    QComboBox* genrePlaylist = nullptr;
+    QTableWidget* mPlaylist = nullptr;
+    QWidget* progressView = nullptr;
+    QProgressBar* progressBar = nullptr;
+};
+
+// Builds the controls (no connections).
+std::unique_ptr<HVPlayerWindowUi> buildPlayerWindowUi(QWidget* menuHost = nullptr);

@@ -1,0 +1,430 @@
+#include "core/HVMetaPaser.h"
+
+#include "core/DsdId3.h"
+#include "core/HVCueParser.h"
+#include "core/HVGlobalData.h"
+#include "core/ParsedMetaDic.h"
+#include "core/PlaylistEntry.h"
+#include "core/StreamOpen.h"
+#include "core/TagTextRepair.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/TextEncoding.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using nlohmann::json;
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string extensionOf(const std::string& path)
+{
+    return lower(platform::fs::pathExtension(path));
+}
+
+bool isPlaylistFile(const std::string& path)
+{
+    static const char* const kPlaylists[] = {"vnl", "m3u", "m3u8", "pls", "xspf", "plt"};
+    const std::string ext = extensionOf(path);
+    return std::any_of(std::begin(kPlaylists), std::end(kPlaylists), [&](const char* e) { return ext == e; });
+}
+
+// The leading integer of a number or a text ("3/12" gives 3), 0 when there is none.
+long intValue(const json& value)
+{
+    if (value.is_number())
+        return static_cast<long>(value.get<double>());
+    if (!value.is_string())
+        return 0;
+    const std::string& s = value.get_ref<const std::string&>();
+    std::size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        negative = s[i++] == '-';
+    long v = 0;
+    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && v < 100000000; ++i)
+        v = v * 10 + (s[i] - '0');
+    return negative ? -v : v;
+}
+
+std::string twoDigits(long v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%02ld", v);
+    return text;
+}
+
+std::string textOr(const json& d, const char* key, const std::string& fallback)
+{
+    const auto it = d.find(key);
+    return it != d.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+std::string trimmed(const std::string& s)
+{
+    const char* blanks = " \t\n\r";
+    const std::size_t b = s.find_first_not_of(blanks);
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(blanks) - b + 1);
+}
+
+std::string rateText(int rate)
+{
+    switch (rate) {
+    case 44100:
+        return "44.1kHz";
+    case 88200:
+        return "88.2kHz";
+    case 176400:
+        return "176.4kHz";
+    default:
+        return std::to_string(rate / 1000) + "kHz";
+    }
+}
+
+struct InputCloser {
+    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+};
+
+// DSF/DSDIFF ID3 texts into the dictionary; true when at least one was stored.
+bool readDsdTags(const std::string& path, const std::string& ext, json& meta, bool needArtwork,
+                 std::vector<std::uint8_t>& art)
+{
+    DsdId3TagsPtr tags(dsd_id3_tags_new());
+    if (!tags || dsd_id3_read(path.c_str(), tags.get(), ext.c_str()) != 0)
+        return false;
+    const std::pair<const char*, char* DsdId3Tags::*> fields[] = {
+        {ParsedMetaDic::title, &DsdId3Tags::title},         {ParsedMetaDic::artist, &DsdId3Tags::artist},
+        {ParsedMetaDic::album, &DsdId3Tags::album},         {ParsedMetaDic::composer, &DsdId3Tags::composer},
+        {ParsedMetaDic::conductor, &DsdId3Tags::conductor}, {ParsedMetaDic::disc, &DsdId3Tags::disc},
+        {ParsedMetaDic::track, &DsdId3Tags::track},         {ParsedMetaDic::genre, &DsdId3Tags::genre},
+        {ParsedMetaDic::publisher, &DsdId3Tags::publisher}, {ParsedMetaDic::year, &DsdId3Tags::year},
+        {ParsedMetaDic::comment, &DsdId3Tags::comment},     {ParsedMetaDic::copyright, &DsdId3Tags::copyright},
+    };
+    json found = json::object();
+    for (const auto& [key, field] : fields)
+        if (const char* text = tags.get()->*field; text && platform::text::isValidUtf8(text))
+            found[key] = text;
+    if (needArtwork && tags->picture && tags->picture_length > 0)
+        art.assign(tags->picture, tags->picture + tags->picture_length);
+    if (found.empty())
+        return false;
+    meta = std::move(found);
+    return true;
+}
+
+// Container tags under their lower-cased keys; of a value with several lines the last counts.
+void readContainerTags(const AVFormatContext* ctx, const std::string& path, json& meta)
+{
+    const bool latin1Container = tagsMayBeLatin1(ctx->iformat->name);
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(ctx->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        const std::string key = lower(entry->key);
+        const std::string value = entry->value;
+        if (key == "language" || value.empty() || !platform::text::isValidUtf8(key))
+            continue;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = value.find_first_of("\b\n\v\f\r", start);
+            const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
+            if (platform::text::isValidUtf8(piece) && platform::text::isLatin1Encodable(piece))
+                meta[key] = repairTagText(piece, latin1Container);
+            else if (platform::text::isValidUtf8(value))
+                meta[key] = value;
+            else
+                meta[key] = key == ParsedMetaDic::title ? platform::fs::deletingPathExtension(platform::fs::lastPathComponent(path)) : "";
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+}
+
+// The artwork: the first packet of the file when it belongs to the first video stream.
+void readArtwork(AVFormatContext* ctx, std::vector<std::uint8_t>& art)
+{
+    int video = -1;
+    for (unsigned i = 0; i < ctx->nb_streams && video < 0; ++i)
+        if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            video = static_cast<int>(i);
+    if (video < 0)
+        return;
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    if (packet && av_read_frame(ctx, packet.get()) >= 0 && packet->stream_index == video) {
+        platform::log("Extract artwork...");
+        art.assign(packet->data, packet->data + packet->size);
+    }
+}
+
+// The row at the index is replaced in place by make(old row); with an expected path, only while
+// it still is the row that was read (same "filepath").
+template <class Make>
+void replaceRow(std::size_t index, const std::string* expectedPath, Make&& make)
+{
+    HVGlobalData::theGlobalData().playList()->modify([&](json& rows) {
+        if (index >= rows.size())
+            return;
+        json& old = rows[index];
+        if (expectedPath && textOr(old, PlaylistEntry::filepath, "") != *expectedPath)
+            return;
+        json row = make(std::as_const(old));
+        if (!row.is_null())
+            old = std::move(row);
+    });
+}
+
+json baseRow(const json& old)
+{
+    json row = json::object();
+    for (const char* key : {PlaylistEntry::id, PlaylistEntry::filepath, PlaylistEntry::type})
+        if (old.contains(key))
+            row[key] = old[key];
+    return row;
+}
+
+json rowFromMeta(const json& old, const std::optional<json>& d)
+{
+    const json meta = d.value_or(json::object());
+    json row = baseRow(old);
+    const auto duration = meta.find(ParsedMetaDic::duration);
+    row[PlaylistEntry::time] = duration != meta.end() && duration->is_number() ? duration->get<double>() : 0.0;
+
+    const std::string name = platform::fs::deletingPathExtension(platform::fs::lastPathComponent(textOr(old, PlaylistEntry::filepath, "")));
+    std::string title = textOr(meta, ParsedMetaDic::title, name);
+    const bool hasTitle = !title.empty();
+    if (!hasTitle)
+        title = " ";
+    row[PlaylistEntry::title] = title;
+    std::string artist = textOr(meta, ParsedMetaDic::artist, "");
+    if (!meta.contains(ParsedMetaDic::artist))
+        artist = hasTitle ? trimmed(title.substr(0, title.find('-'))) : " ";
+    row[PlaylistEntry::artist] = artist;
+    row[PlaylistEntry::album] = textOr(meta, ParsedMetaDic::album, "");
+    for (const char* key : {PlaylistEntry::disc, PlaylistEntry::track})
+        row[key] = meta.contains(key) ? twoDigits(intValue(meta[key])) : "";
+    row[PlaylistEntry::format] = textOr(meta, ParsedMetaDic::sample_bit, "");
+    row[PlaylistEntry::rate] = textOr(meta, ParsedMetaDic::sample_rate, "");
+    if (meta.contains(ParsedMetaDic::genre))
+        row[PlaylistEntry::genre] = meta[ParsedMetaDic::genre];
+    return row;
+}
+
+json cueRow(const json& old, const std::string& title, const std::string& artist)
+{
+    if (intValue(old.value(PlaylistEntry::time, json(0))) != 0)
+        return nullptr;
+    json row = baseRow(old);
+    row[PlaylistEntry::artist] = artist;
+    row[PlaylistEntry::title] = title;
+    for (const char* key : {PlaylistEntry::disc, PlaylistEntry::track})
+        row[key] = old.contains(key) ? twoDigits(intValue(old[key])) : "";
+    row[PlaylistEntry::time] = 0;
+    row[PlaylistEntry::format] = textOr(old, PlaylistEntry::format, "");
+    row[PlaylistEntry::rate] = textOr(old, PlaylistEntry::rate, "");
+    return row;
+}
+
+std::mutex& queryMutex()
+{
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+HVMetaPaser::DiscInfoQuery& discInfoQuery()
+{
+    static auto* q = new HVMetaPaser::DiscInfoQuery;
+    return *q;
+}
+
+} // namespace
+
+std::shared_ptr<HVMetaPaser> HVMetaPaser::create()
+{
+    return std::shared_ptr<HVMetaPaser>(new HVMetaPaser);
+}
+
+std::mutex& HVMetaPaser::passMutex()
+{
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+void HVMetaPaser::setDiscInfoQuery(DiscInfoQuery query)
+{
+    std::lock_guard lock(queryMutex());
+    discInfoQuery() = std::move(query);
+}
+
+void HVMetaPaser::doBackgroundUpdate(std::shared_ptr<IPlayerWindow> controller)
+{
+    const std::size_t rows = HVGlobalData::theGlobalData().playList()->size();
+    platform::log("doBackgroundUpdate playlist cnt : " + std::to_string(rows));
+    if (rows > 0)
+        start(std::move(controller));
+}
+
+void HVMetaPaser::doBackgroundCheckAndUpdateIfNeed(std::shared_ptr<IPlayerWindow> controller)
+{
+    const HVListRef list = HVGlobalData::theGlobalData().playList();
+    const bool needed = list->read([](const json& rows) {
+        return std::any_of(rows.begin(), rows.end(), [](const json& row) {
+            std::string type = textOr(row, PlaylistEntry::type, "");
+            std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
+            return type == "CUE" && intValue(row.value(PlaylistEntry::time, json(0))) == 0;
+        });
+    });
+    if (!needed)
+        return;
+    platform::log("doBackgroundCheckAndUpdateIfNeed playlist cnt : " + std::to_string(list->size()));
+    start(std::move(controller));
+}
+
+void HVMetaPaser::start(std::shared_ptr<IPlayerWindow> controller)
+{
+    playerWindowController_ = std::move(controller);
+    std::thread([self = shared_from_this()] { self->updateLoop(); }).detach();
+}
+
+void HVMetaPaser::updateLoop()
+{
+    const HVListRef list = HVGlobalData::theGlobalData().playList();
+    platform::log("play list count : " + std::to_string(list->size()));
+    if (list->empty())
+        return;
+    {
+        std::lock_guard pass(passMutex());
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const std::optional<json> row = list->at(i);
+            if (!row)
+                break;
+            const std::string path = textOr(*row, PlaylistEntry::filepath, "");
+            // Only music files by extension; playlist files and stream addresses are not opened.
+            if (!HVGlobalData::checkValidMusicFile(path) || isPlaylistFile(path) || isStreamAddress(path))
+                continue;
+            const std::string ext = extensionOf(path);
+            if (ext == "cue") {
+                HVCueParser parser;
+                parser.doPaseAlbumTitle(path);
+                const std::string title = parser.cdAlbum().value_or(""), artist = parser.cdAlbumArtist().value_or("");
+                replaceRow(i, &path, [&](const json& old) { return cueRow(old, title, artist); });
+            } else if (ext == "iso") {
+                DiscInfoQuery query;
+                {
+                    std::lock_guard lock(queryMutex());
+                    query = discInfoQuery();
+                }
+                const std::optional<json> disc = query ? query(path) : std::nullopt;
+                if (disc && disc->is_object())
+                    replaceRow(i, &path, [&](const json& old) {
+                        json updated = old;
+                        if (disc->contains("artist") && (*disc)["artist"].is_string())
+                            updated[PlaylistEntry::artist] = (*disc)["artist"];
+                        if (disc->contains("album") && (*disc)["album"].is_string())
+                            updated[PlaylistEntry::title] = (*disc)["album"];
+                        return updated;
+                    });
+            } else {
+                json meta = json::object();
+                std::vector<std::uint8_t> art;
+                const long result = getAudioInfo(path, meta, false, art);
+                const std::optional<json> d = result == 0 ? std::optional<json>(meta) : std::nullopt;
+                replaceRow(i, &path, [&](const json& old) { return rowFromMeta(old, d); });
+            }
+        }
+    }
+    const auto self = shared_from_this();
+    platform::mainQueue().post([self] { self->updateTable(); });
+}
+
+void HVMetaPaser::updateTable()
+{
+    if (!playerWindowController_)
+        return;
+    const int sort = HVGlobalData::theGlobalData().playlistSort();
+    if (sort == 1)
+        playerWindowController_->sortPlaylistByAlbum();
+    else if (sort == 2)
+        playerWindowController_->sortPlaylistByTrack();
+    else
+        playerWindowController_->refreshPlaylistTable();
+    playerWindowController_->refreshGenreList();
+}
+
+long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool needAtrwork, std::vector<std::uint8_t>& artWorkData)
+{
+    const bool stream = isStreamAddress(path);
+    if (stream)
+        avformat_network_init();
+    struct NetworkGuard {
+        bool on;
+        ~NetworkGuard()
+        {
+            if (on)
+                avformat_network_deinit();
+        }
+    } network{stream};
+
+    AVFormatContext* raw = nullptr;
+    if (openInput(&raw, path) < 0) {
+        platform::log("Could not load audio info file. " + path);
+        return -1;
+    }
+    std::unique_ptr<AVFormatContext, InputCloser> ctx(raw);
+    if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+        platform::log("The file format was not supported. (avformat_find_stream_info)");
+        return -2;
+    }
+
+    json meta = json::object();
+    const std::string ext = extensionOf(path);
+    bool dsdFound = false;
+    if (ext == "dsf" || ext == "dff")
+        dsdFound = readDsdTags(path, ext, meta, needAtrwork, artWorkData);
+    if (needAtrwork && !dsdFound)
+        readArtwork(ctx.get(), artWorkData);
+    if (!dsdFound)
+        readContainerTags(ctx.get(), path, meta);
+
+    meta[ParsedMetaDic::bitrate] = static_cast<std::int64_t>(ctx->bit_rate);
+    if (ctx->iformat->long_name)
+        meta[ParsedMetaDic::codec] = ctx->iformat->long_name;
+    if (const int audio = firstAudioStream(ctx.get()); audio >= 0) {
+        const AVCodecParameters* par = ctx->streams[audio]->codecpar;
+        meta[ParsedMetaDic::sample_bit] = HVGlobalData::getSampleBitFormFormat(par->format) == 16 ? "16Bit" : "24Bit";
+        meta[ParsedMetaDic::sample_rate] = rateText(par->sample_rate);
+    }
+    // An unknown length is 0, not a huge negative number.
+    double duration = ctx->duration == AV_NOPTS_VALUE || ctx->duration < 0 ? 0.0 : static_cast<double>(ctx->duration / 1000000);
+    if ((ext == "m4a" || ext == "mp4") && ctx->bit_rate <= 9999)
+        duration /= 333.9862;
+    meta[ParsedMetaDic::duration] = duration;
+    metaDic = std::move(meta);
+    return 0;
+}
+
+void HVMetaPaser::updatePlaylist(const std::optional<json>& metaDic, std::size_t playlistIndex)
+{
+    replaceRow(playlistIndex, nullptr, [&](const json& old) { return rowFromMeta(old, metaDic); });
+}
+
+void HVMetaPaser::updatePlaylistTitle(const std::string& title, const std::string& artist, std::size_t playlistIndex)
+{
+    replaceRow(playlistIndex, nullptr, [&](const json& old) { return cueRow(old, title, artist); });
+}

@@ -1,0 +1,578 @@
+#include "app/HVPlayerWindowController.h"
+#include "app/HVPlayerWindowUi.h"
+
+#include "core/HVGlobalData.h"
+#include "core/PlaylistEntry.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationNames.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/ScriptedModal.h"
+#include "platform/ui/UiApplication.h"
+
+#include "tests/support/PcmSignal.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace note = platform::notification;
+using namespace std::chrono_literals;
+
+namespace {
+
+// HOME and the XDG folders for the whole run: the shared state is made once per process.
+class HomeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        dir_ = std::make_unique<vorn::test::TempDir>();
+        for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            env_.push_back(std::make_unique<vorn::test::ScopedEnv>(v, dir_->path().string()));
+    }
+    void TearDown() override
+    {
+        env_.clear();
+        dir_.reset();
+    }
+
+private:
+    std::unique_ptr<vorn::test::TempDir> dir_;
+    std::vector<std::unique_ptr<vorn::test::ScopedEnv>> env_;
+};
+const auto* const kHome = ::testing::AddGlobalTestEnvironment(new HomeEnvironment);
+
+// Cuts every engine pause to a twentieth.
+class FastSleeper : public platform::Sleeper {
+public:
+    void sleepFor(platform::Duration d) override { std::this_thread::sleep_for(d / 20); }
+};
+
+class FakeMounter : public HVIsoMounter {
+public:
+    struct Script {
+        std::optional<nlohmann::json> info;
+        int tracksWritten = 0;  // files the extraction writes
+        bool ok = true;
+        std::atomic<int> queries{0}, extractions{0};
+    };
+    explicit FakeMounter(std::shared_ptr<Script> s) : s_(std::move(s)) {}
+    std::optional<nlohmann::json> getIOSMetaInfomation(const std::string&) override
+    {
+        ++s_->queries;
+        return s_->info;
+    }
+    bool extractDSDFromISO(const std::string&, const std::string& folder) override
+    {
+        ++s_->extractions;
+        for (int t = 1; t <= s_->tracksWritten; ++t)
+            vorn::test::writeFile(hvplayer::sacdTrackPath(folder, t), "x");
+        return true;
+    }
+    bool isRunning() const override { return false; }
+    bool succeeded() const override { return s_->ok; }
+    void cancel() override {}
+
+private:
+    std::shared_ptr<Script> s_;
+};
+
+class PlayerWindowTest : public ::testing::Test {
+protected:
+    vorn::test::TempDir dir;
+    vorn::test::ScopedEnv sink{"VORN_AUDIO_SINK", "wav:" + dir.file("out.wav")};
+    vorn::test::ScopedEnv clock{"VORN_AUDIO_CLOCK", "fast"};
+    std::shared_ptr<platform::ManualMainQueue> mainQueue = std::make_shared<platform::ManualMainQueue>();
+    std::shared_ptr<platform::MainQueue> previousQueue;
+    platform::ui::ScopedScriptedModal modal;
+    std::vector<std::string> logLines;
+    std::mutex logMutex;
+    std::map<std::uint32_t, bool> assertions;  // id → display kind
+    std::uint32_t nextAssertion = 1;
+    std::shared_ptr<FakeMounter::Script> iso = std::make_shared<FakeMounter::Script>();
+    std::shared_ptr<HVPlayerWindowController> c;
+
+    void SetUp() override
+    {
+        vorn::test::qtApp();
+        platform::ui::initImageResources();
+        previousQueue = platform::setMainQueue(mainQueue);
+        platform::setLogHook([this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            logLines.push_back(line);
+        });
+        auto& g = HVGlobalData::theGlobalData();
+        HVGlobalData::restoreDefaultSettings();
+        g.playList()->clear();
+        g.setIndexPlaying(-1);
+        g.setLevelMeterOption(0);
+        g.setIsPlayListOn(true);
+        g.setIsDarkMode(false);
+        playLock() = 0;
+        platform::UserDefaults::standard().set("soundWarnings", "no");
+    }
+    void TearDown() override
+    {
+        c.reset();
+        mainQueue->pump();
+        platform::setLogHook({});
+        platform::setMainQueue(previousQueue);
+    }
+    void make(std::shared_ptr<platform::Sleeper> threadSleeper = std::make_shared<FastSleeper>())
+    {
+        HVPlayerWindowDeps deps;
+        deps.makePlayer = [] { return HVAudioPlayer::create(std::make_shared<FastSleeper>()); };
+        deps.roadSleeper = std::make_shared<FastSleeper>();
+        deps.sleeper = std::move(threadSleeper);
+        deps.startThreads = false;
+        deps.randomSeed = 7;
+        deps.outputDevices = [] { return nlohmann::json::array(); };
+        deps.deviceBits = [] { return 32u; };
+        deps.createAssertion = [this](bool display, const QString&) {
+            assertions[nextAssertion] = display;
+            return nextAssertion++;
+        };
+        deps.releaseAssertion = [this](std::uint32_t id) { assertions.erase(id); };
+        auto script = iso;
+        deps.makeIsoMounter = [script] { return std::make_unique<FakeMounter>(script); };
+        c = HVPlayerWindowController::create(std::move(deps));
+        mainQueue->pump();
+    }
+    bool logged(const std::string& line)
+    {
+        std::lock_guard lock(logMutex);
+        return std::find(logLines.begin(), logLines.end(), line) != logLines.end();
+    }
+    std::string wav(const std::string& name, double seconds = 2)
+    {
+        vorn::test::PcmSpec spec;
+        spec.frames = static_cast<std::size_t>(44100 * seconds);
+        vorn::test::writeFile(dir.file(name), vorn::test::wavBytes(spec));
+        return dir.file(name);
+    }
+    void addRows(const std::vector<std::string>& paths)
+    {
+        for (const auto& p : paths)
+            HVGlobalData::theGlobalData().playList()->append(
+                {{PlaylistEntry::filepath, p}, {PlaylistEntry::title, ""}, {PlaylistEntry::time, 0.0}});
+        c->refreshPlaylistTable();
+    }
+    bool waitFor(const std::function<bool()>& condition, double seconds = 10)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition()) {
+            mainQueue->pump();
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    long state() const
+    {
+        auto p = c->mAudioPlayer();
+        return p ? p->mState() : -1;
+    }
+};
+
+TEST_F(PlayerWindowTest, PlaysAFileAndShowsItsNameFormatAndPosition)
+{
+    make();
+    const std::string path = wav("Tune.wav", 3);
+    ASSERT_TRUE(c->openAudioFormAppRequest(path));
+    mainQueue->pump();
+    EXPECT_FALSE(c->isStop());
+    EXPECT_EQ(c->ui().mFileNameLabel->text(), "Tune.wav");
+    EXPECT_EQ(c->ui().mTitleLabel->text(), "Tune");
+    EXPECT_TRUE(c->ui().labelType->text().endsWith(QString::fromUtf8("\xE2\x88\x99 WAV")));
+    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    // The lock is held until the position passes zero.
+    EXPECT_EQ(playLock().load(), 1);
+    ASSERT_TRUE(waitFor([&] {
+        c->updatePlaybackTimeText();
+        return playLock() == 0;
+    }));
+    EXPECT_GT(c->mCurrentTime(), 0);
+    EXPECT_TRUE(c->ui().mSeekLabel->text().contains(" / 00:03"));
+}
+
+TEST_F(PlayerWindowTest, PlayLockDropsTheSecondRequestAndTheThirdPlays)
+{
+    make();
+    addRows({wav("a.wav"), wav("b.wav")});
+    c->doubleClick(0);
+    mainQueue->pump();
+    const auto first = c->mAudioPlayer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(playLock().load(), 1);
+    c->doubleClick(1);  // while the first is still starting
+    EXPECT_TRUE(logged("PLAY LOCKED #3"));
+    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_EQ(c->mAudioPlayer(), first);
+    c->doubleClick(1);
+    mainQueue->pump();
+    EXPECT_NE(c->mAudioPlayer(), first);
+    EXPECT_EQ(c->playingIndex(), 1);
+    // A Finder request while the lock is held is dropped the same way.
+    EXPECT_FALSE(c->openAudioFormAppRequest(dir.file("a.wav")));
+    EXPECT_TRUE(logged("PLAY LOCKED #7"));
+}
+
+TEST_F(PlayerWindowTest, MissingFilesCountAndAnExistingOneResetsTheCount)
+{
+    make();
+    EXPECT_FALSE(c->openAudioFormAppRequest(dir.file("gone.flac")));
+    EXPECT_FALSE(c->openAudioFormAppRequest(dir.file("gone2.flac")));
+    EXPECT_EQ(c->notFoundCount(), 2);
+    EXPECT_TRUE(c->isFileNotFound());
+    EXPECT_EQ(c->ui().labelType->text(), "File does not exist.");
+    EXPECT_EQ(playLock().load(), 0);
+    // A failed Finder request neither posts the play state nor leaves the stopped state.
+    EXPECT_TRUE(c->isStop());
+    EXPECT_TRUE(c->isPause());
+    vorn::test::writeFile(dir.file("notes.txt"), "x");
+    EXPECT_FALSE(c->openAudioFormAppRequest(dir.file("notes.txt")));  // not a music file
+    EXPECT_EQ(c->notFoundCount(), 2);
+    ASSERT_TRUE(c->openAudioFormAppRequest(wav("ok.wav")));
+    EXPECT_EQ(c->notFoundCount(), 0);
+}
+
+TEST_F(PlayerWindowTest, AnM3uIsHandedToThePlaylistAndPlaybackGoesOn)
+{
+    make();
+    ASSERT_TRUE(c->openAudioFormAppRequest(wav("playing.wav", 3)));
+    const auto player = c->mAudioPlayer();
+    vorn::test::writeFile(dir.file("list.m3u"), "#EXTM3U\nx.flac\n/abs/y.wav\n");
+    playLock() = 0;
+    EXPECT_TRUE(c->openAudioFormAppRequest(dir.file("list.m3u")));
+    EXPECT_EQ(c->mAudioPlayer(), player);
+    EXPECT_EQ(playLock().load(), 0);
+    const auto rows = HVGlobalData::theGlobalData().playList()->snapshot();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][PlaylistEntry::filepath], dir.file("x.flac"));
+    EXPECT_EQ(rows[1][PlaylistEntry::filepath], "/abs/y.wav");
+    EXPECT_EQ(rows[1][PlaylistEntry::type], "WAV");
+    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
+}
+
+TEST_F(PlayerWindowTest, ThousandsOfMissingRowsStopWithoutExhaustingTheStack)
+{
+    make();
+    auto list = HVGlobalData::theGlobalData().playList();
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({{PlaylistEntry::filepath, dir.file("missing" + std::to_string(i) + ".flac")}});
+    list->assign(rows);
+    c->setIsStop(false);
+    c->setPlayingIndex(0);
+    c->playAudioWithIndex();
+    EXPECT_TRUE(c->isStop());
+    EXPECT_EQ(c->notFoundCount(), 0);
+    EXPECT_EQ(playLock().load(), 0);
+}
+
+TEST_F(PlayerWindowTest, FourMissingRowsThenStop)
+{
+    make();
+    addRows({dir.file("1.flac"), dir.file("2.flac"), dir.file("3.flac"), dir.file("4.flac")});
+    c->setIsStop(false);
+    c->setPlayingIndex(0);
+    c->playAudioWithIndex();
+    EXPECT_TRUE(c->isStop());
+    EXPECT_EQ(c->ui().labelType->text(), "File does not exist.");
+}
+
+TEST_F(PlayerWindowTest, NextRowByRepeatModeAndPrevWithHistory)
+{
+    make();
+    addRows({"/a.flac", "/b.flac", "/c.flac"});
+    auto& g = HVGlobalData::theGlobalData();
+    g.setRepeatMode(3);
+    c->setPlayingIndex(2);
+    EXPECT_FALSE(c->setPlayIndexNext());
+    EXPECT_EQ(c->playingIndex(), 0);
+    EXPECT_EQ(c->seletedIndex(), 0);
+    g.setRepeatMode(0);
+    c->setPlayingIndex(2);
+    EXPECT_TRUE(c->setPlayIndexNext());
+    EXPECT_EQ(c->playingIndex(), 0);
+    playLock() = 1;
+    EXPECT_FALSE(c->setPlayIndexNext());
+    EXPECT_TRUE(logged("PLAY LOCKED #1"));
+    EXPECT_EQ(playLock().load(), 0);
+    g.setIsShuffle(1);
+    c->setPlayedIndexArray({2, 0, 1});
+    c->setPlayingIndex(1);
+    EXPECT_TRUE(c->setPlayIndexPrev());
+    EXPECT_EQ(c->playingIndex(), 0);
+    EXPECT_EQ(c->playedIndexArray(), (std::vector<std::int64_t>{2}));
+    g.setIsShuffle(0);
+}
+
+TEST_F(PlayerWindowTest, ABRepeatAndSeekClamps)
+{
+    make();
+    c->setMDurationTime(100);
+    c->setMCurrentTime(60);
+    c->setAtime();
+    EXPECT_TRUE(c->mATimeOn());
+    EXPECT_EQ(c->ui().buttonATime->text(), "01:00");
+    c->setMCurrentTime(30);
+    c->setBtime();  // A after the new B: A is cleared
+    EXPECT_FALSE(c->mATimeOn());
+    EXPECT_EQ(c->mATime(), 0);
+    EXPECT_EQ(c->mBTime(), 30);
+    EXPECT_EQ(c->ui().buttonATime->text(), "A");
+    c->setMCurrentTime(40);
+    c->setAtime();  // after B: B is cleared
+    EXPECT_FALSE(c->mBTimeOn());
+    EXPECT_EQ(c->mATime(), 40);
+
+    c->setMCurrentTime(95);
+    c->doSeekFront();
+    EXPECT_EQ(c->mCurrentTime(), 100);
+    c->setMCurrentTime(3);
+    c->doSeekBack();
+    EXPECT_EQ(c->mCurrentTime(), 0);
+    c->doSeek(500);
+    EXPECT_EQ(c->mCurrentTime(), 100);
+}
+
+TEST_F(PlayerWindowTest, WaitCountTexts)
+{
+    make();
+    HVGlobalData::theGlobalData().setHvCrossFadeOut(-3);
+    platform::NotificationCenter::defaultCenter().post(note::waitcount);
+    EXPECT_EQ(c->waitCount(), 3);
+    std::vector<QString> texts;
+    for (int i = 0; i < 4; ++i) {
+        c->waitCountPass();
+        texts.push_back(c->ui().mSeekLabel->text());
+    }
+    EXPECT_EQ(texts, (std::vector<QString>{"-03 Second", "-02 Second", "-01 Second", ""}));
+    EXPECT_EQ(c->waitCount(), -1);
+}
+
+TEST_F(PlayerWindowTest, PowerAssertionLifeCycleAndWatchdog)
+{
+    make();
+    auto& g = HVGlobalData::theGlobalData();
+    g.setIsScrSaverAlwaysOn(true);
+    g.setIsFormatConverting(true);
+    c->monitorPass();  // no player, a conversion runs
+    ASSERT_EQ(assertions.size(), 1u);
+    EXPECT_TRUE(assertions.begin()->second);
+    g.setIsScrSaverAlwaysOn(false);  // a held assertion stays as it is
+    c->monitorPass();
+    EXPECT_EQ(assertions.size(), 1u);
+    g.setIsFormatConverting(false);
+    c->monitorPass();
+    EXPECT_TRUE(assertions.empty());
+    EXPECT_EQ(c->assertionID(), 0u);
+
+    vorn::test::ScopedEnv realTime{"VORN_AUDIO_CLOCK", "real"};  // so the entry is still playing when paused
+    ASSERT_TRUE(c->openAudioFormAppRequest(wav("long.wav", 30)));
+    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    c->monitorPass();
+    ASSERT_EQ(assertions.size(), 1u);
+    EXPECT_FALSE(assertions.begin()->second);  // the new kind applies to the new assertion
+    c->mAudioPlayer()->cmdPause();
+    ASSERT_TRUE(waitFor([&] { return state() == 4; }));
+    c->monitorPass();
+    EXPECT_TRUE(assertions.empty());
+    for (int i = 0; i < 5; ++i)
+        c->monitorPass();  // paused: never trips
+    EXPECT_EQ(c->monitorCount(), 0);
+    c->mAudioPlayer()->cmdPause();
+    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+
+    // Frozen position with an empty list: the third frozen check stops the player.
+    c->setMCurrentTime(5);
+    playLock() = 1;
+    c->monitorPass();  // takes the position
+    c->monitorPass();
+    c->monitorPass();
+    EXPECT_EQ(playLock().load(), 1);
+    EXPECT_FALSE(c->isStop());
+    c->monitorPass();
+    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_TRUE(c->isStop());
+}
+
+TEST_F(PlayerWindowTest, LevelMeterToggleAndVolumeControls)
+{
+    make();
+    auto& g = HVGlobalData::theGlobalData();
+    g.setLevelMeterOption(2);
+    c->setLevelMeterToggle();
+    EXPECT_EQ(g.levelMeterOption(), 0u);
+    EXPECT_TRUE(c->ui().levelMeterBox->isHidden());
+    EXPECT_DOUBLE_EQ(c->levelMeterPass(), 0.1);
+    c->setLevelMeterToggle();
+    EXPECT_EQ(g.levelMeterOption(), 1u);
+    EXPECT_FALSE(c->ui().levelMeterBox->isHidden());
+    c->levelMeterPass();  // no player: the bars are zeroed
+    mainQueue->pump();
+    EXPECT_EQ(c->ui().levelMeterR->value(), 0);
+
+    g.setVolume(0.998f);
+    c->setVolumeUp();
+    EXPECT_FLOAT_EQ(g.volume(), 1.0f);
+    EXPECT_EQ(c->ui().labelVolume->text(), "100");
+    g.setIsMute(false);
+    c->setMute();
+    EXPECT_TRUE(g.isMute());
+    EXPECT_EQ(platform::ui::imageName(c->ui().soundMute), "Soundmutebutton");
+    c->setVolume(0.5f);  // audible at the slider's level, still muted
+    EXPECT_TRUE(g.isMute());
+    EXPECT_EQ(c->ui().labelVolume->text(), "50");
+    c->setMute();
+    EXPECT_FALSE(g.isMute());
+}
+
+TEST_F(PlayerWindowTest, SacdImageExtractsOnceAndReusesTheTracks)
+{
+    make();
+    iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}, {"title", "Disc"}};
+    iso->tracksWritten = 2;
+    vorn::test::writeFile(dir.file("disc.iso"), "image");
+    // The converter's own file in the temp folder survives.
+    const std::string temp = HVGlobalData::theGlobalData().HV_CONVERT_TEMP_FOLDER();
+    vorn::test::writeFile(temp + "/converter.tmp", "keep");
+    ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("disc.iso")));
+    ASSERT_TRUE(waitFor([&] { return !c->isIOSMounting(); }));
+    mainQueue->pump();
+    EXPECT_EQ(iso->extractions.load(), 1);
+    EXPECT_TRUE(std::filesystem::exists(temp + "/converter.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(c->isoTrackFolder() + "/iso.md5"));
+    ASSERT_TRUE(c->mAudioPlayer());
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), c->isoTrackFolder() + "/01.dff");
+    // Another track of the same image: nothing is extracted.
+    playLock() = 0;
+    EXPECT_TRUE(c->openAudioFileWithTrack(dir.file("disc.iso"), 1));
+    EXPECT_EQ(iso->extractions.load(), 1);
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), c->isoTrackFolder() + "/02.dff");
+}
+
+TEST_F(PlayerWindowTest, SacdExtractionShortOfTracksEndsWithAMessageAndNoLoop)
+{
+    make();
+    iso->info = nlohmann::json{{"tracks", 3}, {"track", nlohmann::json::array({{}, {}, {}})}};
+    iso->tracksWritten = 1;
+    iso->ok = false;
+    vorn::test::writeFile(dir.file("bad.iso"), "image");
+    ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("bad.iso")));
+    ASSERT_TRUE(waitFor([&] { return !c->isIOSMounting(); }));
+    mainQueue->pump();
+    EXPECT_EQ(iso->extractions.load(), 1);
+    EXPECT_EQ(c->ui().labelType->text(), "The file can not be played.");
+    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_FALSE(std::filesystem::exists(c->isoTrackFolder() + "/iso.md5"));
+    // Without disc information the road answers NO.
+    iso->info.reset();
+    EXPECT_FALSE(c->openAudioFileWithTrack(dir.file("bad.iso"), 0));
+}
+
+TEST_F(PlayerWindowTest, CrossFadeTailStopsThePreviousPlayerAfterCPlusOneSecond)
+{
+    auto time = std::make_shared<platform::ManualTime>();
+    make(time);
+    HVGlobalData::theGlobalData().setHvCrossFadeOut(2);
+    ASSERT_TRUE(c->openAudioFormAppRequest(wav("one.wav", 20)));
+    const auto first = c->mAudioPlayer();
+    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    playLock() = 0;
+    c->setIsDoCrossFade(true);
+    ASSERT_TRUE(c->openAudioFormAppRequest(wav("two.wav", 20)));
+    EXPECT_FALSE(c->isDoCrossFade());
+    EXPECT_NE(c->mAudioPlayer(), first);
+    EXPECT_EQ(c->mPrevAudioPlayer(), first);
+    ASSERT_TRUE(time->waitForSleepCalls(1));
+    time->advance(1s);
+    ASSERT_TRUE(time->waitForSleepCalls(2));
+    time->advance(1s);
+    ASSERT_TRUE(time->waitForSleepCalls(3));
+    EXPECT_EQ(c->mPrevAudioPlayer(), first);  // 2 s: still playing out
+    EXPECT_TRUE(first->isCommandThreadRunning());
+    time->advance(1s);  // c + 1 s
+    ASSERT_TRUE(waitFor([&] { return !c->mPrevAudioPlayer(); }));
+    EXPECT_TRUE(waitFor([&] { return !first->isCommandThreadRunning(); }));
+}
+
+TEST_F(PlayerWindowTest, FileNotFoundNotificationTexts)
+{
+    make();
+    platform::NotificationCenter::defaultCenter().post(note::filenotfound);
+    mainQueue->pump();
+    EXPECT_EQ(c->ui().labelType->text(), "The file can not be played.");
+    EXPECT_TRUE(modal->alerts.empty());
+}
+
+TEST_F(PlayerWindowTest, SoundFormatWarningOnceUntilSuppressed)
+{
+    platform::UserDefaults::standard().remove("soundWarnings");
+    HVPlayerWindowDeps deps;
+    deps.startThreads = false;
+    deps.outputDevices = [] { return nlohmann::json::array(); };
+    deps.deviceBits = [] { return 16u; };
+    modal->alertAnswers = {2};
+    c = HVPlayerWindowController::create(std::move(deps));
+    mainQueue->pump();
+    ASSERT_EQ(modal->alerts.size(), 1u);
+    EXPECT_EQ(modal->alerts[0].buttons.size(), 3);
+    EXPECT_EQ(platform::UserDefaults::standard().string("soundWarnings"), "no");
+    c->checkSampleBitSetting();
+    EXPECT_EQ(modal->alerts.size(), 1u);
+}
+
+TEST_F(PlayerWindowTest, Screenshots)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    g.setLevelMeterOption(2);
+    make();
+    addRows({wav("First Song.wav", 3), wav("Second.wav", 3), wav("Third.wav", 3)});
+    c->doubleClick(0);
+    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    c->updatePlaybackTimeText();
+    c->ui().levelMeterR->setValue(70);
+    c->ui().levelMeterL->setValue(64);
+    c->ui().levelMeterPeakR->setValue(85);
+    c->ui().levelMeterPeakL->setValue(80);
+    QMainWindow* w = static_cast<QMainWindow*>(c->window());
+    for (bool dark : {false, true}) {
+        g.setIsDarkMode(dark);
+        platform::ui::applyPalette(dark);
+        c->changeDarkModeOnOff();
+        c->showWindow();
+        vorn::test::processEvents();
+        const std::string name = std::string(VORN_SCREENSHOT_DIR) + "/player_window_" + (dark ? "dark" : "light");
+        EXPECT_TRUE(w->grab().save(QString::fromStdString(name + ".png")));
+        c->playlistShow();  // hidden
+        vorn::test::processEvents();
+        EXPECT_TRUE(w->grab().save(QString::fromStdString(name + "_compact.png")));
+        c->playlistShow();  // shown again
+        vorn::test::processEvents();
+    }
+    g.setIsDarkMode(false);
+    platform::ui::applyPalette(false);
+    w->hide();
+}
+
+} // namespace

@@ -1,0 +1,480 @@
+#include "core/HVAudioPlayer.h"
+
+#include "core/CueTrackEntry.h"
+#include "core/HVGlobalData.h"
+#include "platform/foundation/NotificationNames.h"
+#include "tests/core/PlayerHarness.h"
+#include "tests/support/AvFixture.h"
+#include "tests/support/DsdFixtures.h"
+#include "tests/support/FlacFixture.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace vorn::test;
+namespace note = platform::notification;
+
+namespace {
+
+// The shared state makes its temp folder under $HOME: keep it out of the real home.
+const bool kHomeSet = [] {
+    static TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    return true;
+}();
+
+// Everything a decoder gives for the file, pulled as the refill does (the oracle).
+std::string decodeAll(const std::string& path, double start = 0)
+{
+    HVAudioDecoder d;
+    const std::string ext = path.substr(path.size() - 3);
+    d.setIsDSDFormat(ext == "dsf" || ext == "dff");
+    d.initCodec();
+    EXPECT_EQ(d.loadFile(path), 0) << path;
+    nlohmann::json meta;
+    std::vector<std::uint8_t> art;
+    d.getAudioInfo(path, meta, art);
+    if (start > 0)
+        d.seekTime(start);
+    std::string out;
+    int empty = 0, errors = 0;
+    while (empty < 3 && errors <= 10) {
+        const long n = d.decodeAudio();
+        if (n < 0) {
+            ++errors;
+            continue;
+        }
+        if (n == 0) {
+            ++empty;
+            d.nextPacket();
+            continue;
+        }
+        empty = 0;
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(n));
+        d.getAudioBuffer(out.data() + at, n);
+        d.nextPacket();
+    }
+    return out;
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    HVGlobalData& g = HVGlobalData::theGlobalData();
+    TempDir dir;
+    // No device and no pacing unless a test asks otherwise.
+    ScopedEnv sinkEnv{"VORN_AUDIO_SINK", "null"};
+    ScopedEnv clockEnv{"VORN_AUDIO_CLOCK", "fast"};
+    std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>();
+    std::vector<std::shared_ptr<HVAudioPlayer>> players;
+
+    void SetUp() override
+    {
+        g.setIsDACModeOn(false);
+        g.setIsOSEQModeOn(false);
+        g.setIsOSEQBypass(false);
+        g.setIsPreviewPlay(false);
+        g.setOutSampleBit(16);
+        g.setOutSampleRate(1);
+        g.setPreGain(1.4f);
+        g.setEqGainValues({});
+        g.setDsdPreDB(0);
+        g.setVolume(1.0f);
+        g.setIsMute(false);
+        g.setRepeatMode(0);
+        g.setHvCrossFadeOut(0);
+        g.setIsNextPlay(false);
+        g.setOutIsDeviceDefault(true);
+    }
+    void TearDown() override
+    {
+        sleeper->setGated(false);
+        for (auto& p : players)
+            finish(*p);
+    }
+
+    std::shared_ptr<HVAudioPlayer> newPlayer()
+    {
+        players.push_back(HVAudioPlayer::create(sleeper));
+        return players.back();
+    }
+
+    // Opens as the window does: the open command, the wait for mLoaded, the tags, the ready mark.
+    std::shared_ptr<HVAudioPlayer> open(const std::string& path, long track = 0, float startPos = 0)
+    {
+        auto p = newPlayer();
+        p->cmdOpen(path, track, startPos);
+        EXPECT_TRUE(waitUntil([&] { return p->mLoaded(); })) << path;
+        nlohmann::json meta;
+        std::vector<std::uint8_t> art;
+        p->mAudioDecoder().getAudioInfo(p->mPlayingFilePath(), meta, art);
+        p->setIsStartReady(true);
+        return p;
+    }
+
+    static void finish(HVAudioPlayer& p)
+    {
+        p.stopAudioQueue();
+        p.removeAudioQueue();
+        EXPECT_TRUE(waitUntil([&] { return !p.isCommandThreadRunning(); }));
+    }
+
+    std::string flac(const std::string& name, const PcmSpec& spec)
+    {
+        const std::string path = dir.file(name);
+        writeFlac(path, spec);
+        return path;
+    }
+
+    // Plays the file to its end through the WAV sink; the captured PCM.
+    std::string playToEnd(const std::string& path, long track = 0, float start = 0)
+    {
+        const std::string capture = dir.file("capture-" + std::to_string(players.size()) + ".wav");
+        ScopedEnv sink("VORN_AUDIO_SINK", "wav:" + capture);
+        auto p = open(path, track, start);
+        EXPECT_TRUE(waitUntil([&] { return p->mState() == 8; })) << path << " state " << p->mState();
+        finish(*p);
+        const std::string wav = readFile(capture);
+        return wav.size() > 44 ? wav.substr(44) : std::string();
+    }
+};
+
+std::string int16Bytes(const std::vector<int32_t>& samples)
+{
+    std::string out(samples.size() * 2, '\0');
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto v = static_cast<std::int16_t>(samples[i]);
+        std::memcpy(out.data() + 2 * i, &v, 2);
+    }
+    return out;
+}
+
+} // namespace
+
+// A FLAC, a WavPack and a DSF file each play to their end: the capture is exactly what the
+// decoder gives, and for the FLAC exactly the source samples.
+TEST_F(PlayerTest, FilesPlayToTheirEndWithTheExpectedSamples)
+{
+    const PcmSpec spec{2, 44100, 16, false, 30000};
+    const std::string f = flac("a.flac", spec);
+    const std::string wv = dir.file("b.wv");
+    writeAvFile(wv, AvSpec{"wv", "wavpack", spec, {}, {}});
+    DsdSpec dsd;
+    dsd.sine = true;
+    dsd.bytesPerChannel = 8 * 4096;
+    const std::string dsf = dir.file("c.dsf");
+    writeFile(dsf, dsfBytes(dsd));
+
+    const std::string flacOut = playToEnd(f);
+    EXPECT_EQ(flacOut, int16Bytes(pcmIntegers(spec)));
+    for (const std::string& path : {wv, dsf}) {
+        const std::string expected = decodeAll(path);
+        ASSERT_GT(expected.size(), 10000u) << path;
+        EXPECT_EQ(playToEnd(path), expected) << path;
+    }
+}
+
+// Equaliser preview: buffers at a tenth of their size, WavPack blocks several times larger
+// than a buffer. Nothing is written past a buffer and nothing is lost.
+TEST_F(PlayerTest, BlocksLargerThanABufferAreSplit)
+{
+    g.setIsOSEQModeOn(true);
+    g.setIsPreviewPlay(true);
+    const std::string wv = dir.file("p.wv");
+    writeAvFile(wv, AvSpec{"wv", "wavpack", PcmSpec{2, 44100, 16, false, 100000}, {}, {}});
+    const std::string expected = decodeAll(wv);
+    ASSERT_GT(expected.size(), 4u * static_cast<std::size_t>(0.2 * g.hvBufferSize()));
+    EXPECT_EQ(playToEnd(wv), expected);
+}
+
+// End of file: state 8, isNextPlay, and with repeat mode 2 one "stopaudio-notification".
+TEST_F(PlayerTest, EndOfFileEndsTheTrackAndStopsWithoutRepeat)
+{
+    const std::string f = flac("e.flac", PcmSpec{2, 44100, 16, false, 8000});
+    for (int mode : {2, 0}) {
+        SCOPED_TRACE(mode);
+        g.setRepeatMode(mode);
+        g.setIsNextPlay(false);
+        NotificationCounter n({note::stopaudio});
+        auto p = open(f);
+        ASSERT_TRUE(waitUntil([&] { return p->mState() == 8; }));
+        EXPECT_TRUE(g.isNextPlay());
+        EXPECT_EQ(waitUntil([&] { return n.count(note::stopaudio) >= 1; }, mode == 2 ? 5 : 0.1), mode == 2);
+        EXPECT_EQ(n.count(note::stopaudio), mode == 2 ? 1 : 0);
+        finish(*p);
+    }
+}
+
+// A CUE track is played from its index to the end of the file.
+TEST_F(PlayerTest, CueTrackPlaysFromItsIndex)
+{
+    const PcmSpec spec{2, 44100, 16, false, 44100 * 2};
+    flac("disc.flac", spec);
+    writeFile(dir.file("disc.cue"), "FILE \"disc.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                    "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
+    const std::string out = playToEnd(dir.file("disc.cue"), 2);
+    EXPECT_EQ(out, decodeAll(dir.file("disc.flac"), 1.0));
+    EXPECT_NEAR(static_cast<double>(out.size()), 44100.0 * 4, 4096.0);
+}
+
+// Two commands within one poll: only the second runs.
+TEST_F(PlayerTest, OnlyTheLastCommandOfAPollRuns)
+{
+    LogCapture log;
+    sleeper->setGated(true);
+    auto p = newPlayer();
+    ASSERT_TRUE(sleeper->waitForPolls(1));
+    p->cmdSeek(5);
+    p->cmdPlay();
+    sleeper->release();
+    ASSERT_TRUE(sleeper->waitForPolls(2));
+    EXPECT_TRUE(log.contains("cmdStart->playAudio"));
+    EXPECT_FALSE(log.contains("Seek["));
+}
+
+// A seek while the queue is being made is ignored; one before the queue ever started only logs.
+TEST_F(PlayerTest, SeekBeforeTheQueueRuns)
+{
+    LogCapture log;
+    sleeper->setGated(true);
+    auto p = newPlayer();
+    ASSERT_TRUE(sleeper->waitForPolls(1));
+    p->setMState(1);
+    p->cmdSeek(3);
+    sleeper->release();
+    ASSERT_TRUE(sleeper->waitForPolls(2));
+    EXPECT_FALSE(log.contains("Seek["));
+    p->setMState(2);
+    p->cmdSeek(65);
+    sleeper->release();
+    ASSERT_TRUE(sleeper->waitForPolls(3));
+    EXPECT_TRUE(log.contains("Seek[0.000000] : 01:05"));
+    EXPECT_FALSE(log.contains("cmdStart->seekAudio"));
+}
+
+// Pause twice: the second pause resumes and posts the play notifications. The file is wholly
+// queued before the pause (state 7), and after the resume the track still ends (state 8).
+TEST_F(PlayerTest, PauseTwiceResumes)
+{
+    ScopedEnv realTime("VORN_AUDIO_CLOCK", "real");
+    const std::string f = flac("short.flac", PcmSpec{2, 44100, 16, false, 44100 / 2});
+    NotificationCounter n({note::mainplay, note::artplay, note::mainpause, note::artpause});
+    auto p = open(f);
+    ASSERT_TRUE(waitUntil([&] { return p->mState() == 7; }));
+    p->cmdPause();
+    ASSERT_TRUE(waitUntil([&] { return n.count(note::mainpause) == 1; }));
+    EXPECT_EQ(p->mState(), 4);
+    const auto queue = p->mAudioQueue();
+    ASSERT_TRUE(queue);
+    EXPECT_TRUE(queue->isLevelMeteringEnabled());
+    EXPECT_EQ(queue->volume(), 1.0f);
+    double sampleTime = -1;
+    EXPECT_EQ(p->getCurrentTime(sampleTime), platform::kAudioOk);
+    EXPECT_GE(sampleTime, 0.0);
+    EXPECT_EQ(n.count(note::artpause), 1);
+    EXPECT_FALSE(g.isPlaying());
+    p->cmdPause();
+    ASSERT_TRUE(waitUntil([&] { return n.count(note::mainplay) == 1; }));
+    EXPECT_EQ(p->mState(), 3);
+    EXPECT_EQ(n.count(note::artplay), 1);
+    EXPECT_EQ(n.count(note::mainpause), 1);
+    EXPECT_TRUE(g.isPlaying());
+    EXPECT_TRUE(waitUntil([&] { return p->mState() == 8; }));
+}
+
+// Start failures: a file without an audio stream, and a file whose tags are never read (no
+// ready mark). "filenotfound-notification", the queue removed, the thread ended.
+TEST_F(PlayerTest, StartFailuresEndThePlayer)
+{
+    const std::string png = dir.file("picture.png");
+    writeFile(png, makePng(8, 8));
+    const std::string f = flac("never-read.flac", PcmSpec{2, 44100, 16, false, 4410});
+    const std::pair<std::string, const char*> cases[] = {{png, "Not found aduio stream."}, {f, "codec ready time out error."}};
+    for (const auto& [path, reason] : cases) {
+        LogCapture log;
+        NotificationCounter n({note::filenotfound});
+        auto p = newPlayer();
+        p->cmdOpen(path, 0, 0);
+        ASSERT_TRUE(waitUntil([&] { return !p->isCommandThreadRunning(); })) << path;
+        EXPECT_EQ(n.count(note::filenotfound), 1);
+        EXPECT_TRUE(log.contains(reason)) << reason;
+        EXPECT_TRUE(log.contains("file open error, stop audio queue"));
+        EXPECT_EQ(p->mAudioQueue(), nullptr);
+    }
+}
+
+// A negative gap of -2: "waitcount-notification", then three one-second pauses before the start.
+TEST_F(PlayerTest, NegativeGapWaitsBeforeTheStart)
+{
+    g.setHvCrossFadeOut(-2);
+    NotificationCounter n({note::waitcount});
+    const std::string f = flac("gap.flac", PcmSpec{2, 44100, 16, false, 4410});
+    auto p = open(f);
+    ASSERT_TRUE(waitUntil([&] { return p->mState() == 8; }));
+    EXPECT_EQ(n.count(note::waitcount), 1);
+    EXPECT_EQ(sleeper->sleepsOf(std::chrono::seconds(1)), 3);
+}
+
+// Fifty stop/play cycles leave one queue that is not disposed of.
+TEST_F(PlayerTest, StopPlayCyclesKeepOneQueue)
+{
+    ScopedEnv realTime("VORN_AUDIO_CLOCK", "real");
+    const std::string f = flac("cycle.flac", PcmSpec{2, 44100, 16, false, 44100 * 5});
+    auto p = open(f);
+    std::vector<std::weak_ptr<platform::AudioQueue>> queues;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(waitUntil([&] { return p->mState() == 3 && p->mAudioQueue(); })) << i;
+        queues.push_back(p->mAudioQueue());
+        p->cmdStop();
+        ASSERT_TRUE(waitUntil([&] { return p->mState() == 2; })) << i;
+        p->cmdPlay();
+        ASSERT_TRUE(waitUntil([&] { return p->mAudioQueue() != queues.back().lock(); })) << i;
+    }
+    ASSERT_TRUE(waitUntil([&] { return p->mState() == 3 && p->mAudioQueue(); }));
+    queues.push_back(p->mAudioQueue());
+    int open = 0;
+    for (auto& w : queues) {
+        bool running = false;
+        if (auto q = w.lock(); q && q->isRunning(running) != platform::kAudioErrDisposed)
+            ++open;
+    }
+    EXPECT_EQ(open, 1);
+}
+
+// CUE loading: track 0 keeps the open command's start, track 3 starts at its index, a track
+// past the end is refused; a missing WAV is found as FLAC before WavPack, and as DSF alone.
+TEST_F(PlayerTest, CueTracksAndTheirAudioFiles)
+{
+    writeFile(dir.file("three.cue"), "FILE \"album.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                     "  TRACK 02 AUDIO\n    INDEX 01 00:00:30\n  TRACK 03 AUDIO\n    INDEX 01 00:01:00\n");
+    flac("album.flac", PcmSpec{2, 44100, 16, false, 44100 * 2});
+    writeFile(dir.file("album.wv"), "not used");
+    NotificationCounter n({note::fileinvaild});
+
+    struct Case {
+        long track;
+        float start;
+        float expectedStart;
+        long expectedIndex;
+    } cases[] = {{0, 0.25f, 0.25f, 0}, {3, 0.0f, 1.0f, 2}};
+    for (const auto& c : cases) {
+        auto p = open(dir.file("three.cue"), c.track, c.start);
+        EXPECT_TRUE(p->isCue());
+        EXPECT_EQ(p->cueIndex(), c.expectedIndex);
+        EXPECT_FLOAT_EQ(p->mStartPos(), c.expectedStart);
+        EXPECT_EQ(p->cueFilename(), "album.flac");
+        EXPECT_EQ(p->mPlayingFilePath(), dir.file("album.flac"));
+        EXPECT_EQ(p->cueTitle(), "[" + std::to_string(c.expectedIndex + 1) + "/3] Unknown");
+    }
+    EXPECT_EQ(n.count(note::fileinvaild), 0);
+
+    auto past = newPlayer();
+    past->cmdOpen(dir.file("three.cue"), 4, 0);
+    ASSERT_TRUE(waitUntil([&] { return n.count(note::fileinvaild) == 1; }));
+    EXPECT_FALSE(past->isCue());
+    EXPECT_EQ(past->cueIndex(), -1);
+    EXPECT_FALSE(past->mLoaded());
+
+    writeFile(dir.file("dsd.dsf"), dsfBytes({}));
+    EXPECT_EQ(past->findValidCuePath("dsd.wav", dir.path().string()), "dsd.dsf");
+    EXPECT_EQ(past->findValidCuePath("none.wav", dir.path().string()), std::nullopt);
+    // Names stay inside the sheet's folder.
+    EXPECT_EQ(past->findValidCuePath("../" + dir.path().filename().string() + "/album.flac", dir.path().string()), "album.flac");
+    EXPECT_EQ(past->mPlayingFilePath(), dir.file("album.flac"));
+    EXPECT_EQ(past->findValidCuePath("/etc/passwd", dir.path().string()), std::nullopt);
+}
+
+// cmdNext within one file sets each track's length; past the last track cueIndex is -1.
+TEST_F(PlayerTest, NextCueTrackInTheSameFile)
+{
+    flac("four.flac", PcmSpec{2, 44100, 16, false, 44100 * 4});
+    writeFile(dir.file("four.cue"), "FILE \"four.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                    "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n  TRACK 03 AUDIO\n    INDEX 01 00:02:00\n"
+                                    "  TRACK 04 AUDIO\n    INDEX 01 00:02:37\n");
+    NotificationCounter n({note::playnextcue});
+    ScopedEnv realTime("VORN_AUDIO_CLOCK", "real");
+    auto p = open(dir.file("four.cue"), 1);
+    ASSERT_TRUE(waitUntil([&] { return p->mState() == 3 && p->mAudioQueue(); }));
+    EXPECT_NEAR(p->mDurationTime(), 1.0, 1e-6);
+    const double length = p->getDecoderDuration();
+    ASSERT_NEAR(length, 4.0, 0.01);
+    const double expected[] = {1.0, 2.0 + 37.0 / 75 - 2.0, length - (2.0 + 37.0 / 75)};
+    for (int i = 0; i < 3; ++i) {
+        p->cmdNext(true);
+        EXPECT_EQ(p->cueIndex(), i + 1);
+        EXPECT_NEAR(p->mDurationTime(), expected[i], 1e-4) << i;
+        EXPECT_EQ(p->mStartedTime(), 0.0);
+    }
+    p->cmdNext(true);
+    EXPECT_EQ(p->cueIndex(), -1);
+    EXPECT_EQ(n.count(note::playnextcue), 0);
+}
+
+// A seek after the end plays again from the target: the capture holds the whole file, then
+// the file from the target on, and the track ends again.
+TEST_F(PlayerTest, SeekPlaysFromTheTarget)
+{
+    const std::string f = flac("seek.flac", PcmSpec{2, 44100, 16, false, 44100 * 2});
+    const std::string capture = dir.file("seek.wav");
+    g.setRepeatMode(2);
+    NotificationCounter ends({note::stopaudio});
+    {
+        ScopedEnv sink("VORN_AUDIO_SINK", "wav:" + capture);
+        auto p = open(f);
+        ASSERT_TRUE(waitUntil([&] { return ends.count(note::stopaudio) == 1; }));
+        p->cmdSeek(1.0f);
+        ASSERT_TRUE(waitUntil([&] { return ends.count(note::stopaudio) == 2; }));
+        EXPECT_EQ(p->mState(), 8);
+        EXPECT_EQ(p->mStartedTime(), 1.0);
+        finish(*p);
+    }
+    const std::string wav = readFile(capture);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(44), decodeAll(f) + decodeAll(f, 1.0));
+}
+
+// Damaged frames in the middle: each failing packet is dropped and counted, the rest plays and
+// the track ends.
+TEST_F(PlayerTest, DecodeErrorsAreSkipped)
+{
+    const std::string f = flac("bad.flac", PcmSpec{2, 44100, 16, false, 44100 * 2});
+    std::string bytes = readFile(f);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
+        bytes[i] = static_cast<char>(i * 37);
+    writeFile(f, bytes);
+    const std::string out = playToEnd(f);
+    EXPECT_GT(players.back()->brokenFileCount(), 0);
+    EXPECT_GT(out.size(), 44100u * 4 * 3 / 4);
+}
+
+// DAC mode: 24-bit samples reach the queue unchanged at the file's rate. A 768 kHz file asks
+// the device for 384 kHz while the queue runs at 768 kHz, and a device the queue refuses (an
+// empty UID) leaves it on the device it was made for.
+TEST_F(PlayerTest, DacModeRatesAndDevice)
+{
+    LogCapture log;
+    g.setIsDACModeOn(true);
+    g.setOutIsDeviceDefault(false);
+    g.setOutDeviceID(7);
+    g.setOutDeviceUID("");
+    const PcmSpec spec{2, 96000, 24, false, 9600};
+    std::vector<int32_t> expected = pcmIntegers(spec);
+    for (auto& v : expected)
+        v = static_cast<int32_t>(static_cast<uint32_t>(v) << 8);
+    const std::string out = playToEnd(flac("dac.flac", spec));
+    std::vector<int32_t> got(out.size() / 4);
+    std::memcpy(got.data(), out.data(), got.size() * 4);
+    EXPECT_EQ(got, expected);
+
+    const std::string high = dir.file("high.wav");
+    writeFile(high, wavBytes(PcmSpec{2, 768000, 24, false, 7680}));
+    playToEnd(high);
+    EXPECT_EQ(players.back()->mAudioStreamBasicDesc().sampleRate, 768000.0);
+    EXPECT_EQ(players.back()->mAudioStreamBasicDesc().sampleFormat, platform::SampleFormat::Int32);
+    EXPECT_TRUE(log.contains("device[7]->[7] :  384000.000000"));
+    g.setOutIsDeviceDefault(true);
+}

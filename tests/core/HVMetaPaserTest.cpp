@@ -1,0 +1,186 @@
+#include "core/HVMetaPaser.h"
+
+#include "core/HVGlobalData.h"
+#include "core/PlaylistEntry.h"
+#include "platform/foundation/MainQueue.h"
+#include "tests/core/PlayerHarness.h"
+#include "tests/support/AvFixture.h"
+#include "tests/support/FlacFixture.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorn::test;
+using nlohmann::json;
+
+namespace {
+
+const bool kHomeSet = [] {
+    static TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    return true;
+}();
+
+// The player window as the reader sees it: records the calls.
+class FakeWindow : public IPlayerWindow {
+public:
+    void sortPlaylistByAlbum() override { calls.push_back("sortPlaylistByAlbum"); }
+    void sortPlaylistByTrack() override { calls.push_back("sortPlaylistByTrack"); }
+    void refreshPlaylistTable() override { calls.push_back("refreshPlaylistTable"); }
+    void refreshGenreList() override { calls.push_back("refreshGenreList"); }
+    std::vector<std::string> calls;
+};
+
+json row(const std::string& path, const std::string& type, json extra = json::object())
+{
+    json r = {{"id", "0123456789abcdef0123456789abcdef"}, {"filepath", path}, {"type", type}, {"time", 0}};
+    r.update(extra);
+    return r;
+}
+
+class MetaPaserTest : public ::testing::Test {
+protected:
+    HVGlobalData& g = HVGlobalData::theGlobalData();
+    TempDir dir;
+    std::shared_ptr<platform::ManualMainQueue> main = std::make_shared<platform::ManualMainQueue>();
+    std::shared_ptr<platform::MainQueue> previous;
+    std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
+
+    void SetUp() override
+    {
+        previous = platform::setMainQueue(main);
+        g.setPlaylistSort(0);
+        g.playList()->clear();
+    }
+    void TearDown() override
+    {
+        HVMetaPaser::setDiscInfoQuery({});
+        g.playList()->clear();
+        platform::setMainQueue(previous);
+    }
+
+    // One pass over the rows; the rows afterwards.
+    json pass(json rows)
+    {
+        g.playList()->assign(std::move(rows));
+        HVMetaPaser::create()->doBackgroundUpdate(window);
+        EXPECT_TRUE(waitUntil([&] {
+            main->pump();
+            return !window->calls.empty();
+        }));
+        return g.playList()->snapshot();
+    }
+};
+
+} // namespace
+
+// Tagged 16-bit/44.1 kHz and 24-bit/96 kHz files; a file without tags named "Artist - Title";
+// a two-line tag keeps its second line; a missing file is rebuilt from its name.
+TEST_F(MetaPaserTest, RowsFromTagsAndFileNames)
+{
+    const std::string a = dir.file("a.flac"), b = dir.file("b.flac"), c = dir.file("Some Artist - Some Title.mp3");
+    writeFlac(a, PcmSpec{2, 44100, 16, false, 44100 * 2},
+              {{"TITLE", "Song"}, {"ARTIST", "Singer"}, {"ALBUM", "Record"}, {"DISCNUMBER", "3/12"}, {"TRACKNUMBER", "7"}, {"GENRE", "Jazz"}});
+    writeFlac(b, PcmSpec{2, 96000, 24, false, 9600}, {{"TITLE", "first line\nsecond line"}});
+    writeAvFile(c, AvSpec{"mp3", "libmp3lame", PcmSpec{2, 44100, 16, false, 44100}, {}, {}});
+    const std::string missing = dir.file("Gone - Away.flac");
+
+    const json rows = pass({row(a, "FLAC", {{"extra", 1}}), row(b, "FLAC"), row(c, "MP3"), row(missing, "FLAC")});
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], json({{"id", "0123456789abcdef0123456789abcdef"}, {"filepath", a}, {"type", "FLAC"}, {"time", 2.0},
+                             {"title", "Song"}, {"artist", "Singer"}, {"album", "Record"}, {"disc", "03"}, {"track", "07"},
+                             {"format", "16Bit"}, {"rate", "44.1kHz"}, {"genre", "Jazz"}}));
+    EXPECT_EQ(rows[1]["title"], "second line");
+    EXPECT_EQ(rows[1]["artist"], "second line");
+    EXPECT_EQ(rows[1]["format"], "24Bit");
+    EXPECT_EQ(rows[1]["rate"], "96kHz");
+    EXPECT_EQ(rows[1]["disc"], "");
+    EXPECT_FALSE(rows[1].contains("genre"));
+    EXPECT_EQ(rows[2]["title"], "Some Artist - Some Title");
+    EXPECT_EQ(rows[2]["artist"], "Some Artist");
+    EXPECT_EQ(rows[2]["format"], "16Bit");
+    EXPECT_EQ(rows[3]["title"], "Gone - Away");
+    EXPECT_EQ(rows[3]["artist"], "Gone");
+    EXPECT_EQ(rows[3]["time"], 0.0);
+    EXPECT_EQ(window->calls, (std::vector<std::string>{"refreshPlaylistTable", "refreshGenreList"}));
+}
+
+// A Latin-1 title that is not EUC-KR is kept (not lost) in an ID3 container.
+TEST_F(MetaPaserTest, Latin1TitleIsKept)
+{
+    const std::string path = dir.file("x.mp3");
+    writeAvFile(path, AvSpec{"mp3", "libmp3lame", PcmSpec{2, 44100, 16, false, 4410}, {{"title", "Caf\xc3\xa9"}}, {}});
+    json meta;
+    std::vector<std::uint8_t> art;
+    ASSERT_EQ(HVMetaPaser::getAudioInfo(path, meta, false, art), 0);
+    EXPECT_EQ(meta["title"], "Caf\xc3\xa9");
+    EXPECT_EQ(HVMetaPaser::getAudioInfo(dir.file("none.mp3"), meta, false, art), -1);
+}
+
+// CUE rows: a read row stays, an unread one gets the sheet's album and performer with its
+// disc and track as two digits; playlist files, stream addresses and other files are not
+// opened; SACD image rows take the disc's artist and album when a query is installed.
+TEST_F(MetaPaserTest, CuePlaylistStreamAndImageRows)
+{
+    writeFile(dir.file("s.cue"), "PERFORMER \"Band\"\nTITLE \"Album\"\nFILE \"s.flac\" WAVE\n  TRACK 01 AUDIO\n");
+    writeFile(dir.file("list.m3u"), "/etc/passwd\n");
+    HVMetaPaser::setDiscInfoQuery([](const std::string&) -> std::optional<json> {
+        return json{{"artist", "Disc Artist"}, {"album", "Disc Album"}};
+    });
+    const json read = row(dir.file("s.cue"), "CUE", {{"time", 12.5}, {"title", "kept"}});
+    const json unreadCue = row(dir.file("s.cue"), "CUE", {{"track", "5"}, {"album", "x"}, {"format", "16Bit"}});
+    const json list = row(dir.file("list.m3u"), "M3U");
+    const json url = row("http://127.0.0.1:1/a.mp3", "MP3");
+    const json other = row(dir.file("notes.txt"), "TXT");
+    const json iso = row(dir.file("disc.iso"), "ISO", {{"title", "old"}});
+    const json rows = pass({read, unreadCue, list, url, other, iso});
+    EXPECT_EQ(rows[0], read);
+    EXPECT_EQ(rows[1], json({{"id", "0123456789abcdef0123456789abcdef"}, {"filepath", dir.file("s.cue")}, {"type", "CUE"},
+                             {"artist", "Band"}, {"title", "Album"}, {"disc", ""}, {"track", "05"}, {"time", 0},
+                             {"format", "16Bit"}, {"rate", ""}}));
+    EXPECT_EQ(rows[2], list);
+    EXPECT_EQ(rows[3], url);
+    EXPECT_EQ(rows[4], other);
+    EXPECT_EQ(rows[5]["artist"], "Disc Artist");
+    EXPECT_EQ(rows[5]["title"], "Disc Album");
+}
+
+// The window call at the end of a pass follows playlistSort; an empty list starts no pass.
+TEST_F(MetaPaserTest, WindowUpdateAndEmptyList)
+{
+    const std::string a = dir.file("a.flac");
+    writeFlac(a, PcmSpec{2, 44100, 16, false, 441});
+    const std::pair<int, const char*> cases[] = {{1, "sortPlaylistByAlbum"}, {2, "sortPlaylistByTrack"}, {0, "refreshPlaylistTable"}};
+    for (const auto& [sort, call] : cases) {
+        window->calls.clear();
+        g.setPlaylistSort(sort);
+        pass({row(a, "FLAC")});
+        EXPECT_EQ(window->calls, (std::vector<std::string>{call, "refreshGenreList"}));
+    }
+
+    LogCapture log;
+    window->calls.clear();
+    g.playList()->clear();
+    HVMetaPaser::create()->doBackgroundUpdate(window);
+    HVMetaPaser::create()->doBackgroundCheckAndUpdateIfNeed(window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(main->pump(), 0);
+    EXPECT_TRUE(window->calls.empty());
+    EXPECT_TRUE(log.contains("doBackgroundUpdate playlist cnt : 0"));
+    EXPECT_FALSE(log.contains("play list count"));
+}
+
+// Format and rate come from the audio stream even when a picture is the first stream.
+TEST_F(MetaPaserTest, FormatFromTheAudioStream)
+{
+    const std::string path = dir.file("v.mkv");
+    writeAvFile(path, AvSpec{"matroska", "flac", PcmSpec{2, 48000, 16, false, 4800}, {{"title", "Clip"}}, makeJpeg(16, 16), "mjpeg", true});
+    json meta;
+    std::vector<std::uint8_t> art;
+    ASSERT_EQ(HVMetaPaser::getAudioInfo(path, meta, true, art), 0);
+    EXPECT_EQ(meta["sample_rate"], "48kHz");
+    EXPECT_EQ(meta["sample_bit"], "16Bit");
+    EXPECT_EQ(meta["title"], "Clip");
+    EXPECT_FALSE(art.empty());
+}
