@@ -1,8 +1,11 @@
 #include "app/HVAppMain.h"
 
+#include "app/HVAlbumArtWindowController.h"
 #include "app/HVAppDelegate.h"
 #include "app/HVAppLanguage.h"
+#include "app/HVEQWindowController.h"
 #include "app/HVPlayerWindowController.h"
+#include "app/HVSacdIsoMounter.h"
 #include "app/HVSandBoxAlert.h"
 #include "app/HVSetupWindowController.h"
 #include "app/HVSingleInstance.h"
@@ -100,11 +103,19 @@ HVWindowFactories productionFactories(HVAppDelegate*& delegate)
     factories.playerWindow = [&delegate]() -> std::shared_ptr<HVPlayerWindowInterface> {
         HVPlayerWindowDeps deps;
         deps.mainMenu = delegate->mainMenu().menuBar();
+        deps.makeIsoMounter = [] { return std::make_unique<HVSacdIsoMounter>(); };
         return HVPlayerWindowController::create(std::move(deps));
     };
     factories.setupWindow = []() -> std::unique_ptr<HVSetupWindowInterface> {
         return std::make_unique<HVSetupWindowController>(
             [] { return HVSystemSound::getOutputAudioDeviceList(); }, [] { HVGlobalData::saveSetupData(); });
+    };
+    factories.eqWindow = []() -> std::unique_ptr<HVEQWindowInterface> {
+        return std::make_unique<HVEQWindowController>([] { HVGlobalData::saveSetupData(); },
+                                                      HVGlobalData::theGlobalData());
+    };
+    factories.albumArtWindow = []() -> std::unique_ptr<HVAlbumArtWindowInterface> {
+        return std::make_unique<HVAlbumArtWindowController>(HVGlobalData::theGlobalData());
     };
     return factories;
 }

@@ -491,5 +491,57 @@
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
         <translation>Ihr Audioausgabegerät ist auf 16 Bit eingestellt. Stellen Sie für eine klare Wiedergabe 32 oder 24 Bit ein.</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>Bass</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>Bassverstärkung</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>Umgehen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>Equalizer</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>iTunes-Wiedergabeliste wird importiert.
+Bitte einen Moment warten...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>SACD-ISO-RAW-Abbild wird eingebunden.
+Bitte einen Moment warten..</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>Vor</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>Vorschau (weniger Verzögerung)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Sichern</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>Tag-Editor</translation>
+    </message>
 </context>
 </TS>

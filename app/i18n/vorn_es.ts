@@ -491,5 +491,57 @@
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
         <translation>Su dispositivo de salida está en modo de 16 bits. Configure 32 o 24 bits para una reproducción clara.</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>Graves</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>Refuerzo de graves</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>Omitir</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>Ecualizador</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>Importando la lista de reproducción de iTunes.
+Espere un momento...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>Montando la imagen SACD ISO RAW.
+Espere un momento..</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Reproducir</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>Pre</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>Vista previa (menos retardo)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Guardar</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>Editor de etiquetas</translation>
+    </message>
 </context>
 </TS>

@@ -491,5 +491,57 @@
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
         <translation>Votre périphérique de sortie audio est en mode 16 bits. Réglez-le sur 32 ou 24 bits pour une lecture nette.</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>Basses</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>Amplification des basses</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>Contourner</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>Égaliseur</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>Importation de la liste de lecture iTunes.
+Veuillez patienter...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>Montage de l'image SACD ISO RAW.
+Veuillez patienter..</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Lecture</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>Pré</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>Aperçu (moins de délai)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>Éditeur de tags</translation>
+    </message>
 </context>
 </TS>

@@ -491,5 +491,57 @@
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
         <translation>サウンド出力デバイスが16Bitモードに設定されています。クリアな再生のため32または24bitに設定してください。</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>低音</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>低音ブースト</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>バイパス</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>イコライザ</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>iTunesプレイリストを読み込んでいます。
+しばらくお待ちください...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>SACD ISO RAWイメージをマウントしています。
+しばらくお待ちください..</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>再生</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>プリ</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>プレビュー(遅延を短縮)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>タグエディタ</translation>
+    </message>
 </context>
 </TS>

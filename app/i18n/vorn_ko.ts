@@ -491,5 +491,57 @@
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
         <translation>사운드 출력 장치가 16Bit 모드로 설정되어 있습니다. 깨끗한 음악 재생을 위해 32 또는 24bit로 설정해 주세요.</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>베이스</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>베이스 부스터</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>우회</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>이퀄라이저</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>iTunes 재생 목록을 가져오는 중입니다.
+잠시 기다려 주세요...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>SACD ISO RAW 이미지를 마운트하는 중입니다.
+잠시 기다려 주세요..</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>재생</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>프리</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>미리 듣기(지연 감소)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>저장</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>태그 편집기</translation>
+    </message>
 </context>
 </TS>

@@ -491,5 +491,57 @@
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
         <translation>声音输出设备设置为16Bit模式。为获得清晰的音乐播放，请设置为32或24bit。</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>低音</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>低音增强</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>旁路</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>均衡器</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>正在导入 iTunes 播放列表。
+请稍候...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>正在装载 SACD ISO RAW 映像。
+请稍候..</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>前级</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>预览(减少延迟)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>标签编辑器</translation>
+    </message>
 </context>
 </TS>

@@ -491,5 +491,57 @@
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>
         <translation>聲音輸出裝置設定為16Bit模式。為獲得清晰的音樂播放，請設定為32或24bit。</translation>
     </message>
+    <message>
+        <source>Bass</source>
+        <translation>低音</translation>
+    </message>
+    <message>
+        <source>Bass Booster</source>
+        <translation>低音增強</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>旁路</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>等化器</translation>
+    </message>
+    <message>
+        <source>Importing iTunes Playlist.
+Please wait a moment...</source>
+        <translation>正在匯入 iTunes 播放列表。
+請稍候...</translation>
+    </message>
+    <message>
+        <source>Mounting SACD ISO RAW Image.
+Please wait a moment..</source>
+        <translation>正在掛載 SACD ISO RAW 映像。
+請稍候..</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>Pre</source>
+        <translation>前級</translation>
+    </message>
+    <message>
+        <source>Preview(Less delay)</source>
+        <translation>預覽(減少延遲)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>Tag Editor</source>
+        <translation>標籤編輯器</translation>
+    </message>
 </context>
 </TS>

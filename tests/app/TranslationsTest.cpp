@@ -33,6 +33,7 @@ QSet<QString> textsInSources()
                     text += part.next().captured(1);
                 text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
                 text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+                text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
                 if (!text.isEmpty())
                     texts.insert(text);
             }

@@ -105,6 +105,9 @@ images["Isosacd"] = svg(badge("SACD", "#5a3a80", "#eee6f7"))
 images["IsosacdDark"] = svg(badge("SACD", "#d8c4f2", "#3a2a50"))
 images["Eqknob"] = svg(knob("#7a7a7a", "#fafafa"))
 images["EqknobDark"] = svg(knob("#9a9a9a", "#4a4a4c"))
+# The album-art window's strip lies on a dark layer in both appearances.
+images["artplaybutton"] = svg(play("#f0f0f0"))
+images["artpausebutton"] = svg(pause("#f0f0f0"))
 images["Defaultart"] = svg(default_art(), size=256, view=256)
 
 for name, text in images.items():

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/HVIsoMounter.h"
+
+#include <memory>
+
+class ISOMounter;
+
+// The player's SACD image extraction over the SACD library's mounter: every track of the image
+// into the folder as numbered DSDIFF files ("01.dff", ...).
+class HVSacdIsoMounter final : public HVIsoMounter {
+public:
+    HVSacdIsoMounter();
+    ~HVSacdIsoMounter() override;
+
+    std::optional<nlohmann::json> getIOSMetaInfomation(const std::string& isoPath) override;
+    bool extractDSDFromISO(const std::string& isoPath, const std::string& outFolder) override;
+    bool isRunning() const override;
+    // The run reached 100 %, which the library reports only once every file is in place, and
+    // was not cancelled.
+    bool succeeded() const override;
+    void cancel() override;
+    // Share of the whole extraction done, 0 to 100.
+    std::uint64_t totalPercent() const;
+
+private:
+    std::shared_ptr<ISOMounter> mounter_;
+    bool started_ = false;
+    bool cancelled_ = false;
+};
