@@ -154,6 +154,9 @@ void print_atom_tree(ToolState& s)
     std::printf("Media data: %llu bytes; %llu bytes all other atoms (%2.3lf%% atom overhead).\n",
         (unsigned long long)s.mediaDataTotal, (unsigned long long)other, double(other) * 100 / total);
     std::printf("Total free atom space: %u bytes; %2.3lf%% waste.", freeTotal, double(freeTotal) * 100 / total);
+    if (s.trailingZeros) std::printf("\nGapless playback null space at end of file: %llu bytes.", (unsigned long long)s.trailingZeros);
+    const std::string rule(54, '-');
+    std::printf("\n%s\n%s\n", rule.c_str(), rule.c_str());
 }
 
 void print_atom_table(const ToolState& s)

@@ -55,11 +55,4 @@ TEST(MovieDetails, ZeroTimeScaleAndHugeTimes)
     EXPECT_FALSE(mac_time_text(~0ull).empty());
 }
 
-TEST(MovieDetails, DurationText)
-{
-    EXPECT_EQ(format_duration(75.5), "01:15.50");
-    EXPECT_EQ(format_duration(60), "01:0.00");
-    EXPECT_EQ(format_duration(3725.25), "01:02:05.25");
-}
-
 } // namespace

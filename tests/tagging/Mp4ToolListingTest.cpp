@@ -117,9 +117,17 @@ TEST_F(Listing, AtomTreeAndTable)
                   + " atoms total.\nMedia data: 308 bytes; "),
         std::string::npos);
     EXPECT_EQ(s.mediaDataTotal, 308u);
+    EXPECT_EQ(tree.substr(tree.size() - 117), "waste.\n" + std::string(54, '-') + "\n" + std::string(54, '-') + "\n");
     const std::string table = output([&] { print_atom_table(s); });
     EXPECT_EQ(table.rfind("0  -  Atom \"ftyp\" (level 1) has next atom at #1\n1  -  Atom \"moov\" (level 1) has next atom at #2\n", 0), 0u);
     EXPECT_EQ(lineCount(table), s.atomCount() + 1);
+}
+
+TEST_F(Listing, AtomTreeReportsTrailingZeros)
+{
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.trailingZeros = 40; }));
+    const std::string tree = output([&] { print_atom_tree(s); });
+    EXPECT_NE(tree.find(" waste.\nGapless playback null space at end of file: 40 bytes.\n---"), std::string::npos) << tree;
 }
 
 TEST(ListingHelpers, DurationsAndSums)
