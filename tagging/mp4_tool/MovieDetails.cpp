@@ -5,6 +5,7 @@
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Listing.h"
 #include "tagging/mp4_tool/SourceFile.h"
+#include "tagging/mp4_tool/TrackDetails.h"
 
 #include <cstdio>
 
@@ -52,6 +53,7 @@ void print_movie_details(ToolState& s, int flags)
         std::printf("  Presentation Creation Date (UTC):     %s\n", mac_time_text(h.creationTime).c_str());
         std::printf("  Presentation Modification Date (UTC): %s\n", mac_time_text(h.modificationTime).c_str());
     }
+    if (flags & kDetailsTracks) print_track_rows(s, h.timeScale, flags & kDetailsDates);
 }
 
 } // namespace vorn::mp4_tool

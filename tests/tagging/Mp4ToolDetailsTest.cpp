@@ -2,6 +2,7 @@
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Listing.h"
 #include "tagging/mp4_tool/MovieDetails.h"
+#include "tagging/mp4_tool/TrackDetails.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/tagging/Mp4ToolRun.h"
@@ -53,6 +54,36 @@ TEST(MovieDetails, ZeroTimeScaleAndHugeTimes)
     const std::string text = details(file, kDetailsDates, true);
     EXPECT_EQ(text.rfind("Movie duration: 0.000 seconds (0:0.00) - 0.00* kbp/sec bitrate (*=approximate)\n", 0), 0u) << text;
     EXPECT_FALSE(mac_time_text(~0ull).empty());
+}
+
+TEST(TrackDetails, RowAndMediaLineOfAnAudioTrack)
+{
+    const std::string text = details(mp4::tinyM4a(), kDetailsTracks, false);
+    EXPECT_NE(text.find("\nLow-level details. Total tracks: 1 \n"
+                        "Trk  Type  Handler                    Kind  Lang  Bytes\n"
+                        "1    soun  [none listed]              mp4a  und   300\n"
+                        "     8.00* kbp/s  0.300 sec    channels: (2)\n"),
+        std::string::npos)
+        << text;
+}
+
+TEST(TrackDetails, AvcProfilesAndLevels)
+{
+    struct Case {
+        uint8_t profile, level;
+        const char* text;
+    };
+    const Case cases[] = {
+        {77, 31, "  AVC Main Profile,  Level 3.1"},
+        {100, 30, "  AVC High Profile,  Level 3"},
+        {66, 9, "  AVC Baseline Profile, Unknown level 0.9"},
+        {66, 0, "  AVC Baseline Profile"},
+        {1, 0, "  Unknown Profile: 1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(avc_profile_text(c.profile, c.level), c.text);
+    EXPECT_EQ(mpeg4_audio_text(2), "  MPEG-4 AAC Low Complexity/LC Profile");
+    EXPECT_EQ(mpeg4_audio_text(31), "  MPEG-4 ALS Audio Lossless Coding");
+    EXPECT_EQ(mpeg4_audio_text(10), "  MPEG-4 Unknown profile: 0xA");
 }
 
 } // namespace
