@@ -471,7 +471,8 @@ void read_padding_preferences(ToolState& s, const char* text)
                  std::pair{"MAX_PAD=", &s.padding.maxPad}}) {
             size_t k = std::strlen(key);
             unsigned v;
-            if (piece.compare(0, k, key) == 0 && std::sscanf(piece.c_str() + k, "%u", &v) == 1) *field = v;
+            // The setting comes from the environment: a huge value would make a huge file.
+            if (piece.compare(0, k, key) == 0 && std::sscanf(piece.c_str() + k, "%u", &v) == 1) *field = std::min(v, kMaxPadding);
         }
         if (colon == std::string::npos) break;
         p = colon + 1;

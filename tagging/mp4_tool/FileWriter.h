@@ -7,6 +7,8 @@
 namespace vorn::mp4_tool {
 
 inline constexpr size_t kCopyBufferSize = 10485760;
+// Upper bound of every VM_PADDING figure.
+inline constexpr unsigned kMaxPadding = 4u << 20;
 
 // DEFAULT_PAD=, MIN_PAD= and MAX_PAD= pieces joined by ":" (the text of VM_PADDING, or null).
 void read_padding_preferences(ToolState& s, const char* text);

@@ -1,5 +1,6 @@
 #include "tagging/mp4_tool/Helpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -190,7 +191,12 @@ std::string mac_time_text(uint64_t macTime)
     } else {
         // Plain calendar: 365-day years with a leap day every fourth year, from 1904.
         uint64_t days = macTime / 86400, secs = macTime % 86400;
-        int year = 1904;
+        // Whole four-year cycles first, so a huge time from a file costs no long loop; years
+        // past what the calendar fields hold stop at the last one they do.
+        constexpr uint64_t kMaxCycles = 500000000;
+        const uint64_t cycles = days / 1461;
+        int year = 1904 + 4 * int(std::min(cycles, kMaxCycles));
+        days = cycles > kMaxCycles ? 0 : days % 1461;
         for (;;) {
             uint64_t len = year % 4 == 0 ? 366 : 365;
             if (days < len) break;

@@ -1,15 +1,18 @@
 #include "tagging/mp4_tool/Listing.h"
 
 #include "tagging/mp4_tool/AtomTable.h"
+#include "tagging/mp4_tool/ExtractName.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/SourceFile.h"
 #include "tagging/mp4_tool/Tables.h"
 #include "tagging/mp4_tool/Uuid.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace vorn::mp4_tool {
@@ -36,7 +39,8 @@ std::string display_name(const AtomRecord& r)
 std::vector<uint8_t> atom_bytes(const ToolState& s, const AtomRecord& r, uint64_t offset)
 {
     const uint64_t size = atom_size(s, r);
-    if (size <= offset || size > (uint64_t(1) << 30)) return {};
+    // The length comes from the file: never allocate more than the file holds.
+    if (size <= offset || size > (uint64_t(1) << 30) || size > s.sourceSize || r.start > s.sourceSize - size) return {};
     std::vector<uint8_t> bytes(size_t(size - offset));
     SourceFile f(s.sourcePath);
     if (!f.readAt(r.start + offset, bytes.data(), bytes.size())) return {};
@@ -60,22 +64,30 @@ void print_hex(const std::vector<uint8_t>& v)
     std::printf("\n");
 }
 
-// A file attachment: description, suffix, mime type and data, each with its length.
-void print_attachment(const std::vector<uint8_t>& v)
+// A file attachment of the tool's own uuid atom: description, suffix, mime type and data, each
+// after its length.
+struct Attachment {
+    std::string description, suffix, mime;
+    std::vector<uint8_t> data;
+};
+
+std::optional<Attachment> parse_attachment(const std::vector<uint8_t>& v)
 {
     size_t at = 0;
-    auto take = [&](size_t n, std::string& out) {
-        if (at + n > v.size()) return false;
+    auto take = [&](uint64_t n, auto& out) {
+        if (n > v.size() - at) return false;
         out.assign(v.begin() + long(at), v.begin() + long(at + n));
-        at += n;
+        at += size_t(n);
         return true;
     };
-    std::string description, suffix, mime;
-    if (v.size() < 4) return;
-    const size_t n = read_be32(v.data());
-    at = 4;
-    if (!take(n, description) || at >= v.size() || !take(v[at++], suffix) || at >= v.size() || !take(v[at++], mime)) return;
-    std::printf("FILE%s; mime-type=%s; description=%s\n", suffix.c_str(), mime.c_str(), description.c_str());
+    auto length8 = [&](uint64_t& n) { return at < v.size() ? (n = v[at++], true) : false; };
+    auto length32 = [&](uint64_t& n) { return v.size() - at >= 4 ? (n = read_be32(v.data() + at), at += 4, true) : false; };
+    Attachment a;
+    uint64_t n = 0;
+    if (!length32(n) || !take(n, a.description) || !length8(n) || !take(n, a.suffix) || !length8(n) || !take(n, a.mime)
+        || !length32(n) || !take(n, a.data))
+        return std::nullopt;
+    return a;
 }
 
 } // namespace
@@ -142,6 +154,9 @@ void print_atom_tree(ToolState& s)
     std::printf("Media data: %llu bytes; %llu bytes all other atoms (%2.3lf%% atom overhead).\n",
         (unsigned long long)s.mediaDataTotal, (unsigned long long)other, double(other) * 100 / total);
     std::printf("Total free atom space: %u bytes; %2.3lf%% waste.", freeTotal, double(freeTotal) * 100 / total);
+    if (s.trailingZeros) std::printf("\nGapless playback null space at end of file: %llu bytes.", (unsigned long long)s.trailingZeros);
+    const std::string rule(54, '-');
+    std::printf("\n%s\n%s\n", rule.c_str(), rule.c_str());
 }
 
 void print_atom_table(const ToolState& s)
@@ -202,7 +217,8 @@ void print_item_data(const ToolState& s, int atom)
     } else if (type == 21 && (value.empty() || value.size() == 3)) {
         // nothing
     } else if (type == 88 && r.atomClass == kUuidBox && r.uuidStyle == 2) {
-        print_attachment(value);
+        if (auto a = parse_attachment(value))
+            std::printf("FILE%s; mime-type=%s; description=%s\n", a->suffix.c_str(), a->mime.c_str(), a->description.c_str());
     } else {
         print_hex(value);
     }
@@ -265,23 +281,60 @@ void list_itunes_items(ToolState& s, const std::string& base, int mode, int ilst
     if (mode == 1 && pieces > 1) std::printf("Atom \"covr\" contains: %i pieces of artwork\n", pieces);
 }
 
-void list_uuid_atoms(ToolState& s, int mode)
+void extract_uuid_attachment(const ToolState& s, int atom, const std::string& outBase)
+{
+    const AtomRecord& r = s.atoms[size_t(atom)];
+    std::string base = outBase;
+    if (base.empty()) {
+        const size_t slash = s.sourcePath.rfind('/');
+        const size_t dot = s.sourcePath.rfind('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+            std::printf("VM warning: a file extension for the input file was not found.\n\tGlobbing onto original filename...\n");
+            base = s.sourcePath;
+        } else {
+            base = s.sourcePath.substr(0, dot);
+        }
+    }
+    const std::optional<Attachment> a = parse_attachment(atom_bytes(s, r, 36));
+    if (!a) return;
+    // The name's pieces come from the file: they must not reach outside the base's folder.
+    const std::string appName = latin1_name(r.uuidAppName.data(), 4);
+    const auto app = safe_name_piece(appName), suffix = safe_name_piece(a->suffix);
+    const auto path = app && suffix ? extraction_path(base, "-" + *app + "-uuid" + *suffix, kMaxExtractPath) : std::nullopt;
+    if (!path) {
+        std::fprintf(stderr, "VornMP4 warning: the name of the uuid=%s attachment is not a safe file name; skipping.\n",
+            appName.c_str());
+        return;
+    }
+    std::FILE* f = std::fopen(path->c_str(), "wb");
+    if (!f) return;
+    const bool ok = std::fwrite(a->data.data(), 1, a->data.size(), f) == a->data.size();
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(path->c_str());
+        return;
+    }
+    std::printf("Extracted uuid=%s attachment (mime-type=%s) to file: %s\n", appName.c_str(), a->mime.c_str(), path->c_str());
+}
+
+void list_uuid_atoms(ToolState& s, int mode, const std::string& outBase)
 {
     write_listing_bom();
     const int meta = find_atom(s, "moov.udta.meta", FindOptions{});
-    if (meta < 0 || mode != 1) return;
+    if (meta < 0) return;
     const int level = s.atoms[size_t(meta)].level;
     for (int a = s.atoms[size_t(meta)].next; a > 0 && s.atoms[size_t(a)].level > level; a = s.atoms[size_t(a)].next) {
         const AtomRecord& r = s.atoms[size_t(a)];
         if (r.atomClass != kUuidBox) continue;
-        if (r.uuidStyle == 2) {
+        if (r.uuidStyle == 2 && mode == 21) {
+            if ((r.versionFlags & 0xFFFFFF) == 88) extract_uuid_attachment(s, a, outBase);
+        } else if (r.uuidStyle == 2 && mode == 1) {
             uuid_host u;
             std::memcpy(&u, r.name.data(), 16);
             std::printf("Atom uuid=");
             uuid_print(u, false);
             std::printf(" (VM uuid for \"%s\") contains: ", latin1_name(r.uuidAppName.data(), 4).c_str());
             print_item_data(s, a);
-        } else if (r.uuidStyle == 0) {
+        } else if (r.uuidStyle == 0 && mode == 1) {
             std::printf("Atom uuid=\"%s\" contains: ", latin1_name(r.name.data(), 4).c_str());
             print_item_data(s, a);
         }
@@ -290,21 +343,92 @@ void list_uuid_atoms(ToolState& s, int mode)
 
 namespace {
 
-// A text that may be UTF-16 big-endian after FE FF; prints the bracketed label and the text.
-void print_asset_text(const std::vector<uint8_t>& bytes, size_t from, size_t to)
+struct AutoText {
+    std::string utf8;
+    bool utf16 = false;
+};
+
+// Bytes [from, to) as UTF-8: converted when they begin with the UTF-16 big-endian mark FE FF.
+AutoText auto_text(const std::vector<uint8_t>& bytes, size_t from, size_t to)
 {
     if (to > bytes.size() || from > to) from = to = 0;
     const uint8_t* t = bytes.data() + from;
-    size_t n = to - from;
+    const size_t n = to - from;
     if (n >= 2 && t[0] == 0xFE && t[1] == 0xFF) {
         std::vector<uint8_t> utf8(n * 3 + 1);
-        int w = utf16be_to_utf8(utf8.data(), utf8.size(), t + 2, n - 2);
-        std::string text = w > 0 ? std::string(utf8.begin(), utf8.begin() + w) : std::string();
-        std::printf(" (utf16)] : %s", text.c_str());
-    } else {
-        std::string text(t, t + n);
-        std::printf(" (utf8)] : %s", text.c_str());
+        const int w = utf16be_to_utf8(utf8.data(), utf8.size(), t + 2, n - 2);
+        return {w > 0 ? std::string(utf8.begin(), utf8.begin() + w) : std::string(), true};
     }
+    return {std::string(t, t + n), false};
+}
+
+// A text from `from` to its terminator (a zero byte, or a zero 16-bit unit after FE FF);
+// `next` is set past the terminator.
+AutoText terminated_text(const std::vector<uint8_t>& b, size_t from, size_t& next)
+{
+    size_t end = from;
+    if (b.size() >= from + 2 && b[from] == 0xFE && b[from + 1] == 0xFF) {
+        end = from + 2;
+        while (end + 1 < b.size() && (b[end] || b[end + 1])) end += 2;
+        next = std::min(b.size(), end + 2);
+    } else {
+        while (end < b.size() && b[end]) ++end;
+        next = std::min(b.size(), end + 1);
+    }
+    return auto_text(b, from, std::min(end, b.size()));
+}
+
+// The bracketed form of the assets: " (utf8)] : text".
+void print_asset_text(const std::vector<uint8_t>& b, size_t from, size_t to)
+{
+    while (to > from && to <= b.size() && b[to - 1] == 0) --to; // the terminator
+    const AutoText text = auto_text(b, from, to);
+    std::printf(text.utf16 ? " (utf16)] : %s" : " (utf8)] : %s", text.utf8.c_str());
+}
+
+std::string four_chars(const std::vector<uint8_t>& b, size_t at)
+{
+    return at + 4 <= b.size() ? std::string(b.begin() + long(at), b.begin() + long(at + 4)) : std::string();
+}
+
+double fixed_16_16(const std::vector<uint8_t>& b, size_t at)
+{
+    return at + 4 <= b.size() ? double(int32_t(read_be32(b.data() + at))) / 65536.0 : 0.0;
+}
+
+void print_location(const std::vector<uint8_t>& b)
+{
+    std::printf("[lang=%s] ", unpack_language(read_be16(b.data() + 12)).c_str());
+    size_t at = 14;
+    const AutoText place = terminated_text(b, at, at);
+    std::printf(place.utf16 ? "(utf16) Location: %s" : "(utf8) Location: %s", place.utf8.c_str());
+    const unsigned role = at < b.size() ? b[at] : 0;
+    static const char* const roles[] = {" (Role: shooting location) ", " (Role: real location) ", " (Role: fictional location) "};
+    std::printf("%s", role < 3 ? roles[role] : " (Role: [reserved]) ");
+    ++at;
+    std::printf("[Long %lf", fixed_16_16(b, at));
+    std::printf(" Lat %lf", fixed_16_16(b, at + 4));
+    std::printf(" Alt %lf ", fixed_16_16(b, at + 8));
+    at += 12;
+    if (at < b.size()) std::printf(" Body: %s", terminated_text(b, at, at).utf8.c_str());
+    std::printf("]");
+    if (at < b.size()) std::printf(" Notes: %s", terminated_text(b, at, at).utf8.c_str());
+    std::printf("\n");
+}
+
+void print_keywords(const std::vector<uint8_t>& b)
+{
+    const unsigned count = b[14];
+    std::printf("[Keyword count=%u", count);
+    std::printf(" lang=%s]", unpack_language(read_be16(b.data() + 12)).c_str());
+    size_t at = 15;
+    for (unsigned k = 0; k < count && at < b.size(); ++k) {
+        const size_t n = std::min<size_t>(b[at], b.size() - at - 1);
+        const AutoText text = auto_text(b, at + 1, at + 1 + n);
+        std::printf(text.utf16 ? " (utf16): %s" : " (utf8): %s", text.utf8.c_str());
+        at += 1 + n;
+    }
+    std::printf("\n");
 }
 
 } // namespace
@@ -329,13 +453,37 @@ void print_user_data_atom(ToolState& s, unsigned track, int atom, bool header)
             albumTrack = b.back();
             --end;
         }
-        while (end > 14 && b[end - 1] == 0) --end; // the terminator
         print_asset_text(b, 14, end);
         if (albumTrack) std::printf("  |  Track: %u", albumTrack);
         std::printf("\n");
         return;
     }
-    if (r.is("yrrc") && b.size() >= 14) {
+    if (r.is("kywd") && b.size() >= 15) {
+        print_header();
+        print_keywords(b);
+    } else if (r.is("loci") && b.size() >= 14) {
+        print_header();
+        print_location(b);
+    } else if (r.is("rtng") && b.size() >= 22) {
+        print_header();
+        std::printf("[Rating Entity=%s", four_chars(b, 12).c_str());
+        std::printf(" | Criteria=%s", four_chars(b, 16).c_str());
+        std::printf(" lang=%s", unpack_language(read_be16(b.data() + 20)).c_str());
+        print_asset_text(b, 22, b.size());
+        std::printf("\n");
+    } else if (r.is("clsf") && b.size() >= 20) {
+        print_header();
+        std::printf("[Classification Entity=%s", four_chars(b, 12).c_str());
+        std::printf(" | Index=%u", unsigned(read_be16(b.data() + 16)));
+        std::printf(" lang=%s", unpack_language(read_be16(b.data() + 18)).c_str());
+        print_asset_text(b, 20, b.size());
+        std::printf("\n");
+    } else if (r.is("hnti") && r.next > 0 && s.atoms[size_t(r.next)].level > r.level) {
+        const AtomRecord& child = s.atoms[size_t(r.next)];
+        const std::vector<uint8_t> c = atom_bytes(s, child, 8);
+        print_header();
+        std::printf("for %s:\n%s", display_name(child).c_str(), std::string(c.begin(), c.end()).c_str());
+    } else if (r.is("yrrc") && b.size() >= 14) {
         print_header();
         std::printf(": %u\n", unsigned(read_be16(b.data() + 12)));
     } else if (r.is("name") && b.size() >= 8) {

@@ -23,8 +23,12 @@ void print_item_data(const ToolState& s, int atom);
 // Writes one cover picture to "<base>_artwork_<n>" (with .png or .jpg by its signature).
 void extract_cover_artwork(const ToolState& s, int atom, const std::string& base, int piece);
 
-// The uuid atoms under moov.udta.meta: mode 1 lists them.
-void list_uuid_atoms(ToolState& s, int mode);
+// The uuid atoms under moov.udta.meta: mode 1 lists them, mode 21 extracts the tool's file
+// attachments (see extract_uuid_attachment).
+void list_uuid_atoms(ToolState& s, int mode, const std::string& outBase = {});
+// Writes the file a tool uuid atom carries to "<base>-<name>-uuid<suffix>"; the base is
+// `outBase`, else the input path without its extension. Names from the file are made safe.
+void extract_uuid_attachment(const ToolState& s, int atom, const std::string& outBase);
 // One 3GPP asset or user data atom of the movie (track 0) or of track n.
 void print_user_data_atom(ToolState& s, unsigned track, int atom, bool header);
 // Movie-level user data, then the uuid atoms; with all tracks' user data first.

@@ -67,8 +67,9 @@ std::string moov_box(const TinyOptions& o, uint64_t mdatPayloadStart)
     if (o.withTags) {
         std::string ihdlr = fullBox("hdlr", 0, be32(0) + "mdir" + "appl" + be32(0) + be32(0) + be16(0));
         std::string title = box("\xA9nam", fullBox("data", 1, be32(0) + "Tiny"));
-        udta = box("udta", fullBox("meta", 0, ihdlr + box("ilst", title + o.extraItems)));
+        udta = fullBox("meta", 0, ihdlr + box("ilst", title + o.extraItems) + o.extraMeta);
     }
+    if (o.withTags || !o.extraUserData.empty()) udta = box("udta", o.extraUserData + udta);
     return box("moov", mvhd + trak + udta);
 }
 

@@ -27,6 +27,8 @@ struct TinyOptions {
     size_t trailingZeros = 0;
     std::string extraFileLevel;  // bytes inserted after ftyp
     std::string extraItems;      // items appended to ilst (with withTags)
+    std::string extraMeta;       // atoms appended to moov.udta.meta after ilst (with withTags)
+    std::string extraUserData;   // atoms at the start of moov.udta
 };
 // A one-track audio file of three chunks with distinct bytes; chunkBytes() gives them.
 std::string tinyM4a(const TinyOptions& options = {});

@@ -27,6 +27,20 @@ std::string item(const char* name, uint32_t type, const std::string& value)
 
 std::string withoutBom(const std::string& text) { return text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text; }
 
+// The tool's own uuid atom for `name` carrying a file attachment.
+std::string toolAttachment(const char* name, const std::string& suffix, const std::string& data)
+{
+    uint8_t u[17];
+    uuid_for_atom_name(reinterpret_cast<const uint8_t*>(name), u);
+    uuid_swap_byte_order(u);
+    const std::string description = "notes";
+    const std::string value = mp4::be32(uint32_t(description.size())) + description + char(suffix.size()) + suffix + char(15)
+        + "application/zip" + mp4::be32(uint32_t(data.size())) + data;
+    return mp4::box("uuid", std::string(reinterpret_cast<const char*>(u), 16) + name + mp4::be32(88) + mp4::be32(0) + value);
+}
+
+std::string asset(const char* name, const std::string& payload) { return mp4::fullBox(name, 0, payload); }
+
 class Listing : public testing::Test {
 protected:
     TempDir dir;
@@ -103,9 +117,17 @@ TEST_F(Listing, AtomTreeAndTable)
                   + " atoms total.\nMedia data: 308 bytes; "),
         std::string::npos);
     EXPECT_EQ(s.mediaDataTotal, 308u);
+    EXPECT_EQ(tree.substr(tree.size() - 117), "waste.\n" + std::string(54, '-') + "\n" + std::string(54, '-') + "\n");
     const std::string table = output([&] { print_atom_table(s); });
     EXPECT_EQ(table.rfind("0  -  Atom \"ftyp\" (level 1) has next atom at #1\n1  -  Atom \"moov\" (level 1) has next atom at #2\n", 0), 0u);
     EXPECT_EQ(lineCount(table), s.atomCount() + 1);
+}
+
+TEST_F(Listing, AtomTreeReportsTrailingZeros)
+{
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.trailingZeros = 40; }));
+    const std::string tree = output([&] { print_atom_tree(s); });
+    EXPECT_NE(tree.find(" waste.\nGapless playback null space at end of file: 40 bytes.\n---"), std::string::npos) << tree;
 }
 
 TEST(ListingHelpers, DurationsAndSums)
@@ -162,6 +184,50 @@ TEST_F(Listing, UserDataAssets)
         "User data; level: track=1; atom \"auth\" [lang=fre (utf16)] : \xC3\xA9\n"
         "User data; level: movie; atom \"titl\" [lang=eng (utf8)] : Hello\n");
     EXPECT_EQ(output([&] { list_movie_user_data(again, false); }), "User data \"titl\" [lang=eng (utf8)] : Hello\n");
+}
+
+TEST_F(Listing, UuidAttachmentsExtractedUnderSafeNames)
+{
+    const std::string meta = toolAttachment("file", ".zip", "PK-data") + toolAttachment("evil", "/../../x", "bad")
+        + toolAttachment("ctrl", std::string(".a/b\x01", 6), "odd");
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.extraMeta = meta; }));
+    const std::string listed = output([&] { list_uuid_atoms(s, 1); });
+    EXPECT_NE(listed.find(" (VM uuid for \"file\") contains: FILE.zip; mime-type=application/zip; description=notes\n"),
+        std::string::npos)
+        << listed;
+    testing::internal::CaptureStderr();
+    const std::string extracted = output([&] { list_uuid_atoms(s, 21); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(extracted, "Extracted uuid=file attachment (mime-type=application/zip) to file: " + dir.file("in-file-uuid.zip")
+            + "\nExtracted uuid=ctrl attachment (mime-type=application/zip) to file: " + dir.file("in-ctrl-uuid.a_b__") + "\n");
+    EXPECT_NE(err.find("uuid=evil"), std::string::npos);
+    EXPECT_EQ(readFile(dir.file("in-file-uuid.zip")), "PK-data");
+    EXPECT_EQ(readFile(dir.file("in-ctrl-uuid.a_b__")), "odd");
+    // Only the three files of the folder: nothing was written outside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+    // A given base replaces the input's name.
+    EXPECT_NE(output([&] { list_uuid_atoms(s, 21, dir.file("out")); }).find(dir.file("out-file-uuid.zip")), std::string::npos);
+}
+
+TEST_F(Listing, MoreUserDataKinds)
+{
+    const std::string eng = mp4::be16(pack_language("eng"));
+    const std::string loci = eng + std::string("Home\0", 5) + '\3' + mp4::be32(0x00018000) + mp4::be32(0xFFFF0000) + mp4::be32(0)
+        + std::string("earth\0", 6) + std::string("a note\0", 7);
+    const std::string kywd = eng + '\2' + "\3one" + std::string("\4\xFE\xFF\0A", 5);
+    const std::string udta = asset("kywd", kywd) + asset("loci", loci) + asset("rtng", "BBFC" + std::string("PG  ") + eng + "ok")
+        + asset("clsf", "MPAA" + mp4::be16(3) + eng + "teen") + mp4::box("hnti", mp4::box("rtp ", "sdp text"))
+        + asset("albm", eng + std::string("Disc\0\x07", 6)) + asset("yrrc", mp4::be16(2001));
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.extraUserData = udta; o.brand = "3gp6"; o.withTags = false; }));
+    EXPECT_EQ(output([&] { list_movie_user_data(s, false); }),
+        "User data \"kywd\" [Keyword count=2 lang=eng] (utf8): one (utf16): A\n"
+        "User data \"loci\" [lang=eng] (utf8) Location: Home (Role: [reserved]) [Long 1.500000 Lat -1.000000 Alt 0.000000  "
+        "Body: earth] Notes: a note\n"
+        "User data \"rtng\" [Rating Entity=BBFC | Criteria=PG   lang=eng (utf8)] : ok\n"
+        "User data \"clsf\" [Classification Entity=MPAA | Index=3 lang=eng (utf8)] : teen\n"
+        "User data \"hnti\" for rtp :\nsdp text"
+        "User data \"albm\" [lang=eng (utf8)] : Disc  |  Track: 7\n"
+        "User data \"yrrc\" : 2001\n");
 }
 
 } // namespace

@@ -102,6 +102,15 @@ TEST_F(WriteLayout, PaddingPreferences)
     }
 }
 
+TEST(PaddingSetting, HugeFiguresAreClamped)
+{
+    vorn::mp4_tool::ToolState s;
+    vorn::mp4_tool::read_padding_preferences(s, "DEFAULT_PAD=4000000000:MIN_PAD=7:MAX_PAD=4294967295");
+    EXPECT_EQ(s.padding.defaultPad, vorn::mp4_tool::kMaxPadding);
+    EXPECT_EQ(s.padding.minPad, 7u);
+    EXPECT_EQ(s.padding.maxPad, vorn::mp4_tool::kMaxPadding);
+}
+
 TEST_F(WriteLayout, FileWithoutUdtaGetsTheWholeChain)
 {
     const std::string result = run(with<mp4::TinyOptions>([&](auto& o) { o.withTags = false; }));
