@@ -211,9 +211,11 @@ bool HVAppDelegate::applicationShouldTerminate()
 void HVAppDelegate::requestQuit()
 {
     // Quitting closes the windows, and the last one closing may ask again: save only once.
+    // exit() rather than quit(): it also ends a modal alert's loop, so an open alert cannot keep
+    // the program from ending after everything was saved.
     if (terminated_ || applicationShouldTerminate()) {
         terminated_ = true;
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     }
 }
 

@@ -7,8 +7,11 @@
 #include "platform/ui/SystemEvents.h"
 
 #include <QAction>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMenu>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -120,6 +123,24 @@ TEST_F(DelegateTest, ShutdownWithoutAssertionSkipsTheRelease)
     EXPECT_EQ(calls.front().rfind("remove:", 0), 0u);
     EXPECT_EQ(indexOf("release:0"), -1);
     EXPECT_GE(indexOf("savePlaylistFile"), 0);
+}
+
+TEST_F(DelegateTest, QuitEndsAnOpenAlertsLoopAfterSaving)
+{
+    // A modal alert runs a loop of its own; a quit request inside it must end that loop too.
+    // Quitting ends every later loop of the process, so this runs in a child process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            launch();
+            calls.clear();
+            QEventLoop alert;
+            QTimer::singleShot(0, delegate.get(), [this] { delegate->requestQuit(); });
+            QTimer::singleShot(5000, &alert, [&] { alert.exit(1); });
+            const bool ended = alert.exec() == 0;
+            std::_Exit(ended && indexOf("savePlaylistFile") >= 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DelegateTest, QuitWaitsWhileAFileIsBeingRewritten)
