@@ -3,6 +3,7 @@
 #include "core/HVSystemSound.h"
 #include "core/OutputDeviceEntry.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,20 +14,6 @@ namespace hvplayer {
 namespace {
 
 constexpr const char* kDot = "\xE2\x88\x99"; // the separator "∙"
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string valueText(const nlohmann::json& v)
 {
@@ -87,7 +74,7 @@ std::string upperExtension(const std::string& path)
 {
     std::string name = lastPathComponent(path);
     auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : upper(name.substr(dot + 1));
+    return dot == std::string::npos ? std::string() : platform::asciiUpper(name.substr(dot + 1));
 }
 
 NowPlayingLabels deriveNowPlaying(const nlohmann::json& metaDic, const NowPlayingSource& source)
@@ -98,7 +85,7 @@ NowPlayingLabels deriveNowPlaying(const nlohmann::json& metaDic, const NowPlayin
     std::optional<nlohmann::json> bitRate;
     if (metaDic.is_object()) {
         for (const auto& [key, value] : metaDic.items()) {
-            const std::string k = upper(key);
+            const std::string k = platform::asciiUpper(key);
             const std::string text = valueText(value);
             if (k == "ARTIST") {
                 artist = text;
@@ -123,7 +110,7 @@ NowPlayingLabels deriveNowPlaying(const nlohmann::json& metaDic, const NowPlayin
             } else if (k == "GENRE") {
                 out.genre = text;
             }
-            std::string shown = lower(key);
+            std::string shown = platform::asciiLower(key);
             std::replace(shown.begin(), shown.end(), '_', ' ');
             info += shown + " " + kDot + " " + text + "\n";
         }

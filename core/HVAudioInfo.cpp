@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
 #include "platform/foundation/TextEncoding.h"
+#include "platform/foundation/AsciiCase.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -28,21 +29,9 @@ constexpr float kChainQ = 4.0f;
 constexpr float kShelfFrequency = 140.0f;
 constexpr std::int64_t kChainMaxRate = 192000;
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::string upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-}
-
 bool containsNoCase(const std::string& text, std::string_view word)
 {
-    return upper(text).find(word) != std::string::npos;
+    return platform::asciiUpper(text).find(word) != std::string::npos;
 }
 
 struct InputCloser {
@@ -100,10 +89,10 @@ void readContainerTags(const AVFormatContext* ctx, const std::string& path, nloh
             const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
             std::string key, text;
             if (platform::text::isLatin1Encodable(piece)) {
-                key = upper(name);
+                key = platform::asciiUpper(name);
                 text = repairTagText(piece, latin1Container);
             } else {
-                key = lower(name);
+                key = platform::asciiLower(name);
                 if (platform::text::isValidUtf8(value))
                     text = value;
                 else if (key == "title")
@@ -132,7 +121,7 @@ void readContainerTags(const AVFormatContext* ctx, const std::string& path, nloh
         return;
     lyrics += "\n\n____________________________\n\n";
     for (const auto& [key, value] : meta.items()) {
-        const std::string k = upper(key);
+        const std::string k = platform::asciiUpper(key);
         if (k == "GN_EXTDATA" || k == "TITLE" || k == "ARTIST")
             continue;
         std::string label = k;
@@ -252,7 +241,7 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
     g.setLyrics("");
     g.setMusicTitle("");
 
-    const std::string ext = lower(std::filesystem::path(path).extension().string().substr(
+    const std::string ext = platform::asciiLower(std::filesystem::path(path).extension().string().substr(
         std::filesystem::path(path).has_extension() ? 1 : 0));
     bool tagsFound = false;
     nlohmann::json meta = nlohmann::json::object();

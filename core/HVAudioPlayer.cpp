@@ -8,6 +8,7 @@
 #include "platform/foundation/NamedLocks.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
+#include "platform/foundation/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,20 +42,6 @@ std::string format(const char* fmt, Args... args)
     char line[512];
     std::snprintf(line, sizeof line, fmt, args...);
     return line;
-}
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::string joinPath(const std::string& folder, const std::string& name)
@@ -257,7 +244,7 @@ void HVAudioPlayer::loadAudio()
         std::lock_guard lock(mAudioDecoder_->decoderLock());
         mAudioDecoder_->setIsCodecReady(false);
     }
-    if (upper(platform::fs::pathExtension(path)) == "CUE") {
+    if (platform::asciiUpper(platform::fs::pathExtension(path)) == "CUE") {
         if (!loadCue())
             return;
     } else {
@@ -268,7 +255,7 @@ void HVAudioPlayer::loadAudio()
     }
     const std::string playing = mPlayingFilePath();
     platform::log("File path: " + playing);
-    const std::string ext = lower(platform::fs::pathExtension(playing));
+    const std::string ext = platform::asciiLower(platform::fs::pathExtension(playing));
     if (ext == "wma")
         mAudioDecoder_->setIsWMAFormat(true);
     if (ext == "dsf" || ext == "dff")

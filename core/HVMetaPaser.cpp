@@ -11,6 +11,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/TextEncoding.h"
+#include "platform/foundation/AsciiCase.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -26,15 +27,9 @@ namespace {
 
 using nlohmann::json;
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 std::string extensionOf(const std::string& path)
 {
-    return lower(platform::fs::pathExtension(path));
+    return platform::asciiLower(platform::fs::pathExtension(path));
 }
 
 bool isPlaylistFile(const std::string& path)
@@ -137,7 +132,7 @@ void readContainerTags(const AVFormatContext* ctx, const std::string& path, json
     const bool latin1Container = tagsMayBeLatin1(ctx->iformat->name);
     const AVDictionaryEntry* entry = nullptr;
     while ((entry = av_dict_get(ctx->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-        const std::string key = lower(entry->key);
+        const std::string key = platform::asciiLower(entry->key);
         const std::string value = entry->value;
         if (key == "language" || value.empty() || !platform::text::isValidUtf8(key))
             continue;

@@ -11,6 +11,7 @@
 #include "platform/foundation/TextEncoding.h"
 #include "tagging/flac_tool/HVMetaFlac.h"
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
+#include "platform/foundation/AsciiCase.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -68,12 +69,6 @@ HVAVEncoder::Mpeg4ArtFactory& mpeg4Factory()
     return f;
 }
 
-std::string upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-}
-
 std::string extensionOf(const std::string& path)
 {
     const std::string ext = fs::path(path).extension().string();
@@ -82,11 +77,11 @@ std::string extensionOf(const std::string& path)
 
 bool isDsd(const std::string& path)
 {
-    const std::string e = upper(extensionOf(path));
+    const std::string e = platform::asciiUpper(extensionOf(path));
     return e == "DSF" || e == "DFF";
 }
 
-bool isMp3(const std::string& path) { return upper(extensionOf(path)) == "MP3"; }
+bool isMp3(const std::string& path) { return platform::asciiUpper(extensionOf(path)) == "MP3"; }
 
 bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
@@ -269,7 +264,7 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
         while (!languageOnly && (e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
             if (std::strcmp(e->key, "language") == 0 || e->value[0] == '\0')
                 continue;
-            const std::string key = upper(e->key);
+            const std::string key = platform::asciiUpper(e->key);
             std::string* target = key == "ARTIST" ? &metaArtist_ : key == "TITLE" ? &metaTitle_
                                 : key == "ALBUM" ? &metaAlbum_ : nullptr;
             if (!target)
@@ -476,7 +471,7 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& format, const std::str
         art = getTempArtPath(out);
         runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
         std::string input = source;
-        if (isMp3(source) || upper(extensionOf(source)) == "DSF") {
+        if (isMp3(source) || platform::asciiUpper(extensionOf(source)) == "DSF") {
             wav = getTempWavePath(out);
             runEncode({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar", rate, wav}, nullptr);
             pause(0.1);
@@ -492,7 +487,7 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& format, const std::str
         addVolume();
         args.push_back(out);
     } else {
-        const std::string ext = upper(extensionOf(source));
+        const std::string ext = platform::asciiUpper(extensionOf(source));
         if (ext != "AIFF" && ext != "WAV") {
             art = getTempArtPath(out);
             runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
