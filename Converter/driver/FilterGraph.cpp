@@ -2,15 +2,19 @@
 #include "Converter/driver/FilterGraph.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/StreamOptions.h"
+#include "Converter/driver/Sub2Video.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 namespace driver {
@@ -63,6 +67,60 @@ int insertTrim(DriverRunState& state, int64_t start, int64_t duration, AVFilterC
     return 0;
 }
 
+// Degrees a player turns the stream's pictures: its "rotate" tag, else its display matrix.
+double displayRotation(DriverRunState& state, const AVStream* st)
+{
+    double theta = 0;
+    const AVDictionaryEntry* tag = av_dict_get(st->metadata, "rotate", nullptr, 0);
+    if (tag && *tag->value && strcmp(tag->value, "0")) {
+        char* end = nullptr;
+        theta = strtod(tag->value, &end);
+        if (*end)
+            theta = 0;
+    }
+    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!theta && matrix)
+        theta = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    theta -= 360 * floor(theta / 360 + 0.9 / 360);
+    if (fabs(theta - 90 * round(theta / 90)) > 2)
+        state.log(AV_LOG_WARNING,
+                  "Odd rotation angle.\nIf you want to help, please send a sample of this file to the "
+                  "FFmpeg developers.\n");
+    return theta;
+}
+
+// Rotation, forced input rate and deinterlacing between a video source and its trim.
+int appendVideoInputFilters(DriverRunState& state, const DriverInputStream& ist, AVFilterContext** last, int* pad)
+{
+    int ret = 0;
+    if (ist.autorotate && ist.decoder_context->codec_type == AVMEDIA_TYPE_VIDEO) {
+        const double theta = displayRotation(state, ist.stream);
+        if (fabs(theta - 90) < 1.0) {
+            ret = append_chain_filter(last, pad, "transpose", "clock");
+        } else if (fabs(theta - 180) < 1.0) {
+            ret = append_chain_filter(last, pad, "hflip", nullptr);
+            if (ret >= 0)
+                ret = append_chain_filter(last, pad, "vflip", nullptr);
+        } else if (fabs(theta - 270) < 1.0) {
+            ret = append_chain_filter(last, pad, "transpose", "cclock");
+        } else if (fabs(theta) > 1.0) {
+            char angle[64];
+            snprintf(angle, sizeof angle, "%f*PI/180", theta);
+            ret = append_chain_filter(last, pad, "rotate", angle);
+        }
+        if (ret < 0)
+            return ret;
+    }
+    const std::string id = std::to_string(ist.file_index) + ":" + std::to_string(ist.stream->index);
+    if (ist.frame_rate.num
+        && (ret = append_chain_filter(last, pad, "setpts", "N", ("force CFR for input from stream " + id).c_str())) < 0)
+        return ret;
+    if (state.opts.deinterlace
+        && (ret = append_chain_filter(last, pad, "yadif", nullptr, ("deinterlace input from stream " + id).c_str())) < 0)
+        return ret;
+    return 0;
+}
+
 int configureInput(DriverRunState& state, DriverFilterGraph& fg, DriverInputFilter& ifilter, AVFilterInOut* in)
 {
     DriverInputStream& ist = *ifilter.stream;
@@ -105,11 +163,19 @@ int configureInput(DriverRunState& state, DriverFilterGraph& fg, DriverInputFilt
         AVRational sar = ist.stream->sample_aspect_ratio.num ? ist.stream->sample_aspect_ratio : dec->sample_aspect_ratio;
         if (!sar.den)
             sar = AVRational{0, 1};
-        const int pixFmt = ist.last_pixel_format >= 0 ? ist.last_pixel_format : dec->pix_fmt;
+        int width = ist.last_width ? ist.last_width : dec->width;
+        int height = ist.last_height ? ist.last_height : dec->height;
+        int pixFmt = ist.last_pixel_format >= 0 ? ist.last_pixel_format : dec->pix_fmt;
+        if (dec->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+            const int ret = sub2video_prepare(state, ist);
+            if (ret < 0)
+                return ret;
+            width = ist.sub2video.width;
+            height = ist.sub2video.height;
+            pixFmt = AV_PIX_FMT_RGB32;
+        }
         const int n = snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                               ist.last_width ? ist.last_width : dec->width,
-                               ist.last_height ? ist.last_height : dec->height, pixFmt, tb.num, tb.den, sar.num,
-                               sar.den);
+                               width, height, pixFmt, tb.num, tb.den, sar.num, sar.den);
         const AVRational fr = ist.frame_rate.num ? ist.frame_rate : av_guess_frame_rate(file.demuxer, ist.stream, nullptr);
         if (fr.num && fr.den)
             snprintf(args + n, sizeof args - n, ":frame_rate=%d/%d", fr.num, fr.den);
@@ -152,6 +218,8 @@ int configureInput(DriverRunState& state, DriverFilterGraph& fg, DriverInputFilt
             return ret;
         last = volume;
     }
+    if (!audio && (ret = appendVideoInputFilters(state, ist, &last, &pad)) < 0)
+        return ret;
     const int64_t start = (file.start_time == AV_NOPTS_VALUE || !file.accurate_seek)
         ? AV_NOPTS_VALUE
         : (state.opts.copyts ? file.start_time + (state.opts.start_at_zero ? 0 : file.demuxer->start_time) : 0);

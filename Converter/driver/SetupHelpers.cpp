@@ -95,14 +95,14 @@ int guess_channel_layout(DriverRunState& state, DriverInputStream& ist)
     return 1;
 }
 
-int append_chain_filter(AVFilterContext** last, int* pad, const char* name, const char* args)
+int append_chain_filter(AVFilterContext** last, int* pad, const char* name, const char* args, const char* instanceName)
 {
     AVFilterGraph* graph = (*last)->graph;
     const AVFilter* filter = avfilter_get_by_name(name);
     if (!filter)
         return AVERROR_FILTER_NOT_FOUND;
     AVFilterContext* ctx = nullptr;
-    int ret = avfilter_graph_create_filter(&ctx, filter, name, args, nullptr, graph);
+    int ret = avfilter_graph_create_filter(&ctx, filter, instanceName ? instanceName : name, args, nullptr, graph);
     if (ret < 0)
         return ret;
     ret = avfilter_link(*last, *pad, ctx, 0);

@@ -37,7 +37,9 @@ void report_unused_options(DriverRunState& state, const Dict& dict);
 // 1 when the stream's decoder has (or now has) a channel layout.
 int guess_channel_layout(DriverRunState& state, DriverInputStream& ist);
 
-// Appends filter name with args after (*last, *pad) in the same graph; 0 or an FFmpeg error.
-int append_chain_filter(AVFilterContext** last, int* pad, const char* name, const char* args);
+// Appends filter name with args after (*last, *pad) in the same graph, the instance named
+// instanceName (the filter's name when none); 0 or an FFmpeg error.
+int append_chain_filter(AVFilterContext** last, int* pad, const char* name, const char* args,
+                        const char* instanceName = nullptr);
 
 } // namespace driver

@@ -1,4 +1,5 @@
 #include "Converter/driver/Benchmark.h"
+#include "Converter/driver/DebugTs.h"
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/FilterGraph.h"
 #include "Converter/driver/ForcedKeyFrames.h"
@@ -9,6 +10,7 @@
 #include "Converter/driver/Terminal.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/SideData.h"
+#include "Converter/driver/Sub2Video.h"
 #include "Converter/driver/SubtitleHold.h"
 #include "Converter/driver/VideoStats.h"
 
@@ -418,6 +420,13 @@ void writePacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
     ost.bytes_written += pkt->size;
     ost.packets_written++;
     pkt->stream_index = ost.index;
+    if (state.opts.debug_ts) {
+        const char* typeName = av_get_media_type_string(type);
+        state.log(AV_LOG_INFO, "muxer <- type:%s pkt_pts:%s pkt_pts_time:%s pkt_dts:%s pkt_dts_time:%s size:%d\n",
+                  typeName ? typeName : "unknown", ts_text(pkt->pts).c_str(),
+                  ts_time_text(pkt->pts, ost.stream->time_base).c_str(), ts_text(pkt->dts).c_str(),
+                  ts_time_text(pkt->dts, ost.stream->time_base).c_str(), pkt->size);
+    }
     if (av_interleaved_write_frame(oc, pkt) < 0) {
         state.run_result = 1;
         for (auto& other : state.output_streams)
@@ -513,6 +522,24 @@ int initBitstreamFilters(DriverRunState& state, DriverOutputStream& ost)
     return 0;
 }
 
+void logEncoderInput(DriverRunState& state, const DriverOutputStream& ost, const AVFrame* frame)
+{
+    if (!state.opts.debug_ts)
+        return;
+    const AVCodecContext* enc = ost.encoder_context;
+    state.log(AV_LOG_INFO, "encoder <- type:%s frame_pts:%s frame_pts_time:%s time_base:%d/%d\n",
+              enc->codec_type == AVMEDIA_TYPE_AUDIO ? "audio" : "video", ts_text(frame->pts).c_str(),
+              ts_time_text(frame->pts, enc->time_base).c_str(), enc->time_base.num, enc->time_base.den);
+}
+
+void logEncoderOutput(DriverRunState& state, const AVPacket* pkt, bool audio, AVRational tb)
+{
+    if (state.opts.debug_ts)
+        state.log(AV_LOG_INFO, "encoder -> type:%s pkt_pts:%s pkt_pts_time:%s pkt_dts:%s pkt_dts_time:%s\n",
+                  audio ? "audio" : "video", ts_text(pkt->pts).c_str(), ts_time_text(pkt->pts, tb).c_str(),
+                  ts_text(pkt->dts).c_str(), ts_time_text(pkt->dts, tb).c_str());
+}
+
 // Sends frame (none to flush) to the encoder and writes every packet it gives.
 int encodeFrame(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
 {
@@ -535,7 +562,10 @@ int encodeFrame(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
     if (!pkt)
         return AVERROR(ENOMEM);
     while ((ret = avcodec_receive_packet(enc, pkt)) >= 0) {
+        if (!audio)
+            logEncoderOutput(state, pkt, audio, enc->time_base);
         av_packet_rescale_ts(pkt, enc->time_base, ost.stream->time_base);
+        logEncoderOutput(state, pkt, audio, ost.stream->time_base);
         if (ost.done & 2) {
             av_packet_unref(pkt);
             continue;
@@ -565,6 +595,7 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
     ost.next_pts = frame->pts + frame->nb_samples;
     ost.samples_encoded += frame->nb_samples;
     ost.frames_encoded++;
+    logEncoderInput(state, ost, frame);
     if (encodeFrame(state, ost, frame) < 0) {
         state.log(AV_LOG_FATAL, "Audio encoding failed (avcodec_encode_audio2)\n");
         state.run_result = 1;
@@ -600,6 +631,7 @@ void encodeOnePicture(DriverRunState& state, DriverOutputStream& ost, AVFrame* p
         picture->top_field_first = ost.top_field_first;
         picture->interlaced_frame = 1;
     }
+    logEncoderInput(state, ost, picture);
     ost.frames_encoded++;
     if (encodeFrame(state, ost, picture) < 0) {
         state.log(AV_LOG_FATAL, "Video encoding failed\n");
@@ -803,6 +835,10 @@ int reapFrames(DriverRunState& state)
             } else {
                 if (!ost->aspect_ratio.num)
                     ost->encoder_context->sample_aspect_ratio = frame->sample_aspect_ratio;
+                if (state.opts.debug_ts)
+                    state.log(AV_LOG_INFO, "filter -> pts:%s pts_time:%s exact:%f time_base:%d/%d\n",
+                              ts_text(frame->pts).c_str(), ts_time_text(frame->pts, enc->time_base).c_str(),
+                              sourceTime, enc->time_base.num, enc->time_base.den);
                 encodeVideo(state, *ost, frame, std::isnan(sourceTime) ? static_cast<double>(ost->next_pts) : sourceTime);
             }
             av_frame_unref(frame);
@@ -980,7 +1016,10 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
                 return -1;
         }
         auto sendOn = [&] {
+            sub2video_canvas_update(state, ist, &sub);
             for (auto& ost : state.output_streams) {
+                if (!sub.num_rects)
+                    break;
                 if (ost->encodes && ost->encoder && ost->encoder->type == AVMEDIA_TYPE_SUBTITLE
                     && outputCheck(state, ist, istIndex, *ost))
                     encodeSubtitle(state, *ost, sub);
@@ -996,6 +1035,15 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
                 sendOn();
         } else if (!pkt && ist.fix_sub_duration && release_held_subtitle(ist, sub)) {
             sendOn(); // the last one keeps its own duration
+        }
+        if (!pkt && !got) {
+            sub2video_flush(state, ist);
+            for (DriverInputFilter* f : ist.filters) {
+                if (f->filter && av_buffersrc_add_frame(f->filter, nullptr) < 0) {
+                    state.log(AV_LOG_FATAL, "Error marking filters as finished\n");
+                    return -1;
+                }
+            }
         }
     } else if (ist.decode_for) {
         AVCodecContext* dec = ist.decoder_context;
@@ -1032,9 +1080,21 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
                     frame->pts = av_rescale_q(ist.dts, us, AVRational{1, frame->sample_rate});
                 }
                 frame->time_base = AVRational{1, frame->sample_rate};
-            } else if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
-                frame->pts = frame->best_effort_timestamp;
-                ist.pts = ist.next_pts = av_rescale_q(frame->pts, ist.stream->time_base, us);
+            } else {
+                if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+                    frame->pts = frame->best_effort_timestamp;
+                    ist.pts = ist.next_pts = av_rescale_q(frame->pts, ist.stream->time_base, us);
+                }
+                if (state.opts.debug_ts) {
+                    const AVRational tb = ist.stream->time_base;
+                    state.log(AV_LOG_INFO,
+                              "decoder -> ist_index:%d type:video frame_pts:%s frame_pts_time:%s best_effort_ts:%lld "
+                              "best_effort_ts_time:%s keyframe:%d frame_type:%d time_base:%d/%d\n",
+                              istIndex, ts_text(frame->pts).c_str(), ts_time_text(frame->pts, tb).c_str(),
+                              static_cast<long long>(frame->best_effort_timestamp),
+                              ts_time_text(frame->best_effort_timestamp, tb).c_str(), frame->key_frame,
+                              frame->pict_type, tb.num, tb.den);
+                }
             }
             ret = pushToFilters(state, ist, frame);
             av_frame_unref(frame);
@@ -1274,12 +1334,22 @@ int processInput(DriverRunState& state, int fileIndex)
         av_packet_free(&pkt);
         return 0;
     }
+    const AVRational us{1, AV_TIME_BASE};
+    const char* type = av_get_media_type_string(ist.decoder_context->codec_type);
+    if (state.opts.debug_ts)
+        state.log(AV_LOG_INFO,
+                  "demuxer -> ist_index:%d type:%s next_dts:%s next_dts_time:%s next_pts:%s next_pts_time:%s "
+                  "pkt_pts:%s pkt_pts_time:%s pkt_dts:%s pkt_dts_time:%s off:%s off_time:%s\n",
+                  index, type ? type : "unknown", ts_text(ist.next_dts).c_str(), ts_time_text(ist.next_dts, us).c_str(),
+                  ts_text(ist.next_pts).c_str(), ts_time_text(ist.next_pts, us).c_str(), ts_text(pkt->pts).c_str(),
+                  ts_time_text(pkt->pts, ist.stream->time_base).c_str(), ts_text(pkt->dts).c_str(),
+                  ts_time_text(pkt->dts, ist.stream->time_base).c_str(), ts_text(file.ts_offset).c_str(),
+                  ts_time_text(file.ts_offset, us).c_str());
     if (ist.packets_read == 1 && (ret = add_stream_side_data(ist.stream, pkt, !ist.autorotate)) < 0) {
         av_packet_free(&pkt);
         return ret;
     }
     correctTimestampWrap(file, ist, pkt);
-    const AVRational us{1, AV_TIME_BASE};
     const int64_t offset = av_rescale_q(file.ts_offset, us, ist.stream->time_base);
     auto scaled = [&ist](int64_t t) {
         const double v = static_cast<double>(t) * ist.time_scale;
@@ -1292,6 +1362,15 @@ int processInput(DriverRunState& state, int fileIndex)
     correctDiscontinuity(state, file, ist, pkt);
     if (pkt->dts != AV_NOPTS_VALUE)
         file.last_ts = av_rescale_q(pkt->dts, ist.stream->time_base, us);
+    if (state.opts.debug_ts)
+        state.log(AV_LOG_INFO,
+                  "demuxer+driver -> ist_index:%d type:%s pkt_pts:%s pkt_pts_time:%s pkt_dts:%s pkt_dts_time:%s "
+                  "off:%s off_time:%s\n",
+                  index, type ? type : "unknown", ts_text(pkt->pts).c_str(),
+                  ts_time_text(pkt->pts, ist.stream->time_base).c_str(), ts_text(pkt->dts).c_str(),
+                  ts_time_text(pkt->dts, ist.stream->time_base).c_str(), ts_text(file.ts_offset).c_str(),
+                  ts_time_text(file.ts_offset, us).c_str());
+    sub2video_heartbeat(state, file, pkt->pts, ist.stream->time_base);
     ret = decodePacket(state, ist, index, pkt);
     av_packet_free(&pkt);
     return ret < 0 ? ret : 0;
