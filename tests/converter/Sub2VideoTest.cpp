@@ -26,22 +26,50 @@ struct Cue {
     int x, y; // rectangle position; no rectangle when x < 0
 };
 
-// A Matroska file with one DVB subtitle stream showing a red kRectW x kRectH box per cue.
-bool writeBitmapSubtitles(const std::string& path, const std::vector<Cue>& cues)
+// A NUT file with one DVB subtitle stream showing a red kRectW x kRectH box per cue, after
+// videoFrames grey 64x48 pictures at 10 per second when asked for.
+bool writeBitmapSubtitles(const std::string& path, const std::vector<Cue>& cues, int videoFrames = 0)
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_DVB_SUBTITLE);
     AVCodecContext* enc = codec ? avcodec_alloc_context3(codec) : nullptr;
     AVFormatContext* oc = nullptr;
     auto write = [&]() -> bool {
-        if (!enc || avformat_alloc_output_context2(&oc, nullptr, "matroska", path.c_str()) < 0)
+        if (!enc || avformat_alloc_output_context2(&oc, nullptr, "nut", path.c_str()) < 0)
             return false;
         enc->width = 720;
         enc->height = 576;
         enc->time_base = AVRational{1, 1000};
+        AVStream* video = videoFrames ? avformat_new_stream(oc, nullptr) : nullptr;
+        if (video) {
+            video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+            video->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+            video->codecpar->format = AV_PIX_FMT_GRAY8;
+            video->codecpar->codec_tag = avcodec_pix_fmt_to_codec_tag(AV_PIX_FMT_GRAY8);
+            video->codecpar->width = 64;
+            video->codecpar->height = 48;
+            video->time_base = AVRational{1, 10};
+            video->avg_frame_rate = AVRational{10, 1};
+        }
         AVStream* st = avformat_new_stream(oc, nullptr);
         if (!st || avcodec_open2(enc, codec, nullptr) < 0 || avcodec_parameters_from_context(st->codecpar, enc) < 0
             || avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(oc, nullptr) < 0)
             return false;
+        for (int i = 0; i < videoFrames; i++) {
+            AVPacket* pkt = av_packet_alloc();
+            if (!pkt || av_new_packet(pkt, 64 * 48) < 0) {
+                av_packet_free(&pkt);
+                return false;
+            }
+            memset(pkt->data, 0x80, 64 * 48);
+            pkt->stream_index = video->index;
+            pkt->pts = pkt->dts = av_rescale_q(i, AVRational{1, 10}, video->time_base);
+            pkt->duration = av_rescale_q(1, AVRational{1, 10}, video->time_base);
+            pkt->flags |= AV_PKT_FLAG_KEY;
+            const int written = av_interleaved_write_frame(oc, pkt);
+            av_packet_free(&pkt);
+            if (written < 0)
+                return false;
+        }
         std::vector<uint8_t> bitmap(kRectW * kRectH, 1);
         uint32_t palette[4] = {0, kRed, 0, 0};
         std::vector<uint8_t> buffer(1 << 16);
@@ -69,6 +97,7 @@ bool writeBitmapSubtitles(const std::string& path, const std::vector<Cue>& cues)
                 return false;
             }
             memcpy(pkt->data, buffer.data(), size);
+            pkt->stream_index = st->index;
             pkt->pts = pkt->dts = av_rescale_q(cue.startMs, AVRational{1, 1000}, st->time_base);
             pkt->duration = av_rescale_q(400, AVRational{1, 1000}, st->time_base);
             const int written = av_interleaved_write_frame(oc, pkt);
@@ -117,7 +146,7 @@ std::vector<Picture> pictures(const std::string& raw)
 TEST(Sub2Video, BitmapSubtitlesArePaintedOntoACanvasForTheGraph)
 {
     vorn::test::TempDir dir;
-    const std::string mkv = dir.file("subs.mkv");
+    const std::string mkv = dir.file("subs.nut");
     ASSERT_TRUE(writeBitmapSubtitles(mkv, {{200, kRectX, kRectY}, {800, 710, 570}, {1400, -1, -1}}));
     DriverHarness h(vorn::test::Open::Everything);
     const std::string raw = dir.file("canvas.rgba");
@@ -175,4 +204,27 @@ TEST(DebugTimestamps, EveryStageLogsItsTimes)
     ASSERT_EQ(quiet.run({"halvoran", "-y", "-i", wav, "-c:a", "flac", dir.file("quiet.flac")}), 0);
     for (const auto& m : quiet.messages)
         EXPECT_EQ(m.second.find("muxer <- "), std::string::npos);
+}
+
+TEST(Sub2Video, SubtitlesOverlayAVideoOfTheSameFileAndFollowItsPictures)
+{
+    vorn::test::TempDir dir;
+    const std::string mkv = dir.file("video.nut");
+    // Shown from 0.3 to 0.7 s; the canvas takes the video's size.
+    ASSERT_TRUE(writeBitmapSubtitles(mkv, {{300, 10, 10}, {700, -1, -1}}, 10));
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string raw = dir.file("overlay.rgb");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", mkv, "-filter_complex", "[0:v][0:s]overlay=shortest=1[v]", "-map", "[v]", "-c:v",
+                     "rawvideo", "-pix_fmt", "rgb24", "-f", "rawvideo", raw}),
+              0);
+    EXPECT_FALSE(h.logged("sub2video: using 720x576 canvas\n"));
+    const std::string all = vorn::test::readFile(raw);
+    const size_t frameSize = 64 * 48 * 3;
+    ASSERT_EQ(all.size(), 10 * frameSize);
+    auto red = [&](int frame) {
+        const auto* p = reinterpret_cast<const unsigned char*>(all.data()) + frame * frameSize + (10 * 64 + 10) * 3;
+        return p[0] >= 0xf0 && p[1] < 0x10 && p[2] < 0x10;
+    };
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(red(i), i >= 3 && i < 7) << "picture " << i;
 }
