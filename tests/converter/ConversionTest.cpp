@@ -53,6 +53,53 @@ Probe probe(const std::string& path)
     return p;
 }
 
+// The first audio stream decoded to interleaved 16-bit samples; empty when unreadable.
+std::vector<int16_t> decodeS16(const std::string& path)
+{
+    std::vector<int16_t> out;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return out;
+    const int index = avformat_find_stream_info(ic, nullptr) >= 0
+        ? av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
+        : -1;
+    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(ic->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (dec && avcodec_parameters_to_context(dec, ic->streams[index]->codecpar) >= 0
+        && avcodec_open2(dec, codec, nullptr) >= 0) {
+        auto drain = [&] {
+            while (avcodec_receive_frame(dec, frame) >= 0) {
+                const auto fmt = static_cast<AVSampleFormat>(frame->format);
+                const int channels = frame->ch_layout.nb_channels;
+                if (av_get_bytes_per_sample(fmt) == 2) {
+                    for (int i = 0; i < frame->nb_samples; i++) {
+                        for (int c = 0; c < channels; c++) {
+                            out.push_back(av_sample_fmt_is_planar(fmt)
+                                              ? reinterpret_cast<const int16_t*>(frame->extended_data[c])[i]
+                                              : reinterpret_cast<const int16_t*>(frame->data[0])[i * channels + c]);
+                        }
+                    }
+                }
+                av_frame_unref(frame);
+            }
+        };
+        while (av_read_frame(ic, pkt) >= 0) {
+            if (pkt->stream_index == index && avcodec_send_packet(dec, pkt) >= 0)
+                drain();
+            av_packet_unref(pkt);
+        }
+        avcodec_send_packet(dec, nullptr);
+        drain();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&dec);
+    avformat_close_input(&ic);
+    return out;
+}
+
 struct ProgressCall {
     int32_t index;
     int32_t duration;
@@ -115,6 +162,22 @@ TEST_F(Conversion, EveryOutputFormatOfTheConverter)
             EXPECT_EQ(p.sampleFormat, c.sampleFormat) << c.file;
         }
         EXPECT_NEAR(p.duration, 2.0, 0.1) << c.file;
+    }
+}
+
+TEST_F(Conversion, LosslessOutputsKeepEverySample)
+{
+    const std::vector<int16_t> source = decodeS16(input);
+    ASSERT_EQ(source.size(), 2u * 88200u);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"flac", "l.flac"}, {"alac", "l.m4a"}, {"wavpack", "l.wv"}, {"pcm_s16le", "l.wav"}, {"pcm_s16be", "l.aiff"}};
+    for (const auto& [codec, file] : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        ASSERT_EQ(convert(h, {"-vn", "-codec:a", codec, "-sample_fmt", codec == "alac" || codec == "wavpack" ? "s16p" : "s16",
+                              dir.file(file)}),
+                  0)
+            << file;
+        EXPECT_TRUE(decodeS16(dir.file(file)) == source) << file;
     }
 }
 
@@ -254,6 +317,11 @@ TEST_F(Conversion, CoverArtIsExtractedAndPutIntoAnMp3)
     EXPECT_EQ(ic->streams[1]->codecpar->codec_id, AV_CODEC_ID_PNG);
     EXPECT_TRUE(ic->streams[1]->disposition & AV_DISPOSITION_ATTACHED_PIC);
     avformat_close_input(&ic);
+    // The picture is written once.
+    const std::string bytes = vorn::test::readFile(out);
+    const size_t first = bytes.find("APIC");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(bytes.find("APIC", first + 4), std::string::npos);
 }
 
 TEST_F(Conversion, TagsFollowTheInputUnlessMappedOrRemoved)
