@@ -98,3 +98,41 @@ TEST(SideData, StreamCopiesKeepTheDisplayMatrixUnlessARotationIsGiven)
         EXPECT_NEAR(rotation(out), c.angle, 0.01) << out;
     }
 }
+
+TEST(SideData, EncodedPicturesAreTurnedByTheDisplayMatrixUnlessAutorotateIsOff)
+{
+    vorn::test::TempDir dir;
+    const std::string png = dir.file("wide.png");
+    vorn::test::writeFile(png, vorn::test::makePng(32, 16));
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string plain = dir.file("plain.mp4");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-loop", "1", "-framerate", "10", "-i", png, "-t", "0.3", "-c:v", "mpeg4", plain}),
+              0);
+    struct Case {
+        double angle;
+        std::vector<std::string> inputOptions;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {90, {}, 16, 32},
+        {270, {}, 16, 32},
+        {180, {}, 32, 16},
+        {90, {"-autorotate", "0"}, 32, 16},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string rotated = dir.file("r" + std::to_string(n) + ".mp4");
+        ASSERT_TRUE(remuxWithRotation(plain, rotated, c.angle));
+        const std::string out = dir.file("turned" + std::to_string(n++) + ".mp4");
+        std::vector<std::string> args = {"halvoran", "-y"};
+        args.insert(args.end(), c.inputOptions.begin(), c.inputOptions.end());
+        args.insert(args.end(), {"-i", rotated, "-c:v", "mpeg4", out});
+        ASSERT_EQ(h.run(args), 0) << out;
+        AVFormatContext* ic = nullptr;
+        ASSERT_EQ(avformat_open_input(&ic, out.c_str(), nullptr, nullptr), 0) << out;
+        ASSERT_GE(avformat_find_stream_info(ic, nullptr), 0) << out;
+        EXPECT_EQ(ic->streams[0]->codecpar->width, c.width) << out;
+        EXPECT_EQ(ic->streams[0]->codecpar->height, c.height) << out;
+        avformat_close_input(&ic);
+    }
+}
