@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -38,6 +39,28 @@ std::vector<float> pinkNoise(unsigned rate, double seconds)
         v = float(pink * 0.11 * 32767.0);
     }
     return s;
+}
+
+// The same pink noise at every rate: equal-amplitude sines (equal power per octave) at
+// log-spaced frequencies from 20 Hz to top Hz, with fixed pseudo-random phases.
+std::vector<float> bandPinkNoise(unsigned rate, double top, double seconds)
+{
+    constexpr int kTones = 240;
+    const double amplitude = 0.1 * 32767.0 * std::sqrt(2.0 / kTones);
+    std::vector<double> mix(size_t(rate * seconds), 0.0);
+    uint32_t state = 2024;
+    for (int k = 0; k < kTones; ++k) {
+        state = state * 1664525u + 1013904223u;
+        const double phase = 2 * std::numbers::pi * double(state) / 4294967296.0;
+        const double step = 2 * std::numbers::pi * 20.0 * std::pow(top / 20.0, double(k) / (kTones - 1)) / rate;
+        std::complex<double> z = std::polar(amplitude, phase);
+        const std::complex<double> turn = std::polar(1.0, step);
+        for (double& v : mix) {
+            v += z.imag();
+            z *= turn;
+        }
+    }
+    return std::vector<float>(mix.begin(), mix.end());
 }
 
 float titleGainOf(unsigned rate, const std::vector<float>& samples)
@@ -100,6 +123,46 @@ TEST(ReplayGainAnalysis, RatesAgreeOnTheSameSound)
         EXPECT_NEAR(gains[i], gains[1], 0.3) << rates[i];
     // A 96 kHz stream is decimated to 48 kHz.
     EXPECT_NEAR(titleGainOf(96000, sine(96000, 1.0, 0.5)), titleGainOf(48000, sine(48000, 1.0, 0.5)), 0.05);
+}
+
+TEST(ReplayGainAnalysis, FittedRatesLieBetweenTheirPublishedNeighbours)
+{
+    struct Case {
+        unsigned lower, rate, upper;
+    } const cases[] = {{32000, 36000, 44100}, {32000, 37800, 44100}, {24000, 28000, 32000}, {16000, 18900, 22050}};
+    for (const Case& c : cases) {
+        const double top = 0.9 * c.lower / 2; // content every rate of the three carries alike
+        const float lower = titleGainOf(c.lower, bandPinkNoise(c.lower, top, 2.0));
+        const float gain = titleGainOf(c.rate, bandPinkNoise(c.rate, top, 2.0));
+        const float upper = titleGainOf(c.upper, bandPinkNoise(c.upper, top, 2.0));
+        EXPECT_GE(gain, std::min(lower, upper) - 0.1f) << c.rate;
+        EXPECT_LE(gain, std::max(lower, upper) + 0.1f) << c.rate;
+    }
+}
+
+// Schur-Cohn step-down: every root of a (a[0] = 1) lies inside the unit circle.
+template <size_t N>
+bool polesInsideUnitCircle(const std::array<float, N>& a)
+{
+    std::vector<double> p(a.begin(), a.end());
+    while (p.size() > 1) {
+        const double k = p.back() / p.front();
+        if (std::abs(k) >= 1.0)
+            return false;
+        std::vector<double> next(p.size() - 1);
+        for (size_t i = 0; i < next.size(); ++i)
+            next[i] = (p[i] - k * p[p.size() - 1 - i]) / (1 - k * k);
+        p = std::move(next);
+    }
+    return true;
+}
+
+TEST(ReplayGainAnalysis, EveryFilterIsStable)
+{
+    for (const auto& row : vorn::flac_tool::kReplayGainFilters) {
+        EXPECT_TRUE(polesInsideUnitCircle(row.yuleA)) << row.sampleRate;
+        EXPECT_TRUE(polesInsideUnitCircle(row.butterA)) << row.sampleRate;
+    }
 }
 
 TEST(ReplayGainAnalysis, AlbumCollectsTitlesAndPeaks)
