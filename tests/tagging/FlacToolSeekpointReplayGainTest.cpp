@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <regex>
 #include <sys/stat.h>
 
 using namespace vorn::test;
@@ -110,6 +112,27 @@ TEST_F(FlacToolReplayGain, LouderFileGetsALowerGainAndTheAlbumTakesBoth)
     ASSERT_EQ(runTool({"--add-replay-gain", quiet}).rc, 0);
     const std::string gains = tag(quiet, "REPLAYGAIN_TRACK_GAIN");
     EXPECT_EQ(std::count(gains.begin(), gains.end(), '\n'), 1);
+}
+
+TEST_F(FlacToolReplayGain, FiguresUseAPointWhateverTheLocale)
+{
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name)) {
+            comma = name;
+            break;
+        }
+    }
+    if (!comma)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const std::string file = make("de.flac", 44100, 0.25, 44100);
+    const ToolResult r = runTool({"--add-replay-gain", file});
+    const std::string all = runTool({"--export-tags-to=-", file}).out;
+    std::setlocale(LC_ALL, "C");
+    ASSERT_EQ(r.rc, 0) << comma;
+    EXPECT_TRUE(std::regex_search(all, std::regex("REPLAYGAIN_REFERENCE_LOUDNESS=89\\.0 dB\n"))) << all;
+    EXPECT_TRUE(std::regex_search(all, std::regex("REPLAYGAIN_TRACK_GAIN=[+-][0-9]+\\.[0-9]{2} dB\n"))) << all;
+    EXPECT_TRUE(std::regex_search(all, std::regex("REPLAYGAIN_TRACK_PEAK=0\\.[0-9]{8}\n"))) << all;
 }
 
 TEST_F(FlacToolReplayGain, SampleRates)
