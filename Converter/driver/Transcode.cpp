@@ -1018,9 +1018,7 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
         auto sendOn = [&] {
             sub2video_canvas_update(state, ist, &sub);
             for (auto& ost : state.output_streams) {
-                if (!sub.num_rects)
-                    break;
-                if (ost->encodes && ost->encoder && ost->encoder->type == AVMEDIA_TYPE_SUBTITLE
+                if (sub.num_rects && ost->encodes && ost->encoder && ost->encoder->type == AVMEDIA_TYPE_SUBTITLE
                     && outputCheck(state, ist, istIndex, *ost))
                     encodeSubtitle(state, *ost, sub);
             }
