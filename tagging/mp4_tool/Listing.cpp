@@ -2,6 +2,7 @@
 
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ExtractName.h"
+#include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/SourceFile.h"
@@ -154,6 +155,10 @@ void print_atom_tree(ToolState& s)
     std::printf("Media data: %llu bytes; %llu bytes all other atoms (%2.3lf%% atom overhead).\n",
         (unsigned long long)s.mediaDataTotal, (unsigned long long)other, double(other) * 100 / total);
     std::printf("Total free atom space: %u bytes; %2.3lf%% waste.", freeTotal, double(freeTotal) * 100 / total);
+    if (freeTotal) {
+        const PaddingFigures padding = compute_padding_figures(s);
+        if (!padding.reorganise) std::printf(" Padding available: %llu bytes.", (unsigned long long)padding.available);
+    }
     if (s.trailingZeros) std::printf("\nGapless playback null space at end of file: %llu bytes.", (unsigned long long)s.trailingZeros);
     const std::string rule(54, '-');
     std::printf("\n%s\n%s\n", rule.c_str(), rule.c_str());
@@ -243,7 +248,19 @@ void extract_cover_artwork(const ToolState& s, int atom, const std::string& base
     std::printf("Extracted artwork to file: %s\n", path.c_str());
 }
 
-void list_itunes_items(ToolState& s, const std::string& base, int mode, int ilst)
+void print_space_summary(ToolState& s)
+{
+    std::printf("---------------------------\n");
+    const PaddingFigures padding = compute_padding_figures(s);
+    std::printf("free atom space: %u\n", sum_atom_lengths(s, "free"));
+    if (padding.reorganise) std::printf("padding available: 0 (reorg)\n");
+    else std::printf("padding available: %llu bytes\n", (unsigned long long)padding.available);
+    const int udta = find_atom(s, "moov.udta", FindOptions{});
+    std::printf("user data space: %llu\n", udta >= 0 ? (unsigned long long)atom_size(s, s.atoms[size_t(udta)]) : 0ull);
+    std::printf("media data space: %u\n", sum_atom_lengths(s, "mdat"));
+}
+
+void list_itunes_items(ToolState& s, const std::string& base, bool supplemental, int mode, int ilst)
 {
     write_listing_bom();
     if (ilst < 0) ilst = find_atom(s, "moov.udta.meta.ilst", FindOptions{});
@@ -279,6 +296,7 @@ void list_itunes_items(ToolState& s, const std::string& base, int mode, int ilst
     }
     if (mode == 1 && pieces == 1) std::printf("Atom \"covr\" contains: %i piece of artwork\n", pieces);
     if (mode == 1 && pieces > 1) std::printf("Atom \"covr\" contains: %i pieces of artwork\n", pieces);
+    if (supplemental) print_space_summary(s);
 }
 
 void extract_uuid_attachment(const ToolState& s, int atom, const std::string& outBase)

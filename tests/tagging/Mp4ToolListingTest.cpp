@@ -73,7 +73,7 @@ TEST_F(Listing, ItemsByKind)
         + item("xtra", 0, std::string(20, '\x01')) + item("covr", 13, jpeg)
         + mp4::box("covr", mp4::fullBox("data", 14, mp4::be32(0) + png) + mp4::fullBox("data", 0, mp4::be32(0) + "BMxx"));
     scan(with<mp4::TinyOptions>([&](auto& o) { o.extraItems = items; }));
-    EXPECT_EQ(output([&] { list_itunes_items(s, dir.file("x"), 1); }),
+    EXPECT_EQ(output([&] { list_itunes_items(s, dir.file("x"), false, 1); }),
         "Atom \"\xC2\xA9nam\" contains: Tiny\n"
         "Atom \"trkn\" contains: 5 of 12\n"
         "Atom \"disk\" contains: 2\n"
@@ -85,14 +85,14 @@ TEST_F(Listing, ItemsByKind)
         "Atom \"sfID\" contains: Japan (143462)\n"
         "Atom \"xtra\" contains: hex 0x01010101 01010101 01010101 01010101 01010101 \n"
         "Atom \"covr\" contains: 3 pieces of artwork\n");
-    const std::string extracted = output([&] { list_itunes_items(s, dir.file("x"), 20); });
+    const std::string extracted = output([&] { list_itunes_items(s, dir.file("x"), false, 20); });
     EXPECT_EQ(extracted, "Extracted artwork to file: " + dir.file("x_artwork_1.jpg") + "\nExtracted artwork to file: "
             + dir.file("x_artwork_2.png") + "\nExtracted artwork to file: " + dir.file("x_artwork_3") + "\n");
     EXPECT_EQ(readFile(dir.file("x_artwork_1.jpg")), jpeg);
     EXPECT_EQ(readFile(dir.file("x_artwork_2.png")), png);
     EXPECT_EQ(readFile(dir.file("x_artwork_3")), "BMxx");
     // Too long a base extracts nothing.
-    EXPECT_EQ(output([&] { list_itunes_items(s, dir.path().string() + "/" + std::string(1020, 'b'), 20); }), "");
+    EXPECT_EQ(output([&] { list_itunes_items(s, dir.path().string() + "/" + std::string(1020, 'b'), false, 20); }), "");
 }
 
 TEST_F(Listing, GenreOutOfBoundAndByteOrderMarkOnce)
@@ -100,7 +100,7 @@ TEST_F(Listing, GenreOutOfBoundAndByteOrderMarkOnce)
     scan(with<mp4::TinyOptions>([&](auto& o) { o.extraItems = item("gnre", 0, std::string("\0\0", 2)); }));
     output([&] { print_atom_table(s); });
     testing::internal::CaptureStdout();
-    list_itunes_items(s, "", 1);
+    list_itunes_items(s, "", false, 1);
     const std::string second = testing::internal::GetCapturedStdout();
     EXPECT_EQ(second, "Atom \"\xC2\xA9nam\" contains: Tiny\nAtom \"gnre\" contains:  out of bound value - 0\n");
 }
