@@ -7,6 +7,7 @@
 #include "tagging/mp4_tool/SourceFile.h"
 #include "tagging/mp4_tool/TrackDetails.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vorn::mp4_tool {
@@ -41,6 +42,30 @@ std::optional<MovieHeader> read_movie_header(ToolState& s)
     return h;
 }
 
+ObjectDescriptorProfiles read_object_descriptor(ToolState& s)
+{
+    ObjectDescriptorProfiles p;
+    const int iods = find_atom(s, "moov.iods", FindOptions{});
+    if (iods < 0) return p;
+    p.present = true;
+    const AtomRecord& r = s.atoms[size_t(iods)];
+    if (r.versionFlags != 0) return p;
+    // Tag, a length with its size prefix, two bytes of id and flags, then the five bytes.
+    uint8_t b[32] = {};
+    const size_t n = size_t(std::min<uint64_t>(atom_size(s, r), sizeof b));
+    SourceFile f(s.sourcePath);
+    if (n < 14 || !f.readAt(r.start, b, n) || b[12] != 0x10) return p;
+    size_t at = 13;
+    while (at < n && (b[at] == 0x80 || b[at] == 0x81 || b[at] == 0xFE)) ++at;
+    if (at + 8 > n || b[at] < 7) return p;
+    p.objectDescriptor = b[at + 3];
+    p.scene = b[at + 4];
+    p.audio = b[at + 5];
+    p.visual = b[at + 6];
+    p.graphics = b[at + 7];
+    return p;
+}
+
 void print_movie_details(ToolState& s, int flags)
 {
     const MovieHeader h = read_movie_header(s).value_or(MovieHeader{});
@@ -53,7 +78,10 @@ void print_movie_details(ToolState& s, int flags)
         std::printf("  Presentation Creation Date (UTC):     %s\n", mac_time_text(h.creationTime).c_str());
         std::printf("  Presentation Modification Date (UTC): %s\n", mac_time_text(h.modificationTime).c_str());
     }
-    if (flags & kDetailsTracks) print_track_rows(s, h.timeScale, flags & kDetailsDates);
+    MovieContext movie;
+    movie.timeScale = h.timeScale;
+    movie.iods = read_object_descriptor(s);
+    if (flags & kDetailsTracks) print_track_rows(s, movie, flags & kDetailsDates);
 }
 
 } // namespace vorn::mp4_tool

@@ -2,6 +2,7 @@
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Listing.h"
 #include "tagging/mp4_tool/MovieDetails.h"
+#include "tagging/mp4_tool/CodecNames.h"
 #include "tagging/mp4_tool/TrackDetails.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/TempDir.h"
