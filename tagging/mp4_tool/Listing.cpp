@@ -544,6 +544,9 @@ uint32_t sum_atom_lengths(const ToolState& s, std::string_view name)
 
 std::string format_duration(double x)
 {
+    // The figure comes from the file: keep it where the conversion to whole seconds is defined.
+    if (!(x >= 0)) x = 0;
+    x = std::min(x, 9.2e18);
     const uint64_t secs = uint64_t(x);
     const uint64_t h = secs / 3600, m = (secs - 3600 * h) / 60, r = secs % 60;
     char part[32];

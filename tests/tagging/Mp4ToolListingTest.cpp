@@ -3,6 +3,7 @@
 #include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Listing.h"
+#include "tagging/mp4_tool/ListingHooks.h"
 #include "tagging/mp4_tool/Uuid.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
@@ -11,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vorn::test;
@@ -105,6 +111,39 @@ TEST_F(Listing, GenreOutOfBoundAndByteOrderMarkOnce)
     EXPECT_EQ(second, "Atom \"\xC2\xA9nam\" contains: Tiny\nAtom \"gnre\" contains:  out of bound value - 0\n");
 }
 
+// In a fresh process (the test program started again), the mark comes before the first listing
+// line and never again.
+TEST_F(Listing, ByteOrderMarkOncePerProcess)
+{
+    scan(mp4::TinyOptions{});
+    // The child runs this test again with a folder of its own: it writes to the parent's file,
+    // named in the environment it inherits, and removes its own folder.
+    const char* const kOut = "VORN_TEST_LISTING_OUT";
+    ::setenv(kOut, dir.file("listing.txt").c_str(), 0);
+    const std::string out = std::getenv(kOut);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::dup2(fd, 1) < 0) std::_Exit(2);
+            print_atom_table(s);
+            list_itunes_items(s, "", false, 1);
+            print_brands(dir.file("in.m4a"));
+            std::fflush(stdout);
+            std::error_code ignored;
+            fs::remove_all(dir.path(), ignored);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    ::unsetenv(kOut);
+    const std::string text = readFile(out);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF" "0  -  Atom \"ftyp\"", 0), 0u) << text.substr(0, 40);
+    EXPECT_EQ(text.find("\xEF\xBB\xBF", 3), std::string::npos);
+    EXPECT_NE(text.find("Atom \"\xC2\xA9nam\" contains: Tiny\n"), std::string::npos);
+    EXPECT_NE(text.find(" Major Brand: M4A "), std::string::npos);
+}
+
 TEST_F(Listing, AtomTreeAndTable)
 {
     scan(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = false; o.mdatToEnd = true; o.withTags = false; }));
@@ -136,6 +175,10 @@ TEST(ListingHelpers, DurationsAndSums)
     EXPECT_EQ(format_duration(3725.25), "01:02:05.25");
     EXPECT_EQ(format_duration(60), "01:0.00");
     EXPECT_EQ(format_duration(0.5), "0:0.50");
+    // Figures from a file: negative, not a number, or beyond any whole number of seconds.
+    EXPECT_EQ(format_duration(-3), "0:0.00");
+    EXPECT_EQ(format_duration(std::nan("")), "0:0.00");
+    EXPECT_FALSE(format_duration(1e300).empty());
 }
 
 TEST_F(Listing, SumOfAtomLengths)
