@@ -1,4 +1,5 @@
 #include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/Helpers.h"
@@ -179,6 +180,17 @@ TEST(ListingHelpers, DurationsAndSums)
     EXPECT_EQ(format_duration(-3), "0:0.00");
     EXPECT_EQ(format_duration(std::nan("")), "0:0.00");
     EXPECT_FALSE(format_duration(1e300).empty());
+}
+
+TEST_F(Listing, ItemValueBoundedByTheFile)
+{
+    scan(mp4::TinyOptions{});
+    const int data = find_atom(s, "moov.udta.meta.ilst.\xA9nam.data", FindOptions{});
+    ASSERT_GE(data, 0);
+    EXPECT_EQ(output([&] { print_item_data(s, data); }), "Tiny\n");
+    // A length beyond the file (a table entry that no longer matches it) reads nothing.
+    s.atoms[size_t(data)].length = uint64_t(1) << 40;
+    EXPECT_EQ(output([&] { print_item_data(s, data); }), "\n");
 }
 
 TEST_F(Listing, SumOfAtomLengths)
