@@ -1,10 +1,14 @@
 #include "tagging/mp4_tool/CodecNames.h"
 #include "tagging/mp4_tool/FileScan.h"
+#include "tagging/mp4_tool/Listing.h"
 #include "tagging/mp4_tool/MovieDetails.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
 
 using namespace vorn::test;
 using namespace vorn::test::mp4;
@@ -80,17 +84,19 @@ std::string trackLines(const std::string& file, bool deep = false)
 const std::string kRowAudio = "1    soun  Handler" + std::string(20, ' ');
 const std::string kRowVideo = "1    vide  Handler" + std::string(20, ' ');
 
-TEST(CodecDetails, AudioAndVideoLines)
+struct Case {
+    const char* what;
+    std::string file;
+    std::string lines;
+};
+
+// One file per codec line, with the lines its track gives.
+std::vector<Case> codecCases()
 {
-    struct Case {
-        const char* what;
-        std::string file;
-        std::string lines;
-    };
     const std::string aacLc("\x12\x10", 2);
     const std::string visual = std::string("\0\0\x01\xB0\xF5\0\0\x01\xB2", 9) + "Lavc";
     const std::string avcC = box("avcC", std::string("\x01\x4D\x40\x1F\xFF", 5));
-    const Case cases[] = {
+    return {
         {"AAC with both bit rates", movieFile("soun", audioEntry("mp4a", esds(0x40, 0x15, 140000, 128000, aacLc))),
             kRowAudio + "mp4a  eng   2000\n     128.00 kbp/s  2.000 sec  MPEG-4 AAC Low Complexity/LC Profile    channels: [2]\n"},
         {"MPEG-1 audio without decoder-specific information", movieFile("soun", audioEntry("mp4a", esds(0x6B, 0x15, 0, 0, ""), 1)),
@@ -132,12 +138,53 @@ TEST(CodecDetails, AudioAndVideoLines)
         {"H.263 profile 3", movieFile("vide", videoEntry("s263", box("d263", "VOND" + std::string("\0\x2D\x03", 3)), 176, 144)),
             kRowVideo + "s263  eng   2000\n     8.00* kbp/s  2.000 sec  H.263 Profile: 3, Level 45. Encoder vendor code: VOND\n"},
     };
+}
+
+TEST(CodecDetails, AudioAndVideoLines)
+{
+    const std::vector<Case> cases = codecCases();
     for (const Case& c : cases) EXPECT_EQ(trackLines(c.file), c.lines) << c.what;
     // A deep scan, which puts the sample entries' boxes into the table, reads the same.
     for (size_t i : {0, 6, 7}) EXPECT_EQ(trackLines(cases[i].file, true), cases[i].lines) << cases[i].what;
     // An iods whose audio profile is 0xFE makes an unknown object type a private one.
     EXPECT_EQ(trackLines(movieFile("soun", audioEntry("mp4a", esds(0xC5, 0x15, 0, 0, "")), iods(0xFE, 0xFF))),
         kRowAudio + "mp4a  eng   2000\n     8.00* kbp/s  2.000 sec  Private user object: 0xC5    channels: (2)\n");
+}
+
+// Every reader of the details and listings on files with a few bytes changed: whatever the bytes
+// say, nothing is read outside the file and every run ends.
+TEST(CodecDetails, ChangedBytesAreReadSafely)
+{
+    TempDir dir;
+    std::mt19937 random(19);
+    std::vector<std::string> files;
+    for (const Case& c : codecCases()) files.push_back(c.file);
+    files.push_back(movieFile("soun", audioEntry("drms", esds(0x40, 0x15, 1, 1, "\x12\x10") + protection("mp4a")), iods(1, 2)));
+    int listed = 0;
+    for (const std::string& original : files) {
+        for (int round = 0; round < 40; ++round) {
+            std::string file = original;
+            const int changes = 1 + int(random() % 4);
+            for (int k = 0; k < changes; ++k) file[24 + random() % (file.size() - 24 - 2000)] = char(random());
+            if (round % 10 == 9) file.resize(random() % file.size());
+            writeFile(dir.file("in.mp4"), file);
+            ToolState s;
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            scan_file(s, dir.file("in.mp4"), round % 2 == 1);
+            if (!s.stopped() && s.atomCount() > 0) {
+                ++listed;
+                print_atom_tree(s);
+                print_movie_details(s, kDetailsTracks | kDetailsDates);
+                list_itunes_items(s, "", true, 1);
+                list_all_user_data(s);
+            }
+            testing::internal::GetCapturedStderr();
+            testing::internal::GetCapturedStdout();
+        }
+    }
+    // Most changes fall into payloads, which the scan accepts and the readers then parse.
+    EXPECT_GT(listed, int(files.size()) * 10);
 }
 
 TEST(CodecDetails, ObjectDescriptorProfiles)
