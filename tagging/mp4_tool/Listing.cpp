@@ -36,7 +36,7 @@ std::string display_name(const AtomRecord& r)
     return latin1_name(r.name.data(), 4);
 }
 
-// The bytes of an atom from `offset` to its end, read from the source (or the record's payload).
+// The bytes of a scanned atom from `offset` to its end, read from the source file.
 std::vector<uint8_t> atom_bytes(const ToolState& s, const AtomRecord& r, uint64_t offset)
 {
     const uint64_t size = atom_size(s, r);
@@ -189,12 +189,17 @@ void print_item_data(const ToolState& s, int atom)
     const uint32_t type = r.versionFlags & 0xFFFFFF;
     if (type == 1) {
         std::printf("%s\n", text.c_str());
-    } else if ((item == "trkn" || item == "disk") && value.size() >= 6) {
-        const uint16_t number = read_be16(value.data() + 2), total = read_be16(value.data() + 4);
+    } else if (item == "trkn" || item == "disk") {
+        // A short value reads as zeros past its end.
+        std::vector<uint8_t> v6 = value;
+        v6.resize(std::max<size_t>(v6.size(), 6), 0);
+        const uint16_t number = read_be16(v6.data() + 2), total = read_be16(v6.data() + 4);
         if (total) std::printf("%hu of %hu\n", number, total); else std::printf("%hu\n", number);
-    } else if (item == "gnre" && value.size() >= 2) {
-        const char* name = value.size() <= 2 ? genre_name_of_number(read_be16(value.data())) : nullptr;
-        if (name) std::printf("%s\n", name); else std::printf(" out of bound value - %hu\n", read_be16(value.data()));
+    } else if (item == "gnre") {
+        std::vector<uint8_t> v2 = value;
+        v2.resize(std::max<size_t>(v2.size(), 2), 0);
+        const char* name = value.size() <= 2 ? genre_name_of_number(read_be16(v2.data())) : nullptr;
+        if (name) std::printf("%s\n", name); else std::printf(" out of bound value - %hu\n", read_be16(v2.data()));
     } else if (item == "purl" || item == "egid") {
         std::printf("%s\n", text.c_str());
     } else if (type == 21 && (value.size() == 1 || value.size() == 2 || value.size() == 4 || value.size() == 8)) {

@@ -102,6 +102,19 @@ TEST_F(Listing, ItemsByKind)
     EXPECT_EQ(output([&] { list_itunes_items(s, dir.path().string() + "/" + std::string(1020, 'b'), false, 20); }), "");
 }
 
+TEST_F(Listing, ShortNumberValuesReadAsZerosPastTheirEnd)
+{
+    const std::string items = item("trkn", 0, std::string("\0\0\0\x05", 4)) + item("disk", 0, "")
+        + item("gnre", 0, "\x11") + item("gnre", 0, std::string("\0\x11\0", 3));
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.extraItems = items; }));
+    EXPECT_EQ(output([&] { list_itunes_items(s, "", false, 1); }),
+        "Atom \"\xC2\xA9nam\" contains: Tiny\n"
+        "Atom \"trkn\" contains: 5\n"
+        "Atom \"disk\" contains: 0\n"
+        "Atom \"gnre\" contains:  out of bound value - 4352\n"
+        "Atom \"gnre\" contains:  out of bound value - 17\n");
+}
+
 TEST_F(Listing, GenreOutOfBoundAndByteOrderMarkOnce)
 {
     scan(with<mp4::TinyOptions>([&](auto& o) { o.extraItems = item("gnre", 0, std::string("\0\0", 2)); }));
