@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace vorn::mp4_tool {
 
@@ -51,13 +52,11 @@ ObjectDescriptorProfiles read_object_descriptor(ToolState& s)
     const AtomRecord& r = s.atoms[size_t(iods)];
     if (r.versionFlags != 0) return p;
     // Tag, a length with its size prefix, two bytes of id and flags, then the five bytes.
-    uint8_t b[32] = {};
-    const size_t n = size_t(std::min<uint64_t>(atom_size(s, r), sizeof b));
+    std::vector<uint8_t> b(size_t(std::min<uint64_t>(atom_size(s, r), 32)));
     SourceFile f(s.sourcePath);
-    if (n < 14 || !f.readAt(r.start, b, n) || b[12] != 0x10) return p;
-    size_t at = 13;
-    while (at < n && (b[at] == 0x80 || b[at] == 0x81 || b[at] == 0xFE)) ++at;
-    if (at + 8 > n || b[at] < 7) return p;
+    if (b.size() < 14 || !f.readAt(r.start, b.data(), b.size()) || b[12] != 0x10) return p;
+    const size_t at = 13 + count_size_prefix(b, 13);
+    if (at + 8 > b.size() || b[at] < 7) return p;
     p.objectDescriptor = b[at + 3];
     p.scene = b[at + 4];
     p.audio = b[at + 5];

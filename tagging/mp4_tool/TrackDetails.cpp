@@ -44,12 +44,8 @@ std::string four_cc(uint32_t v)
     return t;
 }
 
-// Skips the expandable-size prefix bytes of a descriptor length.
-size_t skip_size_prefix(const std::vector<uint8_t>& b, size_t at)
-{
-    while (at < b.size() && (b[at] == 0x80 || b[at] == 0x81 || b[at] == 0xFE)) ++at;
-    return at;
-}
+// Past the expandable-size prefix bytes of a descriptor length.
+size_t skip_size_prefix(const std::vector<uint8_t>& b, size_t at) { return at + count_size_prefix(b, at); }
 
 bool one_of(const std::string& type, std::initializer_list<const char*> names)
 {
@@ -137,6 +133,13 @@ void parse_esds(const std::vector<uint8_t>& b, const std::vector<uint8_t>& entry
 }
 
 } // namespace
+
+size_t count_size_prefix(const std::vector<uint8_t>& b, size_t at)
+{
+    size_t n = 0;
+    while (at + n < b.size() && (b[at + n] == 0x80 || b[at + n] == 0x81 || b[at + n] == 0xFE)) ++n;
+    return n;
+}
 
 TrackDetails read_track_details(ToolState& s, int n)
 {

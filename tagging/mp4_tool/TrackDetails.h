@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn::mp4_tool {
 
@@ -79,6 +80,9 @@ std::string codec_details_text(uint8_t code, const TrackDetails& t, const MovieC
 void print_track_media(const TrackDetails& t, const MovieContext& movie);
 // "Low-level details" and one row (and media line) per track.
 void print_track_rows(ToolState& s, const MovieContext& movie, bool dates);
+// The number of bytes 0x80, 0x81 or 0xFE from `at` (the expandable-size prefix of an MPEG-4
+// descriptor length).
+size_t count_size_prefix(const std::vector<uint8_t>& bytes, size_t at);
 // Replaces the first character outside 32-126 with 0x13; true when one was replaced.
 bool mark_first_unprintable(std::string& text);
 
