@@ -22,9 +22,11 @@ namespace {
 constexpr int kProgressWidth = 55;
 
 struct WriteState {
-    WriteState(ToolState& state, const SourceFile& file) : s(state), source(file) {}
+    WriteState(ToolState& state, const SourceFile* file) : s(state), source(file) {}
     ToolState& s;
-    const SourceFile& source;
+    const SourceFile* source;       // none when only the padding figures are computed
+    bool inPlace = false;           // plan an update of the source in place
+    bool announce = true;           // print each atom name while computing lengths
     std::vector<int> padding;       // new padding atoms (up to two)
     bool mdatBeforeMoov = false;
     bool moovMoved = false;
@@ -153,7 +155,8 @@ void reorder(WriteState& w)
         }
         if (trakAfter) move_to_end(s, tail, moov);
     }
-    // The run of file-level free atoms in front of moov and mdat goes; padding is made anew.
+    // Rewriting, the run of file-level free atoms in front of moov and mdat goes; padding is made anew.
+    if (w.inPlace) return;
     std::vector<int> order = list_order(s);
     const int moovPos = position_of(s, moov), mdatPos = mdat >= 0 ? position_of(s, mdat) : int(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
@@ -214,24 +217,44 @@ std::vector<int64_t> new_starts(const ToolState& s)
     return starts;
 }
 
+// What the arranged table leaves for padding, whether the source could be updated in place, and
+// the padding size to set.
+struct PaddingDecision {
+    uint64_t space = 0;
+    bool inPlace = false;
+    uint64_t size = 0;
+};
+
+PaddingDecision decide(const WriteState& w)
+{
+    const ToolState& s = w.s;
+    const PaddingPreferences& p = s.padding;
+    PaddingDecision d{0, false, p.defaultPad};
+    if (w.moovMoved) return d;
+    if (int mdat = first_file_level(s, "mdat"); mdat >= 0) {
+        const uint64_t oldStart = s.atoms[size_t(mdat)].start, newStart = uint64_t(new_starts(s)[size_t(mdat)]);
+        if (newStart <= oldStart) d.space = oldStart - newStart;
+        else if (w.oldPadding >= newStart - oldStart) d.space = w.oldPadding - (newStart - oldStart);
+        else if (!(s.msnvBrand && w.mdatBeforeMoov)) return d; // the media data would move back past the padding
+    }
+    const uint64_t e = d.space >= p.maxPad ? p.maxPad : d.space > p.minPad ? d.space : p.defaultPad;
+    if (p.maxPad == 0 || e < 8) {
+        d.size = 0;
+        d.inPlace = w.inPlace && d.space == 0;
+    } else if (w.inPlace) {
+        d.size = e;
+        d.inPlace = d.space == e;
+    }
+    return d;
+}
+
 void decide_padding(WriteState& w)
 {
     ToolState& s = w.s;
-    const PaddingPreferences& p = s.padding;
     if (s.paddingRemoved || w.moovMoved) return;
-    uint64_t space = 0;
-    bool known = true;
-    if (int mdat = first_file_level(s, "mdat"); mdat >= 0) {
-        uint64_t oldStart = s.atoms[size_t(mdat)].start, newStart = uint64_t(new_starts(s)[size_t(mdat)]);
-        if (newStart < oldStart) space = oldStart - newStart;
-        else if (w.oldPadding >= newStart - oldStart) space = w.oldPadding - (newStart - oldStart);
-        else known = false;
-    }
-    uint64_t e = space >= p.maxPad ? p.maxPad : space > p.minPad ? space : p.defaultPad;
-    uint64_t size = p.defaultPad;
-    if (known && (p.maxPad == 0 || e < 8)) size = 0;
-    set_padding(w, size);
-    if (w.oldPadding < p.defaultPad) set_padding(w, p.defaultPad);
+    const PaddingDecision d = decide(w);
+    set_padding(w, d.size);
+    if (!d.inPlace && w.oldPadding < s.padding.defaultPad) set_padding(w, s.padding.defaultPad);
 }
 
 bool print_rename_failure(int error)
@@ -278,7 +301,7 @@ bool shift_chunk_offsets(WriteState& w)
         const size_t width = co64 ? 8 : 4;
         if (size < 16 || size > (uint64_t(1) << 31)) return false;
         std::vector<uint8_t> payload(size_t(size - 12));
-        if (!w.source.readAt(r.start + 12, payload.data(), payload.size())) {
+        if (!w.source->readAt(r.start + 12, payload.data(), payload.size())) {
             std::fprintf(stderr, "VornMP4 error: the chunk offsets could not be read. Aborting.\n");
             return false;
         }
@@ -386,7 +409,7 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
     }
     if (r.ancillary == kFlagMark && (r.is("mvhd") || r.is("tkhd")) && length >= 20 && length < (1u << 20)) {
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
-        if (!w.source.readAt(r.start, bytes.data(), bytes.size())) return false;
+        if (!w.source->readAt(r.start, bytes.data(), bytes.size())) return false;
         const uint64_t now = mac_time_now();
         if (bytes[8] == 1 && length >= 28) write_be64(bytes.data() + 20, now);
         else if (bytes[8] != 1) write_be32(bytes.data() + 16, uint32_t(now));
@@ -403,7 +426,7 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
     if (w.buffer.empty()) w.buffer.resize(kCopyBufferSize);
     while (left > 0) {
         const size_t chunk = size_t(std::min<uint64_t>(left, w.buffer.size()));
-        if (!w.source.readAt(offset, w.buffer.data(), chunk)) {
+        if (!w.source->readAt(offset, w.buffer.data(), chunk)) {
             std::fprintf(stderr, "VornMP4 error: the source ended early or could not be read at offset %llu.\n",
                 (unsigned long long)offset);
             return false;
@@ -479,12 +502,14 @@ void read_padding_preferences(ToolState& s, const char* text)
     }
 }
 
-int compute_atom_lengths(ToolState& s)
+namespace {
+
+int compute_lengths(ToolState& s, bool announce)
 {
     std::vector<int> order = list_order(s);
     for (size_t i = order.size(); i-- > 1;) {
         AtomRecord& r = s.atoms[size_t(order[i])];
-        std::printf("AtomName=%.4s\n", r.name.data());
+        if (announce) std::printf("AtomName=%.4s\n", r.name.data());
         static const char none[4] = {};
         if (std::memcmp(r.name.data(), none, 4) == 0) return 0;
         uint64_t header = 8;
@@ -511,6 +536,47 @@ int compute_atom_lengths(ToolState& s)
     return 1;
 }
 
+// Reorders the table, takes the old padding out and makes the first new padding; false when an
+// atom has no name.
+bool arrange(WriteState& w)
+{
+    ToolState& s = w.s;
+    reorder(w);
+    collect_old_padding(w);
+    const PaddingPreferences& p = s.padding;
+    uint64_t size = 0;
+    if (w.inPlace) {
+        size = w.oldPadding >= 8 ? w.oldPadding : 0;
+    } else if (p.maxPad != 0) {
+        const uint64_t c = w.oldPadding >= p.maxPad ? p.maxPad : w.oldPadding > p.minPad ? w.oldPadding : p.defaultPad;
+        size = c >= 8 ? p.defaultPad : 0;
+    }
+    if (size >= 8 && !s.msnvBrand && w.mdatBeforeMoov && !s.paddingRemoved) make_padding(w, size);
+    return compute_lengths(s, w.announce) != 0;
+}
+
+} // namespace
+
+int compute_atom_lengths(ToolState& s) { return compute_lengths(s, true); }
+
+PaddingFigures compute_padding_figures(const ToolState& state)
+{
+    ToolState s = state;
+    s.atoms.reserve(kMaxAtoms);
+    WriteState w(s, nullptr);
+    w.inPlace = true;
+    w.announce = false;
+    PaddingFigures f;
+    if (!arrange(w) || s.tableFull) {
+        f.reorganise = true;
+        return f;
+    }
+    const PaddingDecision d = decide(w);
+    f.reorganise = !d.inPlace;
+    f.available = d.inPlace ? d.space : 0;
+    return f;
+}
+
 std::string temporary_name(const std::string& source, const char* tag)
 {
     size_t slash = source.rfind('/');
@@ -525,18 +591,10 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
 {
     SourceFile source(sourcePath);
     if (!source.isOpen()) return false;
-    WriteState w(s, source);
+    WriteState w(s, &source);
     render_id32_atoms(s);
-    reorder(w);
-    collect_old_padding(w);
+    if (!arrange(w)) return false;
     const PaddingPreferences& p = s.padding;
-    uint64_t size = 0;
-    if (p.maxPad != 0) {
-        uint64_t c = w.oldPadding >= p.maxPad ? p.maxPad : w.oldPadding > p.minPad ? w.oldPadding : p.defaultPad;
-        size = c >= 8 ? p.defaultPad : 0;
-    }
-    if (size >= 8 && !s.msnvBrand && w.mdatBeforeMoov && !s.paddingRemoved) make_padding(w, size);
-    if (!compute_atom_lengths(s)) return false;
     decide_padding(w);
     if (!compute_atom_lengths(s) || s.tableFull) return false;
     if (!validate_atoms(s) || !shift_chunk_offsets(w)) return false;

@@ -19,6 +19,14 @@ int compute_atom_lengths(ToolState& s);
 // path, or the source path itself, the result stays beside the source under a "-temp-" name.
 // True when a complete output was written.
 bool write_file(ToolState& s, const std::string& source, const std::string& outPath);
+// What an update of the scanned file could do with its padding: the bytes it leaves for padding
+// when the file is updated in place, or that a reorganisation (a full rewrite) would be needed.
+struct PaddingFigures {
+    uint64_t available = 0;
+    bool reorganise = false;
+};
+// Plans the write on a copy of the table; the state itself is not changed.
+PaddingFigures compute_padding_figures(const ToolState& s);
 // Where the result goes when no distinct output path is given (a fresh, unused name).
 std::string temporary_name(const std::string& source, const char* tag);
 // ID32 atoms are rendered here before writing.

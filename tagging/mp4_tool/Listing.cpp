@@ -2,6 +2,7 @@
 
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ExtractName.h"
+#include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/SourceFile.h"
@@ -35,7 +36,7 @@ std::string display_name(const AtomRecord& r)
     return latin1_name(r.name.data(), 4);
 }
 
-// The bytes of an atom from `offset` to its end, read from the source (or the record's payload).
+// The bytes of a scanned atom from `offset` to its end, read from the source file.
 std::vector<uint8_t> atom_bytes(const ToolState& s, const AtomRecord& r, uint64_t offset)
 {
     const uint64_t size = atom_size(s, r);
@@ -154,6 +155,10 @@ void print_atom_tree(ToolState& s)
     std::printf("Media data: %llu bytes; %llu bytes all other atoms (%2.3lf%% atom overhead).\n",
         (unsigned long long)s.mediaDataTotal, (unsigned long long)other, double(other) * 100 / total);
     std::printf("Total free atom space: %u bytes; %2.3lf%% waste.", freeTotal, double(freeTotal) * 100 / total);
+    if (freeTotal) {
+        const PaddingFigures padding = compute_padding_figures(s);
+        if (!padding.reorganise) std::printf(" Padding available: %llu bytes.", (unsigned long long)padding.available);
+    }
     if (s.trailingZeros) std::printf("\nGapless playback null space at end of file: %llu bytes.", (unsigned long long)s.trailingZeros);
     const std::string rule(54, '-');
     std::printf("\n%s\n%s\n", rule.c_str(), rule.c_str());
@@ -184,12 +189,17 @@ void print_item_data(const ToolState& s, int atom)
     const uint32_t type = r.versionFlags & 0xFFFFFF;
     if (type == 1) {
         std::printf("%s\n", text.c_str());
-    } else if ((item == "trkn" || item == "disk") && value.size() >= 6) {
-        const uint16_t number = read_be16(value.data() + 2), total = read_be16(value.data() + 4);
+    } else if (item == "trkn" || item == "disk") {
+        // A short value reads as zeros past its end.
+        std::vector<uint8_t> v6 = value;
+        v6.resize(std::max<size_t>(v6.size(), 6), 0);
+        const uint16_t number = read_be16(v6.data() + 2), total = read_be16(v6.data() + 4);
         if (total) std::printf("%hu of %hu\n", number, total); else std::printf("%hu\n", number);
-    } else if (item == "gnre" && value.size() >= 2) {
-        const char* name = value.size() <= 2 ? genre_name_of_number(read_be16(value.data())) : nullptr;
-        if (name) std::printf("%s\n", name); else std::printf(" out of bound value - %hu\n", read_be16(value.data()));
+    } else if (item == "gnre") {
+        std::vector<uint8_t> v2 = value;
+        v2.resize(std::max<size_t>(v2.size(), 2), 0);
+        const char* name = value.size() <= 2 ? genre_name_of_number(read_be16(v2.data())) : nullptr;
+        if (name) std::printf("%s\n", name); else std::printf(" out of bound value - %hu\n", read_be16(v2.data()));
     } else if (item == "purl" || item == "egid") {
         std::printf("%s\n", text.c_str());
     } else if (type == 21 && (value.size() == 1 || value.size() == 2 || value.size() == 4 || value.size() == 8)) {
@@ -243,7 +253,19 @@ void extract_cover_artwork(const ToolState& s, int atom, const std::string& base
     std::printf("Extracted artwork to file: %s\n", path.c_str());
 }
 
-void list_itunes_items(ToolState& s, const std::string& base, int mode, int ilst)
+void print_space_summary(ToolState& s)
+{
+    std::printf("---------------------------\n");
+    const PaddingFigures padding = compute_padding_figures(s);
+    std::printf("free atom space: %u\n", sum_atom_lengths(s, "free"));
+    if (padding.reorganise) std::printf("padding available: 0 (reorg)\n");
+    else std::printf("padding available: %llu bytes\n", (unsigned long long)padding.available);
+    const int udta = find_atom(s, "moov.udta", FindOptions{});
+    std::printf("user data space: %llu\n", udta >= 0 ? (unsigned long long)atom_size(s, s.atoms[size_t(udta)]) : 0ull);
+    std::printf("media data space: %u\n", sum_atom_lengths(s, "mdat"));
+}
+
+void list_itunes_items(ToolState& s, const std::string& base, bool supplemental, int mode, int ilst)
 {
     write_listing_bom();
     if (ilst < 0) ilst = find_atom(s, "moov.udta.meta.ilst", FindOptions{});
@@ -279,6 +301,7 @@ void list_itunes_items(ToolState& s, const std::string& base, int mode, int ilst
     }
     if (mode == 1 && pieces == 1) std::printf("Atom \"covr\" contains: %i piece of artwork\n", pieces);
     if (mode == 1 && pieces > 1) std::printf("Atom \"covr\" contains: %i pieces of artwork\n", pieces);
+    if (supplemental) print_space_summary(s);
 }
 
 void extract_uuid_attachment(const ToolState& s, int atom, const std::string& outBase)
@@ -526,6 +549,9 @@ uint32_t sum_atom_lengths(const ToolState& s, std::string_view name)
 
 std::string format_duration(double x)
 {
+    // The figure comes from the file: keep it where the conversion to whole seconds is defined.
+    if (!(x >= 0)) x = 0;
+    x = std::min(x, 9.2e18);
     const uint64_t secs = uint64_t(x);
     const uint64_t h = secs / 3600, m = (secs - 3600 * h) / 60, r = secs % 60;
     char part[32];

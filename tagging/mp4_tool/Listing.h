@@ -16,8 +16,10 @@ void print_atom_tree(ToolState& s);
 // One line per table entry.
 void print_atom_table(const ToolState& s);
 // The items under moov.udta.meta.ilst: mode 1 lists them, mode 20 extracts the artwork to
-// "<base>_artwork_<n>" files. `ilst` -1: find it.
-void list_itunes_items(ToolState& s, const std::string& base, int mode, int ilst = -1);
+// "<base>_artwork_<n>" files; `supplemental` adds the space summary. `ilst` -1: find it.
+void list_itunes_items(ToolState& s, const std::string& base, bool supplemental, int mode, int ilst = -1);
+// Free, padding, user data and media data space of the file.
+void print_space_summary(ToolState& s);
 // The value of a data atom, formatted by its item.
 void print_item_data(const ToolState& s, int atom);
 // Writes one cover picture to "<base>_artwork_<n>" (with .png or .jpg by its signature).

@@ -7,7 +7,9 @@
 #include "tagging/mp4_tool/SourceFile.h"
 #include "tagging/mp4_tool/TrackDetails.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace vorn::mp4_tool {
 
@@ -41,6 +43,28 @@ std::optional<MovieHeader> read_movie_header(ToolState& s)
     return h;
 }
 
+ObjectDescriptorProfiles read_object_descriptor(ToolState& s)
+{
+    ObjectDescriptorProfiles p;
+    const int iods = find_atom(s, "moov.iods", FindOptions{});
+    if (iods < 0) return p;
+    p.present = true;
+    const AtomRecord& r = s.atoms[size_t(iods)];
+    if (r.versionFlags != 0) return p;
+    // Tag, a length with its size prefix, two bytes of id and flags, then the five bytes.
+    std::vector<uint8_t> b(size_t(std::min<uint64_t>(atom_size(s, r), 32)));
+    SourceFile f(s.sourcePath);
+    if (b.size() < 14 || !f.readAt(r.start, b.data(), b.size()) || b[12] != 0x10) return p;
+    const size_t at = 13 + count_size_prefix(b, 13);
+    if (at + 8 > b.size() || b[at] < 7) return p;
+    p.objectDescriptor = b[at + 3];
+    p.scene = b[at + 4];
+    p.audio = b[at + 5];
+    p.visual = b[at + 6];
+    p.graphics = b[at + 7];
+    return p;
+}
+
 void print_movie_details(ToolState& s, int flags)
 {
     const MovieHeader h = read_movie_header(s).value_or(MovieHeader{});
@@ -53,7 +77,10 @@ void print_movie_details(ToolState& s, int flags)
         std::printf("  Presentation Creation Date (UTC):     %s\n", mac_time_text(h.creationTime).c_str());
         std::printf("  Presentation Modification Date (UTC): %s\n", mac_time_text(h.modificationTime).c_str());
     }
-    if (flags & kDetailsTracks) print_track_rows(s, h.timeScale, flags & kDetailsDates);
+    MovieContext movie;
+    movie.timeScale = h.timeScale;
+    movie.iods = read_object_descriptor(s);
+    if (flags & kDetailsTracks) print_track_rows(s, movie, flags & kDetailsDates);
 }
 
 } // namespace vorn::mp4_tool

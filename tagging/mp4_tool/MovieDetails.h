@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tagging/mp4_tool/ToolState.h"
+#include "tagging/mp4_tool/TrackDetails.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,8 @@ inline constexpr int kDetailsDates = 4;
 
 // moov.mvhd of version 0 or 1; none without one or when it is cut short.
 std::optional<MovieHeader> read_movie_header(ToolState& s);
+// The profile-and-level bytes of moov.iods (present, all 0xFF, when its layout is not the usual one).
+ObjectDescriptorProfiles read_object_descriptor(ToolState& s);
 // The movie duration and its approximate bit rate (from the media data counted by the atom
 // tree listing of the same run, else 0); with kDetailsDates also the movie's dates, with
 // kDetailsTracks one row per track.

@@ -2,11 +2,14 @@
 
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ByteOrder.h"
+#include "tagging/mp4_tool/CodecNames.h"
+#include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/SourceFile.h"
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace vorn::mp4_tool {
@@ -41,11 +44,38 @@ std::string four_cc(uint32_t v)
     return t;
 }
 
-// Skips the expandable-size prefix bytes of a descriptor length.
-size_t skip_size_prefix(const std::vector<uint8_t>& b, size_t at)
+// Past the expandable-size prefix bytes of a descriptor length.
+size_t skip_size_prefix(const std::vector<uint8_t>& b, size_t at) { return at + count_size_prefix(b, at); }
+
+bool one_of(const std::string& type, std::initializer_list<const char*> names)
 {
-    while (at < b.size() && (b[at] == 0x80 || b[at] == 0x81 || b[at] == 0xFE)) ++at;
-    return at;
+    for (const char* n : names)
+        if (type == n) return true;
+    return false;
+}
+
+bool is_amr(const std::string& type) { return one_of(type, {"samr", "sawb", "sawp", "svmr"}); }
+
+// The first box named `name` (any box for an empty name) among the boxes of b from `from`, bounded
+// by b; empty when there is none.
+std::vector<uint8_t> child_box(const std::vector<uint8_t>& b, size_t from, std::string_view name = {})
+{
+    while (from + 8 <= b.size()) {
+        const uint32_t size = read_be32(b.data() + from);
+        if (size < 8 || size > b.size() - from) break;
+        if (name.empty() || std::memcmp(b.data() + from + 4, name.data(), 4) == 0)
+            return std::vector<uint8_t>(b.begin() + long(from), b.begin() + long(from + size));
+        from += size;
+    }
+    return {};
+}
+
+// Four bytes of a decoder configuration as text, cut at a zero byte.
+std::string vendor_code(const std::vector<uint8_t>& b, size_t at)
+{
+    if (at + 4 > b.size()) return {};
+    std::string text(b.begin() + long(at), b.begin() + long(at + 4));
+    return text.substr(0, std::strlen(text.c_str()));
 }
 
 // The ES descriptor, decoder configuration and decoder-specific information of an esds atom.
@@ -53,6 +83,7 @@ void parse_esds(const std::vector<uint8_t>& b, const std::vector<uint8_t>& entry
 {
     if (b.size() < 14 || std::memcmp(b.data() + 4, "esds", 4) != 0) return;
     t.esdsFound = true;
+    const bool audio = t.trackKind & kTrackAudio;
     size_t at = 12;
     uint64_t esLength = b.size();
     if (u8(b, at) == 3) {
@@ -65,29 +96,50 @@ void parse_esds(const std::vector<uint8_t>& b, const std::vector<uint8_t>& entry
         if (flags & 0x40) at += 1 + u8(b, at);
         if (flags & 0x20) at += 2;
     }
-    if (u8(b, at) != 4) return;
-    at = skip_size_prefix(b, at + 1);
-    const uint64_t decoderConfigLength = u8(b, at);
-    if (decoderConfigLength < 1 || decoderConfigLength > esLength) return;
-    t.objectType = u8(b, at + 1);
-    if (t.objectType < 0xC0 && u8(b, at + 2) < 0xA0) {
-        t.maxBitrate = u32(b, at + 6);
-        t.avgBitrate = u32(b, at + 10);
-    }
-    at += 14;
-    if (u8(b, at) == 5) {
+    if (u8(b, at) == 4) {
         at = skip_size_prefix(b, at + 1);
-        const uint64_t length = u8(b, at);
-        if (length && (length <= decoderConfigLength || decoderConfigLength == 1) && t.trackKind == kTrackAudio) {
-            t.decoderSpecificFound = true;
-            t.audioObjectType = u8(b, at + 1) >> 3;
-            t.channelCount = (u8(b, at + 2) >> 3) & 0x0F;
+        const uint64_t decoderConfigLength = u8(b, at);
+        if (decoderConfigLength < 1 || decoderConfigLength > esLength) return;
+        t.objectType = u8(b, at + 1);
+        if (t.objectType < 0xC0 && u8(b, at + 2) < 0xA0) {
+            t.maxBitrate = u32(b, at + 6);
+            t.avgBitrate = u32(b, at + 10);
+        }
+        at += 14;
+        if (u8(b, at) == 5) {
+            at = skip_size_prefix(b, at + 1);
+            const uint64_t length = u8(b, at);
+            if (length && (length <= decoderConfigLength || decoderConfigLength == 1)) {
+                t.decoderSpecificFound = true;
+                static const uint8_t kVisualObjectSequence[4] = {0, 0, 1, 0xB0};
+                if (audio) {
+                    t.audioObjectType = u8(b, at + 1) >> 3;
+                    t.channelCount = (u8(b, at + 2) >> 3) & 0x0F;
+                } else if (at + 6 <= b.size() && std::memcmp(b.data() + at + 1, kVisualObjectSequence, 4) == 0) {
+                    t.visualProfile = b[at + 5];
+                }
+            }
         }
     }
-    if (t.channelCount == 0) t.channelCount = u16(entry, 24);
+    if (audio && t.channelCount == 0) t.channelCount = u16(entry, 24);
+    // The encoder's name follows the MPEG-4 Visual user-data start code.
+    for (size_t i = 25; i + 1 < b.size(); ++i) {
+        if (b[i] == 0x01 && b[i + 1] == 0xB2) {
+            const std::string text(b.begin() + long(i + 2), b.end());
+            t.encoderText = text.substr(0, std::strlen(text.c_str()));
+            break;
+        }
+    }
 }
 
 } // namespace
+
+size_t count_size_prefix(const std::vector<uint8_t>& b, size_t at)
+{
+    size_t n = 0;
+    while (at + n < b.size() && (b[at + n] == 0x80 || b[at + n] == 0x81 || b[at + n] == 0xFE)) ++n;
+    return n;
+}
 
 TrackDetails read_track_details(ToolState& s, int n)
 {
@@ -102,7 +154,7 @@ TrackDetails read_track_details(ToolState& s, int n)
     if (const auto b = atom("mdhd"); !b.empty()) t.trackLanguage = unpack_language(u16(b, u8(b, 8) ? 40 : 28));
     if (const auto b = atom("hdlr"); !b.empty()) {
         t.handlerType = u32(b, 16);
-        t.trackKind = t.handlerType == 0x736F756E ? kTrackAudio : t.handlerType == 0x76696465 ? kTrackVideo : 0;
+        t.trackKind = t.handlerType == fourcc("soun") ? kTrackAudio : t.handlerType == fourcc("vide") ? kTrackVideo : 0;
         if (b.size() > 34) {
             const size_t end = std::min<size_t>(b.size(), 32 + 99);
             t.handlerName.assign(b.begin() + 32, b.begin() + long(end));
@@ -111,26 +163,49 @@ TrackDetails read_track_details(ToolState& s, int n)
     }
     const auto stsd = atom("stsd");
     t.sampleEntryType = u32(stsd, 20);
-    // The first sample entry starts at 16.
-    const std::vector<uint8_t> entry = stsd.size() > 16 ? std::vector<uint8_t>(stsd.begin() + 16, stsd.end()) : std::vector<uint8_t>();
+    const std::string type = four_cc(t.sampleEntryType);
+    // The first sample entry starts at 16; its own boxes follow its header.
+    const std::vector<uint8_t> entry = child_box(stsd, 16);
+    size_t header = sample_entry_header_size(type);
+    if (header == 0) header = t.trackKind == kTrackVideo ? 86 : 36;
+    auto entry_box = [&](std::string_view name) { return child_box(entry, header, name); };
     if (t.trackKind == kTrackVideo) {
         t.pictureWidth = u16(entry, 32);
         t.pictureHeight = u16(entry, 34);
         t.macroblockCount = uint32_t(t.pictureWidth / 16) * uint32_t(t.pictureHeight / 16);
-        if (four_cc(t.sampleEntryType) == "avc1") {
-            const auto avcC = atom("avcC");
+        if (type == "avc1" || type == "drmi") {
+            const auto avcC = entry_box("avcC");
             t.avcConfigVersion = u8(avcC, 8);
             if (t.avcConfigVersion == 1) {
                 t.avcProfile = u8(avcC, 9);
                 t.avcLevel = u8(avcC, 11);
             }
+        } else if (type == "s263") {
+            const auto d263 = entry_box("d263");
+            t.encoderText = vendor_code(d263, 8);
+            t.avcLevel = u8(d263, 13);
+            t.avcProfile = u8(d263, 14);
         } else {
-            parse_esds(atom("esds"), entry, t);
-            if (!t.esdsFound) t.trackKind = kTrackOther;
+            parse_esds(entry_box("esds"), entry, t);
+            if (!t.esdsFound) t.trackKind = is_amr(type) ? kTrackAudio : kTrackOther;
         }
     } else if (t.trackKind == kTrackAudio) {
-        parse_esds(atom("esds"), entry, t);
-        if (!t.esdsFound) t.channelCount = u16(entry, 24);
+        if (is_amr(type)) {
+            const auto config = entry_box({}); // damr and its kin
+            t.encoderText = vendor_code(config, 8);
+            if (type != "sawp") t.amrModes = u16(config, 13);
+        } else if (type == "sevc" || type == "sqcp" || type == "ssmv") {
+            const char* config = type == "sevc" ? "devc" : type == "sqcp" ? "dqcp" : "dsmv";
+            t.encoderText = vendor_code(entry_box(config), 8);
+        } else {
+            parse_esds(entry_box("esds"), entry, t);
+            if (!t.esdsFound) t.channelCount = u16(entry, 24);
+        }
+    }
+    if (type.compare(0, 3, "drm") == 0) {
+        t.trackKind |= kTrackProtected;
+        const auto sinf = entry_box("sinf");
+        t.originalFormat = u32(child_box(sinf, 8, "frma"), 8);
     }
     if (const auto b = atom("stsz"); !b.empty()) {
         const uint32_t size = u32(b, 12);
@@ -143,96 +218,129 @@ TrackDetails read_track_details(ToolState& s, int n)
     return t;
 }
 
-std::string avc_profile_text(uint8_t profile, uint8_t level)
+std::string codec_details_text(uint8_t code, const TrackDetails& t, const MovieContext& movie)
 {
-    static const std::pair<uint8_t, const char*> profiles[] = {{66, "Baseline"}, {77, "Main"}, {88, "Extended"},
-        {100, "High"}, {110, "High 10"}, {122, "High 4:2:2"}, {144, "High 4:4:4"}};
-    char text[64];
-    std::snprintf(text, sizeof text, "  Unknown Profile: %u", unsigned(profile));
-    for (const auto& [value, name] : profiles)
-        if (value == profile) std::snprintf(text, sizeof text, "  AVC %s Profile", name);
-    std::string out = text;
-    switch (level) {
-    case 11: case 12: case 13: case 21: case 22: case 31: case 32: case 41: case 42: case 51:
-        std::snprintf(text, sizeof text, ",  Level %u.%u", level / 10u, level % 10u);
-        break;
-    case 10: case 20: case 30: case 40: case 50: std::snprintf(text, sizeof text, ",  Level %u", level / 10u); break;
-    case 0: text[0] = 0; break;
-    default: std::snprintf(text, sizeof text, ", Unknown level %u.%u", level / 10u, level % 10u); break;
-    }
-    return out + text;
-}
-
-std::string mpeg4_audio_text(uint8_t aot)
-{
-    static const char* const names[32] = {nullptr, "AAC Main", "AAC Low Complexity/LC", "AAC Scaleable Sample Rate/SSR",
-        "AAC Long Term Prediction", "AAC High Efficiency/HE", "AAC Scalable",
-        "AAC Transform domain Weighted INterleave Vector Quantization/TwinVQ", "AAC Code Excited Linear Predictive/CELP",
-        "AAC HVXC", nullptr, nullptr, "AAC TTSI", "AAC Main Synthesis", "AAC Wavetable Synthesis", "AAC General MIDI",
-        "AAC Algorithmic Synthesis & Audio FX", "AAC AAC Low Complexity/LC (+error recovery)", nullptr,
-        "AAC Long Term Prediction (+error recovery)", "AAC Scalable (+error recovery)",
-        "AAC Transform domain Weighted INterleave Vector Quantization/TwinVQ (+error recovery)",
-        "AAC Bit Sliced Arithmetic Coding/BSAC (+error recovery)", "AAC Low Delay/LD (+error recovery)",
-        "AAC Code Excited Linear Predictive/CELP (+error recovery)", "AAC HXVC (+error recovery)",
-        "AAC Harmonic and Individual Lines plus Noise/HILN (+error recovery)", "AAC Parametric (+error recovery)", nullptr,
-        nullptr, nullptr, nullptr};
     char text[160];
-    if (aot == 31) return "  MPEG-4 ALS Audio Lossless Coding";
-    if (aot < 32 && names[aot]) std::snprintf(text, sizeof text, "  MPEG-4 %s Profile", names[aot]);
-    else std::snprintf(text, sizeof text, "  MPEG-4 Unknown profile: 0x%X", unsigned(aot));
-    return text;
+    std::string out;
+    const std::string type = four_cc(t.sampleEntryType);
+    if (t.esdsFound) {
+        if (t.objectType == 0x20) {
+            out = "  MPEG-4 Visual " + mpeg4_visual_profile_text(movie.iods.present ? movie.iods.visual : t.visualProfile);
+        } else if (t.objectType == 0x40) {
+            out = mpeg4_audio_text(t.audioObjectType);
+        } else if (out = object_type_text(t.objectType); out.empty()) {
+            if (movie.iods.present && movie.iods.audio == 0xFE)
+                std::snprintf(text, sizeof text, "  Private user object: 0x%X", unsigned(t.objectType));
+            else
+                std::snprintf(text, sizeof text, "  Object Type Indicator: 0x%X  Description Ojbect Type ID: 0x%X\n",
+                    unsigned(t.objectType), unsigned(t.audioObjectType));
+            out = text;
+        }
+    } else {
+        const char* vendor = t.encoderText.c_str();
+        switch (code) {
+        case kCodecAvc: out = avc_profile_text(t.avcProfile, t.avcLevel); break;
+        case kCodecAmr:
+            if (type == "samr" || type == "sawb")
+                std::snprintf(text, sizeof text, "  AMR %s-Band. Modes: %s. Encoder vendor code: %s\n",
+                    type == "samr" ? "Narrow" : "Wide", amr_modes_text(t.amrModes).c_str(), vendor);
+            else if (type == "sawp")
+                std::snprintf(text, sizeof text, "  AMR Wide-Band WB+. Encoder vendor code: %s\n", vendor);
+            else
+                std::snprintf(text, sizeof text, "  AMR VBR Wide-Band. Encoder vendor code: %s\n", vendor);
+            out = text;
+            break;
+        case kCodecH263:
+            // The picture-size part ends the line.
+            if (t.avcProfile)
+                std::snprintf(text, sizeof text, "  H.263 Profile: %u, Level %u. Encoder vendor code: %s", unsigned(t.avcProfile),
+                    unsigned(t.avcLevel), vendor);
+            else
+                std::snprintf(text, sizeof text, "  H.263 Baseline Profile, Level %u. Encoder vendor code: %s",
+                    unsigned(t.avcLevel), vendor);
+            out = text;
+            break;
+        case kCodecEvrc:
+            std::snprintf(text, sizeof text, "  EVRC (Enhanced Variable Rate Coder). Encoder vendor code: %s\n", vendor);
+            out = text;
+            break;
+        case kCodecQcelp:
+            std::snprintf(text, sizeof text, "  QCELP (Qualcomm Code Excited Linear Prediction). Encoder vendor code: %s\n",
+                vendor);
+            out = text;
+            break;
+        case kCodecSmv: out = "\n"; break; // no codec text, but the line still ends
+        default: break;
+        }
+    }
+    if (code == kCodecAudio) {
+        std::snprintf(text, sizeof text, t.decoderSpecificFound ? "    channels: [%u]\n" : "    channels: (%u)\n",
+            unsigned(t.channelCount));
+        out += text;
+    }
+    return out;
 }
 
-void print_track_media(const TrackDetails& t, uint32_t movieTimeScale)
+void print_track_media(const TrackDetails& t, const MovieContext& movie)
 {
     // Durations and time scales come from the file: either may be 0.
-    const double seconds = movieTimeScale ? double(t.trackDuration) / movieTimeScale : 0.0;
+    const double seconds = movie.timeScale ? double(t.trackDuration) / movie.timeScale : 0.0;
     if (t.maxBitrate && t.avgBitrate) std::printf("     %.2f kbp/s", t.avgBitrate / 1000.0);
     else std::printf("     %.2lf* kbp/s", seconds > 0 ? double(t.sampleBytes) / seconds / 1000 * 8 : 0.0);
     std::printf("  %.3f sec", seconds);
-    const std::string entry = four_cc(t.sampleEntryType);
-    if (entry == "mp4a") {
-        if (t.esdsFound && t.objectType == 0x40) std::printf("%s", mpeg4_audio_text(t.audioObjectType).c_str());
-        else if (t.esdsFound) std::printf("  Object Type Indicator: 0x%X", unsigned(t.objectType));
-        std::printf(t.decoderSpecificFound ? "    channels: [%u]\n" : "    channels: (%u)\n", unsigned(t.channelCount));
-    } else if (entry == "avc1" && t.avcConfigVersion == 1) {
-        std::printf("%s", avc_profile_text(t.avcProfile, t.avcLevel).c_str());
-    } else if (entry == "alac") {
-        std::printf("  Apple Lossless    channels: [%u]\n", unsigned(t.channelCount));
-    } else {
-        std::printf("  (%u)\n", unsigned(t.trackKind));
-    }
-    if (t.trackKind == kTrackVideo) {
-        if ((t.esdsFound && t.objectType == 0x20) || t.avcConfigVersion == 1)
+    const std::string entry = four_cc(t.sampleEntryType), original = four_cc(t.originalFormat);
+    std::string line;
+    if (entry == "mp4a" || original == "mp4a") line = codec_details_text(kCodecAudio, t, movie);
+    else if (entry == "mp4v") line = codec_details_text(kCodecMpeg4Visual, t, movie);
+    else if ((entry == "avc1" || original == "avc1") && t.avcConfigVersion == 1) line = codec_details_text(kCodecAvc, t, movie);
+    else if (entry == "alac") line = "  Apple Lossless    channels: [" + std::to_string(t.channelCount) + "]\n";
+    else if (entry == "s263") line = codec_details_text(kCodecH263, t, movie);
+    else if (is_amr(entry)) line = codec_details_text(kCodecAmr, t, movie);
+    else if (entry == "sevc") line = codec_details_text(kCodecEvrc, t, movie);
+    else if (entry == "sqcp") line = codec_details_text(kCodecQcelp, t, movie);
+    else if (entry == "ssmv") line = codec_details_text(kCodecSmv, t, movie);
+    else line = codec_details_text(t.trackKind, t, movie) + "\n";
+    std::printf("%s", line.c_str());
+    if (t.trackKind & kTrackVideo) {
+        if ((t.esdsFound && t.objectType == 0x20) || t.avcConfigVersion == 1 || t.originalFormat)
             std::printf("  %ux%u  (%u macroblocks)\n", unsigned(t.pictureWidth), unsigned(t.pictureHeight), t.macroblockCount);
         else
             std::printf("\n");
     }
 }
 
-void print_track_rows(ToolState& s, uint32_t movieTimeScale, bool dates)
+bool mark_first_unprintable(std::string& text)
+{
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) {
+            c = 0x13;
+            return true;
+        }
+    }
+    return false;
+}
+
+void print_track_rows(ToolState& s, const MovieContext& movie, bool dates)
 {
     const int tracks = track_count_or_find(s, 0, {});
     std::printf("Low-level details. Total tracks: %u \n", unsigned(tracks));
     std::printf("Trk  Type  Handler                    Kind  Lang  Bytes\n");
     for (int n = 1; n <= tracks; ++n) {
         TrackDetails t = read_track_details(s, n);
-        // The first unprintable character of the name shows as 0x13.
-        bool marked = false;
-        for (char& c : t.handlerName) {
-            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) {
-                c = 0x13;
-                marked = true;
-                break;
-            }
-        }
+        const bool marked = mark_first_unprintable(t.handlerName);
         if (t.handlerName.empty()) t.handlerName = "[none listed]";
         std::printf("%u    %s  %s", unsigned(n), four_cc(t.handlerType).c_str(), t.handlerName.c_str());
         const size_t width = marked ? 26 : 25;
         if (t.handlerName.size() < width) std::printf("%s", std::string(width - t.handlerName.size(), ' ').c_str());
-        std::printf("  %s  %s   %llu\n", four_cc(t.sampleEntryType).c_str(), t.trackLanguage.c_str(),
+        std::printf("  %s  %s   %llu", four_cc(t.sampleEntryType).c_str(), t.trackLanguage.c_str(),
             (unsigned long long)t.sampleBytes);
-        if (t.trackKind == kTrackAudio || t.trackKind == kTrackVideo) print_track_media(t, movieTimeScale);
+        if (t.esdsFound && !t.encoderText.empty()) {
+            mark_first_unprintable(t.encoderText);
+            std::printf("   Encoder: %s", t.encoderText.c_str());
+        }
+        if (t.trackKind & kTrackProtected) std::printf(" (protected %s)", four_cc(t.originalFormat).c_str());
+        std::printf("\n");
+        if (t.trackKind & (kTrackAudio | kTrackVideo)) print_track_media(t, movie);
         if (dates) {
             std::printf("       Creation Date (UTC):     %s\n", mac_time_text(t.creationTime).c_str());
             std::printf("       Modification Date (UTC): %s\n", mac_time_text(t.modificationTime).c_str());

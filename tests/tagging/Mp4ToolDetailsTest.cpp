@@ -2,6 +2,7 @@
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Listing.h"
 #include "tagging/mp4_tool/MovieDetails.h"
+#include "tagging/mp4_tool/CodecNames.h"
 #include "tagging/mp4_tool/TrackDetails.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/TempDir.h"
@@ -51,8 +52,10 @@ TEST(MovieDetails, ZeroTimeScaleAndHugeTimes)
     ASSERT_TRUE(mvhd);
     file.replace(mvhd->offset + 12, 8, mp4::be64(~0ull));
     file.replace(mvhd->offset + 28, 4, mp4::be32(0));
-    const std::string text = details(file, kDetailsDates, true);
+    const std::string text = details(file, kDetailsDates | kDetailsTracks, true);
     EXPECT_EQ(text.rfind("Movie duration: 0.000 seconds (0:0.00) - 0.00* kbp/sec bitrate (*=approximate)\n", 0), 0u) << text;
+    // The track's line divides by the same time scale.
+    EXPECT_NE(text.find("\n     0.00* kbp/s  0.000 sec    channels: (2)\n"), std::string::npos) << text;
     EXPECT_FALSE(mac_time_text(~0ull).empty());
 }
 

@@ -126,6 +126,12 @@ TEST_F(EntryEditRun, BrandsReport)
             " Major Brand: 3gp7  -  version 5\n Compatible Brands: 3gp7\n Tagging schemes available:\n"
             "   3GP-style asset metadata allowed.\n   ID3 tags on ID32 atoms @ file/movie/track level allowed.\n"
                 + schemesTail},
+        // Motion JPEG 2000: the brand box follows the signature box.
+        {std::string("\0\0\0\x0CjP  \r\n\x87\n", 12) + mp4::box("ftyp", "mjp2" + mp4::be32(0) + "mjp2mp42")
+                + mp4::box("free", ""),
+            " Major Brand: mjp2  -  version 0\n Compatible Brands: mjp2 mp42\n Tagging schemes available:\n"
+            "   ID3 tags on ID32 atoms @ file/movie/track level allowed.\n"
+                + schemesTail},
         {"no brand box here", " Tagging schemes available:\n" + schemesTail},
     };
     for (const Case& c : cases) {

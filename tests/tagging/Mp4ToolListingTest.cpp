@@ -1,8 +1,10 @@
 #include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Listing.h"
+#include "tagging/mp4_tool/ListingHooks.h"
 #include "tagging/mp4_tool/Uuid.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
@@ -11,8 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vorn::test;
@@ -73,7 +80,7 @@ TEST_F(Listing, ItemsByKind)
         + item("xtra", 0, std::string(20, '\x01')) + item("covr", 13, jpeg)
         + mp4::box("covr", mp4::fullBox("data", 14, mp4::be32(0) + png) + mp4::fullBox("data", 0, mp4::be32(0) + "BMxx"));
     scan(with<mp4::TinyOptions>([&](auto& o) { o.extraItems = items; }));
-    EXPECT_EQ(output([&] { list_itunes_items(s, dir.file("x"), 1); }),
+    EXPECT_EQ(output([&] { list_itunes_items(s, dir.file("x"), false, 1); }),
         "Atom \"\xC2\xA9nam\" contains: Tiny\n"
         "Atom \"trkn\" contains: 5 of 12\n"
         "Atom \"disk\" contains: 2\n"
@@ -85,14 +92,27 @@ TEST_F(Listing, ItemsByKind)
         "Atom \"sfID\" contains: Japan (143462)\n"
         "Atom \"xtra\" contains: hex 0x01010101 01010101 01010101 01010101 01010101 \n"
         "Atom \"covr\" contains: 3 pieces of artwork\n");
-    const std::string extracted = output([&] { list_itunes_items(s, dir.file("x"), 20); });
+    const std::string extracted = output([&] { list_itunes_items(s, dir.file("x"), false, 20); });
     EXPECT_EQ(extracted, "Extracted artwork to file: " + dir.file("x_artwork_1.jpg") + "\nExtracted artwork to file: "
             + dir.file("x_artwork_2.png") + "\nExtracted artwork to file: " + dir.file("x_artwork_3") + "\n");
     EXPECT_EQ(readFile(dir.file("x_artwork_1.jpg")), jpeg);
     EXPECT_EQ(readFile(dir.file("x_artwork_2.png")), png);
     EXPECT_EQ(readFile(dir.file("x_artwork_3")), "BMxx");
     // Too long a base extracts nothing.
-    EXPECT_EQ(output([&] { list_itunes_items(s, dir.path().string() + "/" + std::string(1020, 'b'), 20); }), "");
+    EXPECT_EQ(output([&] { list_itunes_items(s, dir.path().string() + "/" + std::string(1020, 'b'), false, 20); }), "");
+}
+
+TEST_F(Listing, ShortNumberValuesReadAsZerosPastTheirEnd)
+{
+    const std::string items = item("trkn", 0, std::string("\0\0\0\x05", 4)) + item("disk", 0, "")
+        + item("gnre", 0, "\x11") + item("gnre", 0, std::string("\0\x11\0", 3));
+    scan(with<mp4::TinyOptions>([&](auto& o) { o.extraItems = items; }));
+    EXPECT_EQ(output([&] { list_itunes_items(s, "", false, 1); }),
+        "Atom \"\xC2\xA9nam\" contains: Tiny\n"
+        "Atom \"trkn\" contains: 5\n"
+        "Atom \"disk\" contains: 0\n"
+        "Atom \"gnre\" contains:  out of bound value - 4352\n"
+        "Atom \"gnre\" contains:  out of bound value - 17\n");
 }
 
 TEST_F(Listing, GenreOutOfBoundAndByteOrderMarkOnce)
@@ -100,9 +120,42 @@ TEST_F(Listing, GenreOutOfBoundAndByteOrderMarkOnce)
     scan(with<mp4::TinyOptions>([&](auto& o) { o.extraItems = item("gnre", 0, std::string("\0\0", 2)); }));
     output([&] { print_atom_table(s); });
     testing::internal::CaptureStdout();
-    list_itunes_items(s, "", 1);
+    list_itunes_items(s, "", false, 1);
     const std::string second = testing::internal::GetCapturedStdout();
     EXPECT_EQ(second, "Atom \"\xC2\xA9nam\" contains: Tiny\nAtom \"gnre\" contains:  out of bound value - 0\n");
+}
+
+// In a fresh process (the test program started again), the mark comes before the first listing
+// line and never again.
+TEST_F(Listing, ByteOrderMarkOncePerProcess)
+{
+    scan(mp4::TinyOptions{});
+    // The child runs this test again with a folder of its own: it writes to the parent's file,
+    // named in the environment it inherits, and removes its own folder.
+    const char* const kOut = "VORN_TEST_LISTING_OUT";
+    ::setenv(kOut, dir.file("listing.txt").c_str(), 0);
+    const std::string out = std::getenv(kOut);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::dup2(fd, 1) < 0) std::_Exit(2);
+            print_atom_table(s);
+            list_itunes_items(s, "", false, 1);
+            print_brands(dir.file("in.m4a"));
+            std::fflush(stdout);
+            std::error_code ignored;
+            fs::remove_all(dir.path(), ignored);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    ::unsetenv(kOut);
+    const std::string text = readFile(out);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF" "0  -  Atom \"ftyp\"", 0), 0u) << text.substr(0, 40);
+    EXPECT_EQ(text.find("\xEF\xBB\xBF", 3), std::string::npos);
+    EXPECT_NE(text.find("Atom \"\xC2\xA9nam\" contains: Tiny\n"), std::string::npos);
+    EXPECT_NE(text.find(" Major Brand: M4A "), std::string::npos);
 }
 
 TEST_F(Listing, AtomTreeAndTable)
@@ -136,6 +189,21 @@ TEST(ListingHelpers, DurationsAndSums)
     EXPECT_EQ(format_duration(3725.25), "01:02:05.25");
     EXPECT_EQ(format_duration(60), "01:0.00");
     EXPECT_EQ(format_duration(0.5), "0:0.50");
+    // Figures from a file: negative, not a number, or beyond any whole number of seconds.
+    EXPECT_EQ(format_duration(-3), "0:0.00");
+    EXPECT_EQ(format_duration(std::nan("")), "0:0.00");
+    EXPECT_FALSE(format_duration(1e300).empty());
+}
+
+TEST_F(Listing, ItemValueBoundedByTheFile)
+{
+    scan(mp4::TinyOptions{});
+    const int data = find_atom(s, "moov.udta.meta.ilst.\xA9nam.data", FindOptions{});
+    ASSERT_GE(data, 0);
+    EXPECT_EQ(output([&] { print_item_data(s, data); }), "Tiny\n");
+    // A length beyond the file (a table entry that no longer matches it) reads nothing.
+    s.atoms[size_t(data)].length = uint64_t(1) << 40;
+    EXPECT_EQ(output([&] { print_item_data(s, data); }), "\n");
 }
 
 TEST_F(Listing, SumOfAtomLengths)

@@ -1,5 +1,8 @@
-// libFuzzer target: the atom scan and the pre-write validation on arbitrary file contents.
+// libFuzzer target: the atom scan, the pre-write validation and the readers of the scanned table
+// (listings, padding figures, movie and track details) on arbitrary file contents.
 #include "tagging/mp4_tool/FileScan.h"
+#include "tagging/mp4_tool/Listing.h"
+#include "tagging/mp4_tool/MovieDetails.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(f);
     vorn::mp4_tool::ToolState s;
     vorn::mp4_tool::scan_file(s, g_path, size % 2 == 1);
-    if (!s.stopped()) vorn::mp4_tool::validate_atoms(s);
+    if (s.stopped() || s.atomCount() == 0) return 0;
+    vorn::mp4_tool::print_atom_tree(s);
+    vorn::mp4_tool::print_movie_details(s, vorn::mp4_tool::kDetailsTracks | vorn::mp4_tool::kDetailsDates);
+    vorn::mp4_tool::list_itunes_items(s, "", true, 1);
+    vorn::mp4_tool::list_all_user_data(s);
+    vorn::mp4_tool::validate_atoms(s);
     return 0;
 }
