@@ -488,7 +488,9 @@ void HVConverterWindowController::convertSelectedFiles()
     if (!writableCheck())
         return;
     labelAlert_->clear();
-    jobs_->convertFiles(choices_, selectedConvertlist());
+    const auto rows = selectedConvertlist();
+    if (jobs_->convertFiles(choices_, rows) == HVConverterJobs::Start::Started)
+        totalCount_ = rows.size();
 }
 
 void HVConverterWindowController::convertAllFiles()
@@ -496,7 +498,8 @@ void HVConverterWindowController::convertAllFiles()
     if (!writableCheck())
         return;
     labelAlert_->clear();
-    jobs_->convertFiles(choices_, std::nullopt);
+    if (jobs_->convertFiles(choices_, std::nullopt) == HVConverterJobs::Start::Started)
+        totalCount_ = globals_.convertList()->size();
 }
 
 void HVConverterWindowController::renameAllFiles()
