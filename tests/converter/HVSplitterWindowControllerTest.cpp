@@ -168,11 +168,12 @@ TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
 
     // A converter job on another work slot runs beside the split.
     const std::string other = dir.file("other");
+    writeWav(dir.file("other.wav"), 44100, 2, 30.0);
     std::atomic<int32_t> otherResult{1};
     std::thread job([&] {
         HVAVEncoder encoder(globals);
         encoder.setWorkSlot(3);
-        otherResult = encoder.convertWithFormat("FLAC12", dir.file("image.wav"), "16Bit", "192KHz", other, nullptr);
+        otherResult = encoder.convertWithFormat("FLAC12", dir.file("other.wav"), "16Bit", "44.1KHz", other, nullptr);
     });
 
     splitter->spliteFilesDefault();
@@ -184,7 +185,7 @@ TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
     EXPECT_FALSE(splitter->window()->isVisible());
     job.join();
     EXPECT_EQ(otherResult.load(), 0);
-    EXPECT_TRUE(fs::exists(other + "/image.flac"));
+    EXPECT_NEAR(probe(other + "/other.flac").seconds, 30.0, 0.1);
     EXPECT_FALSE(fs::exists(out + "/03. Three.flac"));
     EXPECT_TRUE(waitFor([this] { return splitter->labelInfo()->text() == "Finished"; }, 2000));
     EXPECT_EQ(splitter->btnCancel()->text(), "Close");
