@@ -216,6 +216,28 @@ TEST_F(ConverterWindowTest, BatchShowsRowsAndTotals)
     EXPECT_EQ(window->convertTable()->rowCount(), 0);
 }
 
+TEST_F(ConverterWindowTest, RenameCopiesEveryRow)
+{
+    window->comboOutput()->setCurrentText(QString::fromStdString(out));
+    addSources({"a.wav", "b.wav"});
+    window->doRenameAll();  // "Same as source file": nothing to do
+    EXPECT_FALSE(window->jobs().isRunning());
+    choose(window->comboFileFormat(), "ARTIST-TITLE");
+    window->doRenameAll();
+    EXPECT_EQ(window->btnRename()->text(), "Cancel");
+    EXPECT_TRUE(window->btnRename()->isEnabled());
+    EXPECT_FALSE(window->btnConvertAll()->isEnabled());
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(window->btnRename()->text(), "File Rename");
+    EXPECT_TRUE(window->btnConvertAll()->isEnabled());
+    EXPECT_EQ(window->labelMessage()->text(), "Total Song(s) : 2");
+    EXPECT_EQ(rowImage(0), "Encodedone");
+    EXPECT_EQ(rowImage(1), "Encodedone");
+    // Untagged sources keep their names.
+    EXPECT_TRUE(std::filesystem::exists(out + "/a.wav"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/b.wav"));
+}
+
 TEST_F(ConverterWindowTest, BusySlotsShowTheWaitingAlert)
 {
     window->comboOutput()->setCurrentText(QString::fromStdString(out));
