@@ -3,6 +3,7 @@
 #include "app/HVAlbumArtWindowController.h"
 #include "app/HVAppDelegate.h"
 #include "app/HVAppLanguage.h"
+#include "app/HVConverterWindows.h"
 #include "app/HVEQWindowController.h"
 #include "app/HVPlayerWindowController.h"
 #include "app/HVSacdIsoMounter.h"
@@ -117,6 +118,8 @@ HVWindowFactories productionFactories(HVAppDelegate*& delegate)
     factories.albumArtWindow = []() -> std::unique_ptr<HVAlbumArtWindowInterface> {
         return std::make_unique<HVAlbumArtWindowController>(HVGlobalData::theGlobalData());
     };
+    factories.converterWindow = makeConverterWindow;
+    factories.splitterWindow = makeSplitterWindow;
     return factories;
 }
 

@@ -48,6 +48,14 @@ constexpr std::array<DriverSlot, 5> kSlots = {{
     {av_4_encoder_main, av_4_encoder_cancel, av_4_encoder_reset_cancel},
 }};
 
+// One run at a time on each driver instance: the splitter's runs use instance 0 beside the
+// converter's pool, and an instance's state is not made for two runs.
+std::array<std::mutex, 5>& instanceLocks()
+{
+    static std::array<std::mutex, 5> locks;
+    return locks;
+}
+
 std::mutex& factoryMutex()
 {
     static std::mutex m;
@@ -165,11 +173,19 @@ int32_t HVAVEncoder::runEncode(const std::vector<std::string>& args, Progress ca
     if (workSlot_ < 0 || workSlot_ >= static_cast<int64_t>(kSlots.size()))
         return -2;
     const DriverSlot& slot = kSlots[static_cast<size_t>(workSlot_)];
-    slot.reset();
+    std::lock_guard<std::mutex> instance(instanceLocks()[static_cast<size_t>(workSlot_)]);
+    {
+        std::lock_guard<std::mutex> guard(runMutex_);
+        running_ = true;
+        slot.reset();
+    }
+    int32_t result = -1;
     // A cancel between the test above and the reset must still stop this run.
-    if (isCancel_.load())
-        return -1;
-    return slot.main(encodeIndex_, argv.argc(), argv.argv(), callback);
+    if (!isCancel_.load())
+        result = slot.main(encodeIndex_, argv.argc(), argv.argv(), callback);
+    std::lock_guard<std::mutex> guard(runMutex_);
+    running_ = false;
+    return result;
 }
 
 void HVAVEncoder::cancelEncode()
@@ -177,6 +193,15 @@ void HVAVEncoder::cancelEncode()
     isCancel_.store(true);
     for (const auto& slot : kSlots)
         slot.cancel();
+}
+
+void HVAVEncoder::cancelOwnRun()
+{
+    isCancel_.store(true);
+    std::lock_guard<std::mutex> guard(runMutex_);
+    // Only while this object's run holds the instance: another job's run is left alone.
+    if (running_ && workSlot_ >= 0 && workSlot_ < static_cast<int64_t>(kSlots.size()))
+        kSlots[static_cast<size_t>(workSlot_)].cancel();
 }
 
 bool HVAVEncoder::checkOutputFolder(const std::string& folder)

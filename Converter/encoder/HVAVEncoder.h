@@ -54,6 +54,8 @@ public:
     int32_t runEncode(const std::vector<std::string>& args, Progress callback);
     // Stops every driver instance; every later run of this object returns -1.
     void cancelEncode();
+    // Stops only this object's run (when one is under way); every later run returns -1.
+    void cancelOwnRun();
     bool isCancelled() const { return isCancel_.load(); }
 
     bool checkOutputFolder(const std::string& folder);
@@ -112,5 +114,7 @@ private:
     int64_t workSlot_ = 0;
     std::string lastOutput_;
     std::mutex lock_;
+    std::mutex runMutex_;  // guards running_ against cancelOwnRun
+    bool running_ = false;
     std::shared_ptr<platform::Sleeper> sleeper_;
 };

@@ -20,6 +20,10 @@
         <translation>Programm</translation>
     </message>
     <message>
+        <source>Audio Codec &amp; Format</source>
+        <translation>Audiocodec und Format</translation>
+    </message>
+    <message>
         <source>Audio Devices</source>
         <translation>Audiogeräte</translation>
     </message>
@@ -42,6 +46,10 @@
     <message>
         <source>Avoid entering screen saver mode during music playback</source>
         <translation>Während der Wiedergabe keinen Bildschirmschoner starten</translation>
+    </message>
+    <message>
+        <source>Canceling conversion job</source>
+        <translation>Konvertierung wird abgebrochen</translation>
     </message>
     <message>
         <source>Changed entering screen saver mode setting.</source>
@@ -68,8 +76,24 @@
         <translation>Steuerung</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>Konvertieren</translation>
+    </message>
+    <message>
+        <source>Convert All</source>
+        <translation>Alle konvertieren</translation>
+    </message>
+    <message>
+        <source>Convert Selected</source>
+        <translation>Auswahl konvertieren</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>Ausgewählte Dateien konvertieren</translation>
+    </message>
+    <message>
+        <source>Converting Song</source>
+        <translation>Konvertiere Titel</translation>
     </message>
     <message>
         <source>Cross Fade Time</source>
@@ -82,6 +106,10 @@
     <message>
         <source>DAC sample rate control by song's sample rate</source>
         <translation>DAC-Abtastrate nach der Abtastrate des Titels steuern</translation>
+    </message>
+    <message>
+        <source>Default Format</source>
+        <translation>Standardformat</translation>
     </message>
     <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
@@ -104,8 +132,24 @@
         <translation>Ablage</translation>
     </message>
     <message>
+        <source>File Read/write error</source>
+        <translation>Lese-/Schreibfehler</translation>
+    </message>
+    <message>
+        <source>File Rename</source>
+        <translation>Dateien umbenennen</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
         <source>Forced Pregain when playing a DSD file.</source>
         <translation>Vorverstärkung beim Abspielen von DSD-Dateien</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
     </message>
     <message>
         <source>Format Converter</source>
@@ -172,6 +216,10 @@
         <translation>Weitere Informationen</translation>
     </message>
     <message>
+        <source>Multi Tasking</source>
+        <translation>Gleichzeitige Aufträge</translation>
+    </message>
+    <message>
         <source>Mute</source>
         <translation>Stumm</translation>
     </message>
@@ -196,6 +244,18 @@
         <translation>Ausgabe</translation>
     </message>
     <message>
+        <source>Output Directory</source>
+        <translation>Ausgabeordner</translation>
+    </message>
+    <message>
+        <source>Output File Name Format</source>
+        <translation>Format der Dateinamen</translation>
+    </message>
+    <message>
+        <source>Output Location &amp; File Name</source>
+        <translation>Ausgabeort und Dateiname</translation>
+    </message>
+    <message>
         <source>Over Sampling Filter</source>
         <translation>Oversampling-Filter</translation>
     </message>
@@ -218,6 +278,14 @@
     <message>
         <source>Playlist</source>
         <translation>Wiedergabeliste</translation>
+    </message>
+    <message>
+        <source>Please wait for the remain conversion progress to complete.</source>
+        <translation>Bitte warten, bis die übrigen Konvertierungen beendet sind.</translation>
+    </message>
+    <message>
+        <source>Please wait until the current split has finished.</source>
+        <translation>Bitte warten, bis die laufende Teilung beendet ist.</translation>
     </message>
     <message>
         <source>Preferences</source>
@@ -248,6 +316,18 @@
         <translation>Wiedergabeliste aktualisieren</translation>
     </message>
     <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Remove All</source>
+        <translation>Alle entfernen</translation>
+    </message>
+    <message>
+        <source>Remove Done</source>
+        <translation>Fertige entfernen</translation>
+    </message>
+    <message>
         <source>Repeat All</source>
         <translation>Alle wiederholen</translation>
     </message>
@@ -260,8 +340,20 @@
         <translation>Standardeinstellungen wiederherstellen</translation>
     </message>
     <message>
+        <source>Same as source file</source>
+        <translation>Wie die Quelldatei</translation>
+    </message>
+    <message>
+        <source>Sampling Format</source>
+        <translation>Abtastformat</translation>
+    </message>
+    <message>
         <source>Sandbox Permisson</source>
         <translation>Ordnerzugriff</translation>
+    </message>
+    <message>
+        <source>Save to Same Folder As Source</source>
+        <translation>Im Ordner der Quelle speichern</translation>
     </message>
     <message>
         <source>Search</source>
@@ -300,12 +392,24 @@
         <translation>Wählen Sie den Zielordner für die konvertierten Musikdateien.</translation>
     </message>
     <message>
+        <source>Selected Song(s)</source>
+        <translation>Ausgewählte Titel</translation>
+    </message>
+    <message>
+        <source>Set As Default Format</source>
+        <translation>Als Standardformat festlegen</translation>
+    </message>
+    <message>
         <source>Show Album Art</source>
         <translation>Albumcover einblenden</translation>
     </message>
     <message>
         <source>Show Equalizer</source>
         <translation>Equalizer einblenden</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Im Dateimanager zeigen</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -344,6 +448,14 @@
         <translation>Spanisch</translation>
     </message>
     <message>
+        <source>Splitting SACD ISO file to each tracks. Track files will be saved same folder as the ISO file</source>
+        <translation>Die SACD-ISO-Datei wird in einzelne Titel geteilt. Die Titeldateien werden im gewählten Ordner gespeichert.</translation>
+    </message>
+    <message>
+        <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
+        <translation>Die CD-Datei wird in einzelne Titel geteilt. Die Titeldateien werden im gewählten Ordner gespeichert.</translation>
+    </message>
+    <message>
         <source>System Default Device</source>
         <translation>Standardgerät des Systems</translation>
     </message>
@@ -358,6 +470,14 @@
     <message>
         <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
         <translation>Die Bildschirmschoner-Einstellung wurde geändert. Starten Sie Vorn Player neu, damit sie gilt.</translation>
+    </message>
+    <message>
+        <source>The splitter is still running.</source>
+        <translation>Die Teilung läuft noch.</translation>
+    </message>
+    <message>
+        <source>Total Song(s)</source>
+        <translation>Titel insgesamt</translation>
     </message>
     <message>
         <source>Vorn Player</source>
@@ -486,6 +606,10 @@
     <message>
         <source>The file can not be played.</source>
         <translation>Die Datei kann nicht abgespielt werden.</translation>
+    </message>
+    <message>
+        <source>You can change it on the Vorn Converter Window.</source>
+        <translation>Änderbar im Fenster von Vorn Converter.</translation>
     </message>
     <message>
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>

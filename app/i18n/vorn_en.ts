@@ -20,6 +20,10 @@
         <translation>Application</translation>
     </message>
     <message>
+        <source>Audio Codec &amp; Format</source>
+        <translation>Audio Codec &amp; Format</translation>
+    </message>
+    <message>
         <source>Audio Devices</source>
         <translation>Audio Devices</translation>
     </message>
@@ -42,6 +46,10 @@
     <message>
         <source>Avoid entering screen saver mode during music playback</source>
         <translation>Avoid entering screen saver mode during music playback</translation>
+    </message>
+    <message>
+        <source>Canceling conversion job</source>
+        <translation>Canceling conversion job</translation>
     </message>
     <message>
         <source>Changed entering screen saver mode setting.</source>
@@ -68,8 +76,24 @@
         <translation>Controls</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>Convert</translation>
+    </message>
+    <message>
+        <source>Convert All</source>
+        <translation>Convert All</translation>
+    </message>
+    <message>
+        <source>Convert Selected</source>
+        <translation>Convert Selected</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>Convert Selected Files</translation>
+    </message>
+    <message>
+        <source>Converting Song</source>
+        <translation>Converting Song</translation>
     </message>
     <message>
         <source>Cross Fade Time</source>
@@ -82,6 +106,10 @@
     <message>
         <source>DAC sample rate control by song's sample rate</source>
         <translation>DAC sample rate control by song's sample rate</translation>
+    </message>
+    <message>
+        <source>Default Format</source>
+        <translation>Default Format</translation>
     </message>
     <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
@@ -104,8 +132,24 @@
         <translation>File</translation>
     </message>
     <message>
+        <source>File Read/write error</source>
+        <translation>File Read/write error</translation>
+    </message>
+    <message>
+        <source>File Rename</source>
+        <translation>File Rename</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
         <source>Forced Pregain when playing a DSD file.</source>
         <translation>Forced Pregain when playing a DSD file.</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
     </message>
     <message>
         <source>Format Converter</source>
@@ -172,6 +216,10 @@
         <translation>More Information</translation>
     </message>
     <message>
+        <source>Multi Tasking</source>
+        <translation>Multi Tasking</translation>
+    </message>
+    <message>
         <source>Mute</source>
         <translation>Mute</translation>
     </message>
@@ -196,6 +244,18 @@
         <translation>Output</translation>
     </message>
     <message>
+        <source>Output Directory</source>
+        <translation>Output Directory</translation>
+    </message>
+    <message>
+        <source>Output File Name Format</source>
+        <translation>Output File Name Format</translation>
+    </message>
+    <message>
+        <source>Output Location &amp; File Name</source>
+        <translation>Output Location &amp; File Name</translation>
+    </message>
+    <message>
         <source>Over Sampling Filter</source>
         <translation>Over Sampling Filter</translation>
     </message>
@@ -218,6 +278,14 @@
     <message>
         <source>Playlist</source>
         <translation>Playlist</translation>
+    </message>
+    <message>
+        <source>Please wait for the remain conversion progress to complete.</source>
+        <translation>Please wait for the remain conversion progress to complete.</translation>
+    </message>
+    <message>
+        <source>Please wait until the current split has finished.</source>
+        <translation>Please wait until the current split has finished.</translation>
     </message>
     <message>
         <source>Preferences</source>
@@ -248,6 +316,18 @@
         <translation>Refresh Playlist</translation>
     </message>
     <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Remove All</source>
+        <translation>Remove All</translation>
+    </message>
+    <message>
+        <source>Remove Done</source>
+        <translation>Remove Done</translation>
+    </message>
+    <message>
         <source>Repeat All</source>
         <translation>Repeat All</translation>
     </message>
@@ -260,8 +340,20 @@
         <translation>Restore Default Settings</translation>
     </message>
     <message>
+        <source>Same as source file</source>
+        <translation>Same as source file</translation>
+    </message>
+    <message>
+        <source>Sampling Format</source>
+        <translation>Sampling Format</translation>
+    </message>
+    <message>
         <source>Sandbox Permisson</source>
         <translation>Sandbox Permisson</translation>
+    </message>
+    <message>
+        <source>Save to Same Folder As Source</source>
+        <translation>Save to Same Folder As Source</translation>
     </message>
     <message>
         <source>Search</source>
@@ -300,12 +392,24 @@
         <translation>Select Output Directory for Converted Music Files.</translation>
     </message>
     <message>
+        <source>Selected Song(s)</source>
+        <translation>Selected Song(s)</translation>
+    </message>
+    <message>
+        <source>Set As Default Format</source>
+        <translation>Set As Default Format</translation>
+    </message>
+    <message>
         <source>Show Album Art</source>
         <translation>Show Album Art</translation>
     </message>
     <message>
         <source>Show Equalizer</source>
         <translation>Show Equalizer</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Show in Finder</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -344,6 +448,14 @@
         <translation>Spanish</translation>
     </message>
     <message>
+        <source>Splitting SACD ISO file to each tracks. Track files will be saved same folder as the ISO file</source>
+        <translation>Splitting SACD ISO file to each tracks. Track files will be saved same folder as the ISO file</translation>
+    </message>
+    <message>
+        <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
+        <translation>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</translation>
+    </message>
+    <message>
         <source>System Default Device</source>
         <translation>System Default Device</translation>
     </message>
@@ -358,6 +470,14 @@
     <message>
         <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
         <translation>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</translation>
+    </message>
+    <message>
+        <source>The splitter is still running.</source>
+        <translation>The splitter is still running.</translation>
+    </message>
+    <message>
+        <source>Total Song(s)</source>
+        <translation>Total Song(s)</translation>
     </message>
     <message>
         <source>Vorn Player</source>
@@ -486,6 +606,10 @@
     <message>
         <source>The file can not be played.</source>
         <translation>The file can not be played.</translation>
+    </message>
+    <message>
+        <source>You can change it on the Vorn Converter Window.</source>
+        <translation>You can change it on the Vorn Converter Window.</translation>
     </message>
     <message>
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>

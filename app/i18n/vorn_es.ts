@@ -20,6 +20,10 @@
         <translation>Aplicación</translation>
     </message>
     <message>
+        <source>Audio Codec &amp; Format</source>
+        <translation>Códec de audio y formato</translation>
+    </message>
+    <message>
         <source>Audio Devices</source>
         <translation>Dispositivos de audio</translation>
     </message>
@@ -42,6 +46,10 @@
     <message>
         <source>Avoid entering screen saver mode during music playback</source>
         <translation>Evitar el salvapantallas durante la reproducción</translation>
+    </message>
+    <message>
+        <source>Canceling conversion job</source>
+        <translation>Cancelando la conversión</translation>
     </message>
     <message>
         <source>Changed entering screen saver mode setting.</source>
@@ -68,8 +76,24 @@
         <translation>Controles</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>Convertir</translation>
+    </message>
+    <message>
+        <source>Convert All</source>
+        <translation>Convertir todo</translation>
+    </message>
+    <message>
+        <source>Convert Selected</source>
+        <translation>Convertir selección</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>Convertir los archivos seleccionados</translation>
+    </message>
+    <message>
+        <source>Converting Song</source>
+        <translation>Convirtiendo canción</translation>
     </message>
     <message>
         <source>Cross Fade Time</source>
@@ -82,6 +106,10 @@
     <message>
         <source>DAC sample rate control by song's sample rate</source>
         <translation>Frecuencia del DAC según la frecuencia de la canción</translation>
+    </message>
+    <message>
+        <source>Default Format</source>
+        <translation>Formato predeterminado</translation>
     </message>
     <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
@@ -104,8 +132,24 @@
         <translation>Archivo</translation>
     </message>
     <message>
+        <source>File Read/write error</source>
+        <translation>Error de lectura/escritura</translation>
+    </message>
+    <message>
+        <source>File Rename</source>
+        <translation>Renombrar archivos</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Terminado</translation>
+    </message>
+    <message>
         <source>Forced Pregain when playing a DSD file.</source>
         <translation>Preganancia forzada al reproducir archivos DSD</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Formato</translation>
     </message>
     <message>
         <source>Format Converter</source>
@@ -172,6 +216,10 @@
         <translation>Más información</translation>
     </message>
     <message>
+        <source>Multi Tasking</source>
+        <translation>Tareas simultáneas</translation>
+    </message>
+    <message>
         <source>Mute</source>
         <translation>Silencio</translation>
     </message>
@@ -196,6 +244,18 @@
         <translation>Salida</translation>
     </message>
     <message>
+        <source>Output Directory</source>
+        <translation>Carpeta de salida</translation>
+    </message>
+    <message>
+        <source>Output File Name Format</source>
+        <translation>Formato del nombre de archivo</translation>
+    </message>
+    <message>
+        <source>Output Location &amp; File Name</source>
+        <translation>Ubicación de salida y nombre de archivo</translation>
+    </message>
+    <message>
         <source>Over Sampling Filter</source>
         <translation>Filtro de sobremuestreo</translation>
     </message>
@@ -218,6 +278,14 @@
     <message>
         <source>Playlist</source>
         <translation>Lista de reproducción</translation>
+    </message>
+    <message>
+        <source>Please wait for the remain conversion progress to complete.</source>
+        <translation>Espere a que terminen las conversiones restantes.</translation>
+    </message>
+    <message>
+        <source>Please wait until the current split has finished.</source>
+        <translation>Espere a que termine la división actual.</translation>
     </message>
     <message>
         <source>Preferences</source>
@@ -248,6 +316,18 @@
         <translation>Actualizar la lista</translation>
     </message>
     <message>
+        <source>Remove</source>
+        <translation>Quitar</translation>
+    </message>
+    <message>
+        <source>Remove All</source>
+        <translation>Quitar todo</translation>
+    </message>
+    <message>
+        <source>Remove Done</source>
+        <translation>Quitar terminados</translation>
+    </message>
+    <message>
         <source>Repeat All</source>
         <translation>Repetir todo</translation>
     </message>
@@ -260,8 +340,20 @@
         <translation>Restaurar ajustes predeterminados</translation>
     </message>
     <message>
+        <source>Same as source file</source>
+        <translation>Igual que el archivo de origen</translation>
+    </message>
+    <message>
+        <source>Sampling Format</source>
+        <translation>Formato de muestreo</translation>
+    </message>
+    <message>
         <source>Sandbox Permisson</source>
         <translation>Permiso de acceso a la carpeta</translation>
+    </message>
+    <message>
+        <source>Save to Same Folder As Source</source>
+        <translation>Guardar en la carpeta de origen</translation>
     </message>
     <message>
         <source>Search</source>
@@ -300,12 +392,24 @@
         <translation>Seleccione la carpeta de destino de los archivos convertidos.</translation>
     </message>
     <message>
+        <source>Selected Song(s)</source>
+        <translation>Canciones seleccionadas</translation>
+    </message>
+    <message>
+        <source>Set As Default Format</source>
+        <translation>Establecer como formato predeterminado</translation>
+    </message>
+    <message>
         <source>Show Album Art</source>
         <translation>Mostrar portada</translation>
     </message>
     <message>
         <source>Show Equalizer</source>
         <translation>Mostrar ecualizador</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Mostrar en el gestor de archivos</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -344,6 +448,14 @@
         <translation>Español</translation>
     </message>
     <message>
+        <source>Splitting SACD ISO file to each tracks. Track files will be saved same folder as the ISO file</source>
+        <translation>Dividiendo el archivo ISO SACD en pistas. Los archivos se guardarán en la carpeta elegida.</translation>
+    </message>
+    <message>
+        <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
+        <translation>Dividiendo el archivo del CD en pistas. Los archivos se guardarán en la carpeta elegida.</translation>
+    </message>
+    <message>
         <source>System Default Device</source>
         <translation>Dispositivo predeterminado del sistema</translation>
     </message>
@@ -358,6 +470,14 @@
     <message>
         <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
         <translation>Se cambió el ajuste del salvapantallas. Reinicie Vorn Player para aplicarlo.</translation>
+    </message>
+    <message>
+        <source>The splitter is still running.</source>
+        <translation>La división sigue en curso.</translation>
+    </message>
+    <message>
+        <source>Total Song(s)</source>
+        <translation>Total de canciones</translation>
     </message>
     <message>
         <source>Vorn Player</source>
@@ -486,6 +606,10 @@
     <message>
         <source>The file can not be played.</source>
         <translation>No se puede reproducir el archivo.</translation>
+    </message>
+    <message>
+        <source>You can change it on the Vorn Converter Window.</source>
+        <translation>Puede cambiarlo en la ventana de Vorn Converter.</translation>
     </message>
     <message>
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>

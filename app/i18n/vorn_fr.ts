@@ -20,6 +20,10 @@
         <translation>Application</translation>
     </message>
     <message>
+        <source>Audio Codec &amp; Format</source>
+        <translation>Codec audio et format</translation>
+    </message>
+    <message>
         <source>Audio Devices</source>
         <translation>Périphériques audio</translation>
     </message>
@@ -42,6 +46,10 @@
     <message>
         <source>Avoid entering screen saver mode during music playback</source>
         <translation>Empêcher l'économiseur d'écran pendant la lecture</translation>
+    </message>
+    <message>
+        <source>Canceling conversion job</source>
+        <translation>Annulation de la conversion</translation>
     </message>
     <message>
         <source>Changed entering screen saver mode setting.</source>
@@ -68,8 +76,24 @@
         <translation>Commandes</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>Convertir</translation>
+    </message>
+    <message>
+        <source>Convert All</source>
+        <translation>Tout convertir</translation>
+    </message>
+    <message>
+        <source>Convert Selected</source>
+        <translation>Convertir la sélection</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>Convertir les fichiers choisis</translation>
+    </message>
+    <message>
+        <source>Converting Song</source>
+        <translation>Conversion du morceau</translation>
     </message>
     <message>
         <source>Cross Fade Time</source>
@@ -82,6 +106,10 @@
     <message>
         <source>DAC sample rate control by song's sample rate</source>
         <translation>Fréquence du DAC réglée sur celle du morceau</translation>
+    </message>
+    <message>
+        <source>Default Format</source>
+        <translation>Format par défaut</translation>
     </message>
     <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
@@ -104,8 +132,24 @@
         <translation>Fichier</translation>
     </message>
     <message>
+        <source>File Read/write error</source>
+        <translation>Erreur de lecture/écriture</translation>
+    </message>
+    <message>
+        <source>File Rename</source>
+        <translation>Renommer les fichiers</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
         <source>Forced Pregain when playing a DSD file.</source>
         <translation>Pré-gain forcé pour la lecture des fichiers DSD</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
     </message>
     <message>
         <source>Format Converter</source>
@@ -172,6 +216,10 @@
         <translation>En savoir plus</translation>
     </message>
     <message>
+        <source>Multi Tasking</source>
+        <translation>Tâches simultanées</translation>
+    </message>
+    <message>
         <source>Mute</source>
         <translation>Muet</translation>
     </message>
@@ -196,6 +244,18 @@
         <translation>Sortie</translation>
     </message>
     <message>
+        <source>Output Directory</source>
+        <translation>Dossier de sortie</translation>
+    </message>
+    <message>
+        <source>Output File Name Format</source>
+        <translation>Format des noms de fichier</translation>
+    </message>
+    <message>
+        <source>Output Location &amp; File Name</source>
+        <translation>Emplacement de sortie et nom de fichier</translation>
+    </message>
+    <message>
         <source>Over Sampling Filter</source>
         <translation>Filtre de suréchantillonnage</translation>
     </message>
@@ -218,6 +278,14 @@
     <message>
         <source>Playlist</source>
         <translation>Liste de lecture</translation>
+    </message>
+    <message>
+        <source>Please wait for the remain conversion progress to complete.</source>
+        <translation>Veuillez attendre la fin des conversions en cours.</translation>
+    </message>
+    <message>
+        <source>Please wait until the current split has finished.</source>
+        <translation>Veuillez attendre la fin du découpage en cours.</translation>
     </message>
     <message>
         <source>Preferences</source>
@@ -248,6 +316,18 @@
         <translation>Actualiser la liste</translation>
     </message>
     <message>
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message>
+        <source>Remove All</source>
+        <translation>Tout retirer</translation>
+    </message>
+    <message>
+        <source>Remove Done</source>
+        <translation>Retirer les terminés</translation>
+    </message>
+    <message>
         <source>Repeat All</source>
         <translation>Tout répéter</translation>
     </message>
@@ -260,8 +340,20 @@
         <translation>Rétablir les réglages par défaut</translation>
     </message>
     <message>
+        <source>Same as source file</source>
+        <translation>Comme le fichier source</translation>
+    </message>
+    <message>
+        <source>Sampling Format</source>
+        <translation>Format d’échantillonnage</translation>
+    </message>
+    <message>
         <source>Sandbox Permisson</source>
         <translation>Autorisation d'accès au dossier</translation>
+    </message>
+    <message>
+        <source>Save to Same Folder As Source</source>
+        <translation>Enregistrer dans le dossier de la source</translation>
     </message>
     <message>
         <source>Search</source>
@@ -300,12 +392,24 @@
         <translation>Choisissez le dossier de destination des fichiers convertis.</translation>
     </message>
     <message>
+        <source>Selected Song(s)</source>
+        <translation>Morceaux sélectionnés</translation>
+    </message>
+    <message>
+        <source>Set As Default Format</source>
+        <translation>Définir comme format par défaut</translation>
+    </message>
+    <message>
         <source>Show Album Art</source>
         <translation>Afficher la pochette</translation>
     </message>
     <message>
         <source>Show Equalizer</source>
         <translation>Afficher l'égaliseur</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Afficher dans le gestionnaire de fichiers</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -344,6 +448,14 @@
         <translation>Espagnol</translation>
     </message>
     <message>
+        <source>Splitting SACD ISO file to each tracks. Track files will be saved same folder as the ISO file</source>
+        <translation>Découpage du fichier ISO SACD en pistes. Les fichiers des pistes sont enregistrés dans le dossier choisi.</translation>
+    </message>
+    <message>
+        <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
+        <translation>Découpage du fichier CD en pistes. Les fichiers des pistes sont enregistrés dans le dossier choisi.</translation>
+    </message>
+    <message>
         <source>System Default Device</source>
         <translation>Périphérique par défaut du système</translation>
     </message>
@@ -358,6 +470,14 @@
     <message>
         <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
         <translation>Le réglage de l'économiseur d'écran a été modifié. Redémarrez Vorn Player pour l'appliquer.</translation>
+    </message>
+    <message>
+        <source>The splitter is still running.</source>
+        <translation>Le découpage est encore en cours.</translation>
+    </message>
+    <message>
+        <source>Total Song(s)</source>
+        <translation>Total des morceaux</translation>
     </message>
     <message>
         <source>Vorn Player</source>
@@ -486,6 +606,10 @@
     <message>
         <source>The file can not be played.</source>
         <translation>Le fichier ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>You can change it on the Vorn Converter Window.</source>
+        <translation>Modifiable dans la fenêtre de Vorn Converter.</translation>
     </message>
     <message>
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>

@@ -20,6 +20,10 @@
         <translation>アプリケーション</translation>
     </message>
     <message>
+        <source>Audio Codec &amp; Format</source>
+        <translation>オーディオコーデックと形式</translation>
+    </message>
+    <message>
         <source>Audio Devices</source>
         <translation>オーディオ装置</translation>
     </message>
@@ -42,6 +46,10 @@
     <message>
         <source>Avoid entering screen saver mode during music playback</source>
         <translation>音楽再生中はスクリーンセーバーを起動しない</translation>
+    </message>
+    <message>
+        <source>Canceling conversion job</source>
+        <translation>変換を中止しています</translation>
     </message>
     <message>
         <source>Changed entering screen saver mode setting.</source>
@@ -68,8 +76,24 @@
         <translation>コントロール</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>変換</translation>
+    </message>
+    <message>
+        <source>Convert All</source>
+        <translation>すべて変換</translation>
+    </message>
+    <message>
+        <source>Convert Selected</source>
+        <translation>選択項目を変換</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>選択したファイルを変換</translation>
+    </message>
+    <message>
+        <source>Converting Song</source>
+        <translation>変換中の曲</translation>
     </message>
     <message>
         <source>Cross Fade Time</source>
@@ -82,6 +106,10 @@
     <message>
         <source>DAC sample rate control by song's sample rate</source>
         <translation>曲のサンプルレートに合わせて DAC のサンプルレートを制御</translation>
+    </message>
+    <message>
+        <source>Default Format</source>
+        <translation>デフォルトの形式</translation>
     </message>
     <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
@@ -104,8 +132,24 @@
         <translation>ファイル</translation>
     </message>
     <message>
+        <source>File Read/write error</source>
+        <translation>ファイル読み書きエラー</translation>
+    </message>
+    <message>
+        <source>File Rename</source>
+        <translation>ファイル名変更</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>完了</translation>
+    </message>
+    <message>
         <source>Forced Pregain when playing a DSD file.</source>
         <translation>DSD ファイル再生時にプリゲインを適用</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>フォーマット</translation>
     </message>
     <message>
         <source>Format Converter</source>
@@ -172,6 +216,10 @@
         <translation>詳しい情報</translation>
     </message>
     <message>
+        <source>Multi Tasking</source>
+        <translation>同時処理</translation>
+    </message>
+    <message>
         <source>Mute</source>
         <translation>消音</translation>
     </message>
@@ -196,6 +244,18 @@
         <translation>出力</translation>
     </message>
     <message>
+        <source>Output Directory</source>
+        <translation>出力フォルダ</translation>
+    </message>
+    <message>
+        <source>Output File Name Format</source>
+        <translation>出力ファイル名の形式</translation>
+    </message>
+    <message>
+        <source>Output Location &amp; File Name</source>
+        <translation>出力先とファイル名</translation>
+    </message>
+    <message>
         <source>Over Sampling Filter</source>
         <translation>オーバーサンプリングフィルタ</translation>
     </message>
@@ -218,6 +278,14 @@
     <message>
         <source>Playlist</source>
         <translation>プレイリスト</translation>
+    </message>
+    <message>
+        <source>Please wait for the remain conversion progress to complete.</source>
+        <translation>残りの変換が終わるまでお待ちください。</translation>
+    </message>
+    <message>
+        <source>Please wait until the current split has finished.</source>
+        <translation>現在の分割が終わるまでお待ちください。</translation>
     </message>
     <message>
         <source>Preferences</source>
@@ -248,6 +316,18 @@
         <translation>プレイリストを更新</translation>
     </message>
     <message>
+        <source>Remove</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Remove All</source>
+        <translation>すべて削除</translation>
+    </message>
+    <message>
+        <source>Remove Done</source>
+        <translation>完了分を削除</translation>
+    </message>
+    <message>
         <source>Repeat All</source>
         <translation>全曲リピート</translation>
     </message>
@@ -260,8 +340,20 @@
         <translation>初期設定に戻す</translation>
     </message>
     <message>
+        <source>Same as source file</source>
+        <translation>元ファイルと同じ</translation>
+    </message>
+    <message>
+        <source>Sampling Format</source>
+        <translation>サンプリング形式</translation>
+    </message>
+    <message>
         <source>Sandbox Permisson</source>
         <translation>フォルダへのアクセス許可</translation>
+    </message>
+    <message>
+        <source>Save to Same Folder As Source</source>
+        <translation>元ファイルと同じフォルダに保存</translation>
     </message>
     <message>
         <source>Search</source>
@@ -300,12 +392,24 @@
         <translation>変換した音楽ファイルの保存先フォルダを選んでください。</translation>
     </message>
     <message>
+        <source>Selected Song(s)</source>
+        <translation>選択した曲</translation>
+    </message>
+    <message>
+        <source>Set As Default Format</source>
+        <translation>デフォルトの形式に設定</translation>
+    </message>
+    <message>
         <source>Show Album Art</source>
         <translation>アルバムアートを表示</translation>
     </message>
     <message>
         <source>Show Equalizer</source>
         <translation>イコライザを表示</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>ファイルマネージャで表示</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -344,6 +448,14 @@
         <translation>スペイン語</translation>
     </message>
     <message>
+        <source>Splitting SACD ISO file to each tracks. Track files will be saved same folder as the ISO file</source>
+        <translation>SACD ISOファイルをトラックごとに分割しています。トラックファイルは選択したフォルダに保存されます。</translation>
+    </message>
+    <message>
+        <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
+        <translation>CDファイルをトラックごとに分割しています。トラックファイルは選択したフォルダに保存されます。</translation>
+    </message>
+    <message>
         <source>System Default Device</source>
         <translation>システムのデフォルト装置</translation>
     </message>
@@ -358,6 +470,14 @@
     <message>
         <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
         <translation>スクリーンセーバーの設定を変更しました。設定を反映するには Vorn Player を再起動してください。</translation>
+    </message>
+    <message>
+        <source>The splitter is still running.</source>
+        <translation>分割はまだ実行中です。</translation>
+    </message>
+    <message>
+        <source>Total Song(s)</source>
+        <translation>曲の合計</translation>
     </message>
     <message>
         <source>Vorn Player</source>
@@ -486,6 +606,10 @@
     <message>
         <source>The file can not be played.</source>
         <translation>ファイルを再生できません。</translation>
+    </message>
+    <message>
+        <source>You can change it on the Vorn Converter Window.</source>
+        <translation>Vorn Converter ウインドウで変更できます。</translation>
     </message>
     <message>
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>

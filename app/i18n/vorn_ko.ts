@@ -20,6 +20,10 @@
         <translation>애플리케이션</translation>
     </message>
     <message>
+        <source>Audio Codec &amp; Format</source>
+        <translation>오디오 코덱 및 포맷</translation>
+    </message>
+    <message>
         <source>Audio Devices</source>
         <translation>오디오 장치</translation>
     </message>
@@ -42,6 +46,10 @@
     <message>
         <source>Avoid entering screen saver mode during music playback</source>
         <translation>음악 재생 중 화면 보호기 모드 방지</translation>
+    </message>
+    <message>
+        <source>Canceling conversion job</source>
+        <translation>변환 작업을 취소하는 중</translation>
     </message>
     <message>
         <source>Changed entering screen saver mode setting.</source>
@@ -68,8 +76,24 @@
         <translation>제어</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>변환</translation>
+    </message>
+    <message>
+        <source>Convert All</source>
+        <translation>모두 변환</translation>
+    </message>
+    <message>
+        <source>Convert Selected</source>
+        <translation>선택 항목 변환</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>선택한 파일 변환</translation>
+    </message>
+    <message>
+        <source>Converting Song</source>
+        <translation>변환 중인 곡</translation>
     </message>
     <message>
         <source>Cross Fade Time</source>
@@ -82,6 +106,10 @@
     <message>
         <source>DAC sample rate control by song's sample rate</source>
         <translation>곡의 샘플 레이트에 맞춰 DAC 샘플 레이트 제어</translation>
+    </message>
+    <message>
+        <source>Default Format</source>
+        <translation>기본 포맷</translation>
     </message>
     <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
@@ -104,8 +132,24 @@
         <translation>파일</translation>
     </message>
     <message>
+        <source>File Read/write error</source>
+        <translation>파일 읽기/쓰기 오류</translation>
+    </message>
+    <message>
+        <source>File Rename</source>
+        <translation>파일 이름 변경</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>완료</translation>
+    </message>
+    <message>
         <source>Forced Pregain when playing a DSD file.</source>
         <translation>DSD 파일 재생 시 프리게인 강제 적용</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>포맷</translation>
     </message>
     <message>
         <source>Format Converter</source>
@@ -172,6 +216,10 @@
         <translation>자세히 보기</translation>
     </message>
     <message>
+        <source>Multi Tasking</source>
+        <translation>동시 작업</translation>
+    </message>
+    <message>
         <source>Mute</source>
         <translation>음소거</translation>
     </message>
@@ -196,6 +244,18 @@
         <translation>출력</translation>
     </message>
     <message>
+        <source>Output Directory</source>
+        <translation>출력 폴더</translation>
+    </message>
+    <message>
+        <source>Output File Name Format</source>
+        <translation>출력 파일 이름 형식</translation>
+    </message>
+    <message>
+        <source>Output Location &amp; File Name</source>
+        <translation>출력 위치 및 파일 이름</translation>
+    </message>
+    <message>
         <source>Over Sampling Filter</source>
         <translation>오버샘플링 필터</translation>
     </message>
@@ -218,6 +278,14 @@
     <message>
         <source>Playlist</source>
         <translation>재생목록</translation>
+    </message>
+    <message>
+        <source>Please wait for the remain conversion progress to complete.</source>
+        <translation>남은 변환이 끝날 때까지 기다려 주세요.</translation>
+    </message>
+    <message>
+        <source>Please wait until the current split has finished.</source>
+        <translation>현재 분할이 끝날 때까지 기다려 주세요.</translation>
     </message>
     <message>
         <source>Preferences</source>
@@ -248,6 +316,18 @@
         <translation>재생목록 새로 고침</translation>
     </message>
     <message>
+        <source>Remove</source>
+        <translation>제거</translation>
+    </message>
+    <message>
+        <source>Remove All</source>
+        <translation>모두 제거</translation>
+    </message>
+    <message>
+        <source>Remove Done</source>
+        <translation>완료 항목 제거</translation>
+    </message>
+    <message>
         <source>Repeat All</source>
         <translation>전체 반복</translation>
     </message>
@@ -260,8 +340,20 @@
         <translation>기본 설정 복원</translation>
     </message>
     <message>
+        <source>Same as source file</source>
+        <translation>원본 파일과 동일</translation>
+    </message>
+    <message>
+        <source>Sampling Format</source>
+        <translation>샘플링 포맷</translation>
+    </message>
+    <message>
         <source>Sandbox Permisson</source>
         <translation>폴더 접근 권한</translation>
+    </message>
+    <message>
+        <source>Save to Same Folder As Source</source>
+        <translation>원본과 같은 폴더에 저장</translation>
     </message>
     <message>
         <source>Search</source>
@@ -300,12 +392,24 @@
         <translation>변환된 음악 파일을 저장할 폴더를 선택하세요.</translation>
     </message>
     <message>
+        <source>Selected Song(s)</source>
+        <translation>선택한 곡</translation>
+    </message>
+    <message>
+        <source>Set As Default Format</source>
+        <translation>기본 포맷으로 설정</translation>
+    </message>
+    <message>
         <source>Show Album Art</source>
         <translation>앨범 아트 보기</translation>
     </message>
     <message>
         <source>Show Equalizer</source>
         <translation>이퀄라이저 보기</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>파일 관리자에서 보기</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -344,6 +448,14 @@
         <translation>스페인어</translation>
     </message>
     <message>
+        <source>Splitting SACD ISO file to each tracks. Track files will be saved same folder as the ISO file</source>
+        <translation>SACD ISO 파일을 트랙별로 나누는 중입니다. 트랙 파일은 선택한 폴더에 저장됩니다.</translation>
+    </message>
+    <message>
+        <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
+        <translation>CD 파일을 트랙별로 나누는 중입니다. 트랙 파일은 선택한 폴더에 저장됩니다.</translation>
+    </message>
+    <message>
         <source>System Default Device</source>
         <translation>시스템 기본 장치</translation>
     </message>
@@ -358,6 +470,14 @@
     <message>
         <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
         <translation>화면 보호기 모드 설정이 변경되었습니다. 설정을 적용하려면 Vorn Player를 다시 시작하세요.</translation>
+    </message>
+    <message>
+        <source>The splitter is still running.</source>
+        <translation>분할 작업이 아직 진행 중입니다.</translation>
+    </message>
+    <message>
+        <source>Total Song(s)</source>
+        <translation>전체 곡</translation>
     </message>
     <message>
         <source>Vorn Player</source>
@@ -486,6 +606,10 @@
     <message>
         <source>The file can not be played.</source>
         <translation>파일을 재생할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>You can change it on the Vorn Converter Window.</source>
+        <translation>Vorn Converter 창에서 바꿀 수 있습니다.</translation>
     </message>
     <message>
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>

@@ -20,6 +20,10 @@
         <translation>应用程序</translation>
     </message>
     <message>
+        <source>Audio Codec &amp; Format</source>
+        <translation>音频编码与格式</translation>
+    </message>
+    <message>
         <source>Audio Devices</source>
         <translation>音频设备</translation>
     </message>
@@ -42,6 +46,10 @@
     <message>
         <source>Avoid entering screen saver mode during music playback</source>
         <translation>播放音乐时不进入屏幕保护模式</translation>
+    </message>
+    <message>
+        <source>Canceling conversion job</source>
+        <translation>正在取消转换</translation>
     </message>
     <message>
         <source>Changed entering screen saver mode setting.</source>
@@ -68,8 +76,24 @@
         <translation>控制</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>转换</translation>
+    </message>
+    <message>
+        <source>Convert All</source>
+        <translation>全部转换</translation>
+    </message>
+    <message>
+        <source>Convert Selected</source>
+        <translation>转换所选</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>转换所选文件</translation>
+    </message>
+    <message>
+        <source>Converting Song</source>
+        <translation>正在转换歌曲</translation>
     </message>
     <message>
         <source>Cross Fade Time</source>
@@ -82,6 +106,10 @@
     <message>
         <source>DAC sample rate control by song's sample rate</source>
         <translation>按歌曲的采样率控制 DAC 采样率</translation>
+    </message>
+    <message>
+        <source>Default Format</source>
+        <translation>默认格式</translation>
     </message>
     <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
@@ -104,8 +132,24 @@
         <translation>文件</translation>
     </message>
     <message>
+        <source>File Read/write error</source>
+        <translation>文件读写错误</translation>
+    </message>
+    <message>
+        <source>File Rename</source>
+        <translation>重命名文件</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>完成</translation>
+    </message>
+    <message>
         <source>Forced Pregain when playing a DSD file.</source>
         <translation>播放 DSD 文件时强制前级增益</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式</translation>
     </message>
     <message>
         <source>Format Converter</source>
@@ -172,6 +216,10 @@
         <translation>更多信息</translation>
     </message>
     <message>
+        <source>Multi Tasking</source>
+        <translation>多任务</translation>
+    </message>
+    <message>
         <source>Mute</source>
         <translation>静音</translation>
     </message>
@@ -196,6 +244,18 @@
         <translation>输出</translation>
     </message>
     <message>
+        <source>Output Directory</source>
+        <translation>输出文件夹</translation>
+    </message>
+    <message>
+        <source>Output File Name Format</source>
+        <translation>输出文件名格式</translation>
+    </message>
+    <message>
+        <source>Output Location &amp; File Name</source>
+        <translation>输出位置与文件名</translation>
+    </message>
+    <message>
         <source>Over Sampling Filter</source>
         <translation>过采样滤波器</translation>
     </message>
@@ -218,6 +278,14 @@
     <message>
         <source>Playlist</source>
         <translation>播放列表</translation>
+    </message>
+    <message>
+        <source>Please wait for the remain conversion progress to complete.</source>
+        <translation>请等待剩余的转换完成。</translation>
+    </message>
+    <message>
+        <source>Please wait until the current split has finished.</source>
+        <translation>请等待当前分割完成。</translation>
     </message>
     <message>
         <source>Preferences</source>
@@ -248,6 +316,18 @@
         <translation>刷新播放列表</translation>
     </message>
     <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Remove All</source>
+        <translation>全部移除</translation>
+    </message>
+    <message>
+        <source>Remove Done</source>
+        <translation>移除已完成</translation>
+    </message>
+    <message>
         <source>Repeat All</source>
         <translation>全部重复</translation>
     </message>
@@ -260,8 +340,20 @@
         <translation>恢复默认设置</translation>
     </message>
     <message>
+        <source>Same as source file</source>
+        <translation>与源文件相同</translation>
+    </message>
+    <message>
+        <source>Sampling Format</source>
+        <translation>采样格式</translation>
+    </message>
+    <message>
         <source>Sandbox Permisson</source>
         <translation>文件夹访问权限</translation>
+    </message>
+    <message>
+        <source>Save to Same Folder As Source</source>
+        <translation>保存到源文件所在文件夹</translation>
     </message>
     <message>
         <source>Search</source>
@@ -300,12 +392,24 @@
         <translation>请选择转换后音乐文件的输出文件夹。</translation>
     </message>
     <message>
+        <source>Selected Song(s)</source>
+        <translation>已选歌曲</translation>
+    </message>
+    <message>
+        <source>Set As Default Format</source>
+        <translation>设为默认格式</translation>
+    </message>
+    <message>
         <source>Show Album Art</source>
         <translation>显示专辑封面</translation>
     </message>
     <message>
         <source>Show Equalizer</source>
         <translation>显示均衡器</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>在文件管理器中显示</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -344,6 +448,14 @@
         <translation>西班牙语</translation>
     </message>
     <message>
+        <source>Splitting SACD ISO file to each tracks. Track files will be saved same folder as the ISO file</source>
+        <translation>正在将 SACD ISO 文件分割为各音轨。音轨文件将保存到所选文件夹。</translation>
+    </message>
+    <message>
+        <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
+        <translation>正在将 CD 文件分割为各音轨。音轨文件将保存到所选文件夹。</translation>
+    </message>
+    <message>
         <source>System Default Device</source>
         <translation>系统默认设备</translation>
     </message>
@@ -358,6 +470,14 @@
     <message>
         <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
         <translation>屏幕保护模式设置已更改。请重新启动 Vorn Player 以应用设置。</translation>
+    </message>
+    <message>
+        <source>The splitter is still running.</source>
+        <translation>分割仍在进行。</translation>
+    </message>
+    <message>
+        <source>Total Song(s)</source>
+        <translation>歌曲总数</translation>
     </message>
     <message>
         <source>Vorn Player</source>
@@ -486,6 +606,10 @@
     <message>
         <source>The file can not be played.</source>
         <translation>无法播放该文件。</translation>
+    </message>
+    <message>
+        <source>You can change it on the Vorn Converter Window.</source>
+        <translation>可在 Vorn Converter 窗口中更改。</translation>
     </message>
     <message>
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>

@@ -20,6 +20,10 @@
         <translation>應用程式</translation>
     </message>
     <message>
+        <source>Audio Codec &amp; Format</source>
+        <translation>音訊編碼與格式</translation>
+    </message>
+    <message>
         <source>Audio Devices</source>
         <translation>音訊裝置</translation>
     </message>
@@ -42,6 +46,10 @@
     <message>
         <source>Avoid entering screen saver mode during music playback</source>
         <translation>播放音樂時不進入螢幕保護模式</translation>
+    </message>
+    <message>
+        <source>Canceling conversion job</source>
+        <translation>正在取消轉換</translation>
     </message>
     <message>
         <source>Changed entering screen saver mode setting.</source>
@@ -68,8 +76,24 @@
         <translation>控制</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>轉換</translation>
+    </message>
+    <message>
+        <source>Convert All</source>
+        <translation>全部轉換</translation>
+    </message>
+    <message>
+        <source>Convert Selected</source>
+        <translation>轉換所選</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>轉換所選檔案</translation>
+    </message>
+    <message>
+        <source>Converting Song</source>
+        <translation>正在轉換歌曲</translation>
     </message>
     <message>
         <source>Cross Fade Time</source>
@@ -82,6 +106,10 @@
     <message>
         <source>DAC sample rate control by song's sample rate</source>
         <translation>依歌曲的取樣率控制 DAC 取樣率</translation>
+    </message>
+    <message>
+        <source>Default Format</source>
+        <translation>預設格式</translation>
     </message>
     <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
@@ -104,8 +132,24 @@
         <translation>檔案</translation>
     </message>
     <message>
+        <source>File Read/write error</source>
+        <translation>檔案讀寫錯誤</translation>
+    </message>
+    <message>
+        <source>File Rename</source>
+        <translation>重新命名檔案</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>完成</translation>
+    </message>
+    <message>
         <source>Forced Pregain when playing a DSD file.</source>
         <translation>播放 DSD 檔案時強制前級增益</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式</translation>
     </message>
     <message>
         <source>Format Converter</source>
@@ -172,6 +216,10 @@
         <translation>更多資訊</translation>
     </message>
     <message>
+        <source>Multi Tasking</source>
+        <translation>多工</translation>
+    </message>
+    <message>
         <source>Mute</source>
         <translation>靜音</translation>
     </message>
@@ -196,6 +244,18 @@
         <translation>輸出</translation>
     </message>
     <message>
+        <source>Output Directory</source>
+        <translation>輸出資料夾</translation>
+    </message>
+    <message>
+        <source>Output File Name Format</source>
+        <translation>輸出檔名格式</translation>
+    </message>
+    <message>
+        <source>Output Location &amp; File Name</source>
+        <translation>輸出位置與檔名</translation>
+    </message>
+    <message>
         <source>Over Sampling Filter</source>
         <translation>超取樣濾波器</translation>
     </message>
@@ -218,6 +278,14 @@
     <message>
         <source>Playlist</source>
         <translation>播放列表</translation>
+    </message>
+    <message>
+        <source>Please wait for the remain conversion progress to complete.</source>
+        <translation>請等待剩餘的轉換完成。</translation>
+    </message>
+    <message>
+        <source>Please wait until the current split has finished.</source>
+        <translation>請等待目前的分割完成。</translation>
     </message>
     <message>
         <source>Preferences</source>
@@ -248,6 +316,18 @@
         <translation>重新整理播放列表</translation>
     </message>
     <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Remove All</source>
+        <translation>全部移除</translation>
+    </message>
+    <message>
+        <source>Remove Done</source>
+        <translation>移除已完成</translation>
+    </message>
+    <message>
         <source>Repeat All</source>
         <translation>全部重複</translation>
     </message>
@@ -260,8 +340,20 @@
         <translation>恢復預設設定</translation>
     </message>
     <message>
+        <source>Same as source file</source>
+        <translation>與來源檔案相同</translation>
+    </message>
+    <message>
+        <source>Sampling Format</source>
+        <translation>取樣格式</translation>
+    </message>
+    <message>
         <source>Sandbox Permisson</source>
         <translation>檔案夾存取權限</translation>
+    </message>
+    <message>
+        <source>Save to Same Folder As Source</source>
+        <translation>儲存到來源檔案所在資料夾</translation>
     </message>
     <message>
         <source>Search</source>
@@ -300,12 +392,24 @@
         <translation>請選擇轉換後音樂檔案的輸出檔案夾。</translation>
     </message>
     <message>
+        <source>Selected Song(s)</source>
+        <translation>已選歌曲</translation>
+    </message>
+    <message>
+        <source>Set As Default Format</source>
+        <translation>設為預設格式</translation>
+    </message>
+    <message>
         <source>Show Album Art</source>
         <translation>顯示專輯封面</translation>
     </message>
     <message>
         <source>Show Equalizer</source>
         <translation>顯示等化器</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>在檔案管理員中顯示</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -344,6 +448,14 @@
         <translation>西班牙語</translation>
     </message>
     <message>
+        <source>Splitting SACD ISO file to each tracks. Track files will be saved same folder as the ISO file</source>
+        <translation>正在將 SACD ISO 檔案分割為各音軌。音軌檔案將儲存到所選資料夾。</translation>
+    </message>
+    <message>
+        <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
+        <translation>正在將 CD 檔案分割為各音軌。音軌檔案將儲存到所選資料夾。</translation>
+    </message>
+    <message>
         <source>System Default Device</source>
         <translation>系統預設裝置</translation>
     </message>
@@ -358,6 +470,14 @@
     <message>
         <source>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</source>
         <translation>螢幕保護模式設定已變更。請重新啟動 Vorn Player 以套用設定。</translation>
+    </message>
+    <message>
+        <source>The splitter is still running.</source>
+        <translation>分割仍在進行。</translation>
+    </message>
+    <message>
+        <source>Total Song(s)</source>
+        <translation>歌曲總數</translation>
     </message>
     <message>
         <source>Vorn Player</source>
@@ -486,6 +606,10 @@
     <message>
         <source>The file can not be played.</source>
         <translation>無法播放該檔案。</translation>
+    </message>
+    <message>
+        <source>You can change it on the Vorn Converter Window.</source>
+        <translation>可在 Vorn Converter 視窗中變更。</translation>
     </message>
     <message>
         <source>Your sound output device is set to 16Bit mode. Please set 32 or 24bit for clear music playback.</source>

@@ -299,3 +299,41 @@ TEST_F(EncoderTest, TemporaryNamesBelongToTheWorkSlot)
     EXPECT_EQ(e->getTempArtPath("/Out/Song.mp3"), temp + "/.tmp_3_Song.png");
     EXPECT_EQ(e->getTempM4AFile("/Out/Song.m4a"), temp + "/.tmp_3_Song.m4a");
 }
+
+TEST_F(EncoderTest, RunsOnOneInstanceTakeTurnsAndCancelOnlyTheirOwn)
+{
+    const std::string wav = dir.file("long.wav");
+    writeWav(wav, 8000, 1, 20.0);
+    auto first = encoder(0);
+    auto second = encoder(0);
+    auto idle = encoder(0);
+    std::atomic<int32_t> results[2] = {{99}, {99}};
+    std::thread a([&] { results[0] = first->runEncode({"halvoran", "-y", "-re", "-i", wav, "-codec:a", "flac", dir.file("a.flac")}, nullptr); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread b([&] { results[1] = second->runEncode({"halvoran", "-y", "-i", wav, "-t", "0.1", dir.file("b.wav")}, nullptr); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(results[1].load(), 99);  // waits for the instance
+    idle->cancelOwnRun();              // runs nothing: stops nothing
+    second->cancelOwnRun();            // not yet on the instance: the first run goes on
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(results[0].load(), 99);
+    first->cancelOwnRun();
+    a.join();
+    b.join();
+    EXPECT_NE(results[0].load(), 99);
+    EXPECT_LT(probe(dir.file("a.flac")).seconds, 10.0);
+    EXPECT_EQ(results[1].load(), -1);
+    EXPECT_FALSE(fs::exists(dir.file("b.wav")));
+
+    // Two runs started together on one instance both complete.
+    auto third = encoder(0);
+    auto fourth = encoder(0);
+    std::thread c([&] { results[0] = third->runEncode({"halvoran", "-y", "-i", wav, "-t", "2", dir.file("c.wav")}, nullptr); });
+    std::thread d([&] { results[1] = fourth->runEncode({"halvoran", "-y", "-i", wav, "-t", "2", dir.file("d.wav")}, nullptr); });
+    c.join();
+    d.join();
+    EXPECT_EQ(results[0].load(), 0);
+    EXPECT_EQ(results[1].load(), 0);
+    EXPECT_NEAR(probe(dir.file("c.wav")).seconds, 2.0, 0.05);
+    EXPECT_NEAR(probe(dir.file("d.wav")).seconds, 2.0, 0.05);
+}

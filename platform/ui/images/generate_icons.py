@@ -47,6 +47,8 @@ def gear(c): return (f'<circle cx="12" cy="12" r="3" fill="none" stroke="{c}" st
 def disc(c): return f'<circle cx="12" cy="12" r="9" fill="none" stroke="{c}" stroke-width="2"/><circle cx="12" cy="12" r="2.5" fill="{c}"/>'
 def encode(c): return (f'<path d="M4 9h13M4 15h16" fill="none" stroke="{c}" stroke-width="2" stroke-linecap="round"/>'
                        f'<path d="M16 5l5 4-5 4zM8 11l-5 4 5 4z" fill="{c}"/>')
+def done(c): return f'<circle cx="12" cy="12" r="9" fill="none" stroke="{c}" stroke-width="2"/><path d="M7.5 12.5l3 3 6-6.5" fill="none" stroke="{c}" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>'
+def failed(c): return f'<circle cx="12" cy="12" r="9" fill="none" stroke="{c}" stroke-width="2"/><path d="M8.5 8.5l7 7M15.5 8.5l-7 7" stroke="{c}" stroke-width="2.2" stroke-linecap="round"/>'
 def meter(c): return ''.join(f'<rect x="{2+i*4}" y="{20-h}" width="3" height="{h}" rx="0.5" fill="{col}"/>'
                              for i, (h, col) in enumerate(((6, c), (10, c), (14, c), (11, c), (16, ACCENT))))
 def note(c): return f'<path d="M9 17V6l10-2v11" fill="none" stroke="{c}" stroke-width="2" stroke-linejoin="round"/><circle cx="7" cy="17" r="2.5" fill="{c}"/><circle cx="17" cy="15" r="2.5" fill="{c}"/>'
@@ -90,6 +92,11 @@ for base, glyph in (("Repeatbutton", loop), ("Repeatallbutton", loop), ("Repeato
 for stem, glyph in (("Play", play), ("Pause", pause), ("Next", nxt), ("Prev", prev)):
     images[f"{stem}button"] = svg(glyph(LIGHT))
     images[f"{stem}ibutton"] = svg(glyph(DARK))
+# Status of a convert-list row: done and failed.
+images["Encodedone"] = svg(done("#2e8b3e"))
+images["EncodedoneDark"] = svg(done("#6fd07e"))
+images["Encodeerr"] = svg(failed("#c0392b"))
+images["EncodeerrDark"] = svg(failed("#ff7b6b"))
 images["Playimage"] = svg(play(ACCENT))
 images["PlayimageDark"] = svg(play("#3cc8c8"))
 for name, glyph in (("StatusPlay", play), ("StatusPause", pause), ("StatusNext", nxt),

@@ -1,0 +1,266 @@
+#include "Converter/ui/HVSplitterWindowController.h"
+
+#include "Converter/encoder/HVAVEncoder.h"
+#include "core/HVCueParser.h"
+#include "platform/ui/ScriptedModal.h"
+#include "tests/converter/EncoderFixture.h"
+#include "tests/converter/UiTestSupport.h"
+#include "tests/support/SacdImage.h"
+#include "tests/support/WavFixture.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+
+#include <fstream>
+
+using namespace vorn::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SplitterTest : public ConverterTest {
+protected:
+    platform::ui::ScopedScriptedModal modal;
+    std::unique_ptr<HVSplitterWindowController> splitter;
+
+    void SetUp() override
+    {
+        ConverterTest::SetUp();
+        uiApp();
+        fs::create_directories(out);
+        globals.setConvSampleFormat("FLAC(Mid Compression)");
+        globals.setConvSampleBit("16Bit");
+        globals.setConvSampleRate("44.1KHz");
+        HVSplitterWindowController::Deps deps;
+        deps.sleeper = std::make_shared<QuickSleeper>();
+        splitter = std::make_unique<HVSplitterWindowController>(globals, std::move(deps));
+    }
+    void TearDown() override
+    {
+        splitter.reset();
+        processEvents();
+        ConverterTest::TearDown();
+    }
+
+    // Writes the sheet, parses it and hands the job to the splitter as the delegate does.
+    void prepareCue(const std::string& text, const std::string& title = "The Album")
+    {
+        const std::string path = dir.file("album.cue");
+        std::ofstream(path) << text;
+        HVCueParser parser;
+        const auto tracks = parser.doParse(path);
+        ASSERT_TRUE(tracks);
+        splitter->setOutFolder(out);
+        splitter->setCueTitle(title);
+        splitter->setCueArtist("The Band");
+        splitter->setCueFilePath(path);
+        splitter->setCueArray(*tracks);
+        splitter->showWindow();
+        splitter->initControls();
+    }
+    bool ended()
+    {
+        return waitFor([this] { return !splitter->isRunning(); }) &&
+               waitFor([this] { return splitter->labelInfo()->text() == "Finished"; }, 2000);
+    }
+    std::vector<std::string> outputs() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(out))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+const char* kSheet = "TITLE \"The Album\"\nPERFORMER \"The Band\"\nFILE \"image.wav\" WAVE\n"
+                     "  TRACK 01 AUDIO\n    TITLE \"A/B\"\n    INDEX 01 00:00:00\n"
+                     "  TRACK 02 AUDIO\n    TITLE \"Intro\"\n    INDEX 01 00:01:00\n"
+                     "  TRACK 03 AUDIO\n    TITLE \"Outro\"\n    INDEX 01 00:02:15\n";
+
+} // namespace
+
+TEST_F(SplitterTest, CueSheetIsCutIntoTracks)
+{
+    writeWav(dir.file("image.wav"), 8000, 1, 3.0);
+    std::ofstream(out + "/02. Intro.flac") << "taken";
+    prepareCue(kSheet);
+    EXPECT_EQ(splitter->window()->windowTitle(), "CUE Splitter");
+    EXPECT_EQ(splitter->labelFile()->text(), "album.cue");
+    EXPECT_EQ(splitter->labelFormat()->text(), "Default Format : FLAC(Mid Compression), 16Bit, 44.1KHz");
+    EXPECT_EQ(splitter->labelFormat2()->text(), "(You can change it on the Vorn Converter Window.)");
+    EXPECT_EQ(splitter->cueTotal(), 3u);
+
+    splitter->spliteFilesDefault();
+    EXPECT_TRUE(globals.isSpliteRunning());
+    ASSERT_TRUE(ended());
+    EXPECT_FALSE(globals.isSpliteRunning());
+    EXPECT_EQ(outputs(), (std::vector<std::string>{"01. AB.flac", "02. Intro(1).flac", "02. Intro.flac", "03. Outro.flac"}));
+    struct Cut {
+        const char* name;
+        double seconds;
+        const char* title;
+        const char* track;
+    } cuts[] = {{"01. AB.flac", 1.0, "A/B", "01"}, {"02. Intro(1).flac", 1.2, "Intro", "02"}, {"03. Outro.flac", 0.8, "Outro", "03"}};
+    for (const auto& c : cuts) {
+        const Probe p = probe(out + "/" + c.name);
+        EXPECT_EQ(p.codec, "flac") << c.name;
+        EXPECT_NEAR(p.seconds, c.seconds, 0.05) << c.name;
+        EXPECT_EQ(p.title, c.title) << c.name;
+        EXPECT_EQ(p.album, "The Album") << c.name;
+        EXPECT_EQ(p.artist, "The Band") << c.name;
+        EXPECT_EQ(p.track, c.track) << c.name;
+    }
+    EXPECT_EQ(splitter->btnCancel()->text(), "Close");
+    EXPECT_EQ(splitter->indicatorSplitter()->value(), 3);
+    EXPECT_TRUE(splitter->indicatorSplitter2()->isHidden());
+
+    // Close once ended just closes; Show in Finder shows the output folder.
+    ScopedDesktop desktop;
+    splitter->showInFinder();
+    EXPECT_EQ(desktop->revealed, (std::vector<std::string>{out}));
+    splitter->btnCancel()->click();
+    EXPECT_FALSE(splitter->window()->isVisible());
+}
+
+TEST_F(SplitterTest, EveryFileOfAMultiFileSheetIsCut)
+{
+    writeWav(dir.file("1.wav"), 8000, 1, 1.0);
+    writeWav(dir.file("2.wav"), 8000, 1, 1.5);
+    prepareCue("TITLE \"A\"\nFILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"First\"\n    INDEX 01 00:00:00\n"
+               "FILE \"2.wav\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 01 00:00:00\n");
+    splitter->spliteFilesDefault();
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(outputs(), (std::vector<std::string>{"01. First.flac", "02. Second.flac"}));
+    EXPECT_NEAR(probe(out + "/01. First.flac").seconds, 1.0, 0.05);
+    EXPECT_NEAR(probe(out + "/02. Second.flac").seconds, 1.5, 0.05);
+}
+
+TEST_F(SplitterTest, FlacVariantAndUnknownDefaultFormat)
+{
+    writeWav(dir.file("image.wav"), 8000, 1, 3.0);
+    prepareCue("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"../../escape\"\n    INDEX 01 00:00:00\n"
+               "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n");
+    splitter->spliteFiles();
+    ASSERT_TRUE(ended());
+    // Names from the sheet never leave the output folder.
+    EXPECT_EQ(outputs(), (std::vector<std::string>{"01. ....escape.flac", "02. Two.flac"}));
+    EXPECT_EQ(probe(out + "/02. Two.flac").codec, "flac");
+
+    for (const auto& name : outputs())
+        fs::remove(out + "/" + name);
+    globals.setConvSampleFormat("Ogg Vorbis");
+    splitter->initControls();
+    splitter->spliteFilesDefault();
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
+{
+    globals.setConvSampleFormat("FLAC(High Compression)");
+    writeWav(dir.file("image.wav"), 44100, 2, 60.0);
+    prepareCue("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+               "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:20:00\n"
+               "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:40:00\n");
+
+    // A converter job on another work slot runs beside the split.
+    const std::string other = dir.file("other");
+    writeWav(dir.file("other.wav"), 44100, 2, 30.0);
+    std::atomic<int32_t> otherResult{1};
+    std::thread job([&] {
+        HVAVEncoder encoder(globals);
+        encoder.setWorkSlot(3);
+        otherResult = encoder.convertWithFormat("FLAC12", dir.file("other.wav"), "16Bit", "44.1KHz", other, nullptr);
+    });
+
+    splitter->spliteFilesDefault();
+    splitter->spliteFilesDefault();  // refused while the first runs
+    ASSERT_EQ(modal->alerts.size(), 1u);
+    EXPECT_EQ(modal->alerts[0].message, "The splitter is still running.");
+    splitter->cancelSplit();
+    EXPECT_FALSE(splitter->isRunning());
+    EXPECT_FALSE(splitter->window()->isVisible());
+    job.join();
+    EXPECT_EQ(otherResult.load(), 0);
+    EXPECT_NEAR(probe(other + "/other.flac").seconds, 30.0, 0.1);
+    EXPECT_FALSE(fs::exists(out + "/03. Three.flac"));
+    EXPECT_TRUE(waitFor([this] { return splitter->labelInfo()->text() == "Finished"; }, 2000));
+    EXPECT_EQ(splitter->btnCancel()->text(), "Close");
+}
+
+TEST_F(SplitterTest, SacdImageIsExtractedPerTrack)
+{
+    const std::string image = dir.file("disc.iso");
+    sacdimage::build(sacdimage::stereoDisc()).write(image);
+    struct Case {
+        bool dsf;
+        const char* extension;
+        const char* format;
+    } cases[] = {{true, ".dsf", "DSF - DSD Disc Format"},
+                 {false, ".dff", "DFF - DSDIFF(Direct Stream Digital Interchange File Format)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        splitter->setOutFolder(out);
+        splitter->setCueFilePath(image);
+        splitter->showWindow();
+        splitter->initControlsISO(c.dsf);
+        EXPECT_EQ(splitter->window()->windowTitle(), "SACD ISO Splitter");
+        EXPECT_EQ(splitter->labelFormat()->text(), c.format);
+        EXPECT_EQ(splitter->labelFile()->text(), "disc.iso");
+        EXPECT_EQ(splitter->cueTotal(), 3u);
+        EXPECT_FALSE(splitter->cueTitle().empty());
+        splitter->spliteDSDFiles();
+        ASSERT_TRUE(ended());
+        const auto names = outputs();
+        ASSERT_EQ(names.size(), 3u);
+        for (const auto& n : names)
+            EXPECT_EQ(fs::path(n).extension(), c.extension) << n;
+        EXPECT_EQ(splitter->indicatorSplitter()->maximum(), 100);
+        EXPECT_EQ(splitter->indicatorSplitter()->value(), 100);
+        EXPECT_EQ(splitter->btnCancel()->text(), "Close");
+    }
+}
+
+TEST_F(SplitterTest, ImageWithoutDiscInformation)
+{
+    // A CUE job first, so that its tracks could linger.
+    writeWav(dir.file("image.wav"), 8000, 1, 3.0);
+    prepareCue(kSheet);
+    const std::string broken = dir.file("broken.iso");
+    std::ofstream(broken) << std::string(64 * 2048, 'x');
+    splitter->setCueFilePath(broken);
+    splitter->initControlsISO(true);
+    EXPECT_EQ(splitter->cueTotal(), 0u);
+    EXPECT_TRUE(splitter->cueTitle().empty());
+    EXPECT_EQ(splitter->labelFile()->text(), "broken.iso");
+    splitter->spliteDSDFiles();
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(outputs().empty());
+    EXPECT_LT(splitter->indicatorSplitter()->value(), 100);  // nothing was written
+}
+
+TEST_F(SplitterTest, Screenshots)
+{
+    writeWav(dir.file("image.wav"), 8000, 1, 3.0);
+    for (bool dark : {false, true}) {
+        platform::ui::setupApplication(qtApp(), dark);
+        for (const auto& name : outputs())
+            fs::remove(out + "/" + name);
+        prepareCue(kSheet);
+        splitter->spliteFilesDefault();
+        ASSERT_TRUE(ended());
+        processEvents();
+        const QImage shot = splitter->window()->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QString path = QStringLiteral(VORN_SCREENSHOT_DIR "/splitter-%1.png").arg(dark ? "dark" : "light");
+        EXPECT_TRUE(shot.save(path));
+        EXPECT_EQ(shot.pixelColor(2, 2).lightness() < 128, dark);
+        splitter->window()->hide();
+    }
+    platform::ui::applyPalette(false);
+}
