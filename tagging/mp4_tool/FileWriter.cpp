@@ -519,14 +519,12 @@ std::string temporary_name(const std::string& source, const char* tag)
     return source.substr(0, dot) + tag + std::to_string(random_u64() % 100000) + source.substr(dot);
 }
 
-void render_id32_atoms(ToolState&) {}
-
 bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath)
 {
     SourceFile source(sourcePath);
     if (!source.isOpen()) return false;
     WriteState w(s, source);
-    render_id32_atoms(s);
+    if (!render_id32_atoms(s)) return false;
     reorder(w);
     collect_old_padding(w);
     const PaddingPreferences& p = s.padding;
