@@ -289,8 +289,12 @@ void prepare_id3_frames(Id3Tag& tag)
         }
     }
     for (size_t i = 0; i < tag.frames.size(); ++i) {
-        if (remove[i]) tag.frames[i].removed = true;
-        if (group[i]) tag.frames[i].frameFlags |= kFrameGrouped;
+        Id3Frame& f = tag.frames[i];
+        if (remove[i]) f.removed = true;
+        if (!group[i]) continue;
+        f.frameFlags |= kFrameGrouped;
+        // A GRID frame is grouped under the symbol it registers, also when read from a file.
+        if (f.frameType == kTypeGroupId) f.groupSymbol = uint8_t(gridSymbol(f));
     }
 }
 
