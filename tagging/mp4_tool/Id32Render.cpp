@@ -36,7 +36,9 @@ bool render_id32_atoms(ToolState& s)
 {
     for (int a : list_order(s)) {
         AtomRecord& r = s.atoms[size_t(a)];
-        if (r.removed() || !r.is("ID32") || !r.id3Tag || !tag_needs_render(*r.id3Tag)) continue;
+        // An atom made by the tool is always rendered, so that one left without frames goes.
+        if (r.removed() || !r.is("ID32") || !r.id3Tag) continue;
+        if (!tag_needs_render(*r.id3Tag) && !(r.start == 0 && r.id3Tag->majorVersion == 4)) continue;
         Id3Tag& tag = *r.id3Tag;
         const uint64_t capacity = uint64_t(rendered_tag_estimate(tag)) + 16u * tag.frameCount;
         std::vector<uint8_t> payload;

@@ -74,6 +74,10 @@ struct Id3FrameOptions {
 // keep no frames (with a message on standard output). Every size read from the bytes is bounded
 // by what is left of them.
 std::optional<Id3Tag> parse_id3_tag(const uint8_t* bytes, size_t length);
+// The ID32 atom of a language at file level (track 0), movie level (-1) or in track n, with its
+// tag: an existing atom's tag is parsed; otherwise a meta with an "ID32" handler and the atom
+// are made. -1 (with a message) when the level cannot hold one.
+int set_id32_atom(ToolState& s, int track, std::string_view frameId, uint16_t language);
 // Reads an ID32 atom of the scanned file and attaches its tag; false when the atom holds none.
 bool parse_id32_tag(ToolState& s, int atom);
 // Attaches an empty tag of the tool's version.

@@ -369,6 +369,40 @@ TEST_F(Id32, GroupsAndCdIdentifier)
     EXPECT_EQ(listed.find("TPE2"), std::string::npos);
 }
 
+TEST_F(Id32, NewAtomsAtMovieAndTrackLevel)
+{
+    writeFile(dir.file("in.m4a"), mp4::tinyM4a());
+    stdoutOf([&] { scan_file(s, dir.file("in.m4a"), false); });
+    const uint16_t eng = pack_language("eng"), deu = pack_language("deu");
+    const int movie = set_id32_atom(s, -1, "TIT2", eng);
+    ASSERT_GE(movie, 0);
+    set_id3_frame(s, movie, "TIT2", "Movie title", {}, kUtf8);
+    const int track = set_id32_atom(s, 1, "TIT2", deu);
+    ASSERT_GE(track, 0);
+    set_id3_frame(s, track, "TIT2", "Spurtitel", {}, kUtf8);
+    ASSERT_GE(set_id32_atom(s, 0, "TIT2", eng), 0); // left without frames: not written
+    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(set_id32_atom(s, 2, "TIT2", eng), -1); }),
+        "VM error: skipping non-existing track number setting frame TIT2 for ID32 atom.\n");
+    EXPECT_EQ(set_id32_atom(s, -1, "TALB", eng), movie);
+    writeAndRescan();
+    const std::string out = readFile(dir.file("out.m4a"));
+    EXPECT_FALSE(mp4::findBox(out, "meta"));
+    EXPECT_TRUE(mp4::findBox(out, "moov.meta.ID32"));
+    EXPECT_EQ(list(),
+        "ID32 atom [lang=eng] at movie level contains an ID3v2.4.0 tag (1 tags, 22 bytes):\n"
+        " Tag: TIT2 \"Title/songname/content description\" (utf8) : Movie title\n"
+        "ID32 atom [lang=deu] at track #1 contains an ID3v2.4.0 tag (1 tags, 20 bytes):\n"
+        " Tag: TIT2 \"Title/songname/content description\" (utf8) : Spurtitel\n");
+
+    // A meta of another handler is left alone.
+    const std::string mdir = mp4::fullBox("meta", 0, mp4::fullBox("hdlr", 0, mp4::be32(0) + "mdir" + std::string(13, '\0')));
+    writeFile(dir.file("in.m4a"), mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.extraFileLevel = mdir; })));
+    s = ToolState();
+    stdoutOf([&] { scan_file(s, dir.file("in.m4a"), false); });
+    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(set_id32_atom(s, 0, "TIT2", eng), -1); }),
+        "VM warning: the 'meta' atom is being hangled by a mdir handler.\n  Remove the 'meta' atom and its contents and try again.\n");
+}
+
 TEST(Id3Pages, FrameAndImageTypeLists)
 {
     const Mp4RunResult frames = runMp4Tool({"--ID3frames-list"});
