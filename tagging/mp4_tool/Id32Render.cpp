@@ -40,7 +40,7 @@ bool render_id32_atoms(ToolState& s)
         if (r.removed() || !r.is("ID32") || !r.id3Tag) continue;
         if (!tag_needs_render(*r.id3Tag) && !(r.start == 0 && r.id3Tag->majorVersion == 4)) continue;
         Id3Tag& tag = *r.id3Tag;
-        const uint64_t capacity = uint64_t(rendered_tag_estimate(tag)) + 16u * tag.frameCount;
+        const uint64_t capacity = render_capacity(tag);
         std::vector<uint8_t> payload;
         const std::optional<uint32_t> bytes =
             render_id3_tag(tag, r.packedLanguage, uint32_t(std::min<uint64_t>(capacity, UINT32_MAX)), payload);

@@ -301,10 +301,12 @@ void prepare_id3_frames(Id3Tag& tag)
 uint32_t rendered_tag_estimate(const Id3Tag& tag)
 {
     if (!tag.tagChanged || tag.majorVersion != kId3Version || tag.frames.empty()) return 0;
+    // Per frame: its data as written (unexpanded, so never less than the stored length), up to
+    // four bytes of terminator per field and the frame header with group and indicator bytes.
     uint64_t sum = 0;
     for (const Id3Frame& f : tag.frames)
         if (!f.removed)
-            sum += (f.frameFlags & kFrameCompressed ? f.expandedLength : f.frameLength) + 2u * f.fieldCount() + 15;
+            sum += std::max(f.frameLength, f.frameFlags & kFrameCompressed ? f.expandedLength : 0u) + 4u * f.fieldCount() + 15;
     return uint32_t(std::min<uint64_t>(sum, UINT32_MAX));
 }
 

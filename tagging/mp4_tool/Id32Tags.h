@@ -87,8 +87,10 @@ void set_id3_frame(ToolState& s, int atom, std::string_view frameId, std::option
     Id3FrameOptions options, uint8_t encoding);
 // Group, signature and MCDI rules before rendering.
 void prepare_id3_frames(Id3Tag& tag);
-// Bytes to reserve for rendering: the frames not removed; 0 when nothing is to be rendered.
+// Bytes to reserve for rendering the frames not removed; 0 when nothing is to be rendered.
 uint32_t rendered_tag_estimate(const Id3Tag& tag);
+// The render buffer: the estimate, room per frame set and the language and tag headers.
+inline uint64_t render_capacity(const Id3Tag& tag) { return uint64_t(rendered_tag_estimate(tag)) + 16u * tag.frameCount + 22; }
 // A changed ID3v2.4 tag with frames (some may be removed) is rendered before writing.
 inline bool tag_needs_render(const Id3Tag& tag)
 {

@@ -3,6 +3,7 @@
 #include "tagging/mp4_tool/Id32Listing.h"
 #include "tagging/mp4_tool/Id32Tags.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,7 @@ using namespace vorn::mp4_tool;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr && std::freopen("/dev/null", "w", stderr) != nullptr;
+    static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
     (void)quiet;
     std::optional<Id3Tag> tag = parse_id3_tag(data, size);
     if (!tag) return 0;
@@ -26,11 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parsed.tagChanged = true;
     if (!tag_needs_render(parsed)) return 0;
     std::vector<uint8_t> out;
-    const uint32_t capacity = rendered_tag_estimate(parsed) + 16u * parsed.frameCount;
+    const uint32_t capacity = uint32_t(std::min<uint64_t>(render_capacity(parsed), UINT32_MAX));
+    // Every tag that was read can be written, and the tool reads back what it wrote.
     const std::optional<uint32_t> n = render_id3_tag(parsed, 0, capacity, out);
-    if (n && *n > 0) {
-        // The tool must read back what it wrote.
-        if (out.size() != *n + 2u || !parse_id3_tag(out.data() + 2, out.size() - 2)) std::abort();
-    }
+    if (!n) std::abort();
+    if (*n > 0 && (out.size() != *n + 2u || !parse_id3_tag(out.data() + 2, out.size() - 2))) std::abort();
     return 0;
 }
