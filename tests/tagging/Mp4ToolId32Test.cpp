@@ -176,6 +176,20 @@ TEST(Id3Tag, SizesFromTheFileAreBoundedByTheTag)
     EXPECT_EQ(t->frames[0].frameFlags, 0);
 }
 
+TEST(Id3Tag, ExtendedHeaderIsWrittenSoThatFramesAreFoundAfterIt)
+{
+    const std::string tag = id3(syncsafe(6) + std::string("\x01\x00", 2) + kComment, 4, 0x40);
+    std::optional<Id3Tag> parsed = parse_id3_tag(reinterpret_cast<const uint8_t*>(tag.data()), tag.size());
+    ASSERT_TRUE(parsed);
+    parsed->tagChanged = true;
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(render_id3_tag(*parsed, 0, uint32_t(render_capacity(*parsed)), out));
+    std::optional<Id3Tag> again = parse_id3_tag(out.data() + 2, out.size() - 2);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->frames.size(), 1u);
+    EXPECT_EQ(field_as_utf8(again->frames[0], kFieldText), "said");
+}
+
 TEST(Id3Tag, SyncsafeCounters)
 {
     EXPECT_EQ(syncsafe_encode_long(268435455), (std::vector<uint8_t>{0x00, 0x7F, 0x7F, 0x7F, 0x7F}));
