@@ -236,7 +236,8 @@ bool fill_frame(Id3Frame& f, std::string_view value, const Id3FrameOptions& o, u
         }
         if (popm) {
             const std::string& r = o.rating;
-            const unsigned long rating = !r.empty() && r.size() <= 3 && std::all_of(r.begin(), r.end(), is_digit) ? std::stoul(r) : 256;
+            const bool number = r.size() <= 3 && std::all_of(r.begin(), r.end(), is_digit);
+            const unsigned long rating = !number ? 256 : r.empty() ? 0 : std::stoul(r);
             if (rating > 255) {
                 std::fprintf(stderr, "VornMP4 warning: frame POPM was skipped because its rating is not 0-255\n");
                 return false;
@@ -286,7 +287,7 @@ void set_id3_frame(ToolState& s, int atom, std::string_view frameId, std::option
     }
     std::string text(*value);
     if (type == kTypeText) {
-        o.appendString = found && !found->removed;
+        o.appendString = found && !found->removed && found->frameType == kTypeText;
         if (!text_value_accepted(id, text)) return;
         if (id == "TCON" && id3_genre_number(text) != 255) text = std::to_string(id3_genre_number(text));
         if (id == "TLAN") text = o.language;
@@ -312,8 +313,10 @@ void set_id3_frame(ToolState& s, int atom, std::string_view frameId, std::option
     Id3Frame* target = found;
     if (o.appendString) {
         // One more string of the existing text frame, in that frame's encoding.
-        const Id3Field* current = found->field(kFieldText);
-        if (!current || found->stringCount() >= 255) return;
+        if (found->stringCount() >= 255) {
+            std::fprintf(stderr, "VornMP4 warning: frame %s was skipped because it holds 256 strings already\n", id.c_str());
+            return;
+        }
         FrameFiller fill(fresh, found->encoding());
         if (!fill.text(kFieldText, text)) return;
         Id3Field& field = *found->field(kFieldText);

@@ -71,6 +71,10 @@ void split_fields(Id3Frame& f, const std::vector<uint8_t>& body)
             at = body.size();
             break;
         }
+        case kFieldData:
+            // The rest of the frame, but only the rating byte where a counter follows.
+            field.bytes = take(body, at, k + 1 < row.fieldCount ? 1 : body.size() - at);
+            break;
         default: field.bytes = take(body, at, body.size() - at); break;
         }
         f.fields.push_back(std::move(field));
@@ -90,24 +94,25 @@ void parse_frames(Id3Tag& tag, const uint8_t* p, size_t pos, size_t end)
         const uint32_t size = syncsafe_decode(p + pos + 4, 4);
         f.frameFlags = read_be16(p + pos + 8);
         const size_t data = pos + kTagHeader;
-        const size_t extra = (f.frameFlags & kFrameGrouped ? 1 : 0) + (f.frameFlags & kFrameCompressed ? 4 : 0);
+        const size_t group = f.frameFlags & kFrameGrouped ? 1 : 0;
+        const bool indicator = has_length_indicator(f.frameFlags);
         // Every size comes from the file: a frame must end inside the tag.
-        if (extra > end - data || size > end - data - extra) break;
-        if (f.frameFlags & kFrameGrouped) f.groupSymbol = p[data];
-        if (f.frameFlags & kFrameCompressed)
-            f.expandedLength = syncsafe_decode(p + data + (f.frameFlags & kFrameGrouped ? 1 : 0), 4);
-        std::vector<uint8_t> body(p + data + extra, p + data + extra + size);
+        if (group > end - data || size > end - data - group || (indicator && size < 4)) break;
+        if (group) f.groupSymbol = p[data];
+        const size_t fields = data + group + (indicator ? 4 : 0);
+        if (indicator) f.expandedLength = syncsafe_decode(p + data + group, 4);
+        std::vector<uint8_t> body(p + fields, p + data + group + size);
         if (f.frameFlags & kFrameUnsynchronised) {
             body.resize(remove_unsync(body.data(), body.size()));
             f.frameFlags &= uint16_t(~kFrameUnsynchronised);
         }
         f.frameLength = uint32_t(body.size());
-        // A compressed frame is kept as stored.
-        if (f.frameFlags & kFrameCompressed) f.frameType = kTypeUnknown;
+        // A frame with a data-length indicator is kept as stored.
+        if (indicator) f.frameType = kTypeUnknown;
         split_fields(f, body);
         tag.frames.push_back(std::move(f));
         ++tag.frameCount;
-        pos = data + extra + size;
+        pos = data + group + size;
     }
 }
 
@@ -347,9 +352,11 @@ std::optional<uint32_t> render_id3_tag(Id3Tag& tag, uint16_t packedLanguage, uin
             }
         }
         if (empty || body.empty()) continue;
-        const size_t header = kTagHeader + (f.frameFlags & kFrameGrouped ? 1 : 0) + (f.frameFlags & kFrameCompressed ? 4 : 0);
+        const size_t group = f.frameFlags & kFrameGrouped ? 1 : 0;
+        const size_t indicator = has_length_indicator(f.frameFlags) ? 4 : 0;
+        const size_t header = kTagHeader + group + indicator;
         const uint64_t needed = uint64_t(out.size()) + header + body.size();
-        if (needed > capacity || body.size() > kMaxSyncsafe) {
+        if (needed > capacity || body.size() + indicator > kMaxSyncsafe) {
             std::fprintf(stderr, "VornMP4 error: insufficient memory to process ID3 tags (%u>%u). Exiting.\n",
                 unsigned(std::min<uint64_t>(needed, UINT32_MAX)), capacity);
             return std::nullopt;
@@ -357,9 +364,11 @@ std::optional<uint32_t> render_id3_tag(Id3Tag& tag, uint16_t packedLanguage, uin
         const size_t at = out.size();
         out.resize(at + header);
         std::memcpy(out.data() + at, f.frameId.data(), 4);
-        syncsafe_encode32(out.data() + at + 4, uint32_t(body.size()));
+        // The size counts the data-length indicator but not the group symbol byte.
+        syncsafe_encode32(out.data() + at + 4, uint32_t(body.size() + indicator));
         write_be16(out.data() + at + 8, f.frameFlags);
-        if (f.frameFlags & kFrameGrouped) out[at + kTagHeader] = f.groupSymbol;
+        if (group) out[at + kTagHeader] = f.groupSymbol;
+        if (indicator) syncsafe_encode32(out.data() + at + kTagHeader + group, f.expandedLength & 0x0FFFFFFF);
         out.insert(out.end(), body.begin(), body.end());
         ++written;
     }

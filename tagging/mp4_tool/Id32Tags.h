@@ -44,6 +44,9 @@ inline constexpr uint16_t kFrameGrouped = 0x40;
 inline constexpr uint16_t kFrameCompressed = 0x08;
 inline constexpr uint16_t kFrameUnsynchronised = 0x02;
 inline constexpr uint16_t kFrameDataLength = 0x01;
+// Compressed frames and frames with the data-length flag carry a 4-byte syncsafe length after
+// the group symbol byte; the frame size counts it, but not the group symbol byte.
+inline bool has_length_indicator(uint16_t flags) { return (flags & (kFrameCompressed | kFrameDataLength)) != 0; }
 
 struct Id3Tag {
     uint8_t majorVersion = 4;

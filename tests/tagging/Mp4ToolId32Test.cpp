@@ -124,11 +124,15 @@ protected:
 TEST(Id3Tag, ParseThenRenderGivesTheSameBytes)
 {
     const std::string frames = kTitles + kComment + kUserText + kPicture + kCounter + kPrivate + kUnknown + kUtf16
-        + frame("GRID", z("grouper") + '\x81', 0x40, "\x81") + frame("TALB", "\x03" "Album", 0x40, "\x81");
+        + frame("GRID", z("grouper") + '\x81', 0x40, "\x81") + frame("TALB", "\x03" "Album", 0x40, "\x81")
+        + frame("TPE3", syncsafe(40) + "deflated", 0x09) + kTitles;
     const std::string tag = id3(frames);
     std::optional<Id3Tag> parsed = parse_id3_tag(reinterpret_cast<const uint8_t*>(tag.data()), tag.size());
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->frames.size(), 10u);
+    EXPECT_EQ(parsed->frames.size(), 12u);
+    EXPECT_EQ(parsed->frames[10].frameType, kTypeUnknown); // kept as stored
+    EXPECT_EQ(parsed->frames[10].expandedLength, 40u);
+    EXPECT_EQ(parsed->frames[10].frameLength, 8u);
     EXPECT_EQ(parsed->frames[0].stringCount(), 1u);
     EXPECT_EQ(parsed->frames[6].frameType, kTypeUnknown);
     EXPECT_EQ(parsed->frames[9].groupSymbol, 0x81);
@@ -288,8 +292,21 @@ TEST_F(Id32, PlayCounterWidths)
         set("PCNT", value);
         EXPECT_EQ(frameNamed("PCNT")->field(kFieldCounter)->bytes.size(), width) << value;
     }
+    set("POPM", "me@x", with<Id3FrameOptions>([](auto& o) {
+        o.rating = "200";
+        o.dataText = "+1";
+    }));
+    EXPECT_NE(stderrOf([&] { set("POPM", "me@x", with<Id3FrameOptions>([](auto& o) { o.rating = "300"; })); }).find("rating"),
+        std::string::npos);
+    set("UFID", "owner", with<Id3FrameOptions>([](auto& o) { o.dataText = "randomUUIDstamp"; }));
     writeAndRescan();
-    EXPECT_NE(list().find(" Tag: PCNT \"Play counter\" : 34359738368\n"), std::string::npos);
+    const std::string listed = list();
+    EXPECT_NE(listed.find(" Tag: PCNT \"Play counter\" : 34359738368\n"), std::string::npos);
+    EXPECT_NE(listed.find(" Tag: POPM \"Popularimeter\" (owner='me@x') : 200; playcount=1\n"), std::string::npos) << listed;
+    const std::string ufidLine = " Tag: UFID \"Unique file identifier\" (owner='owner') : ";
+    const size_t ufid = listed.find(ufidLine);
+    ASSERT_NE(ufid, std::string::npos);
+    EXPECT_EQ(listed.find('\n', ufid) - ufid, ufidLine.size() + 36); // a random uuid's text
 }
 
 TEST_F(Id32, AllFramesRemovedRemovesTheAtom)

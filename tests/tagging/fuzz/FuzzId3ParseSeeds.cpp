@@ -37,7 +37,7 @@ std::vector<std::string> vornFuzzSeeds()
     return {
         tag(all),
         tag(frame("TALB", "\x03" "a", 0x40, "\x81") + frame("GRID", z("g") + "\x81", 0x40, "\x81")),
-        tag(frame("TPE1", "\x03" "b", 0x09, std::string(4, '\0')) + frame("PRIV", z("o") + std::string("\xFF\x00\x01", 3), 0x02)),
+        tag(frame("TPE1", std::string(4, '\0') + "\x03" "b", 0x09) + frame("PRIV", z("o") + std::string("\xFF\x00\x01", 3), 0x02)),
         tag(syncsafe(6) + std::string("\x01\x00", 2) + frame("TCON", "\x03" "17"), 0x40),
     };
 }
