@@ -13,7 +13,8 @@ using namespace vorn::mp4_tool;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
+    // Listings go nowhere; the tool's warnings are buffered (sanitizer reports bypass stdio).
+    static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr && std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16) == 0;
     (void)quiet;
     std::optional<Id3Tag> tag = parse_id3_tag(data, size);
     if (!tag) return 0;
