@@ -4,6 +4,8 @@
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Id32Tags.h"
 
+#include <algorithm>
+
 namespace vorn::mp4_tool {
 
 namespace {

@@ -9,7 +9,7 @@
 #include "tagging/mp4_tool/Uuid.h"
 
 #include <algorithm>
-#include <cctype>
+#include <string>
 #include <cstdio>
 #include <cstring>
 #include <fstream>

@@ -194,6 +194,16 @@ TEST(Id3Tag, ExtendedHeaderIsWrittenSoThatFramesAreFoundAfterIt)
     EXPECT_EQ(field_as_utf8(again->frames[0], kFieldText), "said");
 }
 
+TEST(Id3Tag, RenderRefusesMoreThanItsCapacity)
+{
+    const std::string tag = id3(kComment);
+    std::optional<Id3Tag> parsed = parse_id3_tag(reinterpret_cast<const uint8_t*>(tag.data()), tag.size());
+    ASSERT_TRUE(parsed);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(stderrOf([&] { EXPECT_FALSE(render_id3_tag(*parsed, 0, 20, out)); }),
+        "VornMP4 error: insufficient memory to process ID3 tags (" + std::to_string(2 + tag.size()) + ">20). Exiting.\n");
+}
+
 TEST(Id3Tag, SyncsafeCounters)
 {
     EXPECT_EQ(syncsafe_encode_long(268435455), (std::vector<uint8_t>{0x00, 0x7F, 0x7F, 0x7F, 0x7F}));
