@@ -585,14 +585,12 @@ std::string temporary_name(const std::string& source, const char* tag)
     return source.substr(0, dot) + tag + std::to_string(random_u64() % 100000) + source.substr(dot);
 }
 
-void render_id32_atoms(ToolState&) {}
-
 bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath)
 {
     SourceFile source(sourcePath);
     if (!source.isOpen()) return false;
     WriteState w(s, &source);
-    render_id32_atoms(s);
+    if (!render_id32_atoms(s)) return false;
     if (!arrange(w)) return false;
     const PaddingPreferences& p = s.padding;
     decide_padding(w);

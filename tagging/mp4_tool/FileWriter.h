@@ -29,7 +29,8 @@ struct PaddingFigures {
 PaddingFigures compute_padding_figures(const ToolState& s);
 // Where the result goes when no distinct output path is given (a fresh, unused name).
 std::string temporary_name(const std::string& source, const char* tag);
-// ID32 atoms are rendered here before writing.
-void render_id32_atoms(ToolState& s);
+// Renders every changed ID3 tag into its ID32 atom, removing atoms left without frames; false
+// when a tag cannot be rendered (the file is then not written).
+bool render_id32_atoms(ToolState& s);
 
 } // namespace vorn::mp4_tool

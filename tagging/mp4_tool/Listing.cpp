@@ -5,6 +5,7 @@
 #include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/Id32Listing.h"
 #include "tagging/mp4_tool/SourceFile.h"
 #include "tagging/mp4_tool/Tables.h"
 #include "tagging/mp4_tool/Uuid.h"
@@ -521,6 +522,7 @@ void list_movie_user_data(ToolState& s, bool header)
     const int udta = find_atom(s, "moov.udta", FindOptions{});
     if (udta >= 0)
         for (int n = 1, c; (c = child_count_or_nth(s, udta, n)) >= 0; ++n) print_user_data_atom(s, 0, c, header);
+    list_id32_tags(s);
     list_uuid_atoms(s, 1);
 }
 

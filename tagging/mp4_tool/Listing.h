@@ -33,7 +33,7 @@ void list_uuid_atoms(ToolState& s, int mode, const std::string& outBase = {});
 void extract_uuid_attachment(const ToolState& s, int atom, const std::string& outBase);
 // One 3GPP asset or user data atom of the movie (track 0) or of track n.
 void print_user_data_atom(ToolState& s, unsigned track, int atom, bool header);
-// Movie-level user data, then the uuid atoms; with all tracks' user data first.
+// Movie-level user data, then the ID32 tags and the uuid atoms; with all tracks' user data first.
 void list_movie_user_data(ToolState& s, bool header);
 void list_all_user_data(ToolState& s);
 // Sum of the lengths of all atoms of that name in file order.

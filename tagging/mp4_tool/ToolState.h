@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@ inline constexpr int kMaxAtoms = 1024;
 
 enum ContainerKind : uint8_t { kContainer = 0, kPlainContainer = 1, kDataContainer = 2, kLeaf = 3, kUnknown = 4 };
 enum AtomClass : uint8_t { kBox = 50, kFullBox = 51, kUuidBox = 52, kPackedLanguageBox = 53, kAnyBox = 59 };
+
+struct Id3Tag;
 
 inline constexpr uint16_t kAnyLanguage = 1497;
 inline constexpr int kStyleITunes = 100;
@@ -38,6 +41,7 @@ struct AtomRecord {
     uint8_t uuidStyle = 0;
     std::array<char, 4> uuidAppName{};
     bool written = false;
+    std::shared_ptr<Id3Tag> id3Tag; // the parsed tag of an ID32 atom
 
     std::string_view type() const { return {name.data(), 4}; }
     bool is(std::string_view fourChars) const { return type() == fourChars; }
