@@ -4,6 +4,7 @@
 #include "app/HVAppDelegate.h"
 #include "app/HVAppLanguage.h"
 #include "app/HVEQWindowController.h"
+#include "app/HVMetaEditorWindow.h"
 #include "app/HVPlayerWindowController.h"
 #include "app/HVSacdIsoMounter.h"
 #include "app/HVSandBoxAlert.h"
@@ -116,6 +117,9 @@ HVWindowFactories productionFactories(HVAppDelegate*& delegate)
     };
     factories.albumArtWindow = []() -> std::unique_ptr<HVAlbumArtWindowInterface> {
         return std::make_unique<HVAlbumArtWindowController>(HVGlobalData::theGlobalData());
+    };
+    factories.metaEditorWindow = []() -> std::unique_ptr<HVMetaEditorWindowInterface> {
+        return std::make_unique<HVMetaEditorWindow>();
     };
     return factories;
 }

@@ -41,11 +41,8 @@ int fieldForKey(const std::string& upperKey)
 bool readDsdTags(const std::string& path, const std::string& lowerExtension, MetaReadResult& read)
 {
     DsdId3TagsPtr tags(dsd_id3_tags_new());
-    if (!tags || dsd_id3_read(path.c_str(), tags.get(), lowerExtension.c_str()) != 0) {
-        if (tags && tags->picture)
-            std::free(tags->picture);
+    if (!tags || dsd_id3_read(path.c_str(), tags.get(), lowerExtension.c_str()) != 0)
         return false;
-    }
     bool anyText = false;
     for (std::size_t i = 0; i < kMetaFieldCount; ++i) {
         const char* text = tags.get()->*kMetaFields[i].dsdField;
@@ -56,8 +53,6 @@ bool readDsdTags(const std::string& path, const std::string& lowerExtension, Met
     }
     if (anyText && tags->picture && tags->picture_length > 0)
         read.artBytes = std::string(reinterpret_cast<const char*>(tags->picture), tags->picture_length);
-    std::free(tags->picture);
-    tags->picture = nullptr;
     return anyText;
 }
 
