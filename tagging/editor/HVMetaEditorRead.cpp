@@ -120,7 +120,7 @@ void HVMetaEditorWindowController::displayMetaInfo()
         return;
     }
     const bool multi = g_.metaIndexSet().has_value();
-    window_->setWindowTitle(localized(multi ? "Vorn Meta Editor Multiple Songs" : "Vorn Meta Editor"));
+    window_->setWindowTitle(multi ? localized("Vorn Meta Editor Multiple Songs") : localized("Vorn Meta Editor"));
     isMultiEdit_ = multi;
     g_.setIsMultiEditWindow(multi);
     btnNext_->setEnabled(!multi);
