@@ -106,8 +106,13 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
     std::optional<std::string> picture;
     if (!image.isNull() && wantsPicture) {
         const std::string path = pictureTemporaryPath(input.path, format);
-        if (metaedit::saveImage(image, path))
-            picture = path;
+        if (!metaedit::saveImage(image, path)) {
+            // Going on would drop the file's art: nothing is written.
+            platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
+            metaedit::removeFileIfPresent(path);
+            return false;
+        }
+        picture = path;
     }
 
     const nlohmann::json dic = makeTagEditMetaDic(input.values);

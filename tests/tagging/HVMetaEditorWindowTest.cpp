@@ -601,3 +601,62 @@ TEST_F(MetaEditorWindow, ScreenshotsInLightAndDark)
     }
     platform::ui::applyPalette(false);
 }
+
+TEST_F(MetaEditorWindow, MultiEditArtFollowsTheWell)
+{
+    // Each file its own picture, so the well starts empty.
+    const std::vector<std::string> files = {"a.mp3", "b.flac", "c.m4a", "d.dsf", "e.aiff", "f.wav"};
+    std::vector<std::string> own;
+    HVIndexSet rows;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        own.push_back(vorn::test::makeJpeg(16 + int(i), 16));
+        const bool embedded = files[i] != "e.aiff" && files[i] != "f.wav";
+        addFile(files[i], {{"title", "T"}, {"album", "Old"}}, embedded ? own[i] : "");
+        rows.insert(i);
+    }
+    auto& e = make();
+    // The AIFF file gets art of its own through a save of its own.
+    show(4);
+    e.albumArt()->setImage(metaedit::imageFromBytes(own[4]));
+    g->setArtWorkDone(true);
+    save();
+    auto pictureSize = [&](std::size_t i) -> QSize {
+        const std::string path = dir.file(files[i]);
+        if (files[i] == "d.dsf") {
+            DsdId3TagsPtr t(dsd_id3_tags_new());
+            dsd_id3_read(path.c_str(), t.get(), "dsf");
+            return t->picture ? metaedit::imageFromBytes(std::string(reinterpret_cast<char*>(t->picture), t->picture_length)).size()
+                              : QSize();
+        }
+        const me::Probe p = me::probe(path);
+        EXPECT_LE(p.pictures.size(), 1u) << files[i];
+        return p.pictures.empty() ? QSize() : metaedit::imageFromBytes(p.pictures[0]).size();
+    };
+    const std::string dsfPicture = [&] {
+        DsdId3TagsPtr t(dsd_id3_tags_new());
+        dsd_id3_read(dir.file("d.dsf").c_str(), t.get(), "dsf");
+        return std::string(reinterpret_cast<char*>(t->picture), t->picture_length);
+    }();
+
+    show(0, rows);
+    ASSERT_TRUE(e.albumArt()->image().isNull());
+    e.setFieldText(MetaField::Album, "New");
+    save();
+    for (std::size_t i = 0; i + 1 < files.size(); ++i)
+        EXPECT_EQ(pictureSize(i), QSize(16 + int(i), 16)) << files[i];
+    EXPECT_EQ(pictureSize(5), QSize());
+    {
+        DsdId3TagsPtr t(dsd_id3_tags_new());
+        dsd_id3_read(dir.file("d.dsf").c_str(), t.get(), "dsf");
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(t->picture), t->picture_length), dsfPicture);
+        EXPECT_STREQ(t->album, "New");
+    }
+
+    show(0, rows);
+    e.albumArt()->setImage(solidImage(50, 40, Qt::green));
+    save();
+    for (std::size_t i = 0; i + 1 < files.size(); ++i)
+        EXPECT_EQ(pictureSize(i), QSize(50, 40)) << files[i];
+    EXPECT_EQ(pictureSize(5), QSize());
+    EXPECT_TRUE(noTemporaryFiles());
+}
