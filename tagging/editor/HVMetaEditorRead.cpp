@@ -112,6 +112,13 @@ int HVMetaEditorWindowController::getMetaInfo(const std::string& path, bool isUp
 
 void HVMetaEditorWindowController::displayMetaInfo()
 {
+    // A read or save still under way fills the window itself when it ends.
+    if (!isBusy())
+        showEntry();
+}
+
+void HVMetaEditorWindowController::showEntry()
+{
     clearControls();
     const HVListRef list = playList();
     const std::size_t count = list ? list->size() : 0;

@@ -54,6 +54,8 @@ struct HVMetaEditorWindowController::SaveJob {
 
 void HVMetaEditorWindowController::saveMetaInfo()
 {
+    if (isBusy())
+        return;
     albumaArt_->setImage(metaedit::resizeImage(albumaArt_->image()));
     if (g_.osVersion() < 10)
         return;
@@ -155,7 +157,7 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
             w.onMain([&](HVMetaEditorWindowController& c) {
                 c.updatePlaylistNew(job.singleRow, job.single.path, job.single.values);
             });
-        w.onMain([](HVMetaEditorWindowController& c) { c.displayMetaInfo(); });
+        w.onMain([](HVMetaEditorWindowController& c) { c.showEntry(); });
     }
     w.onMain([](HVMetaEditorWindowController& c) {
         c.hideProgressView();

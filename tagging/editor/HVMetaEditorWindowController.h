@@ -141,6 +141,8 @@ private:
     Worker worker() const;
 
     void buildWindow();
+    // displayMetaInfo's work, also while the background thread shows the saved file.
+    void showEntry();
     std::vector<QWidget*> overlaidControls() const;
     void applyRead(const MetaReadResult& read, bool isUpdateUI);
     bool startBackground(std::function<void()> work);
