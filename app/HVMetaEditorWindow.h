@@ -6,7 +6,11 @@
 // The tag editor as the application delegate drives it.
 class HVMetaEditorWindow : public HVMetaEditorWindowInterface {
 public:
-    HVMetaEditorWindow() = default;
+    explicit HVMetaEditorWindow(HVGlobalData& globalData = HVGlobalData::theGlobalData(),
+                                platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter())
+        : controller_(globalData, center)
+    {
+    }
 
     HVMetaEditorWindowController& controller() { return controller_; }
 

@@ -333,7 +333,7 @@ void HVMetaEditorWindowController::nextMetaShow()
     g_.setMetaIndex(g_.metaIndex() >= count - 1 ? 0 : g_.metaIndex() + 1);
     setMetaInfoHistory();
     displayMetaInfo();
-    platform::NotificationCenter::defaultCenter().post(platform::notification::selectplaylist);
+    center_.post(platform::notification::selectplaylist);
 }
 
 void HVMetaEditorWindowController::prevMetaShow()
@@ -343,5 +343,5 @@ void HVMetaEditorWindowController::prevMetaShow()
     g_.setMetaIndex(g_.metaIndex() <= 0 ? std::max(count - 1, 0) : g_.metaIndex() - 1);
     setMetaInfoHistory();
     displayMetaInfo();
-    platform::NotificationCenter::defaultCenter().post(platform::notification::selectplaylist);
+    center_.post(platform::notification::selectplaylist);
 }

@@ -139,7 +139,7 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
                 }
             }
             platform::log("metaIndex=" + std::to_string(row));
-            saveMetaInfoFile(input, g);
+            saveMetaInfoFile(input, g, *w.center);
             if (!input.isError)
                 w.onMain([&](HVMetaEditorWindowController& c) { c.updatePlaylistNew(row, path, input.values); });
             last = input.values;
@@ -152,7 +152,7 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
         w.onMain([&](HVMetaEditorWindowController& c) {
             c.setProgress(1, 0, localized("Updating the meta tags for selected song."), job.single.path);
         });
-        saveMetaInfoFile(job.single, g);
+        saveMetaInfoFile(job.single, g, *w.center);
         if (!job.single.isError)
             w.onMain([&](HVMetaEditorWindowController& c) {
                 c.updatePlaylistNew(job.singleRow, job.single.path, job.single.values);
@@ -187,7 +187,7 @@ void HVMetaEditorWindowController::updatePlaylistNew(int row, const std::string&
 
 void HVMetaEditorWindowController::updatePlaylistNoti()
 {
-    platform::NotificationCenter::defaultCenter().post(platform::notification::updateplaylist);
+    center_.post(platform::notification::updateplaylist);
 }
 
 void HVMetaEditorWindowController::clearMetaImage(const QImage& multiSelectImage)

@@ -47,8 +47,9 @@ bool isComboField(std::size_t i)
 
 } // namespace
 
-HVMetaEditorWindowController::HVMetaEditorWindowController(HVGlobalData& globalData)
-    : g_(globalData), self_(std::make_shared<HVMetaEditorWindowController*>(this))
+HVMetaEditorWindowController::HVMetaEditorWindowController(HVGlobalData& globalData,
+                                                           platform::NotificationCenter& center)
+    : g_(globalData), center_(center), self_(std::make_shared<HVMetaEditorWindowController*>(this))
 {
     g_.setArtWorkDone(false);
     buildWindow();
@@ -222,9 +223,8 @@ void HVMetaEditorWindowController::windowWillClose()
 {
     g_.setIsMetaWindowLoaded(false);
     g_.setMetaIndexSet(std::nullopt);
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.post(platform::notification::scrollCurrentplaying);
-    center.post(platform::notification::closemetaeditor);
+    center_.post(platform::notification::scrollCurrentplaying);
+    center_.post(platform::notification::closemetaeditor);
 }
 
 // --- album art ---
@@ -390,7 +390,7 @@ void HVMetaEditorWindowController::searchTitleAmazonActionMain()
 
 HVMetaEditorWindowController::Worker HVMetaEditorWindowController::worker() const
 {
-    return Worker{self_, editing_, &g_};
+    return Worker{self_, editing_, &g_, &center_};
 }
 
 void HVMetaEditorWindowController::Worker::onMain(const std::function<void(HVMetaEditorWindowController&)>& task) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HVGlobalData.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "tagging/editor/HVMetaProgressOverlay.h"
 #include "tagging/editor/TagEditMetaDic.h"
 
@@ -36,7 +37,8 @@ struct MetaReadResult;
 class HVMetaEditorWindowController : public QObject {
     Q_OBJECT
 public:
-    explicit HVMetaEditorWindowController(HVGlobalData& globalData = HVGlobalData::theGlobalData());
+    explicit HVMetaEditorWindowController(HVGlobalData& globalData = HVGlobalData::theGlobalData(),
+                                          platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter());
     ~HVMetaEditorWindowController() override;
 
     QWidget* window() const { return window_; }
@@ -135,6 +137,7 @@ private:
         std::weak_ptr<HVMetaEditorWindowController*> self;
         std::shared_ptr<std::atomic<bool>> editing;
         HVGlobalData* g;
+        platform::NotificationCenter* center;
         void onMain(const std::function<void(HVMetaEditorWindowController&)>& task) const;
         bool cancelled() const { return !editing->load(); }
     };
@@ -157,6 +160,7 @@ private:
     HVListRef playList() const;
 
     HVGlobalData& g_;
+    platform::NotificationCenter& center_;
     QWidget* window_ = nullptr;
 
     // Progress overlay.

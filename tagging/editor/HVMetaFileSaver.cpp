@@ -172,11 +172,11 @@ std::string pictureTemporaryPath(const std::string& path, const std::string& cod
     return HVGlobalData::renameDuplicate(codecFormat == "M4A" ? path + "_tmp_.m4a.png" : path + "_tmp_.png");
 }
 
-bool saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g)
+bool saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
 {
     if (input.isError || !metaedit::folderWritable(input.path))
         return false;
-    platform::NotificationCenter::defaultCenter().post(platform::notification::restartplay);
+    center.post(platform::notification::restartplay);
     if (!input.changed && !g.artWorkDone())
         return false;
     if (input.codecFormat == "DSF" || input.codecFormat == "DFF")

@@ -8,6 +8,9 @@
 #include <string>
 
 class HVGlobalData;
+namespace platform {
+class NotificationCenter;
+}
 
 // One file's save as the tag editor hands it over: where, what format, the values to write and
 // the art in play.
@@ -28,7 +31,7 @@ struct MetaSaveInput {
 // MPEG-4 tag tool, the rest through the tag writer. Posts "restartplay-notification" before a
 // writable file is touched. A failure at any step leaves the file as it was and no temporary
 // file. Returns whether the file was rewritten. Any thread; one save at a time.
-bool saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData);
+bool saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData, platform::NotificationCenter& center);
 
 // The temporary file names beside the edited file.
 std::string dsdTemporaryPath(const std::string& path);
