@@ -88,6 +88,19 @@ bool saveDsd(const MetaSaveInput& input, HVGlobalData& g)
     return metaedit::replaceFileWith(temporary, input.path);
 }
 
+// The FLAC tool reads a name holding "|" as a picture specification, so such a name never
+// reaches it: the picture goes to the convert temp folder instead, or nothing is written.
+std::string flacPicturePath(const std::string& path, HVGlobalData& g)
+{
+    std::string candidate = pictureTemporaryPath(path, "FLAC");
+    if (candidate.find('|') == std::string::npos)
+        return candidate;
+    const std::string folder = g.HV_CONVERT_TEMP_FOLDER();
+    if (folder.empty() || folder.find('|') != std::string::npos)
+        return {};
+    return HVGlobalData::renameDuplicate(folder + "/meta_editor_art.png");
+}
+
 bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
 {
     const std::string& format = input.codecFormat;
@@ -105,7 +118,11 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
     const bool wantsPicture = format == "FLAC" || format == "M4A" || (format == "MP3" && artChanged) || aiff;
     std::optional<std::string> picture;
     if (!image.isNull() && wantsPicture) {
-        const std::string path = pictureTemporaryPath(input.path, format);
+        const std::string path = format == "FLAC" ? flacPicturePath(input.path, g) : pictureTemporaryPath(input.path, format);
+        if (path.empty()) {
+            platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
+            return false;
+        }
         if (!metaedit::saveImage(image, path)) {
             // Going on would drop the file's art: nothing is written.
             platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");

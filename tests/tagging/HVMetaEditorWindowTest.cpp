@@ -660,3 +660,20 @@ TEST_F(MetaEditorWindow, MultiEditArtFollowsTheWell)
     EXPECT_EQ(pictureSize(5), QSize());
     EXPECT_TRUE(noTemporaryFiles());
 }
+
+TEST_F(MetaEditorWindow, AFlacNameWithABarStillGetsItsPicture)
+{
+    // The FLAC tool would read such a name as a picture specification.
+    std::filesystem::create_directories(dir.file("a|b"));
+    const std::string path = addFile("a|b/s|1.flac", {{"title", "T"}}, vorn::test::makeJpeg(16, 16));
+    auto& e = make();
+    show(0);
+    e.albumArt()->setImage(solidImage(30, 20, Qt::yellow));
+    g->setArtWorkDone(true);
+    save();
+    const me::Probe after = me::probe(path);
+    ASSERT_EQ(after.pictures.size(), 1u);
+    EXPECT_EQ(metaedit::imageFromBytes(after.pictures[0]).size(), QSize(30, 20));
+    EXPECT_EQ(me::folderNames(dir.file("a|b")), (std::vector<std::string>{"s|1.flac"}));
+    EXPECT_TRUE(me::folderNames(g->HV_CONVERT_TEMP_FOLDER()).empty());
+}
