@@ -5,6 +5,7 @@
 #include "app/HVAppLanguage.h"
 #include "app/HVConverterWindows.h"
 #include "app/HVEQWindowController.h"
+#include "app/HVMetaEditorWindow.h"
 #include "app/HVPlayerWindowController.h"
 #include "app/HVSacdIsoMounter.h"
 #include "app/HVSandBoxAlert.h"
@@ -120,6 +121,9 @@ HVWindowFactories productionFactories(HVAppDelegate*& delegate)
     };
     factories.converterWindow = makeConverterWindow;
     factories.splitterWindow = makeSplitterWindow;
+    factories.metaEditorWindow = []() -> std::unique_ptr<HVMetaEditorWindowInterface> {
+        return std::make_unique<HVMetaEditorWindow>();
+    };
     return factories;
 }
 

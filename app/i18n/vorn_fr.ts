@@ -667,5 +667,117 @@ Veuillez patienter..</translation>
         <source>Tag Editor</source>
         <translation>Éditeur de tags</translation>
     </message>
+    <message>
+        <source>Add from Image File</source>
+        <translation>Ajouter depuis un fichier image</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copier</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Couper</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Coller</translation>
+    </message>
+    <message>
+        <source>Delete All</source>
+        <translation>Tout supprimer</translation>
+    </message>
+    <message>
+        <source>Deletes the meta-entry for all selected songs.</source>
+        <translation>Supprime cette étiquette de tous les morceaux sélectionnés.</translation>
+    </message>
+    <message>
+        <source>File dose not exist.</source>
+        <translation>Le fichier n’existe pas.</translation>
+    </message>
+    <message>
+        <source>Playlist Index</source>
+        <translation>Position dans la liste</translation>
+    </message>
+    <message>
+        <source>Reading the meta tags for all selected songs.</source>
+        <translation>Lecture des étiquettes des morceaux sélectionnés.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message>
+        <source>Selected Items</source>
+        <translation>Éléments sélectionnés</translation>
+    </message>
+    <message>
+        <source>Updating the meta tags for all selected songs.</source>
+        <translation>Mise à jour des étiquettes des morceaux sélectionnés.</translation>
+    </message>
+    <message>
+        <source>Updating the meta tags for selected song.</source>
+        <translation>Mise à jour des étiquettes du morceau sélectionné.</translation>
+    </message>
+    <message>
+        <source>Vorn Meta Editor</source>
+        <translation>Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Vorn Meta Editor Multiple Songs</source>
+        <translation>Vorn Meta Editor – plusieurs morceaux</translation>
+    </message>
+    <message>
+        <source>Album Artist</source>
+        <translation>Artiste de l’album</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>Artiste</translation>
+    </message>
+    <message>
+        <source>Comments</source>
+        <translation>Commentaires</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>Compositeur</translation>
+    </message>
+    <message>
+        <source>Conductors</source>
+        <translation>Chefs d’orchestre</translation>
+    </message>
+    <message>
+        <source>Copyright</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>Disc</source>
+        <translation>Disque</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>Genre</translation>
+    </message>
+    <message>
+        <source>Publisher</source>
+        <translation>Éditeur</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titre</translation>
+    </message>
+    <message>
+        <source>Track</source>
+        <translation>Piste</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Année</translation>
+    </message>
 </context>
 </TS>

@@ -667,5 +667,117 @@ Please wait a moment..</source>
         <source>Tag Editor</source>
         <translation>タグエディタ</translation>
     </message>
+    <message>
+        <source>Add from Image File</source>
+        <translation>画像ファイルから追加</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>コピー</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>カット</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>ペースト</translation>
+    </message>
+    <message>
+        <source>Delete All</source>
+        <translation>すべて削除</translation>
+    </message>
+    <message>
+        <source>Deletes the meta-entry for all selected songs.</source>
+        <translation>選択したすべての曲からこのタグを削除します。</translation>
+    </message>
+    <message>
+        <source>File dose not exist.</source>
+        <translation>ファイルがありません。</translation>
+    </message>
+    <message>
+        <source>Playlist Index</source>
+        <translation>プレイリスト番号</translation>
+    </message>
+    <message>
+        <source>Reading the meta tags for all selected songs.</source>
+        <translation>選択したすべての曲のタグを読み込んでいます。</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Selected Items</source>
+        <translation>選択した項目</translation>
+    </message>
+    <message>
+        <source>Updating the meta tags for all selected songs.</source>
+        <translation>選択したすべての曲のタグを更新しています。</translation>
+    </message>
+    <message>
+        <source>Updating the meta tags for selected song.</source>
+        <translation>選択した曲のタグを更新しています。</translation>
+    </message>
+    <message>
+        <source>Vorn Meta Editor</source>
+        <translation>Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Vorn Meta Editor Multiple Songs</source>
+        <translation>Vorn Meta Editor 複数の曲</translation>
+    </message>
+    <message>
+        <source>Album Artist</source>
+        <translation>アルバムアーティスト</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>アルバム</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>アーティスト</translation>
+    </message>
+    <message>
+        <source>Comments</source>
+        <translation>コメント</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>作曲者</translation>
+    </message>
+    <message>
+        <source>Conductors</source>
+        <translation>指揮者</translation>
+    </message>
+    <message>
+        <source>Copyright</source>
+        <translation>著作権</translation>
+    </message>
+    <message>
+        <source>Disc</source>
+        <translation>ディスク</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>ジャンル</translation>
+    </message>
+    <message>
+        <source>Publisher</source>
+        <translation>発行者</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>Track</source>
+        <translation>トラック</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>年</translation>
+    </message>
 </context>
 </TS>

@@ -667,5 +667,117 @@ Please wait a moment..</source>
         <source>Tag Editor</source>
         <translation>태그 편집기</translation>
     </message>
+    <message>
+        <source>Add from Image File</source>
+        <translation>이미지 파일에서 추가</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>복사</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>잘라내기</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>붙여넣기</translation>
+    </message>
+    <message>
+        <source>Delete All</source>
+        <translation>모두 삭제</translation>
+    </message>
+    <message>
+        <source>Deletes the meta-entry for all selected songs.</source>
+        <translation>선택한 모든 곡에서 이 태그를 삭제합니다.</translation>
+    </message>
+    <message>
+        <source>File dose not exist.</source>
+        <translation>파일이 없습니다.</translation>
+    </message>
+    <message>
+        <source>Playlist Index</source>
+        <translation>재생 목록 번호</translation>
+    </message>
+    <message>
+        <source>Reading the meta tags for all selected songs.</source>
+        <translation>선택한 모든 곡의 태그를 읽는 중입니다.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>제거</translation>
+    </message>
+    <message>
+        <source>Selected Items</source>
+        <translation>선택한 항목</translation>
+    </message>
+    <message>
+        <source>Updating the meta tags for all selected songs.</source>
+        <translation>선택한 모든 곡의 태그를 저장하는 중입니다.</translation>
+    </message>
+    <message>
+        <source>Updating the meta tags for selected song.</source>
+        <translation>선택한 곡의 태그를 저장하는 중입니다.</translation>
+    </message>
+    <message>
+        <source>Vorn Meta Editor</source>
+        <translation>Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Vorn Meta Editor Multiple Songs</source>
+        <translation>Vorn Meta Editor 여러 곡</translation>
+    </message>
+    <message>
+        <source>Album Artist</source>
+        <translation>앨범 아티스트</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>앨범</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>아티스트</translation>
+    </message>
+    <message>
+        <source>Comments</source>
+        <translation>설명</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>작곡가</translation>
+    </message>
+    <message>
+        <source>Conductors</source>
+        <translation>지휘자</translation>
+    </message>
+    <message>
+        <source>Copyright</source>
+        <translation>저작권</translation>
+    </message>
+    <message>
+        <source>Disc</source>
+        <translation>디스크</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>장르</translation>
+    </message>
+    <message>
+        <source>Publisher</source>
+        <translation>발행인</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>제목</translation>
+    </message>
+    <message>
+        <source>Track</source>
+        <translation>트랙</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>연도</translation>
+    </message>
 </context>
 </TS>

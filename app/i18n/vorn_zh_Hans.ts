@@ -667,5 +667,117 @@ Please wait a moment..</source>
         <source>Tag Editor</source>
         <translation>标签编辑器</translation>
     </message>
+    <message>
+        <source>Add from Image File</source>
+        <translation>从图像文件添加</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>剪切</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>粘贴</translation>
+    </message>
+    <message>
+        <source>Delete All</source>
+        <translation>全部删除</translation>
+    </message>
+    <message>
+        <source>Deletes the meta-entry for all selected songs.</source>
+        <translation>删除所有选中歌曲的此标签。</translation>
+    </message>
+    <message>
+        <source>File dose not exist.</source>
+        <translation>文件不存在。</translation>
+    </message>
+    <message>
+        <source>Playlist Index</source>
+        <translation>播放列表序号</translation>
+    </message>
+    <message>
+        <source>Reading the meta tags for all selected songs.</source>
+        <translation>正在读取所有选中歌曲的标签。</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Selected Items</source>
+        <translation>已选项目</translation>
+    </message>
+    <message>
+        <source>Updating the meta tags for all selected songs.</source>
+        <translation>正在更新所有选中歌曲的标签。</translation>
+    </message>
+    <message>
+        <source>Updating the meta tags for selected song.</source>
+        <translation>正在更新选中歌曲的标签。</translation>
+    </message>
+    <message>
+        <source>Vorn Meta Editor</source>
+        <translation>Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Vorn Meta Editor Multiple Songs</source>
+        <translation>Vorn Meta Editor 多首歌曲</translation>
+    </message>
+    <message>
+        <source>Album Artist</source>
+        <translation>专辑艺人</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>专辑</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>艺人</translation>
+    </message>
+    <message>
+        <source>Comments</source>
+        <translation>注释</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>作曲者</translation>
+    </message>
+    <message>
+        <source>Conductors</source>
+        <translation>指挥</translation>
+    </message>
+    <message>
+        <source>Copyright</source>
+        <translation>版权</translation>
+    </message>
+    <message>
+        <source>Disc</source>
+        <translation>光盘</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Publisher</source>
+        <translation>发行商</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>标题</translation>
+    </message>
+    <message>
+        <source>Track</source>
+        <translation>音轨</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>年份</translation>
+    </message>
 </context>
 </TS>

@@ -667,5 +667,117 @@ Please wait a moment..</source>
         <source>Tag Editor</source>
         <translation>標籤編輯器</translation>
     </message>
+    <message>
+        <source>Add from Image File</source>
+        <translation>從圖像檔案加入</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>拷貝</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>剪下</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>貼上</translation>
+    </message>
+    <message>
+        <source>Delete All</source>
+        <translation>全部刪除</translation>
+    </message>
+    <message>
+        <source>Deletes the meta-entry for all selected songs.</source>
+        <translation>刪除所有選取歌曲的此標籤。</translation>
+    </message>
+    <message>
+        <source>File dose not exist.</source>
+        <translation>檔案不存在。</translation>
+    </message>
+    <message>
+        <source>Playlist Index</source>
+        <translation>播放列表序號</translation>
+    </message>
+    <message>
+        <source>Reading the meta tags for all selected songs.</source>
+        <translation>正在讀取所有選取歌曲的標籤。</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Selected Items</source>
+        <translation>已選項目</translation>
+    </message>
+    <message>
+        <source>Updating the meta tags for all selected songs.</source>
+        <translation>正在更新所有選取歌曲的標籤。</translation>
+    </message>
+    <message>
+        <source>Updating the meta tags for selected song.</source>
+        <translation>正在更新選取歌曲的標籤。</translation>
+    </message>
+    <message>
+        <source>Vorn Meta Editor</source>
+        <translation>Vorn Meta Editor</translation>
+    </message>
+    <message>
+        <source>Vorn Meta Editor Multiple Songs</source>
+        <translation>Vorn Meta Editor 多首歌曲</translation>
+    </message>
+    <message>
+        <source>Album Artist</source>
+        <translation>專輯演出者</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>專輯</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>演出者</translation>
+    </message>
+    <message>
+        <source>Comments</source>
+        <translation>註解</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>作曲者</translation>
+    </message>
+    <message>
+        <source>Conductors</source>
+        <translation>指揮</translation>
+    </message>
+    <message>
+        <source>Copyright</source>
+        <translation>版權</translation>
+    </message>
+    <message>
+        <source>Disc</source>
+        <translation>光碟</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>類型</translation>
+    </message>
+    <message>
+        <source>Publisher</source>
+        <translation>發行商</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>標題</translation>
+    </message>
+    <message>
+        <source>Track</source>
+        <translation>音軌</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>年份</translation>
+    </message>
 </context>
 </TS>

@@ -19,7 +19,7 @@ QSet<QString> textsInSources()
     QSet<QString> texts;
     const QRegularExpression call(R"re(\b(?:localized|localizedLabel|uiText)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re");
     const QRegularExpression piece(R"re("((?:[^"\\]|\\.)*)")re");
-    for (const char* folder : {"app", "platform/ui", "Converter/ui"}) {
+    for (const char* folder : {"app", "platform/ui", "Converter/ui", "tagging"}) {
         QDirIterator files(QStringLiteral(VORN_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {

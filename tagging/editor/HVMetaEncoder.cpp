@@ -1,0 +1,194 @@
+#include "tagging/editor/HVMetaEncoder.h"
+
+#include "Converter/encoder/ToolCall.h"
+#include "core/HVFileRewrite.h"
+#include "core/HVGlobalData.h"
+#include "platform/foundation/Log.h"
+#include "tagging/editor/MetaFileReplace.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Option name, dictionary key, and what a missing key gives.
+struct MetadataItem {
+    const char* option;
+    const char* key;
+    const char* whenMissing;
+};
+
+constexpr MetadataItem kItems[] = {
+    {"artist", "ARTIST", ""},           {"title", "TITLE", ""},
+    {"album", "ALBUM", ""},             {"composer", "COMPOSER", ""},
+    {"performer", "PERFORMER", ""},     {"genre", "GENRE", ""},
+    {"disc", "DISC", ""},               {"track", "TRACK", ""},
+    {"date", "DATE", ""},               {"comment", "COMMENT", " "},
+    {"copyright", "COPYRIGHT", " "},    {"albumartist", "ALBUMARTIST", " "},
+    {"album_artist", "ALBUMARTIST", " "}, {"encodedby", "ENCODEDBY", " "},
+};
+
+constexpr const char* kProgramName = "halvoran";
+
+void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& metaInfo)
+{
+    for (std::string& item : HVMetaEncoder::metadataItems(metaInfo)) {
+        arguments.emplace_back("-metadata");
+        arguments.push_back(std::move(item));
+    }
+}
+
+void appendId3Options(std::vector<std::string>& arguments)
+{
+    arguments.insert(arguments.end(), {"-id3v2_version", "3", "-write_id3v2", "1"});
+}
+
+void logRun(const std::string& output, const nlohmann::json& metaInfo)
+{
+    platform::log("outputPath=" + output);
+    platform::log("saveMetaInfo=" + metaInfo.dump());
+}
+
+} // namespace
+
+HVMetaEncoder::HVMetaEncoder() : encoderVersion_("halvoran_encoder version 1.0.0") {}
+
+std::vector<std::string> HVMetaEncoder::metadataItems(const nlohmann::json& metaInfo)
+{
+    std::vector<std::string> items;
+    for (const MetadataItem& item : kItems) {
+        std::string value = item.whenMissing;
+        if (metaInfo.is_object()) {
+            const auto found = metaInfo.find(item.key);
+            if (found != metaInfo.end() && found->is_string())
+                value = found->get<std::string>();
+        }
+        items.push_back(std::string(item.option) + "=" + value);
+    }
+    return items;
+}
+
+std::string HVMetaEncoder::outputPath(const std::string& source)
+{
+    const fs::path path(source);
+    const std::string candidate = (path.parent_path() / ("__tmp__" + path.filename().string())).string();
+    // A file of the user's that happens to carry the name is never overwritten or deleted.
+    return HVGlobalData::renameDuplicate(candidate);
+}
+
+std::string HVMetaEncoder::m4aOutputPath(const std::string& source)
+{
+    return source + "_tmp_.m4a";
+}
+
+std::vector<std::string> HVMetaEncoder::albumArtArguments(const std::string& in, const nlohmann::json& metaInfo,
+                                                          const std::optional<std::string>& art,
+                                                          const std::string& out)
+{
+    std::vector<std::string> arguments{kProgramName, "-y", "-i", in};
+    if (art)
+        arguments.insert(arguments.end(), {"-i", *art, "-map", "0:0", "-map", "1:0"});
+    else
+        arguments.insert(arguments.end(), {"-q", "1", "-map", "a"});
+    appendMetadata(arguments, metaInfo);
+    arguments.insert(arguments.end(), {"-c", "copy"});
+    appendId3Options(arguments);
+    arguments.push_back(out);
+    return arguments;
+}
+
+std::vector<std::string> HVMetaEncoder::tagArguments(const std::string& in, const nlohmann::json& metaInfo,
+                                                     const std::string& out)
+{
+    std::vector<std::string> arguments{kProgramName, "-y", "-i", in};
+    appendMetadata(arguments, metaInfo);
+    arguments.insert(arguments.end(), {"-c:a", "copy"});
+    appendId3Options(arguments);
+    arguments.push_back(out);
+    return arguments;
+}
+
+std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, const nlohmann::json& metaInfo,
+                                                     const std::string& out)
+{
+    std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-vn", "-c:a", "copy"};
+    appendMetadata(arguments, metaInfo);
+    appendId3Options(arguments);
+    arguments.push_back(out);
+    return arguments;
+}
+
+int HVMetaEncoder::saveMetaInfoWithAlbumArt(const std::string& path, const nlohmann::json& metaInfo,
+                                            const std::optional<std::string>& albumArtPath)
+{
+    const std::string output = outputPath(path);
+    logRun(output, metaInfo);
+    return runAndReplace(path, output, albumArtArguments(path, metaInfo, albumArtPath, output));
+}
+
+int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo)
+{
+    const std::string output = outputPath(path);
+    logRun(output, metaInfo);
+    return runAndReplace(path, output, tagArguments(path, metaInfo, output));
+}
+
+int HVMetaEncoder::saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo)
+{
+    const std::string output = m4aOutputPath(path);
+    logRun(output, metaInfo);
+    const int result = runEncode(m4aArguments(path, metaInfo, output), nullptr);
+    if (result != 0)
+        metaedit::removeFileIfPresent(output);
+    return result;
+}
+
+int HVMetaEncoder::runAndReplace(const std::string& source, const std::string& output,
+                                 const std::vector<std::string>& arguments)
+{
+    HVFileRewrite::Scope rewriting;
+    int result = runEncode(arguments, nullptr);
+    if (!metaedit::fileExists(output))
+        return result == 0 ? -1 : result;
+    if (result != 0)
+        metaedit::removeFileIfPresent(output);
+    else if (!metaedit::replaceFileWith(output, source))
+        result = -1;
+    return result;
+}
+
+int HVMetaEncoder::runEncode(const std::vector<std::string>& arguments, meta_encoder_progress_fn callback)
+{
+    if (arguments.empty()) {
+        char* table[converter::ToolArgv::kMaxArgs] = {};
+        return meta_encoder_main(0, table, callback);
+    }
+    converter::ToolArgv argv(arguments);
+    if (!argv.valid()) {
+        // A value longer than an argument buffer is refused rather than cut.
+        platform::log("The tag values do not fit the tag writer's arguments; nothing was written.");
+        return -1;
+    }
+    return meta_encoder_main(argv.argc(), argv.argv(), callback);
+}
+
+bool HVMetaEncoder::checkOutputFolder(const std::string& folder)
+{
+    std::error_code ec;
+    if (fs::exists(folder, ec))
+        return fs::is_directory(folder, ec);
+    if (fs::create_directories(folder, ec))
+        return true;
+    platform::log("Failed to create directory '" + folder + "'. Error: " + ec.message());
+    return false;
+}
+
+std::optional<std::string> HVMetaEncoder::changeExtention(const std::optional<std::string>& path,
+                                                          const std::optional<std::string>& extention)
+{
+    if (!path || !extention)
+        return std::nullopt;
+    const fs::path p(*path);
+    return HVGlobalData::renameDuplicate(p.parent_path().string() + "/" + p.stem().string() + "." + *extention);
+}

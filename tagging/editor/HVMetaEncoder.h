@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Converter/driver/DriverEntries.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Rewrites the tags of an audio file through the metadata variant of the conversion driver:
+// the streams are copied into a new file beside the source with the thirteen tags of a
+// TagEditMetaDic, and for MP3 and AIFF a picture file can replace the art. The write
+// operations return the driver's result (0 success); a failed or refused run leaves the source
+// untouched and removes its output. Runs on the caller's thread; one run at a time.
+class HVMetaEncoder {
+public:
+    HVMetaEncoder();
+
+    // Tags and, with a picture path, that picture as the only art; without one every audio
+    // stream and no picture. Replaces the source on success.
+    int saveMetaInfoWithAlbumArt(const std::string& path, const nlohmann::json& metaInfo,
+                                 const std::optional<std::string>& albumArtPath);
+    // Tags only; the streams are chosen by the driver. Replaces the source on success.
+    int saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo);
+    // Tags of an MPEG-4 file without its video streams, into m4aOutputPath(path); the caller
+    // uses or deletes that file.
+    int saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo);
+    // One driver run; -1 (nothing run) when the vector does not fit the tool call.
+    int runEncode(const std::vector<std::string>& arguments, meta_encoder_progress_fn callback);
+
+    bool checkOutputFolder(const std::string& folder);
+    std::optional<std::string> changeExtention(const std::optional<std::string>& path,
+                                               const std::optional<std::string>& extention);
+
+    const std::string& encoderVersion() const { return encoderVersion_; }
+    void setEncoderVersion(std::string version) { encoderVersion_ = std::move(version); }
+
+    // The fourteen "-metadata" values of a TagEditMetaDic, in writing order.
+    static std::vector<std::string> metadataItems(const nlohmann::json& metaInfo);
+    // "<folder>/__tmp__<name>", or its first free numbered variant when a file is there.
+    static std::string outputPath(const std::string& source);
+    static std::string m4aOutputPath(const std::string& source);
+
+    static std::vector<std::string> albumArtArguments(const std::string& in, const nlohmann::json& metaInfo,
+                                                      const std::optional<std::string>& art,
+                                                      const std::string& out);
+    static std::vector<std::string> tagArguments(const std::string& in, const nlohmann::json& metaInfo,
+                                                 const std::string& out);
+    static std::vector<std::string> m4aArguments(const std::string& in, const nlohmann::json& metaInfo,
+                                                 const std::string& out);
+
+private:
+    int runAndReplace(const std::string& source, const std::string& output, const std::vector<std::string>& arguments);
+
+    std::string encoderVersion_;
+};

@@ -1,0 +1,202 @@
+#include "tagging/editor/HVMetaFileSaver.h"
+
+#include "core/DsdId3.h"
+#include "core/HVFileRewrite.h"
+#include "core/HVGlobalData.h"
+#include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationNames.h"
+#include "tagging/editor/HVMetaEncoder.h"
+#include "tagging/editor/HVMetaImage.h"
+#include "tagging/editor/MetaFileReplace.h"
+#include "tagging/flac_tool/HVMetaFlac.h"
+#include "tagging/mp4_tool/HVMetaMpegAudio.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+char* copyText(const std::string& text)
+{
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void replaceField(char*& field, const std::string& value)
+{
+    std::free(field);
+    field = copyText(value);
+}
+
+void setPicture(DsdId3Tags& tags, const std::string& jpeg)
+{
+    std::free(tags.picture);
+    tags.picture = static_cast<unsigned char*>(std::malloc(jpeg.size()));
+    if (!tags.picture) {
+        tags.picture_length = 0;
+        tags.picture_type = 0;
+        return;
+    }
+    std::memcpy(tags.picture, jpeg.data(), jpeg.size());
+    tags.picture_length = static_cast<uint32_t>(jpeg.size());
+    tags.picture_type = 1;
+}
+
+void removePicture(DsdId3Tags& tags)
+{
+    std::free(tags.picture);
+    tags.picture = nullptr;
+    tags.picture_length = 0;
+    tags.picture_type = 0;
+}
+
+bool saveDsd(const MetaSaveInput& input, HVGlobalData& g)
+{
+    const std::string extension = platform::asciiLower(input.codecFormat);
+    const std::string temporary = dsdTemporaryPath(input.path);
+    DsdId3TagsPtr tags(dsd_id3_tags_new());
+    if (!tags)
+        return false;
+    dsd_id3_read(input.path.c_str(), tags.get(), extension.c_str());
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i) {
+        // In multi-edit a blank field keeps what the file has; the delete-all marker empties it.
+        if (!input.isMultiEdit || !input.values[i].empty() || input.cleared[i])
+            replaceField(tags.get()->*kMetaFields[i].dsdField, input.values[i]);
+    }
+    if (!input.image.isNull()) {
+        const auto jpeg = metaedit::jpegBytes(input.image);
+        if (jpeg)
+            setPicture(*tags, *jpeg);
+        g.setArtWorkDone(true);
+    } else if (!input.isMultiEdit) {
+        removePicture(*tags);
+        g.setArtWorkDone(true);
+    }
+    // In multi-edit without new art the file's own picture stays exactly as it is.
+    HVFileRewrite::Scope rewriting;
+    const int64_t written = dsd_id3_save_file(input.path.c_str(), temporary.c_str(), tags.get(), extension.c_str());
+    platform::log("encode_res=" + std::to_string(written));
+    if (written == 0 || !metaedit::fileExists(temporary)) {
+        metaedit::removeFileIfPresent(temporary);
+        return false;
+    }
+    return metaedit::replaceFileWith(temporary, input.path);
+}
+
+// The FLAC tool reads a name holding "|" as a picture specification, so such a name never
+// reaches it: the picture goes to the convert temp folder instead, or nothing is written.
+std::string flacPicturePath(const std::string& path, HVGlobalData& g)
+{
+    std::string candidate = pictureTemporaryPath(path, "FLAC");
+    if (candidate.find('|') == std::string::npos)
+        return candidate;
+    const std::string folder = g.HV_CONVERT_TEMP_FOLDER();
+    if (folder.empty() || folder.find('|') != std::string::npos)
+        return {};
+    return HVGlobalData::renameDuplicate(folder + "/meta_editor_art.png");
+}
+
+bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
+{
+    const std::string& format = input.codecFormat;
+    QImage image;
+    if (!input.image.isNull()) {
+        image = input.image;
+        g.setArtWorkDone(true);
+    } else if (input.isMultiEdit && format != "MP3") {
+        image = input.ownArt;
+    }
+    const bool artChanged = g.artWorkDone();
+    const bool aiff = format == "AIF" || format == "AIFF";
+    // Which formats take a picture file: FLAC and M4A always, MP3 when the art changed, AIFF
+    // whenever there is art (its rewrite would drop art it is not given).
+    const bool wantsPicture = format == "FLAC" || format == "M4A" || (format == "MP3" && artChanged) || aiff;
+    std::optional<std::string> picture;
+    if (!image.isNull() && wantsPicture) {
+        const std::string path = format == "FLAC" ? flacPicturePath(input.path, g) : pictureTemporaryPath(input.path, format);
+        if (path.empty()) {
+            platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
+            return false;
+        }
+        if (!metaedit::saveImage(image, path)) {
+            // Going on would drop the file's art: nothing is written.
+            platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
+            metaedit::removeFileIfPresent(path);
+            return false;
+        }
+        picture = path;
+    }
+
+    const nlohmann::json dic = makeTagEditMetaDic(input.values);
+    HVMetaEncoder encoder;
+    HVFileRewrite::Scope rewriting;
+    int result = 0;
+    if (format == "M4A") {
+        result = encoder.saveMetaInfoM4A(input.path, dic);
+        platform::log("encode_res=" + std::to_string(result));
+        const std::string rewritten = HVMetaEncoder::m4aOutputPath(input.path);
+        if (result != 0) {
+            metaedit::removeFileIfPresent(rewritten);
+            if (picture)
+                metaedit::removeFileIfPresent(*picture);
+            return false;
+        }
+        bool ok = false;
+        if (picture) {
+            ok = HVMetaMpegAudio().saveAlbumArt(rewritten, *picture, input.path) == 0;
+            platform::log("m4a+encode_res=" + std::to_string(result));
+            metaedit::removeFileIfPresent(rewritten);
+            metaedit::removeFileIfPresent(*picture);
+        } else {
+            ok = metaedit::fileExists(rewritten) && metaedit::replaceFileWith(rewritten, input.path);
+        }
+        return ok;
+    }
+    if ((format == "MP3" && artChanged) || aiff) {
+        result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
+    } else if (format == "FLAC" && (picture || artChanged)) {
+        // Old pictures are left out of the rewrite; the new one is added after it.
+        result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, std::nullopt);
+    } else {
+        result = encoder.saveMetaInfo(input.path, dic);
+    }
+    platform::log("encode_res=" + std::to_string(result));
+    if (format == "FLAC" && picture) {
+        if (result == 0) {
+            HVMetaFlac().importPicture(input.path, *picture);
+            platform::log("flac+encode_res=" + std::to_string(result));
+        }
+    }
+    if (picture)
+        metaedit::removeFileIfPresent(*picture);
+    return result == 0;
+}
+
+} // namespace
+
+std::string dsdTemporaryPath(const std::string& path)
+{
+    return HVGlobalData::renameDuplicate(path + "_tmp_");
+}
+
+std::string pictureTemporaryPath(const std::string& path, const std::string& codecFormat)
+{
+    return HVGlobalData::renameDuplicate(codecFormat == "M4A" ? path + "_tmp_.m4a.png" : path + "_tmp_.png");
+}
+
+bool saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
+{
+    if (input.isError || !metaedit::folderWritable(input.path))
+        return false;
+    center.post(platform::notification::restartplay);
+    if (!input.changed && !g.artWorkDone())
+        return false;
+    if (input.codecFormat == "DSF" || input.codecFormat == "DFF")
+        return saveDsd(input, g);
+    return saveContainer(input, g);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "tagging/editor/TagEditMetaDic.h"
+
+#include <QImage>
+
+#include <array>
+#include <string>
+
+class HVGlobalData;
+namespace platform {
+class NotificationCenter;
+}
+
+// One file's save as the tag editor hands it over: where, what format, the values to write and
+// the art in play.
+struct MetaSaveInput {
+    std::string path;
+    std::string codecFormat;           // upper-case extension as read
+    bool isError = false;              // read-only entry: nothing is written
+    bool isMultiEdit = false;
+    bool changed = false;              // a field was edited (always true in multi-edit)
+    MetaValues values;
+    std::array<bool, kMetaFieldCount> cleared{}; // multi-edit: the delete-all marker was given
+    QImage image;                      // the well's image at Save (one entry or all selected)
+    QImage ownArt;                     // the art the file itself holds
+};
+
+// Writes the tags and art of one file by its format: DSF and DSDIFF through the DSD tag code,
+// FLAC through the tag writer and the FLAC metadata tool, M4A through the tag writer and the
+// MPEG-4 tag tool, the rest through the tag writer. Posts "restartplay-notification" before a
+// writable file is touched. A failure at any step leaves the file as it was and no temporary
+// file. Returns whether the file was rewritten. Any thread; one save at a time.
+bool saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData, platform::NotificationCenter& center);
+
+// The temporary file names beside the edited file.
+std::string dsdTemporaryPath(const std::string& path);
+std::string pictureTemporaryPath(const std::string& path, const std::string& codecFormat);

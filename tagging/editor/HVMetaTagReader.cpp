@@ -1,0 +1,166 @@
+#include "tagging/editor/HVMetaTagReader.h"
+
+#include "core/DsdId3.h"
+#include "core/StreamOpen.h"
+#include "core/TagTextRepair.h"
+#include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/TextEncoding.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr std::string_view kSeparators{"\b\n\v\f\r", 5};
+constexpr std::string_view kSpaces{" \t\n\v\f\r", 6};
+
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+// The field a container key fills, or -1.
+int fieldForKey(const std::string& upperKey)
+{
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        for (const char* key : kMetaFields[i].containerKeys)
+            if (key && upperKey == key)
+                return static_cast<int>(i);
+    return -1;
+}
+
+// DSF and DSDIFF: the ID3 tag's texts and picture. True when at least one text was set.
+bool readDsdTags(const std::string& path, const std::string& lowerExtension, MetaReadResult& read)
+{
+    DsdId3TagsPtr tags(dsd_id3_tags_new());
+    if (!tags || dsd_id3_read(path.c_str(), tags.get(), lowerExtension.c_str()) != 0)
+        return false;
+    bool anyText = false;
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i) {
+        const char* text = tags.get()->*kMetaFields[i].dsdField;
+        if (!text)
+            continue;
+        anyText = true;
+        read.values[i] = platform::text::isValidUtf8(text) ? std::string(text) : std::string();
+    }
+    if (anyText && tags->picture && tags->picture_length > 0)
+        read.artBytes = std::string(reinterpret_cast<const char*>(tags->picture), tags->picture_length);
+    return anyText;
+}
+
+void readContainerArt(AVFormatContext* context, MetaReadResult& read)
+{
+    int videoStream = -1;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            videoStream = static_cast<int>(i);
+            break;
+        }
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    if (!packet) {
+        read.result = AVERROR(ENOMEM);
+        return;
+    }
+    read.result = av_read_frame(context, packet.get());
+    if (videoStream < 0)
+        return;
+    const AVStream* stream = context->streams[videoStream];
+    // The attached picture is kept by the demuxer whatever packet came first.
+    const AVPacket* picture = (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && stream->attached_pic.size > 0
+                                  ? &stream->attached_pic
+                                  : (read.result >= 0 && packet->stream_index == videoStream ? packet.get() : nullptr);
+    if (picture && picture->data && picture->size > 0)
+        read.artBytes = std::string(reinterpret_cast<const char*>(picture->data), picture->size);
+}
+
+void readContainerTags(const AVFormatContext* context, MetaReadResult& read)
+{
+    const AVDictionary* dictionary = context->metadata;
+    if (!dictionary)
+        return;
+    if (av_dict_count(dictionary) == 1 && av_dict_get(dictionary, "language", nullptr, 0))
+        return;
+    const bool latin1 = tagsMayBeLatin1(context->iformat ? context->iformat->name : "");
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        platform::log(entry->key);
+        if (std::strcmp(entry->key, "language") == 0 || entry->value[0] == '\0')
+            continue;
+        const int field = fieldForKey(platform::asciiUpper(entry->key));
+        if (field >= 0)
+            read.values[static_cast<std::size_t>(field)] = tagValueText(entry->value, latin1);
+    }
+}
+
+} // namespace
+
+std::string trimString(std::string_view text)
+{
+    const auto first = text.find_first_not_of(kSpaces);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(kSpaces);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string upperExtension(const std::string& path)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : platform::asciiUpper(name.substr(dot + 1));
+}
+
+std::string tagValueText(std::string_view value, bool latin1Container)
+{
+    if (!platform::text::isValidUtf8(value))
+        return "Unknown";
+    std::string_view chosen;
+    std::size_t start = 0;
+    while (start < value.size()) {
+        const auto end = value.find_first_of(kSeparators, start);
+        const std::string_view segment = value.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!trimString(segment).empty())
+            chosen = segment;
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return trimString(repairTagText(chosen, latin1Container));
+}
+
+MetaReadResult readMetaTags(const std::string& path)
+{
+    MetaReadResult read;
+    read.codecFormat = upperExtension(path);
+
+    AVFormatContext* raw = nullptr;
+    if (openInput(&raw, path) < 0) {
+        platform::log("Could not load audio info file. " + path);
+        read.result = -1;
+        return read;
+    }
+    std::unique_ptr<AVFormatContext, InputCloser> context(raw);
+    if (avformat_find_stream_info(context.get(), nullptr) < 0) {
+        platform::log("The file format was not supported. (avformat_find_stream_info)");
+        read.result = -2;
+        return read;
+    }
+    const std::string lower = platform::asciiLower(read.codecFormat);
+    if ((lower == "dsf" || lower == "dff") && readDsdTags(path, lower, read)) {
+        read.result = 0;
+        return read;
+    }
+    read.values = {};
+    read.artBytes.reset();
+    readContainerArt(context.get(), read);
+    readContainerTags(context.get(), read);
+    return read;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tagging/editor/TagEditMetaDic.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What the tag editor reads from one file: the thirteen working values and the art.
+struct MetaReadResult {
+    // Negative when the file cannot be opened (-1), has no stream information (-2) or its
+    // first packet cannot be read (the library's code); 0 otherwise.
+    int result = -1;
+    MetaValues values;                      // empty strings for what the file lacks
+    std::string codecFormat;                // the path's extension, upper-cased
+    std::optional<std::string> artBytes;    // encoded picture bytes found in the file
+};
+
+// Reads tags and art: DSF and DSDIFF through their ID3 tag when it holds text, everything
+// else (and those without) through libavformat. Any thread.
+MetaReadResult readMetaTags(const std::string& path);
+
+// The text a container tag value gives: the value's lines are read in order and the last
+// non-empty one decides; Latin-1-stored EUC-KR is repaired for containers whose tags can be
+// Latin-1 bytes; text that is not UTF-8 reads "Unknown". The result is trimmed.
+std::string tagValueText(std::string_view value, bool latin1Container);
+
+// White space and line breaks removed at both ends.
+std::string trimString(std::string_view text);
+
+// The path's extension (after the last dot of its file name), upper-cased; empty when none.
+std::string upperExtension(const std::string& path);

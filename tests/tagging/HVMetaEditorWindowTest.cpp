@@ -1,0 +1,679 @@
+#include "tagging/editor/HVMetaEditorWindowController.h"
+
+#include "core/DsdId3.h"
+#include "core/PlaylistEntry.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationNames.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/ScriptedModal.h"
+#include "platform/ui/UiApplication.h"
+#include "tagging/editor/HVComboBox.h"
+#include "tagging/editor/HVImageView.h"
+#include "tagging/editor/HVMetaImage.h"
+#include "tagging/editor/HVTextField.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+#include "tests/tagging/MetaEditorFixtures.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using vorn::test::readFile;
+using vorn::test::TempDir;
+namespace me = vorn::test::metaedit;
+namespace note = platform::notification;
+
+namespace {
+
+struct FreshGlobalData : HVGlobalData {};
+
+QImage solidImage(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+class MetaEditorWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        av_log_set_level(AV_LOG_QUIET);
+        vorn::test::qtApp();
+        g = std::make_unique<FreshGlobalData>();
+        g->setOsVersion(15);
+        g->setCurPlayList(g->playList());
+        for (const char* name : {note::restartplay, note::updateplaylist, note::selectplaylist, note::closemetaeditor,
+                                 note::scrollCurrentplaying})
+            observers.push_back(center().addObserver(name, [this](const platform::Notification& n) {
+                std::lock_guard lock(postedMutex);
+                posted.push_back(n.name);
+            }));
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        for (auto id : observers)
+            center().removeObserver(id);
+        platform::setMainQueue(previousQueue);
+    }
+    static platform::NotificationCenter& center() { return platform::NotificationCenter::defaultCenter(); }
+
+    HVMetaEditorWindowController& make()
+    {
+        editor = std::make_unique<HVMetaEditorWindowController>(*g);
+        return *editor;
+    }
+    std::string addFile(const std::string& name, const me::Tags& tags, const std::string& picture = {})
+    {
+        const std::string path = dir.file(name);
+        if (!tags.empty() || !picture.empty() || name.find(".cue") == std::string::npos)
+            me::writeTagged(path, tags, picture);
+        addRow(path);
+        return path;
+    }
+    void addRow(const std::string& path)
+    {
+        g->playList()->append({{PlaylistEntry::filepath, path}, {PlaylistEntry::title, "row title"},
+                               {PlaylistEntry::type, "X"}});
+    }
+    // Pumps the main queue until the background work is done.
+    void settle()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            queue->pump();
+            if (!editor->isBusy()) {
+                queue->pump();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FAIL() << "background work did not end";
+    }
+    void show(int row, std::optional<HVIndexSet> rows = std::nullopt)
+    {
+        g->setMetaIndex(row);
+        g->setMetaIndexSet(std::move(rows));
+        editor->displayMetaInfo();
+        settle();
+    }
+    void save()
+    {
+        editor->saveMetaInfo();
+        settle();
+    }
+    int postedCount(const std::string& name)
+    {
+        std::lock_guard lock(postedMutex);
+        return int(std::count(posted.begin(), posted.end(), name));
+    }
+    std::string rowValue(std::size_t row, const char* key) { return g->playList()->at(row)->value(key, ""); }
+    bool noTemporaryFiles()
+    {
+        for (const std::string& name : me::folderNames(dir.path().string()))
+            if (name.find("_tmp_") != std::string::npos)
+                return false;
+        return true;
+    }
+
+    TempDir dir;
+    vorn::test::ScopedEnv home{"HOME", dir.path().string() + "/home"};
+    vorn::test::ScopedEnv data{"XDG_DATA_HOME", dir.path().string() + "/home/data"};
+    vorn::test::ScopedEnv config{"XDG_CONFIG_HOME", dir.path().string() + "/home/config"};
+    std::shared_ptr<platform::ManualMainQueue> queue = std::make_shared<platform::ManualMainQueue>();
+    std::shared_ptr<platform::MainQueue> previousQueue = platform::setMainQueue(queue);
+    platform::ui::ScopedScriptedModal modal;
+    std::unique_ptr<FreshGlobalData> g;
+    std::unique_ptr<HVMetaEditorWindowController> editor;
+    std::vector<platform::NotificationCenter::ObserverId> observers;
+    std::mutex postedMutex;
+    std::vector<std::string> posted;
+};
+
+} // namespace
+
+TEST_F(MetaEditorWindow, OneEntryIsShownPerFormat)
+{
+    const std::string jpeg = vorn::test::makeJpeg(16, 16);
+    struct Case {
+        std::string file;
+        me::Tags tags;
+        std::string picture;
+        QString title, artist, album;
+        bool art, error;
+    };
+    const std::vector<Case> cases = {
+        {"a.mp3", {{"title", "T1"}, {"artist", "A1"}, {"album", "B1"}}, jpeg, "T1", "A1", "B1", true, false},
+        {"b.flac", {{"title", "T2"}, {"artist", "A2"}}, jpeg, "T2", "A2", "", true, false},
+        {"c.m4a", {{"artist", "A3"}}, "", "c", "A3", "", false, false},  // no title: the file name
+        {"d.dsf", {{"title", "T4"}, {"album", "B4"}}, jpeg, "T4", "", "B4", true, false},
+        {"e.cue", {}, "", "CUE File", "", "", false, true},
+        {"missing.mp3", {}, "", "File dose not exist.", "", "", false, true},
+    };
+    for (const Case& c : cases) {
+        if (c.file == "missing.mp3")
+            addRow(dir.file(c.file));
+        else if (c.file == "e.cue") {
+            vorn::test::writeFile(dir.file(c.file), "FILE \"x.wav\" WAVE\n");
+            addRow(dir.file(c.file));
+        } else
+            addFile(c.file, c.tags, c.picture);
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        show(int(i));
+        EXPECT_EQ(e.fieldText(MetaField::Title), c.title);
+        EXPECT_EQ(e.fieldText(MetaField::Artist), c.artist);
+        EXPECT_EQ(e.fieldText(MetaField::Album), c.album);
+        EXPECT_EQ(e.filePathField()->text().toStdString(), c.file);
+        EXPECT_EQ(!e.albumArt()->image().isNull(), c.art);
+        EXPECT_EQ(e.isError(), c.error);
+        EXPECT_EQ(e.playIndexLabel()->text(), QStringLiteral("Playlist Index : %1 / 6").arg(i + 1));
+        EXPECT_TRUE(e.nextButton()->isEnabled());
+        EXPECT_FALSE(e.clearAllLabel()->isVisibleTo(e.window()));
+    }
+    EXPECT_EQ(e.codecFormat(), "MP3");
+}
+
+TEST_F(MetaEditorWindow, AnIndexOutsideTheListShowsNothing)
+{
+    auto& e = make();
+    show(0);
+    EXPECT_EQ(g->metaIndex(), 0);
+    addFile("a.mp3", {{"title", "T"}});
+    show(1);
+    EXPECT_EQ(g->metaIndex(), 0);
+    EXPECT_EQ(e.fieldText(MetaField::Title), "");
+}
+
+TEST_F(MetaEditorWindow, NextAndPreviousWrapAround)
+{
+    addFile("a.mp3", {{"title", "A"}});
+    addFile("b.mp3", {{"title", "B"}});
+    auto& e = make();
+    show(1);
+    e.nextMetaShow();
+    queue->pump();
+    EXPECT_EQ(g->metaIndex(), 0);
+    EXPECT_EQ(e.fieldText(MetaField::Title), "A");
+    e.prevMetaShow();
+    queue->pump();
+    EXPECT_EQ(g->metaIndex(), 1);
+    EXPECT_EQ(e.fieldText(MetaField::Title), "B");
+    EXPECT_EQ(postedCount(note::selectplaylist), 2);
+}
+
+TEST_F(MetaEditorWindow, AMultiSelectionShowsWhatAllEntriesShare)
+{
+    const std::string one = vorn::test::makeJpeg(16, 16);
+    const std::string two = vorn::test::makePng(20, 20);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<me::Tags, std::string>> files;
+        QString artist;
+        QStringList offered;
+        bool art;
+    };
+    const std::vector<Case> cases = {
+        {"same artist, same art",
+         {{{{"artist", "X"}, {"disc", "1"}}, one}, {{{"artist", "X"}}, one}, {{{"artist", "X"}}, one}}, "X", {"X"}, true},
+        {"one without artist", {{{{"artist", "X"}}, one}, {{{"title", "t"}}, one}, {{{"artist", "X"}}, one}}, "", {"X"}, true},
+        {"different artists", {{{{"artist", "X"}}, one}, {{{"artist", "Y"}}, two}}, "", {"X", "Y"}, false},
+        {"art one, two, one", {{{{"artist", "X"}}, one}, {{{"artist", "X"}}, two}, {{{"artist", "X"}}, one}}, "X", {"X"}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g->playList()->clear();
+        HVIndexSet rows;
+        for (const auto& [tags, picture] : c.files) {
+            addFile("m" + std::to_string(n++) + ".mp3", tags, picture);
+            rows.insert(rows.size());
+        }
+        auto& e = make();
+        show(0, rows);
+        EXPECT_TRUE(e.isMultiEdit());
+        EXPECT_EQ(e.fieldText(MetaField::Artist), c.artist);
+        EXPECT_EQ(e.fieldText(MetaField::Disc), "");
+        EXPECT_FALSE(e.fieldControl(MetaField::Title)->isVisibleTo(e.window()));
+        EXPECT_TRUE(e.clearAllLabel()->isVisibleTo(e.window()));
+        EXPECT_FALSE(e.nextButton()->isEnabled());
+        auto* combo = static_cast<HVComboBox*>(e.fieldControl(MetaField::Artist));
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        EXPECT_EQ(items, c.offered);
+        EXPECT_EQ(!e.albumArt()->image().isNull(), c.art);
+        EXPECT_EQ(e.window()->windowTitle(), "Vorn Meta Editor Multiple Songs");
+        EXPECT_EQ(e.progressView(), nullptr);
+    }
+}
+
+TEST_F(MetaEditorWindow, CancelDuringAMultiSelectionReadClosesTheWindow)
+{
+    HVIndexSet rows;
+    for (int i = 0; i < 5; ++i) {
+        addFile("r" + std::to_string(i) + ".mp3", {{"artist", "X"}});
+        rows.insert(std::size_t(i));
+    }
+    auto& e = make();
+    e.showWindow();
+    g->setMetaIndexSet(rows);
+    e.displayMetaInfo();
+    // Cancel while the overlay shows the second entry.
+    while (e.isBusy()) {
+        if (queue->runOne() && e.progressView() && e.progressView()->countText()->text().endsWith("2 / 5"))
+            e.clickCancelButton();
+    }
+    settle();
+    EXPECT_FALSE(e.window()->isVisible());
+    EXPECT_EQ(postedCount(note::closemetaeditor), 1);
+    EXPECT_FALSE(g->metaIndexSet().has_value());
+}
+
+TEST_F(MetaEditorWindow, SavingOneEntryWritesTagsAndArtByFormat)
+{
+    const std::string own = vorn::test::makeJpeg(16, 16);
+    const QImage added = solidImage(40, 30, Qt::red);
+    enum Art { Keep, Add, Remove };
+    struct Case {
+        std::string file;
+        Art art;
+        std::size_t pictures;  // pictures libavformat sees afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a.mp3", Add, 1},    {"b.mp3", Remove, 0}, {"c.mp3", Keep, 1},  {"d.flac", Add, 1},
+        {"e.flac", Remove, 0}, {"f.flac", Keep, 1}, {"g.m4a", Add, 1},   {"h.m4a", Remove, 0},
+        {"i.aiff", Add, 1},   {"j.wav", Add, 0},    {"k.dsf", Add, 1},   {"l.dff", Remove, 0},
+    };
+    for (const Case& c : cases)
+        addFile(c.file, {{"title", "Old"}, {"artist", "Old Artist"}},
+                c.file.find("aiff") != std::string::npos || c.file.find("wav") != std::string::npos ? "" : own);
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        show(int(i));
+        const me::Probe before = me::probe(dir.file(c.file));
+        e.setFieldText(MetaField::Artist, "New Artist");
+        e.setFieldText(MetaField::Genre, "Jazz");
+        if (c.art == Add) {
+            e.albumArt()->setImage(added);
+            g->setArtWorkDone(true);
+        } else if (c.art == Remove) {
+            e.removeAlbumArt();
+        }
+        const int restarts = postedCount(note::restartplay);
+        save();
+        EXPECT_EQ(postedCount(note::restartplay), restarts + 1);
+        const std::string path = dir.file(c.file);
+        if (c.file.find(".ds") != std::string::npos || c.file.find(".dff") != std::string::npos) {
+            DsdId3TagsPtr tags(dsd_id3_tags_new());
+            ASSERT_EQ(dsd_id3_read(path.c_str(), tags.get(), c.file.substr(c.file.size() - 3).c_str()), 0);
+            EXPECT_STREQ(tags->artist, "New Artist");
+            EXPECT_STREQ(tags->genre, "Jazz");
+            EXPECT_EQ(tags->picture_length > 0, c.pictures == 1);
+            if (tags->picture_length > 0) {
+                EXPECT_EQ(tags->picture_type, 1);
+                EXPECT_EQ(metaedit::imageFromBytes(std::string(reinterpret_cast<char*>(tags->picture), tags->picture_length)).size(),
+                          added.size());
+            }
+        } else {
+            me::Probe after = me::probe(path);
+            ASSERT_TRUE(after.ok);
+            EXPECT_EQ(after.audio, before.audio);
+            EXPECT_EQ(after.tags["artist"], "New Artist");
+            EXPECT_EQ(after.tags["genre"], "Jazz");
+            EXPECT_EQ(after.pictures.size(), c.pictures);
+            if (c.art == Add && c.pictures == 1) {
+                EXPECT_EQ(metaedit::imageFromBytes(after.pictures[0]).size(), added.size());
+            }
+        }
+        // The window shows the file as now stored, and the row follows.
+        EXPECT_EQ(e.fieldText(MetaField::Artist), "New Artist");
+        EXPECT_EQ(rowValue(i, PlaylistEntry::artist), "New Artist");
+        EXPECT_EQ(rowValue(i, PlaylistEntry::title), "Old");
+        EXPECT_EQ(e.progressView(), nullptr);
+        EXPECT_TRUE(e.saveButton()->isEnabled());
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+    EXPECT_EQ(postedCount(note::updateplaylist), int(cases.size()));
+}
+
+TEST_F(MetaEditorWindow, SavingWithNothingChangedWritesNothing)
+{
+    const std::string path = addFile("a.mp3", {{"title", "T"}, {"artist", "A"}});
+    auto& e = make();
+    show(0);
+    const std::string bytes = readFile(path);
+    save();
+    EXPECT_EQ(readFile(path), bytes);
+    EXPECT_EQ(postedCount(note::restartplay), 1);
+    EXPECT_EQ(postedCount(note::updateplaylist), 1);
+    EXPECT_EQ(rowValue(0, PlaylistEntry::title), "T");
+    EXPECT_EQ(e.fieldText(MetaField::Artist), "A");
+}
+
+TEST_F(MetaEditorWindow, AFileWithoutTitleGetsItsNameAsTitle)
+{
+    const std::string path = addFile("My Song.mp3", {{"artist", "A"}});
+    auto& e = make();
+    show(0);
+    EXPECT_EQ(e.fieldText(MetaField::Title), "My Song");
+    save();
+    EXPECT_EQ(me::probe(path).tags["title"], "My Song");
+}
+
+TEST_F(MetaEditorWindow, ReadOnlyEntriesAreNotWrittenAndKeepTheirRow)
+{
+    vorn::test::writeFile(dir.file("sheet.cue"), "FILE \"x.wav\" WAVE\n");
+    addRow(dir.file("sheet.cue"));
+    addRow(dir.file("gone.mp3"));
+    auto& e = make();
+    for (int row : {0, 1}) {
+        show(row);
+        e.setFieldText(MetaField::Artist, "X");
+        save();
+        EXPECT_EQ(rowValue(std::size_t(row), PlaylistEntry::title), "row title");
+    }
+    EXPECT_EQ(postedCount(note::restartplay), 0);
+    EXPECT_EQ(postedCount(note::updateplaylist), 2);
+    EXPECT_EQ(me::folderNames(dir.path().string()), (std::vector<std::string>{"home", "sheet.cue"}));
+}
+
+TEST_F(MetaEditorWindow, MultiEditMergesTheTextsAndTheDeleteAllMarker)
+{
+    const std::vector<std::string> files = {"a.mp3", "b.flac", "c.m4a", "d.dsf"};
+    HVIndexSet rows;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        addFile(files[i], {{"title", "T" + std::to_string(i)}, {"artist", "A" + std::to_string(i)},
+                           {"album", "Old"}, {"track", std::to_string(i + 1)}});
+        rows.insert(i);
+    }
+    auto& e = make();
+    show(0, rows);
+    auto* artist = static_cast<HVComboBox*>(e.fieldControl(MetaField::Artist))->textField();
+    artist->setText("A0");
+    QKeyEvent commandDelete(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier);
+    QApplication::sendEvent(artist, &commandDelete);
+    EXPECT_EQ(artist->text(), e.multiSelectClearAll());
+    e.setFieldText(MetaField::Album, "Shared");
+    save();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::string path = dir.file(files[i]);
+        std::map<std::string, std::string> tags;
+        if (files[i] == "d.dsf") {
+            DsdId3TagsPtr t(dsd_id3_tags_new());
+            ASSERT_EQ(dsd_id3_read(path.c_str(), t.get(), "dsf"), 0);
+            tags["title"] = t->title ? t->title : "";
+            tags["album"] = t->album ? t->album : "";
+            tags["track"] = t->track ? t->track : "";
+            EXPECT_TRUE(!t->artist || std::string(t->artist).empty());
+        } else {
+            tags = me::probe(path).tags;
+            EXPECT_EQ(tags.count("artist"), 0u);
+        }
+        EXPECT_EQ(tags["title"], "T" + std::to_string(i));
+        EXPECT_EQ(tags["album"], "Shared");
+        EXPECT_EQ(tags["track"].substr(0, 1), std::to_string(i + 1));
+        EXPECT_EQ(rowValue(i, PlaylistEntry::album), "Shared");
+        EXPECT_EQ(rowValue(i, PlaylistEntry::artist), "");
+        EXPECT_EQ(rowValue(i, PlaylistEntry::title), "T" + std::to_string(i));
+    }
+    EXPECT_EQ(postedCount(note::updateplaylist), 1);
+    EXPECT_EQ(postedCount(note::restartplay), int(files.size()));
+    EXPECT_EQ(e.fieldText(MetaField::Title), "");
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+TEST_F(MetaEditorWindow, CancelStopsAMultiEditSaveBeforeTheNextEntry)
+{
+    HVIndexSet rows;
+    for (std::size_t i = 0; i < 4; ++i) {
+        addFile("s" + std::to_string(i) + ".mp3", {{"artist", "Old"}});
+        rows.insert(i);
+    }
+    auto& e = make();
+    show(0, rows);
+    e.setFieldText(MetaField::Artist, "New");
+    e.saveMetaInfo();
+    while (e.isBusy()) {
+        if (queue->runOne() && e.progressView() && e.progressView()->countText()->text().endsWith("2 / 4"))
+            e.clickCancelButton();
+    }
+    settle();
+    std::vector<std::string> artists;
+    for (std::size_t i = 0; i < 4; ++i)
+        artists.push_back(me::probe(dir.file("s" + std::to_string(i) + ".mp3")).tags["artist"]);
+    EXPECT_EQ(artists, (std::vector<std::string>{"New", "New", "Old", "Old"}));
+    EXPECT_EQ(postedCount(note::updateplaylist), 1);
+    EXPECT_EQ(e.progressView(), nullptr);
+}
+
+TEST_F(MetaEditorWindow, TheDeleteAllMarkerComesAndGoes)
+{
+    auto& e = make();
+    auto* field = static_cast<HVTextField*>(e.fieldControl(MetaField::Comment));
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(field, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(field, &up);
+    };
+    field->setText("note");
+    g->setIsMultiEditWindow(false);
+    press(Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_NE(field->text(), HVTextField::deleteAllMarker());
+
+    g->setIsMultiEditWindow(true);
+    field->setText("note");
+    press(Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "<Delete All>");
+    press(Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "<Delete All>");
+    EXPECT_EQ(g->HVTEXTFIELD_prevSavedText(), "note");
+    field->setCursorPosition(int(field->text().size()));
+    press(Qt::Key_Backspace, Qt::NoModifier);
+    EXPECT_EQ(field->text(), "note");
+}
+
+TEST_F(MetaEditorWindow, TheArtWellCutsCopiesAndPastes)
+{
+    auto& e = make();
+    HVImageView* well = e.albumArt();
+    const QImage image = solidImage(10, 10, Qt::blue);
+    well->setImage(image);
+    g->setArtWorkDone(false);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(well, &copy);
+    EXPECT_TRUE(g->artWorkDone());
+    EXPECT_EQ(platform::ui::clipboardImage().size(), image.size());
+
+    g->setArtWorkDone(false);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(well, &del);
+    EXPECT_TRUE(well->image().isNull());
+    EXPECT_TRUE(g->artWorkDone());
+
+    well->doAlbumArtPaste();
+    EXPECT_EQ(well->image().size(), image.size());
+    EXPECT_EQ(well->menuForEvent()->actions().size(), 3);
+}
+
+TEST_F(MetaEditorWindow, AddedArtIsResizedAndStoredAsJpeg)
+{
+    auto& e = make();
+    const std::string png = dir.file("big.png");
+    vorn::test::writeFile(png, vorn::test::makePng(3000, 3000));
+    g->setLastOpenDir(dir.path().string());
+    modal->panelAnswers.push_back(platform::ui::PanelResult{{QString::fromStdString(png)}, {}});
+    e.addAlbumArt();
+    EXPECT_EQ(e.albumArt()->image().size(), QSize(1080, 1080));
+    EXPECT_TRUE(g->artWorkDone());
+    EXPECT_EQ(modal->openPanels.at(0).fileTypes, (QStringList{"png", "jpg"}));
+
+    struct Case {
+        QSize source, resized, stored;
+    };
+    for (const Case& c : {Case{{800, 600}, {800, 600}, {800, 600}}, Case{{1200, 800}, {1620, 1080}, {1080, 720}},
+                          Case{{2000, 1500}, {1440, 1080}, {1080, 810}}}) {
+        const QImage resized = metaedit::resizeImage(solidImage(c.source.width(), c.source.height(), Qt::gray));
+        EXPECT_EQ(resized.size(), c.resized);
+        const std::string out = dir.file("art.png");
+        ASSERT_TRUE(metaedit::saveImage(resized, out));
+        const std::string bytes = readFile(out);
+        EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");  // JPEG whatever the name says
+        EXPECT_EQ(metaedit::imageFromBytes(bytes).size(), c.stored);
+    }
+}
+
+TEST_F(MetaEditorWindow, TheOverlayCoversTheWindowAndFollowsItsSize)
+{
+    auto& e = make();
+    e.showWindow();
+    e.showProgressView();
+    ASSERT_NE(e.progressView(), nullptr);
+    EXPECT_FALSE(e.closeButton()->isEnabled());
+    EXPECT_EQ(e.window()->focusWidget(), e.progressView()->cancelButton());
+    e.window()->resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(e.progressView()->geometry(), QRect(0, 0, 900, 700));
+    EXPECT_EQ(e.progressView()->progressBar()->geometry().x(), 20);
+    EXPECT_EQ(e.progressView()->progressBar()->width(), 860);
+    EXPECT_EQ(e.progressView()->cancelButton()->geometry().x(), 120);
+    EXPECT_EQ(e.progressView()->cancelButton()->width(), 660);
+    e.hideProgressView();
+    EXPECT_EQ(e.progressView(), nullptr);
+    EXPECT_TRUE(e.closeButton()->isEnabled());
+}
+
+TEST_F(MetaEditorWindow, SearchAddressesEncodeArtistAndTitle)
+{
+    EXPECT_EQ(HVMetaEditorWindowController::removeSpecialCharWithNSString("a&b'c`d~e\"f"), "a b c d e f");
+    EXPECT_EQ(HVMetaEditorWindowController::searchUrl("video.example", "/results?search_query=", "Tom & Jerry's", std::nullopt),
+              "https://video.example/results?search_query=Tom%20%20%20Jerry%20s");
+    EXPECT_EQ(HVMetaEditorWindowController::searchUrl("web.example", "/search?q=", "", std::string("Song Title")),
+              "https://web.example/search?q=+Song%20Title");
+}
+
+TEST_F(MetaEditorWindow, ScreenshotsInLightAndDark)
+{
+    addFile("shot.mp3", {{"title", "Screenshot Title"}, {"artist", "Artist"}, {"album", "Album"}},
+            vorn::test::makeJpeg(64, 64));
+    auto& e = make();
+    e.window()->resize(720, 560);
+    show(0);
+    for (bool dark : {false, true}) {
+        platform::ui::applyPalette(dark);
+        g->setIsDarkMode(dark);
+        QApplication::processEvents();
+        const QImage shot = e.window()->grab().toImage();
+        EXPECT_EQ(shot.size(), QSize(720, 560));
+        const std::string name = std::string(VORN_SCREENSHOT_DIR) + "/meta-editor-" + (dark ? "dark" : "light") + ".png";
+        EXPECT_TRUE(shot.save(QString::fromStdString(name)));
+        e.showProgressView();
+        e.progressView()->update(3, 1, "Updating the meta tags for all selected songs.", "shot.mp3");
+        EXPECT_TRUE(e.window()->grab().toImage().save(
+            QString::fromStdString(std::string(VORN_SCREENSHOT_DIR) + "/meta-editor-progress-" + (dark ? "dark" : "light") + ".png")));
+        e.hideProgressView();
+    }
+    platform::ui::applyPalette(false);
+}
+
+TEST_F(MetaEditorWindow, MultiEditArtFollowsTheWell)
+{
+    // Each file its own picture, so the well starts empty.
+    const std::vector<std::string> files = {"a.mp3", "b.flac", "c.m4a", "d.dsf", "e.aiff", "f.wav"};
+    std::vector<std::string> own;
+    HVIndexSet rows;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        own.push_back(vorn::test::makeJpeg(16 + int(i), 16));
+        const bool embedded = files[i] != "e.aiff" && files[i] != "f.wav";
+        addFile(files[i], {{"title", "T"}, {"album", "Old"}}, embedded ? own[i] : "");
+        rows.insert(i);
+    }
+    auto& e = make();
+    // The AIFF file gets art of its own through a save of its own.
+    show(4);
+    e.albumArt()->setImage(metaedit::imageFromBytes(own[4]));
+    g->setArtWorkDone(true);
+    save();
+    auto pictureSize = [&](std::size_t i) -> QSize {
+        const std::string path = dir.file(files[i]);
+        if (files[i] == "d.dsf") {
+            DsdId3TagsPtr t(dsd_id3_tags_new());
+            dsd_id3_read(path.c_str(), t.get(), "dsf");
+            return t->picture ? metaedit::imageFromBytes(std::string(reinterpret_cast<char*>(t->picture), t->picture_length)).size()
+                              : QSize();
+        }
+        const me::Probe p = me::probe(path);
+        EXPECT_LE(p.pictures.size(), 1u) << files[i];
+        return p.pictures.empty() ? QSize() : metaedit::imageFromBytes(p.pictures[0]).size();
+    };
+    const std::string dsfPicture = [&] {
+        DsdId3TagsPtr t(dsd_id3_tags_new());
+        dsd_id3_read(dir.file("d.dsf").c_str(), t.get(), "dsf");
+        return std::string(reinterpret_cast<char*>(t->picture), t->picture_length);
+    }();
+
+    show(0, rows);
+    ASSERT_TRUE(e.albumArt()->image().isNull());
+    e.setFieldText(MetaField::Album, "New");
+    save();
+    for (std::size_t i = 0; i + 1 < files.size(); ++i)
+        EXPECT_EQ(pictureSize(i), QSize(16 + int(i), 16)) << files[i];
+    EXPECT_EQ(pictureSize(5), QSize());
+    {
+        DsdId3TagsPtr t(dsd_id3_tags_new());
+        dsd_id3_read(dir.file("d.dsf").c_str(), t.get(), "dsf");
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(t->picture), t->picture_length), dsfPicture);
+        EXPECT_STREQ(t->album, "New");
+    }
+
+    show(0, rows);
+    e.albumArt()->setImage(solidImage(50, 40, Qt::green));
+    save();
+    for (std::size_t i = 0; i + 1 < files.size(); ++i)
+        EXPECT_EQ(pictureSize(i), QSize(50, 40)) << files[i];
+    EXPECT_EQ(pictureSize(5), QSize());
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+TEST_F(MetaEditorWindow, AFlacNameWithABarStillGetsItsPicture)
+{
+    // The FLAC tool would read such a name as a picture specification.
+    std::filesystem::create_directories(dir.file("a|b"));
+    const std::string path = addFile("a|b/s|1.flac", {{"title", "T"}}, vorn::test::makeJpeg(16, 16));
+    auto& e = make();
+    show(0);
+    e.albumArt()->setImage(solidImage(30, 20, Qt::yellow));
+    g->setArtWorkDone(true);
+    save();
+    const me::Probe after = me::probe(path);
+    ASSERT_EQ(after.pictures.size(), 1u);
+    EXPECT_EQ(metaedit::imageFromBytes(after.pictures[0]).size(), QSize(30, 20));
+    EXPECT_EQ(me::folderNames(dir.file("a|b")), (std::vector<std::string>{"s|1.flac"}));
+    EXPECT_TRUE(me::folderNames(g->HV_CONVERT_TEMP_FOLDER()).empty());
+}

@@ -1,0 +1,187 @@
+#include "tagging/editor/HVMetaEncoder.h"
+#include "tagging/editor/TagEditMetaDic.h"
+
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/tagging/MetaEditorFixtures.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+using vorn::test::readFile;
+using vorn::test::TempDir;
+using vorn::test::writeFile;
+namespace me = vorn::test::metaedit;
+
+namespace {
+
+nlohmann::json dicWith(const std::string& artist, const std::string& title)
+{
+    MetaValues values;
+    values[index(MetaField::Artist)] = artist;
+    values[index(MetaField::Title)] = title;
+    values[index(MetaField::Album)] = "New Album";
+    values[index(MetaField::AlbumArtist)] = "Band";
+    return makeTagEditMetaDic(values);
+}
+
+bool hasTmpFile(const std::string& folder)
+{
+    const auto names = me::folderNames(folder);
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& n) { return n.find("__tmp__") != std::string::npos || n.find("_tmp_") != std::string::npos; });
+}
+
+class MetaEncoder : public testing::Test {
+protected:
+    void SetUp() override { av_log_set_level(AV_LOG_QUIET); }
+    TempDir dir;
+    HVMetaEncoder encoder;
+};
+
+} // namespace
+
+TEST_F(MetaEncoder, MetadataItemsFollowTheDictionaryAndFillMissingKeys)
+{
+    EXPECT_EQ(encoder.encoderVersion(), "halvoran_encoder version 1.0.0");
+    const auto items = HVMetaEncoder::metadataItems(dicWith("", "T"));
+    ASSERT_EQ(items.size(), 14u);
+    EXPECT_EQ(items[0], "artist=");
+    EXPECT_EQ(items[1], "title=T");
+    EXPECT_EQ(items[11], "albumartist=Band");
+    EXPECT_EQ(items[12], "album_artist=Band");
+    const auto missing = HVMetaEncoder::metadataItems(nlohmann::json::object());
+    const std::vector<std::string> expected = {"artist=", "title=", "album=", "composer=", "performer=",
+                                               "genre=", "disc=", "track=", "date=", "comment= ",
+                                               "copyright= ", "albumartist= ", "album_artist= ", "encodedby= "};
+    EXPECT_EQ(missing, expected);
+
+    const auto dic = dicWith("A", "T");
+    EXPECT_EQ(HVMetaEncoder::albumArtArguments("in", dic, std::string("art"), "out").size(), 45u);
+    EXPECT_EQ(HVMetaEncoder::albumArtArguments("in", dic, std::nullopt, "out").size(), 43u);
+    EXPECT_EQ(HVMetaEncoder::tagArguments("in", dic, "out").size(), 39u);
+    EXPECT_EQ(HVMetaEncoder::m4aArguments("in", dic, "out").size(), 40u);
+    EXPECT_EQ(HVMetaEncoder::outputPath("/music/a/song.mp3"), "/music/a/__tmp__song.mp3");
+    EXPECT_EQ(HVMetaEncoder::m4aOutputPath("/music/a/song.m4a"), "/music/a/song.m4a_tmp_.m4a");
+}
+
+TEST_F(MetaEncoder, EachShapeRewritesARealFileAndKeepsItsAudio)
+{
+    const std::string oldArt = vorn::test::makeJpeg(16, 16);
+    const std::string newArt = vorn::test::makeJpeg(24, 24);
+    const std::string artPath = dir.file("cover.png");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string sourceArt;
+        enum { WithArt, WithoutArt, TagsOnly, Mpeg4 } shape;
+        std::vector<std::string> pictures;
+    };
+    const std::vector<Case> cases = {
+        {"picture replaced", "a.mp3", oldArt, Case::WithArt, {newArt}},
+        {"picture dropped", "b.mp3", oldArt, Case::WithoutArt, {}},
+        {"aiff with a picture", "c.aiff", "", Case::WithArt, {newArt}},
+        {"tags only", "d.flac", "", Case::TagsOnly, {}},
+        {"mpeg-4 without video", "e.m4a", vorn::test::makePng(16, 16), Case::Mpeg4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir.file(c.file);
+        me::writeTagged(source, {{"artist", "Old Artist"}, {"title", "Old Title"}, {"genre", "Jazz"}}, c.sourceArt);
+        writeFile(artPath, newArt);
+        const me::Probe before = me::probe(source);
+        ASSERT_TRUE(before.ok);
+        const auto dic = dicWith("New Artist", "New Title");
+        int result = -9;
+        std::string written = source;
+        switch (c.shape) {
+        case Case::WithArt: result = encoder.saveMetaInfoWithAlbumArt(source, dic, artPath); break;
+        case Case::WithoutArt: result = encoder.saveMetaInfoWithAlbumArt(source, dic, std::nullopt); break;
+        case Case::TagsOnly: result = encoder.saveMetaInfo(source, dic); break;
+        case Case::Mpeg4:
+            result = encoder.saveMetaInfoM4A(source, dic);
+            written = HVMetaEncoder::m4aOutputPath(source);
+            break;
+        }
+        ASSERT_EQ(result, 0);
+        me::Probe after = me::probe(written);
+        ASSERT_TRUE(after.ok);
+        EXPECT_EQ(after.audio, before.audio);
+        EXPECT_EQ(after.pictures, c.pictures);
+        EXPECT_EQ(after.tags["artist"], "New Artist");
+        EXPECT_EQ(after.tags["title"], "New Title");
+        EXPECT_EQ(after.tags["album"], "New Album");
+        // The genre was given empty: the tag is gone.
+        EXPECT_EQ(after.tags.count("genre"), 0u);
+        if (c.shape == Case::Mpeg4) {
+            EXPECT_EQ(me::probe(source).tags["artist"], "Old Artist");
+            std::filesystem::remove(written);
+        }
+        std::filesystem::remove(artPath);
+        EXPECT_FALSE(hasTmpFile(dir.path().string()));
+    }
+}
+
+TEST_F(MetaEncoder, AFailedOrRefusedRunLeavesTheSourceAndNoTemporaryFile)
+{
+    const std::string good = dir.file("good.mp3");
+    me::writeTagged(good, {{"artist", "Old"}});
+    const std::string broken = dir.file("broken.mp3");
+    writeFile(broken, std::string(4000, 'x'));
+    struct Case {
+        const char* name;
+        std::string source;
+        std::function<int(const std::string&)> run;
+    };
+    const std::string tooLong(12000, 'a');
+    const std::vector<Case> cases = {
+        {"unreadable source", broken, [&](const std::string& p) { return encoder.saveMetaInfo(p, dicWith("A", "T")); }},
+        {"unreadable source with art", broken,
+         [&](const std::string& p) { return encoder.saveMetaInfoWithAlbumArt(p, dicWith("A", "T"), std::nullopt); }},
+        {"missing picture file", good,
+         [&](const std::string& p) { return encoder.saveMetaInfoWithAlbumArt(p, dicWith("A", "T"), dir.file("none.png")); }},
+        {"empty picture path", good,
+         [&](const std::string& p) { return encoder.saveMetaInfoWithAlbumArt(p, dicWith("A", "T"), std::string()); }},
+        {"value too long for an argument", good,
+         [&](const std::string& p) { return encoder.saveMetaInfo(p, dicWith(tooLong, "T")); }},
+        {"mpeg-4 of a broken file", broken,
+         [&](const std::string& p) { return encoder.saveMetaInfoM4A(p, dicWith("A", "T")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = readFile(c.source);
+        EXPECT_NE(c.run(c.source), 0);
+        EXPECT_EQ(readFile(c.source), bytes);
+        EXPECT_FALSE(hasTmpFile(dir.path().string()));
+    }
+}
+
+TEST_F(MetaEncoder, AUsersFileNamedLikeTheTemporaryIsLeftAlone)
+{
+    const std::string source = dir.file("song.mp3");
+    me::writeTagged(source, {{"artist", "Old"}});
+    const std::string own = dir.file("__tmp__song.mp3");
+    writeFile(own, "mine");
+    ASSERT_EQ(encoder.saveMetaInfo(source, dicWith("New", "T")), 0);
+    EXPECT_EQ(readFile(own), "mine");
+    EXPECT_EQ(me::probe(source).tags["artist"], "New");
+    EXPECT_EQ(me::folderNames(dir.path().string()), (std::vector<std::string>{"__tmp__song.mp3", "song.mp3"}));
+}
+
+TEST_F(MetaEncoder, FolderAndExtensionHelpers)
+{
+    EXPECT_FALSE(encoder.changeExtention(std::nullopt, std::string("mp3")));
+    EXPECT_EQ(*encoder.changeExtention(dir.file("a.flac"), std::string("mp3")), dir.file("a.mp3"));
+    writeFile(dir.file("a.mp3"), "x");
+    EXPECT_EQ(*encoder.changeExtention(dir.file("a.flac"), std::string("mp3")), dir.file("a(1).mp3"));
+    EXPECT_TRUE(encoder.checkOutputFolder(dir.file("x/y")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("x/y")));
+    EXPECT_FALSE(encoder.checkOutputFolder(dir.file("a.mp3")));
+}

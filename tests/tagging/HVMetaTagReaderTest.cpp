@@ -1,0 +1,110 @@
+#include "tagging/editor/HVMetaTagReader.h"
+
+#include "platform/foundation/TextEncoding.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/tagging/MetaEditorFixtures.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+using vorn::test::TempDir;
+namespace me = vorn::test::metaedit;
+
+namespace {
+
+class MetaReader : public testing::Test {
+protected:
+    void SetUp() override { av_log_set_level(AV_LOG_QUIET); }
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(MetaReader, EveryFormatShowsItsTagsAndArt)
+{
+    const std::string jpeg = vorn::test::makeJpeg(16, 16);
+    const me::Tags full = {{"title", "T"}, {"artist", "A"}, {"album", "Al"}, {"composer", "C"},
+                           {"performer", "P"}, {"genre", "G"}, {"disc", "1"}, {"track", "2"},
+                           {"date", "1999"}, {"copyright", "Cr"}, {"album_artist", "AA"}};
+    struct Case {
+        const char* file;
+        me::Tags tags;
+        std::string picture;
+        MetaValues expected;
+        bool art;
+    };
+    const MetaValues all = {"T", "A", "Al", "C", "P", "G", "1", "2", "1999", "", "Cr", "AA", ""};
+    const std::vector<Case> cases = {
+        {"s.mp3", full, jpeg, all, true},
+        {"s.flac", full, jpeg, all, true},
+        {"s.m4a", {{"title", "T"}, {"artist", "A"}, {"album", "Al"}, {"genre", "G"}, {"date", "1999"},
+                   {"album_artist", "AA"}, {"composer", "C"}},
+         jpeg, {"T", "A", "Al", "C", "", "G", "", "", "1999", "", "", "AA", ""}, true},
+        {"s.aiff", {{"title", "T"}}, "", {"T"}, false},
+        {"s.wav", {{"title", "T"}, {"artist", "A"}}, "", {"T", "A"}, false},
+        {"s.dsf", {{"title", "T"}, {"artist", "A"}, {"publisher", "Pub"}, {"album_artist", "AA"}}, jpeg,
+         {"T", "A", "", "", "", "", "", "", "", "", "", "AA", "Pub"}, true},
+        {"s.dff", {{"title", "T"}, {"track", "3"}}, "", {"T", "", "", "", "", "", "", "3"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        me::writeTagged(path, c.tags, c.picture);
+        const MetaReadResult read = readMetaTags(path);
+        EXPECT_GE(read.result, 0);
+        EXPECT_EQ(read.values, c.expected);
+        EXPECT_EQ(read.artBytes.has_value(), c.art);
+        if (c.art) {
+            EXPECT_EQ(*read.artBytes, jpeg);
+        }
+    }
+    EXPECT_EQ(readMetaTags(dir.file("s.flac")).codecFormat, "FLAC");
+}
+
+TEST_F(MetaReader, ADsfTagWithOnlyAPictureIsReadThroughTheContainer)
+{
+    const std::string path = dir.file("p.dsf");
+    me::writeTagged(path, {}, vorn::test::makeJpeg(16, 16));
+    const MetaReadResult read = readMetaTags(path);
+    EXPECT_GE(read.result, 0);
+    EXPECT_EQ(read.values, MetaValues{});
+    EXPECT_EQ(read.codecFormat, "DSF");
+}
+
+TEST_F(MetaReader, FilesThatCannotBeReadGiveANegativeResult)
+{
+    vorn::test::writeFile(dir.file("junk.mp3"), std::string(100, '\0'));
+    EXPECT_EQ(readMetaTags(dir.file("missing.flac")).result, -1);
+    EXPECT_LT(readMetaTags(dir.file("junk.mp3")).result, 0);
+}
+
+TEST(MetaTagText, ValuesAreReadLineByLine)
+{
+    const std::string latin1Korean = platform::text::fromLatin1("\xC7\xD1\xB1\xDB");  // "한글" in EUC-KR
+    const std::string longAscii(300, 'a');
+    struct Case {
+        std::string value;
+        bool latin1;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Name", false, "Name"},
+        {"  Name \t", false, "Name"},
+        {"First\nSecond", false, "Second"},
+        {"Name\r\n", false, "Name"},         // the trailing line break does not erase the name
+        {"A\fB\vC", false, "C"},
+        {latin1Korean, true, "\xED\x95\x9C\xEA\xB8\x80"},
+        {latin1Korean, false, latin1Korean}, // UTF-8 containers keep their text
+        {"Caf\xC3\xA9", true, "Caf\xC3\xA9"},
+        {"\xFF\xFE", false, "Unknown"},
+        {longAscii, false, longAscii},       // nothing is cut
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tagValueText(c.value, c.latin1), c.expected) << c.value;
+    EXPECT_EQ(upperExtension("/a.b/song.Flac"), "FLAC");
+    EXPECT_EQ(upperExtension("/a.b/song"), "");
+}

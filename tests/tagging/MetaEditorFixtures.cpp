@@ -1,0 +1,127 @@
+#include "tests/tagging/MetaEditorFixtures.h"
+
+#include "platform/foundation/AsciiCase.h"
+#include "tests/support/AvFixture.h"
+#include "tests/support/DsdFixtures.h"
+#include "tests/support/FlacFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+namespace vorn::test::metaedit {
+
+namespace {
+
+std::string id3Frames(const Tags& tags, const std::string& picture)
+{
+    static const std::map<std::string, std::string> kFrames = {
+        {"title", "TIT2"}, {"artist", "TPE1"}, {"album", "TALB"}, {"album_artist", "TPE2"}, {"composer", "TCOM"},
+        {"performer", "TPE3"}, {"genre", "TCON"}, {"disc", "TPOS"}, {"track", "TRCK"}, {"date", "TYER"},
+        {"copyright", "TCOP"}, {"publisher", "TPUB"}};
+    std::string frames;
+    for (const auto& [key, value] : tags) {
+        const auto found = kFrames.find(key);
+        if (found == kFrames.end())
+            throw std::runtime_error("no ID3 frame for " + key);
+        frames += id3Frame(found->second, id3TextContent(value));
+    }
+    if (!picture.empty())
+        frames += id3Frame("APIC", id3PictureContent(picture[0] == '\x89' ? "image/png" : "image/jpeg", picture));
+    return frames;
+}
+
+} // namespace
+
+Probe probe(const std::string& path)
+{
+    Probe p;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return p;
+    if (avformat_find_stream_info(ic, nullptr) >= 0) {
+        p.ok = true;
+        const AVDictionaryEntry* e = nullptr;
+        while ((e = av_dict_get(ic->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
+            p.tags[platform::asciiLower(e->key)] = e->value;
+        AVPacket* pkt = av_packet_alloc();
+        while (av_read_frame(ic, pkt) >= 0) {
+            const AVStream* st = ic->streams[pkt->stream_index];
+            const std::string bytes(reinterpret_cast<const char*>(pkt->data), pkt->size);
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                p.audio.push_back(bytes);
+            else if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                p.pictures.push_back(bytes);
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+    }
+    avformat_close_input(&ic);
+    return p;
+}
+
+void writeTagged(const std::string& path, const Tags& tags, const std::string& picture)
+{
+    const std::string ext = platform::asciiLower(std::filesystem::path(path).extension().string());
+    PcmSpec pcm;
+    pcm.frames = 4410;
+    if (ext == ".flac") {
+        Tags upper;
+        for (const auto& [k, v] : tags)
+            upper.emplace_back(platform::asciiUpper(k), v);
+        FlacPicture flacPicture;
+        flacPicture.data = picture;
+        flacPicture.mime = !picture.empty() && picture[0] == '\x89' ? "image/png" : "image/jpeg";
+        writeFlac(path, pcm, upper, picture.empty() ? nullptr : &flacPicture);
+    } else if (ext == ".wav") {
+        std::string info;
+        for (const auto& [k, v] : tags)
+            if (k == "title")
+                info += riffChunk("INAM", v + '\0');
+            else if (k == "artist")
+                info += riffChunk("IART", v + '\0');
+        writeFile(path, wavBytes(pcm, info.empty() ? std::string() : riffChunk("LIST", "INFO" + info)));
+    } else if (ext == ".dsf" || ext == ".dff") {
+        DsdSpec dsd;
+        dsd.bytesPerChannel = 4096;
+        if (!tags.empty() || !picture.empty())
+            dsd.tag = id3v2Tag(id3Frames(tags, picture));
+        writeFile(path, ext == ".dsf" ? dsfBytes(dsd) : dffBytes(dsd));
+    } else {
+        AvSpec spec;
+        spec.pcm = pcm;
+        spec.tags = tags;
+        spec.picture = picture;
+        spec.pictureCodec = !picture.empty() && picture[0] == '\x89' ? "png" : "mjpeg";
+        if (ext == ".mp3") {
+            spec.format = "mp3";
+            spec.codec = "libmp3lame";
+        } else if (ext == ".m4a") {
+            spec.format = "ipod";
+            spec.codec = "aac";
+        } else if (ext == ".aiff" || ext == ".aif") {
+            spec.format = "aiff";
+            spec.codec = "pcm_s16be";
+        } else {
+            throw std::runtime_error("no fixture writer for " + path);
+        }
+        writeAvFile(path, spec);
+    }
+}
+
+std::vector<std::string> folderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace vorn::test::metaedit

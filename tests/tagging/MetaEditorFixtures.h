@@ -1,0 +1,29 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn::test::metaedit {
+
+using Tags = std::vector<std::pair<std::string, std::string>>;
+
+// What a file holds as libavformat reads it: global tags (keys lower-cased), the audio
+// packets' bytes and the attached pictures' bytes.
+struct Probe {
+    bool ok = false;
+    std::map<std::string, std::string> tags;
+    std::vector<std::string> audio;
+    std::vector<std::string> pictures;
+};
+Probe probe(const std::string& path);
+
+// Small files of a tenth of a second with the given tags and an optional picture (JPEG or PNG
+// bytes). The format follows the extension: mp3, flac, m4a, wav, aiff, dsf, dff.
+void writeTagged(const std::string& path, const Tags& tags, const std::string& picture = {});
+
+// Names of the files in a folder, sorted.
+std::vector<std::string> folderNames(const std::string& folder);
+
+} // namespace vorn::test::metaedit
