@@ -704,10 +704,6 @@ Bitte einen Moment warten..</translation>
         <translation>Die Tags aller ausgewählten Titel werden gelesen.</translation>
     </message>
     <message>
-        <source>Remove</source>
-        <translation>Entfernen</translation>
-    </message>
-    <message>
         <source>Selected Items</source>
         <translation>Ausgewählte Titel</translation>
     </message>

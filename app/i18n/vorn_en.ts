@@ -704,10 +704,6 @@ Please wait a moment..</translation>
         <translation>Reading the meta tags for all selected songs.</translation>
     </message>
     <message>
-        <source>Remove</source>
-        <translation>Remove</translation>
-    </message>
-    <message>
         <source>Selected Items</source>
         <translation>Selected Items</translation>
     </message>

@@ -704,10 +704,6 @@ Espere un momento..</translation>
         <translation>Leyendo las etiquetas de las canciones seleccionadas.</translation>
     </message>
     <message>
-        <source>Remove</source>
-        <translation>Quitar</translation>
-    </message>
-    <message>
         <source>Selected Items</source>
         <translation>Elementos seleccionados</translation>
     </message>

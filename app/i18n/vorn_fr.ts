@@ -704,10 +704,6 @@ Veuillez patienter..</translation>
         <translation>Lecture des étiquettes des morceaux sélectionnés.</translation>
     </message>
     <message>
-        <source>Remove</source>
-        <translation>Retirer</translation>
-    </message>
-    <message>
         <source>Selected Items</source>
         <translation>Éléments sélectionnés</translation>
     </message>

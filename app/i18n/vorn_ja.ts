@@ -704,10 +704,6 @@ Please wait a moment..</source>
         <translation>選択したすべての曲のタグを読み込んでいます。</translation>
     </message>
     <message>
-        <source>Remove</source>
-        <translation>削除</translation>
-    </message>
-    <message>
         <source>Selected Items</source>
         <translation>選択した項目</translation>
     </message>

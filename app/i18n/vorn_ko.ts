@@ -704,10 +704,6 @@ Please wait a moment..</source>
         <translation>선택한 모든 곡의 태그를 읽는 중입니다.</translation>
     </message>
     <message>
-        <source>Remove</source>
-        <translation>제거</translation>
-    </message>
-    <message>
         <source>Selected Items</source>
         <translation>선택한 항목</translation>
     </message>

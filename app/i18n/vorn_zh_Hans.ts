@@ -704,10 +704,6 @@ Please wait a moment..</source>
         <translation>正在读取所有选中歌曲的标签。</translation>
     </message>
     <message>
-        <source>Remove</source>
-        <translation>移除</translation>
-    </message>
-    <message>
         <source>Selected Items</source>
         <translation>已选项目</translation>
     </message>

@@ -704,10 +704,6 @@ Please wait a moment..</source>
         <translation>正在讀取所有選取歌曲的標籤。</translation>
     </message>
     <message>
-        <source>Remove</source>
-        <translation>移除</translation>
-    </message>
-    <message>
         <source>Selected Items</source>
         <translation>已選項目</translation>
     </message>
