@@ -276,6 +276,8 @@ private:
     void applyImages();
     void fileNotFound();
     void connectPlaylistControls();
+    // A metadata pass over the own list that reports back while this window exists.
+    void startMetadataPass();
     std::optional<std::string> playingPathForRows() const;
     void startLibraryImport();
     void showLibraryList();

@@ -37,6 +37,25 @@ QString qs(const std::string& s)
 // At most this many paths are listed in the Trash question.
 constexpr std::size_t kListedFiles = 12;
 
+// Hands the end of a metadata pass to the window while it exists; the pass never keeps the
+// window alive, so the window is never destroyed on the pass's thread.
+class WeakPlayerWindow : public IPlayerWindow {
+public:
+    explicit WeakPlayerWindow(std::weak_ptr<HVPlayerWindowController> window) : window_(std::move(window)) {}
+    void sortPlaylistByAlbum() override { forward(&IPlayerWindow::sortPlaylistByAlbum); }
+    void sortPlaylistByTrack() override { forward(&IPlayerWindow::sortPlaylistByTrack); }
+    void refreshPlaylistTable() override { forward(&IPlayerWindow::refreshPlaylistTable); }
+    void refreshGenreList() override { forward(&IPlayerWindow::refreshGenreList); }
+
+private:
+    void forward(void (IPlayerWindow::*call)())
+    {
+        if (const auto window = window_.lock())
+            (static_cast<IPlayerWindow&>(*window).*call)();
+    }
+    std::weak_ptr<HVPlayerWindowController> window_;
+};
+
 } // namespace
 
 void HVPlayerWindowController::connectPlaylistControls()
@@ -51,6 +70,11 @@ void HVPlayerWindowController::connectPlaylistControls()
     connect(u.searchPlaylist, &QLineEdit::textChanged, this, [this] { searchPlaylist(); });
     connect(u.genrePlaylist, &QComboBox::activated, this,
             [this](int index) { doGenrePlaylist(ui_->genrePlaylist->itemText(index)); });
+}
+
+void HVPlayerWindowController::startMetadataPass()
+{
+    HVMetaPaser::create()->doBackgroundUpdate(std::make_shared<WeakPlayerWindow>(weak_from_this()));
 }
 
 std::vector<std::int64_t> HVPlayerWindowController::selectedPlaylist() const
@@ -115,7 +139,7 @@ void HVPlayerWindowController::addPlayistFromArray(const QStringList& items)
     refreshGenreList();
     resetPlayingIndexIcon(first);
     post(note::menuupdate2);
-    HVMetaPaser::create()->doBackgroundUpdate(std::static_pointer_cast<IPlayerWindow>(shared_from_this()));
+    startMetadataPass();
 }
 
 void HVPlayerWindowController::removeSelectedPlaylist()
@@ -237,7 +261,7 @@ void HVPlayerWindowController::refreshPlayListAction()
     doRestorePlaylist();
     g.playList()->modify([](json& rows) { rows = HVPlaylistEditing::existingEntries(rows); });
     refreshPlaylistTable();
-    HVMetaPaser::create()->doBackgroundUpdate(std::static_pointer_cast<IPlayerWindow>(shared_from_this()));
+    startMetadataPass();
 }
 
 void HVPlayerWindowController::sortPlaylistByAlbum()

@@ -132,7 +132,7 @@ void HVPlayerWindowController::importPlaylistFile(const std::string& path)
     setSelectedPlaylist({});
     indexReset();
     g.playList()->assign(*entries);
-    HVMetaPaser::create()->doBackgroundUpdate(std::static_pointer_cast<IPlayerWindow>(shared_from_this()));
+    startMetadataPass();
     refreshPlaylistTable();
     refreshGenreList();
 }
@@ -157,7 +157,7 @@ void HVPlayerWindowController::addPlaylistFile(const std::string& path)
         for (const auto& e : *entries)
             rows.push_back(e);
     });
-    HVMetaPaser::create()->doBackgroundUpdate(std::static_pointer_cast<IPlayerWindow>(shared_from_this()));
+    startMetadataPass();
     refreshPlaylistTable();
     refreshGenreList();
     resetPlayingIndexIcon(first);
