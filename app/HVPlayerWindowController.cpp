@@ -95,13 +95,14 @@ HVPlayerWindowController::~HVPlayerWindowController()
     for (auto id : observers_)
         platform::NotificationCenter::defaultCenter().removeObserver(id);
     setIsExitThread(true);
+    isiTunesImporting_ = false;  // a running library import stops at its next item
     // A loop may be waiting for the main thread (this one): serve it until every loop ended.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (runningLoops_ > 0 && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    for (std::thread* t : {&timeThread_, &monitorThread_, &waitCountThread_, &levelMeterThread_, &mountThread_})
+    for (std::thread* t : {&timeThread_, &monitorThread_, &waitCountThread_, &levelMeterThread_, &mountThread_, &importThread_})
         if (t->joinable())
             t->join();
     std::vector<std::thread> tails;
@@ -276,8 +277,7 @@ void HVPlayerWindowController::windowDidLoad()
     observe(note::seekback, [this](N) { doSeekBack(); });
     observe(note::waitcount, [this](N) { waitCount_ = -HVGlobalData::theGlobalData().hvCrossFadeOut(); });
 
-    for (QPushButton* b : {ui_->buttonRemoveAll, ui_->buttonRemove, ui_->buttonImport, ui_->buttonExport})
-        b->setEnabled(false);  // the playlist editing buttons come with the playlist table
+    connectPlaylistControls();
     setLevelMeterButton();
     windowFrame_ = QRect(0, 0, 425, 645);
     QMainWindow* w = ui_->window.get();

@@ -2,13 +2,16 @@
 
 #include "app/HVIsoMounter.h"
 #include "app/HVPlayerWindowRules.h"
+#include "app/HVProgressView.h"
 #include "app/HVWindowInterfaces.h"
 #include "core/HVAudioPlayer.h"
 #include "core/IPlayerWindow.h"
 #include "platform/foundation/Clock.h"
+#include "platform/library/MusicLibrary.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -55,6 +58,8 @@ struct HVPlayerWindowDeps {
     std::function<void(std::uint32_t id)> releaseAssertion;
     std::function<std::uint32_t()> deviceBits;  // bit depth of the output device
     QMenuBar* mainMenu = nullptr;
+    // The items of the music library; empty: the exported library file (musicLibraryPath).
+    std::function<std::optional<std::vector<platform::library::MusicLibraryItem>>()> readMusicLibrary;
 };
 
 class HVPlayerWindowController : public QObject,
@@ -82,7 +87,7 @@ public:
     void setIsExitThread(bool exit) override;
     void sortPlaylistByAlbum() override;
     void sortPlaylistByTrack() override;
-    void refreshPlayListAction() override { refreshPlaylistTable(); }
+    void refreshPlayListAction() override;
     void metaSelectedPlaylistAction() override {}
     void convertSelectedPlaylist() override {}
     void showInFinderAction() override {}
@@ -104,7 +109,48 @@ public:
     void openAudioIndexWithTrack(std::int64_t row, long track);
     bool openAudioWithIndex(std::int64_t row);
     void doubleClick(std::int64_t row);
+
+    // --- user playlist files (HVPlayerWindowPlaylistFiles.cpp) ---
+    void savePlaylistAs();
+    void savePlaylist();
+    // Writes the shown list; false (after an alert) when it could not be written.
+    bool exportPlaylistFile(const std::string& path);
+    void openPlaylist();
+    void addPlaylist();
+    // Replaces the own list with a .vnl file's entries, only when the file reads.
+    void importPlaylistFile(const std::string& path);
     void addPlaylistFile(const std::string& path);
+    const std::string& playlistPath() const { return playlistPath_; }
+
+    // --- playlist editing (HVPlayerWindowEditing.cpp) ---
+    void removeSelectedPlaylist();
+    void removeSelectedPlaylistAndTrash();
+    void removeAllPlaylist();
+    void selectPlaylistAll();
+    void revertPlaylistAll();
+    void searchPlaylist();
+    void doGenrePlaylist(const QString& genre);
+    void doRestorePlaylist();
+    void doSearchRestorePlaylist();
+    void resetPlayingIndexIcon(const std::optional<std::string>& selectPath);
+    // The rows selected in the table, ascending; setting an empty set clears the selection.
+    std::vector<std::int64_t> selectedPlaylist() const;
+    void setSelectedPlaylist(const std::vector<std::int64_t>& rows);
+    bool isSearching() const { return isSearching_.load(); }
+
+    // --- the library list (HVPlayerWindowLibrary.cpp) ---
+    void showiTunesTable();
+    void updateitunesPlaylist();
+    void doRefreshiTunesTable();
+    // The import itself; runs on the import thread (inline when no threads are started).
+    void doImportiTunesPlaylist();
+    void showPlaylistTable();
+    void doReturnPlaylistTable();
+    void setPlaylistButtonEnable();
+    void setiTunesButtonEnable();
+    bool isiTunesImporting() const { return isiTunesImporting_.load(); }
+    bool isLibraryImportRunning() const { return importRunning_.load(); }
+    HVProgressView* libraryProgressView() const { return libraryProgress_.data(); }
 
     // --- now playing ---
     void displayAudioInfo();
@@ -229,6 +275,15 @@ private:
     void setRepeatButtonBox(bool a);
     void applyImages();
     void fileNotFound();
+    void connectPlaylistControls();
+    // A metadata pass over the own list that reports back while this window exists.
+    void startMetadataPass();
+    std::optional<std::string> playingPathForRows() const;
+    void startLibraryImport();
+    void showLibraryList();
+    void showLibraryProgressView();
+    void hideLibraryProgressView();
+    std::vector<QWidget*> progressCoveredControls() const;
 
     HVPlayerWindowDeps deps_;
     std::unique_ptr<HVPlayerWindowUi> ui_;
@@ -266,7 +321,12 @@ private:
     hvplayer::NowPlayingLabels labels_;
     QRect windowFrame_;
 
-    std::thread timeThread_, monitorThread_, waitCountThread_, levelMeterThread_, mountThread_;
+    std::string playlistPath_;  // main thread only
+    std::atomic<bool> isSearching_{false}, isiTunesImporting_{false}, importRunning_{false};
+    std::atomic<double> maxProgress_{0}, curProgress_{0};
+    QPointer<HVProgressView> libraryProgress_;
+
+    std::thread timeThread_, monitorThread_, waitCountThread_, levelMeterThread_, mountThread_, importThread_;
     std::mutex tailMutex_;
     std::vector<std::thread> crossFadeTails_;  // guarded by tailMutex_
 };

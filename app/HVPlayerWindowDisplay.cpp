@@ -169,13 +169,3 @@ void HVPlayerWindowController::scrollRowToVisiblePlaylist(std::int64_t row)
     };
     postToMain(scroll);
 }
-
-void HVPlayerWindowController::sortPlaylistByAlbum()
-{
-    refreshPlaylistTable();
-}
-
-void HVPlayerWindowController::sortPlaylistByTrack()
-{
-    refreshPlaylistTable();
-}

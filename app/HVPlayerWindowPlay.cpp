@@ -7,6 +7,7 @@
 #include "core/HVFolderGrant.h"
 #include "core/HVGlobalData.h"
 #include "core/HVMetaPaser.h"
+#include "core/HVPlaylistEditing.h"
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileManager.h"
@@ -25,30 +26,6 @@
 namespace note = platform::notification;
 namespace fs = platform::fs;
 using platform::ui::localized;
-
-namespace {
-
-bool isPlaylistFileType(const std::string& upperExt, bool includeVnl)
-{
-    static const std::set<std::string> kinds = {"PLT", "M3U", "M3U8", "PLS", "XSPF"};
-    return kinds.count(upperExt) > 0 || (includeVnl && upperExt == "VNL");
-}
-
-nlohmann::json newPlaylistEntry(std::size_t countBefore, const std::string& path)
-{
-    nlohmann::json e = nlohmann::json::object();
-    e[PlaylistEntry::id] = HVGlobalData::MD5(std::to_string(countBefore + 1) + "+" + path);
-    e[PlaylistEntry::filepath] = path;
-    e[PlaylistEntry::artist] = "";
-    e[PlaylistEntry::title] = "";
-    e[PlaylistEntry::album] = "";
-    e[PlaylistEntry::track] = "";
-    e[PlaylistEntry::type] = hvplayer::upperExtension(path);
-    e[PlaylistEntry::time] = 0.0;
-    return e;
-}
-
-} // namespace
 
 std::string HVPlayerWindowController::isoTrackFolder() const
 {
@@ -119,7 +96,7 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
                 p->setMState(0);
             HVFolderGrant::doAllowPowerBox();
         }
-        if (isPlaylistFileType(hvplayer::upperExtension(playPath), true)) {
+        if (HVPlaylistEditing::isPlaylistExtension(hvplayer::upperExtension(playPath))) {
             addPlaylistFile(playPath);
             playLock() = 0;
             return true;
@@ -389,69 +366,6 @@ void HVPlayerWindowController::openAudio()
             return;
         scrollRowToVisiblePlaylist(playingIndex_);
     }
-    std::weak_ptr<IPlayerWindow> self = std::static_pointer_cast<IPlayerWindow>(shared_from_this());
-    HVMetaPaser::create()->doBackgroundUpdate(self.lock());
-}
-
-void HVPlayerWindowController::addPlayistFromArray(const QStringList& paths)
-{
-    auto& g = HVGlobalData::theGlobalData();
-    const auto list = g.playList();
-    platform::log("file cnt " + std::to_string(paths.size()));
-    for (const QString& item : paths) {
-        const std::string path = item.toStdString();
-        platform::log("file " + path);
-        if (fs::isFolder(path)) {
-            std::vector<std::string> files;
-            HVGlobalData::getAllMusicFilsFromDictory(path, files);
-            for (const std::string& f : files)
-                if (!isPlaylistFileType(hvplayer::upperExtension(f), false))
-                    list->append(newPlaylistEntry(list->size(), f));
-        } else {
-            list->append(newPlaylistEntry(list->size(), path));
-        }
-    }
-    refreshPlaylistTable();
-    post(note::menuupdate2);
-}
-
-void HVPlayerWindowController::addPlaylistFile(const std::string& path)
-{
-    // Entries of a playlist file are appended to the shown list; nothing is played.
-    const auto text = platform::readWholeFile(path);
-    if (!text)
-        return;
-    const auto list = HVGlobalData::theGlobalData().curPlayList();
-    if (!list)
-        return;
-    const std::string ext = hvplayer::upperExtension(path);
-    const std::string folder = fs::deletingLastPathComponent(path);
-    if (ext == "VNL") {
-        const auto rows = nlohmann::json::parse(*text, nullptr, false);
-        if (rows.is_array())
-            for (const auto& r : rows)
-                if (r.is_object() && r.contains(PlaylistEntry::filepath) && r[PlaylistEntry::filepath].is_string())
-                    list->append(r);
-    } else if (ext == "M3U" || ext == "M3U8") {
-        std::size_t start = 0;
-        while (start < text->size()) {
-            std::size_t end = text->find('\n', start);
-            if (end == std::string::npos)
-                end = text->size();
-            std::string line = text->substr(start, end - start);
-            start = end + 1;
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-                line.pop_back();
-            if (line.empty() || line[0] == '#')
-                continue;
-            if (line[0] != '/' && !HVGlobalData::checkInternetUrl(line))
-                line = folder + "/" + line;
-            list->append(newPlaylistEntry(list->size(), line));
-        }
-    } else {
-        platform::log("Playlist files of this kind are not read: " + path);
-    }
-    refreshPlaylistTable();
 }
 
 void HVPlayerWindowController::setErrorMessage(const std::optional<QString>& message)

@@ -38,7 +38,7 @@ public:
     // Rebuilds a CUE row from the sheet's album title and performer while its "time" is 0.
     static void updatePlaylistTitle(const std::string& title, const std::string& artist, std::size_t playlistIndex);
 
-    // Taken for the whole of a pass; the playlist search takes it to wait for a pass.
+    // Taken for the whole of a pass (passes run one after another; the search never waits for it).
     static std::mutex& passMutex();
     // SACD image rows get "artist" and "title" from the disc when a query is installed.
     static void setDiscInfoQuery(DiscInfoQuery query);

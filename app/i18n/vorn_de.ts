@@ -775,5 +775,37 @@ Bitte einen Moment warten..</translation>
         <source>Year</source>
         <translation>Jahr</translation>
     </message>
+    <message>
+        <source>The playlist file could not be read.</source>
+        <translation>Die Wiedergabelistendatei konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The playlist file could not be written.</source>
+        <translation>Die Wiedergabelistendatei konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>Do you move the selected files to the Trash?</source>
+        <translation>Die ausgewählten Dateien in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb</translation>
+    </message>
+    <message>
+        <source>Do you remove all play list items?</source>
+        <translation>Alle Einträge der Wiedergabeliste entfernen?</translation>
+    </message>
+    <message>
+        <source>All play list items now will remove forever.</source>
+        <translation>Alle Einträge der Wiedergabeliste werden endgültig entfernt.</translation>
+    </message>
+    <message>
+        <source>All Genre</source>
+        <translation>Alle Genres</translation>
+    </message>
 </context>
 </TS>

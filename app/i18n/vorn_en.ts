@@ -775,5 +775,37 @@ Please wait a moment..</translation>
         <source>Year</source>
         <translation>Year</translation>
     </message>
+    <message>
+        <source>The playlist file could not be read.</source>
+        <translation>The playlist file could not be read.</translation>
+    </message>
+    <message>
+        <source>The playlist file could not be written.</source>
+        <translation>The playlist file could not be written.</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>Do you move the selected files to the Trash?</source>
+        <translation>Do you move the selected files to the Trash?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Move to Trash</translation>
+    </message>
+    <message>
+        <source>Do you remove all play list items?</source>
+        <translation>Do you remove all play list items?</translation>
+    </message>
+    <message>
+        <source>All play list items now will remove forever.</source>
+        <translation>All play list items now will remove forever.</translation>
+    </message>
+    <message>
+        <source>All Genre</source>
+        <translation>All Genre</translation>
+    </message>
 </context>
 </TS>

@@ -775,5 +775,37 @@ Espere un momento..</translation>
         <source>Year</source>
         <translation>Año</translation>
     </message>
+    <message>
+        <source>The playlist file could not be read.</source>
+        <translation>No se pudo leer el archivo de lista de reproducción.</translation>
+    </message>
+    <message>
+        <source>The playlist file could not be written.</source>
+        <translation>No se pudo escribir el archivo de lista de reproducción.</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>y %1 más</translation>
+    </message>
+    <message>
+        <source>Do you move the selected files to the Trash?</source>
+        <translation>¿Mover los archivos seleccionados a la papelera?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Mover a la papelera</translation>
+    </message>
+    <message>
+        <source>Do you remove all play list items?</source>
+        <translation>¿Quitar todos los elementos de la lista de reproducción?</translation>
+    </message>
+    <message>
+        <source>All play list items now will remove forever.</source>
+        <translation>Todos los elementos de la lista de reproducción se quitarán para siempre.</translation>
+    </message>
+    <message>
+        <source>All Genre</source>
+        <translation>Todos los géneros</translation>
+    </message>
 </context>
 </TS>

@@ -775,5 +775,37 @@ Veuillez patienter..</translation>
         <source>Year</source>
         <translation>Année</translation>
     </message>
+    <message>
+        <source>The playlist file could not be read.</source>
+        <translation>Le fichier de liste de lecture n’a pas pu être lu.</translation>
+    </message>
+    <message>
+        <source>The playlist file could not be written.</source>
+        <translation>Le fichier de liste de lecture n’a pas pu être écrit.</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>et %1 de plus</translation>
+    </message>
+    <message>
+        <source>Do you move the selected files to the Trash?</source>
+        <translation>Placer les fichiers sélectionnés dans la corbeille ?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Placer dans la corbeille</translation>
+    </message>
+    <message>
+        <source>Do you remove all play list items?</source>
+        <translation>Supprimer tous les éléments de la liste de lecture ?</translation>
+    </message>
+    <message>
+        <source>All play list items now will remove forever.</source>
+        <translation>Tous les éléments de la liste de lecture seront supprimés définitivement.</translation>
+    </message>
+    <message>
+        <source>All Genre</source>
+        <translation>Tous les genres</translation>
+    </message>
 </context>
 </TS>

@@ -775,5 +775,37 @@ Please wait a moment..</source>
         <source>Year</source>
         <translation>年</translation>
     </message>
+    <message>
+        <source>The playlist file could not be read.</source>
+        <translation>プレイリストファイルを読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>The playlist file could not be written.</source>
+        <translation>プレイリストファイルを書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>ほか %1 件</translation>
+    </message>
+    <message>
+        <source>Do you move the selected files to the Trash?</source>
+        <translation>選択したファイルをゴミ箱に移動しますか?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>ゴミ箱に入れる</translation>
+    </message>
+    <message>
+        <source>Do you remove all play list items?</source>
+        <translation>プレイリストのすべての項目を削除しますか?</translation>
+    </message>
+    <message>
+        <source>All play list items now will remove forever.</source>
+        <translation>プレイリストのすべての項目が完全に削除されます。</translation>
+    </message>
+    <message>
+        <source>All Genre</source>
+        <translation>すべてのジャンル</translation>
+    </message>
 </context>
 </TS>

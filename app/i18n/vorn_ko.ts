@@ -775,5 +775,37 @@ Please wait a moment..</source>
         <source>Year</source>
         <translation>연도</translation>
     </message>
+    <message>
+        <source>The playlist file could not be read.</source>
+        <translation>재생 목록 파일을 읽을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The playlist file could not be written.</source>
+        <translation>재생 목록 파일을 저장할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>외 %1개</translation>
+    </message>
+    <message>
+        <source>Do you move the selected files to the Trash?</source>
+        <translation>선택한 파일을 휴지통으로 이동하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>휴지통으로 이동</translation>
+    </message>
+    <message>
+        <source>Do you remove all play list items?</source>
+        <translation>재생 목록의 모든 항목을 삭제하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>All play list items now will remove forever.</source>
+        <translation>재생 목록의 모든 항목이 영구히 삭제됩니다.</translation>
+    </message>
+    <message>
+        <source>All Genre</source>
+        <translation>모든 장르</translation>
+    </message>
 </context>
 </TS>

@@ -775,5 +775,37 @@ Please wait a moment..</source>
         <source>Year</source>
         <translation>年份</translation>
     </message>
+    <message>
+        <source>The playlist file could not be read.</source>
+        <translation>无法读取播放列表文件。</translation>
+    </message>
+    <message>
+        <source>The playlist file could not be written.</source>
+        <translation>无法写入播放列表文件。</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>以及另外 %1 个</translation>
+    </message>
+    <message>
+        <source>Do you move the selected files to the Trash?</source>
+        <translation>要将所选文件移到废纸篓吗?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>移到废纸篓</translation>
+    </message>
+    <message>
+        <source>Do you remove all play list items?</source>
+        <translation>要删除播放列表中的所有项目吗?</translation>
+    </message>
+    <message>
+        <source>All play list items now will remove forever.</source>
+        <translation>播放列表中的所有项目将被永久删除。</translation>
+    </message>
+    <message>
+        <source>All Genre</source>
+        <translation>所有流派</translation>
+    </message>
 </context>
 </TS>

@@ -775,5 +775,37 @@ Please wait a moment..</source>
         <source>Year</source>
         <translation>年份</translation>
     </message>
+    <message>
+        <source>The playlist file could not be read.</source>
+        <translation>無法讀取播放清單檔案。</translation>
+    </message>
+    <message>
+        <source>The playlist file could not be written.</source>
+        <translation>無法寫入播放清單檔案。</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>以及另外 %1 個</translation>
+    </message>
+    <message>
+        <source>Do you move the selected files to the Trash?</source>
+        <translation>要將所選檔案移到垃圾桶嗎?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>移到垃圾桶</translation>
+    </message>
+    <message>
+        <source>Do you remove all play list items?</source>
+        <translation>要刪除播放清單中的所有項目嗎?</translation>
+    </message>
+    <message>
+        <source>All play list items now will remove forever.</source>
+        <translation>播放清單中的所有項目將被永久刪除。</translation>
+    </message>
+    <message>
+        <source>All Genre</source>
+        <translation>所有類型</translation>
+    </message>
 </context>
 </TS>

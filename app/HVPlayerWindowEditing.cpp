@@ -1,0 +1,370 @@
+// Editing the shown list: adding, removing (also to the Trash), emptying, reverting, pruning,
+// sorting, the search and genre filter, and re-finding the playing row.
+#include "app/HVPlayerWindowController.h"
+
+#include "app/HVPlayerWindowUi.h"
+#include "app/HVSearchField.h"
+#include "core/HVGlobalData.h"
+#include "core/HVMetaPaser.h"
+#include "core/HVPlaylistEditing.h"
+#include "core/PlaylistEntry.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationNames.h"
+#include "platform/ui/DesktopServices.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/Modal.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace note = platform::notification;
+using platform::ui::localized;
+using nlohmann::json;
+
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// At most this many paths are listed in the Trash question.
+constexpr std::size_t kListedFiles = 12;
+
+// Hands the end of a metadata pass to the window while it exists; the pass never keeps the
+// window alive, so the window is never destroyed on the pass's thread.
+class WeakPlayerWindow : public IPlayerWindow {
+public:
+    explicit WeakPlayerWindow(std::weak_ptr<HVPlayerWindowController> window) : window_(std::move(window)) {}
+    void sortPlaylistByAlbum() override { forward(&IPlayerWindow::sortPlaylistByAlbum); }
+    void sortPlaylistByTrack() override { forward(&IPlayerWindow::sortPlaylistByTrack); }
+    void refreshPlaylistTable() override { forward(&IPlayerWindow::refreshPlaylistTable); }
+    void refreshGenreList() override { forward(&IPlayerWindow::refreshGenreList); }
+
+private:
+    void forward(void (IPlayerWindow::*call)())
+    {
+        if (const auto window = window_.lock())
+            (static_cast<IPlayerWindow&>(*window).*call)();
+    }
+    std::weak_ptr<HVPlayerWindowController> window_;
+};
+
+} // namespace
+
+void HVPlayerWindowController::connectPlaylistControls()
+{
+    auto& u = *ui_;
+    connect(u.buttonImport, &QPushButton::clicked, this, [this] { openPlaylist(); });
+    connect(u.buttonExport, &QPushButton::clicked, this, [this] { savePlaylistAs(); });
+    connect(u.buttonRemove, &QPushButton::clicked, this, [this] { removeSelectedPlaylist(); });
+    connect(u.buttonRemoveAll, &QPushButton::clicked, this, [this] { removeAllPlaylist(); });
+    connect(u.buttoniTuneTable, &QPushButton::clicked, this, [this] { showiTunesTable(); });
+    connect(u.buttonPlaylistTable, &QPushButton::clicked, this, [this] { showPlaylistTable(); });
+    connect(u.searchPlaylist, &QLineEdit::textChanged, this, [this] { searchPlaylist(); });
+    connect(u.genrePlaylist, &QComboBox::activated, this,
+            [this](int index) { doGenrePlaylist(ui_->genrePlaylist->itemText(index)); });
+}
+
+void HVPlayerWindowController::startMetadataPass()
+{
+    HVMetaPaser::create()->doBackgroundUpdate(std::make_shared<WeakPlayerWindow>(weak_from_this()));
+}
+
+std::vector<std::int64_t> HVPlayerWindowController::selectedPlaylist() const
+{
+    std::vector<std::int64_t> rows;
+    if (auto* model = ui_->mPlaylist->selectionModel())
+        for (const QModelIndex& index : model->selectedRows())
+            rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void HVPlayerWindowController::setSelectedPlaylist(const std::vector<std::int64_t>& rows)
+{
+    QTableWidget* table = ui_->mPlaylist;
+    table->clearSelection();
+    auto* model = table->selectionModel();
+    if (!model)
+        return;
+    for (const std::int64_t row : rows)
+        if (row >= 0 && row < table->rowCount())
+            model->select(table->model()->index(static_cast<int>(row), 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void HVPlayerWindowController::addPlayistFromArray(const QStringList& items)
+{
+    // The open-files request may come from another thread; the list is changed on this one.
+    if (!platform::mainQueue().isMainThread()) {
+        runOnMain([this, items] { addPlayistFromArray(items); });
+        return;
+    }
+    auto& g = HVGlobalData::theGlobalData();
+    doReturnPlaylistTable();
+    const HVListRef list = g.playList();
+    platform::log("file cnt " + std::to_string(items.size()));
+    std::vector<std::string> paths;
+    for (const QString& item : items)
+        paths.push_back(item.toStdString());
+    if (HVPlaylistEditing::emptiesBeforeAdd(paths, g.isDeletePlaylistOpen()))
+        list->clear();
+    std::optional<std::string> first;
+    auto append = [&](const std::string& path) {
+        list->modify([&](json& rows) { rows.push_back(HVPlaylistEditing::newEntry(rows.size(), path)); });
+        if (!first)
+            first = path;
+    };
+    using Kind = HVPlaylistEditing::AddKind;
+    for (const std::string& path : paths) {
+        platform::log("file " + path);
+        switch (HVPlaylistEditing::classifyForAdd(path, g)) {
+        case Kind::PlaylistFile: openAudioFile(path, 0, 0); break;
+        case Kind::Folder:
+            for (const std::string& f : HVPlaylistEditing::musicFilesOfFolder(path, g))
+                append(f);
+            break;
+        case Kind::MusicFile: append(path); break;
+        case Kind::Skip: break;
+        }
+    }
+    refreshPlaylistTable();
+    refreshGenreList();
+    resetPlayingIndexIcon(first);
+    post(note::menuupdate2);
+    startMetadataPass();
+}
+
+void HVPlayerWindowController::removeSelectedPlaylist()
+{
+    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    const std::vector<std::int64_t> rows = selectedPlaylist();
+    if (!list || list->empty() || rows.empty())
+        return;
+    if (std::find(rows.begin(), rows.end(), playingIndex_.load()) != rows.end()) {
+        if (!isPause_)
+            stopMusicFile();
+        seletedIndex_ = playingIndex_ = -1;
+    }
+    list->modify([&](json& a) { HVPlaylistEditing::removeRows(a, rows); });
+    resetPlayingIndexIcon(std::nullopt);
+    refreshPlaylistTable();
+    refreshGenreList();
+    setSelectedPlaylist({});
+    post(note::menuupdate2);
+    if (list->empty())
+        seletedIndex_ = playingIndex_ = -1;
+}
+
+void HVPlayerWindowController::removeSelectedPlaylistAndTrash()
+{
+    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    const std::vector<std::int64_t> rows = selectedPlaylist();
+    if (!list || rows.empty() || static_cast<std::size_t>(rows.back()) >= list->size())
+        return;
+    // Only regular files go to the Trash, and only once the user has seen which.
+    const std::vector<std::string> files = HVPlaylistEditing::trashableFiles(list->snapshot(), rows);
+    if (!files.empty()) {
+        QStringList listed;
+        for (std::size_t i = 0; i < files.size() && i < kListedFiles; ++i)
+            listed << qs(files[i]);
+        if (files.size() > kListedFiles)
+            listed << localized("and %1 more").arg(files.size() - kListedFiles);
+        platform::ui::AlertRequest alert;
+        alert.message = localized("Do you move the selected files to the Trash?");
+        alert.informativeText = listed.join('\n');
+        alert.buttons = {localized("Move to Trash"), localized("Cancel")};
+        if (platform::ui::modal()->runAlert(alert) != 0)
+            return;
+    }
+    if (std::find(rows.begin(), rows.end(), playingIndex_.load()) != rows.end()) {
+        if (!isPause_)
+            stopMusicFile();
+        seletedIndex_ = playingIndex_ = -1;
+    }
+    for (const std::string& file : files)
+        if (!platform::ui::moveToTrash(qs(file)))
+            platform::log("Could not move to the Trash: " + file);
+    list->modify([&](json& a) { HVPlaylistEditing::removeRows(a, rows); });
+    refreshPlaylistTable();
+    refreshGenreList();
+    setSelectedPlaylist({});
+    post(note::menuupdate2);
+    if (list->empty())
+        seletedIndex_ = playingIndex_ = -1;
+}
+
+void HVPlayerWindowController::removeAllPlaylist()
+{
+    platform::ui::AlertRequest alert;
+    alert.message = localized("Do you remove all play list items?");
+    alert.informativeText = localized("All play list items now will remove forever.");
+    alert.buttons = {localized("Remove All"), localized("Cancel")};
+    if (platform::ui::modal()->runAlert(alert) == 0) {
+        if (!isPause_)
+            stopMusicFile();
+        if (const HVListRef list = HVGlobalData::theGlobalData().curPlayList())
+            list->clear();
+        setSelectedPlaylist({});
+        seletedIndex_ = playingIndex_ = -1;
+        refreshPlaylistTable();
+        refreshGenreList();
+    }
+    post(note::menuupdate2);
+}
+
+void HVPlayerWindowController::selectPlaylistAll()
+{
+    platform::log("select all");
+    ui_->mPlaylist->selectAll();
+    resetPlayingIndexIcon(std::nullopt);
+    refreshPlaylistTable();
+}
+
+void HVPlayerWindowController::revertPlaylistAll()
+{
+    platform::log("revert all");
+    auto& g = HVGlobalData::theGlobalData();
+    if (!g.isMyPlaylist())
+        return;
+    if (!isPause_)
+        stopMusicFile();
+    g.playList()->clear();
+    setSelectedPlaylist({});
+    seletedIndex_ = playingIndex_ = -1;
+    HVGlobalData::readPlaylistFile();
+    doReturnPlaylistTable();
+    refreshPlaylistTable();
+    refreshGenreList();
+    setSelectedPlaylist({});
+}
+
+void HVPlayerWindowController::refreshPlayListAction()
+{
+    auto& g = HVGlobalData::theGlobalData();
+    if (!g.isMyPlaylist()) {
+        doRefreshiTunesTable();
+        return;
+    }
+    {
+        const QSignalBlocker quiet(ui_->searchPlaylist);
+        ui_->searchPlaylist->clear();
+    }
+    isSearching_ = false;
+    doRestorePlaylist();
+    g.playList()->modify([](json& rows) { rows = HVPlaylistEditing::existingEntries(rows); });
+    refreshPlaylistTable();
+    startMetadataPass();
+}
+
+void HVPlayerWindowController::sortPlaylistByAlbum()
+{
+    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    if (!list || list->empty())
+        return;
+    platform::log("sortPlaylistByAlbum..");
+    list->modify([](json& rows) { HVPlaylistEditing::sortByAlbum(rows); });
+    resetPlayingIndexIcon(std::nullopt);
+    refreshPlaylistTable();
+}
+
+void HVPlayerWindowController::sortPlaylistByTrack()
+{
+    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    if (!list || list->empty())
+        return;
+    platform::log("sortPlaylistByTrack..");
+    list->modify([](json& rows) { HVPlaylistEditing::sortByTrack(rows); });
+    resetPlayingIndexIcon(std::nullopt);
+    refreshPlaylistTable();
+}
+
+void HVPlayerWindowController::searchPlaylist()
+{
+    auto& g = HVGlobalData::theGlobalData();
+    doSearchRestorePlaylist();
+    const int all = ui_->genrePlaylist->findText(localized("All Genre"));
+    if (all >= 0)
+        ui_->genrePlaylist->setCurrentIndex(all);
+    const std::string text = ui_->searchPlaylist->text().toStdString();
+    platform::log("search=" + text);
+    if (text.empty()) {
+        isSearching_ = false;
+        resetPlayingIndexIcon(std::nullopt);
+        return;
+    }
+    isSearching_ = true;
+    // A copy of the restored list, taken under its lock for the copy alone: a running
+    // metadata pass never holds the window up.
+    const HVListRef shown = g.curPlayList();
+    g.searchPlayList()->assign(HVPlaylistEditing::searchEntries(shown ? shown->snapshot() : json::array(), text));
+    g.setPlaylistStat(3);
+    g.setCurPlayList(g.searchPlayList());
+    refreshPlaylistTable();
+}
+
+void HVPlayerWindowController::doGenrePlaylist(const QString& genre)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    doSearchRestorePlaylist();
+    platform::log("search=" + genre.toStdString());
+    if (genre == localized("All Genre")) {
+        resetPlayingIndexIcon(std::nullopt);
+        return;
+    }
+    const HVListRef shown = g.curPlayList();
+    g.searchPlayList()->assign(
+        HVPlaylistEditing::genreEntries(shown ? shown->snapshot() : json::array(), genre.toStdString()));
+    g.setPlaylistStat(3);
+    g.setCurPlayList(g.searchPlayList());
+    refreshPlaylistTable();
+}
+
+void HVPlayerWindowController::doRestorePlaylist()
+{
+    auto& g = HVGlobalData::theGlobalData();
+    g.setCurPlayList(g.isMyPlaylist() ? g.playList() : g.itunsePlayList());
+    g.setPlaylistStat(0);
+    resetPlayingIndexIcon(std::nullopt);
+}
+
+void HVPlayerWindowController::doSearchRestorePlaylist()
+{
+    doRestorePlaylist();
+    HVGlobalData::theGlobalData().searchPlayList()->clear();
+    refreshPlaylistTable();
+}
+
+std::optional<std::string> HVPlayerWindowController::playingPathForRows() const
+{
+    if (isISODSD_)
+        return isoFilePath_.empty() ? std::nullopt : std::optional<std::string>(isoFilePath_);
+    const auto player = mAudioPlayer();
+    if (!player)
+        return std::nullopt;
+    std::string path = player->mPlayingFilePath();
+    return path.empty() ? std::nullopt : std::optional<std::string>(std::move(path));
+}
+
+void HVPlayerWindowController::resetPlayingIndexIcon(const std::optional<std::string>& selectPath)
+{
+    seletedIndex_ = playingIndex_ = -1;
+    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    const auto rows = HVPlaylistEditing::findPlayingRows(list ? list->snapshot() : json::array(), playingPathForRows(),
+                                                         selectPath);
+    playingIndex_ = rows.playingIndex;
+    seletedIndex_ = rows.seletedIndex;
+    if (rows.selectRow) {
+        setSelectedPlaylist({*rows.selectRow});
+        scrollRowToVisiblePlaylist(*rows.selectRow);
+    } else if (rows.scrollRow) {
+        scrollRowToVisiblePlaylist(*rows.scrollRow);
+    }
+}

@@ -1,0 +1,195 @@
+// The library list: switching between the own list and the list imported from the music
+// library, and the import with its progress view.
+#include "app/HVPlayerWindowController.h"
+
+#include "app/HVPlayerWindowUi.h"
+#include "app/HVProgressView.h"
+#include "app/HVSearchField.h"
+#include "core/HVGlobalData.h"
+#include "core/HVLibraryImport.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Localized.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+
+#include <cmath>
+
+using platform::ui::localized;
+
+namespace {
+
+// Bar updates sent to the window over one import.
+constexpr double kBarSteps = 1000;
+
+} // namespace
+
+void HVPlayerWindowController::showiTunesTable()
+{
+    updateitunesPlaylist();
+}
+
+void HVPlayerWindowController::showLibraryList()
+{
+    auto& g = HVGlobalData::theGlobalData();
+    g.setIsMyPlaylist(false);
+    setPlaylistButtonEnable();
+    g.setCurPlayList(g.itunsePlayList());
+    refreshPlaylistTable();
+    refreshGenreList();
+    setSelectedPlaylist({});
+}
+
+void HVPlayerWindowController::updateitunesPlaylist()
+{
+    auto& g = HVGlobalData::theGlobalData();
+    g.setIsMyPlaylist(false);
+    setPlaylistButtonEnable();
+    if (HVGlobalData::readiTunesPlaylistFile()) {
+        seletedIndex_ = playingIndex_ = -1;
+    } else {
+        g.setPlaylistStat(1);
+        startLibraryImport();
+    }
+    showLibraryList();
+}
+
+void HVPlayerWindowController::doRefreshiTunesTable()
+{
+    setPlaylistButtonEnable();
+    HVGlobalData::theGlobalData().setPlaylistStat(1);
+    startLibraryImport();
+}
+
+void HVPlayerWindowController::startLibraryImport()
+{
+    if (importRunning_.exchange(true))
+        return;  // one import at a time
+    if (importThread_.joinable())
+        importThread_.join();  // the previous import has ended
+    if (!deps_.startThreads) {
+        doImportiTunesPlaylist();
+        return;
+    }
+    ++runningLoops_;
+    importThread_ = std::thread([this] {
+        doImportiTunesPlaylist();
+        --runningLoops_;
+    });
+}
+
+void HVPlayerWindowController::doImportiTunesPlaylist()
+{
+    auto& g = HVGlobalData::theGlobalData();
+    std::optional<std::vector<platform::library::MusicLibraryItem>> items;
+    if (deps_.readMusicLibrary) {
+        items = deps_.readMusicLibrary();
+    } else {
+        const std::string path = platform::library::musicLibraryPath();
+        items = platform::library::readMusicLibrary(path);
+        if (!items)
+            platform::log("The music library could not be read: " + path);
+    }
+    if (!items) {
+        importRunning_ = false;
+        return;
+    }
+    isiTunesImporting_ = true;
+    runOnMain([this] {
+        showLibraryProgressView();
+        setSelectedPlaylist({});
+    });
+    const std::size_t itemCount = items->size();
+    double shownStep = -1;
+    const nlohmann::json made = HVLibraryImport::entriesFromItems(
+        std::move(*items), g.itunsePlayList()->size(), g, [this] { return !isiTunesImporting_; },
+        [this, &shownStep](std::size_t max, std::size_t cur) {
+            maxProgress_ = static_cast<double>(max);
+            curProgress_ = static_cast<double>(cur);
+            // The bar moves in steps, so a large library does not flood the main thread.
+            const double step = std::floor(kBarSteps * static_cast<double>(cur) / static_cast<double>(max));
+            if (step == shownStep)
+                return;
+            shownStep = step;
+            postToMain([this] {
+                if (libraryProgress_)
+                    libraryProgress_->updateProgressBar(maxProgress_, curProgress_);
+            });
+        });
+    seletedIndex_ = playingIndex_ = -1;
+    // The content is replaced in place: curPlayList may refer to this very list.
+    g.itunsePlayList()->assign(made);
+    HVGlobalData::saveiTunesPlaylistFile();
+    runOnMain([this] {
+        refreshPlaylistTable();
+        refreshGenreList();
+        hideLibraryProgressView();
+    });
+    // The list just built is shown as it is; the file is not read again.
+    if (!made.empty() && itemCount > 0)
+        runOnMain([this] { showLibraryList(); });
+    isiTunesImporting_ = false;
+    importRunning_ = false;
+}
+
+std::vector<QWidget*> HVPlayerWindowController::progressCoveredControls() const
+{
+    const auto& u = *ui_;
+    return {u.mOpenButton,       u.mSeekSlider,     u.mPlayButton,         u.mStopButton,       u.mPauseButton,
+            u.mPrevButton,       u.mNextButton,     u.mArtWork,            u.mPlaylist,         u.volumeSlider,
+            u.soundMute,         u.buttonShuffleMode, u.buttonRepeatMode,  u.buttonImport,      u.buttonExport,
+            u.buttonRemove,      u.buttonRemoveAll, u.buttonPlaylistShow,  u.buttoniTuneTable,  u.buttonPlaylistTable,
+            u.searchPlaylist,    u.albumArtButton,  u.levelButton};
+}
+
+void HVPlayerWindowController::showLibraryProgressView()
+{
+    if (libraryProgress_)
+        return;
+    const bool dark = HVGlobalData::theGlobalData().isDarkMode();
+    libraryProgress_ = new HVProgressView(ui_->window->centralWidget(), HVProgressView::Kind::LibraryImport, QString(),
+                                          dark, [this] { isiTunesImporting_ = false; });
+    HVProgressView::setControlsEnabled(progressCoveredControls(), false);
+}
+
+void HVPlayerWindowController::hideLibraryProgressView()
+{
+    if (!libraryProgress_)
+        return;
+    HVProgressView::setControlsEnabled(progressCoveredControls(), true);
+    delete libraryProgress_.data();
+}
+
+void HVPlayerWindowController::showPlaylistTable()
+{
+    doReturnPlaylistTable();
+    refreshGenreList();
+    setSelectedPlaylist({});
+}
+
+void HVPlayerWindowController::doReturnPlaylistTable()
+{
+    HVGlobalData::theGlobalData().setIsMyPlaylist(true);
+    setiTunesButtonEnable();
+    doRestorePlaylist();
+}
+
+void HVPlayerWindowController::setPlaylistButtonEnable()
+{
+    doSearchRestorePlaylist();
+    const int shown = HVGlobalData::theGlobalData().isDarkMode() ? 200 : 50;
+    ui_->buttonPlaylistTable->setStyleSheet(QStringLiteral("color: rgb(120,120,120);"));
+    ui_->buttoniTuneTable->setStyleSheet(QStringLiteral("color: rgb(%1,%1,%1);").arg(shown));
+}
+
+void HVPlayerWindowController::setiTunesButtonEnable()
+{
+    doSearchRestorePlaylist();
+    const int shown = HVGlobalData::theGlobalData().isDarkMode() ? 200 : 50;
+    ui_->buttoniTuneTable->setStyleSheet(QStringLiteral("color: rgb(120,120,120);"));
+    ui_->buttonPlaylistTable->setStyleSheet(QStringLiteral("color: rgb(%1,%1,%1);").arg(shown));
+}

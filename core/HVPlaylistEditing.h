@@ -1,0 +1,67 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HVGlobalData;
+
+// The player window's playlist edits that need no window: new rows, what an add does with a
+// path, the two sorts, search and genre filter, pruning, removal and re-finding the playing
+// row. Lists are JSON arrays of PlaylistEntry objects.
+class HVPlaylistEditing {
+public:
+    // "VNL", "PLT", "M3U", "M3U8", "PLS" or "XSPF".
+    static bool isPlaylistExtension(const std::string& upperExt);
+    static std::string upperExtension(const std::string& path);
+
+    // A fresh row: id of (count before + 1, path), the path, empty artist, title, album and
+    // track, the path's upper-case extension as type, time 0.
+    static nlohmann::json newEntry(std::size_t countBefore, const std::string& path);
+
+    // Whether an add of these paths empties the shown list first: exactly one path, the option
+    // on, and the path an existing folder or a playlist file. Logs the decision.
+    static bool emptiesBeforeAdd(const std::vector<std::string>& paths, bool isDeletePlaylistOpen);
+
+    enum class AddKind { PlaylistFile, Folder, MusicFile, Skip };
+    static AddKind classifyForAdd(const std::string& path, const HVGlobalData& g);
+    // The music files below a folder (recursively, listing order) without playlist files.
+    static std::vector<std::string> musicFilesOfFolder(const std::string& folder, const HVGlobalData& g);
+
+    // Stable sorts, ascending, comparing texts byte by byte; a missing key (or one that is not
+    // a text) sorts first. By "artist", "album", "title" / by "album", "disc", "track".
+    static void sortByAlbum(nlohmann::json& entries);
+    static void sortByTrack(nlohmann::json& entries);
+
+    // The entries whose "artist", "title" or "album" contains the text, ignoring case and
+    // diacritics, in order.
+    static nlohmann::json searchEntries(const nlohmann::json& entries, std::string_view searchText);
+    // The entries whose "genre" contains the genre, ignoring case and diacritics.
+    static nlohmann::json genreEntries(const nlohmann::json& entries, std::string_view genre);
+
+    // The entries whose "filepath" is a readable file that exists, in order.
+    static nlohmann::json existingEntries(const nlohmann::json& entries);
+
+    // Removes the rows (any order, duplicates and rows outside the list ignored), highest
+    // first. Returns the number removed.
+    static std::size_t removeRows(nlohmann::json& entries, std::vector<std::int64_t> rows);
+    // The distinct paths of the rows that are regular files (not folders, not links), in row
+    // order: what "move to Trash" may move.
+    static std::vector<std::string> trashableFiles(const nlohmann::json& entries, const std::vector<std::int64_t>& rows);
+
+    // Re-finding the playing row after a change of the shown list.
+    struct PlayingRows {
+        std::int64_t playingIndex = -1;
+        std::int64_t seletedIndex = -1;
+        std::optional<std::int64_t> selectRow;  // the row to select and scroll to
+        std::optional<std::int64_t> scrollRow;  // the row to scroll to (no selection change)
+    };
+    // Without a playing path both stay -1. The last matching row wins; row 0 is never
+    // selected or scrolled to.
+    static PlayingRows findPlayingRows(const nlohmann::json& entries, const std::optional<std::string>& playingPath,
+                                       const std::optional<std::string>& selectPath);
+};

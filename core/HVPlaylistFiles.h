@@ -1,0 +1,49 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The user's playlist files: .vnl (a JSON array of PlaylistEntry objects), M3U, PLS and XSPF
+// written; those and PLT and M3U8 read. Plain functions over JSON arrays, no window.
+class HVPlaylistFiles {
+public:
+    // --- writing ---
+
+    // The text of the entries in the format of the upper-case extension: "M3U", "PLS",
+    // "XSPF"; any other extension gives the pretty-printed JSON array.
+    static std::string exportText(const nlohmann::json& entries, const std::string& upperExt);
+    static std::string m3uText(const nlohmann::json& entries);
+    static std::string plsText(const nlohmann::json& entries);
+    static std::string xspfText(const nlohmann::json& entries);
+    // Writes the entries to the first free variant of the path (renameDuplicate), atomically.
+    // Returns the path written, nullopt when the file could not be written.
+    static std::optional<std::string> exportPlaylistFile(const std::string& path, const nlohmann::json& entries);
+
+    // --- reading ---
+
+    // The entries of a playlist file by its upper-case extension ("VNL", "PLT", "M3U", "M3U8",
+    // "PLS", "XSPF"). nullopt when the file cannot be read or decoded, fails its header check,
+    // or has another extension; an array (maybe empty) otherwise.
+    static std::optional<nlohmann::json> readPlaylistFile(const std::string& path);
+    // The same from the file's bytes; `folder` resolves relative paths.
+    static std::optional<nlohmann::json> entriesFromBytes(std::string_view bytes, const std::string& upperExt,
+                                                          const std::string& folder);
+    // The usable rows of a parsed .vnl: objects with a text "filepath"; a known key whose value
+    // has the wrong kind is dropped. nullopt when the value is not an array.
+    static std::optional<nlohmann::json> vnlEntries(const nlohmann::json& parsed);
+
+    // --- helpers, shared with the tests ---
+
+    // The shortest decimal text of the entry's "time" ("215", "215.5"); "" when absent.
+    static std::string timeText(const nlohmann::json& entry);
+    // "file://" and the path, percent-encoded outside the characters a URL path allows.
+    static std::string fileUrl(const std::string& path);
+    // The percent-decoded path of a URL text; nullopt when it is not a valid URL or does not
+    // decode to UTF-8.
+    static std::optional<std::string> pathFromUrl(std::string_view url);
+    // The five XML special characters as entities.
+    static std::string xmlEscape(std::string_view text);
+};

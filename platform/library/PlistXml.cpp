@@ -1,0 +1,300 @@
+#include "platform/library/PlistXml.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+namespace platform::library {
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes the entities of a text run; nullopt for an unknown or malformed one.
+std::optional<std::string> decodeText(std::string_view raw)
+{
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '&') {
+            out += raw[i];
+            continue;
+        }
+        const std::size_t end = raw.find(';', i);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view name = raw.substr(i + 1, end - i - 1);
+        if (name == "amp") out += '&';
+        else if (name == "lt") out += '<';
+        else if (name == "gt") out += '>';
+        else if (name == "quot") out += '"';
+        else if (name == "apos") out += '\'';
+        else if (name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const std::string_view digits = name.substr(hex ? 2 : 1);
+            std::uint32_t cp = 0;
+            const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+            if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || cp == 0 ||
+                cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                return std::nullopt;
+            appendUtf8(out, cp);
+        } else {
+            return std::nullopt;
+        }
+        i = end;
+    }
+    return out;
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : s_(text) {}
+
+    std::optional<nlohmann::json> document()
+    {
+        skipMisc();
+        Tag root;
+        if (!openTag(root) || root.name != "plist")
+            return std::nullopt;
+        std::optional<nlohmann::json> value;
+        if (root.selfClosing) {
+            value = nlohmann::json();
+        } else {
+            value = parseValue(1);
+            if (!value || !closeTag("plist"))
+                return std::nullopt;
+        }
+        skipMisc();
+        if (p_ != s_.size())
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    struct Tag {
+        std::string name;
+        bool selfClosing = false;
+    };
+
+    bool starts(std::string_view what) const { return s_.substr(p_, what.size()) == what; }
+
+    bool skipPast(std::string_view end)
+    {
+        const std::size_t at = s_.find(end, p_);
+        if (at == std::string_view::npos) {
+            p_ = s_.size();
+            return false;
+        }
+        p_ = at + end.size();
+        return true;
+    }
+
+    // Blanks, the declaration, processing instructions, comments and the document type.
+    void skipMisc()
+    {
+        for (;;) {
+            while (p_ < s_.size() && isSpace(s_[p_]))
+                ++p_;
+            if (starts("<?")) {
+                if (!skipPast("?>"))
+                    return;
+            } else if (starts("<!--")) {
+                if (!skipPast("-->"))
+                    return;
+            } else if (starts("<!DOCTYPE")) {
+                if (!skipPast(">"))
+                    return;
+            } else {
+                return;
+            }
+        }
+    }
+
+    bool openTag(Tag& tag)
+    {
+        if (!starts("<") || starts("</"))
+            return false;
+        const std::size_t end = s_.find('>', p_);
+        if (end == std::string_view::npos)
+            return false;
+        std::string_view inside = s_.substr(p_ + 1, end - p_ - 1);
+        tag.selfClosing = !inside.empty() && inside.back() == '/';
+        if (tag.selfClosing)
+            inside.remove_suffix(1);
+        std::size_t n = 0;
+        while (n < inside.size() && !isSpace(inside[n]))
+            ++n;
+        tag.name = std::string(inside.substr(0, n));
+        p_ = end + 1;
+        return !tag.name.empty();
+    }
+
+    bool closeTag(std::string_view name)
+    {
+        skipMisc();
+        if (!starts("</"))
+            return false;
+        p_ += 2;
+        if (s_.substr(p_, name.size()) != name)
+            return false;
+        p_ += name.size();
+        while (p_ < s_.size() && isSpace(s_[p_]))
+            ++p_;
+        if (!starts(">"))
+            return false;
+        ++p_;
+        return true;
+    }
+
+    // The text of an element whose start tag was read, up to and including its end tag.
+    std::optional<std::string> textOf(const Tag& tag)
+    {
+        if (tag.selfClosing)
+            return std::string();
+        std::string out;
+        for (;;) {
+            if (starts("<![CDATA[")) {
+                const std::size_t end = s_.find("]]>", p_);
+                if (end == std::string_view::npos)
+                    return std::nullopt;
+                out.append(s_.substr(p_ + 9, end - p_ - 9));
+                p_ = end + 3;
+                continue;
+            }
+            const std::size_t lt = s_.find('<', p_);
+            if (lt == std::string_view::npos)
+                return std::nullopt;
+            auto run = decodeText(s_.substr(p_, lt - p_));
+            if (!run)
+                return std::nullopt;
+            out += *run;
+            p_ = lt;
+            if (!starts("<![CDATA["))
+                break;
+        }
+        if (!closeTag(tag.name))
+            return std::nullopt;
+        return out;
+    }
+
+    std::optional<nlohmann::json> parseValue(int depth)
+    {
+        if (depth > kMaxDepth)
+            return std::nullopt;
+        skipMisc();
+        Tag tag;
+        if (!openTag(tag))
+            return std::nullopt;
+        if (tag.name == "dict")
+            return parseDict(tag, depth);
+        if (tag.name == "array")
+            return parseArray(tag, depth);
+        if (tag.name == "true" || tag.name == "false") {
+            if (!tag.selfClosing && !closeTag(tag.name))
+                return std::nullopt;
+            return nlohmann::json(tag.name == "true");
+        }
+        auto text = textOf(tag);
+        if (!text)
+            return std::nullopt;
+        if (tag.name == "string" || tag.name == "date" || tag.name == "data")
+            return nlohmann::json(std::move(*text));
+        std::string_view t = *text;
+        while (!t.empty() && isSpace(t.front()))
+            t.remove_prefix(1);
+        while (!t.empty() && isSpace(t.back()))
+            t.remove_suffix(1);
+        const char* first = t.data();
+        const char* last = t.data() + t.size();
+        if (tag.name == "integer") {
+            std::int64_t v = 0;
+            if (auto [ptr, ec] = std::from_chars(first, last, v); ec == std::errc() && ptr == last && !t.empty())
+                return nlohmann::json(v);
+            std::uint64_t u = 0;
+            if (auto [ptr, ec] = std::from_chars(first, last, u); ec == std::errc() && ptr == last && !t.empty())
+                return nlohmann::json(u);
+            return std::nullopt;
+        }
+        if (tag.name == "real") {
+            double v = 0;
+            if (auto [ptr, ec] = std::from_chars(first, last, v); ec == std::errc() && ptr == last && !t.empty())
+                return nlohmann::json(v);
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<nlohmann::json> parseDict(const Tag& tag, int depth)
+    {
+        nlohmann::json object = nlohmann::json::object();
+        if (tag.selfClosing)
+            return object;
+        for (;;) {
+            skipMisc();
+            if (starts("</"))
+                return closeTag("dict") ? std::optional<nlohmann::json>(std::move(object)) : std::nullopt;
+            Tag keyTag;
+            if (!openTag(keyTag) || keyTag.name != "key")
+                return std::nullopt;
+            auto key = textOf(keyTag);
+            if (!key)
+                return std::nullopt;
+            auto value = parseValue(depth + 1);
+            if (!value)
+                return std::nullopt;
+            object[*key] = std::move(*value);
+        }
+    }
+
+    std::optional<nlohmann::json> parseArray(const Tag& tag, int depth)
+    {
+        nlohmann::json array = nlohmann::json::array();
+        if (tag.selfClosing)
+            return array;
+        for (;;) {
+            skipMisc();
+            if (starts("</"))
+                return closeTag("array") ? std::optional<nlohmann::json>(std::move(array)) : std::nullopt;
+            auto value = parseValue(depth + 1);
+            if (!value)
+                return std::nullopt;
+            array.push_back(std::move(*value));
+        }
+    }
+
+    std::string_view s_;
+    std::size_t p_ = 0;
+};
+
+} // namespace
+
+std::optional<nlohmann::json> parsePlistXml(std::string_view text)
+{
+    return Parser(text).document();
+}
+
+} // namespace platform::library

@@ -1,0 +1,460 @@
+#include "app/HVPlayerWindowController.h"
+#include "app/HVPlayerWindowUi.h"
+#include "app/HVPlaylistSaveAccessory.h"
+#include "app/HVProgressView.h"
+#include "app/HVSearchField.h"
+
+#include "core/HVGlobalData.h"
+#include "core/HVMetaPaser.h"
+#include "core/HVPlaylistEditing.h"
+#include "core/HVPlaylistFiles.h"
+#include "core/PlaylistEntry.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/DesktopServices.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/ScriptedModal.h"
+
+#include "tests/support/PcmSignal.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+// HOME and the XDG folders for the whole run: the shared state is made once per process.
+class HomeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        dir_ = std::make_unique<vorn::test::TempDir>();
+        for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            env_.push_back(std::make_unique<vorn::test::ScopedEnv>(v, dir_->path().string()));
+    }
+    void TearDown() override
+    {
+        env_.clear();
+        dir_.reset();
+    }
+
+private:
+    std::unique_ptr<vorn::test::TempDir> dir_;
+    std::vector<std::unique_ptr<vorn::test::ScopedEnv>> env_;
+};
+const auto* const kHome = ::testing::AddGlobalTestEnvironment(new HomeEnvironment);
+
+class FastSleeper : public platform::Sleeper {
+public:
+    void sleepFor(platform::Duration d) override { std::this_thread::sleep_for(d / 20); }
+};
+
+// Answers the save dialog the way a person would: types into its accessory view.
+class SaveDialogModal : public platform::ui::ScriptedModal {
+public:
+    QString name;
+    int format = 0;
+    QString folder;
+    std::optional<platform::ui::PanelResult> runOpenPanel(const platform::ui::OpenPanelRequest& request) override
+    {
+        openPanels.push_back(request);
+        if (!request.accessoryView)
+            return std::nullopt;
+        std::unique_ptr<QWidget> view(request.accessoryView());
+        auto* accessory = dynamic_cast<HVPlaylistSaveAccessory*>(view.get());
+        if (!accessory)
+            return std::nullopt;
+        initialName = accessory->nameField()->text();
+        accessory->nameField()->setText(name);
+        accessory->formatPopup()->setCurrentIndex(format);
+        return platform::ui::PanelResult{{folder}, {}};
+    }
+    QString initialName;
+};
+
+class TrashRecorder : public platform::ui::DesktopBackend {
+public:
+    bool openUrl(const QUrl&) override { return true; }
+    bool showItemInFileManager(const QUrl&) override { return true; }
+    bool moveToTrash(const QString& path) override
+    {
+        trashed.push_back(path.toStdString());
+        return true;
+    }
+    bool startProgram(const QString&, const QStringList&) override { return true; }
+    std::vector<std::string> trashed;
+};
+
+platform::library::MusicLibraryItem libraryItem(const std::string& artist, const std::string& location)
+{
+    platform::library::MusicLibraryItem i;
+    i.artist = artist;
+    i.location = location;
+    i.totalTime = 1000;
+    return i;
+}
+
+class PlaylistWindowTest : public ::testing::Test {
+protected:
+    vorn::test::TempDir dir;
+    vorn::test::ScopedEnv sink{"VORN_AUDIO_SINK", "null"};
+    vorn::test::ScopedEnv clock{"VORN_AUDIO_CLOCK", "fast"};
+    std::shared_ptr<platform::ManualMainQueue> mainQueue = std::make_shared<platform::ManualMainQueue>();
+    std::shared_ptr<platform::MainQueue> previousQueue;
+    std::shared_ptr<platform::ui::ScriptedModal> modal = std::make_shared<platform::ui::ScriptedModal>();
+    std::shared_ptr<platform::ui::Modal> previousModal;
+    std::shared_ptr<TrashRecorder> desktop = std::make_shared<TrashRecorder>();
+    std::shared_ptr<platform::ui::DesktopBackend> previousDesktop;
+    std::shared_ptr<HVPlayerWindowController> c;
+    std::optional<std::vector<platform::library::MusicLibraryItem>> library;
+    int libraryReads = 0;
+
+    void SetUp() override
+    {
+        vorn::test::qtApp();
+        platform::ui::initImageResources();
+        previousQueue = platform::setMainQueue(mainQueue);
+        previousModal = platform::ui::setModal(modal);
+        previousDesktop = platform::ui::setDesktopBackend(desktop);
+        auto& g = HVGlobalData::theGlobalData();
+        HVGlobalData::restoreDefaultSettings();
+        for (const auto& l : {g.playList(), g.itunsePlayList(), g.searchPlayList()})
+            l->clear();
+        std::filesystem::remove(HVGlobalData::getApplicationPath() + "/iTunes_Playlist.vnl");
+        std::filesystem::remove(HVGlobalData::getApplicationPath() + "/VornPlayer_Playlist.vnl");
+        g.setIndexPlaying(-1);
+        g.setIsMyPlaylist(true);
+        g.setIsDeletePlaylistOpen(false);
+        playLock() = 0;
+        platform::UserDefaults::standard().set("soundWarnings", "no");
+    }
+    void TearDown() override
+    {
+        c.reset();
+        mainQueue->pump();
+        platform::ui::setDesktopBackend(previousDesktop);
+        platform::ui::setModal(previousModal);
+        platform::setMainQueue(previousQueue);
+    }
+    void make()
+    {
+        HVPlayerWindowDeps deps;
+        deps.makePlayer = [] { return HVAudioPlayer::create(std::make_shared<FastSleeper>()); };
+        deps.roadSleeper = std::make_shared<FastSleeper>();
+        deps.sleeper = std::make_shared<FastSleeper>();
+        deps.startThreads = false;
+        deps.outputDevices = [] { return json::array(); };
+        deps.deviceBits = [] { return 32u; };
+        deps.createAssertion = [](bool, const QString&) { return 1u; };
+        deps.releaseAssertion = [](std::uint32_t) {};
+        deps.readMusicLibrary = [this] {
+            ++libraryReads;
+            return library;
+        };
+        c = HVPlayerWindowController::create(std::move(deps));
+        mainQueue->pump();
+    }
+    std::string file(const std::string& name, const std::string& bytes = "x")
+    {
+        vorn::test::writeFile(dir.file(name), bytes);
+        return dir.file(name);
+    }
+    std::string wav(const std::string& name)
+    {
+        vorn::test::PcmSpec spec;
+        spec.frames = 44100 * 3;
+        return file(name, vorn::test::wavBytes(spec));
+    }
+    static json shown() { return HVGlobalData::theGlobalData().curPlayList()->snapshot(); }
+    static std::vector<std::string> paths(const json& rows)
+    {
+        std::vector<std::string> out;
+        for (const auto& r : rows)
+            out.push_back(r.value(PlaylistEntry::filepath, std::string()));
+        return out;
+    }
+    void rows(const std::vector<json>& entries)
+    {
+        auto list = HVGlobalData::theGlobalData().playList();
+        for (const auto& e : entries)
+            list->append(e);
+        c->refreshPlaylistTable();
+    }
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!condition()) {
+            mainQueue->pump();
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(PlaylistWindowTest, SaveDialogWritesTheChosenFormatAndNeverOverwrites)
+{
+    make();
+    rows({{{"filepath", "/m/a b.flac"}, {"title", "T"}, {"artist", "A"}, {"time", 215.5}}});
+    auto dialog = std::make_shared<SaveDialogModal>();
+    dialog->name = "Mine";
+    dialog->format = 1;
+    dialog->folder = QString::fromStdString(dir.path().string());
+    platform::ui::setModal(dialog);
+    c->savePlaylistAs();
+    c->savePlaylistAs();
+    ASSERT_EQ(dialog->openPanels.size(), 2u);
+    const auto& request = dialog->openPanels[0];
+    EXPECT_TRUE(request.chooseFolders);
+    EXPECT_FALSE(request.chooseFiles);
+    EXPECT_EQ(request.prompt, "Save");
+    EXPECT_EQ(request.fileTypes, (QStringList{"vnl", "m3u", "pls", "xspf"}));
+    EXPECT_EQ(dialog->initialName, "NewPlaylist");
+    EXPECT_EQ(vorn::test::readFile(dir.file("Mine.m3u")), "#EXTM3U\r\n#EXTINF:215.5,T - A\r\n/m/a b.flac\r\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Mine(1).m3u")));
+    EXPECT_EQ(platform::UserDefaults::standard().value("sandboxPlaylistBookmark"), json(dir.path().string()));
+
+    // A folder that cannot take the file: the error is shown.
+    dialog->folder = QString::fromStdString(dir.file("gone"));
+    c->savePlaylistAs();
+    ASSERT_FALSE(dialog->alerts.empty());
+    EXPECT_EQ(dialog->alerts.back().message, "The playlist file could not be written.");
+}
+
+TEST_F(PlaylistWindowTest, ImportReplacesTheListOnlyWhenTheFileReads)
+{
+    make();
+    rows({{{"filepath", "/m/keep.flac"}}});
+    file("bad.vnl", "[{\"filepath\": \"/m/x.flac\"");
+    c->importPlaylistFile(dir.file("bad.vnl"));
+    c->importPlaylistFile(dir.file("missing.vnl"));
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/keep.flac"}));
+    ASSERT_EQ(modal->alerts.size(), 2u);
+    EXPECT_EQ(modal->alerts[0].message, "The playlist file could not be read.");
+
+    file("good.vnl", R"([3, {"id": "kept", "filepath": "/m/a.flac", "time": "x"}, {"filepath": "/m/b.flac"}])");
+    c->importPlaylistFile(dir.file("good.vnl"));
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/a.flac", "/m/b.flac"}));
+    EXPECT_EQ(shown()[0]["id"], "kept");
+    EXPECT_FALSE(shown()[0].contains("time"));
+    EXPECT_EQ(c->playingIndex(), 0);
+    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
+
+    file("empty.vnl", "[]");
+    c->setPlayingIndex(5);
+    c->importPlaylistFile(dir.file("empty.vnl"));
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(c->playingIndex(), 0);
+    EXPECT_EQ(c->seletedIndex(), 0);
+    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 0);
+}
+
+TEST_F(PlaylistWindowTest, AddingFoldersFilesAndPlaylists)
+{
+    make();
+    auto& g = HVGlobalData::theGlobalData();
+    const std::string album = dir.file("album");
+    file("album/01.flac");
+    file("album/inner.m3u", "#EXTM3U\n/m/from-inner.mp3\n");
+    file("album/notes.txt");
+    const std::string single = file("one.flac");
+    file("list.m3u", "#EXTM3U\n/m/listed.mp3\nrel.wav\n");
+
+    rows({{{"filepath", "/m/old.flac"}}});
+    g.setIsDeletePlaylistOpen(true);
+    c->addPlayistFromArray({QString::fromStdString(album), QString::fromStdString(single)});
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/old.flac", album + "/01.flac", single}));
+    EXPECT_EQ(shown()[1]["type"], "FLAC");
+
+    c->addPlayistFromArray({QString::fromStdString(album)});  // one folder: emptied first
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{album + "/01.flac"}));
+
+    c->addPlayistFromArray({QString::fromStdString(dir.file("list.m3u"))});  // one playlist: emptied first
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/listed.mp3", dir.file("rel.wav")}));
+
+    g.setIsDeletePlaylistOpen(false);
+    c->addPlayistFromArray({QString::fromStdString(single), QString::fromStdString(single)});
+    const json all = shown();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_NE(all[2]["id"], all[3]["id"]);
+    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 4);
+    // The search result is left for the own list when something is added.
+    g.setCurPlayList(g.searchPlayList());
+    c->addPlayistFromArray({QString::fromStdString(dir.file("album/notes.txt"))});
+    EXPECT_EQ(g.curPlayList(), g.playList());
+}
+
+TEST_F(PlaylistWindowTest, PlayingRowIsReFoundAfterRemovalsAndANewRowIsSelected)
+{
+    make();
+    const std::string a = wav("a.wav"), b = wav("b.wav"), playing = wav("playing.wav");
+    rows({HVPlaylistEditing::newEntry(0, a), HVPlaylistEditing::newEntry(1, b), HVPlaylistEditing::newEntry(2, playing)});
+    ASSERT_TRUE(c->openAudioWithIndex(2));
+    ASSERT_TRUE(waitFor([&] { return c->mAudioPlayer() && c->mAudioPlayer()->mPlayingFilePath() == playing; }));
+    c->setSelectedPlaylist({0, 1});
+    c->removeSelectedPlaylist();
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{playing}));
+    EXPECT_EQ(c->playingIndex(), 0);
+    EXPECT_TRUE(c->selectedPlaylist().empty());
+
+    // Added rows: row 0 is never selected, a later first row is.
+    file("c.flac");
+    c->addPlayistFromArray({QString::fromStdString(dir.file("c.flac"))});
+    EXPECT_EQ(c->seletedIndex(), 1);
+    EXPECT_EQ(c->selectedPlaylist(), (std::vector<std::int64_t>{1}));
+
+    HVGlobalData::theGlobalData().playList()->clear();
+    c->refreshPlaylistTable();
+    c->addPlayistFromArray({QString::fromStdString(playing)});
+    EXPECT_EQ(c->seletedIndex(), 0);
+    EXPECT_TRUE(c->selectedPlaylist().empty());
+    c->stopMusicFile();
+}
+
+TEST_F(PlaylistWindowTest, MoveToTrashAsksAndMovesRegularFilesOnly)
+{
+    make();
+    const std::string song = file("song.flac");
+    std::filesystem::create_directories(dir.file("folder.flac"));
+    rows({{{"filepath", song}}, {{"filepath", dir.file("folder.flac")}}, {{"filepath", "/m/keep.flac"}}});
+    c->removeSelectedPlaylistAndTrash();  // nothing selected
+    EXPECT_TRUE(modal->alerts.empty());
+
+    c->setSelectedPlaylist({0, 1});
+    modal->alertAnswers = {1};  // Cancel
+    c->removeSelectedPlaylistAndTrash();
+    ASSERT_EQ(modal->alerts.size(), 1u);
+    EXPECT_EQ(modal->alerts[0].informativeText, QString::fromStdString(song));
+    EXPECT_EQ(modal->alerts[0].buttons, (QStringList{"Move to Trash", "Cancel"}));
+    EXPECT_TRUE(desktop->trashed.empty());
+    EXPECT_EQ(shown().size(), 3u);
+
+    c->setSelectedPlaylist({0, 1});
+    c->removeSelectedPlaylistAndTrash();
+    EXPECT_EQ(desktop->trashed, (std::vector<std::string>{song}));
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/keep.flac"}));
+
+    modal->alertAnswers = {1};
+    c->removeAllPlaylist();
+    EXPECT_EQ(shown().size(), 1u);
+    c->removeAllPlaylist();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(modal->alerts.back().message, "Do you remove all play list items?");
+}
+
+TEST_F(PlaylistWindowTest, SearchAndGenreFilterWorkOnACopyAndDoNotWaitForAPass)
+{
+    make();
+    auto& g = HVGlobalData::theGlobalData();
+    rows({{{"filepath", "/1"}, {"artist", "The Beatles"}, {"genre", "Punk Rock"}},
+          {{"filepath", "/2"}, {"artist", "B\xC3\xA9" "at"}, {"genre", "Jazz"}},
+          {{"filepath", "/3"}, {"title", "Other"}, {"genre", "Rock"}}});
+    // A metadata pass holds its lock; the search still answers at once.
+    std::promise<void> held, release;
+    std::thread pass([&] {
+        std::lock_guard lock(HVMetaPaser::passMutex());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    c->ui().searchPlaylist->setText("beat");
+    release.set_value();
+    pass.join();
+    EXPECT_TRUE(c->isSearching());
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/1", "/2"}));
+    EXPECT_EQ(g.curPlayList(), g.searchPlayList());
+    EXPECT_EQ(g.playlistStat(), 3);
+    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
+
+    c->doGenrePlaylist("Rock");  // filters never stack: from the whole list
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/1", "/3"}));
+    c->ui().searchPlaylist->setText("");
+    EXPECT_FALSE(c->isSearching());
+    EXPECT_EQ(g.curPlayList(), g.playList());
+    EXPECT_EQ(shown().size(), 3u);
+
+    // Revert while a search is shown: the stored list, once.
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+    c->ui().searchPlaylist->setText("other");
+    c->revertPlaylistAll();
+    EXPECT_EQ(g.curPlayList(), g.playList());
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/1", "/2", "/3"}));
+}
+
+TEST_F(PlaylistWindowTest, SortsAndPruneReloadTheTable)
+{
+    make();
+    const std::string kept = file("kept.flac");
+    rows({{{"filepath", "/gone.flac"}, {"album", "B"}}, {{"filepath", kept}, {"album", "A"}, {"disc", "01"}},
+          {{"filepath", "/gone2.flac"}, {"album", "A"}}});
+    c->sortPlaylistByTrack();
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/gone2.flac", kept, "/gone.flac"}));
+    c->refreshPlayListAction();
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{kept}));
+    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 1);
+    std::filesystem::remove(kept);
+    c->refreshPlayListAction();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 0);
+}
+
+TEST_F(PlaylistWindowTest, LibraryImportIsShownStoredAndNotRepeated)
+{
+    make();
+    auto& g = HVGlobalData::theGlobalData();
+    library = std::vector<platform::library::MusicLibraryItem>{
+        libraryItem("b", "file:///Music/My%20Song.m4a"), libraryItem("a", "file:///Music/x.flac"),
+        libraryItem("a", "file:///Music/booklet.pdf")};
+    c->showiTunesTable();
+    EXPECT_EQ(libraryReads, 1);
+    EXPECT_FALSE(g.isMyPlaylist());
+    EXPECT_EQ(g.curPlayList(), g.itunsePlayList());  // the shown list is the library list itself
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/Music/x.flac", "/Music/My Song.m4a"}));
+    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
+    EXPECT_FALSE(c->libraryProgressView());
+    EXPECT_TRUE(c->ui().buttonImport->isEnabled());
+    EXPECT_FALSE(c->isLibraryImportRunning());
+
+    // The stored list is shown without importing again.
+    c->showPlaylistTable();
+    EXPECT_EQ(g.curPlayList(), g.playList());
+    c->showiTunesTable();
+    EXPECT_EQ(libraryReads, 1);
+    EXPECT_EQ(shown().size(), 2u);
+
+    // A refresh while the library list is shown imports again.
+    c->refreshPlayListAction();
+    EXPECT_EQ(libraryReads, 2);
+    EXPECT_EQ(g.curPlayList(), g.itunsePlayList());
+
+    // A library that gives nothing: stored empty, no import loop.
+    std::filesystem::remove(HVGlobalData::getApplicationPath() + "/iTunes_Playlist.vnl");
+    library = std::vector<platform::library::MusicLibraryItem>{};
+    c->showiTunesTable();
+    EXPECT_EQ(libraryReads, 3);
+    EXPECT_TRUE(shown().empty());
+    // No library at all: nothing changes.
+    library.reset();
+    c->doRefreshiTunesTable();
+    EXPECT_EQ(libraryReads, 4);
+    EXPECT_FALSE(c->libraryProgressView());
+}

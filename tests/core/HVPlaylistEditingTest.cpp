@@ -1,0 +1,169 @@
+#include "core/HVPlaylistEditing.h"
+
+#include "core/PlaylistEntry.h"
+#include "core/SearchFold.h"
+
+#include "tests/core/CoreTestHome.h"
+
+#include <filesystem>
+
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> column(const json& rows, const char* key)
+{
+    std::vector<std::string> out;
+    for (const auto& r : rows)
+        out.push_back(r.contains(key) && r[key].is_string() ? r[key].get<std::string>() : "-");
+    return out;
+}
+
+} // namespace
+
+class PlaylistEditing : public CoreTestHome {};
+
+TEST_F(PlaylistEditing, NewEntriesOfTheSamePathGetDistinctIds)
+{
+    const json a = HVPlaylistEditing::newEntry(0, "/m/Song.flac");
+    const json b = HVPlaylistEditing::newEntry(1, "/m/Song.flac");
+    EXPECT_EQ(a["id"], HVGlobalData::MD5("1+/m/Song.flac"));
+    EXPECT_NE(a["id"], b["id"]);
+    EXPECT_EQ(a, json({{"id", a["id"]}, {"filepath", "/m/Song.flac"}, {"artist", ""}, {"title", ""}, {"album", ""},
+                       {"track", ""}, {"type", "FLAC"}, {"time", 0.0}}));
+}
+
+TEST_F(PlaylistEditing, OnlyASingleFolderOrPlaylistEmptiesTheListFirst)
+{
+    const std::string folder = dir.file("album");
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::vector<std::string> paths;
+        bool option, empties;
+    };
+    const Case cases[] = {
+        {{folder}, true, true},
+        {{dir.file("l.m3u")}, true, true},
+        {{folder}, false, false},
+        {{folder, dir.file("a.flac")}, true, false},
+        {{dir.file("a.flac")}, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HVPlaylistEditing::emptiesBeforeAdd(c.paths, c.option), c.empties) << c.paths.front();
+}
+
+TEST_F(PlaylistEditing, FolderExpansionSkipsPlaylistFilesAndNonMusic)
+{
+    FreshGlobalData g;
+    const std::string folder = dir.file("album");
+    for (const char* name : {"01.flac", "list.m3u", "cover.jpg", "cd/02.DSF"})
+        vorn::test::writeFile(folder + "/" + name, "x");
+    auto files = HVPlaylistEditing::musicFilesOfFolder(folder, g);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{folder + "/01.flac", folder + "/cd/02.DSF"}));
+    EXPECT_EQ(HVPlaylistEditing::newEntry(0, folder + "/cd/02.DSF")["type"], "DSF");
+    using K = HVPlaylistEditing::AddKind;
+    EXPECT_EQ(HVPlaylistEditing::classifyForAdd(folder, g), K::Folder);
+    EXPECT_EQ(HVPlaylistEditing::classifyForAdd(folder + "/list.m3u", g), K::PlaylistFile);
+    EXPECT_EQ(HVPlaylistEditing::classifyForAdd(folder + "/01.flac", g), K::MusicFile);
+    EXPECT_EQ(HVPlaylistEditing::classifyForAdd(folder + "/cover.jpg", g), K::Skip);
+}
+
+TEST_F(PlaylistEditing, SortsAreStableWithMissingKeysFirst)
+{
+    json rows = json::array({
+        {{"n", "1"}, {"album", "B"}, {"disc", "01"}, {"track", "02"}},
+        {{"n", "2"}, {"album", "B"}, {"track", "09"}},  // disc not read yet
+        {{"n", "3"}, {"album", "A"}, {"disc", "01"}, {"track", "10"}},
+        {{"n", "4"}, {"album", "B"}, {"disc", "01"}, {"track", "01"}},
+        {{"n", "5"}},
+        {{"n", "6"}, {"album", "a"}, {"disc", 1}},  // a number is no text
+        {{"n", "7"}, {"album", "B"}, {"disc", "01"}, {"track", "02"}},
+    });
+    HVPlaylistEditing::sortByTrack(rows);
+    EXPECT_EQ(column(rows, "n"), (std::vector<std::string>{"5", "3", "2", "4", "1", "7", "6"}));
+
+    json byAlbum = json::array({
+        {{"n", "1"}, {"artist", "b"}, {"album", "x"}, {"title", "t"}},
+        {{"n", "2"}, {"artist", "B"}, {"album", "x"}, {"title", "t"}},
+        {{"n", "3"}, {"artist", "B"}, {"title", "t"}},
+        {{"n", "4"}, {"artist", "B"}, {"album", "x"}, {"title", "a"}},
+        {{"n", "5"}, {"artist", "B"}, {"album", "x"}, {"title", "a"}},
+    });
+    HVPlaylistEditing::sortByAlbum(byAlbum);
+    EXPECT_EQ(column(byAlbum, "n"), (std::vector<std::string>{"3", "4", "5", "2", "1"}));
+}
+
+TEST_F(PlaylistEditing, SearchIgnoresCaseAndDiacriticsAndGenresMatchInside)
+{
+    const json rows = json::array({
+        {{"n", "1"}, {"artist", "The Beatles"}, {"genre", "Rock"}},
+        {{"n", "2"}, {"artist", "B\xC3\xA9" "at"}, {"genre", "Punk Rock"}},
+        {{"n", "3"}, {"title", "BEAT IT"}, {"genre", "Pop"}},
+        {{"n", "4"}, {"album", "Be" "\xCC\x81" "at"}},  // e with a combining accent
+        {{"n", "5"}, {"artist", "Bet"}, {"genre", 7}},
+        {{"n", "6"}, {"artist", "\xC3\x9Ftra\xC3\x9F" "e"}, {"genre", "rock\xC3\xA9"}},
+    });
+    EXPECT_EQ(column(HVPlaylistEditing::searchEntries(rows, "beat"), "n"), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(column(HVPlaylistEditing::searchEntries(rows, "B\xC3\x89" "AT"), "n"),
+              (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(column(HVPlaylistEditing::searchEntries(rows, "STRASSE"), "n"), (std::vector<std::string>{"6"}));
+    EXPECT_EQ(column(HVPlaylistEditing::genreEntries(rows, "Rock"), "n"), (std::vector<std::string>{"1", "2", "6"}));
+    EXPECT_TRUE(HVPlaylistEditing::searchEntries(rows, "").empty());
+    EXPECT_TRUE(containsFolded("\xD0\x9C\xD0\xA3\xD0\x97\xD0\xAB\xD0\x9A\xD0\x90", "\xD0\xBC\xD1\x83\xD0\xB7"));  // Cyrillic
+}
+
+TEST_F(PlaylistEditing, PruneKeepsReadableFilesOnly)
+{
+    vorn::test::writeFile(dir.file("a.flac"), "x");
+    std::filesystem::create_directories(dir.file("folder.flac"));
+    const json rows = json::array({{{"filepath", dir.file("gone.flac")}}, {{"filepath", dir.file("a.flac")}},
+                                   {{"filepath", dir.file("folder.flac")}}, {{"title", "no path"}}});
+    const json kept = HVPlaylistEditing::existingEntries(rows);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["filepath"], dir.file("a.flac"));
+    EXPECT_TRUE(HVPlaylistEditing::existingEntries(json::array({rows[0]})).empty());
+}
+
+TEST_F(PlaylistEditing, RemovalChecksBoundsAndTrashTakesRegularFilesOnly)
+{
+    json rows = json::array();
+    for (int i = 0; i < 5; ++i)
+        rows.push_back({{"n", std::to_string(i)}});
+    EXPECT_EQ(HVPlaylistEditing::removeRows(rows, {1, 3, 3, -1, 9}), 2u);
+    EXPECT_EQ(column(rows, "n"), (std::vector<std::string>{"0", "2", "4"}));
+
+    vorn::test::writeFile(dir.file("a.flac"), "x");
+    std::filesystem::create_directories(dir.file("music"));
+    std::filesystem::create_symlink(dir.file("a.flac"), dir.file("link.flac"));
+    const json list = json::array({{{"filepath", dir.file("a.flac")}}, {{"filepath", dir.file("music")}},
+                                   {{"filepath", dir.file("link.flac")}}, {{"filepath", dir.file("gone.flac")}},
+                                   {{"filepath", dir.file("a.flac")}}});
+    EXPECT_EQ(HVPlaylistEditing::trashableFiles(list, {4, 3, 2, 1, 0, 17, -2}), (std::vector<std::string>{dir.file("a.flac")}));
+}
+
+TEST_F(PlaylistEditing, PlayingRowIsFoundByPathAndRowZeroIsNeverSelected)
+{
+    const json rows = json::array({{{"filepath", "/a"}}, {{"filepath", "/b"}}, {{"filepath", "/a"}}, {{"filepath", "/c"}}});
+    auto r = HVPlaylistEditing::findPlayingRows(rows, std::string("/a"), std::nullopt);
+    EXPECT_EQ(r.playingIndex, 2);  // the last match wins
+    EXPECT_EQ(r.scrollRow, 2);
+    EXPECT_FALSE(r.selectRow);
+
+    r = HVPlaylistEditing::findPlayingRows(rows, std::string("/b"), std::string("/c"));
+    EXPECT_EQ(r.playingIndex, 1);
+    EXPECT_EQ(r.seletedIndex, 3);
+    EXPECT_EQ(r.selectRow, 3);
+    EXPECT_FALSE(r.scrollRow);
+
+    const json first = json::array({{{"filepath", "/new"}}, {{"filepath", "/b"}}});
+    r = HVPlaylistEditing::findPlayingRows(first, std::string("/new"), std::string("/new"));
+    EXPECT_EQ(r.seletedIndex, 0);
+    EXPECT_FALSE(r.selectRow);  // row 0 is never selected
+    EXPECT_FALSE(r.scrollRow);
+
+    r = HVPlaylistEditing::findPlayingRows(rows, std::nullopt, std::string("/c"));
+    EXPECT_EQ(r.playingIndex, -1);
+    EXPECT_EQ(r.seletedIndex, -1);  // nothing plays: nothing is selected either
+    EXPECT_FALSE(r.selectRow);
+}

@@ -1,0 +1,206 @@
+#include "core/HVPlaylistFiles.h"
+
+#include "core/HVGlobalData.h"
+#include "core/PlaylistEntry.h"
+
+#include "tests/core/CoreTestHome.h"
+
+#include <filesystem>
+
+using nlohmann::json;
+
+namespace {
+
+json twoEntries()
+{
+    return json::array({
+        {{"filepath", "/Music/My Song.flac"}, {"title", "Tom & Jerry's <Tune>"}, {"artist", "The \"Band\""},
+         {"album", "A&B"}, {"time", 215.5}},
+        {{"filepath", "/Music/b.mp3"}, {"title", "B"}, {"artist", "C"}, {"time", 215.0}},
+    });
+}
+
+std::string crlf(std::initializer_list<const char*> lines)
+{
+    std::string out;
+    for (const char* l : lines)
+        out += std::string(l) + "\r\n";
+    return out;
+}
+
+} // namespace
+
+class PlaylistFiles : public CoreTestHome {};
+
+TEST_F(PlaylistFiles, M3uIsWrittenByteExact)
+{
+    EXPECT_EQ(HVPlaylistFiles::m3uText(twoEntries()),
+              crlf({"#EXTM3U", "#EXTINF:215.5,Tom & Jerry's <Tune> - The \"Band\"", "/Music/My Song.flac",
+                    "#EXTINF:215,B - C", "/Music/b.mp3"}));
+    // Missing values are written as empty texts.
+    EXPECT_EQ(HVPlaylistFiles::m3uText(json::array({{{"filepath", "/x.wav"}}})), crlf({"#EXTM3U", "#EXTINF:, - ", "/x.wav"}));
+}
+
+TEST_F(PlaylistFiles, PlsIsWrittenByteExactWithALoneCrAfterTheHeader)
+{
+    EXPECT_EQ(HVPlaylistFiles::plsText(twoEntries()),
+              "[playlist]\r" + crlf({"File1=file:///Music/My Song.flac", "Title1=Tom & Jerry's <Tune> - The \"Band\"",
+                                     "Length1=215.5", "File2=file:///Music/b.mp3", "Title2=B - C", "Length2=215"}));
+}
+
+TEST_F(PlaylistFiles, XspfIsWrittenByteExactAndEscapesTheFiveSpecialCharacters)
+{
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+        "<playlist xmlns=\"http://xspf.org/ns/0/\" version=\"1\">\r\n"
+        "<title>Playlist</title>\r<creator>Vorn Player</creator>\r\n"
+        "<date>2018-01-01T00:00:00+00:00</date>\r\n<trackList>\r\n"
+        "<track>\r\n"
+        "<location>file:///Music/My%20Song.flac</location>\r\n"
+        "<title>Tom &amp; Jerry&apos;s &lt;Tune&gt;</title>\r\n"
+        "<creator>The &quot;Band&quot;</creator>\r\n"
+        "<album>A&amp;B</album>\r\n"
+        "<trackNum>1</trackNum>\r\n"
+        "<duration>215500</duration>\r\n"
+        "</track>\r\n"
+        "<track>\r\n"
+        "<location>file:///Music/b.mp3</location>\r\n"
+        "<title>B</title>\r\n"
+        "<creator>C</creator>\r\n"
+        "<album></album>\r\n"
+        "<trackNum>2</trackNum>\r\n"
+        "<duration>215000</duration>\r\n"
+        "</track>\r\n"
+        "</trackList>\r</playlist>\r\n";
+    EXPECT_EQ(HVPlaylistFiles::xspfText(twoEntries()), expected);
+}
+
+TEST_F(PlaylistFiles, EveryWrittenFormatReadsBackTheSamePaths)
+{
+    const std::string folder = dir.file("lists");
+    std::filesystem::create_directories(folder);
+    json entries = json::array();
+    for (const char* name : {"a b/Tom & Jerry's.flac", "c=d/x.wav", "Béat/ü.dsf"})
+        entries.push_back({{"filepath", dir.file(name)}, {"title", "t"}, {"time", 1.5}});
+    for (const char* ext : {"m3u", "pls", "xspf", "vnl"}) {
+        SCOPED_TRACE(ext);
+        const auto written = HVPlaylistFiles::exportPlaylistFile(folder + "/l." + ext, entries);
+        ASSERT_TRUE(written);
+        const auto read = HVPlaylistFiles::readPlaylistFile(*written);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->size(), entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ((*read)[i]["filepath"], entries[i]["filepath"]);
+    }
+}
+
+TEST_F(PlaylistFiles, IdsFollowEachFormatsNumberAndText)
+{
+    const std::string folder = dir.path().string();
+    json entries = json::array();
+    for (const char* p : {"/m/1.flac", "/m/2.flac", "/m/3.flac"})
+        entries.push_back({{"filepath", p}});
+    const auto pls = HVPlaylistFiles::entriesFromBytes(HVPlaylistFiles::plsText(entries), "PLS", folder);
+    ASSERT_TRUE(pls);
+    const long lines[] = {2, 5, 8};  // the header, then three lines per entry
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string path = entries[i]["filepath"];
+        EXPECT_EQ((*pls)[i]["id"], HVGlobalData::MD5(std::to_string(lines[i]) + "+" + path));
+        EXPECT_EQ((*pls)[i]["type"], "FLAC");
+        EXPECT_EQ((*pls)[i].size(), 3u);  // id, filepath, type only
+    }
+    EXPECT_TRUE(logged("t[5]=/m/2.flac"));
+    // M3U: the position and the line as written (before it is resolved).
+    const auto m3u = HVPlaylistFiles::entriesFromBytes("#EXTM3U\r\n#EXTINF:1,a - b\r\nrel/x.mp3\r\n", "M3U", folder);
+    ASSERT_TRUE(m3u);
+    EXPECT_EQ((*m3u)[0]["id"], HVGlobalData::MD5("1+rel/x.mp3"));
+    EXPECT_EQ((*m3u)[0]["filepath"], folder + "/rel/x.mp3");
+}
+
+TEST_F(PlaylistFiles, SavingTwiceNeverOverwrites)
+{
+    const json entries = json::array({{{"filepath", "/m/a.flac"}}});
+    const auto first = HVPlaylistFiles::exportPlaylistFile(dir.file("NewPlaylist.m3u"), entries);
+    const auto second = HVPlaylistFiles::exportPlaylistFile(dir.file("NewPlaylist.m3u"), entries);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, dir.file("NewPlaylist.m3u"));
+    EXPECT_EQ(*second, dir.file("NewPlaylist(1).m3u"));
+    // A folder that does not exist is a failure, not a success.
+    EXPECT_FALSE(HVPlaylistFiles::exportPlaylistFile(dir.file("gone/l.pls"), entries));
+}
+
+TEST_F(PlaylistFiles, TextFormatsReadByTheirRules)
+{
+    const std::string f = dir.path().string();
+    std::filesystem::create_directories(f + "/subdir");
+    std::filesystem::create_directories(f + "/sub");  // three characters: too short a line
+    vorn::test::writeFile(f + "/here.flac", "x");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* ext;
+        std::optional<std::vector<std::string>> paths;  // nullopt: the file yields nothing
+    };
+    const Case cases[] = {
+        {"m3u relative, short and directive lines", "#EXTM3U\n#EXTINF:1,x\nmusic/a.flac\na.b\n#EXTGRP:x\n/abs/b.mp3\n", "M3U",
+         std::vector<std::string>{f + "/music/a.flac", "/abs/b.mp3"}},
+        {"plain m3u: every line a path", "/m/1.mp3\n/m/2.mp3\r\n/m/3.mp3", "M3U",
+         std::vector<std::string>{"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"}},
+        {"extinf without header", "#EXTINF:1,x\n/m/1.mp3\n", "M3U", std::nullopt},
+        {"m3u8 with a byte-order mark", "\xEF\xBB\xBF#EXTM3U\n#EXTINF:1,x\n/m/\xC3\xBC.mp3\n", "M3U8",
+         std::vector<std::string>{"/m/\xC3\xBC.mp3"}},
+        {"not UTF-8", "#EXTM3U\n/m/\xFF.mp3\n", "M3U", std::nullopt},
+        {"stream address kept", "#EXTM3U\nhttp://radio.example/live\n", "M3U",
+         std::vector<std::string>{"http://radio.example/live"}},
+        {"plt: missing skipped, folder added, plt skipped", "here.flac\ngone.flac\nsubdir\nsub\nother.PLT\n", "PLT",
+         std::vector<std::string>{f + "/here.flac", f + "/subdir"}},
+        {"pls header", "[x]\nFile1=/m/a.mp3\n", "PLS", std::nullopt},
+        {"pls relative, plain and equals sign", "[playlist]\nFile1=r.mp3\nFile2=file:///m/a=b.mp3\nFile3=\nTitle1=t\n", "PLS",
+         std::vector<std::string>{f + "/r.mp3", "/m/a=b.mp3"}},
+        {"xspf header", "<playlist><location>file:///m/a.mp3</location>", "XSPF", std::nullopt},
+        {"xspf decoded, relative, invalid skipped",
+         "<?xml version=\"1.0\"?>\r\n<trackList><location>file:///m/My%20Song.m4a</location>"
+         "<location>rel/T&amp;J.mp3</location><location>bad url.mp3</location><location>%zz.mp3</location>",
+         "XSPF", std::vector<std::string>{"/m/My Song.m4a", f + "/rel/T&J.mp3"}},
+        {"other extension", "/m/a.mp3\n", "TXT", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = HVPlaylistFiles::entriesFromBytes(c.bytes, c.ext, f);
+        ASSERT_EQ(read.has_value(), c.paths.has_value());
+        if (!read)
+            continue;
+        std::vector<std::string> paths;
+        for (const auto& e : *read)
+            paths.push_back(e["filepath"]);
+        EXPECT_EQ(paths, *c.paths);
+    }
+}
+
+TEST_F(PlaylistFiles, MalformedVnlElementsAreSkippedAndWrongKindsDropped)
+{
+    const auto parsed = json::parse(R"([1, "x", null, [], {"title": "no path"}, {"filepath": 7},
+        {"filepath": "/m/a.flac", "title": 5, "time": "long", "artist": "A", "custom": {"k": 1}},
+        {"id": "abc", "filepath": "/m/b.flac", "time": 3}])");
+    const auto rows = HVPlaylistFiles::vnlEntries(parsed);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0], json({{"filepath", "/m/a.flac"}, {"artist", "A"}, {"custom", {{"k", 1}}}}));
+    EXPECT_EQ((*rows)[1], json({{"id", "abc"}, {"filepath", "/m/b.flac"}, {"time", 3}}));
+    EXPECT_FALSE(HVPlaylistFiles::vnlEntries(json::object()));
+    EXPECT_FALSE(HVPlaylistFiles::entriesFromBytes("not json", "VNL", "/"));
+    EXPECT_EQ(HVPlaylistFiles::entriesFromBytes("[]", "VNL", "/"), json::array());
+    EXPECT_FALSE(HVPlaylistFiles::readPlaylistFile(dir.file("missing.vnl")));
+}
+
+TEST_F(PlaylistFiles, UrlHelpers)
+{
+    EXPECT_EQ(HVPlaylistFiles::fileUrl("/a b/Ü?#%.flac"), "file:///a%20b/%C3%9C%3F%23%25.flac");
+    EXPECT_EQ(HVPlaylistFiles::pathFromUrl("file:///a%20b/%C3%9C%3F%23%25.flac"), "/a b/\xC3\x9C?#%.flac");
+    EXPECT_EQ(HVPlaylistFiles::pathFromUrl("file://host/x.mp3?q#f"), "/x.mp3");
+    EXPECT_FALSE(HVPlaylistFiles::pathFromUrl("file:///%FF.mp3"));  // not UTF-8
+    EXPECT_FALSE(HVPlaylistFiles::pathFromUrl(""));
+    EXPECT_EQ(HVPlaylistFiles::timeText(json{{"time", 215.5}}), "215.5");
+    EXPECT_EQ(HVPlaylistFiles::timeText(json{{"time", 215}}), "215");
+    EXPECT_EQ(HVPlaylistFiles::timeText(json{{"time", "215"}}), "");
+}
