@@ -2,8 +2,11 @@
 
 #include "app/HVIsoMounter.h"
 #include "app/HVPlayerWindowRules.h"
+#include "app/HVPlaylistActions.h"
+#include "app/HVPlaylistTableView.h"
 #include "app/HVWindowInterfaces.h"
 #include "core/HVAudioPlayer.h"
+#include "core/HVGlobalData.h"
 #include "core/IPlayerWindow.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -18,7 +21,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +33,6 @@ class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QSlider;
-class QTableWidget;
 class QComboBox;
 class QFrame;
 class QWidget;
@@ -60,6 +64,7 @@ struct HVPlayerWindowDeps {
 class HVPlayerWindowController : public QObject,
                                  public HVPlayerWindowInterface,
                                  public IPlayerWindow,
+                                 public HVPlaylistTableOwner,
                                  public std::enable_shared_from_this<HVPlayerWindowController> {
     Q_OBJECT
 public:
@@ -83,18 +88,61 @@ public:
     void sortPlaylistByAlbum() override;
     void sortPlaylistByTrack() override;
     void refreshPlayListAction() override { refreshPlaylistTable(); }
-    void metaSelectedPlaylistAction() override {}
-    void convertSelectedPlaylist() override {}
-    void showInFinderAction() override {}
-    void searchArtistYoutubeActionMain() override {}
-    void searchArtistGoogleActionMain() override {}
-    void searchArtistAmazonActionMain() override {}
-    void searchTitleYoutubeActionMain() override {}
-    void searchTitleGoogleActionMain() override {}
-    void searchTitleAmazonActionMain() override {}
+    void metaSelectedPlaylistAction() override;
+    void convertSelectedPlaylist() override;
+    void showInFinderAction() override;
+    void searchArtistYoutubeActionMain() override;
+    void searchArtistGoogleActionMain() override;
+    void searchArtistAmazonActionMain() override;
+    void searchTitleYoutubeActionMain() override;
+    void searchTitleGoogleActionMain() override;
+    void searchTitleAmazonActionMain() override;
     // --- IPlayerWindow ---
     void refreshPlaylistTable() override;
-    void refreshGenreList() override {}
+    void refreshGenreList() override;
+
+    // --- playlist table (HVPlayerWindowPlaylist.cpp) ---
+    int playlistRowCount() const override;
+    void playlistFillCell(HVPlaylistCellView& cell, int row) override;
+    void playlistSelectionChanged(const std::set<std::size_t>& rows) override;
+    void playlistDragRows(const std::set<std::size_t>& rows) override { dragIndexSet_ = rows; }
+    void playlistMoveRows(const std::set<std::size_t>& rows, int dropRow) override;
+    void playlistDropFiles(const QStringList& paths) override;
+    void playlistDoubleClick(int row) override { doubleClick(row); }
+    void playlistSetRightButton(bool pending) override { isRightButton_ = pending; }
+    HVPlaylistMenuContext playlistMenuContext(int row) override;
+    void playlistMenuChoice(const HVPlaylistMenuItem& item, std::int64_t row, const HVPlaylistMenu& menu) override;
+    void playlistKey(HVPlaylistKey key) override;
+    void doScrollRowToVisiblePlaylist(std::int64_t row);
+    void addFilePlaylist(std::optional<nlohmann::json> entry);
+    void addPlaylistIfNeed();
+    void updatePlaylistIfNeed();
+    void selectPlaylistNotificationHandler();
+    void invaildFileMessageCUE();
+    const std::optional<HVIndexSet>& selectedPlaylist() const { return selectedPlaylist_; }
+    void setSelectedPlaylist(std::optional<HVIndexSet> rows) { selectedPlaylist_ = std::move(rows); }
+    bool isRightButton() const { return isRightButton_; }
+    void setIsRightButton(bool v) { isRightButton_ = v; }
+    const std::vector<std::string>& genreArray() const { return genreArray_; }
+    // Filled by the playlist editing.
+    void removeSelectedPlaylist() {}
+    void removeSelectedPlaylistAndTrash() {}
+    void removePlaylist() {}
+
+    // --- actions handed elsewhere (HVPlayerWindowActions.cpp) ---
+    void metaPlayingPlaylist();
+    void metaSelectedPlaylist();
+    void searchArtistAction(hvplaylist::SearchSite site, std::int64_t row);
+    void searchTitleAction(hvplaylist::SearchSite site, std::int64_t row);
+
+    // --- shuffle and repeat (HVPlayerWindowModes.cpp) ---
+    void shufflePlayToggle();
+    void repeatModeToggle();
+    void setRepeatMode(int mode);
+    void setRepeatModeAll() { setRepeatMode(0); }
+    void setRepeatModeOne() { setRepeatMode(1); }
+    void setRepeatModeNone() { setRepeatMode(2); }
+    void setRepeatModeAllNone() { setRepeatMode(3); }
 
     // --- opening and playing ---
     bool openAudioFile(const std::string& path, long track, float startPos);
@@ -229,6 +277,10 @@ private:
     void setRepeatButtonBox(bool a);
     void applyImages();
     void fileNotFound();
+    void observePlaylistNotifications();
+    bool isSearching() const;
+    void showOwnPlaylist();
+    nlohmann::json playingFileEntry(bool replacing, std::size_t idNumber) const;
 
     HVPlayerWindowDeps deps_;
     std::unique_ptr<HVPlayerWindowUi> ui_;
@@ -264,6 +316,13 @@ private:
     std::string currentPlayingPath_;
     std::string isoFilePath_, isoHashStr_;
     hvplayer::NowPlayingLabels labels_;
+    nlohmann::json isoMetaDic_;
+    // The playlist table's state (main thread).
+    std::optional<HVIndexSet> selectedPlaylist_;  // nullopt until a selection was made
+    HVIndexSet dragIndexSet_;
+    std::vector<std::string> genreArray_;
+    bool isRightButton_ = false;
+    bool isFirst_ = true;
     QRect windowFrame_;
 
     std::thread timeThread_, monitorThread_, waitCountThread_, levelMeterThread_, mountThread_;

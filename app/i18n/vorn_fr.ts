@@ -8,6 +8,10 @@
         <translation>Pochette</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>Tous les genres</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>Autoriser l'accès</translation>
     </message>
@@ -68,6 +72,10 @@
         <translation>Commandes</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>Convertir</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>Convertir les fichiers choisis</translation>
     </message>
@@ -84,8 +92,24 @@
         <translation>Fréquence du DAC réglée sur celle du morceau</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>Supprimer et mettre à la corbeille</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>Supprimer de la liste de lecture</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>Vider la liste avant d'ouvrir un dossier entier ou une liste de lecture</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>Modifier les métadonnées de tous les éléments sélectionnés ?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>Tout modifier</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -102,6 +126,10 @@
     <message>
         <source>File</source>
         <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>Aucun fichier sélectionné.</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -148,8 +176,16 @@
         <translation>Masquer Vorn Player</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>Importer la liste iTunes</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>Installez un mélangeur tel que pavucontrol.</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>Les métadonnées de tous les éléments sélectionnés peuvent être ajoutées ou modifiées. Sur un système lent, la préparation peut être plus longue. Veuillez patienter.</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -166,6 +202,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>Éditeur de métadonnées</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>Métadonnées</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -192,6 +232,10 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>Ouvrir l’éditeur audio</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>Sortie</translation>
     </message>
@@ -206,6 +250,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>Fréquence de suréchantillonnage</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>Tout lire</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -268,6 +316,10 @@
         <translation>Rechercher</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>Rechercher l’artiste sur </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>Chercher l'artiste en boutique</translation>
     </message>
@@ -278,6 +330,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>Chercher l'artiste sur le Web</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>Rechercher le titre sur </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -292,8 +348,16 @@
         <translation>Chercher le titre sur le Web</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>Rechercher sur le Web</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>secondes</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>Sélectionnez d’abord un ou plusieurs fichiers dans la liste.</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -306,6 +370,10 @@
     <message>
         <source>Show Equalizer</source>
         <translation>Afficher l'égaliseur</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Afficher dans le gestionnaire de fichiers</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -336,12 +404,32 @@
         <translation>Trier par album/piste</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>Trier par album/titre</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>Trier par album/piste</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>Éditeur audio</translation>
     </message>
     <message>
         <source>Spanish</source>
         <translation>Espagnol</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>Découper en pistes</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>Découper en pistes DFF</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>Découper en pistes DSF</translation>
     </message>
     <message>
         <source>System Default Device</source>

@@ -8,6 +8,10 @@
         <translation>アルバムアート</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>すべてのジャンル</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>許可する</translation>
     </message>
@@ -68,6 +72,10 @@
         <translation>コントロール</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>変換</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>選択したファイルを変換</translation>
     </message>
@@ -84,8 +92,24 @@
         <translation>曲のサンプルレートに合わせて DAC のサンプルレートを制御</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>削除してゴミ箱に移動</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>プレイリストから削除</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>フォルダ全体やプレイリストを開く前にプレイリストを消去</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>選択したすべての項目のメタ情報を編集しますか?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>すべて編集</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -102,6 +126,10 @@
     <message>
         <source>File</source>
         <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>ファイルが選択されていません。</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -148,8 +176,16 @@
         <translation>Vorn Player を隠す</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>iTunes プレイリストを読み込む</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>pavucontrol などのミキサープログラムをインストールしてください。</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>選択したすべての項目のメタ情報が追加または変更されます。遅いシステムでは準備に時間がかかることがあります。しばらくお待ちください。</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -166,6 +202,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>メタエディタ</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>メタ情報</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -192,6 +232,10 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>サウンドエディタを開く</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>出力</translation>
     </message>
@@ -206,6 +250,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>オーバーサンプリングレート</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>すべて再生</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -268,6 +316,10 @@
         <translation>検索</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>アーティストを検索: </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>ストアでアーティストを検索</translation>
     </message>
@@ -278,6 +330,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>Web でアーティストを検索</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>タイトルを検索: </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -292,8 +348,16 @@
         <translation>Web でタイトルを検索</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>Web 検索</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>秒</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>先に音楽リストからファイルを選択してください。</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -306,6 +370,10 @@
     <message>
         <source>Show Equalizer</source>
         <translation>イコライザを表示</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>ファイルマネージャで表示</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -336,12 +404,32 @@
         <translation>アルバム／トラックで並べ替え</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>アルバム/タイトル順に並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>アルバム/トラック順に並べ替え</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>サウンドエディタ</translation>
     </message>
     <message>
         <source>Spanish</source>
         <translation>スペイン語</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>トラックごとに分割</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>トラックごとに DFF に分割</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>トラックごとに DSF に分割</translation>
     </message>
     <message>
         <source>System Default Device</source>

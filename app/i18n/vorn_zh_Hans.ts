@@ -8,6 +8,10 @@
         <translation>专辑封面</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>所有流派</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>允许访问</translation>
     </message>
@@ -68,6 +72,10 @@
         <translation>控制</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>转换</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>转换所选文件</translation>
     </message>
@@ -84,8 +92,24 @@
         <translation>按歌曲的采样率控制 DAC 采样率</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>删除并移到废纸篓</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>从播放列表删除</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>打开整个文件夹或播放列表前清空播放列表</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>要编辑所有选中项目的元信息吗?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>全部编辑</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -102,6 +126,10 @@
     <message>
         <source>File</source>
         <translation>文件</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>未选择文件。</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -148,8 +176,16 @@
         <translation>隐藏 Vorn Player</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>导入 iTunes 播放列表</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>请安装 pavucontrol 等混音器程序。</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>这可能会添加或修改所有选中项目的元信息。在较慢的系统上准备可能需要更长时间。请稍候。</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -166,6 +202,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>元数据编辑器</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>元信息</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -192,6 +232,10 @@
         <translation>好</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>打开音频编辑器</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>输出</translation>
     </message>
@@ -206,6 +250,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>过采样率</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>全部播放</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -268,6 +316,10 @@
         <translation>搜索</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>搜索艺人: </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>在商店搜索艺人</translation>
     </message>
@@ -278,6 +330,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>在网上搜索艺人</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>搜索标题: </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -292,8 +348,16 @@
         <translation>在网上搜索标题</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>网络搜索</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>秒</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>请先从音乐列表中选择文件。</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -306,6 +370,10 @@
     <message>
         <source>Show Equalizer</source>
         <translation>显示均衡器</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>在文件管理器中显示</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -336,12 +404,32 @@
         <translation>按专辑/曲目排序</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>按专辑/标题排序</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>按专辑/音轨排序</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>音频编辑器</translation>
     </message>
     <message>
         <source>Spanish</source>
         <translation>西班牙语</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>按音轨分割</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>按音轨分割为 DFF</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>按音轨分割为 DSF</translation>
     </message>
     <message>
         <source>System Default Device</source>

@@ -8,6 +8,10 @@
         <translation>專輯封面</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>所有類型</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>允許存取</translation>
     </message>
@@ -68,6 +72,10 @@
         <translation>控制</translation>
     </message>
     <message>
+        <source>Convert</source>
+        <translation>轉換</translation>
+    </message>
+    <message>
         <source>Convert Selected Files</source>
         <translation>轉換所選檔案</translation>
     </message>
@@ -84,8 +92,24 @@
         <translation>依歌曲的取樣率控制 DAC 取樣率</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>刪除並移到垃圾桶</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>從播放列表刪除</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>開啟整個檔案夾或播放列表前清空播放列表</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>要編輯所有選取項目的中繼資訊嗎?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>全部編輯</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -102,6 +126,10 @@
     <message>
         <source>File</source>
         <translation>檔案</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>未選擇檔案。</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -148,8 +176,16 @@
         <translation>隱藏 Vorn Player</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>匯入 iTunes 播放列表</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>請安裝 pavucontrol 等混音器程式。</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>這可能會新增或修改所有選取項目的中繼資訊。在較慢的系統上準備可能需要更長時間。請稍候。</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -166,6 +202,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>中繼資料編輯器</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>中繼資訊</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -192,6 +232,10 @@
         <translation>好</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>打開音訊編輯器</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>輸出</translation>
     </message>
@@ -206,6 +250,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>超取樣率</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>全部播放</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -268,6 +316,10 @@
         <translation>搜尋</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>搜尋演出者: </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>在商店搜尋演出者</translation>
     </message>
@@ -278,6 +330,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>在網路上搜尋演出者</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>搜尋標題: </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -292,8 +348,16 @@
         <translation>在網路上搜尋標題</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>網路搜尋</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>秒</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>請先從音樂列表中選擇檔案。</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -306,6 +370,10 @@
     <message>
         <source>Show Equalizer</source>
         <translation>顯示等化器</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>在檔案管理器中顯示</translation>
     </message>
     <message>
         <source>Show Vorn Converter</source>
@@ -336,12 +404,32 @@
         <translation>依專輯/曲目排序</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>依專輯/標題排序</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>依專輯/音軌排序</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>音訊編輯器</translation>
     </message>
     <message>
         <source>Spanish</source>
         <translation>西班牙語</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>按音軌分割</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>按音軌分割為 DFF</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>按音軌分割為 DSF</translation>
     </message>
     <message>
         <source>System Default Device</source>
