@@ -136,13 +136,13 @@ public:
     void searchTitleAction(hvplaylist::SearchSite site, std::int64_t row);
 
     // --- shuffle and repeat (HVPlayerWindowModes.cpp) ---
-    void shufflePlayToggle();
+    void shufflePlayToggle() override;
     void repeatModeToggle();
     void setRepeatMode(int mode);
-    void setRepeatModeAll() { setRepeatMode(0); }
-    void setRepeatModeOne() { setRepeatMode(1); }
-    void setRepeatModeNone() { setRepeatMode(2); }
-    void setRepeatModeAllNone() { setRepeatMode(3); }
+    void setRepeatModeAll() override { setRepeatMode(0); }
+    void setRepeatModeOne() override { setRepeatMode(1); }
+    void setRepeatModeNone() override { setRepeatMode(2); }
+    void setRepeatModeAllNone() override { setRepeatMode(3); }
 
     // --- opening and playing ---
     bool openAudioFile(const std::string& path, long track, float startPos);
