@@ -24,6 +24,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -436,6 +437,36 @@ TEST_F(PlaylistTableTest, ARightClickReplacesTheSelectionAndShowsTheRowsMenu)
     // Below the rows: no menu, the selection stays.
     EXPECT_FALSE(table().menuForEvent(QPoint(20, table().viewport()->height() - 4)));
     EXPECT_EQ(table().selectedRows(), (std::set<std::size_t>{1, 2, 3}));
+}
+
+TEST_F(PlaylistTableTest, ARowsBadgeButtonOpensTheMenuOfTheRowUnderThePointer)
+{
+    make();
+    setRows(numberedRows(4));
+    QCursor::setPos(table().viewport()->mapToGlobal(rowPoint(2)));
+    table().viewForRow(2)->buttonFormat()->click();
+    vorn::test::processEvents();
+    EXPECT_EQ(table().rowPlayIndex(), 2);
+    EXPECT_EQ(table().selectedRows(), std::set<std::size_t>{2});
+    ASSERT_TRUE(table().contextMenu());
+    table().contextMenu()->close();
+}
+
+TEST_F(PlaylistTableTest, TheTagEditorsSelectionIsShownAndStaleRowsAreNotScrolledTo)
+{
+    make();
+    setRows(numberedRows(40));
+    auto& g = HVGlobalData::theGlobalData();
+    g.setMetaIndex(30);
+    platform::NotificationCenter::defaultCenter().post(note::selectplaylist);
+    EXPECT_EQ(c->seletedIndex(), 30);
+    EXPECT_EQ(table().selectedRows(), std::set<std::size_t>{30});
+    EXPECT_TRUE(table().cellAt(30));
+    // One past the end (the list shrank meanwhile): selected in the window's state only.
+    g.setMetaIndex(40);
+    platform::NotificationCenter::defaultCenter().post(note::selectplaylist);
+    EXPECT_EQ(c->seletedIndex(), 40);
+    EXPECT_EQ(table().selectedRows(), std::set<std::size_t>{30});
 }
 
 TEST_F(PlaylistTableTest, TheIsoBranchQueriesOnlyExistingFiles)
