@@ -200,10 +200,14 @@ void HVPlayerWindowController::windowDidLoad()
         if (deps_.startThreads && !levelMeterStarted_.exchange(true))
             postToMain([this] { startThread(levelMeterThread_, &HVPlayerWindowController::levelMeterLoop); });
     });
+    // Posted by the player's thread: a CUE sheet without the track or its audio file.
     observe(note::fileinvaild, [this](N) {
+        loadAbandoned_ = true;  // the road stops waiting for the load
         playLock() = 0;
-        isPlaylist_ = false;
         postToMain([this] { invaildFileMessageCUE(); });
+        isPlaylist_ = false;
+        if (auto p = mAudioPlayer())
+            p->cmdStop();
     });
     observe(note::brokenfile, [this](N) {
         postToMain([this] {

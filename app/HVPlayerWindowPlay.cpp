@@ -153,8 +153,9 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
     if (deps_.startThreads)
         startThread(timeThread_, &HVPlayerWindowController::timeThreadLoop);
     mDurationTime_ = 0;
+    loadAbandoned_ = false;
     player->cmdOpen(playPath, track, startPos);
-    for (int i = 0; i < 101 && !player->mLoaded(); ++i)
+    for (int i = 0; i < 101 && !player->mLoaded() && !loadAbandoned_; ++i)
         deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100));
     runOnMain([this] { displayAudioInfo(); });
     if (!isRestart_)

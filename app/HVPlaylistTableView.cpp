@@ -20,15 +20,16 @@
 
 #include <cstdio>
 
-// The rows as the table sees them: one column, its count from the owner; the cells are index
-// widgets, so the model holds no data of its own.
+// The rows as the table sees them: one column, its count taken from the owner at each reload
+// (the list may grow on another thread meanwhile; the count changes only with a reset). The
+// cells are index widgets, so the model holds no data of its own.
 class HVPlaylistTableView::Model : public QAbstractTableModel {
 public:
     explicit Model(HVPlaylistTableView* view) : QAbstractTableModel(view), view_(view) {}
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() || !view_->owner_ ? 0 : std::max(0, view_->owner_->playlistRowCount());
+        return parent.isValid() ? 0 : count_;
     }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
     QVariant data(const QModelIndex&, int) const override { return {}; }
@@ -56,11 +57,13 @@ public:
     void reset()
     {
         beginResetModel();
+        count_ = view_->owner_ ? std::max(0, view_->owner_->playlistRowCount()) : 0;
         endResetModel();
     }
 
 private:
     HVPlaylistTableView* view_;
+    int count_ = 0;
 };
 
 HVPlaylistTableView::HVPlaylistTableView(QWidget* parent, platform::NotificationCenter& center)

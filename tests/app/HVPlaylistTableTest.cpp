@@ -657,6 +657,18 @@ TEST_F(PlaylistTableTest, ThePlayingFilesRowIsAddedOrCompleted)
     EXPECT_EQ(list->size(), 2u);
 }
 
+TEST_F(PlaylistTableTest, ACueSheetWithoutTracksShowsItsMessageAndStops)
+{
+    make();
+    vorn::test::writeFile(dir.file("empty.cue"), "PERFORMER \"Ann\"\nTITLE \"Album\"\nFILE \"a.wav\" WAVE\n");
+    c->openAudioFormAppRequest(dir.file("empty.cue"));
+    ASSERT_TRUE(waitFor([&] { return c->ui().labelType->text() == "Error invalid CUE file."; }));
+    EXPECT_EQ(c->ui().mTitleLabel->text(), "");
+    EXPECT_EQ(c->ui().mArtistLabel->text(), "");
+    EXPECT_EQ(platform::ui::imageName(c->ui().mArtWork), "Defaultart");
+    EXPECT_EQ(playLock().load(), 0);
+}
+
 TEST_F(PlaylistTableTest, TheGenreListHoldsEachGenreOnceAfterAllGenre)
 {
     make();
