@@ -118,6 +118,19 @@ void HVAppDelegate::connectMainMenu()
     on(menu_.playPause, [this] { playPause(); });
     on(menu_.next, [this] { next(); });
     on(menu_.previous, [this] { previous(); });
+    // The player window changes the modes; the check marks are read back at once.
+    const std::pair<QAction*, void (HVPlayerWindowInterface::*)()> modes[] = {
+        {menu_.menuShuffle, &HVPlayerWindowInterface::shufflePlayToggle},
+        {menu_.menuRepeatAll, &HVPlayerWindowInterface::setRepeatModeAll},
+        {menu_.menuRepeatOne, &HVPlayerWindowInterface::setRepeatModeOne},
+        {menu_.menuRepeatNone, &HVPlayerWindowInterface::setRepeatModeNone},
+        {menu_.menuRepeatAllNone, &HVPlayerWindowInterface::setRepeatModeAllNone},
+    };
+    for (const auto& [action, command] : modes)
+        on(action, [this, command] {
+            forwardToPlayer(command);
+            menuUpdate();
+        });
     on(menu_.sortList, [this] { forwardToPlayer(&HVPlayerWindowInterface::sortPlaylistByAlbum); });
     on(menu_.sortListTrack, [this] { forwardToPlayer(&HVPlayerWindowInterface::sortPlaylistByTrack); });
     on(menu_.refreshList, [this] { forwardToPlayer(&HVPlayerWindowInterface::refreshPlayListAction); });

@@ -1,6 +1,7 @@
 #include "app/HVPlayerWindowController.h"
 
 #include "app/HVPlayerWindowUi.h"
+#include "app/HVRepeatModes.h"
 #include "app/HVSearchField.h"
 #include "core/HVGlobalData.h"
 #include "core/HVSystemSound.h"
@@ -25,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
 
 namespace note = platform::notification;
 using platform::ui::localized;
@@ -94,6 +94,7 @@ HVPlayerWindowController::~HVPlayerWindowController()
 {
     for (auto id : observers_)
         platform::NotificationCenter::defaultCenter().removeObserver(id);
+    ui_->mPlaylist->setOwner(nullptr);
     setIsExitThread(true);
     isiTunesImporting_ = false;  // a running library import stops at its next item
     // A loop may be waiting for the main thread (this one): serve it until every loop ended.
@@ -148,6 +149,8 @@ void HVPlayerWindowController::buildWindow()
     click(u.buttonVolUp, [this] { setVolumeUp(); });
     click(u.buttonVolDown, [this] { setVolumeDown(); });
     click(u.levelButton, [this] { setLevelMeterToggle(); });
+    click(u.buttonShuffleMode, [this] { shufflePlayToggle(); });
+    click(u.buttonRepeatMode, [this] { repeatModeToggle(); });
     click(u.buttonPlaylistShow, [this] { playlistShow(); });
     click(u.buttonEQ, [this] { post(note::equalizer); });
     click(u.buttonSettings, [this] { post(note::setup); });
@@ -158,7 +161,7 @@ void HVPlayerWindowController::buildWindow()
     connect(u.volumeSlider, &QSlider::sliderMoved, this, [this](int v) { setVolume(v / 1000.0f); });
     connect(u.mSeekSlider, &QSlider::sliderPressed, this, [this] { setSliderLock(); });
     connect(u.mSeekSlider, &QSlider::sliderReleased, this, [this] { doSeek(ui_->mSeekSlider->value()); });
-    connect(u.mPlaylist, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { doubleClick(row); });
+    u.mPlaylist->setOwner(this);
     connect(u.presetButton, &QComboBox::activated, this, [this](int index) {
         const std::string name = ui_->presetButton->itemText(index).toStdString();
         platform::log("selected eq : " + name);
@@ -198,9 +201,14 @@ void HVPlayerWindowController::windowDidLoad()
         if (deps_.startThreads && !levelMeterStarted_.exchange(true))
             postToMain([this] { startThread(levelMeterThread_, &HVPlayerWindowController::levelMeterLoop); });
     });
+    // Posted by the player's thread: a CUE sheet without the track or its audio file.
     observe(note::fileinvaild, [this](N) {
+        loadAbandoned_ = true;  // the road stops waiting for the load
         playLock() = 0;
-        runOnMain([this] { setErrorMessage(localized("The file can not be played.")); });
+        postToMain([this] { invaildFileMessageCUE(); });
+        isPlaylist_ = false;
+        if (auto p = mAudioPlayer())
+            p->cmdStop();
     });
     observe(note::brokenfile, [this](N) {
         postToMain([this] {
@@ -266,7 +274,13 @@ void HVPlayerWindowController::windowDidLoad()
     });
     observe(note::mainpause, [this](N) { postToMain([this] { setPlayButton(); }); });
     observe(note::mainplay, [this](N) { postToMain([this] { setPauseButton(); }); });
-    observe(note::updateplaylist, [this](N) { postToMain([this] { refreshPlaylistTable(); }); });
+    observe(note::updateplaylist, [this](N) {
+        postToMain([this] {
+            refreshPlaylistTable();
+            refreshGenreList();
+        });
+    });
+    observePlaylistNotifications();
     // Posted by the queue's thread: the stop is handed to the main thread, not waited for.
     observe(note::stopaudio, [this](N) { postToMain([this] { stopMusicFile(); }); });
     observe(note::equalizerchangeplayer, [this](N) {
@@ -487,14 +501,8 @@ void HVPlayerWindowController::applyImages()
     setImage(u.mOpenButton, pick("Seekfrontbutton", "SeekfrontbuttonDark"));
     setImage(u.mPrevButton, pick("Prevbutton", "Previbutton"));
     setImage(u.mNextButton, pick("Nextbutton", "Nextibutton"));
-    setImage(u.buttonShuffleMode, g.isShuffle() ? pick("Shufflebutton", "ShufflebuttonDark")
-                                                : pick("Repeatbutton", "RepeatbuttonDark"));
-    static const char* const repeatImages[4][2] = {{"Repeatallbutton", "RepeatallbuttonDark"},
-                                                   {"Repeatonebutton", "RepeatonebuttonDark"},
-                                                   {"Repeatnonebutton", "RepeatnonebuttonDark"},
-                                                   {"Repeatallnonebutton", "RepeatallnonebuttonDark"}};
-    const int mode = std::clamp(g.repeatMode(), 0, 3);
-    setImage(u.buttonRepeatMode, pick(repeatImages[mode][0], repeatImages[mode][1]));
+    setImage(u.buttonShuffleMode, QString::fromLatin1(hvplayer::shuffleImage(g.isShuffle() != 0, dark)));
+    setRepeatMode(g.repeatMode());
     setImage(u.buttonRemoveAll, pick("Removeallbutton", "RemoveallbuttonDark"));
     setImage(u.buttonRemove, pick("Removeonebutton", "RemoveonebuttonDark"));
     setImage(u.buttonImport, pick("Importbutton", "ImportbuttonDark"));

@@ -3,8 +3,11 @@
 #include "app/HVIsoMounter.h"
 #include "app/HVPlayerWindowRules.h"
 #include "app/HVProgressView.h"
+#include "app/HVPlaylistActions.h"
+#include "app/HVPlaylistTableView.h"
 #include "app/HVWindowInterfaces.h"
 #include "core/HVAudioPlayer.h"
+#include "core/HVGlobalData.h"
 #include "core/IPlayerWindow.h"
 #include "platform/foundation/Clock.h"
 #include "platform/library/MusicLibrary.h"
@@ -21,7 +24,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +36,6 @@ class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QSlider;
-class QTableWidget;
 class QComboBox;
 class QFrame;
 class QWidget;
@@ -65,6 +69,7 @@ struct HVPlayerWindowDeps {
 class HVPlayerWindowController : public QObject,
                                  public HVPlayerWindowInterface,
                                  public IPlayerWindow,
+                                 public HVPlaylistTableOwner,
                                  public std::enable_shared_from_this<HVPlayerWindowController> {
     Q_OBJECT
 public:
@@ -88,18 +93,58 @@ public:
     void sortPlaylistByAlbum() override;
     void sortPlaylistByTrack() override;
     void refreshPlayListAction() override;
-    void metaSelectedPlaylistAction() override {}
-    void convertSelectedPlaylist() override {}
-    void showInFinderAction() override {}
-    void searchArtistYoutubeActionMain() override {}
-    void searchArtistGoogleActionMain() override {}
-    void searchArtistAmazonActionMain() override {}
-    void searchTitleYoutubeActionMain() override {}
-    void searchTitleGoogleActionMain() override {}
-    void searchTitleAmazonActionMain() override {}
+    void metaSelectedPlaylistAction() override;
+    void convertSelectedPlaylist() override;
+    void showInFinderAction() override;
+    void searchArtistYoutubeActionMain() override;
+    void searchArtistGoogleActionMain() override;
+    void searchArtistAmazonActionMain() override;
+    void searchTitleYoutubeActionMain() override;
+    void searchTitleGoogleActionMain() override;
+    void searchTitleAmazonActionMain() override;
     // --- IPlayerWindow ---
     void refreshPlaylistTable() override;
-    void refreshGenreList() override {}
+    void refreshGenreList() override;
+
+    // --- playlist table (HVPlayerWindowPlaylist.cpp) ---
+    int playlistRowCount() const override;
+    void playlistFillCell(HVPlaylistCellView& cell, int row) override;
+    void playlistSelectionChanged(const std::set<std::size_t>& rows) override;
+    void playlistDragRows(const std::set<std::size_t>& rows) override { dragIndexSet_ = rows; }
+    void playlistMoveRows(const std::set<std::size_t>& rows, int dropRow) override;
+    void playlistDropFiles(const QStringList& paths) override;
+    void playlistDoubleClick(int row) override { doubleClick(row); }
+    void playlistSetRightButton(bool pending) override { isRightButton_ = pending; }
+    HVPlaylistMenuContext playlistMenuContext(int row) override;
+    void playlistMenuChoice(const HVPlaylistMenuItem& item, std::int64_t row, const HVPlaylistMenu& menu) override;
+    void playlistKey(HVPlaylistKey key) override;
+    void doScrollRowToVisiblePlaylist(std::int64_t row);
+    void addFilePlaylist(std::optional<nlohmann::json> entry);
+    void addPlaylistIfNeed();
+    void updatePlaylistIfNeed();
+    void selectPlaylistNotificationHandler();
+    void invaildFileMessageCUE();
+    const std::optional<HVIndexSet>& selectedPlaylist() const { return selectedPlaylist_; }
+    // Also selects the rows in the table, without reporting it as a change.
+    void setSelectedPlaylist(std::optional<HVIndexSet> rows);
+    bool isRightButton() const { return isRightButton_; }
+    void setIsRightButton(bool v) { isRightButton_ = v; }
+    const std::vector<std::string>& genreArray() const { return genreArray_; }
+
+    // --- actions handed elsewhere (HVPlayerWindowActions.cpp) ---
+    void metaPlayingPlaylist();
+    void metaSelectedPlaylist();
+    void searchArtistAction(hvplaylist::SearchSite site, std::int64_t row);
+    void searchTitleAction(hvplaylist::SearchSite site, std::int64_t row);
+
+    // --- shuffle and repeat (HVPlayerWindowModes.cpp) ---
+    void shufflePlayToggle() override;
+    void repeatModeToggle();
+    void setRepeatMode(int mode);
+    void setRepeatModeAll() override { setRepeatMode(0); }
+    void setRepeatModeOne() override { setRepeatMode(1); }
+    void setRepeatModeNone() override { setRepeatMode(2); }
+    void setRepeatModeAllNone() override { setRepeatMode(3); }
 
     // --- opening and playing ---
     bool openAudioFile(const std::string& path, long track, float startPos);
@@ -134,8 +179,6 @@ public:
     void doSearchRestorePlaylist();
     void resetPlayingIndexIcon(const std::optional<std::string>& selectPath);
     // The rows selected in the table, ascending; setting an empty set clears the selection.
-    std::vector<std::int64_t> selectedPlaylist() const;
-    void setSelectedPlaylist(const std::vector<std::int64_t>& rows);
     bool isSearching() const { return isSearching_.load(); }
 
     // --- the library list (HVPlayerWindowLibrary.cpp) ---
@@ -284,6 +327,8 @@ private:
     void showLibraryProgressView();
     void hideLibraryProgressView();
     std::vector<QWidget*> progressCoveredControls() const;
+    void observePlaylistNotifications();
+    nlohmann::json playingFileEntry(bool replacing, std::size_t idNumber) const;
 
     HVPlayerWindowDeps deps_;
     std::unique_ptr<HVPlayerWindowUi> ui_;
@@ -310,6 +355,7 @@ private:
     std::atomic<std::uint64_t> isoTrackCount_{0}, isoCurIndex_{0};
     std::atomic<float> preDB_{1};
     std::atomic<bool> levelMeterStarted_{false};
+    std::atomic<bool> loadAbandoned_{false};  // the player will not load what it was given
     std::atomic<int> runningLoops_{0};
     double monitorPrevPosition_ = -1;  // monitor thread only
 
@@ -319,6 +365,13 @@ private:
     std::string currentPlayingPath_;
     std::string isoFilePath_, isoHashStr_;
     hvplayer::NowPlayingLabels labels_;
+    nlohmann::json isoMetaDic_;
+    // The playlist table's state (main thread).
+    std::optional<HVIndexSet> selectedPlaylist_;  // nullopt until a selection was made
+    HVIndexSet dragIndexSet_;
+    std::vector<std::string> genreArray_;
+    bool isRightButton_ = false;
+    bool isFirst_ = true;
     QRect windowFrame_;
 
     std::string playlistPath_;  // main thread only

@@ -1,11 +1,9 @@
-// The now-playing display, its clipboard copies, and the playlist table as far as the play
-// road needs it (rows shown, the playing row marked, scrolling).
+// The now-playing display and its clipboard copies.
 #include "app/HVPlayerWindowController.h"
 
 #include "app/HVPlayerWindowUi.h"
 #include "core/HVGlobalData.h"
 #include "core/HVImage.h"
-#include "core/PlaylistEntry.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationNames.h"
 #include "platform/ui/Clipboard.h"
@@ -14,7 +12,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QSlider>
-#include <QTableWidget>
 
 namespace note = platform::notification;
 
@@ -124,48 +121,4 @@ void HVPlayerWindowController::copyToClipboardAlbumArt()
     const QPixmap pixmap = ui_->mArtWork->pixmap();
     if (!pixmap.isNull())
         platform::ui::setClipboardImage(pixmap.toImage());
-}
-
-void HVPlayerWindowController::refreshPlaylistTable()
-{
-    std::lock_guard lock(windowLock_);
-    const auto list = HVGlobalData::theGlobalData().curPlayList();
-    const nlohmann::json rows = list ? list->snapshot() : nlohmann::json::array();
-    QTableWidget* table = ui_->mPlaylist;
-    table->setRowCount(static_cast<int>(rows.size()));
-    const std::int64_t playing = playingIndex_;
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const auto& row = rows[static_cast<std::size_t>(r)];
-        auto text = [&row](const char* key) {
-            return row.is_object() && row.contains(key) && row[key].is_string() ? row[key].get<std::string>()
-                                                                                : std::string();
-        };
-        std::string title = text(PlaylistEntry::title);
-        if (title.empty())
-            title = hvplayer::lastPathComponent(text(PlaylistEntry::filepath));
-        const double time = row.is_object() ? row.value(PlaylistEntry::time, 0.0) : 0.0;
-        const QString cells[] = {qs((r == playing ? "\u25B6 " : "") + title), qs(text(PlaylistEntry::artist)),
-                                 time > 0 ? qs(hvplayer::minutesSeconds(time)) : QString()};
-        for (int c = 0; c < 3; ++c) {
-            auto* item = table->item(r, c);
-            if (!item) {
-                item = new QTableWidgetItem;
-                table->setItem(r, c, item);
-            }
-            item->setText(cells[c]);
-            QFont f = item->font();
-            f.setBold(r == playing);
-            item->setFont(f);
-        }
-    }
-}
-
-void HVPlayerWindowController::scrollRowToVisiblePlaylist(std::int64_t row)
-{
-    auto scroll = [this, row] {
-        std::lock_guard lock(windowLock_);
-        if (row >= 0 && row < ui_->mPlaylist->rowCount())
-            ui_->mPlaylist->scrollToItem(ui_->mPlaylist->item(static_cast<int>(row), 0));
-    };
-    postToMain(scroll);
 }

@@ -16,10 +16,8 @@
 #include "platform/ui/Modal.h"
 
 #include <QComboBox>
-#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTableWidget>
 
 #include <algorithm>
 
@@ -56,6 +54,16 @@ private:
     std::weak_ptr<HVPlayerWindowController> window_;
 };
 
+// The selected rows in ascending order.
+std::vector<std::int64_t> selectedRows(const std::optional<HVIndexSet>& selection)
+{
+    std::vector<std::int64_t> rows;
+    if (selection)
+        for (const std::size_t row : *selection)
+            rows.push_back(static_cast<std::int64_t>(row));
+    return rows;
+}
+
 } // namespace
 
 void HVPlayerWindowController::connectPlaylistControls()
@@ -77,27 +85,11 @@ void HVPlayerWindowController::startMetadataPass()
     HVMetaPaser::create()->doBackgroundUpdate(std::make_shared<WeakPlayerWindow>(weak_from_this()));
 }
 
-std::vector<std::int64_t> HVPlayerWindowController::selectedPlaylist() const
+void HVPlayerWindowController::setSelectedPlaylist(std::optional<HVIndexSet> rows)
 {
-    std::vector<std::int64_t> rows;
-    if (auto* model = ui_->mPlaylist->selectionModel())
-        for (const QModelIndex& index : model->selectedRows())
-            rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-void HVPlayerWindowController::setSelectedPlaylist(const std::vector<std::int64_t>& rows)
-{
-    QTableWidget* table = ui_->mPlaylist;
-    table->clearSelection();
-    auto* model = table->selectionModel();
-    if (!model)
-        return;
-    for (const std::int64_t row : rows)
-        if (row >= 0 && row < table->rowCount())
-            model->select(table->model()->index(static_cast<int>(row), 0),
-                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selectedPlaylist_ = std::move(rows);
+    if (ui_)
+        ui_->mPlaylist->selectRows(selectedPlaylist_.value_or(HVIndexSet{}));
 }
 
 void HVPlayerWindowController::addPlayistFromArray(const QStringList& items)
@@ -145,7 +137,7 @@ void HVPlayerWindowController::addPlayistFromArray(const QStringList& items)
 void HVPlayerWindowController::removeSelectedPlaylist()
 {
     const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
-    const std::vector<std::int64_t> rows = selectedPlaylist();
+    const std::vector<std::int64_t> rows = selectedRows(selectedPlaylist_);
     if (!list || list->empty() || rows.empty())
         return;
     if (std::find(rows.begin(), rows.end(), playingIndex_.load()) != rows.end()) {
@@ -166,7 +158,7 @@ void HVPlayerWindowController::removeSelectedPlaylist()
 void HVPlayerWindowController::removeSelectedPlaylistAndTrash()
 {
     const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
-    const std::vector<std::int64_t> rows = selectedPlaylist();
+    const std::vector<std::int64_t> rows = selectedRows(selectedPlaylist_);
     if (!list || rows.empty() || static_cast<std::size_t>(rows.back()) >= list->size())
         return;
     // Only regular files go to the Trash, and only once the user has seen which.
@@ -362,7 +354,7 @@ void HVPlayerWindowController::resetPlayingIndexIcon(const std::optional<std::st
     playingIndex_ = rows.playingIndex;
     seletedIndex_ = rows.seletedIndex;
     if (rows.selectRow) {
-        setSelectedPlaylist({*rows.selectRow});
+        setSelectedPlaylist(HVIndexSet{static_cast<std::size_t>(*rows.selectRow)});
         scrollRowToVisiblePlaylist(*rows.selectRow);
     } else if (rows.scrollRow) {
         scrollRowToVisiblePlaylist(*rows.scrollRow);

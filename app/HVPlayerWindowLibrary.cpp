@@ -15,7 +15,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
 
 #include <cmath>
 

@@ -130,8 +130,9 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
     if (deps_.startThreads)
         startThread(timeThread_, &HVPlayerWindowController::timeThreadLoop);
     mDurationTime_ = 0;
+    loadAbandoned_ = false;
     player->cmdOpen(playPath, track, startPos);
-    for (int i = 0; i < 101 && !player->mLoaded(); ++i)
+    for (int i = 0; i < 101 && !player->mLoaded() && !loadAbandoned_; ++i)
         deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100));
     runOnMain([this] { displayAudioInfo(); });
     if (!isRestart_)
@@ -160,6 +161,7 @@ bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, s
     // The disc query runs on a mounter of its own, never on one that extracts.
     const std::optional<nlohmann::json> info = deps_.makeIsoMounter()->getIOSMetaInfomation(path);
     isoHashStr_ = info ? HVGlobalData::MD5(info->dump()) : std::string();
+    isoMetaDic_ = info && info->is_object() ? *info : nlohmann::json();
     if (!info || !info->is_object() || !info->contains("track"))
         return false;
     const std::uint64_t count = info->value("tracks", std::uint64_t{0});
@@ -321,20 +323,23 @@ bool HVPlayerWindowController::openAudioWithIndex(std::int64_t row)
 
 void HVPlayerWindowController::doubleClick(std::int64_t row)
 {
+    resetWaitCount();
     if (playLock() == 1) {
         platform::log("PLAY LOCKED #3");
         playLock() = 0;
         return;
     }
-    resetWaitCount();
+    playLock() = 1;
+    // Below the last row, or a row gone since the click.
     if (row < 0 || static_cast<std::size_t>(row) >= listCount()) {
         playLock() = 0;
         return;
     }
-    playLock() = 1;
     if (openAudioWithIndex(row)) {
         isStop_ = false;
         post(note::artplay);
+    } else {
+        isStop_ = true;
     }
 }
 

@@ -432,13 +432,11 @@ void HVPlayerWindowController::updatePlaybackTimeText()
         }
         if (dur != 0) {
             if (isPlaylistNeedAdd_ && !isRestart_) {
-                isPlaylistNeedAdd_ = false;  // the row is added by the playlist table
+                isPlaylistNeedAdd_ = false;
+                addPlaylistIfNeed();
             } else if (isPlaylistNeedUpdate_) {
                 isPlaylistNeedUpdate_ = false;
-                const auto list = g.curPlayList();
-                const std::int64_t row = playingIndex_;
-                if (list && row >= 0 && static_cast<std::size_t>(row) < list->size())
-                    refreshPlaylistTable();
+                updatePlaylistIfNeed();
             }
         }
         hvplayer::CrossFadeInput in;

@@ -1,16 +1,15 @@
 #include "app/HVPlayerWindowUi.h"
 
+#include "app/HVPlaylistTableView.h"
 #include "app/HVSearchField.h"
 
 #include <QComboBox>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
 
 namespace {
 
@@ -135,17 +134,7 @@ std::unique_ptr<HVPlayerWindowUi> buildPlayerWindowUi(QWidget*)
     ui->buttoniTuneTable = new QPushButton(panel);
     ui->buttoniTuneTable->setGeometry(114, 2, 70, 22);
     ui->buttoniTuneTable->setFlat(true);
-    ui->mPlaylist = new QTableWidget(panel);
-    ui->mPlaylist->setColumnCount(3);
-    ui->mPlaylist->horizontalHeader()->hide();
-    ui->mPlaylist->verticalHeader()->hide();
-    ui->mPlaylist->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->mPlaylist->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ui->mPlaylist->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->mPlaylist->setShowGrid(false);
-    ui->mPlaylist->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    ui->mPlaylist->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    ui->mPlaylist->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    ui->mPlaylist = new HVPlaylistTableView(panel);
     ui->searchPlaylist = new HVSearchField(panel);
     ui->genrePlaylist = new QComboBox(panel);
     ui->buttonShuffleMode = iconButton(panel, 12, 0, 24, 24);

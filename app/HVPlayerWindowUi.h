@@ -10,7 +10,7 @@ class QMainWindow;
 class QProgressBar;
 class QPushButton;
 class QSlider;
-class QTableWidget;
+class HVPlaylistTableView;
 class QComboBox;
 class HVSearchField;
 
@@ -39,7 +39,7 @@ struct HVPlayerWindowUi {
     QPushButton *buttoniTuneTable = nullptr, *buttonPlaylistTable = nullptr;
     HVSearchField* searchPlaylist = nullptr;
     QComboBox* genrePlaylist = nullptr;
-    QTableWidget* mPlaylist = nullptr;
+    HVPlaylistTableView* mPlaylist = nullptr;
     QWidget* progressView = nullptr;
     QProgressBar* progressBar = nullptr;
 };

@@ -50,6 +50,12 @@ public:
     virtual void searchTitleYoutubeActionMain() = 0;
     virtual void searchTitleGoogleActionMain() = 0;
     virtual void searchTitleAmazonActionMain() = 0;
+    // Shuffle and the four repeat modes of the Controls menu.
+    virtual void shufflePlayToggle() = 0;
+    virtual void setRepeatModeAll() = 0;
+    virtual void setRepeatModeOne() = 0;
+    virtual void setRepeatModeNone() = 0;
+    virtual void setRepeatModeAllNone() = 0;
 };
 
 // The album-art window (HVAlbumArtWindowController).

@@ -8,6 +8,10 @@
         <translation>Albumcover</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>Alle Genres</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>Zugriff erlauben</translation>
     </message>
@@ -112,8 +116,24 @@
         <translation>Standardformat</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>Löschen und in den Papierkorb</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>Aus der Wiedergabeliste löschen</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>Wiedergabeliste leeren, bevor ein ganzer Ordner oder eine Wiedergabeliste geöffnet wird</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>Metadaten aller ausgewählten Einträge bearbeiten?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>Alle bearbeiten</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -142,6 +162,10 @@
     <message>
         <source>Finished</source>
         <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>Keine Datei ausgewählt.</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -192,8 +216,16 @@
         <translation>Vorn Player ausblenden</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>iTunes-Wiedergabeliste importieren</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>Installieren Sie ein Mischpult-Programm wie pavucontrol.</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>Die Metadaten aller ausgewählten Einträge können ergänzt oder geändert werden. Auf langsamen Systemen dauert die Vorbereitung länger. Bitte einen Moment warten.</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -210,6 +242,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>Tag-Editor</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>Metadaten</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -240,6 +276,10 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>Audio-Editor öffnen</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>Ausgabe</translation>
     </message>
@@ -266,6 +306,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>Oversampling-Rate</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>Alle abspielen</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -360,6 +404,10 @@
         <translation>Suchen</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>Interpret suchen auf </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>Interpret im Shop suchen</translation>
     </message>
@@ -370,6 +418,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>Interpret im Web suchen</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>Titel suchen auf </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -384,8 +436,16 @@
         <translation>Titel im Web suchen</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>Im Web suchen</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>Wählen Sie zuerst Dateien in der Musikliste aus.</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -440,6 +500,14 @@
         <translation>Nach Album/Titelnummer sortieren</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>Nach Album/Titel sortieren</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>Nach Album/Titelnummer sortieren</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>Audio-Editor</translation>
     </message>
@@ -454,6 +522,18 @@
     <message>
         <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
         <translation>Die CD-Datei wird in einzelne Titel geteilt. Die Titeldateien werden im gewählten Ordner gespeichert.</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>In einzelne Titel teilen</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>In einzelne DFF-Titel teilen</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>In einzelne DSF-Titel teilen</translation>
     </message>
     <message>
         <source>System Default Device</source>
@@ -802,10 +882,6 @@ Bitte einen Moment warten..</translation>
     <message>
         <source>All play list items now will remove forever.</source>
         <translation>Alle Einträge der Wiedergabeliste werden endgültig entfernt.</translation>
-    </message>
-    <message>
-        <source>All Genre</source>
-        <translation>Alle Genres</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,10 @@
         <translation>Album Art</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>All Genre</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>Allow Permission</translation>
     </message>
@@ -112,8 +116,24 @@
         <translation>Default Format</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>Delete and Move to Trash</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>Delete from Playlist</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>Delete playlist before opening the entire folder or a playlist</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>Do you edit meta info all selected items?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>Edit All</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -142,6 +162,10 @@
     <message>
         <source>Finished</source>
         <translation>Finished</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>File Not Selected.</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -192,8 +216,16 @@
         <translation>Hide Vorn Player</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>Import iTunes Playlist</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>Install a mixer program such as pavucontrol.</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -210,6 +242,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>Meta Editor</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>Meta Information</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -240,6 +276,10 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>Open Sound Editor</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>Output</translation>
     </message>
@@ -266,6 +306,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>Oversamping Rate</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>Play All</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -360,6 +404,10 @@
         <translation>Search</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>Search Artist in </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>Search Artist in Store</translation>
     </message>
@@ -370,6 +418,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>Search Artist on the Web</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>Search Title in </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -384,8 +436,16 @@
         <translation>Search Title on the Web</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>Search Web</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>Second</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>Select a file(s) from the music list first.</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -440,6 +500,14 @@
         <translation>Sort by Album/Track</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>Sort Playlist by Album/Title</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>Sort Playlist by Album/Track</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>Sound Editor</translation>
     </message>
@@ -454,6 +522,18 @@
     <message>
         <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
         <translation>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>Split Each Tracks</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>Split Each Tracks to DFF</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>Split Each Tracks to DSF</translation>
     </message>
     <message>
         <source>System Default Device</source>
@@ -802,10 +882,6 @@ Please wait a moment..</translation>
     <message>
         <source>All play list items now will remove forever.</source>
         <translation>All play list items now will remove forever.</translation>
-    </message>
-    <message>
-        <source>All Genre</source>
-        <translation>All Genre</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,10 @@
         <translation>Portada</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>Todos los géneros</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>Permitir acceso</translation>
     </message>
@@ -112,8 +116,24 @@
         <translation>Formato predeterminado</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>Eliminar y mover a la papelera</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>Eliminar de la lista</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>Vaciar la lista antes de abrir una carpeta entera o una lista de reproducción</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>¿Editar los metadatos de todos los elementos seleccionados?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>Editar todo</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -142,6 +162,10 @@
     <message>
         <source>Finished</source>
         <translation>Terminado</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>No hay ningún archivo seleccionado.</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -192,8 +216,16 @@
         <translation>Ocultar Vorn Player</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>Importar lista de iTunes</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>Instale un mezclador como pavucontrol.</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>Se pueden añadir o modificar los metadatos de todos los elementos seleccionados. En sistemas lentos la preparación puede tardar más. Espere un momento.</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -210,6 +242,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>Editor de metadatos</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>Metadatos</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -240,6 +276,10 @@
         <translation>Aceptar</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>Abrir editor de audio</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>Salida</translation>
     </message>
@@ -266,6 +306,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>Frecuencia de sobremuestreo</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>Reproducir todo</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -360,6 +404,10 @@
         <translation>Buscar</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>Buscar artista en </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>Buscar artista en la tienda</translation>
     </message>
@@ -370,6 +418,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>Buscar artista en la web</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>Buscar título en </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -384,8 +436,16 @@
         <translation>Buscar título en la web</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>Buscar en la web</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>segundos</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>Seleccione primero archivos de la lista de música.</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -440,6 +500,14 @@
         <translation>Ordenar por álbum/pista</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>Ordenar por álbum/título</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>Ordenar por álbum/pista</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>Editor de audio</translation>
     </message>
@@ -454,6 +522,18 @@
     <message>
         <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
         <translation>Dividiendo el archivo del CD en pistas. Los archivos se guardarán en la carpeta elegida.</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>Dividir en pistas</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>Dividir en pistas DFF</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>Dividir en pistas DSF</translation>
     </message>
     <message>
         <source>System Default Device</source>
@@ -802,10 +882,6 @@ Espere un momento..</translation>
     <message>
         <source>All play list items now will remove forever.</source>
         <translation>Todos los elementos de la lista de reproducción se quitarán para siempre.</translation>
-    </message>
-    <message>
-        <source>All Genre</source>
-        <translation>Todos los géneros</translation>
     </message>
 </context>
 </TS>

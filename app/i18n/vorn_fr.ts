@@ -8,6 +8,10 @@
         <translation>Pochette</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>Tous les genres</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>Autoriser l'accès</translation>
     </message>
@@ -112,8 +116,24 @@
         <translation>Format par défaut</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>Supprimer et mettre à la corbeille</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>Supprimer de la liste de lecture</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>Vider la liste avant d'ouvrir un dossier entier ou une liste de lecture</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>Modifier les métadonnées de tous les éléments sélectionnés ?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>Tout modifier</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -142,6 +162,10 @@
     <message>
         <source>Finished</source>
         <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>Aucun fichier sélectionné.</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -192,8 +216,16 @@
         <translation>Masquer Vorn Player</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>Importer la liste iTunes</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>Installez un mélangeur tel que pavucontrol.</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>Les métadonnées de tous les éléments sélectionnés peuvent être ajoutées ou modifiées. Sur un système lent, la préparation peut être plus longue. Veuillez patienter.</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -210,6 +242,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>Éditeur de métadonnées</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>Métadonnées</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -240,6 +276,10 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>Ouvrir l’éditeur audio</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>Sortie</translation>
     </message>
@@ -266,6 +306,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>Fréquence de suréchantillonnage</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>Tout lire</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -360,6 +404,10 @@
         <translation>Rechercher</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>Rechercher l’artiste sur </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>Chercher l'artiste en boutique</translation>
     </message>
@@ -370,6 +418,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>Chercher l'artiste sur le Web</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>Rechercher le titre sur </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -384,8 +436,16 @@
         <translation>Chercher le titre sur le Web</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>Rechercher sur le Web</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>secondes</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>Sélectionnez d’abord un ou plusieurs fichiers dans la liste.</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -440,6 +500,14 @@
         <translation>Trier par album/piste</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>Trier par album/titre</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>Trier par album/piste</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>Éditeur audio</translation>
     </message>
@@ -454,6 +522,18 @@
     <message>
         <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
         <translation>Découpage du fichier CD en pistes. Les fichiers des pistes sont enregistrés dans le dossier choisi.</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>Découper en pistes</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>Découper en pistes DFF</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>Découper en pistes DSF</translation>
     </message>
     <message>
         <source>System Default Device</source>
@@ -802,10 +882,6 @@ Veuillez patienter..</translation>
     <message>
         <source>All play list items now will remove forever.</source>
         <translation>Tous les éléments de la liste de lecture seront supprimés définitivement.</translation>
-    </message>
-    <message>
-        <source>All Genre</source>
-        <translation>Tous les genres</translation>
     </message>
 </context>
 </TS>

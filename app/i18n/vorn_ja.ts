@@ -8,6 +8,10 @@
         <translation>アルバムアート</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>すべてのジャンル</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>許可する</translation>
     </message>
@@ -112,8 +116,24 @@
         <translation>デフォルトの形式</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>削除してゴミ箱に移動</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>プレイリストから削除</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>フォルダ全体やプレイリストを開く前にプレイリストを消去</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>選択したすべての項目のメタ情報を編集しますか?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>すべて編集</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -142,6 +162,10 @@
     <message>
         <source>Finished</source>
         <translation>完了</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>ファイルが選択されていません。</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -192,8 +216,16 @@
         <translation>Vorn Player を隠す</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>iTunes プレイリストを読み込む</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>pavucontrol などのミキサープログラムをインストールしてください。</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>選択したすべての項目のメタ情報が追加または変更されます。遅いシステムでは準備に時間がかかることがあります。しばらくお待ちください。</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -210,6 +242,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>メタエディタ</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>メタ情報</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -240,6 +276,10 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>サウンドエディタを開く</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>出力</translation>
     </message>
@@ -266,6 +306,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>オーバーサンプリングレート</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>すべて再生</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -360,6 +404,10 @@
         <translation>検索</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>アーティストを検索: </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>ストアでアーティストを検索</translation>
     </message>
@@ -370,6 +418,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>Web でアーティストを検索</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>タイトルを検索: </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -384,8 +436,16 @@
         <translation>Web でタイトルを検索</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>Web 検索</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>秒</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>先に音楽リストからファイルを選択してください。</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -440,6 +500,14 @@
         <translation>アルバム／トラックで並べ替え</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>アルバム/タイトル順に並べ替え</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>アルバム/トラック順に並べ替え</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>サウンドエディタ</translation>
     </message>
@@ -454,6 +522,18 @@
     <message>
         <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
         <translation>CDファイルをトラックごとに分割しています。トラックファイルは選択したフォルダに保存されます。</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>トラックごとに分割</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>トラックごとに DFF に分割</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>トラックごとに DSF に分割</translation>
     </message>
     <message>
         <source>System Default Device</source>
@@ -802,10 +882,6 @@ Please wait a moment..</source>
     <message>
         <source>All play list items now will remove forever.</source>
         <translation>プレイリストのすべての項目が完全に削除されます。</translation>
-    </message>
-    <message>
-        <source>All Genre</source>
-        <translation>すべてのジャンル</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,10 @@
         <translation>앨범 아트</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>모든 장르</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>권한 허용</translation>
     </message>
@@ -112,8 +116,24 @@
         <translation>기본 포맷</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>삭제 후 휴지통으로 이동</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>재생 목록에서 삭제</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>폴더 전체나 재생목록을 열기 전에 재생목록 지우기</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>선택한 모든 항목의 메타 정보를 편집하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>모두 편집</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -142,6 +162,10 @@
     <message>
         <source>Finished</source>
         <translation>완료</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>파일이 선택되지 않았습니다.</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -192,8 +216,16 @@
         <translation>Vorn Player 숨기기</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>iTunes 재생 목록 가져오기</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>pavucontrol 같은 믹서 프로그램을 설치하세요.</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>선택한 모든 항목의 메타 정보가 추가되거나 수정될 수 있습니다. 느린 시스템에서는 준비에 시간이 더 걸릴 수 있습니다. 잠시 기다려 주세요.</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -210,6 +242,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>메타 편집기</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>메타 정보</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -240,6 +276,10 @@
         <translation>확인</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>사운드 편집기 열기</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>출력</translation>
     </message>
@@ -266,6 +306,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>오버샘플링 레이트</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>모두 재생</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -360,6 +404,10 @@
         <translation>검색</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>아티스트 검색: </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>스토어에서 아티스트 검색</translation>
     </message>
@@ -370,6 +418,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>웹에서 아티스트 검색</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>제목 검색: </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -384,8 +436,16 @@
         <translation>웹에서 제목 검색</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>웹 검색</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>초</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>먼저 음악 목록에서 파일을 선택하세요.</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -440,6 +500,14 @@
         <translation>앨범/트랙으로 정렬</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>앨범/제목순 정렬</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>앨범/트랙순 정렬</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>사운드 편집기</translation>
     </message>
@@ -454,6 +522,18 @@
     <message>
         <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
         <translation>CD 파일을 트랙별로 나누는 중입니다. 트랙 파일은 선택한 폴더에 저장됩니다.</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>트랙별로 분할</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>트랙별로 DFF로 분할</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>트랙별로 DSF로 분할</translation>
     </message>
     <message>
         <source>System Default Device</source>
@@ -802,10 +882,6 @@ Please wait a moment..</source>
     <message>
         <source>All play list items now will remove forever.</source>
         <translation>재생 목록의 모든 항목이 영구히 삭제됩니다.</translation>
-    </message>
-    <message>
-        <source>All Genre</source>
-        <translation>모든 장르</translation>
     </message>
 </context>
 </TS>

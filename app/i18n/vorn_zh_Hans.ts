@@ -8,6 +8,10 @@
         <translation>专辑封面</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>所有流派</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>允许访问</translation>
     </message>
@@ -112,8 +116,24 @@
         <translation>默认格式</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>删除并移到废纸篓</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>从播放列表删除</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>打开整个文件夹或播放列表前清空播放列表</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>要编辑所有选中项目的元信息吗?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>全部编辑</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -142,6 +162,10 @@
     <message>
         <source>Finished</source>
         <translation>完成</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>未选择文件。</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -192,8 +216,16 @@
         <translation>隐藏 Vorn Player</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>导入 iTunes 播放列表</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>请安装 pavucontrol 等混音器程序。</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>这可能会添加或修改所有选中项目的元信息。在较慢的系统上准备可能需要更长时间。请稍候。</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -210,6 +242,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>元数据编辑器</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>元信息</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -240,6 +276,10 @@
         <translation>好</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>打开音频编辑器</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>输出</translation>
     </message>
@@ -266,6 +306,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>过采样率</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>全部播放</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -360,6 +404,10 @@
         <translation>搜索</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>搜索艺人: </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>在商店搜索艺人</translation>
     </message>
@@ -370,6 +418,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>在网上搜索艺人</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>搜索标题: </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -384,8 +436,16 @@
         <translation>在网上搜索标题</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>网络搜索</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>秒</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>请先从音乐列表中选择文件。</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -440,6 +500,14 @@
         <translation>按专辑/曲目排序</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>按专辑/标题排序</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>按专辑/音轨排序</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>音频编辑器</translation>
     </message>
@@ -454,6 +522,18 @@
     <message>
         <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
         <translation>正在将 CD 文件分割为各音轨。音轨文件将保存到所选文件夹。</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>按音轨分割</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>按音轨分割为 DFF</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>按音轨分割为 DSF</translation>
     </message>
     <message>
         <source>System Default Device</source>
@@ -802,10 +882,6 @@ Please wait a moment..</source>
     <message>
         <source>All play list items now will remove forever.</source>
         <translation>播放列表中的所有项目将被永久删除。</translation>
-    </message>
-    <message>
-        <source>All Genre</source>
-        <translation>所有流派</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,10 @@
         <translation>專輯封面</translation>
     </message>
     <message>
+        <source>All Genre</source>
+        <translation>所有類型</translation>
+    </message>
+    <message>
         <source>Allow Permission</source>
         <translation>允許存取</translation>
     </message>
@@ -112,8 +116,24 @@
         <translation>預設格式</translation>
     </message>
     <message>
+        <source>Delete and Move to Trash</source>
+        <translation>刪除並移到垃圾桶</translation>
+    </message>
+    <message>
+        <source>Delete from Playlist</source>
+        <translation>從播放列表刪除</translation>
+    </message>
+    <message>
         <source>Delete playlist before opening the entire folder or a playlist</source>
         <translation>開啟整個檔案夾或播放列表前清空播放列表</translation>
+    </message>
+    <message>
+        <source>Do you edit meta info all selected items?</source>
+        <translation>要編輯所有選取項目的中繼資訊嗎?</translation>
+    </message>
+    <message>
+        <source>Edit All</source>
+        <translation>全部編輯</translation>
     </message>
     <message>
         <source>Edit Tags of Selected Files</source>
@@ -142,6 +162,10 @@
     <message>
         <source>Finished</source>
         <translation>完成</translation>
+    </message>
+    <message>
+        <source>File Not Selected.</source>
+        <translation>未選擇檔案。</translation>
     </message>
     <message>
         <source>Forced Pregain when playing a DSD file.</source>
@@ -192,8 +216,16 @@
         <translation>隱藏 Vorn Player</translation>
     </message>
     <message>
+        <source>Import iTunes Playlist</source>
+        <translation>匯入 iTunes 播放列表</translation>
+    </message>
+    <message>
         <source>Install a mixer program such as pavucontrol.</source>
         <translation>請安裝 pavucontrol 等混音器程式。</translation>
+    </message>
+    <message>
+        <source>It may add or modify all the selected item&apos;s meta information. On slower systems it may take longer preparation. Please wait a minute.</source>
+        <translation>這可能會新增或修改所有選取項目的中繼資訊。在較慢的系統上準備可能需要更長時間。請稍候。</translation>
     </message>
     <message>
         <source>Japanese</source>
@@ -210,6 +242,10 @@
     <message>
         <source>Meta Editor</source>
         <translation>中繼資料編輯器</translation>
+    </message>
+    <message>
+        <source>Meta Information</source>
+        <translation>中繼資訊</translation>
     </message>
     <message>
         <source>More Information</source>
@@ -240,6 +276,10 @@
         <translation>好</translation>
     </message>
     <message>
+        <source>Open Sound Editor</source>
+        <translation>打開音訊編輯器</translation>
+    </message>
+    <message>
         <source>Output</source>
         <translation>輸出</translation>
     </message>
@@ -266,6 +306,10 @@
     <message>
         <source>Oversamping Rate</source>
         <translation>超取樣率</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>全部播放</translation>
     </message>
     <message>
         <source>Play List Once</source>
@@ -360,6 +404,10 @@
         <translation>搜尋</translation>
     </message>
     <message>
+        <source>Search Artist in </source>
+        <translation>搜尋演出者: </translation>
+    </message>
+    <message>
         <source>Search Artist in Store</source>
         <translation>在商店搜尋演出者</translation>
     </message>
@@ -370,6 +418,10 @@
     <message>
         <source>Search Artist on the Web</source>
         <translation>在網路上搜尋演出者</translation>
+    </message>
+    <message>
+        <source>Search Title in </source>
+        <translation>搜尋標題: </translation>
     </message>
     <message>
         <source>Search Title in Store</source>
@@ -384,8 +436,16 @@
         <translation>在網路上搜尋標題</translation>
     </message>
     <message>
+        <source>Search Web</source>
+        <translation>網路搜尋</translation>
+    </message>
+    <message>
         <source>Second</source>
         <translation>秒</translation>
+    </message>
+    <message>
+        <source>Select a file(s) from the music list first.</source>
+        <translation>請先從音樂列表中選擇檔案。</translation>
     </message>
     <message>
         <source>Select Output Directory for Converted Music Files.</source>
@@ -440,6 +500,14 @@
         <translation>依專輯/曲目排序</translation>
     </message>
     <message>
+        <source>Sort Playlist by Album/Title</source>
+        <translation>依專輯/標題排序</translation>
+    </message>
+    <message>
+        <source>Sort Playlist by Album/Track</source>
+        <translation>依專輯/音軌排序</translation>
+    </message>
+    <message>
         <source>Sound Editor</source>
         <translation>音訊編輯器</translation>
     </message>
@@ -454,6 +522,18 @@
     <message>
         <source>Splitting single CD file to each tracks. Track files will be saved same folder as the CUE file</source>
         <translation>正在將 CD 檔案分割為各音軌。音軌檔案將儲存到所選資料夾。</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks</source>
+        <translation>按音軌分割</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DFF</source>
+        <translation>按音軌分割為 DFF</translation>
+    </message>
+    <message>
+        <source>Split Each Tracks to DSF</source>
+        <translation>按音軌分割為 DSF</translation>
     </message>
     <message>
         <source>System Default Device</source>
@@ -802,10 +882,6 @@ Please wait a moment..</source>
     <message>
         <source>All play list items now will remove forever.</source>
         <translation>播放清單中的所有項目將被永久刪除。</translation>
-    </message>
-    <message>
-        <source>All Genre</source>
-        <translation>所有類型</translation>
     </message>
 </context>
 </TS>

@@ -77,6 +77,11 @@ public:
     void searchTitleYoutubeActionMain() override { record("searchTitleYoutube"); }
     void searchTitleGoogleActionMain() override { record("searchTitleGoogle"); }
     void searchTitleAmazonActionMain() override { record("searchTitleAmazon"); }
+    void shufflePlayToggle() override { record("shufflePlayToggle"); }
+    void setRepeatModeAll() override { record("setRepeatModeAll"); }
+    void setRepeatModeOne() override { record("setRepeatModeOne"); }
+    void setRepeatModeNone() override { record("setRepeatModeNone"); }
+    void setRepeatModeAllNone() override { record("setRepeatModeAllNone"); }
 
     std::int64_t playing = -1;
     std::int64_t selected = -1;

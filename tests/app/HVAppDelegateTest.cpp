@@ -264,6 +264,25 @@ TEST_F(DelegateTest, RepeatShuffleAndMuteChecks)
     EXPECT_TRUE(m.menuMute->isChecked());
 }
 
+TEST_F(DelegateTest, ShuffleAndRepeatItemsGoToThePlayerWindow)
+{
+    launch();
+    HVMainMenu& m = delegate->mainMenu();
+    const std::pair<QAction*, const char*> items[] = {
+        {m.menuShuffle, "player:shufflePlayToggle"}, {m.menuRepeatAll, "player:setRepeatModeAll"},
+        {m.menuRepeatOne, "player:setRepeatModeOne"}, {m.menuRepeatNone, "player:setRepeatModeNone"},
+        {m.menuRepeatAllNone, "player:setRepeatModeAllNone"}};
+    HVGlobalData::theGlobalData().setRepeatMode(1);
+    for (const auto& [action, call] : items) {
+        calls.clear();
+        action->trigger();
+        EXPECT_EQ(calls, CallLog{call});
+        // The checks show the state read back, not the toggled item.
+        EXPECT_TRUE(m.menuRepeatOne->isChecked()) << call;
+        EXPECT_EQ(m.menuRepeatAll->isChecked(), false) << call;
+    }
+}
+
 TEST_F(DelegateTest, SearchItemFollowsTheShownList)
 {
     launch();

@@ -108,6 +108,7 @@ for stem, glyph in (("Converter", encode), ("Editor", pencil), ("Album", picture
 images["Cueimage"] = svg(badge("CUE", "#2c6e8e", "#e4f1f7"))
 images["Dsdimage"] = svg(badge("DSD", "#7a4a14", "#f7ecdd"))
 images["Isoimage"] = svg(badge("ISO", "#5a3a80", "#eee6f7"))
+images["Mqslogo"] = svg(badge("24", "#1e6b3a", "#e2f4e8"))
 images["Isosacd"] = svg(badge("SACD", "#5a3a80", "#eee6f7"))
 images["IsosacdDark"] = svg(badge("SACD", "#d8c4f2", "#3a2a50"))
 images["Eqknob"] = svg(knob("#7a7a7a", "#fafafa"))

@@ -1,0 +1,346 @@
+// The playlist table's data source and delegate: rows and cells, selection, row moves and
+// drops, the genre list, the playing file's row, scrolling and the table's messages.
+#include "app/HVPlayerWindowController.h"
+
+#include "app/HVPlaylistActions.h"
+#include "app/HVPlaylistCellView.h"
+#include "app/HVPlaylistRows.h"
+#include "app/HVPlayerWindowUi.h"
+#include "core/HVCueParser.h"
+#include "core/PlaylistEntry.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationNames.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/NamedImage.h"
+
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPushButton>
+
+namespace note = platform::notification;
+using platform::ui::localized;
+
+namespace {
+
+void setOpacity(QWidget* w, double opacity)
+{
+    if (!w->graphicsEffect()) {
+        auto* effect = new QGraphicsOpacityEffect(w);
+        effect->setOpacity(opacity);
+        w->setGraphicsEffect(effect);
+    }
+}
+
+void showImage(QLabel* label, const QString& name)
+{
+    if (name.isEmpty()) {
+        label->clear();
+        platform::ui::rememberImageName(label, QString());
+    } else {
+        label->setPixmap(platform::ui::namedPixmap(name, label->size()));
+        platform::ui::rememberImageName(label, name);
+    }
+}
+
+void setBackground(QWidget* cell, const QColor& colour)
+{
+    QPalette p = cell->palette();
+    p.setColor(QPalette::Window, colour);
+    cell->setPalette(p);
+}
+
+} // namespace
+
+void HVPlayerWindowController::showOwnPlaylist()
+{
+    auto& g = HVGlobalData::theGlobalData();
+    if (g.curPlayList() == g.playList() && g.isMyPlaylist())
+        return;
+    doReturnPlaylistTable();
+    applyImages();
+}
+
+int HVPlayerWindowController::playlistRowCount() const
+{
+    return static_cast<int>(std::min<std::size_t>(listCount(), static_cast<std::size_t>(INT32_MAX)));
+}
+
+void HVPlayerWindowController::playlistFillCell(HVPlaylistCellView& cell, int row)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    const auto list = g.curPlayList();
+    const auto entry = list && row >= 0 ? list->at(static_cast<std::size_t>(row)) : std::nullopt;
+    const nlohmann::json e = entry ? *entry : nlohmann::json::object();
+    const bool dark = g.isDarkMode();
+
+    const hvplaylist::RowTexts texts = hvplaylist::rowTexts(e, g.playlistSort());
+    cell.labelArtist()->setText(texts.artist);
+    cell.labelArtist()->setToolTip(texts.artistTip);
+    cell.labelTitle()->setText(texts.title);
+    cell.labelTitle()->setToolTip(texts.titleTip);
+    cell.labelTime()->setText(hvplaylist::timeText(e));
+    setOpacity(cell.imageFormat(), 0.7);
+    showImage(cell.imageFormat(), hvplaylist::badgeImage(e));
+    setOpacity(cell.imagePlay(), 0.8);
+    const bool playing = row == playingIndex_;
+    showImage(cell.imagePlay(), playing && !isStop_ && !isSearching()
+                                    ? QString::fromLatin1(dark ? "PlayimageDark" : "Playimage")
+                                    : QString());
+    platform::ui::setImage(cell.buttonFormat(), QString::fromLatin1(dark ? "DiscmenuiconDark" : "Discmenuicon"));
+
+    const bool selected = selectedPlaylist_ && selectedPlaylist_->count(static_cast<std::size_t>(row));
+    // The restored playing row is marked once after load, before anything plays.
+    bool playingShown = !isStop_;
+    if (playing && !selected && isStop_ && isFirst_) {
+        playingShown = true;
+        isFirst_ = false;
+    }
+    const auto situation = hvplaylist::rowColour(row, selected, playingIndex_, playingShown);
+    setBackground(&cell, hvplaylist::rowColor(situation, dark, g.isMyPlaylist()));
+}
+
+void HVPlayerWindowController::playlistSelectionChanged(const std::set<std::size_t>& rows)
+{
+    // A right click on a row of a larger selection keeps that selection for the menu.
+    if (isRightButton_ && rows.size() > 1) {
+        isRightButton_ = false;
+        return;
+    }
+    isRightButton_ = false;
+    const std::size_t count = listCount();
+    const int current = ui_->mPlaylist->currentIndex().row();
+    const std::int64_t row = current >= 0 && rows.count(static_cast<std::size_t>(current))
+                                 ? current
+                                 : (rows.empty() ? -1 : static_cast<std::int64_t>(*rows.rbegin()));
+    if (row >= 0 && static_cast<std::size_t>(row) < count) {
+        seletedIndex_ = row;
+        post(note::menuupdate2);
+    }
+    selectedPlaylist_ = rows;
+    auto& g = HVGlobalData::theGlobalData();
+    const bool dark = g.isDarkMode(), mine = g.isMyPlaylist();
+    ui_->mPlaylist->forEachCell([&](int r, HVPlaylistCellView& cell) {
+        const auto situation = hvplaylist::rowColour(r, rows.count(static_cast<std::size_t>(r)) > 0, playingIndex_, !isStop_);
+        setBackground(&cell, hvplaylist::rowColor(situation, dark, mine));
+    });
+}
+
+void HVPlayerWindowController::playlistMoveRows(const std::set<std::size_t>& rows, int dropRow)
+{
+    const auto list = HVGlobalData::theGlobalData().curPlayList();
+    if (!list)
+        return;
+    HVIndexSet moved;
+    const std::int64_t playing = list->modify(
+        [&](nlohmann::json& a) { return hvplaylist::moveRows(a, rows, dropRow, playingIndex_, &moved); });
+    playingIndex_ = playing;
+    if (!moved.empty()) {
+        selectedPlaylist_ = moved;
+        seletedIndex_ = static_cast<std::int64_t>(*moved.rbegin());
+    }
+    refreshPlaylistTable();
+    refreshGenreList();
+}
+
+void HVPlayerWindowController::playlistDropFiles(const QStringList& paths)
+{
+    showOwnPlaylist();
+    addPlayistFromArray(paths);
+}
+
+HVPlaylistMenuContext HVPlayerWindowController::playlistMenuContext(int row)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    HVPlaylistMenuContext c;
+    c.filepath = rowPath(row).value_or(std::string());
+    c.isMyPlaylist = g.isMyPlaylist();
+    c.isSpliteRunning = g.isSpliteRunning();
+    c.osVersion = g.osVersion();
+    c.soundEditor = g.soundEditor();
+    c.videoHost = hvplaylist::searchHost(hvplaylist::SearchSite::Video);
+    c.webHost = hvplaylist::searchHost(hvplaylist::SearchSite::Web);
+    c.storeHost = hvplaylist::searchHost(hvplaylist::SearchSite::Store);
+    c.parseCue = [](const std::string& path) { return HVCueParser().doParse(path); };
+    if (deps_.makeIsoMounter)
+        c.discInfo = [this](const std::string& path) -> std::optional<nlohmann::json> {
+            const auto mounter = deps_.makeIsoMounter();
+            return mounter ? mounter->getIOSMetaInfomation(path) : std::nullopt;
+        };
+    c.askGrant = [](const std::string& path) { hvplaylist::askGrantIfUnreadable(QString::fromStdString(path)); };
+    return c;
+}
+
+void HVPlayerWindowController::refreshPlaylistTable()
+{
+    std::lock_guard lock(windowLock_);
+    ui_->mPlaylist->reloadData(selectedPlaylist_.value_or(HVIndexSet{}));
+}
+
+void HVPlayerWindowController::refreshGenreList()
+{
+    const auto list = HVGlobalData::theGlobalData().curPlayList();
+    genreArray_.clear();
+    std::set<std::string> seen;
+    if (list)
+        list->read([&](const nlohmann::json& rows) {
+            for (const auto& r : rows) {
+                const auto g = r.is_object() ? r.find(PlaylistEntry::genre) : r.end();
+                if (r.is_object() && g != r.end() && g->is_string() && !g->get_ref<const std::string&>().empty() &&
+                    seen.insert(g->get<std::string>()).second)
+                    genreArray_.push_back(g->get<std::string>());
+            }
+        });
+    QComboBox* box = ui_->genrePlaylist;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItem(localized("All Genre"));
+    for (const std::string& genre : genreArray_)
+        box->addItem(QString::fromStdString(genre));
+}
+
+void HVPlayerWindowController::scrollRowToVisiblePlaylist(std::int64_t row)
+{
+    postToMain([this, row] { doScrollRowToVisiblePlaylist(row); });
+}
+
+void HVPlayerWindowController::doScrollRowToVisiblePlaylist(std::int64_t row)
+{
+    if (HVGlobalData::theGlobalData().isMetaWindowFocused())
+        return;
+    std::lock_guard lock(windowLock_);
+    if (row >= 0 && row < ui_->mPlaylist->rowCount())
+        ui_->mPlaylist->scrollToRow(static_cast<int>(row));
+}
+
+nlohmann::json HVPlayerWindowController::playingFileEntry(bool replacing, std::size_t idNumber) const
+{
+    nlohmann::json e = nlohmann::json::object();
+    auto put = [&e](const char* key, const std::optional<std::string>& v) {
+        if (v)
+            e[key] = *v;
+    };
+    const auto p = mAudioPlayer();
+    if (p && p->isCue()) {
+        e[PlaylistEntry::filepath] = p->cueFilePath();
+        e[PlaylistEntry::time] = replacing ? 0.0 : static_cast<double>(static_cast<float>(p->getDecoderDuration()));
+        e[PlaylistEntry::type] = "CUE";
+        put(PlaylistEntry::artist, p->cueAlbumArtist());
+        put(PlaylistEntry::title, p->cueAlbum());
+    } else if (isISODSD_) {
+        e[PlaylistEntry::filepath] = isoFilePath_;
+        e[PlaylistEntry::time] = 0.0;
+        e[PlaylistEntry::type] = "ISO";
+        auto disc = [this](const char* key) -> std::optional<std::string> {
+            const auto it = isoMetaDic_.is_object() ? isoMetaDic_.find(key) : isoMetaDic_.end();
+            if (isoMetaDic_.is_object() && it != isoMetaDic_.end() && it->is_string())
+                return it->get<std::string>();
+            return std::nullopt;
+        };
+        put(PlaylistEntry::artist, disc("artist"));
+        put(PlaylistEntry::title, disc("album"));
+    } else {
+        const std::string path = p ? p->mPlayingFilePath() : std::string();
+        e[PlaylistEntry::filepath] = path;
+        e[PlaylistEntry::time] = static_cast<double>(static_cast<float>(p ? p->mDurationTime() : 0.0));
+        e[PlaylistEntry::type] = hvplayer::upperExtension(path);
+        auto meta = [this](const char* key) {
+            const auto it = mMetaData_.is_object() ? mMetaData_.find(key) : mMetaData_.end();
+            return mMetaData_.is_object() && it != mMetaData_.end() && !it->is_null() ? *it : nlohmann::json();
+        };
+        auto copy = [&e](const char* key, nlohmann::json v) {
+            if (!v.is_null())
+                e[key] = std::move(v);
+        };
+        copy(PlaylistEntry::format, meta("sample_bit"));
+        copy(PlaylistEntry::rate, meta("sample_rate"));
+        e[PlaylistEntry::artist] = ui_->mArtistLabel->text().toStdString();
+        e[PlaylistEntry::title] = ui_->mTitleLabel->text().toStdString();
+        copy(PlaylistEntry::album, meta("album"));
+        copy(PlaylistEntry::track, meta("track"));
+    }
+    const std::string path = e[PlaylistEntry::filepath].get<std::string>();
+    e[PlaylistEntry::id] = HVGlobalData::MD5(std::to_string(idNumber) + "+" + path);
+    const bool cue = p && p->isCue();
+    if (!(replacing && isISODSD_ && !cue))
+        e[PlaylistEntry::genre] = replacing && cue ? std::string() : metaGenre_;
+    return e;
+}
+
+void HVPlayerWindowController::addPlaylistIfNeed()
+{
+    if (!mAudioPlayer() && !isISODSD_)
+        return;
+    // The row goes into the own list: its count makes the id.
+    addFilePlaylist(playingFileEntry(false, HVGlobalData::theGlobalData().playList()->size() + 1));
+}
+
+void HVPlayerWindowController::addFilePlaylist(std::optional<nlohmann::json> entry)
+{
+    showOwnPlaylist();
+    const auto list = HVGlobalData::theGlobalData().playList();
+    if (entry) {
+        list->append(std::move(*entry));
+        const auto last = static_cast<std::int64_t>(list->size()) - 1;
+        playingIndex_ = seletedIndex_ = last;
+        selectedPlaylist_ = HVIndexSet{static_cast<std::size_t>(last)};
+        post(note::menuupdate2);
+    }
+    refreshPlaylistTable();
+    refreshGenreList();
+    doScrollRowToVisiblePlaylist(static_cast<std::int64_t>(list->size()) - 1);
+}
+
+void HVPlayerWindowController::updatePlaylistIfNeed()
+{
+    const auto list = HVGlobalData::theGlobalData().curPlayList();
+    const std::int64_t row = playingIndex_;
+    if (!list || row < 0 || (!mAudioPlayer() && !isISODSD_))
+        return;
+    const auto r = static_cast<std::size_t>(row);
+    // Checked and replaced in one hold of the list, so a metadata pass cannot move the row between.
+    const bool replaced = list->modify([&](nlohmann::json& rows) {
+        if (r >= rows.size() || !rows[r].is_object())
+            return false;
+        const auto time = rows[r].find(PlaylistEntry::time);
+        const double t = time != rows[r].end() && time->is_number() ? time->get<double>() : 0.0;
+        if (static_cast<long long>(t) != 0)
+            return false;
+        rows[r] = playingFileEntry(true, rows.size());
+        return true;
+    });
+    if (!replaced)
+        return;
+    refreshPlaylistTable();
+    refreshGenreList();
+}
+
+void HVPlayerWindowController::selectPlaylistNotificationHandler()
+{
+    std::lock_guard lock(windowLock_);
+    const std::int64_t row = HVGlobalData::theGlobalData().metaIndex();
+    seletedIndex_ = row;
+    selectedPlaylist_ = row >= 0 ? HVIndexSet{static_cast<std::size_t>(row)} : HVIndexSet{};
+    if (row >= 0 && row < ui_->mPlaylist->rowCount()) {
+        ui_->mPlaylist->scrollToRow(static_cast<int>(row));
+        refreshPlaylistTable();
+    }
+}
+
+void HVPlayerWindowController::invaildFileMessageCUE()
+{
+    ui_->mTitleLabel->clear();
+    ui_->mArtistLabel->clear();
+    ui_->labelType->setText(QStringLiteral("Error invalid CUE file."));
+    platform::ui::setImage(ui_->mArtWork, QStringLiteral("Defaultart"));
+    HVGlobalData::theGlobalData().setAlbumArt(nullptr);
+}
+
+void HVPlayerWindowController::observePlaylistNotifications()
+{
+    using N = const platform::Notification&;
+    observe(note::selectplaylist, [this](N) { runOnMain([this] { selectPlaylistNotificationHandler(); }); });
+    observe(note::scrollCurrentplaying, [this](N) { scrollRowToVisiblePlaylist(playingIndex_); });
+    observe(note::openmetaeditor, [this](N) { runOnMain([this] { metaPlayingPlaylist(); }); });
+}
