@@ -226,7 +226,7 @@ void HVPlayerWindowController::windowDidLoad()
     });
     observe(note::filenotfound, [this](N) { fileNotFound(); });
     observe(note::mute, [this](N) { setMute(); });
-    observe(note::play, [this](N) { pauseAudio(); });
+    observe(note::play, [this](N) { playNotification(); });
     observe(note::restartplay, [this](N) {
         auto& gd = HVGlobalData::theGlobalData();
         auto p = mAudioPlayer();
@@ -542,10 +542,9 @@ void HVPlayerWindowController::changeDarkModeUI()
         setPauseButton();
 }
 
+// A progress view keeps the size of the content it covers by itself.
 QSize HVPlayerWindowController::windowWillResize(QSize proposed) const
 {
-    if (isIOSMounting_)
-        ui_->progressView->setGeometry(0, 0, proposed.width(), proposed.height());
     return QSize(425, std::clamp(proposed.height(), 380, 1200));
 }
 

@@ -32,6 +32,7 @@ class QTableWidget;
 class QComboBox;
 class QFrame;
 class QWidget;
+class HVProgressView;
 class HVSearchField;
 struct HVPlayerWindowUi;
 
@@ -106,6 +107,20 @@ public:
     void doubleClick(std::int64_t row);
     void addPlaylistFile(const std::string& path);
 
+    // --- progress views (SACD image mount, library import) ---
+    void showISOProgressView();
+    void showProgressView();
+    void hideProgressView();
+    void clickISOCancelButton();
+    void clickCancelButton();
+    void doUpdateProgressBar();
+    void updateProgressBar();
+    void disableAllControlls();
+    void enableAllControlls();
+    HVProgressView* progressView() const;
+    bool isiTunesImporting() const { return isiTunesImporting_.load(); }
+    void setIsiTunesImporting(bool v) { isiTunesImporting_.store(v); }
+
     // --- now playing ---
     void displayAudioInfo();
     void copyToClipboardTrackInfo();
@@ -114,7 +129,11 @@ public:
     void setErrorMessage(const std::optional<QString>& message);
 
     // --- transport ---
-    void pauseAudio();
+    // Play or pause: the button, and "play-notification" (which leaves the tag editor alone).
+    void pauseAudio() { playOrPause(true); }
+    void playNotification() { playOrPause(false); }
+    // The tag editor shows the playing entry.
+    void metaPlayingPlaylist();
     void stopMusicFile();
     void playAudioFunction();
     void nextAudioFunction();
@@ -213,9 +232,12 @@ private:
     void waitCountLoop();
     void levelMeterLoop();
     bool sacdBranch(const std::string& path, long track, std::string& playPath);
-    void doMountISO(std::unique_ptr<HVIsoMounter> mounter, std::string iso, std::uint64_t index,
+    void doMountISO(std::shared_ptr<HVIsoMounter> mounter, std::string iso, std::uint64_t index,
                     std::uint64_t trackCount);
+    void showCoveringView(bool isoMount);
+    std::vector<QWidget*> allControlls() const;
     void showOpenFailure(bool clearFileName, bool setAlbumArt);
+    void playOrPause(bool followInTagEditor);
     void playAudioWithIndexLocked();
     void playPrevAudioWithIndexLocked();
     bool stepOverFailedRows(bool forward);
@@ -237,6 +259,7 @@ private:
 
     mutable std::mutex playerMutex_;
     std::shared_ptr<HVAudioPlayer> mAudioPlayer_, mPrevAudioPlayer_;  // guarded by playerMutex_
+    std::shared_ptr<HVIsoMounter> isoExtractor_;  // the running extraction; guarded by playerMutex_
     std::recursive_mutex windowLock_;  // playAudioWithIndex, the table scroll and reload
 
     std::atomic<std::uint32_t> assertionID_{0};
@@ -249,7 +272,8 @@ private:
     std::vector<std::int64_t> playedIndexArray_;  // guarded by historyMutex_
     std::atomic<bool> isDoCrossFade_{false}, isExitThread_{false}, isStop_{true}, isPause_{true},
         isRestart_{false}, isFileNotFound_{false}, isISODSD_{false}, isIOSMounting_{false},
-        isISOCancel_{false};
+        isISOCancel_{false}, isiTunesImporting_{false};
+    std::atomic<double> maxProgress_{1}, curProgress_{0};
     std::atomic<int> monitorCount_{0}, waitCount_{-1};
     std::atomic<std::int64_t> notFoundCount_{0}, currentAudioDevice_{0};
     std::atomic<std::uint64_t> isoTrackCount_{0}, isoCurIndex_{0};
