@@ -381,6 +381,36 @@ TEST_F(PlayerWindowTest, NextRowByRepeatModeAndPrevWithHistory)
     g.setIsShuffle(0);
 }
 
+// Play from the stopped state: with the tag editor loaded, the button has it follow the new
+// entry; "play-notification" does not.
+TEST_F(PlayerWindowTest, PlayButtonHasTheLoadedTagEditorFollowTheNewEntry)
+{
+    make();
+    addRows({wav("a.wav"), wav("b.wav")});
+    auto& g = HVGlobalData::theGlobalData();
+    int popups = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto id = center.addObserver(note::popupmetaeditor, [&](const platform::Notification&) { ++popups; });
+    g.setIsMetaWindowLoaded(true);
+    g.setMetaIndex(-1);
+    c->setSeletedIndex(1);
+    c->pauseAudio();
+    mainQueue->pump();
+    EXPECT_FALSE(c->isStop());
+    EXPECT_EQ(c->playingIndex(), 1);
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(g.metaIndex(), 1);
+
+    c->stopMusicFile();
+    playLock() = 0;
+    center.post(note::play);
+    mainQueue->pump();
+    EXPECT_FALSE(c->isStop());
+    EXPECT_EQ(popups, 1);
+    g.setIsMetaWindowLoaded(false);
+    center.removeObserver(id);
+}
+
 TEST_F(PlayerWindowTest, ABRepeatAndSeekClamps)
 {
     make();
@@ -586,6 +616,10 @@ TEST_F(PlayerWindowTest, SacdMountShowsItsProgressAndPlaysTheTrackWhenDone)
     iso->percent = 45;
     EXPECT_TRUE(waitFor([&] { return std::abs(view->progressFraction() - 0.45) < 1e-9; }));
     EXPECT_FALSE(c->mAudioPlayer());
+    c->showWindow();
+    vorn::test::processEvents();
+    EXPECT_TRUE(c->window()->grab().save(QStringLiteral(VORN_SCREENSHOT_DIR "/player_window_mounting.png")));
+    c->window()->hide();
 
     iso->finish();
     ASSERT_TRUE(waitFor([&] { return !c->isIOSMounting(); }));
