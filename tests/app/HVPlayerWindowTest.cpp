@@ -63,10 +63,16 @@ private:
 };
 const auto* const kHome = ::testing::AddGlobalTestEnvironment(new HomeEnvironment);
 
-// Cuts every engine pause to a twentieth.
+// Cuts every pause to a twentieth (the window's loops) or to a quarter (the players and the
+// play road: the road's load wait must keep its proportion to the player's own waits, and the
+// player's wait for the decoder must outlast a busy machine's main thread).
 class FastSleeper : public platform::Sleeper {
 public:
-    void sleepFor(platform::Duration d) override { std::this_thread::sleep_for(d / 20); }
+    explicit FastSleeper(int divisor = 20) : divisor_(divisor) {}
+    void sleepFor(platform::Duration d) override { std::this_thread::sleep_for(d / divisor_); }
+
+private:
+    int divisor_;
 };
 
 class FakeMounter : public HVIsoMounter {
@@ -178,12 +184,12 @@ protected:
     {
         HVPlayerWindowDeps deps;
         deps.makePlayer = [this] {
-            auto p = HVAudioPlayer::create(std::make_shared<FastSleeper>());
+            auto p = HVAudioPlayer::create(std::make_shared<FastSleeper>(4));
             std::lock_guard lock(playersMutex);
             players.push_back(p);
             return p;
         };
-        deps.roadSleeper = std::make_shared<FastSleeper>();
+        deps.roadSleeper = std::make_shared<FastSleeper>(4);
         deps.sleeper = std::move(threadSleeper);
         deps.startThreads = false;
         deps.randomSeed = 7;
@@ -409,6 +415,42 @@ TEST_F(PlayerWindowTest, PlayButtonHasTheLoadedTagEditorFollowTheNewEntry)
     EXPECT_EQ(popups, 1);
     g.setIsMetaWindowLoaded(false);
     center.removeObserver(id);
+}
+
+// The time thread at the end of the last row (state 8), by repeat mode: 0 plays the first row,
+// 1 the same row again, 2 leaves the stop to the player, 3 ends the list.
+TEST_F(PlayerWindowTest, EndOfTheLastRowByRepeatMode)
+{
+    struct Case {
+        int mode;
+        std::int64_t row;  // the row playing afterwards; -1: stopped
+        bool newPlayer;
+    };
+    for (const Case& k : {Case{0, 0, true}, Case{1, 1, true}, Case{2, -1, false}, Case{3, -1, false}}) {
+        SCOPED_TRACE(k.mode);
+        make();
+        playLock() = 0;
+        HVGlobalData::theGlobalData().playList()->clear();
+        const std::string a = wav("a.wav", 1), b = wav("b.wav", 1);
+        addRows({a, b});
+        HVGlobalData::theGlobalData().setRepeatMode(k.mode);
+        c->doubleClick(1);
+        const auto first = c->mAudioPlayer();
+        ASSERT_TRUE(waitFor([&] { return state() == 8; }));
+        c->timeThreadPass();
+        ASSERT_TRUE(waitFor([&] { return k.row >= 0 || c->isStop(); }));
+        mainQueue->pump();
+        EXPECT_EQ(c->mAudioPlayer() != first, k.newPlayer);
+        if (k.row >= 0) {
+            EXPECT_EQ(c->playingIndex(), k.row);
+            EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), k.row == 0 ? a : b);
+            EXPECT_FALSE(c->isStop());
+        } else {
+            EXPECT_TRUE(c->isStop());
+        }
+        EXPECT_EQ(logged("updatePlaybackTime:End of Play list, Stop Playing"), k.mode == 3);
+    }
+    HVGlobalData::theGlobalData().setRepeatMode(0);
 }
 
 TEST_F(PlayerWindowTest, ABRepeatAndSeekClamps)
