@@ -63,7 +63,15 @@ private:
 
 std::shared_ptr<HVPlayerWindowController> HVPlayerWindowController::create(HVPlayerWindowDeps deps)
 {
-    std::shared_ptr<HVPlayerWindowController> c(new HVPlayerWindowController(std::move(deps)));
+    // The last holder may be a notification from another thread: the window and its widgets are
+    // always destroyed on the main thread.
+    std::shared_ptr<HVPlayerWindowController> c(new HVPlayerWindowController(std::move(deps)),
+                                                [](HVPlayerWindowController* p) {
+                                                    if (platform::mainQueue().isMainThread())
+                                                        delete p;
+                                                    else
+                                                        platform::mainQueue().post([p] { delete p; });
+                                                });
     c->windowDidLoad();
     return c;
 }

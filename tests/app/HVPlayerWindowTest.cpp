@@ -709,6 +709,24 @@ TEST_F(PlayerWindowTest, SacdMountCancelStopsTheExtractionAndPlayback)
     EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), c->isoTrackFolder() + "/01.dff");
 }
 
+// The library import's covering view: Cancel only clears the import flag; hiding the view
+// switches the controls on again.
+TEST_F(PlayerWindowTest, LibraryImportViewCancelClearsTheImportFlag)
+{
+    make();
+    c->setIsiTunesImporting(true);
+    c->showProgressView();
+    ASSERT_NE(c->progressView(), nullptr);
+    EXPECT_EQ(c->progressView()->kind(), HVProgressView::Kind::LibraryImport);
+    EXPECT_FALSE(c->ui().mPlaylist->isEnabled());
+    c->progressView()->cancelButton()->click();
+    EXPECT_FALSE(c->isiTunesImporting());
+    EXPECT_NE(c->progressView(), nullptr);
+    c->hideProgressView();
+    EXPECT_EQ(c->progressView(), nullptr);
+    EXPECT_TRUE(c->ui().mPlaylist->isEnabled());
+}
+
 TEST_F(PlayerWindowTest, CrossFadeTailStopsThePreviousPlayerAfterCPlusOneSecond)
 {
     auto time = std::make_shared<platform::ManualTime>();
