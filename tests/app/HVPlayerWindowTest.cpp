@@ -516,7 +516,12 @@ TEST_F(PlayerWindowTest, PowerAssertionLifeCycleAndWatchdog)
 
     vorn::test::ScopedEnv realTime{"VORN_AUDIO_CLOCK", "real"};  // so the entry is still playing when paused
     ASSERT_TRUE(c->openAudioFormAppRequest(wav("long.wav", 30)));
-    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    // State 3 comes with the start command still pending; a pause given before the queue runs
+    // would take that command's place.
+    ASSERT_TRUE(waitFor([&] {
+        double t = 0;
+        return state() == 3 && c->mAudioPlayer()->getCurrentTime(t) == platform::kAudioOk && t > 0;
+    }));
     c->monitorPass();
     ASSERT_EQ(assertions.size(), 1u);
     EXPECT_FALSE(assertions.begin()->second);  // the new kind applies to the new assertion
