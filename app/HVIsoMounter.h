@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,8 +19,11 @@ public:
     // Starts extracting every track into the folder; false when it could not start.
     virtual bool extractDSDFromISO(const std::string& isoPath, const std::string& outFolder) = 0;
     virtual bool isRunning() const = 0;
+    // Share of the whole extraction done, 0 to 100.
+    virtual std::uint64_t totalPercent() const = 0;
     // Whether the extraction that ended wrote every track.
     virtual bool succeeded() const = 0;
+    // Stops a running extraction; safe from any thread.
     virtual void cancel() = 0;
 };
 

@@ -63,7 +63,15 @@ private:
 
 std::shared_ptr<HVPlayerWindowController> HVPlayerWindowController::create(HVPlayerWindowDeps deps)
 {
-    std::shared_ptr<HVPlayerWindowController> c(new HVPlayerWindowController(std::move(deps)));
+    // The last holder may be a notification from another thread: the window and its widgets are
+    // always destroyed on the main thread.
+    std::shared_ptr<HVPlayerWindowController> c(new HVPlayerWindowController(std::move(deps)),
+                                                [](HVPlayerWindowController* p) {
+                                                    if (platform::mainQueue().isMainThread())
+                                                        delete p;
+                                                    else
+                                                        platform::mainQueue().post([p] { delete p; });
+                                                });
     c->windowDidLoad();
     return c;
 }
@@ -235,7 +243,7 @@ void HVPlayerWindowController::windowDidLoad()
     });
     observe(note::filenotfound, [this](N) { fileNotFound(); });
     observe(note::mute, [this](N) { setMute(); });
-    observe(note::play, [this](N) { pauseAudio(); });
+    observe(note::play, [this](N) { playNotification(); });
     observe(note::restartplay, [this](N) {
         auto& gd = HVGlobalData::theGlobalData();
         auto p = mAudioPlayer();
@@ -550,10 +558,9 @@ void HVPlayerWindowController::changeDarkModeUI()
         setPauseButton();
 }
 
+// A progress view keeps the size of the content it covers by itself.
 QSize HVPlayerWindowController::windowWillResize(QSize proposed) const
 {
-    if (isIOSMounting_)
-        ui_->progressView->setGeometry(0, 0, proposed.width(), proposed.height());
     return QSize(425, std::clamp(proposed.height(), 380, 1200));
 }
 

@@ -39,6 +39,7 @@ class QSlider;
 class QComboBox;
 class QFrame;
 class QWidget;
+class HVProgressView;
 class HVSearchField;
 struct HVPlayerWindowUi;
 
@@ -191,9 +192,21 @@ public:
     void doReturnPlaylistTable();
     void setPlaylistButtonEnable();
     void setiTunesButtonEnable();
-    bool isiTunesImporting() const { return isiTunesImporting_.load(); }
     bool isLibraryImportRunning() const { return importRunning_.load(); }
-    HVProgressView* libraryProgressView() const { return libraryProgress_.data(); }
+
+    // --- progress views (SACD image mount, library import) ---
+    void showISOProgressView();
+    void showProgressView();
+    void hideProgressView();
+    void clickISOCancelButton();
+    void clickCancelButton();
+    void doUpdateProgressBar();
+    void updateProgressBar();
+    void disableAllControlls();
+    void enableAllControlls();
+    HVProgressView* progressView() const;
+    bool isiTunesImporting() const { return isiTunesImporting_.load(); }
+    void setIsiTunesImporting(bool v) { isiTunesImporting_.store(v); }
 
     // --- now playing ---
     void displayAudioInfo();
@@ -203,7 +216,9 @@ public:
     void setErrorMessage(const std::optional<QString>& message);
 
     // --- transport ---
-    void pauseAudio();
+    // Play or pause: the button, and "play-notification" (which leaves the tag editor alone).
+    void pauseAudio() { playOrPause(true); }
+    void playNotification() { playOrPause(false); }
     void stopMusicFile();
     void playAudioFunction();
     void nextAudioFunction();
@@ -302,9 +317,12 @@ private:
     void waitCountLoop();
     void levelMeterLoop();
     bool sacdBranch(const std::string& path, long track, std::string& playPath);
-    void doMountISO(std::unique_ptr<HVIsoMounter> mounter, std::string iso, std::uint64_t index,
+    void doMountISO(std::shared_ptr<HVIsoMounter> mounter, std::string iso, std::uint64_t index,
                     std::uint64_t trackCount);
+    void showCoveringView(bool isoMount);
+    std::vector<QWidget*> allControlls() const;
     void showOpenFailure(bool clearFileName, bool setAlbumArt);
+    void playOrPause(bool followInTagEditor);
     void playAudioWithIndexLocked();
     void playPrevAudioWithIndexLocked();
     bool stepOverFailedRows(bool forward);
@@ -324,10 +342,9 @@ private:
     std::optional<std::string> playingPathForRows() const;
     void startLibraryImport();
     void showLibraryList();
-    void showLibraryProgressView();
-    void hideLibraryProgressView();
-    std::vector<QWidget*> progressCoveredControls() const;
     void observePlaylistNotifications();
+    // Shows the own list unless it is on show already.
+    void showOwnPlaylist();
     nlohmann::json playingFileEntry(bool replacing, std::size_t idNumber) const;
 
     HVPlayerWindowDeps deps_;
@@ -337,6 +354,7 @@ private:
 
     mutable std::mutex playerMutex_;
     std::shared_ptr<HVAudioPlayer> mAudioPlayer_, mPrevAudioPlayer_;  // guarded by playerMutex_
+    std::shared_ptr<HVIsoMounter> isoExtractor_;  // the running extraction; guarded by playerMutex_
     std::recursive_mutex windowLock_;  // playAudioWithIndex, the table scroll and reload
 
     std::atomic<std::uint32_t> assertionID_{0};
@@ -349,7 +367,8 @@ private:
     std::vector<std::int64_t> playedIndexArray_;  // guarded by historyMutex_
     std::atomic<bool> isDoCrossFade_{false}, isExitThread_{false}, isStop_{true}, isPause_{true},
         isRestart_{false}, isFileNotFound_{false}, isISODSD_{false}, isIOSMounting_{false},
-        isISOCancel_{false};
+        isISOCancel_{false}, isiTunesImporting_{false};
+    std::atomic<double> maxProgress_{1}, curProgress_{0};
     std::atomic<int> monitorCount_{0}, waitCount_{-1};
     std::atomic<std::int64_t> notFoundCount_{0}, currentAudioDevice_{0};
     std::atomic<std::uint64_t> isoTrackCount_{0}, isoCurIndex_{0};
@@ -375,9 +394,7 @@ private:
     QRect windowFrame_;
 
     std::string playlistPath_;  // main thread only
-    std::atomic<bool> isSearching_{false}, isiTunesImporting_{false}, importRunning_{false};
-    std::atomic<double> maxProgress_{0}, curProgress_{0};
-    QPointer<HVProgressView> libraryProgress_;
+    std::atomic<bool> isSearching_{false}, importRunning_{false};
 
     std::thread timeThread_, monitorThread_, waitCountThread_, levelMeterThread_, mountThread_, importThread_;
     std::mutex tailMutex_;

@@ -3,7 +3,6 @@
 #include "app/HVPlayerWindowController.h"
 
 #include "app/HVPlayerWindowUi.h"
-#include "app/HVProgressView.h"
 #include "app/HVSearchField.h"
 #include "core/HVGlobalData.h"
 #include "core/HVLibraryImport.h"
@@ -11,10 +10,7 @@
 #include "platform/ui/Localized.h"
 
 #include <QComboBox>
-#include <QLabel>
-#include <QMainWindow>
 #include <QPushButton>
-#include <QSlider>
 
 #include <cmath>
 
@@ -99,7 +95,7 @@ void HVPlayerWindowController::doImportiTunesPlaylist()
     }
     isiTunesImporting_ = true;
     runOnMain([this] {
-        showLibraryProgressView();
+        showProgressView();
         setSelectedPlaylist({});
     });
     const std::size_t itemCount = items->size();
@@ -114,10 +110,7 @@ void HVPlayerWindowController::doImportiTunesPlaylist()
             if (step == shownStep)
                 return;
             shownStep = step;
-            postToMain([this] {
-                if (libraryProgress_)
-                    libraryProgress_->updateProgressBar(maxProgress_, curProgress_);
-            });
+            doUpdateProgressBar();
         });
     seletedIndex_ = playingIndex_ = -1;
     // The content is replaced in place: curPlayList may refer to this very list.
@@ -126,41 +119,13 @@ void HVPlayerWindowController::doImportiTunesPlaylist()
     runOnMain([this] {
         refreshPlaylistTable();
         refreshGenreList();
-        hideLibraryProgressView();
+        hideProgressView();
     });
     // The list just built is shown as it is; the file is not read again.
     if (!made.empty() && itemCount > 0)
         runOnMain([this] { showLibraryList(); });
     isiTunesImporting_ = false;
     importRunning_ = false;
-}
-
-std::vector<QWidget*> HVPlayerWindowController::progressCoveredControls() const
-{
-    const auto& u = *ui_;
-    return {u.mOpenButton,       u.mSeekSlider,     u.mPlayButton,         u.mStopButton,       u.mPauseButton,
-            u.mPrevButton,       u.mNextButton,     u.mArtWork,            u.mPlaylist,         u.volumeSlider,
-            u.soundMute,         u.buttonShuffleMode, u.buttonRepeatMode,  u.buttonImport,      u.buttonExport,
-            u.buttonRemove,      u.buttonRemoveAll, u.buttonPlaylistShow,  u.buttoniTuneTable,  u.buttonPlaylistTable,
-            u.searchPlaylist,    u.albumArtButton,  u.levelButton};
-}
-
-void HVPlayerWindowController::showLibraryProgressView()
-{
-    if (libraryProgress_)
-        return;
-    const bool dark = HVGlobalData::theGlobalData().isDarkMode();
-    libraryProgress_ = new HVProgressView(ui_->window->centralWidget(), HVProgressView::Kind::LibraryImport, QString(),
-                                          dark, [this] { isiTunesImporting_ = false; });
-    HVProgressView::setControlsEnabled(progressCoveredControls(), false);
-}
-
-void HVPlayerWindowController::hideLibraryProgressView()
-{
-    if (!libraryProgress_)
-        return;
-    HVProgressView::setControlsEnabled(progressCoveredControls(), true);
-    delete libraryProgress_.data();
 }
 
 void HVPlayerWindowController::showPlaylistTable()

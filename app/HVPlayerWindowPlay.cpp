@@ -174,7 +174,7 @@ bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, s
     }
     fs::removeAll(folder);
     HVGlobalData::checkValidDirectoryAndMakeDirIfNeed(folder);
-    std::unique_ptr<HVIsoMounter> mounter = deps_.makeIsoMounter();
+    std::shared_ptr<HVIsoMounter> mounter = deps_.makeIsoMounter();
     if (!mounter->extractDSDFromISO(path, folder)) {
         setErrorMessage(localized("The file can not be played."));
         playLock() = 0;
@@ -182,6 +182,10 @@ bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, s
     }
     isIOSMounting_ = true;
     isISOCancel_ = false;
+    {
+        std::lock_guard lock(playerMutex_);
+        isoExtractor_ = mounter;
+    }
     if (auto p = mAudioPlayer()) {
         p->stopAudioQueue();
         p->removeAudioQueue();
@@ -194,25 +198,39 @@ bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, s
     return true;
 }
 
-void HVPlayerWindowController::doMountISO(std::unique_ptr<HVIsoMounter> mounter, std::string iso,
+void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter, std::string iso,
                                           std::uint64_t index, std::uint64_t trackCount)
 {
-    while (mounter->isRunning() && !isExitThread_) {
-        if (isISOCancel_)
-            mounter->cancel();
-        deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100));
+    postToMain([this] { showISOProgressView(); });
+    const auto poll = [this] { deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100)); };
+    while (mounter->isRunning() && !isISOCancel_ && !isExitThread_) {
+        maxProgress_ = 1;
+        curProgress_ = static_cast<double>(mounter->totalPercent()) / 100.0;
+        doUpdateProgressBar();
+        poll();
     }
+    if (isISOCancel_ || isExitThread_)
+        mounter->cancel();
+    // A cancelled run may still be closing its files: the folder is free only once it stopped.
+    while (mounter->isRunning() && !isExitThread_)
+        poll();
     const bool ok = mounter->succeeded() && !isISOCancel_;
+    {
+        std::lock_guard lock(playerMutex_);
+        if (isoExtractor_ == mounter)
+            isoExtractor_.reset();
+    }
     postToMain([this, ok, iso, index, trackCount] {
+        hideProgressView();
         isIOSMounting_ = false;
-        const std::string folder = isoTrackFolder();
-        bool complete = ok;
-        for (std::uint64_t t = 1; complete && t <= trackCount; ++t)
-            complete = fs::exists(hvplayer::sacdTrackPath(folder, t));
         if (isISOCancel_) {
             playLock() = 0;
             return;
         }
+        const std::string folder = isoTrackFolder();
+        bool complete = ok;
+        for (std::uint64_t t = 1; complete && t <= trackCount; ++t)
+            complete = fs::exists(hvplayer::sacdTrackPath(folder, t));
         if (!complete) {
             // Without every track the next request would extract again, and again.
             setErrorMessage(localized("The file can not be played."));

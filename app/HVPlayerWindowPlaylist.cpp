@@ -175,6 +175,10 @@ HVPlaylistMenuContext HVPlayerWindowController::playlistMenuContext(int row)
 void HVPlayerWindowController::refreshPlaylistTable()
 {
     std::lock_guard lock(windowLock_);
+    if (selectedPlaylist_) {  // rows that are gone are no longer selected
+        const std::size_t count = listCount();
+        std::erase_if(*selectedPlaylist_, [count](std::size_t row) { return row >= count; });
+    }
     ui_->mPlaylist->reloadData(selectedPlaylist_.value_or(HVIndexSet{}));
 }
 

@@ -168,18 +168,22 @@ NextRow nextRow(RowState& rows, std::size_t count, int repeatMode, bool shuffle,
     if (repeatMode == 1)
         return NextRow::Play;
     if (shuffle) {
-        if (rows.playedIndexArray.size() >= count)
-            rows.playedIndexArray.clear();
-        if (n > 0) {
-            std::uniform_int_distribution<std::int64_t> pick(0, n - 1);
-            for (std::int64_t i = 0; i < n; ++i) {
-                std::int64_t row = pick(random);
-                if (std::find(rows.playedIndexArray.begin(), rows.playedIndexArray.end(), row) ==
-                    rows.playedIndexArray.end()) {
-                    rows.playingIndex = row;
-                    break;
-                }
+        auto& h = rows.playedIndexArray;
+        if (h.size() >= count)
+            h.clear();
+        // A row not played in this cycle, drawn uniformly; the current row only when it is the
+        // one row left.
+        std::vector<std::int64_t> fresh, others;
+        for (std::int64_t r = 0; r < n; ++r)
+            if (std::find(h.begin(), h.end(), r) == h.end()) {
+                fresh.push_back(r);
+                if (r != rows.playingIndex)
+                    others.push_back(r);
             }
+        const auto& pool = others.empty() ? fresh : others;
+        if (!pool.empty()) {
+            std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+            rows.playingIndex = pool[pick(random)];
         }
         return NextRow::Play;
     }

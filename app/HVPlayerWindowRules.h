@@ -50,7 +50,8 @@ enum class NextRow { Play, ListDone };
 
 // Steps playingIndex forward by repeat mode (0 all, 1 one, 2 none, 3 list once) and shuffle.
 // ListDone: repeat mode 3 went past the end (playingIndex is then reset to 0 by the caller's
-// indexReset). The generator serves the shuffle draws.
+// indexReset). Shuffle draws, with the generator, a row not yet in the history (a full history
+// starts a new cycle), never the current row while another one is left.
 NextRow nextRow(RowState& rows, std::size_t count, int repeatMode, bool shuffle, std::mt19937& random);
 // Steps playingIndex back (shuffle walks the history back).
 void prevRow(RowState& rows, std::size_t count, bool shuffle);

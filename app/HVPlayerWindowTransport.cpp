@@ -40,7 +40,7 @@ void HVPlayerWindowController::setPlayedIndexArray(std::vector<std::int64_t> row
     playedIndexArray_ = std::move(rows);
 }
 
-void HVPlayerWindowController::pauseAudio()
+void HVPlayerWindowController::playOrPause(bool followInTagEditor)
 {
     if (!isStop_) {
         if (auto p = mAudioPlayer())
@@ -48,6 +48,8 @@ void HVPlayerWindowController::pauseAudio()
         return;
     }
     playAudioFunction();
+    if (followInTagEditor && HVGlobalData::theGlobalData().isMetaWindowLoaded())
+        metaPlayingPlaylist();  // the tag editor follows the new entry
     post(note::artplay);
     post(note::mainplay);
     isStop_ = false;

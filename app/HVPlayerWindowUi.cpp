@@ -143,10 +143,5 @@ std::unique_ptr<HVPlayerWindowUi> buildPlayerWindowUi(QWidget*)
     ui->buttonExport = iconButton(panel, 328, 0, 24, 24);
     ui->buttonRemove = iconButton(panel, 356, 0, 24, 24);
     ui->buttonRemoveAll = iconButton(panel, 384, 0, 24, 24);
-
-    ui->progressView = new QWidget(centre);
-    ui->progressView->hide();
-    ui->progressBar = new QProgressBar(ui->progressView);
-    ui->progressBar->setGeometry(60, 120, 305, 18);
     return ui;
 }

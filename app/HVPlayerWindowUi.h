@@ -40,6 +40,7 @@ struct HVPlayerWindowUi {
     HVSearchField* searchPlaylist = nullptr;
     QComboBox* genrePlaylist = nullptr;
     HVPlaylistTableView* mPlaylist = nullptr;
+    // The covering progress view and its bar while a mount or import runs; null otherwise.
     QWidget* progressView = nullptr;
     QProgressBar* progressBar = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/HVIsoMounter.h"
 
+#include <atomic>
 #include <memory>
 
 class ISOMounter;
@@ -20,11 +21,10 @@ public:
     // was not cancelled.
     bool succeeded() const override;
     void cancel() override;
-    // Share of the whole extraction done, 0 to 100.
-    std::uint64_t totalPercent() const;
+    std::uint64_t totalPercent() const override;
 
 private:
     std::shared_ptr<ISOMounter> mounter_;
     bool started_ = false;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_{false};  // set by the window's Cancel, read by the watcher
 };

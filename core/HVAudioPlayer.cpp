@@ -610,6 +610,10 @@ bool HVAudioPlayer::createAudioQueue()
     setLevelMeterEnable(1);
     {
         std::lock_guard audio(audioMutex());
+        // A removal from another thread (the window replacing this player) may have disposed
+        // the queue since it was made.
+        if (!mAudioQueue_)
+            return false;
         if (!g.outIsDeviceDefault())
             mAudioQueue_->setCurrentDevice(g.outDeviceUID());
         if (mAudioQueue_->addIsRunningListener(isRunningCallback, reinterpret_cast<void*>(registryId_)) != platform::kAudioOk) {

@@ -2,11 +2,13 @@
 
 #include "app/HVSliderKnob.h"
 #include "core/HVAudioDecoder.h"
+#include "core/HVAudioPlayer.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationNames.h"
 #include "platform/ui/UiApplication.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -263,50 +266,88 @@ TEST_F(EqWindow, PlayerPresetChangeRefreshesTheSliders)
     EXPECT_EQ(eq.eqSlider(7)->value(), -40);
 }
 
-// Raising the 1 kHz band with its slider raises a 1 kHz tone by that much in what is played.
-TEST_F(EqWindow, BandSliderIsHeardInTheDecodedOutput)
+// The left channel of a WAV capture (16-bit PCM or 32-bit float) as floats.
+std::vector<float> leftChannel(const std::string& wav)
+{
+    std::vector<float> out;
+    std::uint16_t format = 0, channels = 0, bits = 0;
+    for (std::size_t at = 12; at + 8 <= wav.size();) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, wav.data() + at + 4, 4);
+        const std::string id = wav.substr(at, 4);
+        const char* body = wav.data() + at + 8;
+        if (id == "fmt ") {
+            std::memcpy(&format, body, 2);
+            std::memcpy(&channels, body + 2, 2);
+            std::memcpy(&bits, body + 14, 2);
+        } else if (id == "data" && channels > 0) {
+            const std::size_t frame = channels * bits / 8u;
+            const std::size_t frames = std::min<std::size_t>(size, wav.size() - at - 8) / frame;
+            for (std::size_t i = 0; i < frames; ++i) {
+                if (format == 3 && bits == 32) {
+                    float v;
+                    std::memcpy(&v, body + i * frame, 4);
+                    out.push_back(v);
+                } else if (format == 1 && bits == 16) {
+                    std::int16_t v;
+                    std::memcpy(&v, body + i * frame, 2);
+                    out.push_back(v / 32768.0f);
+                }
+            }
+        }
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+// Raising the 1 kHz band with its slider raises a 1 kHz tone by that much in what the engine
+// plays (captured by the WAV sink).
+TEST_F(EqWindow, BandSliderIsHeardInWhatIsPlayed)
 {
     TempDir dir;
     const std::string path = dir.file("tone.wav");
-    writeFile(path, wavBytes(PcmSpec{2, 44100, 16, false, 20000}));  // left channel: 1 kHz
+    writeFile(path, wavBytes(PcmSpec{2, 44100, 16, false, 30000}));  // left channel: 1 kHz
     g.setIsOSEQModeOn(true);
     g.setIsDACModeOn(false);
     g.setIsOSEQBypass(false);
+    g.setIsPreviewPlay(false);
+    g.setIsMute(false);
+    g.setVolume(1.0f);
+    g.setHvCrossFadeOut(0);
     eq.resetEq();
-    const auto play = [&path] {
-        HVAudioDecoder d;
-        d.initCodec();
-        EXPECT_EQ(d.loadFile(path), 0);
+    ScopedEnv clock("VORN_AUDIO_CLOCK", "fast");
+    int runs = 0;
+    const auto play = [&] {
+        const std::string capture = dir.file("capture" + std::to_string(++runs) + ".wav");
+        ScopedEnv sink("VORN_AUDIO_SINK", "wav:" + capture);
+        auto p = HVAudioPlayer::create();
+        p->cmdOpen(path, 0, 0);
+        EXPECT_TRUE(waitFor([&] { return p->mLoaded(); }, 10000));
         nlohmann::json meta;
         std::vector<std::uint8_t> art;
-        d.getAudioInfo(path, meta, art);
-        std::vector<float> out;
-        for (int empty = 0; empty < 3;) {
-            const long n = d.decodeAudio();
-            if (n <= 0) {
-                ++empty;
-                d.nextPacket();
-                continue;
-            }
-            const std::size_t at = out.size();
-            out.resize(at + static_cast<std::size_t>(n) / sizeof(float));
-            d.getAudioBuffer(out.data() + at, n);
-            d.nextPacket();
-        }
-        return out;
+        p->mAudioDecoder().getAudioInfo(p->mPlayingFilePath(), meta, art);
+        p->setIsStartReady(true);
+        EXPECT_TRUE(waitFor([&] { return p->mState() == 8; }, 10000)) << "state " << p->mState();
+        p->stopAudioQueue();
+        p->removeAudioQueue();
+        EXPECT_TRUE(waitFor([&] { return !p->isCommandThreadRunning(); }, 10000));
+        return leftChannel(readFile(capture));
     };
     const auto flat = play();
     eq.eqSlider(4)->setValue(120);  // 1 kHz, +12 dB
     ASSERT_FLOAT_EQ(g.eqGainValues()[4], 12.0f);
     const auto boosted = play();
-    ASSERT_EQ(flat.size(), boosted.size());
-    ASSERT_GT(flat.size(), 24000u);
-    double a = 0, b = 0;
-    for (std::size_t i = flat.size() - 20000; i < flat.size() - 2000; i += 2) {
-        a += double(boosted[i]) * boosted[i];
-        b += double(flat[i]) * flat[i];
-    }
-    EXPECT_NEAR(10 * std::log10(a / b), 12.0, 1.0);
+    ASSERT_GT(flat.size(), 25000u);
+    ASSERT_GT(boosted.size(), 25000u);
+    // The steady middle of the tone, past the filters' settling.
+    const auto power = [](const std::vector<float>& v) {
+        double sum = 0;
+        for (std::size_t i = 5000; i < 25000; ++i)
+            sum += double(v[i]) * v[i];
+        return sum;
+    };
+    EXPECT_NEAR(10 * std::log10(power(boosted) / power(flat)), 12.0, 1.0);
+    eq.resetEq();
 }
 
 // Writes the window in light and dark mode to the build folder for a look.

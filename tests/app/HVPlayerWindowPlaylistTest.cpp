@@ -310,23 +310,23 @@ TEST_F(PlaylistWindowTest, PlayingRowIsReFoundAfterRemovalsAndANewRowIsSelected)
     rows({HVPlaylistEditing::newEntry(0, a), HVPlaylistEditing::newEntry(1, b), HVPlaylistEditing::newEntry(2, playing)});
     ASSERT_TRUE(c->openAudioWithIndex(2));
     ASSERT_TRUE(waitFor([&] { return c->mAudioPlayer() && c->mAudioPlayer()->mPlayingFilePath() == playing; }));
-    c->setSelectedPlaylist({0, 1});
+    c->setSelectedPlaylist(HVIndexSet{0, 1});
     c->removeSelectedPlaylist();
     EXPECT_EQ(paths(shown()), (std::vector<std::string>{playing}));
     EXPECT_EQ(c->playingIndex(), 0);
-    EXPECT_TRUE(c->selectedPlaylist().empty());
+    EXPECT_TRUE(c->selectedPlaylist().value_or(HVIndexSet{}).empty());
 
     // Added rows: row 0 is never selected, a later first row is.
     file("c.flac");
     c->addPlayistFromArray({QString::fromStdString(dir.file("c.flac"))});
     EXPECT_EQ(c->seletedIndex(), 1);
-    EXPECT_EQ(c->selectedPlaylist(), (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(c->selectedPlaylist(), (HVIndexSet{1}));
 
     HVGlobalData::theGlobalData().playList()->clear();
     c->refreshPlaylistTable();
     c->addPlayistFromArray({QString::fromStdString(playing)});
     EXPECT_EQ(c->seletedIndex(), 0);
-    EXPECT_TRUE(c->selectedPlaylist().empty());
+    EXPECT_TRUE(c->selectedPlaylist().value_or(HVIndexSet{}).empty());
     c->stopMusicFile();
 }
 
@@ -339,7 +339,7 @@ TEST_F(PlaylistWindowTest, MoveToTrashAsksAndMovesRegularFilesOnly)
     c->removeSelectedPlaylistAndTrash();  // nothing selected
     EXPECT_TRUE(modal->alerts.empty());
 
-    c->setSelectedPlaylist({0, 1});
+    c->setSelectedPlaylist(HVIndexSet{0, 1});
     modal->alertAnswers = {1};  // Cancel
     c->removeSelectedPlaylistAndTrash();
     ASSERT_EQ(modal->alerts.size(), 1u);
@@ -348,7 +348,7 @@ TEST_F(PlaylistWindowTest, MoveToTrashAsksAndMovesRegularFilesOnly)
     EXPECT_TRUE(desktop->trashed.empty());
     EXPECT_EQ(shown().size(), 3u);
 
-    c->setSelectedPlaylist({0, 1});
+    c->setSelectedPlaylist(HVIndexSet{0, 1});
     c->removeSelectedPlaylistAndTrash();
     EXPECT_EQ(desktop->trashed, (std::vector<std::string>{song}));
     EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/keep.flac"}));
@@ -430,7 +430,7 @@ TEST_F(PlaylistWindowTest, LibraryImportIsShownStoredAndNotRepeated)
     EXPECT_EQ(g.curPlayList(), g.itunsePlayList());  // the shown list is the library list itself
     EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/Music/x.flac", "/Music/My Song.m4a"}));
     EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
-    EXPECT_FALSE(c->libraryProgressView());
+    EXPECT_FALSE(c->progressView());
     EXPECT_TRUE(c->ui().buttonImport->isEnabled());
     EXPECT_FALSE(c->isLibraryImportRunning());
 
@@ -456,5 +456,5 @@ TEST_F(PlaylistWindowTest, LibraryImportIsShownStoredAndNotRepeated)
     library.reset();
     c->doRefreshiTunesTable();
     EXPECT_EQ(libraryReads, 4);
-    EXPECT_FALSE(c->libraryProgressView());
+    EXPECT_FALSE(c->progressView());
 }

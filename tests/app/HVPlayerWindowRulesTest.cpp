@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <vector>
+
 using namespace hvplayer;
 
 namespace {
@@ -78,21 +82,44 @@ TEST(NextRow, RepeatModesAtTheEndOfTheList)
     }
 }
 
+// Every cycle of three opens plays three different rows, and a new cycle never starts with
+// the row just played; the same seed gives the same order.
 TEST(NextRow, ShuffleVisitsEveryRowOncePerCycleWithASeededGenerator)
 {
-    std::mt19937 random(42);
-    RowState rows{0, {}};
-    std::set<std::int64_t> seen;
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(nextRow(rows, 3, 0, true, random), NextRow::Play);
-        insertPlayed(rows, 3);
-        seen.insert(rows.playingIndex);
-    }
-    // With up to three draws a row may repeat; the history still restarts once full.
-    EXPECT_GE(seen.size(), 2u);
-    EXPECT_EQ(rows.playedIndexArray.size(), 3u);
-    nextRow(rows, 3, 0, true, random);
-    EXPECT_TRUE(rows.playedIndexArray.empty());
+    const auto order = [](std::uint32_t seed) {
+        std::mt19937 random(seed);
+        RowState rows{0, {}};
+        insertPlayed(rows, 3);  // row 0 was opened first
+        std::vector<std::int64_t> played{0};
+        for (int i = 0; i < 30; ++i) {
+            const std::int64_t before = rows.playingIndex;
+            EXPECT_EQ(nextRow(rows, 3, 0, true, random), NextRow::Play);
+            EXPECT_NE(rows.playingIndex, before) << "open " << i;
+            insertPlayed(rows, 3);
+            played.push_back(rows.playingIndex);
+        }
+        return played;
+    };
+    const std::vector<std::int64_t> played = order(42);
+    for (std::size_t cycle = 0; cycle + 3 <= played.size(); cycle += 3)
+        EXPECT_EQ(std::set<std::int64_t>(played.begin() + cycle, played.begin() + cycle + 3).size(), 3u)
+            << "cycle at " << cycle;
+    EXPECT_EQ(order(42), played);
+    EXPECT_NE(order(43), played);
+    // Not simply the plain order: some cycle is shuffled.
+    std::vector<std::int64_t> plain;
+    for (std::size_t i = 0; i < played.size(); ++i)
+        plain.push_back(static_cast<std::int64_t>(i % 3));
+    EXPECT_NE(played, plain);
+
+    // One row: it plays again; an empty list leaves the row alone.
+    std::mt19937 random(1);
+    RowState one{0, {0}};
+    nextRow(one, 1, 0, true, random);
+    EXPECT_EQ(one.playingIndex, 0);
+    RowState none{-1, {}};
+    nextRow(none, 0, 0, true, random);
+    EXPECT_EQ(none.playingIndex, -1);
 }
 
 TEST(PrevRow, ShuffleWalksTheHistoryAndPlainStepsWrap)

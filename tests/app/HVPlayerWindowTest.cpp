@@ -1,5 +1,7 @@
 #include "app/HVPlayerWindowController.h"
 #include "app/HVPlayerWindowUi.h"
+#include "app/HVProgressView.h"
+#include "app/HVSearchField.h"
 
 #include "core/HVGlobalData.h"
 #include "core/PlaylistEntry.h"
@@ -31,6 +33,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -60,10 +63,16 @@ private:
 };
 const auto* const kHome = ::testing::AddGlobalTestEnvironment(new HomeEnvironment);
 
-// Cuts every engine pause to a twentieth.
+// Cuts every pause to a twentieth (the window's loops) or to a quarter (the players and the
+// play road: the road's load wait must keep its proportion to the player's own waits, and the
+// player's wait for the decoder must outlast a busy machine's main thread).
 class FastSleeper : public platform::Sleeper {
 public:
-    void sleepFor(platform::Duration d) override { std::this_thread::sleep_for(d / 20); }
+    explicit FastSleeper(int divisor = 20) : divisor_(divisor) {}
+    void sleepFor(platform::Duration d) override { std::this_thread::sleep_for(d / divisor_); }
+
+private:
+    int divisor_;
 };
 
 class FakeMounter : public HVIsoMounter {
@@ -72,7 +81,23 @@ public:
         std::optional<nlohmann::json> info;
         int tracksWritten = 0;  // files the extraction writes
         bool ok = true;
+        bool hold = false;      // the extraction runs until finish() or a cancel
         std::atomic<int> queries{0}, extractions{0};
+        std::atomic<bool> running{false}, cancelled{false};
+        std::atomic<std::uint64_t> percent{0};
+        std::string folder;
+
+        void writeTracks() const
+        {
+            for (int t = 1; t <= tracksWritten; ++t)
+                vorn::test::writeFile(hvplayer::sacdTrackPath(folder, t), "x");
+        }
+        void finish()
+        {
+            writeTracks();
+            percent = 100;
+            running = false;
+        }
     };
     explicit FakeMounter(std::shared_ptr<Script> s) : s_(std::move(s)) {}
     std::optional<nlohmann::json> getIOSMetaInfomation(const std::string&) override
@@ -83,13 +108,21 @@ public:
     bool extractDSDFromISO(const std::string&, const std::string& folder) override
     {
         ++s_->extractions;
-        for (int t = 1; t <= s_->tracksWritten; ++t)
-            vorn::test::writeFile(hvplayer::sacdTrackPath(folder, t), "x");
+        s_->folder = folder;
+        if (s_->hold)
+            s_->running = true;
+        else
+            s_->writeTracks();
         return true;
     }
-    bool isRunning() const override { return false; }
-    bool succeeded() const override { return s_->ok; }
-    void cancel() override {}
+    bool isRunning() const override { return s_->running; }
+    std::uint64_t totalPercent() const override { return s_->percent; }
+    bool succeeded() const override { return s_->ok && !s_->cancelled && !s_->running; }
+    void cancel() override
+    {
+        s_->cancelled = true;
+        s_->running = false;
+    }
 
 private:
     std::shared_ptr<Script> s_;
@@ -126,10 +159,13 @@ protected:
         g.playList()->clear();
         g.setIndexPlaying(-1);
         g.setLevelMeterOption(0);
+        g.setHvCrossFadeOut(0);  // kept in the shared state, not among the defaults restored
         g.setIsPlayListOn(true);
         g.setIsDarkMode(false);
         playLock() = 0;
         platform::UserDefaults::standard().set("soundWarnings", "no");
+        // Extracted SACD tracks of an earlier test would be reused.
+        std::filesystem::remove_all(g.HV_CONVERT_TEMP_FOLDER());
     }
     void TearDown() override
     {
@@ -148,12 +184,12 @@ protected:
     {
         HVPlayerWindowDeps deps;
         deps.makePlayer = [this] {
-            auto p = HVAudioPlayer::create(std::make_shared<FastSleeper>());
+            auto p = HVAudioPlayer::create(std::make_shared<FastSleeper>(4));
             std::lock_guard lock(playersMutex);
             players.push_back(p);
             return p;
         };
-        deps.roadSleeper = std::make_shared<FastSleeper>();
+        deps.roadSleeper = std::make_shared<FastSleeper>(4);
         deps.sleeper = std::move(threadSleeper);
         deps.startThreads = false;
         deps.randomSeed = 7;
@@ -332,13 +368,89 @@ TEST_F(PlayerWindowTest, NextRowByRepeatModeAndPrevWithHistory)
     EXPECT_FALSE(c->setPlayIndexNext());
     EXPECT_TRUE(logged("PLAY LOCKED #1"));
     EXPECT_EQ(playLock().load(), 0);
+    // Shuffle from row 0 of three: two picks play the other two rows.
     g.setIsShuffle(1);
+    c->setPlayingIndex(0);
+    c->setPlayedIndexArray({0});
+    std::set<std::int64_t> rows = {0};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(c->setPlayIndexNext());
+        c->insertPlayedListArray();
+        rows.insert(c->playingIndex());
+    }
+    EXPECT_EQ(rows.size(), 3u);
     c->setPlayedIndexArray({2, 0, 1});
     c->setPlayingIndex(1);
     EXPECT_TRUE(c->setPlayIndexPrev());
     EXPECT_EQ(c->playingIndex(), 0);
     EXPECT_EQ(c->playedIndexArray(), (std::vector<std::int64_t>{2}));
     g.setIsShuffle(0);
+}
+
+// Play from the stopped state: with the tag editor loaded, the button has it follow the new
+// entry; "play-notification" does not.
+TEST_F(PlayerWindowTest, PlayButtonHasTheLoadedTagEditorFollowTheNewEntry)
+{
+    make();
+    addRows({wav("a.wav"), wav("b.wav")});
+    auto& g = HVGlobalData::theGlobalData();
+    int popups = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto id = center.addObserver(note::popupmetaeditor, [&](const platform::Notification&) { ++popups; });
+    g.setIsMetaWindowLoaded(true);
+    g.setMetaIndex(-1);
+    c->setSeletedIndex(1);
+    c->pauseAudio();
+    mainQueue->pump();
+    EXPECT_FALSE(c->isStop());
+    EXPECT_EQ(c->playingIndex(), 1);
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(g.metaIndex(), 1);
+
+    c->stopMusicFile();
+    playLock() = 0;
+    center.post(note::play);
+    mainQueue->pump();
+    EXPECT_FALSE(c->isStop());
+    EXPECT_EQ(popups, 1);
+    g.setIsMetaWindowLoaded(false);
+    center.removeObserver(id);
+}
+
+// The time thread at the end of the last row (state 8), by repeat mode: 0 plays the first row,
+// 1 the same row again, 2 leaves the stop to the player, 3 ends the list.
+TEST_F(PlayerWindowTest, EndOfTheLastRowByRepeatMode)
+{
+    struct Case {
+        int mode;
+        std::int64_t row;  // the row playing afterwards; -1: stopped
+        bool newPlayer;
+    };
+    for (const Case& k : {Case{0, 0, true}, Case{1, 1, true}, Case{2, -1, false}, Case{3, -1, false}}) {
+        SCOPED_TRACE(k.mode);
+        make();
+        playLock() = 0;
+        HVGlobalData::theGlobalData().playList()->clear();
+        const std::string a = wav("a.wav", 1), b = wav("b.wav", 1);
+        addRows({a, b});
+        HVGlobalData::theGlobalData().setRepeatMode(k.mode);
+        c->doubleClick(1);
+        const auto first = c->mAudioPlayer();
+        ASSERT_TRUE(waitFor([&] { return state() == 8; }));
+        c->timeThreadPass();
+        ASSERT_TRUE(waitFor([&] { return k.row >= 0 || c->isStop(); }));
+        mainQueue->pump();
+        EXPECT_EQ(c->mAudioPlayer() != first, k.newPlayer);
+        if (k.row >= 0) {
+            EXPECT_EQ(c->playingIndex(), k.row);
+            EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), k.row == 0 ? a : b);
+            EXPECT_FALSE(c->isStop());
+        } else {
+            EXPECT_TRUE(c->isStop());
+        }
+        EXPECT_EQ(logged("updatePlaybackTime:End of Play list, Stop Playing"), k.mode == 3);
+    }
+    HVGlobalData::theGlobalData().setRepeatMode(0);
 }
 
 TEST_F(PlayerWindowTest, ABRepeatAndSeekClamps)
@@ -404,7 +516,12 @@ TEST_F(PlayerWindowTest, PowerAssertionLifeCycleAndWatchdog)
 
     vorn::test::ScopedEnv realTime{"VORN_AUDIO_CLOCK", "real"};  // so the entry is still playing when paused
     ASSERT_TRUE(c->openAudioFormAppRequest(wav("long.wav", 30)));
-    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    // State 3 comes with the start command still pending; a pause given before the queue runs
+    // would take that command's place.
+    ASSERT_TRUE(waitFor([&] {
+        double t = 0;
+        return state() == 3 && c->mAudioPlayer()->getCurrentTime(t) == platform::kAudioOk && t > 0;
+    }));
     c->monitorPass();
     ASSERT_EQ(assertions.size(), 1u);
     EXPECT_FALSE(assertions.begin()->second);  // the new kind applies to the new assertion
@@ -486,23 +603,133 @@ TEST_F(PlayerWindowTest, SacdImageExtractsOnceAndReusesTheTracks)
     EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), c->isoTrackFolder() + "/02.dff");
 }
 
+// A run that reports a failure, and one that reports success but left a track out: the
+// watcher ends with the message, releases the lock and extracts nothing more.
 TEST_F(PlayerWindowTest, SacdExtractionShortOfTracksEndsWithAMessageAndNoLoop)
 {
-    make();
-    iso->info = nlohmann::json{{"tracks", 3}, {"track", nlohmann::json::array({{}, {}, {}})}};
-    iso->tracksWritten = 1;
-    iso->ok = false;
-    vorn::test::writeFile(dir.file("bad.iso"), "image");
-    ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("bad.iso")));
-    ASSERT_TRUE(waitFor([&] { return !c->isIOSMounting(); }));
-    mainQueue->pump();
-    EXPECT_EQ(iso->extractions.load(), 1);
-    EXPECT_EQ(c->ui().labelType->text(), "The file can not be played.");
-    EXPECT_EQ(playLock().load(), 0);
-    EXPECT_FALSE(std::filesystem::exists(c->isoTrackFolder() + "/iso.md5"));
+    struct Case {
+        const char* name;
+        bool ok;
+        int written;
+    };
+    for (const Case& k : {Case{"failed", false, 1}, Case{"reported done", true, 2}}) {
+        SCOPED_TRACE(k.name);
+        iso = std::make_shared<FakeMounter::Script>();
+        make();
+        iso->info = nlohmann::json{{"tracks", 3}, {"track", nlohmann::json::array({{}, {}, {}})}};
+        iso->tracksWritten = k.written;
+        iso->ok = k.ok;
+        vorn::test::writeFile(dir.file("bad.iso"), "image");
+        ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("bad.iso")));
+        ASSERT_TRUE(waitFor([&] { return !c->isIOSMounting(); }));
+        mainQueue->pump();
+        EXPECT_EQ(iso->extractions.load(), 1);
+        EXPECT_EQ(c->ui().labelType->text(), "The file can not be played.");
+        EXPECT_EQ(playLock().load(), 0);
+        EXPECT_FALSE(c->mAudioPlayer());
+        EXPECT_EQ(c->progressView(), nullptr);
+        EXPECT_TRUE(c->ui().mPlayButton->isEnabled());
+        EXPECT_FALSE(std::filesystem::exists(c->isoTrackFolder() + "/iso.md5"));
+    }
     // Without disc information the road answers NO.
     iso->info.reset();
     EXPECT_FALSE(c->openAudioFileWithTrack(dir.file("bad.iso"), 0));
+}
+
+// While the image mounts the window is covered, its controls are off and the bar follows the
+// extraction; when it ends the covering goes and the chosen track plays.
+TEST_F(PlayerWindowTest, SacdMountShowsItsProgressAndPlaysTheTrackWhenDone)
+{
+    make();
+    iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}};
+    iso->tracksWritten = 2;
+    iso->hold = true;
+    vorn::test::writeFile(dir.file("Disc.iso"), "image");
+    ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("Disc.iso")));
+    ASSERT_TRUE(waitFor([&] { return c->progressView() != nullptr; }));
+    HVProgressView* view = c->progressView();
+    EXPECT_EQ(view->kind(), HVProgressView::Kind::IsoMount);
+    EXPECT_TRUE(view->text()->text().startsWith("Disc.iso\n"));
+    EXPECT_TRUE(c->isIOSMounting());
+    const auto& u = c->ui();
+    const std::vector<QWidget*> controls = {
+        u.mOpenButton,   u.mSeekSlider,       u.mPlayButton,       u.mStopButton,         u.mPauseButton,
+        u.mPrevButton,   u.mNextButton,       u.mArtWork,          u.mPlaylist,           u.volumeSlider,
+        u.soundMute,     u.buttonShuffleMode, u.buttonRepeatMode,  u.buttonImport,        u.buttonExport,
+        u.buttonRemove,  u.buttonRemoveAll,   u.buttonPlaylistShow, u.buttoniTuneTable,   u.buttonPlaylistTable,
+        u.searchPlaylist, u.albumArtButton,   u.levelButton};
+    for (QWidget* w : controls)
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    iso->percent = 45;
+    EXPECT_TRUE(waitFor([&] { return std::abs(view->progressFraction() - 0.45) < 1e-9; }));
+    EXPECT_FALSE(c->mAudioPlayer());
+    c->showWindow();
+    vorn::test::processEvents();
+    EXPECT_TRUE(c->window()->grab().save(QStringLiteral(VORN_SCREENSHOT_DIR "/player_window_mounting.png")));
+    c->window()->hide();
+
+    iso->finish();
+    ASSERT_TRUE(waitFor([&] { return !c->isIOSMounting(); }));
+    mainQueue->pump();
+    EXPECT_EQ(c->progressView(), nullptr);
+    for (QWidget* w : controls)
+        EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+    ASSERT_TRUE(c->mAudioPlayer());
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), c->isoTrackFolder() + "/01.dff");
+    EXPECT_TRUE(std::filesystem::exists(c->isoTrackFolder() + "/iso.md5"));
+    EXPECT_EQ(iso->extractions.load(), 1);
+    EXPECT_FALSE(iso->cancelled);
+}
+
+// Cancel stops the extraction and playback, removes the covering and opens nothing; the
+// partial folder is extracted again next time.
+TEST_F(PlayerWindowTest, SacdMountCancelStopsTheExtractionAndPlayback)
+{
+    make();
+    iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}};
+    iso->tracksWritten = 2;
+    iso->hold = true;
+    vorn::test::writeFile(dir.file("disc.iso"), "image");
+    ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("disc.iso")));
+    ASSERT_TRUE(waitFor([&] { return c->progressView() != nullptr; }));
+    iso->percent = 30;
+    c->progressView()->cancelButton()->click();
+    EXPECT_TRUE(iso->cancelled);
+    EXPECT_TRUE(c->isStop());
+    EXPECT_EQ(playLock().load(), 0);
+    ASSERT_TRUE(waitFor([&] { return !c->isIOSMounting(); }));
+    mainQueue->pump();
+    EXPECT_EQ(c->progressView(), nullptr);
+    EXPECT_TRUE(c->ui().mPlayButton->isEnabled());
+    EXPECT_FALSE(c->mAudioPlayer());
+    EXPECT_FALSE(std::filesystem::exists(c->isoTrackFolder() + "/iso.md5"));
+
+    iso->hold = false;
+    iso->cancelled = false;
+    ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("disc.iso")));
+    ASSERT_TRUE(waitFor([&] { return !c->isIOSMounting(); }));
+    mainQueue->pump();
+    EXPECT_EQ(iso->extractions.load(), 2);
+    ASSERT_TRUE(c->mAudioPlayer());
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), c->isoTrackFolder() + "/01.dff");
+}
+
+// The library import's covering view: Cancel only clears the import flag; hiding the view
+// switches the controls on again.
+TEST_F(PlayerWindowTest, LibraryImportViewCancelClearsTheImportFlag)
+{
+    make();
+    c->setIsiTunesImporting(true);
+    c->showProgressView();
+    ASSERT_NE(c->progressView(), nullptr);
+    EXPECT_EQ(c->progressView()->kind(), HVProgressView::Kind::LibraryImport);
+    EXPECT_FALSE(c->ui().mPlaylist->isEnabled());
+    c->progressView()->cancelButton()->click();
+    EXPECT_FALSE(c->isiTunesImporting());
+    EXPECT_NE(c->progressView(), nullptr);
+    c->hideProgressView();
+    EXPECT_EQ(c->progressView(), nullptr);
+    EXPECT_TRUE(c->ui().mPlaylist->isEnabled());
 }
 
 TEST_F(PlayerWindowTest, CrossFadeTailStopsThePreviousPlayerAfterCPlusOneSecond)

@@ -5,6 +5,7 @@
 #include "app/HVPlayerWindowUi.h"
 #include "app/HVPlaylistCellView.h"
 #include "app/HVPlaylistTableView.h"
+#include "app/HVSearchField.h"
 
 #include "core/HVGlobalData.h"
 #include "core/PlaylistEntry.h"
@@ -81,6 +82,7 @@ public:
     }
     bool extractDSDFromISO(const std::string&, const std::string&) override { return false; }
     bool isRunning() const override { return false; }
+    std::uint64_t totalPercent() const override { return 0; }
     bool succeeded() const override { return false; }
     void cancel() override {}
 
@@ -309,11 +311,11 @@ TEST_F(PlaylistTableTest, CellsShowTextsBadgesMarkerAndColours)
     EXPECT_EQ(platform::ui::imageName(table().viewForRow(2)->imagePlay()), "PlayimageDark");
     g.setIsMyPlaylist(true);
     // A shown search result has no play marker.
-    g.searchPlayList()->assign(rows);
-    g.setCurPlayList(g.searchPlayList());
-    c->refreshPlaylistTable();
+    c->ui().searchPlaylist->setText("Artist");
+    ASSERT_EQ(g.curPlayList(), g.searchPlayList());
+    ASSERT_EQ(table().rowCount(), 4);
     EXPECT_EQ(platform::ui::imageName(table().viewForRow(2)->imagePlay()), "");
-    g.setCurPlayList(g.playList());
+    c->ui().searchPlaylist->setText("");
 }
 
 TEST_F(PlaylistTableTest, TheRestoredPlayingRowIsMarkedOnceWhileStopped)
