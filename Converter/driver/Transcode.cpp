@@ -1194,6 +1194,9 @@ void correctTimestampWrap(DriverInputFile& file, DriverInputStream& ist, AVPacke
         }
     }
     ist.wrap_corrected = 1;
+    // A wrap of 2^63 or more is not representable in 64-bit timestamps: nothing to undo.
+    if (bits >= 63)
+        return;
     const int64_t stime = av_rescale_q(ic->start_time, AVRational{1, AV_TIME_BASE}, ist.stream->time_base);
     const int64_t range = int64_t(1) << bits;
     if (stime > INT64_MAX - range)
