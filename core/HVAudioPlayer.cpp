@@ -193,27 +193,36 @@ void HVAudioPlayer::playLoop()
 {
     platform::log("Enter Audio Play Loop..");
     for (;;) {
-        // One atomic exchange: a command stored meanwhile is never lost nor run twice. After a
-        // removal the thread ends even when a later command took the slot.
-        const std::int32_t cmd = ending_ ? kEnd : mAudioCMD_.exchange(kNone);
+        // One atomic exchange: a command stored meanwhile is never lost nor run twice. The
+        // player's own start (after a load, a play or a seek) runs before a command given while
+        // it waited, which is read at the next poll. After a removal the thread ends even when
+        // a later command took the slot.
+        const std::int32_t cmd = removed_ ? kEnd : startPending_.exchange(false) ? kStart : mAudioCMD_.exchange(kNone);
         switch (cmd) {
         case kOpen:
             loadAudio();
             break;
-        case kStart:
-            if (!startAudioQueue()) {
-                platform::log("file open error, stop audio queue");
-                global().setIsPlaying(false);
-                post(note::updatetopbar);
-                stopAudioQueue();
-                removeAudioQueue();
-                post(note::filenotfound);
+        case kStart: {
+            const std::uint64_t stops = clientStops_;
+            if (startAudioQueue())
+                break;
+            if (removed_ || clientStops_ != stops) {
+                // Stopped or replaced meanwhile: the failure concerns no one any more.
+                platform::log("start given up, the player was stopped");
+                break;
             }
+            platform::log("file open error, stop audio queue");
+            global().setIsPlaying(false);
+            post(note::updatetopbar);
+            stopQueue();
+            removeAudioQueue();
+            post(note::filenotfound);
             break;
+        }
         case kStop:
             global().setIsPlaying(false);
             post(note::updatetopbar);
-            stopAudioQueue();
+            stopQueue();
             break;
         case kPlay:
             playAudio();
@@ -261,7 +270,7 @@ void HVAudioPlayer::loadAudio()
     if (ext == "dsf" || ext == "dff")
         mAudioDecoder_->setIsDSDFormat(true);
 
-    removeAudioQueue();
+    releaseQueue();
     initAudio();
 
     HVGlobalData& g = global();
@@ -338,8 +347,7 @@ void HVAudioPlayer::initAudio()
     mStopped_ = false;
     mLoaded_ = true;
     platform::log("cmdStart->initAudio");
-    ending_ = false;
-    store(kStart);
+    startPending_ = true;
     mFileDurationTime_ = static_cast<long>(mAudioDecoder_->duration());
     mState_ = 3;
     global().setIsPlaying(true);
@@ -351,7 +359,7 @@ void HVAudioPlayer::playAudio()
     if (mState_ == 3)
         return;
     platform::log("cmdStart->playAudio");
-    store(kStart);
+    startPending_ = true;
     mState_ = 3;
     global().setIsPlaying(true);
 }
@@ -418,7 +426,7 @@ void HVAudioPlayer::seekAudio(float t)
     } else {
         mStartedTime_ = t;
         platform::log("cmdStart->seekAudio");
-        store(kStart);
+        startPending_ = true;
     }
     mAudioTime_ = 0;
     mState_ = 3;
@@ -596,6 +604,9 @@ bool HVAudioPlayer::createAudioQueue()
     const auto capacity = static_cast<std::uint32_t>(std::max(0.0, g.hvBufferSize() * factor));
     {
         std::lock_guard audio(audioMutex());
+        // A removed player makes no new queue (the removal disposed of the last one).
+        if (removed_)
+            return false;
         // A queue left from an earlier start goes first, with its device.
         disposeQueueLocked();
         std::shared_ptr<platform::AudioQueue> queue;
@@ -838,6 +849,12 @@ bool HVAudioPlayer::stopQueueLocked()
 
 void HVAudioPlayer::stopAudioQueue()
 {
+    ++clientStops_;
+    stopQueue();
+}
+
+void HVAudioPlayer::stopQueue()
+{
     bool stopped = false;
     {
         std::lock_guard audio(audioMutex());
@@ -863,6 +880,14 @@ void HVAudioPlayer::disposeQueueLocked()
 
 void HVAudioPlayer::removeAudioQueue()
 {
+    // Set before the queue goes: a start that finds its queue disposed also sees the removal.
+    removed_ = true;
+    store(kEnd);
+    releaseQueue();
+}
+
+void HVAudioPlayer::releaseQueue()
+{
     bool stopped = false;
     {
         std::lock_guard audio(audioMutex());
@@ -870,8 +895,6 @@ void HVAudioPlayer::removeAudioQueue()
         stopped = stopQueueLocked();
         mStarted_ = false;
         disposeQueueLocked();
-        ending_ = true;
-        store(kEnd);
     }
     if (stopped)
         mAudioDecoder_->closeCodec();

@@ -117,6 +117,11 @@ private:
     bool startAudioQueue();
     bool createAudioQueue();
     int startQueue();
+    // Stops and resets a started queue and closes the decoder (stopAudioQueue without counting
+    // as the client's stop).
+    void stopQueue();
+    // Stops and disposes of the queue; the thread goes on (removeAudioQueue without the end).
+    void releaseQueue();
     // Under "audio_mutex": stops and resets a started queue, rewinds the decoder; true when
     // it did, and the caller then closes the decoder (after releasing the lock).
     bool stopQueueLocked();
@@ -144,7 +149,9 @@ private:
 
     std::atomic<std::int32_t> mAudioCMD_{kNone};
     std::atomic<bool> threadRunning_{false};
-    std::atomic<bool> ending_{false}; // removal asked the command thread to end
+    std::atomic<bool> removed_{false};      // removeAudioQueue was called: the thread ends, no new queue
+    std::atomic<bool> startPending_{false}; // the player's own start, run before the slot's command
+    std::atomic<std::uint64_t> clientStops_{0}; // calls of stopAudioQueue
     std::atomic<float> mStartPos_{0};
     std::atomic<float> mSeekPos_{0};
     std::atomic<bool> isSeeking_{false};

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace vorn::test;
 namespace note = platform::notification;
@@ -109,10 +110,7 @@ protected:
         auto p = newPlayer();
         p->cmdOpen(path, track, startPos);
         EXPECT_TRUE(waitUntil([&] { return p->mLoaded(); })) << path;
-        nlohmann::json meta;
-        std::vector<std::uint8_t> art;
-        p->mAudioDecoder().getAudioInfo(p->mPlayingFilePath(), meta, art);
-        p->setIsStartReady(true);
+        readTags(*p);
         return p;
     }
 
@@ -122,6 +120,33 @@ protected:
         p.removeAudioQueue();
         EXPECT_TRUE(waitUntil([&] { return !p.isCommandThreadRunning(); }));
     }
+
+    // Opens with the command thread held at its poll: the thread is left waiting right after
+    // the load, its start not yet run. `step` lets one poll end and waits for the next one.
+    std::shared_ptr<HVAudioPlayer> openHeld(const std::string& path)
+    {
+        sleeper->setGated(true);
+        heldPolls = sleeper->polls();
+        auto p = newPlayer();
+        EXPECT_TRUE(sleeper->waitForPolls(++heldPolls));
+        p->cmdOpen(path, 0, 0);
+        step();
+        EXPECT_TRUE(p->mLoaded());
+        return p;
+    }
+    void step()
+    {
+        sleeper->release();
+        EXPECT_TRUE(sleeper->waitForPolls(++heldPolls));
+    }
+    void readTags(HVAudioPlayer& p)
+    {
+        nlohmann::json meta;
+        std::vector<std::uint8_t> art;
+        p.mAudioDecoder().getAudioInfo(p.mPlayingFilePath(), meta, art);
+        p.setIsStartReady(true);
+    }
+    std::uint64_t heldPolls = 0;
 
     std::string flac(const std::string& name, const PcmSpec& spec)
     {
@@ -234,6 +259,67 @@ TEST_F(PlayerTest, OnlyTheLastCommandOfAPollRuns)
     ASSERT_TRUE(sleeper->waitForPolls(2));
     EXPECT_TRUE(log.contains("cmdStart->playAudio"));
     EXPECT_FALSE(log.contains("Seek["));
+}
+
+// A command given while the player's own start waits (state 3 already) runs after the start:
+// the start is not lost and the command acts on the started queue.
+TEST_F(PlayerTest, CommandGivenWhileTheStartWaitsRunsAfterIt)
+{
+    const std::string f = flac("pending.flac", PcmSpec{2, 44100, 16, false, 44100 * 5});
+    using Check = std::function<void(const HVAudioPlayer&, const NotificationCounter&)>;
+    struct Case {
+        const char* name;
+        std::function<void(HVAudioPlayer&)> command;
+        long state;
+        Check check;
+    } cases[] = {
+        {"pause", [](HVAudioPlayer& p) { p.cmdPause(); }, 4,
+         [](const HVAudioPlayer&, const NotificationCounter& n) { EXPECT_EQ(n.count(note::mainpause), 1); }},
+        {"stop", [](HVAudioPlayer& p) { p.cmdStop(); }, 2,
+         [this](const HVAudioPlayer&, const NotificationCounter&) { EXPECT_FALSE(g.isPlaying()); }},
+        {"seek", [](HVAudioPlayer& p) { p.cmdSeek(0.5f); }, 3,
+         [](const HVAudioPlayer& p, const NotificationCounter&) { EXPECT_EQ(p.mStartedTime(), 0.5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotificationCounter n({note::mainpause});
+        auto p = openHeld(f);
+        readTags(*p);
+        EXPECT_EQ(p->mState(), 3);
+        c.command(*p);
+        step(); // the start
+        EXPECT_TRUE(p->mAudioQueue());
+        step(); // the command
+        EXPECT_EQ(p->mState(), c.state);
+        c.check(*p, n);
+        sleeper->setGated(false);
+        finish(*p);
+    }
+}
+
+// The window replaces a player whose start waits for the decoder's ready mark. Whether the
+// mark then comes (the tags are read) or never does, the removed player makes no queue,
+// reports no missing file and leaves the shared playing flag to the new player.
+TEST_F(PlayerTest, PlayerRemovedWhileStartingStaysQuiet)
+{
+    const std::string f = flac("replaced.flac", PcmSpec{2, 44100, 16, false, 44100});
+    for (const bool tagsRead : {true, false}) {
+        SCOPED_TRACE(tagsRead);
+        NotificationCounter n({note::filenotfound});
+        auto p = openHeld(f);
+        step(); // the start, held in its wait for the ready mark
+        EXPECT_EQ(p->mState(), 1);
+        p->stopAudioQueue();
+        p->removeAudioQueue();
+        g.setIsPlaying(true); // the new player's
+        if (tagsRead)
+            readTags(*p);
+        sleeper->setGated(false);
+        ASSERT_TRUE(waitUntil([&] { return !p->isCommandThreadRunning(); }));
+        EXPECT_EQ(p->mAudioQueue(), nullptr);
+        EXPECT_EQ(n.count(note::filenotfound), 0);
+        EXPECT_TRUE(g.isPlaying());
+    }
 }
 
 // A seek while the queue is being made is ignored; one before the queue ever started only logs.
