@@ -128,6 +128,8 @@ void HVPlayerWindowController::importPlaylistFile(const std::string& path)
     }
     auto& g = HVGlobalData::theGlobalData();
     stopMusicFile();
+    if (const auto player = mAudioPlayer())
+        player->setIsCue(false);  // Play starts the new list, not the stopped sheet
     doReturnPlaylistTable();
     setSelectedPlaylist({});
     indexReset();

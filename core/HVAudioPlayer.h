@@ -88,6 +88,7 @@ public:
     long mAudioTime() const { return mAudioTime_.load(); }
     void setMAudioTime(long v) { mAudioTime_.store(v); }
     bool isCue() const { return isCue_.load(); }
+    void setIsCue(bool v) { isCue_.store(v); }
     bool isStartReady() const { return isStartReady_.load(); }
     void setIsStartReady(bool v) { isStartReady_.store(v); }
     long brokenFileCount() const { return brokenFileCount_.load(); }

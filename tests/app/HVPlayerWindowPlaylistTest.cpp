@@ -240,6 +240,21 @@ TEST_F(PlaylistWindowTest, SaveDialogWritesTheChosenFormatAndNeverOverwrites)
     EXPECT_EQ(dialog->alerts.back().message, "The playlist file could not be written.");
 }
 
+TEST_F(PlaylistWindowTest, ImportEndsAPlayingCueSheet)
+{
+    make();
+    const std::string song = wav("a.wav");
+    file("album.cue", "FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n");
+    rows({HVPlaylistEditing::newEntry(0, dir.file("album.cue"))});
+    ASSERT_TRUE(c->openAudioWithIndex(0));
+    ASSERT_TRUE(waitFor([&] { return c->mAudioPlayer() && c->mAudioPlayer()->isCue(); }));
+    file("list.vnl", "[{\"filepath\": \"" + song + "\"}]");
+    c->importPlaylistFile(dir.file("list.vnl"));
+    ASSERT_TRUE(c->mAudioPlayer());
+    EXPECT_FALSE(c->mAudioPlayer()->isCue());
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{song}));
+}
+
 TEST_F(PlaylistWindowTest, ImportReplacesTheListOnlyWhenTheFileReads)
 {
     make();
