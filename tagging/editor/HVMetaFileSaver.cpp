@@ -88,7 +88,7 @@ bool saveDsd(const MetaSaveInput& input, HVGlobalData& g)
     return metaedit::replaceFileWith(temporary, input.path);
 }
 
-// The FLAC tool reads a name holding "|" as a picture specification, so such a name never
+// The FLAC tool reads a name holding "|" as a picture description (TYPE|MIME|...), so such a name never
 // reaches it: the picture goes to the convert temp folder instead, or nothing is written.
 std::string flacPicturePath(const std::string& path, HVGlobalData& g)
 {

@@ -663,7 +663,7 @@ TEST_F(MetaEditorWindow, MultiEditArtFollowsTheWell)
 
 TEST_F(MetaEditorWindow, AFlacNameWithABarStillGetsItsPicture)
 {
-    // The FLAC tool would read such a name as a picture specification.
+    // The FLAC tool would read such a name as a picture description (TYPE|MIME|...).
     std::filesystem::create_directories(dir.file("a|b"));
     const std::string path = addFile("a|b/s|1.flac", {{"title", "T"}}, vorn::test::makeJpeg(16, 16));
     auto& e = make();
