@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The file a write to `path` lands on: every symbolic link resolved, also when the last component
+// does not exist yet (then only its folder is resolved). Empty when the folder does not exist.
+std::string resolvedPath(const std::string& path);
+
+// The folder part of a path: "." when it has none, "/" for a name at the root.
+std::string folderOf(const std::string& path);
+
+// Makes a rename or a new file in the folder durable; a folder that cannot be opened is left to
+// the system.
+void syncFolder(const std::string& folder);
+
+// The replacement of a user's file: a temporary in the folder of the file's real path that,
+// once complete, takes the file's place with its owner, group and mode. A file with several hard
+// links keeps its inode (the checked bytes are copied back into it), so every link sees the new
+// content. Until commit() succeeds the original is untouched; the destructor removes a temporary
+// that was not committed.
+class FileReplacement {
+public:
+    // Creates the temporary (mode 0600) beside the real path of `target`. On failure isOpen() is
+    // false and error() says why.
+    explicit FileReplacement(const std::string& target);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Descriptor of the temporary, open for reading and writing until commit() or discard().
+    int fd() const { return fd_; }
+    const std::string& temporaryPath() const { return temporary_; }
+    // The real path that commit() replaces.
+    const std::string& targetPath() const { return target_; }
+    const std::string& error() const { return error_; }
+
+    // Appends the bytes to the temporary; false with error() set when they could not be written.
+    bool write(std::string_view bytes);
+
+    // Flushes the temporary and puts it in the target's place, keeping the target's owner, group
+    // and mode (0644 less the umask for a new file). false with error() set on any failure; the
+    // original is then unchanged, except when copying back into a hard-linked file failed, in
+    // which case the complete new content is kept at temporaryPath() and error() names it.
+    bool commit();
+    // Closes and removes the temporary.
+    void discard();
+
+private:
+    bool fail(const std::string& what);
+    bool copyBackInto(int targetFd);
+
+    std::string target_;
+    std::string temporary_;
+    std::string error_;
+    int fd_ = -1;
+};
+
+} // namespace platform
