@@ -106,6 +106,7 @@ TEST(Id3Write, TextAndCommentSettersKeepToTheirFrames)
     TagPtr tag = emptyTag();
     id3_frame* url = id3_add_frame(tag.get(), id3_frame_id("WOAR"));
     EXPECT_EQ(id3_frame_set_text(url, "x"), -1);
+    EXPECT_EQ(id3_frame_set_text_utf16(url, "x"), -1);
     EXPECT_EQ(id3_frame_set_comment(url, "d", "t"), -1);
     id3_frame* number = id3_add_frame(tag.get(), id3_frame_id("TRCK"));
     EXPECT_EQ(id3_frame_set_number(number, 12), 0);
@@ -128,6 +129,19 @@ TEST(Id3Write, TextAndCommentSettersKeepToTheirFrames)
     EXPECT_EQ(id3_delete_frame(url), 0);
     EXPECT_EQ(id3_find_frame(tag.get(), id3_frame_id("WOAR")), nullptr);
     EXPECT_TRUE(id3_tag_altered(tag.get()));
+}
+
+// UTF-8 in, encoding 1 out: byte-order mark FF FE, then UTF-16 little-endian; the library's
+// own decode of encoding 1 keeps what lies below U+0080.
+TEST(Id3Write, Utf16TextFrame)
+{
+    TagPtr tag = emptyTag();
+    id3_frame* title = id3_add_frame(tag.get(), id3_frame_id("TIT2"));
+    ASSERT_EQ(id3_frame_set_text_utf16(title, "A\xC3\xA9\xE6\x9B\xB2"), 0);
+    EXPECT_EQ(id3_frame_encoding(title), 1);
+    const std::string data(reinterpret_cast<const char*>(id3_frame_data(title)), id3_frame_data_size(title));
+    EXPECT_EQ(data, std::string("\x01\xFF\xFE" "A\0\xE9\0\xF2\x66", 9));
+    EXPECT_EQ(id3_frame_get_text(title), "A??");
 }
 
 TEST(Id3Read, RoundTripThroughMemoryDescriptorAndStream)

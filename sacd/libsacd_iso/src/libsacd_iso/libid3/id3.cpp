@@ -558,6 +558,18 @@ int id3_frame_set_text(id3_frame* frame, const std::string& text)
     return 0;
 }
 
+int id3_frame_set_text_utf16(id3_frame* frame, const std::string& utf8)
+{
+    if (!is_text(frame))
+        return -1;
+    const std::string text = sacd::utf8_to_utf16_with_bom(utf8);
+    std::vector<std::uint8_t> data(text.size() + 1);
+    data[0] = ID3_ENCODING_UTF16;
+    std::memcpy(data.data() + 1, text.data(), text.size());
+    frame->set_data(data.data(), data.size());
+    return 0;
+}
+
 int id3_frame_set_number(id3_frame* frame, int value)
 {
     if (!is_text(frame))

@@ -68,6 +68,8 @@ std::optional<std::string> id3_frame_get_text(const id3_frame* frame);
 std::optional<std::string> id3_frame_get_description(const id3_frame* frame);
 int id3_frame_get_number(const id3_frame* frame);
 int id3_frame_set_text(id3_frame* frame, const std::string& text);
+// A T frame's text as UTF-16 with byte-order mark (encoding 1), from UTF-8; -1 unless a T frame.
+int id3_frame_set_text_utf16(id3_frame* frame, const std::string& utf8);
 int id3_frame_set_number(id3_frame* frame, int value);
 std::optional<std::string> id3_frame_get_comment(const id3_frame* frame);
 int id3_frame_set_comment(id3_frame* frame, const std::string& description, const std::string& text);

@@ -70,4 +70,17 @@ const char* disc_charset_name(std::uint8_t code)
     return names[code & 7];
 }
 
+std::optional<std::string> utf8_to_latin1_exact(std::string_view utf8)
+{
+    std::string latin1 = convert_charset(utf8, "UTF-8", "ISO-8859-1");
+    if (convert_charset(latin1, "ISO-8859-1", "UTF-8") != utf8)
+        return std::nullopt;
+    return latin1;
+}
+
+std::string utf8_to_utf16_with_bom(std::string_view utf8)
+{
+    return "\xFF\xFE" + convert_charset(utf8, "UTF-8", "UTF-16LE");
+}
+
 } // namespace sacd

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,12 @@ std::string to_default_charset(std::string_view text);
 
 // Encoding name of a disc character-set code (low 3 bits used).
 const char* disc_charset_name(std::uint8_t code);
+
+// The ISO-8859-1 form of a UTF-8 text; none when the text holds a character that ISO-8859-1
+// cannot.
+std::optional<std::string> utf8_to_latin1_exact(std::string_view utf8);
+
+// A UTF-8 text as UTF-16 little-endian behind the byte-order mark FF FE, without terminator.
+std::string utf8_to_utf16_with_bom(std::string_view utf8);
 
 } // namespace sacd

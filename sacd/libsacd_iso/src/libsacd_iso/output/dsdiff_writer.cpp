@@ -1,3 +1,4 @@
+#include "libsacd/charset.h"
 #include "output/byte_buffer.h"
 #include "output/extract_job.h"
 #include "output/output_format.h"
@@ -54,6 +55,24 @@ void text_chunk(byte_buffer& b, const char* id, const std::string& text)
     b.be(text.size(), 4);
     b.put(text);
     b.pad_even();
+}
+
+// A text of the disc for DIAR and DITI: ISO-8859-1 where it fits, else the bytes the disc
+// holds in its own character set (code 0-7).
+std::string chunk_text(const std::string& utf8, std::uint8_t charset)
+{
+    if (auto latin1 = utf8_to_latin1_exact(utf8))
+        return std::move(*latin1);
+    return convert_charset(utf8, "UTF-8", disc_charset_name(charset));
+}
+
+// A track's own text (in its area's character set), else the disc text given.
+std::string track_or_disc_text(const disc_handle& d, int area, int track, int slot, const std::string& disc_text)
+{
+    const std::string own = track_text(d, area, track, slot);
+    if (!own.empty())
+        return chunk_text(own, d.area[static_cast<std::size_t>(area)].toc.character_set);
+    return disc_text.empty() ? std::string() : chunk_text(disc_text, d.mtoc.text_charset[0]);
 }
 
 std::uint32_t frames_of(const time_code& t)
@@ -225,16 +244,14 @@ private:
         } else {
             mark(diin, 0, mark_index, 0);
         }
-        std::string artist = edit_master_ ? std::string() : track_text(d, job.area, job.track, track_text_performer);
-        if (artist.empty())
-            artist = album_artist_text(d);
+        // The edit master carries the album's texts, a track file its track's.
+        const int track = edit_master_ ? -1 : job.track;
+        const std::string artist = track_or_disc_text(d, job.area, track, track_text_performer, album_artist_text(d));
         if (!artist.empty())
-            text_chunk(diin, "DIAR", latin1(artist));
-        std::string title = edit_master_ ? std::string() : track_text(d, job.area, job.track, track_text_title);
-        if (title.empty())
-            title = album_title_text(d);
+            text_chunk(diin, "DIAR", artist);
+        const std::string title = track_or_disc_text(d, job.area, track, track_text_title, album_title_text(d));
         if (!title.empty())
-            text_chunk(diin, "DITI", latin1(title));
+            text_chunk(diin, "DITI", title);
         t.put("DIIN");
         t.be(diin.size(), 8);
         t.put(diin.data(), diin.size());

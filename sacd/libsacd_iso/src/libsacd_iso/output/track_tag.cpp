@@ -15,9 +15,15 @@ struct tag_closer {
     void operator()(id3_tag* tag) const { id3_tag_close(tag); }
 };
 
-void add_text(id3_tag* tag, std::uint32_t id, const std::string& text)
+// A UTF-8 text as ISO-8859-1 where it fits (what readers of these files expect), else as
+// UTF-16 so that nothing of it is lost.
+void add_text(id3_tag* tag, std::uint32_t id, const std::string& utf8)
 {
-    id3_frame_set_text(id3_add_frame(tag, id), text);
+    id3_frame* frame = id3_add_frame(tag, id);
+    if (const auto latin1 = utf8_to_latin1_exact(utf8))
+        id3_frame_set_text(frame, *latin1);
+    else
+        id3_frame_set_text_utf16(frame, utf8);
 }
 
 std::string formatted(const char* format, int a, int b = 0)
@@ -85,11 +91,11 @@ std::vector<std::uint8_t> sacd_track_tag(const disc_handle& handle, int area, in
     const std::string album = album_title_text(handle);
 
     if (!title.empty())
-        add_text(tag.get(), id3_frame_id("TIT2"), latin1(title));
+        add_text(tag.get(), id3_frame_id("TIT2"), title);
     if (!performer.empty())
-        add_text(tag.get(), id3_frame_id("TPE1"), latin1(performer));
+        add_text(tag.get(), id3_frame_id("TPE1"), performer);
     if (!album.empty())
-        add_text(tag.get(), id3_frame_id("TALB"), latin1(album));
+        add_text(tag.get(), id3_frame_id("TALB"), album);
 
     std::uint8_t genre = 0;
     if (area >= 0 && area < handle.area_count) {
