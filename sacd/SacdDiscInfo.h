@@ -14,7 +14,7 @@ inline constexpr const char* artist = "artist";
 inline constexpr const char* publisher = "publisher";
 inline constexpr const char* copyright = "copyright";
 inline constexpr const char* tracks = "tracks";        // number: tracks of the listed area
-inline constexpr const char* channel = "channel";      // number 2
+inline constexpr const char* channel = "channel";      // number: 2; a multichannel-only disc its count
 inline constexpr const char* track = "track";          // array of {"title": text}
 inline constexpr const char* title = "title";
 

@@ -101,6 +101,29 @@ TEST(DiscInfoText, ChannelConfigurations)
     EXPECT_FALSE(nlohmann::json::accept(text));
 }
 
+// Without a two-channel area the multichannel area is listed, whatever its configuration,
+// with its channel count, so that the text stays valid JSON.
+TEST(DiscInfoText, MultichannelOnlyDiscListsItsArea)
+{
+    const struct {
+        int channels;
+        std::uint8_t config;
+    } cases[] = {{6, 4}, {5, 3}, {6, 3}, {3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, configuration " + std::to_string(c.config));
+        img::Disc d = img::stereoDisc();
+        d.twoChannel.reset();
+        d.multichannel = img::multichannelArea(c.channels, c.config);
+        const std::string text = infoTextOf(d);
+        const std::string area = "\"tracks\": 2,\n\"channel\": " + std::to_string(c.channels) +
+                                 ",\n\"track\": [\n{\"title\": \"Multi One\"},\n{\"title\": \"Multi Two\"}\n]\n}\n";
+        ASSERT_GE(text.size(), area.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - area.size()), area) << text;
+        EXPECT_EQ(text.find("\"tracks\""), text.rfind("\"tracks\"")) << text;
+        EXPECT_TRUE(nlohmann::json::accept(text)) << text;
+    }
+}
+
 TEST(DiscInfoText, EveryTrackHasAnEntryEvenWithoutTitle)
 {
     img::Disc d = img::stereoDisc();

@@ -41,10 +41,25 @@ std::string shown(const std::string& text, std::size_t max_bytes)
     return disc_info_clean_text(cut);
 }
 
-bool listed(const area_toc& toc)
+// Beside a two-channel area the 5.0 and 5.1 areas are left out; the only area of a disc is
+// always listed.
+bool listed(const disc_handle& handle, const area_toc& toc)
 {
+    if (handle.two_channel_area < 0)
+        return true;
     return !(toc.channel_count == 6 && toc.loudspeaker_config == 4) &&
            !(toc.channel_count == 5 && toc.loudspeaker_config == 3);
+}
+
+// "channel": 2 for a stereo area; a disc's only multichannel area gives its channel count.
+void append_channel_line(std::string& text, const disc_handle& handle, const area_toc& toc)
+{
+    if (toc.channel_count == 2 && toc.loudspeaker_config == 0)
+        append_line(text, "\"channel\": 2,\n");
+    else if (handle.two_channel_area < 0)
+        append_line(text, "\"channel\": %d,\n", toc.channel_count);
+    else
+        append_line(text, "\"channel\": unknown,\n");
 }
 
 std::string build_text(const disc_handle& handle, std::size_t max_text)
@@ -81,14 +96,11 @@ std::string build_text(const disc_handle& handle, std::size_t max_text)
 
     for (int a = 0; a < handle.area_count; ++a) {
         const area_info& area = handle.area[static_cast<std::size_t>(a)];
-        if (!listed(area.toc))
+        if (!listed(handle, area.toc))
             continue;
         const int tracks = area.toc.track_count;
         append_line(text, "\"tracks\": %d,\n", tracks);
-        if (area.toc.channel_count == 2 && area.toc.loudspeaker_config == 0)
-            append_line(text, "\"channel\": 2,\n");
-        else
-            append_line(text, "\"channel\": unknown,\n");
+        append_channel_line(text, handle, area.toc);
         append_line(text, "\"track\": [\n");
         for (int k = 0; k < tracks; ++k) {
             const std::string& title = area.texts[static_cast<std::size_t>(k)][track_text_title];
