@@ -1,5 +1,7 @@
 #include "core/DsdId3.h"
 
+#include "platform/foundation/TextEncoding.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -92,13 +97,28 @@ bool sameFile(const char* a, const char* b)
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// UTF-16 text (encoding 1 with its byte-order mark, 2 big-endian) up to its first zero unit,
+// as UTF-8; nullopt for other encodings or text that does not convert.
+std::optional<std::string> utf16Text(const unsigned char* content, uint32_t size)
+{
+    if (size < 1 || (content[0] != 1 && content[0] != 2))
+        return std::nullopt;
+    std::size_t length = 0;
+    while (length + 1 < size - 1 && (content[1 + length] != 0 || content[2 + length] != 0))
+        length += 2;
+    const std::string_view units(reinterpret_cast<const char*>(content + 1), length);
+    return platform::text::convert(units, content[0] == 1 ? "UTF-16" : "UTF-16BE", "UTF-8");
+}
+
 void replaceText(char*& field, const unsigned char* content, uint32_t size)
 {
-    // Content after its encoding byte, zero-terminated.
-    char* text = static_cast<char*>(std::calloc(size, 1));
+    // Content after its encoding byte, zero-terminated; UTF-16 converted to UTF-8.
+    const std::optional<std::string> utf8 = utf16Text(content, size);
+    const std::size_t length = utf8 ? utf8->size() : size - 1;
+    char* text = static_cast<char*>(std::calloc(length + 1, 1));
     if (!text)
         return;
-    std::memcpy(text, content + 1, size - 1);
+    std::memcpy(text, utf8 ? utf8->data() : reinterpret_cast<const char*>(content + 1), length);
     std::free(field);
     field = text;
 }

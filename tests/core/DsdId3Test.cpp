@@ -218,6 +218,14 @@ TEST(DsdId3, ReaderEdgeCases)
          id3v2Tag(id3Frame("APIC", std::string(5, 'x')) + id3Frame("TPE1", "") + title), "Title", nullptr, 0},
         {"frame larger than the tag", id3v2Tag(title + std::string("TALB\x7f\xff\xff\xff\0\0", 10)), "Title", nullptr, 0},
         {"padding", id3v2Tag(title + std::string(64, '\0')), "Title", nullptr, 0},
+        // UTF-16 texts (written by the SACD extraction for texts beyond Latin-1) read as UTF-8.
+        {"UTF-16 little-endian with mark",
+         id3v2Tag(id3Frame("TIT2", std::string("\x01\xFF\xFE" "A\0\xE9\0\xF2\x66\0\0", 11))), "A\xC3\xA9\xE6\x9B\xB2",
+         nullptr, 0},
+        {"UTF-16 big-endian with mark", id3v2Tag(id3Frame("TIT2", std::string("\x01\xFE\xFF\0A\x66\xF2", 7))),
+         "A\xE6\x9B\xB2", nullptr, 0},
+        {"UTF-16 big-endian, encoding 2", id3v2Tag(id3Frame("TIT2", std::string("\x02\0A\x66\xF2\0\0", 7))),
+         "A\xE6\x9B\xB2", nullptr, 0},
         {"picture", id3v2Tag(id3Frame("APIC", id3PictureContent("image/png", std::string("\0", 1) + "PNGDATA"))), nullptr,
          nullptr, 0},
     };
@@ -233,7 +241,7 @@ TEST(DsdId3, ReaderEdgeCases)
     }
     // The picture content starts at offset 14 ("image/png", NUL, type, description NUL, one more NUL).
     DsdSpec spec;
-    spec.tag = cases[7].tag;
+    spec.tag = cases[std::size(cases) - 1].tag;
     writeFile(dir.file("p.dsf"), dsfBytes(spec));
     auto t = read(dir.file("p.dsf"), "dsf");
     EXPECT_EQ(t->picture_type, 2);

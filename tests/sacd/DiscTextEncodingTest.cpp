@@ -1,5 +1,6 @@
 // Disc texts in the track files: tags and DSDIFF text chunks keep what the disc holds, for
 // Latin-1 discs and for discs in the Japanese, Korean and Chinese character sets.
+#include "core/DsdId3.h"
 #include "libid3/id3.h"
 #include "sacd/isodsd_driver.h"
 #include "tests/sacd/ExtractSupport.h"
@@ -198,6 +199,14 @@ TEST(DiscTextEncoding, DsfTagsHoldTheDiscTexts)
         const std::string f = readFile(path);
         expectTextFrames(f.substr(le(f, 20, 8)), c);
         expectReadBack(path, c);
+        if (!c.latin1) {
+            // The player's own tag reader decodes the UTF-16 frames.
+            DsdId3TagsPtr tags(dsd_id3_tags_new());
+            ASSERT_EQ(dsd_id3_read(path.c_str(), tags.get(), "dsf"), 0);
+            EXPECT_STREQ(tags->title, c.titleUtf8.c_str());
+            EXPECT_STREQ(tags->artist, c.performerUtf8.c_str());
+            EXPECT_STREQ(tags->album, c.albumUtf8.c_str());
+        }
     }
 }
 
