@@ -110,15 +110,26 @@ std::optional<std::string> utf16Text(const unsigned char* content, uint32_t size
     return platform::text::convert(units, content[0] == 1 ? "UTF-16" : "UTF-16BE", "UTF-8");
 }
 
+// The frame's text as UTF-8. Encoding 0 is taken as UTF-8 when it is valid UTF-8 (this program
+// writes its tags that way) and as Latin-1 otherwise.
+std::string frameText(const unsigned char* content, uint32_t size)
+{
+    if (std::optional<std::string> utf8 = utf16Text(content, size))
+        return *std::move(utf8);
+    const auto* bytes = reinterpret_cast<const char*>(content + 1);
+    const std::string_view text(bytes, ::strnlen(bytes, size - 1));
+    if (content[0] == 0 && !platform::text::isValidUtf8(text))
+        return platform::text::fromLatin1(text);
+    return std::string(text);
+}
+
 void replaceText(char*& field, const unsigned char* content, uint32_t size)
 {
-    // Content after its encoding byte, zero-terminated; UTF-16 converted to UTF-8.
-    const std::optional<std::string> utf8 = utf16Text(content, size);
-    const std::size_t length = utf8 ? utf8->size() : size - 1;
-    char* text = static_cast<char*>(std::calloc(length + 1, 1));
+    const std::string utf8 = frameText(content, size);
+    char* text = static_cast<char*>(std::calloc(utf8.size() + 1, 1));
     if (!text)
         return;
-    std::memcpy(text, utf8 ? utf8->data() : reinterpret_cast<const char*>(content + 1), length);
+    std::memcpy(text, utf8.data(), utf8.size());
     std::free(field);
     field = text;
 }

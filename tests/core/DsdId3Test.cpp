@@ -226,6 +226,10 @@ TEST(DsdId3, ReaderEdgeCases)
          "A\xE6\x9B\xB2", nullptr, 0},
         {"UTF-16 big-endian, encoding 2", id3v2Tag(id3Frame("TIT2", std::string("\x02\0A\x66\xF2\0\0", 7))),
          "A\xE6\x9B\xB2", nullptr, 0},
+        // Latin-1 texts (encoding 0) from other programs; UTF-8 in encoding 0, as this program writes it, stays.
+        {"Latin-1 accents", id3v2Tag(id3Frame("TIT2", std::string("\0Caf\xE9 \xE0 Z\xFCrich", 15))),
+         "Caf\xC3\xA9 \xC3\xA0 Z\xC3\xBCrich", nullptr, 0},
+        {"UTF-8 in encoding 0", id3v2Tag(id3Frame("TIT2", std::string("\0Caf\xC3\xA9", 6))), "Caf\xC3\xA9", nullptr, 0},
         {"picture", id3v2Tag(id3Frame("APIC", id3PictureContent("image/png", std::string("\0", 1) + "PNGDATA"))), nullptr,
          nullptr, 0},
     };
