@@ -157,31 +157,11 @@ bool importTags(ShorthandContext& ctx, FLAC__StreamMetadata* block, const std::s
 
 bool exportTags(ShorthandContext& ctx, const FLAC__StreamMetadata_VorbisComment& comments, const std::string& exportFile)
 {
-    const char* file = ctx.filename.c_str();
     const bool raw = !ctx.options.utf8Convert;
-    if (exportFile.empty()) {
-        std::fprintf(ctx.io.err, "%s: ERROR: empty export file name\n", file);
-        return false;
-    }
-    if (exportFile == "-") {
-        write_tag_lines(ctx.io.out, nullptr, comments, nullptr, raw);
+    return export_to_file(ctx.io, ctx.filename, exportFile, [&](std::FILE* out) {
+        write_tag_lines(out, nullptr, comments, nullptr, raw);
         return true;
-    }
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* mem = open_memstream(&buffer, &size);
-    if (!mem)
-        throw std::bad_alloc();
-    write_tag_lines(mem, nullptr, comments, nullptr, raw);
-    std::fclose(mem);
-    const std::string bytes(buffer, size);
-    std::free(buffer);
-    std::string error;
-    bool couldNotOpen = false;
-    if (write_export_file(exportFile, bytes, error, couldNotOpen))
-        return true;
-    std::fprintf(ctx.io.err, "%s: ERROR: can't open export file %s: %s\n", file, exportFile.c_str(), error.c_str());
-    return false;
+    });
 }
 
 } // namespace
