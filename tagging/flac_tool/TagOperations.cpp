@@ -1,6 +1,7 @@
 #include "tagging/flac_tool/Charset.h"
 #include "tagging/flac_tool/ExportFile.h"
 #include "tagging/flac_tool/FlacChain.h"
+#include "tagging/flac_tool/LineReader.h"
 #include "tagging/flac_tool/OptionValues.h"
 #include "tagging/flac_tool/ShorthandOperations.h"
 #include "tagging/flac_tool/TagLine.h"
@@ -126,18 +127,23 @@ bool importTags(ShorthandContext& ctx, FLAC__StreamMetadata* block, const std::s
         std::fprintf(ctx.io.err, "%s: ERROR: can't open import file %s: %s\n", file, importFile.c_str(), std::strerror(errno));
         return false;
     }
-    std::string line(kMaxImportLine + 1, '\0');
-    while (std::fgets(line.data(), int(line.size()), in)) {
-        size_t length = std::strlen(line.c_str());
-        const bool hasEnd = length > 0 && line[length - 1] == '\n';
-        if (!hasEnd && length == kMaxImportLine) {
+    LineReader reader(in, kMaxImportLine - 1); // the line end takes one byte of a line
+    std::string field;
+    for (LineReader::Status status; (status = reader.next(field)) != LineReader::Status::End;) {
+        if (status == LineReader::Status::Error) {
+            std::fprintf(ctx.io.err, "%s: ERROR: while reading import file %s: %s\n", file, importFile.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+        if (status == LineReader::Status::TooLong) {
             std::fprintf(ctx.io.err, "%s: ERROR: line too long, aborting\n", importFile.c_str());
             return false;
         }
-        if (hasEnd)
-            --length;
+        if (field.find('\0') != std::string::npos) {
+            std::fprintf(ctx.io.err, "%s: ERROR: line with embedded NULs, aborting\n", importFile.c_str());
+            return false;
+        }
         // A last line without a line end is a line all the same.
-        const std::string field = line.substr(0, length);
         std::string name, value;
         const char* reason = nullptr;
         if (!parse_field(field, name, value, &reason)) {
@@ -147,10 +153,6 @@ bool importTags(ShorthandContext& ctx, FLAC__StreamMetadata* block, const std::s
         }
         if (!setTag(ctx, block, field, name))
             return false;
-    }
-    if (std::ferror(in)) {
-        std::fprintf(ctx.io.err, "%s: ERROR: while reading import file %s: %s\n", file, importFile.c_str(), std::strerror(errno));
-        return false;
     }
     return true;
 }
