@@ -3,7 +3,9 @@
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVFileRewrite.h"
 #include "core/HVGlobalData.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
+#include "tagging/editor/Mp3InfoFrame.h"
 #include "tagging/editor/MetaFileReplace.h"
 
 #include <filesystem>
@@ -42,6 +44,14 @@ void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& m
 void appendId3Options(std::vector<std::string>& arguments)
 {
     arguments.insert(arguments.end(), {"-id3v2_version", "3", "-write_id3v2", "1"});
+}
+
+// An MP3 without an info frame gets none: a new one would announce no encoder delay, and
+// decoders would then drop the first 529 samples of the copied frames.
+void appendInfoFrameOption(std::vector<std::string>& arguments, const std::string& in)
+{
+    if (platform::asciiUpper(fs::path(in).extension().string()) == ".MP3" && !mp3HasInfoFrame(in))
+        arguments.insert(arguments.end(), {"-write_xing", "0"});
 }
 
 void logRun(const std::string& output, const nlohmann::json& metaInfo)
@@ -93,6 +103,7 @@ std::vector<std::string> HVMetaEncoder::albumArtArguments(const std::string& in,
         arguments.insert(arguments.end(), {"-q", "1", "-map", "a"});
     appendMetadata(arguments, metaInfo);
     arguments.insert(arguments.end(), {"-c", "copy"});
+    appendInfoFrameOption(arguments, in);
     appendId3Options(arguments);
     arguments.push_back(out);
     return arguments;
@@ -104,6 +115,7 @@ std::vector<std::string> HVMetaEncoder::tagArguments(const std::string& in, cons
     std::vector<std::string> arguments{kProgramName, "-y", "-i", in};
     appendMetadata(arguments, metaInfo);
     arguments.insert(arguments.end(), {"-c:a", "copy"});
+    appendInfoFrameOption(arguments, in);
     appendId3Options(arguments);
     arguments.push_back(out);
     return arguments;
