@@ -16,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 using vorn::test::readFile;
 using vorn::test::TempDir;
@@ -232,6 +233,27 @@ TEST_F(MetaEncoder, SavesOfRealFilesKeepTheDecodedSampleCount)
         EXPECT_EQ(mp3HasInfoFrame(source), false);
         expectSameSampleCount(encoder, source, c.withArt);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A save replaces the real file behind a link and keeps the file's other names and its mode.
+TEST_F(MetaEncoder, ASaveThroughALinkKeepsTheLinkAndTheFilesNames)
+{
+    const std::string real = dir.file("real.mp3");
+    me::writeTagged(real, {{"artist", "Old"}});
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    const std::string link = dir.file("link.mp3");
+    const std::string other = dir.file("other.mp3");
+    std::filesystem::create_symlink("real.mp3", link);
+    std::filesystem::create_hard_link(real, other);
+    ASSERT_EQ(encoder.saveMetaInfo(link, dicWith("New Artist", "New Title")), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(me::probe(other).tags["artist"], "New Artist");
+    EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
+    EXPECT_FALSE(hasTmpFile(dir.path().string()));
 }
 
 } // namespace
