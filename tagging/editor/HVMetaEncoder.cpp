@@ -146,11 +146,25 @@ int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& m
     return runAndReplace(path, output, tagArguments(path, metaInfo, output));
 }
 
+int HVMetaEncoder::saveAudioWithTagsTo(const std::string& path, const nlohmann::json& metaInfo,
+                                       const std::string& output)
+{
+    logRun(output, metaInfo);
+    return runInto(output, albumArtArguments(path, metaInfo, std::nullopt, output));
+}
+
 int HVMetaEncoder::saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo)
 {
     const std::string output = m4aOutputPath(path);
     logRun(output, metaInfo);
-    const int result = runEncode(m4aArguments(path, metaInfo, output), nullptr);
+    return runInto(output, m4aArguments(path, metaInfo, output));
+}
+
+int HVMetaEncoder::runInto(const std::string& output, const std::vector<std::string>& arguments)
+{
+    int result = runEncode(arguments, nullptr);
+    if (result == 0 && !metaedit::fileExists(output))
+        result = -1;
     if (result != 0)
         metaedit::removeFileIfPresent(output);
     return result;
