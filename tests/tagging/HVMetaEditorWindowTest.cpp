@@ -750,3 +750,38 @@ TEST_F(MetaEditorWindow, AFlacSaveLeavesArtTheUserDidNotTouch)
     EXPECT_EQ(added[0].width, 40u);
     EXPECT_TRUE(noTemporaryFiles());
 }
+
+TEST_F(MetaEditorWindow, CtrlZUndoesTheWellsChangesOneByOne)
+{
+    auto& e = make();
+    HVImageView* well = e.albumArt();
+    const QImage own = solidImage(10, 10, Qt::blue);
+    const QImage pasted = solidImage(20, 5, Qt::green);
+    well->setImage(own);
+    const auto ctrlZ = [well] {
+        QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::sendEvent(well, &undo);
+    };
+
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(well, &del); // a cut
+    platform::ui::setClipboardImage(pasted);
+    well->doAlbumArtPaste();
+    e.removeAlbumArt();
+    ASSERT_TRUE(well->image().isNull());
+
+    ctrlZ(); // the removal
+    EXPECT_EQ(well->image().size(), pasted.size());
+    ctrlZ(); // the paste
+    EXPECT_TRUE(well->image().isNull());
+    ctrlZ(); // the cut
+    EXPECT_EQ(well->image(), own);
+    ctrlZ(); // nothing more: the image the window showed stays
+    EXPECT_EQ(well->image(), own);
+
+    // Showing an image anew forgets what could be undone.
+    well->doAlbumArtCut();
+    well->setImage(pasted);
+    EXPECT_FALSE(well->undo());
+    EXPECT_EQ(well->image().size(), pasted.size());
+}
