@@ -6,6 +6,7 @@
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "tagging/editor/Mp3InfoFrame.h"
+#include "tagging/flac_tool/OutputFolder.h"
 #include "tagging/editor/MetaFileReplace.h"
 
 #include <filesystem>
@@ -201,13 +202,7 @@ int HVMetaEncoder::runEncode(const std::vector<std::string>& arguments, meta_enc
 
 bool HVMetaEncoder::checkOutputFolder(const std::string& folder)
 {
-    std::error_code ec;
-    if (fs::exists(folder, ec))
-        return fs::is_directory(folder, ec);
-    if (fs::create_directories(folder, ec))
-        return true;
-    platform::log("Failed to create directory '" + folder + "'. Error: " + ec.message());
-    return false;
+    return ::checkOutputFolder(folder);
 }
 
 std::optional<std::string> HVMetaEncoder::changeExtention(const std::optional<std::string>& path,

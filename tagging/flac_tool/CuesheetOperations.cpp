@@ -1,4 +1,5 @@
 #include "tagging/flac_tool/Cuesheet.h"
+#include "tagging/flac_tool/FileHandle.h"
 #include "tagging/flac_tool/ExportFile.h"
 #include "tagging/flac_tool/FlacChain.h"
 #include "tagging/flac_tool/ShorthandOperations.h"
@@ -27,7 +28,7 @@ bool importCuesheet(ShorthandContext& ctx, const FlacToolOperation& op, const FL
         return false;
     }
     const bool fromStdin = op.fileName == "-";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(fromStdin ? nullptr : std::fopen(name, "r"), std::fclose);
+    FilePtr owned(fromStdin ? nullptr : std::fopen(name, "r"));
     std::FILE* in = fromStdin ? stdin : owned.get();
     if (!in) {
         std::fprintf(ctx.io.err, "%s: ERROR: can't open import file %s: %s\n", file, name, std::strerror(errno));

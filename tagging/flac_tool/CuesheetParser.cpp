@@ -1,5 +1,6 @@
 #include "tagging/flac_tool/Cuesheet.h"
 
+#include "tagging/flac_tool/AsciiCompare.h"
 #include "tagging/flac_tool/LineReader.h"
 
 #include <FLAC/metadata.h>
@@ -17,20 +18,6 @@ namespace {
 
 
 constexpr size_t kMaxLine = 4095;
-
-bool equalsIgnoreCase(const std::string& a, const char* b)
-{
-    if (a.size() != std::strlen(b))
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 bool allDigits(const std::string& s)
 {

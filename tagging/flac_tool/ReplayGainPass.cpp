@@ -1,4 +1,5 @@
 #include "tagging/flac_tool/FlacChain.h"
+#include "tagging/flac_tool/FlacDecoder.h"
 #include "tagging/flac_tool/FlacNames.h"
 #include "tagging/flac_tool/ReplayGainAnalysis.h"
 #include "tagging/flac_tool/ReplayGainTags.h"
@@ -60,15 +61,13 @@ void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* d
 // Decodes one file into the analysis; null on success, else the reason.
 const char* analyzeFile(const std::string& file, ReplayGainAnalysis& analysis)
 {
-    std::unique_ptr<FLAC__StreamDecoder, void (*)(FLAC__StreamDecoder*)> decoder(FLAC__stream_decoder_new(),
-                                                                                 FLAC__stream_decoder_delete);
-    if (!decoder)
-        return "memory allocation error";
-    FLAC__stream_decoder_set_md5_checking(decoder.get(), false);
     AnalysisState st;
     st.analysis = &analysis;
-    if (FLAC__stream_decoder_init_file(decoder.get(), file.c_str(), onFrame, onMetadata, onError, &st) !=
-        FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    FLAC__StreamDecoderInitStatus init{};
+    const DecoderPtr decoder = open_flac_decoder(file, onFrame, onMetadata, onError, &st, init);
+    if (!decoder)
+        return "memory allocation error";
+    if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return "initializing decoder";
     if (!FLAC__stream_decoder_process_until_end_of_stream(decoder.get()) || st.failed)
         return "decoding file";

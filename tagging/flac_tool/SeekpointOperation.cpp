@@ -1,4 +1,5 @@
 #include "tagging/flac_tool/FlacChain.h"
+#include "tagging/flac_tool/FlacDecoder.h"
 #include "tagging/flac_tool/ShorthandOperations.h"
 
 #include <FLAC/stream_decoder.h>
@@ -146,18 +147,15 @@ const char* errorName(FLAC__StreamDecoderErrorStatus status)
 bool fillPoints(ShorthandContext& ctx, FLAC__StreamMetadata_SeekTable& table)
 {
     const char* file = ctx.filename.c_str();
-    std::unique_ptr<FLAC__StreamDecoder, void (*)(FLAC__StreamDecoder*)> decoder(FLAC__stream_decoder_new(),
-                                                                                 FLAC__stream_decoder_delete);
+    FillState st;
+    st.table = &table;
+    FLAC__StreamDecoderInitStatus init{};
+    const DecoderPtr decoder = open_flac_decoder(ctx.filename, onFrame, nullptr, onError, &st, init);
     if (!decoder) {
         std::fprintf(ctx.io.err, "%s: ERROR (--add-seekpoint) creating the decoder instance\n", file);
         return false;
     }
-    FLAC__stream_decoder_set_md5_checking(decoder.get(), false);
-    FLAC__stream_decoder_set_metadata_ignore_all(decoder.get());
-    FillState st;
-    st.table = &table;
-    if (FLAC__stream_decoder_init_file(decoder.get(), file, onFrame, nullptr, onError, &st) !=
-        FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+    if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
         std::fprintf(ctx.io.err, "%s: ERROR (--add-seekpoint) initializing the decoder instance (%s)\n", file,
                      FLAC__stream_decoder_get_resolved_state_string(decoder.get()));
         return false;

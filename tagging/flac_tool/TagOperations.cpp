@@ -1,4 +1,5 @@
 #include "tagging/flac_tool/Charset.h"
+#include "tagging/flac_tool/FileHandle.h"
 #include "tagging/flac_tool/ExportFile.h"
 #include "tagging/flac_tool/FlacChain.h"
 #include "tagging/flac_tool/LineReader.h"
@@ -80,7 +81,7 @@ bool setTagFromFile(ShorthandContext& ctx, FLAC__StreamMetadata* block, const Fl
         return false;
     }
     std::string contents(size_t(st.st_size), '\0');
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(valueFile, "rb"), std::fclose);
+    FilePtr f(std::fopen(valueFile, "rb"));
     if (!f || std::fread(contents.data(), 1, contents.size(), f.get()) != contents.size()) {
         std::fprintf(ctx.io.err, "%s: ERROR: while reading file '%s' for '%s' tag value: %s\n", file, valueFile, name,
                      std::strerror(errno));
@@ -120,8 +121,7 @@ bool importTags(ShorthandContext& ctx, FLAC__StreamMetadata* block, const std::s
         return false;
     }
     const bool fromStdin = importFile == "-";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(fromStdin ? nullptr : std::fopen(importFile.c_str(), "r"),
-                                                          std::fclose);
+    FilePtr owned(fromStdin ? nullptr : std::fopen(importFile.c_str(), "r"));
     std::FILE* in = fromStdin ? stdin : owned.get();
     if (!in) {
         std::fprintf(ctx.io.err, "%s: ERROR: can't open import file %s: %s\n", file, importFile.c_str(), std::strerror(errno));
