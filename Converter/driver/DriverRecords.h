@@ -197,6 +197,7 @@ struct DriverOutputStream {
     int frames_accepted = 0;
     DriverInputStream* sync_stream = nullptr;
     int64_t next_pts = 0;
+    int64_t copied_end = AV_NOPTS_VALUE; // stream copy: where the last audio packet ended
     int64_t first_frame_pts = 0;
     int64_t last_written_dts = AV_NOPTS_VALUE;
     std::vector<AVBSFContext*> bsf_chain;

@@ -857,6 +857,19 @@ bool outputCheck(const DriverRunState& state, const DriverInputStream& ist, int 
     return of.start_time == AV_NOPTS_VALUE || ist.pts >= of.start_time;
 }
 
+// A copied audio packet without a time (an Ogg stream's last, whose end the page's granule
+// position gives) continues where the previous one ended; the muxer takes the stream's end
+// from it, so the copy keeps the samples the source marks for discarding at the end.
+void continueCopiedTimes(DriverOutputStream& ost, AVPacket* opkt, bool hadPts)
+{
+    if (ost.stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+        return;
+    if (!hadPts && ost.copied_end != AV_NOPTS_VALUE)
+        opkt->pts = opkt->dts = ost.copied_end;
+    if (opkt->pts != AV_NOPTS_VALUE)
+        ost.copied_end = opkt->pts + opkt->duration;
+}
+
 void copyPacket(DriverRunState& state, DriverInputStream& ist, DriverOutputStream& ost, const AVPacket* pkt)
 {
     const DriverOutputFile& of = *state.output_files[ost.file_index];
@@ -895,6 +908,7 @@ void copyPacket(DriverRunState& state, DriverInputStream& ist, DriverOutputStrea
                                            : av_rescale_q(pkt->dts, ist.stream->time_base, ost.stream->time_base);
     opkt->dts -= offset;
     opkt->duration = av_rescale_q(pkt->duration, ist.stream->time_base, ost.stream->time_base);
+    continueCopiedTimes(ost, opkt, pkt->pts != AV_NOPTS_VALUE);
     if (ost.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
         ost.next_pts++;
     muxPacket(state, opkt, ost);

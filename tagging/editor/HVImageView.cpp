@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QPixmap>
 
+#include <functional>
+
 using platform::ui::localized;
 
 namespace {
@@ -32,6 +34,22 @@ QImage imageOf(const QMimeData* mime)
     return {};
 }
 
+// One change of the well's image, as the undo stack keeps it.
+class ImageChange : public QUndoCommand {
+public:
+    ImageChange(QImage before, QImage after, std::function<void(const QImage&)> show)
+        : before_(std::move(before)), after_(std::move(after)), show_(std::move(show))
+    {
+    }
+    void undo() override { show_(before_); }
+    void redo() override { show_(after_); }
+
+private:
+    QImage before_;
+    QImage after_;
+    std::function<void(const QImage&)> show_;
+};
+
 } // namespace
 
 HVImageView::HVImageView(HVGlobalData& globalData, QWidget* parent) : QLabel(parent), globalData_(globalData)
@@ -45,6 +63,25 @@ HVImageView::HVImageView(HVGlobalData& globalData, QWidget* parent) : QLabel(par
 }
 
 void HVImageView::setImage(const QImage& image)
+{
+    changes_.clear();
+    show(image);
+}
+
+void HVImageView::changeImage(const QImage& image)
+{
+    changes_.push(new ImageChange(image_, image, [this](const QImage& shown) { show(shown); }));
+}
+
+bool HVImageView::undo()
+{
+    if (!changes_.canUndo())
+        return false;
+    changes_.undo();
+    return true;
+}
+
+void HVImageView::show(const QImage& image)
 {
     image_ = image;
     showScaled();
@@ -91,7 +128,7 @@ void HVImageView::copyToPasteboard()
 void HVImageView::doAlbumArtCut()
 {
     copyToPasteboard();
-    setImage({});
+    changeImage({});
     globalData_.setArtWorkDone(true);
 }
 
@@ -106,7 +143,7 @@ void HVImageView::doAlbumArtPaste()
     const QImage pasted = platform::ui::clipboardImage();
     if (pasted.isNull())
         return;
-    setImage(pasted);
+    changeImage(pasted);
     globalData_.setArtWorkDone(true);
 }
 
@@ -115,6 +152,12 @@ void HVImageView::keyPressEvent(QKeyEvent* event)
     platform::log("keycode=" + std::to_string(event->key()));
     if (event->modifiers() & Qt::ControlModifier) {
         switch (event->key()) {
+        case Qt::Key_Z:
+            if (!undo()) {
+                QLabel::keyPressEvent(event);
+                return;
+            }
+            break;
         case Qt::Key_X: doAlbumArtCut(); break;
         case Qt::Key_C: doAlbumArtCopy(); break;
         case Qt::Key_V:
@@ -143,7 +186,7 @@ void HVImageView::dropEvent(QDropEvent* event)
     const QImage dropped = imageOf(event->mimeData());
     if (dropped.isNull())
         return;
-    setImage(dropped);
+    changeImage(dropped);
     globalData_.setArtWorkDone(true);
     event->acceptProposedAction();
 }

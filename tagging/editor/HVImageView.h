@@ -2,21 +2,28 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QUndoStack>
 
 class HVGlobalData;
 class QMenu;
 
 // The album-art well: shows one image; Cut, Copy and Paste through its context menu and the
 // Ctrl keys, Backspace or Delete cut, and an image dropped on it is taken. Every change marks
-// the art for writing at the next save (artWorkDone).
+// the art for writing at the next save (artWorkDone). Ctrl+Z undoes the user's changes one by
+// one, back to the image the window last showed.
 class HVImageView : public QLabel {
     Q_OBJECT
 public:
     explicit HVImageView(HVGlobalData& globalData, QWidget* parent = nullptr);
 
     QImage image() const { return image_; }
-    // Shows the image (a null image empties the well); does not mark a change.
+    // Shows the image (a null image empties the well) as the window's own state: does not mark a
+    // change and forgets what could be undone.
     void setImage(const QImage& image);
+    // The user's change to the image, undoable with Ctrl+Z (or undo()); does not mark a change.
+    void changeImage(const QImage& image);
+    // Takes back the last change; false when there is none.
+    bool undo();
 
     QMenu* menuForEvent();
     void doAlbumArtCut();
@@ -32,8 +39,10 @@ protected:
 
 private:
     void copyToPasteboard();
+    void show(const QImage& image);
     void showScaled();
 
     HVGlobalData& globalData_;
     QImage image_;
+    QUndoStack changes_;
 };

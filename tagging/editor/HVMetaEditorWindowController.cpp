@@ -243,13 +243,13 @@ void HVMetaEditorWindowController::addAlbumArt()
     QFile file(path);
     dataArtWork_ = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     g_.setArtWorkDone(true);
-    albumaArt_->setImage(metaedit::resizeImage(metaedit::imageFromBytes(dataArtWork_)));
+    albumaArt_->changeImage(metaedit::resizeImage(metaedit::imageFromBytes(dataArtWork_)));
 }
 
 void HVMetaEditorWindowController::removeAlbumArt()
 {
     dataArtWork_.clear();
-    albumaArt_->setImage({});
+    albumaArt_->changeImage({});
     g_.setArtWorkDone(true);
 }
 

@@ -3,7 +3,10 @@
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVFileRewrite.h"
 #include "core/HVGlobalData.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
+#include "tagging/editor/Mp3InfoFrame.h"
+#include "tagging/flac_tool/OutputFolder.h"
 #include "tagging/editor/MetaFileReplace.h"
 
 #include <filesystem>
@@ -42,6 +45,14 @@ void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& m
 void appendId3Options(std::vector<std::string>& arguments)
 {
     arguments.insert(arguments.end(), {"-id3v2_version", "3", "-write_id3v2", "1"});
+}
+
+// An MP3 without an info frame gets none: a new one would announce no encoder delay, and
+// decoders would then drop the first 529 samples of the copied frames.
+void appendInfoFrameOption(std::vector<std::string>& arguments, const std::string& in)
+{
+    if (platform::asciiUpper(fs::path(in).extension().string()) == ".MP3" && !mp3HasInfoFrame(in))
+        arguments.insert(arguments.end(), {"-write_xing", "0"});
 }
 
 void logRun(const std::string& output, const nlohmann::json& metaInfo)
@@ -93,6 +104,7 @@ std::vector<std::string> HVMetaEncoder::albumArtArguments(const std::string& in,
         arguments.insert(arguments.end(), {"-q", "1", "-map", "a"});
     appendMetadata(arguments, metaInfo);
     arguments.insert(arguments.end(), {"-c", "copy"});
+    appendInfoFrameOption(arguments, in);
     appendId3Options(arguments);
     arguments.push_back(out);
     return arguments;
@@ -104,6 +116,7 @@ std::vector<std::string> HVMetaEncoder::tagArguments(const std::string& in, cons
     std::vector<std::string> arguments{kProgramName, "-y", "-i", in};
     appendMetadata(arguments, metaInfo);
     arguments.insert(arguments.end(), {"-c:a", "copy"});
+    appendInfoFrameOption(arguments, in);
     appendId3Options(arguments);
     arguments.push_back(out);
     return arguments;
@@ -134,11 +147,25 @@ int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& m
     return runAndReplace(path, output, tagArguments(path, metaInfo, output));
 }
 
+int HVMetaEncoder::saveAudioWithTagsTo(const std::string& path, const nlohmann::json& metaInfo,
+                                       const std::string& output)
+{
+    logRun(output, metaInfo);
+    return runInto(output, albumArtArguments(path, metaInfo, std::nullopt, output));
+}
+
 int HVMetaEncoder::saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo)
 {
     const std::string output = m4aOutputPath(path);
     logRun(output, metaInfo);
-    const int result = runEncode(m4aArguments(path, metaInfo, output), nullptr);
+    return runInto(output, m4aArguments(path, metaInfo, output));
+}
+
+int HVMetaEncoder::runInto(const std::string& output, const std::vector<std::string>& arguments)
+{
+    int result = runEncode(arguments, nullptr);
+    if (result == 0 && !metaedit::fileExists(output))
+        result = -1;
     if (result != 0)
         metaedit::removeFileIfPresent(output);
     return result;
@@ -175,13 +202,7 @@ int HVMetaEncoder::runEncode(const std::vector<std::string>& arguments, meta_enc
 
 bool HVMetaEncoder::checkOutputFolder(const std::string& folder)
 {
-    std::error_code ec;
-    if (fs::exists(folder, ec))
-        return fs::is_directory(folder, ec);
-    if (fs::create_directories(folder, ec))
-        return true;
-    platform::log("Failed to create directory '" + folder + "'. Error: " + ec.message());
-    return false;
+    return ::checkOutputFolder(folder);
 }
 
 std::optional<std::string> HVMetaEncoder::changeExtention(const std::optional<std::string>& path,

@@ -23,6 +23,9 @@ public:
                                  const std::optional<std::string>& albumArtPath);
     // Tags only; the streams are chosen by the driver. Replaces the source on success.
     int saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo);
+    // Tags with every audio stream and no picture, into `output`; removed again on failure. The
+    // caller uses or deletes it.
+    int saveAudioWithTagsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output);
     // Tags of an MPEG-4 file without its video streams, into m4aOutputPath(path); the caller
     // uses or deletes that file.
     int saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo);
@@ -51,6 +54,8 @@ public:
                                                  const std::string& out);
 
 private:
+    // One run into `output`, which is removed unless the run succeeded and wrote it.
+    int runInto(const std::string& output, const std::vector<std::string>& arguments);
     int runAndReplace(const std::string& source, const std::string& output, const std::vector<std::string>& arguments);
 
     std::string encoderVersion_;

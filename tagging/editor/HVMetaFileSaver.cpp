@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
+#include "tagging/editor/FlacPictures.h"
 #include "tagging/editor/HVMetaEncoder.h"
 #include "tagging/editor/HVMetaImage.h"
 #include "tagging/editor/MetaFileReplace.h"
@@ -101,9 +102,60 @@ std::string flacPicturePath(const std::string& path, HVGlobalData& g)
     return HVGlobalData::renameDuplicate(folder + "/meta_editor_art.png");
 }
 
+// FLAC: the driver rewrites the tags around the audio into a temporary, the PICTURE blocks go
+// into it (the file's own, untouched, unless the user changed the art), and only a complete
+// result replaces the file; any failure leaves the file as it was.
+bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
+{
+    std::optional<std::vector<metaedit::FlacBlockPtr>> kept;
+    std::optional<std::string> picture;
+    if (!artChanged) {
+        kept = metaedit::readFlacPictures(input.path);
+        if (!kept)
+            return false;
+    } else if (!input.image.isNull()) {
+        const std::string path = flacPicturePath(input.path, g);
+        if (path.empty()) {
+            platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
+            return false;
+        }
+        if (!metaedit::saveImage(input.image, path)) {
+            platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
+            metaedit::removeFileIfPresent(path);
+            return false;
+        }
+        picture = path;
+    }
+    if (artChanged)
+        g.setArtWorkDone(true);
+
+    const std::string output = HVMetaEncoder::outputPath(input.path);
+    HVFileRewrite::Scope rewriting;
+    const int result = HVMetaEncoder().saveAudioWithTagsTo(input.path, makeTagEditMetaDic(input.values), output);
+    platform::log("encode_res=" + std::to_string(result));
+    bool ok = result == 0;
+    if (ok && picture) {
+        // The import deletes the picture file, also when it fails.
+        ok = HVMetaFlac().importPicture(output, *picture) == 0;
+        platform::log("flac+encode_res=" + std::string(ok ? "0" : "1"));
+    } else if (ok && kept && !kept->empty()) {
+        ok = metaedit::appendFlacPictures(output, *kept);
+    }
+    if (picture)
+        metaedit::removeFileIfPresent(*picture);
+    if (!ok) {
+        metaedit::removeFileIfPresent(output);
+        platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
+        return false;
+    }
+    return metaedit::replaceFileWith(output, input.path);
+}
+
 bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
 {
     const std::string& format = input.codecFormat;
+    if (format == "FLAC")
+        return saveFlac(input, g, input.isMultiEdit ? !input.image.isNull() : g.artWorkDone());
     QImage image;
     if (!input.image.isNull()) {
         image = input.image;
@@ -113,16 +165,12 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
     }
     const bool artChanged = g.artWorkDone();
     const bool aiff = format == "AIF" || format == "AIFF";
-    // Which formats take a picture file: FLAC and M4A always, MP3 when the art changed, AIFF
-    // whenever there is art (its rewrite would drop art it is not given).
-    const bool wantsPicture = format == "FLAC" || format == "M4A" || (format == "MP3" && artChanged) || aiff;
+    // Which formats take a picture file: M4A always, MP3 when the art changed, AIFF whenever
+    // there is art (its rewrite would drop art it is not given).
+    const bool wantsPicture = format == "M4A" || (format == "MP3" && artChanged) || aiff;
     std::optional<std::string> picture;
     if (!image.isNull() && wantsPicture) {
-        const std::string path = format == "FLAC" ? flacPicturePath(input.path, g) : pictureTemporaryPath(input.path, format);
-        if (path.empty()) {
-            platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
-            return false;
-        }
+        const std::string path = pictureTemporaryPath(input.path, format);
         if (!metaedit::saveImage(image, path)) {
             // Going on would drop the file's art: nothing is written.
             platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
@@ -157,21 +205,11 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
         }
         return ok;
     }
-    if ((format == "MP3" && artChanged) || aiff) {
+    if ((format == "MP3" && artChanged) || aiff)
         result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
-    } else if (format == "FLAC" && (picture || artChanged)) {
-        // Old pictures are left out of the rewrite; the new one is added after it.
-        result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, std::nullopt);
-    } else {
+    else
         result = encoder.saveMetaInfo(input.path, dic);
-    }
     platform::log("encode_res=" + std::to_string(result));
-    if (format == "FLAC" && picture) {
-        if (result == 0) {
-            HVMetaFlac().importPicture(input.path, *picture);
-            platform::log("flac+encode_res=" + std::to_string(result));
-        }
-    }
     if (picture)
         metaedit::removeFileIfPresent(*picture);
     return result == 0;

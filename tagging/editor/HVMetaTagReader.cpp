@@ -81,23 +81,36 @@ void readContainerArt(AVFormatContext* context, MetaReadResult& read)
         read.artBytes = std::string(reinterpret_cast<const char*>(picture->data), picture->size);
 }
 
-void readContainerTags(const AVFormatContext* context, MetaReadResult& read)
+// The fields a tag dictionary fills; with onlyEmpty, fields already read keep their values.
+void readTagDictionary(const AVDictionary* dictionary, bool latin1, bool onlyEmpty, MetaReadResult& read)
 {
-    const AVDictionary* dictionary = context->metadata;
     if (!dictionary)
         return;
     if (av_dict_count(dictionary) == 1 && av_dict_get(dictionary, "language", nullptr, 0))
         return;
-    const bool latin1 = tagsMayBeLatin1(context->iformat ? context->iformat->name : "");
     const AVDictionaryEntry* entry = nullptr;
     while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
         platform::log(entry->key);
         if (std::strcmp(entry->key, "language") == 0 || entry->value[0] == '\0')
             continue;
         const int field = fieldForKey(platform::asciiUpper(entry->key));
-        if (field >= 0)
-            read.values[static_cast<std::size_t>(field)] = tagValueText(entry->value, latin1);
+        if (field < 0 || (onlyEmpty && !read.values[static_cast<std::size_t>(field)].empty()))
+            continue;
+        read.values[static_cast<std::size_t>(field)] = tagValueText(entry->value, latin1);
     }
+}
+
+// The container's tags, then those of the first audio stream for what the container lacks:
+// Ogg keeps its comments on the stream.
+void readContainerTags(const AVFormatContext* context, MetaReadResult& read)
+{
+    const bool latin1 = tagsMayBeLatin1(context->iformat ? context->iformat->name : "");
+    readTagDictionary(context->metadata, latin1, false, read);
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            readTagDictionary(context->streams[i]->metadata, latin1, true, read);
+            break;
+        }
 }
 
 } // namespace

@@ -1,45 +1,37 @@
 #include "tagging/editor/MetaFileReplace.h"
 
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/Log.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
+#include <fstream>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace metaedit {
 
-namespace {
-
-bool syncFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
-
 bool replaceFileWith(const std::string& temporary, const std::string& target)
 {
-    struct stat original {};
-    const bool hadOriginal = ::stat(target.c_str(), &original) == 0;
-    bool ok = syncFile(temporary);
-    if (ok && hadOriginal)
-        ok = ::chmod(temporary.c_str(), original.st_mode & 07777) == 0;
-    if (ok)
-        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        platform::log("Could not replace '" + target + "': " + std::strerror(errno));
-        removeFileIfPresent(temporary);
+    platform::FileReplacement replacement(target);
+    bool ok = replacement.isOpen();
+    std::string error = replacement.error();
+    if (ok) {
+        std::ifstream in(temporary, std::ios::binary);
+        std::vector<char> buffer(1 << 16);
+        ok = bool(in);
+        while (ok && in) {
+            in.read(buffer.data(), std::streamsize(buffer.size()));
+            ok = replacement.write(std::string_view(buffer.data(), std::size_t(in.gcount())));
+        }
+        ok = ok && in.eof() && replacement.commit();
+        error = ok ? std::string() : replacement.error().empty() ? "could not read '" + temporary + "'" : replacement.error();
     }
+    if (!ok)
+        platform::log("Could not replace '" + target + "': " + error);
+    removeFileIfPresent(temporary);
     return ok;
 }
 

@@ -4,9 +4,9 @@
 
 namespace metaedit {
 
-// Puts a complete rewritten file in place of the user's file: the temporary is flushed to disk,
-// given the original's permission bits and renamed over it in one step. On failure the original
-// is untouched and the temporary removed. Both paths must be in the same folder.
+// Puts a complete rewritten file in place of the user's file through a platform::FileReplacement
+// (the real path behind links, owner, group, mode and hard links kept). The temporary is removed
+// either way; on failure the original is untouched.
 bool replaceFileWith(const std::string& temporary, const std::string& target);
 
 // Removes a file when one is there; logs a failure.

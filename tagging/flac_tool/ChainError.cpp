@@ -38,7 +38,10 @@ void flac_tool_report_chain_error(std::FILE* err, FLAC__Metadata_ChainStatus sta
 
 void flac_tool_report_chain_error(std::FILE* err, FlacChain& chain, const char* format, const std::string& filename)
 {
+    const std::string detail = chain.detail();
     flac_tool_report_chain_error(err, chain.status(), format, filename);
+    if (!detail.empty())
+        std::fprintf(err, "\n%s\n", detail.c_str());
 }
 
 } // namespace vorn::flac_tool

@@ -1,4 +1,5 @@
 #include "tagging/flac_tool/Charset.h"
+#include "tagging/flac_tool/AsciiCompare.h"
 
 #include <array>
 #include <cstdint>
@@ -19,20 +20,6 @@ constexpr std::array<uint16_t, 96> kIso8859_2High = {
 };
 
 enum class Charset { Unknown, Utf8, Ascii, Latin1, Latin2 };
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 Charset charsetByName(std::string_view name)
 {

@@ -1,4 +1,5 @@
 #include "tagging/flac_tool/Cuesheet.h"
+#include "tagging/flac_tool/FileHandle.h"
 #include "tagging/flac_tool/ExportFile.h"
 #include "tagging/flac_tool/FlacChain.h"
 #include "tagging/flac_tool/ShorthandOperations.h"
@@ -27,7 +28,7 @@ bool importCuesheet(ShorthandContext& ctx, const FlacToolOperation& op, const FL
         return false;
     }
     const bool fromStdin = op.fileName == "-";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(fromStdin ? nullptr : std::fopen(name, "r"), std::fclose);
+    FilePtr owned(fromStdin ? nullptr : std::fopen(name, "r"));
     std::FILE* in = fromStdin ? stdin : owned.get();
     if (!in) {
         std::fprintf(ctx.io.err, "%s: ERROR: can't open import file %s: %s\n", file, name, std::strerror(errno));
@@ -75,30 +76,11 @@ bool exportCuesheet(ShorthandContext& ctx, const FlacToolOperation& op)
         std::fprintf(ctx.io.err, "%s: ERROR: FLAC file has no CUESHEET block\n", file);
         return false;
     }
-    if (op.fileName.empty()) {
-        std::fprintf(ctx.io.err, "%s: ERROR: empty export file name\n", file);
-        return false;
-    }
     const std::string reference = "\"" + ctx.filename + "\" FLAC";
-    if (op.fileName == "-") {
-        write_cuesheet(ctx.io.out, block->data.cue_sheet, reference);
+    return export_to_file(ctx.io, ctx.filename, op.fileName, [&](std::FILE* out) {
+        write_cuesheet(out, block->data.cue_sheet, reference);
         return true;
-    }
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* mem = open_memstream(&buffer, &size);
-    if (!mem)
-        throw std::bad_alloc();
-    write_cuesheet(mem, block->data.cue_sheet, reference);
-    std::fclose(mem);
-    const std::string bytes(buffer, size);
-    std::free(buffer);
-    std::string error;
-    bool couldNotOpen = false;
-    if (write_export_file(op.fileName, bytes, error, couldNotOpen))
-        return true;
-    std::fprintf(ctx.io.err, "%s: ERROR: can't open export file %s: %s\n", file, op.fileName.c_str(), error.c_str());
-    return false;
+    });
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "tagging/flac_tool/Cuesheet.h"
 
+#include "tagging/flac_tool/AsciiCompare.h"
+#include "tagging/flac_tool/LineReader.h"
+
 #include <FLAC/metadata.h>
 
 #include <algorithm>
@@ -16,20 +19,6 @@ namespace {
 
 constexpr size_t kMaxLine = 4095;
 
-bool equalsIgnoreCase(const std::string& a, const char* b)
-{
-    if (a.size() != std::strlen(b))
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 bool allDigits(const std::string& s)
 {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
@@ -43,13 +32,15 @@ std::optional<uint64_t> number(const std::string& s)
     return std::strtoull(s.c_str(), nullptr, 10);
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // Tokens separated by blanks; a token in double quotes may hold blanks.
 std::vector<std::string> tokenize(const std::string& line)
 {
     std::vector<std::string> tokens;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && std::strchr(" \t\r\n", line[i]))
+        while (i < line.size() && isBlank(line[i]))
             ++i;
         if (i >= line.size())
             break;
@@ -60,7 +51,7 @@ std::vector<std::string> tokenize(const std::string& line)
             token = line.substr(i + 1, end - i - 1);
             i = close == std::string::npos ? end : close + 1;
         } else {
-            while (i < line.size() && !std::strchr(" \t\r\n", line[i]))
+            while (i < line.size() && !isBlank(line[i]))
                 token += line[i++];
         }
         tokens.push_back(token);
@@ -345,21 +336,21 @@ FLAC__StreamMetadata* CuesheetParser::parse(std::FILE* in)
     cs.is_cd = cdda_;
     cs.lead_in = cdda_ ? 2 * 44100 : 0;
 
-    std::string buffer(kMaxLine + 2, '\0');
-    while (std::fgets(buffer.data(), int(buffer.size()), in)) {
+    LineReader reader(in, kMaxLine);
+    std::string text;
+    for (LineReader::Status status; (status = reader.next(text)) != LineReader::Status::End;) {
+        if (status == LineReader::Status::Error) {
+            fail("read error");
+            return nullptr;
+        }
         ++line_;
-        const size_t length = std::strlen(buffer.c_str());
-        if (length > kMaxLine && buffer[length - 1] != '\n') {
+        if (status == LineReader::Status::TooLong) {
             fail("line too long");
             return nullptr;
         }
-        const std::vector<std::string> tokens = tokenize(buffer.substr(0, length));
+        const std::vector<std::string> tokens = tokenize(text);
         if (!tokens.empty() && !command(tokens))
             return nullptr;
-    }
-    if (std::ferror(in)) {
-        fail("read error");
-        return nullptr;
     }
     if (cs.num_tracks == 0) {
         fail("there must be at least one TRACK command");

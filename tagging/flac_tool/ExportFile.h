@@ -1,12 +1,19 @@
 #pragma once
 
+#include "tagging/flac_tool/ToolIo.h"
+
+#include <cstdio>
+#include <functional>
 #include <string>
 
 namespace vorn::flac_tool {
 
-// Writes the bytes to a new temporary file beside the path, flushes and syncs it and renames it
-// over the path, so an existing file is either replaced whole or left as it was. On failure
-// returns false with the system's error text and whether the file could not even be created.
-bool write_export_file(const std::string& path, const std::string& bytes, std::string& error, bool& couldNotOpen);
+// Writes an export of the FLAC file `flacFile` to `target`: the standard output for "-", otherwise
+// the named file, created or truncated and written into, so that a link's target, a FIFO or a
+// device receives the bytes. `write` puts them on the stream and returns false on a short write.
+// Every failure is printed with the FLAC file's name in front; `writeFailure` is the message
+// after "ERROR: " for a failed write, empty for one naming the export file and the system's error.
+bool export_to_file(const ToolIo& io, const std::string& flacFile, const std::string& target,
+                    const std::function<bool(std::FILE*)>& write, const std::string& writeFailure = {});
 
 } // namespace vorn::flac_tool

@@ -1,7 +1,12 @@
 #include "tagging/flac_tool/FlacChain.h"
 
+#include "platform/foundation/FileReplace.h"
+#include "tagging/flac_tool/ChainLayout.h"
+#include "tagging/flac_tool/FileHandle.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -18,36 +23,92 @@ int ioEof(FLAC__IOHandle h) { return std::feof(static_cast<FILE*>(h)); }
 
 constexpr FLAC__IOCallbacks kStdio{ioRead, ioWrite, ioSeek, ioTell, ioEof, nullptr};
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
+// A file's head held in memory, written by libFLAC's in-place writer before the file is.
+struct Image {
+    std::string bytes;
+    size_t position = 0;
+    bool eof = false;
 };
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// Flushes the stream to the disk and closes it; false on any failure.
-bool flushSyncClose(FilePtr file)
+size_t imageRead(void* ptr, size_t size, size_t n, FLAC__IOHandle h)
 {
-    bool ok = std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
-    ok = std::fclose(file.release()) == 0 && ok;
-    return ok;
+    Image& image = *static_cast<Image*>(h);
+    if (size == 0)
+        return 0;
+    const size_t items = std::min(n, (image.bytes.size() - std::min(image.position, image.bytes.size())) / size);
+    std::memcpy(ptr, image.bytes.data() + image.position, items * size);
+    image.position += items * size;
+    image.eof = items < n;
+    return items;
 }
 
-std::string folderOf(const std::string& path)
+size_t imageWrite(const void* ptr, size_t size, size_t n, FLAC__IOHandle h)
 {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    Image& image = *static_cast<Image*>(h);
+    const size_t count = size * n;
+    if (image.bytes.size() < image.position + count)
+        image.bytes.resize(image.position + count);
+    std::memcpy(image.bytes.data() + image.position, ptr, count);
+    image.position += count;
+    return n;
 }
 
-void syncFolder(const std::string& folder)
+int imageSeek(FLAC__IOHandle h, FLAC__int64 offset, int whence)
 {
-    // Makes the rename durable; a folder that cannot be opened leaves it to the system.
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    Image& image = *static_cast<Image*>(h);
+    const FLAC__int64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? FLAC__int64(image.position)
+                                                                         : FLAC__int64(image.bytes.size());
+    if (base + offset < 0)
+        return -1;
+    image.position = size_t(base + offset);
+    image.eof = false;
+    return 0;
 }
+
+FLAC__int64 imageTell(FLAC__IOHandle h) { return FLAC__int64(static_cast<Image*>(h)->position); }
+int imageEof(FLAC__IOHandle h) { return static_cast<Image*>(h)->eof; }
+
+constexpr FLAC__IOCallbacks kImage{imageRead, imageWrite, imageSeek, imageTell, imageEof, nullptr};
+
+ReadAt readerOf(int fd)
+{
+    return [fd](uint64_t offset, unsigned char* to, size_t n) {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got = pread(fd, to + done, n - done, off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += size_t(got);
+        }
+        return done;
+    };
+}
+
+ReadAt readerOf(const std::string& bytes)
+{
+    return [&bytes](uint64_t offset, unsigned char* to, size_t n) {
+        if (offset >= bytes.size())
+            return size_t(0);
+        const size_t count = std::min(n, bytes.size() - size_t(offset));
+        std::memcpy(to, bytes.data() + offset, count);
+        return count;
+    };
+}
+
+uint64_t sizeOf(int fd)
+{
+    struct stat st{};
+    return fstat(fd, &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+bool isDenied(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+constexpr const char* kUnchanged = "; the file was left unchanged";
+
+// Audio bytes the in-place check compares beyond the metadata.
+constexpr uint64_t kImageTail = 1 << 16;
 
 } // namespace
 
@@ -71,9 +132,10 @@ FlacChain::~FlacChain()
     FLAC__metadata_chain_delete(chain_);
 }
 
-bool FlacChain::fail(FLAC__Metadata_ChainStatus status)
+bool FlacChain::fail(FLAC__Metadata_ChainStatus status, std::string detail)
 {
     status_ = status;
+    detail_ = std::move(detail);
     return false;
 }
 
@@ -86,12 +148,14 @@ FLAC__Metadata_ChainStatus FlacChain::status()
 {
     const FLAC__Metadata_ChainStatus s = status_;
     status_ = FLAC__METADATA_CHAIN_STATUS_OK;
+    detail_.clear();
     return s;
 }
 
 bool FlacChain::read(const std::string& path, bool ogg)
 {
     path_ = path;
+    ogg_ = ogg;
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
@@ -102,12 +166,20 @@ bool FlacChain::read(const std::string& path, bool ogg)
 
 bool FlacChain::write(bool usePadding, bool preserveModtime)
 {
+    if (ogg_)
+        return fail(FLAC__METADATA_CHAIN_STATUS_INTERNAL_ERROR); // libFLAC cannot write Ogg FLAC back
     struct stat before{};
     if (stat(path_.c_str(), &before) != 0)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+    // A file without any write permission is refused also where the process could override it.
+    if ((before.st_mode & 0222) == 0 || access(path_.c_str(), W_OK) != 0)
+        return fail(FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE);
+    FilePtr source(std::fopen(path_.c_str(), "rb"));
+    if (!source)
+        return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
     const bool ok = FLAC__metadata_chain_check_if_tempfile_needed(chain_, usePadding)
-                        ? writeThroughTempfile(usePadding, before.st_mode & 07777)
-                        : writeInPlace(usePadding);
+                        ? writeThroughReplacement(usePadding, source.get())
+                        : writeInPlace(usePadding, source.get());
     if (ok && preserveModtime) {
         const struct timespec times[2] = {before.st_atim, before.st_mtim};
         // The edit itself is done; the times are put back where the file system allows it.
@@ -116,53 +188,92 @@ bool FlacChain::write(bool usePadding, bool preserveModtime)
     return ok;
 }
 
-bool FlacChain::writeInPlace(bool usePadding)
+bool FlacChain::writeInPlace(bool usePadding, std::FILE* source)
 {
-    FilePtr file(std::fopen(path_.c_str(), "r+b"));
-    if (!file)
-        return fail(errno == EACCES || errno == EPERM || errno == EROFS ? FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE
-                                                                        : FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
-    if (!FLAC__metadata_chain_write_with_callbacks(chain_, usePadding, file.get(), kStdio))
+    const int sourceFd = fileno(source);
+    const uint64_t size = sizeOf(sourceFd);
+    const std::optional<FlacLayout> old = scan_flac_layout(readerOf(sourceFd), size);
+    if (!old)
+        return fail(FLAC__METADATA_CHAIN_STATUS_BAD_METADATA,
+                    std::string("The lengths of the file's metadata blocks do not hold together") + kUnchanged + ".");
+    // The head of the file: the metadata and the first audio bytes after it.
+    Image image;
+    image.bytes.resize(size_t(std::min(size, old->audio + kImageTail)));
+    if (readerOf(sourceFd)(0, reinterpret_cast<unsigned char*>(image.bytes.data()), image.bytes.size())
+        != image.bytes.size())
+        return fail(FLAC__METADATA_CHAIN_STATUS_READ_ERROR);
+    const std::string original = image.bytes;
+    if (!FLAC__metadata_chain_write_with_callbacks(chain_, usePadding, &image, kImage))
         return failFromLibrary();
-    return flushSyncClose(std::move(file)) || fail(FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
+
+    const ReadAt written = readerOf(image.bytes);
+    const std::optional<FlacLayout> layout = scan_flac_layout(written, image.bytes.size());
+    std::string problem;
+    if (!layout || image.bytes.size() != original.size() || layout->audio != old->audio
+        || layout->marker != old->marker)
+        problem = "the new metadata does not take the place of the old";
+    else if (!same_bytes(written, layout->audio, readerOf(original), old->audio, original.size() - old->audio))
+        problem = "the audio frames would be overwritten";
+    else
+        problem = check_layout_against_chain(chain_, *layout, written, image.bytes.size());
+    if (!problem.empty())
+        return fail(FLAC__METADATA_CHAIN_STATUS_BAD_METADATA,
+                    "The rewritten metadata does not read back as written (" + problem + ")" + kUnchanged + ".");
+
+    const int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(isDenied(errno) ? FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE
+                                    : FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+    const size_t from = size_t(old->marker);
+    const size_t count = size_t(old->audio) - from;
+    bool ok = pwrite(fd, image.bytes.data() + from, count, off_t(from)) == ssize_t(count);
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    return ok || fail(FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
 }
 
-bool FlacChain::writeThroughTempfile(bool usePadding, unsigned mode)
+bool FlacChain::writeThroughReplacement(bool usePadding, std::FILE* source)
 {
-    FilePtr source(std::fopen(path_.c_str(), "rb"));
-    if (!source)
-        return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
-
-    const std::string folder = folderOf(path_);
-    const size_t slash = path_.rfind('/');
-    std::string pattern = folder + "/." + (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return fail(errno == EACCES || errno == EPERM || errno == EROFS ? FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE
-                                                                        : FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
-    const std::string temp = pattern;
-    FilePtr out(fdopen(fd, "wb"));
-    if (!out) {
-        close(fd);
-        unlink(temp.c_str());
+    platform::FileReplacement replacement(path_);
+    if (!replacement.isOpen())
+        return fail(isDenied(errno) ? FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE
+                                    : FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE,
+                    replacement.error() + kUnchanged + ".");
+    const int tempFd = dup(replacement.fd());
+    FilePtr temp(tempFd >= 0 ? fdopen(tempFd, "w+b") : nullptr);
+    if (!temp) {
+        if (tempFd >= 0)
+            close(tempFd);
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
     }
-    fchmod(fd, mode_t(mode)); // the new file keeps the old one's permissions
-
-    if (!FLAC__metadata_chain_write_with_callbacks_and_tempfile(chain_, usePadding, source.get(), kStdio, out.get(), kStdio)) {
-        out.reset();
-        unlink(temp.c_str());
+    if (!FLAC__metadata_chain_write_with_callbacks_and_tempfile(chain_, usePadding, source, kStdio, temp.get(), kStdio))
         return failFromLibrary();
-    }
-    if (!flushSyncClose(std::move(out))) {
-        unlink(temp.c_str());
-        return fail(FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
-    }
-    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
-        unlink(temp.c_str());
-        return fail(FLAC__METADATA_CHAIN_STATUS_RENAME_ERROR);
-    }
-    syncFolder(folder);
+    if (std::fclose(temp.release()) != 0)
+        return fail(FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR, std::string("Could not write the new file") + kUnchanged + ".");
+
+    const ReadAt oldBytes = readerOf(fileno(source));
+    const ReadAt newBytes = readerOf(replacement.fd());
+    const uint64_t oldSize = sizeOf(fileno(source));
+    const uint64_t newSize = sizeOf(replacement.fd());
+    const std::optional<FlacLayout> old = scan_flac_layout(oldBytes, oldSize);
+    const std::optional<FlacLayout> layout = scan_flac_layout(newBytes, newSize);
+    std::string problem;
+    if (!old)
+        problem = "the lengths of the old metadata blocks do not hold together";
+    else if (!layout)
+        problem = "the lengths of the new metadata blocks do not hold together";
+    else if (newSize - layout->audio != oldSize - old->audio
+             || !same_bytes(newBytes, layout->audio, oldBytes, old->audio, oldSize - old->audio))
+        problem = "the audio frames were not copied whole";
+    else if (layout->marker != old->marker || !same_bytes(newBytes, 0, oldBytes, 0, old->marker))
+        problem = "the bytes in front of the metadata were not kept";
+    else
+        problem = check_layout_against_chain(chain_, *layout, newBytes, newSize);
+    if (!problem.empty())
+        return fail(FLAC__METADATA_CHAIN_STATUS_BAD_METADATA,
+                    "The rewritten metadata does not read back as written (" + problem + ")" + kUnchanged + ".");
+    if (!replacement.commit())
+        return fail(FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR, replacement.error() + ".");
     return true;
 }
 

@@ -15,10 +15,12 @@ using IteratorPtr = std::unique_ptr<FLAC__Metadata_Iterator, IteratorDeleter>;
 // Throws std::bad_alloc when libFLAC cannot allocate it.
 IteratorPtr new_iterator(FLAC__Metadata_Chain* chain);
 
-// One file's metadata chain. The file is read and written through stdio callbacks so that a
-// rewrite goes through a temporary file of our own: complete, flushed and synced before it is
-// renamed over the original, and removed on failure. A write that fits the old metadata is
-// made in place.
+// One file's metadata chain. Every write is checked before it reaches the file: the new
+// metadata is read back by its declared lengths and must hold the chain's blocks with the audio
+// frames right after them. A write that fits the old metadata is made into an image of the
+// file's head and then copied in place; any other goes through a replacement of the file (its
+// real path, owner, group, mode and hard links kept) that takes the file's place only once
+// checked. A read-only file is refused.
 class FlacChain {
 public:
     FlacChain(); // throws std::bad_alloc
@@ -32,16 +34,20 @@ public:
     bool write(bool usePadding, bool preserveModtime);
     // The status of the last failure (then reset to OK), like FLAC__metadata_chain_status.
     FLAC__Metadata_ChainStatus status();
+    // What went wrong beyond the status, or empty; reset with it.
+    const std::string& detail() const { return detail_; }
 
 private:
-    bool fail(FLAC__Metadata_ChainStatus status);
+    bool fail(FLAC__Metadata_ChainStatus status, std::string detail = {});
     bool failFromLibrary();
-    bool writeInPlace(bool usePadding);
-    bool writeThroughTempfile(bool usePadding, unsigned mode);
+    bool writeInPlace(bool usePadding, std::FILE* source);
+    bool writeThroughReplacement(bool usePadding, std::FILE* source);
 
     FLAC__Metadata_Chain* chain_;
     std::string path_;
+    bool ogg_ = false;
     FLAC__Metadata_ChainStatus status_ = FLAC__METADATA_CHAIN_STATUS_OK;
+    std::string detail_;
 };
 
 } // namespace vorn::flac_tool

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "tagging/flac_tool/MetadataTool.h"
+#include "tagging/flac_tool/OutputFolder.h"
 
 #include <filesystem>
 #include <system_error>
@@ -19,15 +20,7 @@ HVMetaFlac::HVMetaFlac() : flacVersion_("halvoran_encoder version 1.0.0") {}
 
 bool HVMetaFlac::checkOutputFolder(const std::string& folder)
 {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(folder, ec)) || fs::exists(folder, ec))
-        return fs::is_directory(folder, ec);
-    fs::create_directories(folder, ec);
-    if (ec) {
-        platform::log("Failed to create directory '" + folder + "'. Error: " + ec.message());
-        return false;
-    }
-    return true;
+    return ::checkOutputFolder(folder);
 }
 
 std::string HVMetaFlac::changeExtention(const std::string& path, const std::string& extention)

@@ -94,27 +94,11 @@ bool exportPicture(ShorthandContext& ctx, const FlacToolOperation& op)
             std::fprintf(ctx.io.err, "%s: ERROR: FLAC file has no PICTURE block\n", file);
         return false;
     }
-    if (op.fileName.empty()) {
-        std::fprintf(ctx.io.err, "%s: ERROR: empty export file name\n", file);
-        return false;
-    }
     const FLAC__StreamMetadata_Picture& pic = block->data.picture;
-    if (op.fileName == "-") {
-        if (std::fwrite(pic.data, 1, pic.data_length, ctx.io.out) == pic.data_length)
-            return true;
-        std::fprintf(ctx.io.err, "%s: ERROR: writing PICTURE data to file\n", file);
-        return false;
-    }
-    std::string error;
-    bool couldNotOpen = false;
-    if (write_export_file(op.fileName, std::string(reinterpret_cast<const char*>(pic.data), pic.data_length), error,
-                          couldNotOpen))
-        return true;
-    if (couldNotOpen)
-        std::fprintf(ctx.io.err, "%s: ERROR: can't open export file %s: %s\n", file, op.fileName.c_str(), error.c_str());
-    else
-        std::fprintf(ctx.io.err, "%s: ERROR: writing PICTURE data to file\n", file);
-    return false;
+    return export_to_file(
+        ctx.io, ctx.filename, op.fileName,
+        [&](std::FILE* out) { return std::fwrite(pic.data, 1, pic.data_length, out) == pic.data_length; },
+        "writing PICTURE data to file");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tagging/flac_tool/PictureSpecification.h"
+#include "tagging/flac_tool/FileHandle.h"
 
 #include "tagging/flac_tool/FlacNames.h"
 #include "tagging/flac_tool/ImageHeader.h"
@@ -15,10 +16,6 @@ namespace vorn::flac_tool {
 namespace {
 
 constexpr const char* kResolutionReason = "invalid picture specification: can't parse resolution/color part";
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // WIDTHxHEIGHTxDEPTH[/COLORS]
 bool parseResolution(std::string_view text, FLAC__StreamMetadata_Picture& pic)
@@ -64,7 +61,7 @@ bool readWholeFile(const std::string& path, std::vector<FLAC__byte>& data, const
         return false;
     }
     data.resize(size_t(st.st_size));
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    FilePtr f(std::fopen(path.c_str(), "rb"));
     if (!f) {
         *reason = "error opening picture file";
         return false;

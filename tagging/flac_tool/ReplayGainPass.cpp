@@ -1,6 +1,8 @@
 #include "tagging/flac_tool/FlacChain.h"
+#include "tagging/flac_tool/FlacDecoder.h"
 #include "tagging/flac_tool/FlacNames.h"
 #include "tagging/flac_tool/ReplayGainAnalysis.h"
+#include "tagging/flac_tool/ReplayGainTags.h"
 #include "tagging/flac_tool/ShorthandOperations.h"
 
 #include <FLAC/stream_decoder.h>
@@ -13,10 +15,6 @@
 
 namespace vorn::flac_tool {
 namespace {
-
-constexpr const char* kTagNames[] = {"REPLAYGAIN_REFERENCE_LOUDNESS", "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK",
-                                     "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK"};
-constexpr double kReferenceLoudness = 89.0;
 
 struct StreamFormat {
     unsigned sampleRate = 0;
@@ -63,15 +61,13 @@ void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* d
 // Decodes one file into the analysis; null on success, else the reason.
 const char* analyzeFile(const std::string& file, ReplayGainAnalysis& analysis)
 {
-    std::unique_ptr<FLAC__StreamDecoder, void (*)(FLAC__StreamDecoder*)> decoder(FLAC__stream_decoder_new(),
-                                                                                 FLAC__stream_decoder_delete);
-    if (!decoder)
-        return "memory allocation error";
-    FLAC__stream_decoder_set_md5_checking(decoder.get(), false);
     AnalysisState st;
     st.analysis = &analysis;
-    if (FLAC__stream_decoder_init_file(decoder.get(), file.c_str(), onFrame, onMetadata, onError, &st) !=
-        FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    FLAC__StreamDecoderInitStatus init{};
+    const DecoderPtr decoder = open_flac_decoder(file, onFrame, onMetadata, onError, &st, init);
+    if (!decoder)
+        return "memory allocation error";
+    if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return "initializing decoder";
     if (!FLAC__stream_decoder_process_until_end_of_stream(decoder.get()) || st.failed)
         return "decoding file";
@@ -117,58 +113,23 @@ bool checkFormats(const FlacToolOptions& options, const ToolIo& io, StreamFormat
     return true;
 }
 
-bool appendTag(FLAC__StreamMetadata* block, const char* text)
-{
-    FLAC__StreamMetadata_VorbisComment_Entry entry{FLAC__uint32(std::strlen(text)),
-                                                   reinterpret_cast<FLAC__byte*>(const_cast<char*>(text))};
-    return FLAC__metadata_object_vorbiscomment_append_comment(block, entry, true);
-}
-
-FLAC__StreamMetadata* vorbisCommentOf(FLAC__Metadata_Chain* chain)
-{
-    if (FLAC__StreamMetadata* existing = find_block(chain, FLAC__METADATA_TYPE_VORBIS_COMMENT))
-        return existing;
-    FLAC__StreamMetadata* block = new_vorbis_comment();
-    if (!append_block(chain, block)) {
-        FLAC__metadata_object_delete(block);
-        return nullptr;
-    }
-    return block;
-}
-
-// Replaces the ReplayGain tags of one file; null on success, else the reason.
+// Replaces the ReplayGain tags of one file; empty on success, else the reason. The owner may
+// write the file for the length of the write; its permissions are put back afterwards.
 std::string storeTags(const FlacToolOptions& options, const std::string& file, float titleGain, float titlePeak,
                       float albumGain, float albumPeak)
 {
-    FlacChain chain;
-    if (!chain.read(file, false))
-        return chain_status_name(chain.status());
-    FLAC__StreamMetadata* block = vorbisCommentOf(chain.get());
-    if (!block)
-        return "memory allocation error";
-    for (const char* name : kTagNames)
-        if (FLAC__metadata_object_vorbiscomment_remove_entries_matching(block, name) < 0)
-            return "memory allocation error";
-    // The run's numeric locale is C, so the decimal separator is always ".".
-    char text[5][128];
-    std::snprintf(text[0], sizeof text[0], "%s=%2.1f dB", kTagNames[0], kReferenceLoudness);
-    std::snprintf(text[1], sizeof text[1], "%s=%+2.2f dB", kTagNames[1], double(titleGain));
-    std::snprintf(text[2], sizeof text[2], "%s=%1.8f", kTagNames[2], double(titlePeak));
-    std::snprintf(text[3], sizeof text[3], "%s=%+2.2f dB", kTagNames[3], double(albumGain));
-    std::snprintf(text[4], sizeof text[4], "%s=%1.8f", kTagNames[4], double(albumPeak));
-    for (const char* t : text)
-        if (!appendTag(block, t))
-            return "memory allocation error";
-
     struct stat st{};
     const bool noted = stat(file.c_str(), &st) == 0;
     if (noted)
         chmod(file.c_str(), (st.st_mode & 07777) | S_IWUSR);
-    FLAC__metadata_chain_sort_padding(chain.get());
-    const bool written = chain.write(true, options.preserveModtime);
+    const std::string failure = store_replay_gain_file(file,
+                                                       {{ReplayGainTagSet::Reference},
+                                                        {ReplayGainTagSet::Title, titleGain, titlePeak},
+                                                        {ReplayGainTagSet::Album, albumGain, albumPeak}},
+                                                       options.preserveModtime);
     if (noted)
         chmod(file.c_str(), st.st_mode & 07777); // also after a failure: the file keeps its permissions
-    return written ? std::string() : chain_status_name(chain.status());
+    return failure;
 }
 
 } // namespace

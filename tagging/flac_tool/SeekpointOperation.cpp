@@ -1,19 +1,41 @@
 #include "tagging/flac_tool/FlacChain.h"
+#include "tagging/flac_tool/FlacDecoder.h"
 #include "tagging/flac_tool/ShorthandOperations.h"
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 namespace vorn::flac_tool {
 namespace {
 
-// Adds the template points of a joined specification ("100x;3.5s;X;4410;").
-bool appendTemplatePoints(FLAC__StreamMetadata* table, const std::string& spec, uint64_t totalSamples,
-                          unsigned sampleRate)
+// The most points a SEEKTABLE block's 24-bit length can hold.
+constexpr uint64_t kMaxSeekPoints = ((uint64_t(1) << 24) - 1) / FLAC__STREAM_METADATA_SEEKPOINT_LENGTH;
+
+// The decimal number in front of the piece's last character, at full width (saturating).
+uint64_t countOf(const std::string& piece)
 {
+    uint64_t value = 0;
+    for (size_t i = 0; i + 1 < piece.size(); ++i) {
+        const uint64_t digit = uint64_t(piece[i] - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return UINT64_MAX;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+enum class TemplateResult { Ok, TooMany, Failed };
+
+// Adds the template points of a joined specification ("100x;3.5s;X;4410;").
+TemplateResult appendTemplatePoints(FLAC__StreamMetadata* table, const std::string& spec, uint64_t totalSamples,
+                                    unsigned sampleRate)
+{
+    const auto room = [table](uint64_t more) { return table->data.seek_table.num_points + more <= kMaxSeekPoints; };
     size_t start = 0;
     while (start < spec.size()) {
         size_t end = spec.find(';', start);
@@ -26,27 +48,47 @@ bool appendTemplatePoints(FLAC__StreamMetadata* table, const std::string& spec, 
         bool ok = true;
         const char last = piece.back();
         if (piece == "X") {
+            if (!room(1))
+                return TemplateResult::TooMany;
             ok = FLAC__metadata_object_seektable_template_append_placeholders(table, 1);
         } else if (last == 'x') {
-            const long long count = std::strtoll(piece.c_str(), nullptr, 10);
+            // More points than samples only repeat sample numbers that the sort then merges.
+            const uint64_t count = std::min(countOf(piece), totalSamples);
+            if (!room(count))
+                return TemplateResult::TooMany;
             if (count > 0)
                 ok = FLAC__metadata_object_seektable_template_append_spaced_points(table, unsigned(count), totalSamples);
         } else if (last == 's') {
             // Numbers are read in the C locale (the run's numeric locale).
             const double seconds = std::strtod(piece.c_str(), nullptr);
-            const double samples = std::floor(seconds * double(sampleRate));
-            if (samples >= 1.0 && samples < 18446744073709551616.0)
-                ok = FLAC__metadata_object_seektable_template_append_spaced_points_by_samples(
-                    table, unsigned(std::min(samples, 4294967295.0)), totalSamples);
+            const double step = std::floor(seconds * double(sampleRate));
+            if (step >= 1.0 && step <= 4294967295.0) {
+                // libFLAC spaces these at most 32768 points apart.
+                if (!room(std::min<uint64_t>(32768, totalSamples / uint64_t(step) + 1)))
+                    return TemplateResult::TooMany;
+                ok = FLAC__metadata_object_seektable_template_append_spaced_points_by_samples(table, unsigned(step),
+                                                                                            totalSamples);
+            } else if (step > 4294967295.0 && step < double(totalSamples)) {
+                // Wider than libFLAC takes: a handful of points, appended one by one.
+                const uint64_t every = uint64_t(step);
+                for (uint64_t sample = 0; ok && sample < totalSamples; sample += every)
+                    ok = room(1) && FLAC__metadata_object_seektable_template_append_point(table, sample);
+            } else if (step >= double(totalSamples)) {
+                ok = room(1) && FLAC__metadata_object_seektable_template_append_point(table, 0);
+            }
         } else {
             const unsigned long long sample = std::strtoull(piece.c_str(), nullptr, 10);
-            if (sample < totalSamples)
+            if (sample < totalSamples) {
+                if (!room(1))
+                    return TemplateResult::TooMany;
                 ok = FLAC__metadata_object_seektable_template_append_point(table, sample);
+            }
         }
         if (!ok)
-            return false;
+            return room(1) ? TemplateResult::Failed : TemplateResult::TooMany;
     }
-    return FLAC__metadata_object_seektable_template_sort(table, /*compact=*/true);
+    return FLAC__metadata_object_seektable_template_sort(table, /*compact=*/true) ? TemplateResult::Ok
+                                                                                 : TemplateResult::Failed;
 }
 
 struct FillState {
@@ -105,18 +147,15 @@ const char* errorName(FLAC__StreamDecoderErrorStatus status)
 bool fillPoints(ShorthandContext& ctx, FLAC__StreamMetadata_SeekTable& table)
 {
     const char* file = ctx.filename.c_str();
-    std::unique_ptr<FLAC__StreamDecoder, void (*)(FLAC__StreamDecoder*)> decoder(FLAC__stream_decoder_new(),
-                                                                                 FLAC__stream_decoder_delete);
+    FillState st;
+    st.table = &table;
+    FLAC__StreamDecoderInitStatus init{};
+    const DecoderPtr decoder = open_flac_decoder(ctx.filename, onFrame, nullptr, onError, &st, init);
     if (!decoder) {
         std::fprintf(ctx.io.err, "%s: ERROR (--add-seekpoint) creating the decoder instance\n", file);
         return false;
     }
-    FLAC__stream_decoder_set_md5_checking(decoder.get(), false);
-    FLAC__stream_decoder_set_metadata_ignore_all(decoder.get());
-    FillState st;
-    st.table = &table;
-    if (FLAC__stream_decoder_init_file(decoder.get(), file, onFrame, nullptr, onError, &st) !=
-        FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+    if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
         std::fprintf(ctx.io.err, "%s: ERROR (--add-seekpoint) initializing the decoder instance (%s)\n", file,
                      FLAC__stream_decoder_get_resolved_state_string(decoder.get()));
         return false;
@@ -183,7 +222,14 @@ bool flac_tool_seekpoint_operation(ShorthandContext& ctx, const FlacToolOperatio
             return false;
         }
     }
-    if (!appendTemplatePoints(table, op.specification + ctx.cuedSeekpoints, total, rate)) {
+    switch (appendTemplatePoints(table, op.specification + ctx.cuedSeekpoints, total, rate)) {
+    case TemplateResult::Ok:
+        break;
+    case TemplateResult::TooMany:
+        std::fprintf(ctx.io.err, "%s: ERROR (--add-seekpoint) too many seek points: a SEEKTABLE block holds at most %llu\n",
+                     file, static_cast<unsigned long long>(kMaxSeekPoints));
+        return false;
+    case TemplateResult::Failed:
         std::fprintf(ctx.io.err, "%s: ERROR (internal) preparing seektable with seekpoints\n", file);
         return false;
     }

@@ -1,6 +1,8 @@
 #include "tagging/flac_tool/Charset.h"
+#include "tagging/flac_tool/FileHandle.h"
 #include "tagging/flac_tool/ExportFile.h"
 #include "tagging/flac_tool/FlacChain.h"
+#include "tagging/flac_tool/LineReader.h"
 #include "tagging/flac_tool/OptionValues.h"
 #include "tagging/flac_tool/ShorthandOperations.h"
 #include "tagging/flac_tool/TagLine.h"
@@ -79,7 +81,7 @@ bool setTagFromFile(ShorthandContext& ctx, FLAC__StreamMetadata* block, const Fl
         return false;
     }
     std::string contents(size_t(st.st_size), '\0');
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(valueFile, "rb"), std::fclose);
+    FilePtr f(std::fopen(valueFile, "rb"));
     if (!f || std::fread(contents.data(), 1, contents.size(), f.get()) != contents.size()) {
         std::fprintf(ctx.io.err, "%s: ERROR: while reading file '%s' for '%s' tag value: %s\n", file, valueFile, name,
                      std::strerror(errno));
@@ -119,25 +121,29 @@ bool importTags(ShorthandContext& ctx, FLAC__StreamMetadata* block, const std::s
         return false;
     }
     const bool fromStdin = importFile == "-";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(fromStdin ? nullptr : std::fopen(importFile.c_str(), "r"),
-                                                          std::fclose);
+    FilePtr owned(fromStdin ? nullptr : std::fopen(importFile.c_str(), "r"));
     std::FILE* in = fromStdin ? stdin : owned.get();
     if (!in) {
         std::fprintf(ctx.io.err, "%s: ERROR: can't open import file %s: %s\n", file, importFile.c_str(), std::strerror(errno));
         return false;
     }
-    std::string line(kMaxImportLine + 1, '\0');
-    while (std::fgets(line.data(), int(line.size()), in)) {
-        size_t length = std::strlen(line.c_str());
-        const bool hasEnd = length > 0 && line[length - 1] == '\n';
-        if (!hasEnd && length == kMaxImportLine) {
+    LineReader reader(in, kMaxImportLine - 1); // the line end takes one byte of a line
+    std::string field;
+    for (LineReader::Status status; (status = reader.next(field)) != LineReader::Status::End;) {
+        if (status == LineReader::Status::Error) {
+            std::fprintf(ctx.io.err, "%s: ERROR: while reading import file %s: %s\n", file, importFile.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+        if (status == LineReader::Status::TooLong) {
             std::fprintf(ctx.io.err, "%s: ERROR: line too long, aborting\n", importFile.c_str());
             return false;
         }
-        if (hasEnd)
-            --length;
+        if (field.find('\0') != std::string::npos) {
+            std::fprintf(ctx.io.err, "%s: ERROR: line with embedded NULs, aborting\n", importFile.c_str());
+            return false;
+        }
         // A last line without a line end is a line all the same.
-        const std::string field = line.substr(0, length);
         std::string name, value;
         const char* reason = nullptr;
         if (!parse_field(field, name, value, &reason)) {
@@ -148,40 +154,16 @@ bool importTags(ShorthandContext& ctx, FLAC__StreamMetadata* block, const std::s
         if (!setTag(ctx, block, field, name))
             return false;
     }
-    if (std::ferror(in)) {
-        std::fprintf(ctx.io.err, "%s: ERROR: while reading import file %s: %s\n", file, importFile.c_str(), std::strerror(errno));
-        return false;
-    }
     return true;
 }
 
 bool exportTags(ShorthandContext& ctx, const FLAC__StreamMetadata_VorbisComment& comments, const std::string& exportFile)
 {
-    const char* file = ctx.filename.c_str();
     const bool raw = !ctx.options.utf8Convert;
-    if (exportFile.empty()) {
-        std::fprintf(ctx.io.err, "%s: ERROR: empty export file name\n", file);
-        return false;
-    }
-    if (exportFile == "-") {
-        write_tag_lines(ctx.io.out, nullptr, comments, nullptr, raw);
+    return export_to_file(ctx.io, ctx.filename, exportFile, [&](std::FILE* out) {
+        write_tag_lines(out, nullptr, comments, nullptr, raw);
         return true;
-    }
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* mem = open_memstream(&buffer, &size);
-    if (!mem)
-        throw std::bad_alloc();
-    write_tag_lines(mem, nullptr, comments, nullptr, raw);
-    std::fclose(mem);
-    const std::string bytes(buffer, size);
-    std::free(buffer);
-    std::string error;
-    bool couldNotOpen = false;
-    if (write_export_file(exportFile, bytes, error, couldNotOpen))
-        return true;
-    std::fprintf(ctx.io.err, "%s: ERROR: can't open export file %s: %s\n", file, exportFile.c_str(), error.c_str());
-    return false;
+    });
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "tests/support/FlacFixture.h"
 
+#include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
+
+#include <fstream>
+#include <vector>
 
 #include <cmath>
 #include <cstring>
@@ -130,6 +134,53 @@ void writeFlac(const std::string& path, const FlacAudio& audio, const std::vecto
         done += n;
     }
     check(FLAC__stream_encoder_finish(enc.get()), "encoder finish");
+}
+
+void setFlacBlockLength(const std::string& path, unsigned blockNumber, uint32_t length)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    check(bool(file), "open");
+    std::streamoff offset = 4; // after "fLaC"
+    for (unsigned number = 0;; ++number) {
+        unsigned char header[4];
+        file.seekg(offset);
+        check(bool(file.read(reinterpret_cast<char*>(header), 4)), "no such block");
+        if (number == blockNumber) {
+            const char bytes[3] = {char(length >> 16), char(length >> 8), char(length)};
+            file.seekp(offset + 1);
+            check(bool(file.write(bytes, 3)), "write");
+            return;
+        }
+        check(!(header[0] & 0x80), "no such block");
+        offset += 4 + ((std::streamoff(header[1]) << 16) | (header[2] << 8) | header[3]);
+    }
+}
+
+FlacDecoded decodeFlac(const std::string& path)
+{
+    struct State {
+        FlacDecoded result;
+        bool error = false;
+    } state;
+    std::unique_ptr<FLAC__StreamDecoder, void (*)(FLAC__StreamDecoder*)> dec(FLAC__stream_decoder_new(),
+                                                                             FLAC__stream_decoder_delete);
+    check(dec != nullptr, "decoder");
+    FLAC__stream_decoder_set_md5_checking(dec.get(), true);
+    const auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*,
+                          void* data) {
+        static_cast<State*>(data)->result.samples += frame->header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    const auto error = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
+        static_cast<State*>(data)->error = true;
+    };
+    if (FLAC__stream_decoder_init_file(dec.get(), path.c_str(), write, nullptr, error, &state)
+        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return state.result;
+    const bool decoded = FLAC__stream_decoder_process_until_end_of_stream(dec.get());
+    const bool md5 = FLAC__stream_decoder_finish(dec.get());
+    state.result.ok = decoded && md5 && !state.error;
+    return state.result;
 }
 
 std::function<int32_t(unsigned, uint64_t)> flacSine(double peak, double frequency, const FlacAudio& audio)

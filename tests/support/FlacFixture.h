@@ -55,6 +55,17 @@ void writeFlac(const std::string& path, const PcmSpec& spec,
                const std::vector<std::pair<std::string, std::string>>& comments = {},
                const FlacPicture* picture = nullptr);
 
+// Rewrites the declared length of a metadata block (0: STREAMINFO) in place, leaving its content
+// as it is: a chain whose headers disagree with what they hold. Throws when there is no such block.
+void setFlacBlockLength(const std::string& path, unsigned blockNumber, uint32_t length);
+
+// What libFLAC's stream decoder makes of a whole file, MD5 checked.
+struct FlacDecoded {
+    bool ok = false; // every frame decoded without error and the MD5 signature matched
+    uint64_t samples = 0;
+};
+FlacDecoded decodeFlac(const std::string& path);
+
 // A sine of the given peak (in full scale, 0..1) and frequency.
 std::function<int32_t(unsigned, uint64_t)> flacSine(double peak, double frequency, const FlacAudio& audio);
 

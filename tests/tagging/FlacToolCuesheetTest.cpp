@@ -155,4 +155,31 @@ TEST_F(FlacToolCuesheet, ParseErrors)
     EXPECT_EQ(r.err, hd + ": ERROR: FLAC file must have total_samples set in STREAMINFO in order to import/export cuesheet\n");
 }
 
+// Cue sheets and tag imports are read with explicit lengths: a zero byte is part of its line, and
+// an endless line ends the reading.
+TEST_F(FlacToolCuesheet, ImportsReadZeroBytesAndStopAtEndlessLines)
+{
+    const std::string file = flac("z.flac", 44100, 88200);
+    struct Case {
+        const char* option;
+        std::string source;
+        std::string error; // after the name that begins it
+    } const cases[] = {
+        {"--import-cuesheet-from=", "/dev/zero", ": ERROR: while parsing cuesheet \"/dev/zero\" on line 1: line too long\n"},
+        {"--import-cuesheet-from=", sheet("nul.cue", std::string("TRACK 01 AUDIO\nINDEX 01\0 00:00:00\n", 34)),
+         ": ERROR: while parsing cuesheet \"" + dir.file("nul.cue") + "\" on line 2: INDEX has invalid index number\n"},
+        {"--import-tags-from=", "/dev/zero", ": ERROR: line too long, aborting\n"},
+        {"--import-tags-from=", sheet("nul.txt", std::string("A=1\0B=2\n", 8)), ": ERROR: line with embedded NULs, aborting\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string before = readFile(file);
+        const ToolResult r = runTool({c.option + c.source, file});
+        EXPECT_EQ(r.rc, 1);
+        const bool tags = std::string(c.option) == "--import-tags-from=";
+        EXPECT_EQ(r.err, (tags ? c.source : file) + c.error);
+        EXPECT_TRUE(readFile(file) == before);
+    }
+}
+
 } // namespace

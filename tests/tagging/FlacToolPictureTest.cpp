@@ -386,6 +386,7 @@ TEST_F(FlacToolPictureImport, Export)
 TEST_F(FlacToolPictureImport, RealFileGetsAPicture)
 {
     fs::copy_file(realFixture("silence-44-s.flac"), flac);
+    fs::permissions(flac, fs::perms::owner_write, fs::perm_options::add); // the fixtures may be read-only
     std::vector<PictureInfo> before;
     blockTypes(flac, &before);
     const std::string cover = picture("cover.jpg", jpegBytes(64, 64));

@@ -48,6 +48,44 @@ TEST(FlacToolSeekpoints, EvenlySpacedPointsLandOnFrames)
     EXPECT_NE(seektable(file).find("    point 5: sample_number=960, "), std::string::npos) << seektable(file);
 }
 
+TEST(FlacToolSeekpoints, CountsAreTakenAtTheirFullValue)
+{
+    TempDir dir;
+    FlacAudio audio;
+    audio.totalSamples = 1000;
+    audio.blocksize = 192;
+    const std::string reference = dir.file("reference.flac");
+    writeFlac(reference, audio);
+    ASSERT_EQ(runTool({"--add-seekpoint=1000x", reference}).rc, 0);
+    const std::string expected = seektable(reference);
+    ASSERT_NE(expected.find("  seek points: 1000\n"), std::string::npos);
+    ASSERT_NE(expected.find("    point 5: sample_number=960, "), std::string::npos);
+    // Counts beyond the number of samples, beyond 32 bits and beyond 64 bits give one point a sample.
+    for (const char* count : {"1001x", "100000000x", "4294967296x", "4294968296x", "18446744073709551616x"}) {
+        SCOPED_TRACE(count);
+        const std::string file = dir.file("s.flac");
+        writeFlac(file, audio);
+        const ToolResult r = runTool({std::string("--add-seekpoint=") + count, file});
+        ASSERT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(seektable(file), expected);
+    }
+}
+
+TEST(FlacToolSeekpoints, MorePointsThanATableHoldsAreRefused)
+{
+    TempDir dir;
+    const std::string file = dir.file("long.flac");
+    FlacAudio audio;
+    audio.channels = 1;
+    audio.totalSamples = 1000000;
+    writeFlac(file, audio);
+    const std::string before = readFile(file);
+    const ToolResult r = runTool({"--add-seekpoint=932068x", file});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, file + ": ERROR (--add-seekpoint) too many seek points: a SEEKTABLE block holds at most 932067\n");
+    EXPECT_EQ(readFile(file), before);
+}
+
 TEST(FlacToolSeekpoints, NeedsTheTotalSampleCount)
 {
     TempDir dir;

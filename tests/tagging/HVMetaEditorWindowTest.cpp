@@ -12,6 +12,7 @@
 #include "tagging/editor/HVImageView.h"
 #include "tagging/editor/HVMetaImage.h"
 #include "tagging/editor/HVTextField.h"
+#include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
@@ -676,4 +677,111 @@ TEST_F(MetaEditorWindow, AFlacNameWithABarStillGetsItsPicture)
     EXPECT_EQ(metaedit::imageFromBytes(after.pictures[0]).size(), QSize(30, 20));
     EXPECT_EQ(me::folderNames(dir.file("a|b")), (std::vector<std::string>{"s|1.flac"}));
     EXPECT_TRUE(me::folderNames(g->HV_CONVERT_TEMP_FOLDER()).empty());
+}
+
+namespace {
+
+struct StoredPicture {
+    unsigned type;
+    std::string mime, description, data;
+    unsigned width, height;
+    bool operator==(const StoredPicture&) const = default;
+};
+
+// The PICTURE blocks of a FLAC file as libFLAC reads them.
+std::vector<StoredPicture> flacPictures(const std::string& path)
+{
+    std::vector<StoredPicture> pictures;
+    FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
+    if (FLAC__metadata_chain_read(chain, path.c_str())) {
+        FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
+        FLAC__metadata_iterator_init(it, chain);
+        do {
+            const FLAC__StreamMetadata* b = FLAC__metadata_iterator_get_block(it);
+            if (b->type == FLAC__METADATA_TYPE_PICTURE) {
+                const auto& p = b->data.picture;
+                pictures.push_back({unsigned(p.type), p.mime_type, reinterpret_cast<const char*>(p.description),
+                                    std::string(reinterpret_cast<const char*>(p.data), p.data_length), p.width, p.height});
+            }
+        } while (FLAC__metadata_iterator_next(it));
+        FLAC__metadata_iterator_delete(it);
+    }
+    FLAC__metadata_chain_delete(chain);
+    return pictures;
+}
+
+} // namespace
+
+TEST_F(MetaEditorWindow, AFlacSaveLeavesArtTheUserDidNotTouch)
+{
+    const std::string path = dir.file("covers.flac");
+    vorn::test::FlacAudio audio;
+    std::vector<vorn::test::FlacBlock> blocks;
+    blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Old", "ARTIST=Old Artist"}));
+    blocks.push_back(vorn::test::flacPicture(3, "image/png", "Front", 1500, 1500, 24, 0, vorn::test::makePng(1500, 1500)));
+    blocks.push_back(vorn::test::flacPicture(4, "image/jpeg", "Back", 20, 10, 24, 0, vorn::test::makeJpeg(20, 10)));
+    vorn::test::writeFlac(path, audio, blocks);
+    addRow(path);
+    const std::vector<StoredPicture> before = flacPictures(path);
+    ASSERT_EQ(before.size(), 2u);
+    const long long samples = me::decodedSamples(path);
+
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Title, "New Title");
+    save();
+    EXPECT_EQ(me::probe(path).tags["title"], "New Title");
+    EXPECT_EQ(flacPictures(path), before);
+    EXPECT_EQ(me::decodedSamples(path), samples);
+    EXPECT_TRUE(noTemporaryFiles());
+
+    // Art the user removes is gone; art the user adds is the one front cover.
+    show(0);
+    e.removeAlbumArt();
+    save();
+    EXPECT_TRUE(flacPictures(path).empty());
+    show(0);
+    e.albumArt()->setImage(solidImage(40, 30, Qt::red));
+    g->setArtWorkDone(true);
+    save();
+    const std::vector<StoredPicture> added = flacPictures(path);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].type, 3u);
+    EXPECT_EQ(added[0].width, 40u);
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+TEST_F(MetaEditorWindow, CtrlZUndoesTheWellsChangesOneByOne)
+{
+    auto& e = make();
+    HVImageView* well = e.albumArt();
+    const QImage own = solidImage(10, 10, Qt::blue);
+    const QImage pasted = solidImage(20, 5, Qt::green);
+    well->setImage(own);
+    const auto ctrlZ = [well] {
+        QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::sendEvent(well, &undo);
+    };
+
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(well, &del); // a cut
+    platform::ui::setClipboardImage(pasted);
+    well->doAlbumArtPaste();
+    e.removeAlbumArt();
+    ASSERT_TRUE(well->image().isNull());
+
+    ctrlZ(); // the removal
+    EXPECT_EQ(well->image().size(), pasted.size());
+    ctrlZ(); // the paste
+    EXPECT_TRUE(well->image().isNull());
+    ctrlZ(); // the cut
+    EXPECT_EQ(well->image(), own);
+    ctrlZ(); // nothing more: the image the window showed stays
+    EXPECT_EQ(well->image(), own);
+
+    // Showing an image anew forgets what could be undone.
+    well->doAlbumArtCut();
+    well->setImage(pasted);
+    EXPECT_FALSE(well->undo());
+    EXPECT_EQ(well->image().size(), pasted.size());
 }

@@ -1,6 +1,8 @@
 #include "tagging/editor/HVMetaEncoder.h"
+#include "tagging/editor/Mp3InfoFrame.h"
 #include "tagging/editor/TagEditMetaDic.h"
 
+#include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/tagging/MetaEditorFixtures.h"
@@ -14,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 using vorn::test::readFile;
 using vorn::test::TempDir;
@@ -185,3 +188,72 @@ TEST_F(MetaEncoder, FolderAndExtensionHelpers)
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("x/y")));
     EXPECT_FALSE(encoder.checkOutputFolder(dir.file("a.mp3")));
 }
+
+namespace {
+
+// A save rewrites the container around the same packets; a player must decode exactly the
+// samples it decoded before.
+void expectSameSampleCount(HVMetaEncoder& encoder, const std::string& source, bool withArt)
+{
+    const long long before = me::decodedSamples(source);
+    ASSERT_GT(before, 0);
+    const auto dic = dicWith("New Artist", "New Title");
+    const int result = withArt ? encoder.saveMetaInfoWithAlbumArt(source, dic, std::nullopt)
+                               : encoder.saveMetaInfo(source, dic);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(me::decodedSamples(source), before);
+}
+
+TEST_F(MetaEncoder, SavesKeepTheDecodedSampleCount)
+{
+    // An encoder's MP3 with an info frame that announces its delay and padding.
+    for (const bool withArt : {false, true}) {
+        const std::string mp3 = dir.file("lame.mp3");
+        me::writeTagged(mp3, {{"artist", "Old"}});
+        ASSERT_TRUE(mp3HasInfoFrame(mp3));
+        expectSameSampleCount(encoder, mp3, withArt);
+    }
+}
+
+TEST_F(MetaEncoder, SavesOfRealFilesKeepTheDecodedSampleCount)
+{
+    if (!std::filesystem::exists(vorn::test::realFixture("")))
+        GTEST_SKIP() << "the real fixtures are not here";
+    struct Case {
+        const char* real;
+        bool withArt; // the shape that picks the streams itself
+    } const cases[] = {
+        {"silence-44-s.mp3", false}, {"silence-44-s.mp3", true}, {"id3v22-test.mp3", false},
+        {"multipagecomment.ogg", false}, {"silence-44-s.flac", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.real) + (c.withArt ? " with art" : ""));
+        const std::string source = dir.file(std::string("copy-") + c.real);
+        writeFile(source, readFile(vorn::test::realFixture(c.real)));
+        EXPECT_EQ(mp3HasInfoFrame(source), false);
+        expectSameSampleCount(encoder, source, c.withArt);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A save replaces the real file behind a link and keeps the file's other names and its mode.
+TEST_F(MetaEncoder, ASaveThroughALinkKeepsTheLinkAndTheFilesNames)
+{
+    const std::string real = dir.file("real.mp3");
+    me::writeTagged(real, {{"artist", "Old"}});
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    const std::string link = dir.file("link.mp3");
+    const std::string other = dir.file("other.mp3");
+    std::filesystem::create_symlink("real.mp3", link);
+    std::filesystem::create_hard_link(real, other);
+    ASSERT_EQ(encoder.saveMetaInfo(link, dicWith("New Artist", "New Title")), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(me::probe(other).tags["artist"], "New Artist");
+    EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
+    EXPECT_FALSE(hasTmpFile(dir.path().string()));
+}
+
+} // namespace

@@ -1,11 +1,16 @@
 #include "tagging/editor/HVMetaTagReader.h"
 
+#include "tagging/editor/HVMetaEncoder.h"
+
 #include "platform/foundation/TextEncoding.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/tagging/MetaEditorFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -107,4 +112,22 @@ TEST(MetaTagText, ValuesAreReadLineByLine)
         EXPECT_EQ(tagValueText(c.value, c.latin1), c.expected) << c.value;
     EXPECT_EQ(upperExtension("/a.b/song.Flac"), "FLAC");
     EXPECT_EQ(upperExtension("/a.b/song"), "");
+}
+
+// Ogg keeps its tags on the stream, not on the container: a save's new values are read back.
+TEST_F(MetaReader, StreamLevelTagsAreReadWhereTheContainerKeepsThem)
+{
+    const std::string real = vorn::test::realFixture("multipagecomment.ogg");
+    if (!std::filesystem::exists(real))
+        GTEST_SKIP() << "the real fixtures are not here";
+    const std::string ogg = dir.file("song.ogg");
+    vorn::test::writeFile(ogg, vorn::test::readFile(real));
+    MetaValues values;
+    values[index(MetaField::Artist)] = "New Artist";
+    values[index(MetaField::Title)] = "New Title";
+    ASSERT_EQ(HVMetaEncoder().saveMetaInfo(ogg, makeTagEditMetaDic(values)), 0);
+    const MetaReadResult read = readMetaTags(ogg);
+    ASSERT_EQ(read.result, 0);
+    EXPECT_EQ(read.values[index(MetaField::Artist)], "New Artist");
+    EXPECT_EQ(read.values[index(MetaField::Title)], "New Title");
 }

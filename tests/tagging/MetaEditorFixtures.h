@@ -19,6 +19,10 @@ struct Probe {
 };
 Probe probe(const std::string& path);
 
+// The samples per channel a player decodes from the first audio stream, with the decoder
+// delay and padding the container announces taken off; -1 when the file cannot be decoded.
+long long decodedSamples(const std::string& path);
+
 // Small files of a tenth of a second with the given tags and an optional picture (JPEG or PNG
 // bytes). The format follows the extension: mp3, flac, m4a, wav, aiff, dsf, dff.
 void writeTagged(const std::string& path, const Tags& tags, const std::string& picture = {});

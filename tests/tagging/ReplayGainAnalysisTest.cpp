@@ -191,3 +191,15 @@ TEST(ReplayGainAnalysis, AlbumCollectsTitlesAndPeaks)
 }
 
 } // namespace
+
+namespace {
+
+// The figure of the reference algorithm for a full-scale 1 kHz sine at 44.1 kHz.
+TEST(ReplayGainAnalysis, AFullScaleSineAt1kHzGivesMinus14Point17dB)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%+2.2f", double(titleGainOf(44100, sine(44100, 10.0, 1.0))));
+    EXPECT_STREQ(text, "-14.17");
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+#include "tagging/flac_tool/LineReader.h"
+
+namespace vorn::flac_tool {
+
+LineReader::Status LineReader::next(std::string& line)
+{
+    line.clear();
+    for (;;) {
+        const int c = std::getc(in_);
+        if (c == EOF) {
+            if (std::ferror(in_))
+                return Status::Error;
+            return line.empty() ? Status::End : Status::LastLine;
+        }
+        if (c == '\n')
+            return Status::Line;
+        if (line.size() == maxLength_)
+            return Status::TooLong;
+        line.push_back(char(c));
+    }
+}
+
+} // namespace vorn::flac_tool
