@@ -316,6 +316,71 @@ TEST(Extract, DstAreaKeptAsDstOrDecodedToDsdiffAndDsf)
     EXPECT_LT(last, settle) << "of " << fromDst.pcm.size();
 }
 
+namespace {
+
+// The DST frames of a DSDIFF file, read through its chunks.
+std::vector<std::string> dstFramesOf(const std::string& path)
+{
+    const std::string f = readFile(path);
+    std::vector<std::string> frames;
+    const auto top = dsdiffChunks(f, 16, f.size());
+    const Chunk* dst = findChunk(top, "DST ");
+    if (!dst)
+        return frames;
+    for (const Chunk& c : dsdiffChunks(f, dst->offset + 12, dst->offset + 12 + dst->size))
+        if (c.id == "DSTF")
+            frames.push_back(f.substr(c.offset + 12, c.size));
+    return frames;
+}
+
+} // namespace
+
+TEST(Extract, FramesInASharedSectorGoToTheirTrackByTimeCode)
+{
+    // Small frames at a track's end share a sector with the next track's first frame; a track
+    // made only of small frames even starts in the same sector as the next one.
+    struct Case {
+        const char* what;
+        std::vector<int> frames;                 // per track
+        std::vector<std::vector<bool>> small;    // which frames of each track are small
+        bool sameStartSector;
+    } cases[] = {
+        {"track 2 ends with three small frames", {4, 4, 4}, {{}, {false, true, true, true}, {}}, false},
+        {"track 2 is two small frames", {4, 2, 4}, {{}, {true, true}, {}}, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        DstDisc dst = dstDisc(c.frames);
+        for (std::size_t k = 0; k < c.small.size(); ++k)
+            for (std::size_t f = 0; f < c.small[k].size(); ++f)
+                if (c.small[k][f])
+                    dst.disc.twoChannel->tracks[k].frames[f] = std::string(40 + f, static_cast<char>('a' + f));
+        si::Image img;
+        const std::string iso = image(dir, dst.disc, &img);
+        ASSERT_EQ(img.twoChannel.trackStart[1] == img.twoChannel.trackStart[2], c.sameStartSector) << c.what;
+        const DriverRun run = runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("out")});
+        EXPECT_TRUE(reached100(run)) << c.what;
+
+        // Each written frame by its number in the area, track by track.
+        std::vector<std::vector<long>> got, expected;
+        long next = 0;
+        for (std::size_t k = 0; k < c.frames.size(); ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "out/%02zu.dff", k + 1);
+            std::vector<long> numbers;
+            for (const std::string& f : dstFramesOf(dir.file(name))) {
+                const auto at = std::find(img.twoChannel.frames.begin(), img.twoChannel.frames.end(), f);
+                numbers.push_back(at - img.twoChannel.frames.begin());
+            }
+            got.push_back(numbers);
+            expected.emplace_back();
+            for (std::uint32_t f = 0; f < img.twoChannel.trackFrames[k]; ++f)
+                expected.back().push_back(next++);
+        }
+        EXPECT_EQ(got, expected) << c.what;
+    }
+}
+
 TEST(Extract, TrackListsSelectTracks)
 {
     TempDir dir;

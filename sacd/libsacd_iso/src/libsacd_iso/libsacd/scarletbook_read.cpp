@@ -271,7 +271,7 @@ bool track_list_valid(const area_info& area)
     }
     for (std::size_t k = 0; k < area.track_start.size(); ++k) {
         const std::uint32_t start = area.track_start[k];
-        if (start < toc.track_start || start > toc.track_end || (k > 0 && start <= area.track_start[k - 1])) {
+        if (start < toc.track_start || start > toc.track_end || (k > 0 && start < area.track_start[k - 1])) {
             std::fputs("sacdimage: Track list out of order.\n", stderr);
             return false;
         }

@@ -56,11 +56,6 @@ void text_chunk(byte_buffer& b, const char* id, const std::string& text)
     b.pad_even();
 }
 
-std::uint32_t frames_of(const time_code& t)
-{
-    return t.minutes * 4500u + t.seconds * 75u + t.frames;
-}
-
 // Mark flags: bit 0 from bit 6 of the time code's flags, bits 1-3 from its bits 3-5.
 std::uint16_t mark_flags(const time_code& t)
 {
