@@ -4,6 +4,7 @@
 #include "libsacd/output_names.h"
 #include "libsacd/scarletbook_read.h"
 #include "output/cue_sheet.h"
+#include "output/extract_job.h"
 #include "output/output_queue.h"
 
 #include <algorithm>
@@ -175,6 +176,7 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         if (album.empty())
             album = "Unknown Album";
         unique_file_name(album, "dff");
+        sweep_stale_temporaries({});
         const std::string audio = build_path({}, {}, album, "dff");
         if (o.export_cue) {
             const std::string cue = build_path({}, {}, album, "cue");
@@ -197,6 +199,7 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         std::fprintf(stderr, "Cannot create the folder %s: %s\n", folder.c_str(), std::strerror(errno));
         return false;
     }
+    sweep_stale_temporaries(folder);
     bool queued = false;
     for (int k = 0; k < info.toc.track_count; ++k) {
         if (o.any_selected && !o.selected[static_cast<std::size_t>(k)])
@@ -248,10 +251,10 @@ void isodsd_driver::cancel(void* userdata)
 int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callback progress, void* userdata)
 {
     if (argc < 5 || !argv)
-        return 0;
+        return -1;
     for (int i = 1; i < 5; ++i)
         if (!argv[i])
-            return 0;
+            return -1;
     const options o = parse(argc, argv);
 
     run_context run;
@@ -276,14 +279,14 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     if (o.kind != output_kind::none)
         turn = std::unique_lock(extraction_mutex_);
     if (run.stop)
-        return 0;
+        return -1;
 
     disc_reader_ptr reader = disc_reader_open(o.input.c_str());
     if (!reader)
-        return 0;
+        return -1;
     disc_handle_ptr handle = disc_open(reader.get());
     if (!handle)
-        return 0;
+        return -1;
 
     if (o.print_info && info)
         disc_info_text(handle.get(), std::span<char>(info, DISC_INFO_TEXT_SIZE));
@@ -293,7 +296,7 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     const int area = chosen_area(*handle, o.multichannel);
     if (area < 0) {
         std::fputs("No audio area found on the disc.\n", stderr);
-        return 0;
+        return -1;
     }
     output_queue_hooks hooks;
     hooks.track = track_hook;
@@ -301,6 +304,7 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     hooks.frame_error = frame_hook;
     hooks.userdata = &run;
     output_queue* queue = output_queue_create(handle.get(), hooks);
+    int result = -1;
     if (queue_jobs(queue, *handle, area, o) && output_queue_start(queue) == 0) {
         {
             std::lock_guard lock(runs_mutex_);
@@ -313,11 +317,13 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
             std::lock_guard lock(runs_mutex_);
             run.queue = nullptr;
         }
+        if (output_queue_succeeded(queue))
+            result = 0;
         if (closing_line_)
             out_line("\rWe are done.." + std::string(58, ' ') + "\n");
     }
     output_queue_destroy(queue);
-    return 0;
+    return result;
 }
 
 isodsd_driver& isodsd_extract_instance()

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 using namespace vorn::test;
@@ -379,6 +383,35 @@ TEST(Extract, FramesInASharedSectorGoToTheirTrackByTimeCode)
         }
         EXPECT_EQ(got, expected) << c.what;
     }
+}
+
+TEST(Extract, StaleTemporariesOfEarlierRunsAreSwept)
+{
+    TempDir dir;
+    const std::string iso = image(dir, si::stereoDisc());
+    const std::string out = dir.file("out");
+    std::filesystem::create_directory(out);
+    struct Case {
+        const char* name;
+        bool swept;
+    } cases[] = {
+        {".02.dff.Ab12Cd", true},
+        {".Other Album.dsf.x0Y9zQ", true},
+        {".held.dff.Zz9999", false},     // still being written: locked below
+        {".notes.txt.Ab12Cd", false},    // not an extraction's name
+        {"02.dff.Ab12Cd", false},        // not hidden
+        {".02.dff.Ab12", false},         // not a temporary's suffix
+    };
+    for (const Case& c : cases)
+        writeFile(out + "/" + c.name, "stale");
+    const int held = open((out + "/.held.dff.Zz9999").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, out});
+    close(held);
+    for (const Case& c : cases)
+        EXPECT_NE(std::filesystem::exists(out + "/" + c.name), c.swept) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(out + "/02.dff"));
 }
 
 TEST(Extract, TrackListsSelectTracks)

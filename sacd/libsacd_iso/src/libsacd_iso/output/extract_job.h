@@ -61,10 +61,18 @@ struct extract_job {
     // Closes and deletes the temporary file.
     void discard_file();
 
-    // Checked file operations; a failure marks the job failed and returns false.
+    // Checked file operations; the first failure names the file and the system's error on
+    // standard error, marks the job failed and returns false.
     bool write(const void* data, std::size_t length);
     bool seek(std::uint64_t offset);
     std::uint64_t tell();
+    // Marks the job failed; the first failure is reported.
+    void fail(const char* what, int error);
 };
+
+// Deletes the temporaries that extractions left in folder (empty: the working folder) when they
+// were stopped before they could remove them: hidden files named ".<name>.dsf.XXXXXX" (also
+// .dff, .iso) that no live extraction holds. The count removed.
+int sweep_stale_temporaries(const std::string& folder);
 
 } // namespace sacd
