@@ -62,6 +62,7 @@ int main(int argc, char* argv[])
             if (sigwait(&signals, &sig) != 0 || sig == SIGUSR1)
                 return;
             isodsd_extract_cancel();
+            std::fprintf(stderr, "\nStopping on signal %d.\n", sig);
         }
     });
 

@@ -198,8 +198,11 @@ TEST(IsodsdProgram, StopSignalsRemoveThePartlyWrittenFile)
                 usleep(10000);
         }
         EXPECT_TRUE(writing) << "no temporary appeared";
-        usleep(50000);
         kill(pid, sig);
+        // The pipe is drained only once the program has taken the signal.
+        const std::string taken = "Stopping on signal " + std::to_string(sig) + ".";
+        for (int i = 0; i < 500 && readFile(dir.file("stderr.txt")).find(taken) == std::string::npos; ++i)
+            usleep(10000);
 
         std::string piped;
         char buffer[4096];
