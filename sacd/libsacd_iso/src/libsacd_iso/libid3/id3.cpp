@@ -176,7 +176,9 @@ const std::uint8_t* source_read(id3_tag* tag, std::size_t n, std::uint8_t* dest)
         return dest;
     }
     case ID3_TYPE_FP: {
-        n = std::min(n, tag->tag_size - std::min(tag->pos, tag->tag_size));
+        // Like the other sources, never a part of what was asked for.
+        if (tag->pos + n > tag->tag_size)
+            return nullptr;
         if (!dest) {
             if (n > READ_BUFFER_SIZE)
                 return nullptr;
@@ -495,7 +497,7 @@ int id3_frame_encoding(const id3_frame* frame)
         id3_frame_id("USLT"), id3_frame_id("WXXX")};
     const bool has = id3_frame_is_text_or_url(frame) ||
                      std::find(std::begin(with_encoding), std::end(with_encoding), frame->id) != std::end(with_encoding);
-    if (!has || !frame->data() || frame->size() == 0)
+    if (!has || !frame->data() || frame->size() == 0 || frame->data()[0] > ID3_ENCODING_UTF8)
         return -1;
     return frame->data()[0];
 }
@@ -538,7 +540,7 @@ std::optional<std::string> id3_frame_get_description(const id3_frame* frame)
 
 int id3_frame_get_number(const id3_frame* frame)
 {
-    if (!frame->data())
+    if (!frame->data() || (is_text(frame) && frame->size() > 0 && frame->data()[0] > ID3_ENCODING_UTF8))
         return -1;
     const auto text = id3_frame_get_text(frame);
     if (!text || text->empty())
