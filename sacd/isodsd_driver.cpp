@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t ALBUM_NAME_LIMIT = 511;
 constexpr int MAX_TRACKS = 256;
 
-enum class output_kind { none, dsf, dsdiff, edit_master };
+enum class output_kind { none, dsf, dsdiff, edit_master, raw };
 
 struct options {
     bool multichannel = false;
@@ -82,6 +82,7 @@ options parse(int argc, char* argv[])
     case 's': o.kind = output_kind::dsf; break;
     case 't': o.kind = output_kind::dsdiff; o.number_names = true; break;
     case 'e': o.kind = output_kind::edit_master; o.export_cue = true; break;
+    case 'r': o.kind = output_kind::raw; break;
     default: o.kind = output_kind::dsdiff; break;
     }
     o.decode_dst = argv[3][0] == 'c';
@@ -163,20 +164,32 @@ int frame_hook(int, const char*, void*)
     return 0;
 }
 
+// The album name as a file name in the working folder, unique for extension.
+std::string working_folder_name(std::string album, const char* extension)
+{
+    clean_file_name(album);
+    if (album.empty())
+        album = "Unknown Album";
+    unique_file_name(album, extension);
+    sweep_stale_temporaries({});
+    return album;
+}
+
 // Queues the jobs of the run; false when nothing can be extracted.
 bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const options& o)
 {
+    std::string album = o.album_name.empty() ? album_dir_name(handle) : o.album_name;
+    if (o.kind == output_kind::raw) {
+        album = working_folder_name(album, "iso");
+        return output_queue_add_range(queue, 0, disc_reader_total_sectors(handle.reader),
+                                      build_path({}, {}, album, "iso"), "iso") == 0;
+    }
+
     const area_info& info = handle.area[static_cast<std::size_t>(area)];
     const bool plain = o.decode_dst || !info.toc.is_dst();
-    std::string album = o.album_name.empty() ? album_dir_name(handle) : o.album_name;
-
     if (o.kind == output_kind::edit_master) {
         // The edit master and its CUE sheet go to the working folder.
-        clean_file_name(album);
-        if (album.empty())
-            album = "Unknown Album";
-        unique_file_name(album, "dff");
-        sweep_stale_temporaries({});
+        album = working_folder_name(album, "dff");
         const std::string audio = build_path({}, {}, album, "dff");
         if (o.export_cue) {
             const std::string cue = build_path({}, {}, album, "cue");
@@ -294,7 +307,7 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
         return 0;
 
     const int area = chosen_area(*handle, o.multichannel);
-    if (area < 0) {
+    if (area < 0 && o.kind != output_kind::raw) {
         std::fputs("No audio area found on the disc.\n", stderr);
         return -1;
     }

@@ -3,8 +3,9 @@
 // The SACD extraction driver: the isodsd command line made callable in process. Argument
 // vector (argv[0] ignored): area ('m' multichannel, else two-channel), mode ('P' disc
 // information, 's' DSF per track, 't' DSDIFF per track named by number, 'e' edit-master DSDIFF
-// and CUE sheet, else DSDIFF per track named from the disc texts), DST option ('c' decodes DST
-// for DSDIFF), image path, [output folder], [track list], [album name].
+// and CUE sheet, 'r' a raw copy of the whole image, else DSDIFF per track named from the disc
+// texts), DST option ('c' decodes DST for DSDIFF), image path, [output folder], [track list],
+// [album name]. The edit master, its CUE sheet and the image copy go to the working folder.
 //
 // Each run keeps its state in a context of its own. An instance runs one extraction at a time
 // (a second one waits); disc-information queries run beside it on their own context. Before

@@ -1,5 +1,5 @@
 // isodsd: extracts the tracks of an SACD image on the command line.
-//   isodsd <2|m> <P|s|t|e|p> <n|c> <image> [output folder] [tracks] [album name]
+//   isodsd <2|m> <P|s|t|e|r|p> <n|c> <image> [output folder] [tracks] [album name]
 // An interrupt (Ctrl-C), a termination or a hang-up stops the extraction; the partly written file
 // is removed. Exit status 0 when the information was printed or every file was written, else 1
 // (2 for a usage error).
@@ -27,12 +27,13 @@ void show_progress(std::uint32_t* current, std::uint32_t* item_mib_done, std::ui
 
 void usage()
 {
-    std::fputs("usage: isodsd <2|m> <P|s|t|e|p> <n|c> <image> [output folder] [tracks] [album name]\n"
+    std::fputs("usage: isodsd <2|m> <P|s|t|e|r|p> <n|c> <image> [output folder] [tracks] [album name]\n"
                "  2/m  two-channel or multichannel area\n"
                "  P    print the disc information\n"
                "  s    one DSF file per track\n"
                "  t    one DSDIFF file per track, named by number\n"
                "  e    one edit-master DSDIFF file and a CUE sheet\n"
+               "  r    a copy of the whole image\n"
                "  p    one DSDIFF file per track, named from the disc texts\n"
                "  n/c  keep DST frames / decode them (DSDIFF)\n"
                "  tracks: numbers separated by blanks or commas, from 1; none: every track\n",

@@ -258,6 +258,26 @@ TEST(Extract, EditMasterHoldsTheWholeAreaAndACueSheet)
     EXPECT_NE(cue.find("CATALOG 4988001123456\n"), std::string::npos);
 }
 
+TEST(Extract, RawCopyIsTheWholeImageByteForByte)
+{
+    TempDir dir;
+    si::Image img;
+    const std::string iso = image(dir, si::stereoDisc(), &img);
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path());
+    const DriverRun first = runDriver(isodsd_extract_main, {"isodsd", "2", "r", "n", iso});
+    const DriverRun second = runDriver(isodsd_extract_main, {"isodsd", "2", "r", "n", iso, "", "", "Copy"});
+    std::filesystem::current_path(cwd);
+
+    EXPECT_EQ(readFile(dir.file("Vienna Orchestra - Symphonies.iso")), img.bytes);
+    EXPECT_EQ(readFile(dir.file("Copy.iso")), img.bytes);
+    for (const DriverRun* run : {&first, &second}) {
+        ASSERT_FALSE(run->progress.empty());
+        EXPECT_EQ(run->progress.back().totalPercent, 100u);
+        EXPECT_EQ(run->progress.back().count, 1u);
+    }
+}
+
 TEST(Extract, DstAreaKeptAsDstOrDecodedToDsdiffAndDsf)
 {
     TempDir dir;
