@@ -234,4 +234,15 @@ int make_dirs(const std::string& path, mode_t mode)
     return ::mkdir(path.c_str(), mode) == 0 ? 0 : -1;
 }
 
+int make_parent_dirs(const std::string& path, mode_t mode)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0)
+        return 0;   // in the working folder or the root
+    const std::string parent = path.substr(0, slash);
+    make_dirs(parent, mode);
+    struct stat st {};
+    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
+}
+
 } // namespace sacd
