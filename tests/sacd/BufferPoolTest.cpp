@@ -122,11 +122,12 @@ TEST(YarnThreads, RecordsComeFromTheChosenAllocator)
     yarn_lock* lock = lock_create(0);
     thread_registry* registry = thread_registry_create();
     ASSERT_TRUE(lock && registry);
+    const auto count = [](void* l) {
+        lock_acquire(static_cast<yarn_lock*>(l));
+        lock_update(static_cast<yarn_lock*>(l), BY, 1);
+    };
     for (int i = 0; i < 2; ++i)
-        ASSERT_NE(thread_start(registry, [](void* l) { lock_acquire(static_cast<yarn_lock*>(l));
-                                                       lock_update(static_cast<yarn_lock*>(l), BY, 1); },
-                               lock),
-                  nullptr);
+        ASSERT_NE(thread_start(registry, count, lock), nullptr);
     EXPECT_EQ(thread_join_all(registry), 2);
     lock_acquire(lock);
     EXPECT_EQ(peek_lock(lock), 2);
