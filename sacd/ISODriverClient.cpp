@@ -22,7 +22,7 @@ ISODriverClient::ISODriverClient(sacd::isodsd_driver& driver, std::size_t infoBu
 
 ISODriverClient::~ISODriverClient()
 {
-    std::lock_guard lock(threadMutex_);
+    std::lock_guard lock(queueMutex_);
     if (thread_.joinable()) {
         // The last owner may be the background run itself.
         if (thread_.get_id() == std::this_thread::get_id())
@@ -71,7 +71,7 @@ void ISODriverClient::setTotalProcessed(unsigned long value)
 void ISODriverClient::extractDond()
 {
     std::lock_guard lock(lock_);
-    isExtracting_ = false;
+    isExtracting_ = runs_ > 1;
 }
 
 bool ISODriverClient::isExtratRunning() const
@@ -86,15 +86,38 @@ void ISODriverClient::doExtract(std::vector<std::string> arguments)
         std::lock_guard lock(lock_);
         isExtracting_ = true;
         ++runs_;
-        cancelled_ = false;
     }
-    std::lock_guard lock(threadMutex_);
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back({std::move(arguments), nextTicket_++});
+    if (working_)
+        return;
+    working_ = true;
+    // A worker that is no longer working_ has taken its last run off the queue and is only
+    // returning: joining it does not wait for an extraction.
     if (thread_.joinable())
-        thread_.join();   // the previous background run has ended or is ending
-    thread_ = std::thread([self = shared_from_this(), arguments = std::move(arguments)] {
-        self->runDriver(arguments);
-        self->endRun();
-    });
+        thread_.join();
+    thread_ = std::thread([self = shared_from_this()] { self->runQueue(); });
+}
+
+void ISODriverClient::runQueue()
+{
+    for (;;) {
+        QueuedRun run;
+        {
+            std::lock_guard lock(queueMutex_);
+            if (queue_.empty()) {
+                working_ = false;
+                return;
+            }
+            run = std::move(queue_.front());
+            queue_.pop_front();
+            currentTicket_ = run.ticket;
+        }
+        if (run.ticket >= cancelledBelow_ && runDriver(run.arguments) != 0 && run.ticket >= cancelledBelow_)
+            platform::log("SACD extraction failed: " + (run.arguments.size() > 4 ? run.arguments[4] : std::string()));
+        currentTicket_ = UINT64_MAX;
+        endRun();
+    }
 }
 
 std::vector<std::string> ISODriverClient::extractArguments(const std::string& imagePath,
@@ -177,7 +200,10 @@ void ISODriverClient::cancelExtract()
 {
     std::lock_guard lock(lock_);
     if (isExtracting_) {
-        cancelled_ = true;
+        {
+            std::lock_guard queueLock(queueMutex_);
+            cancelledBelow_ = nextTicket_;
+        }
         driver_.cancel(this);   // the flag clears once the driver has returned
     }
 }
@@ -189,9 +215,9 @@ int ISODriverClient::runExtract(const std::vector<std::string>& arguments)
         isExtracting_ = true;
         ++runs_;
     }
-    runDriver(arguments);
+    const int result = runDriver(arguments);
     endRun();
-    return 0;
+    return result;
 }
 
 int ISODriverClient::runDriver(const std::vector<std::string>& arguments)
@@ -216,7 +242,7 @@ void ISODriverClient::progressCallback(std::uint32_t* currentTrack, std::uint32_
                                        std::uint32_t* totalPercent, void* userdata)
 {
     auto* self = static_cast<ISODriverClient*>(userdata);
-    if (self->cancelled_)
+    if (self->currentTicket_ < self->cancelledBelow_)
         self->driver_.cancel(self);
     std::lock_guard lock(self->lock_);
     self->setCurrentTrack(*currentTrack);
@@ -230,5 +256,6 @@ void ISODriverClient::progressCallback(std::uint32_t* currentTrack, std::uint32_
         std::snprintf(line, sizeof line, "==> processed CT:%u CB:%u C%%:%u TC:%u TB:%u T%%:%u", *currentTrack,
                       *itemMibDone, *itemPercent, *trackCount, *itemMib, *totalPercent);
         platform::log(line);
+        self->extractDond();
     }
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,11 +37,14 @@ public:
     void setTotalBytes(unsigned long value);
     void setTotalProcessed(unsigned long value);
 
+    // The run's files are complete; the flag stays set while further runs are queued.
     void extractDond();
-    // True from the start of a run until the driver has returned and every file is closed.
+    // True from the start of a run until the driver has returned and every file is closed,
+    // and while further runs are queued.
     bool isExtratRunning() const;
 
-    // Runs runExtract(arguments) on a background thread.
+    // Runs runExtract(arguments) on a background thread and returns at once. Runs of one
+    // object are queued: each starts when the one before has ended.
     void doExtract(std::vector<std::string> arguments);
     // Extracts the image's tracks in the background: into outPath (default: the image's
     // folder), as DSF for "dsf", numbered DSDIFF for "tmp", named DSDIFF otherwise, the tracks
@@ -49,9 +53,12 @@ public:
                            const std::optional<std::string>& convertType, const std::optional<std::string>& tracks);
     // The disc information (SacdDiscInfo), or its fallback record, or none; synchronous.
     std::optional<nlohmann::json> getIOSMetaInfomation(const std::string& imagePath);
-    // Stops this object's running extraction; its partly written file is deleted.
+    // Stops this object's running extraction (its partly written file is deleted) and drops
+    // the queued ones.
     void cancelExtract();
-    // Runs the driver on the argument vector (at most 100 elements) on this thread. 0.
+    // Runs the driver on the argument vector (at most 100 elements) on this thread. 0, or -1
+    // when the image could not be read or a file could not be written (the reasons are on
+    // standard error).
     int runExtract(const std::vector<std::string>& arguments);
 
     // The vector extractDSDFromISO runs.
@@ -67,8 +74,14 @@ protected:
     ISODriverClient(sacd::isodsd_driver& driver, std::size_t infoBufferSize);
 
 private:
+    struct QueuedRun {
+        std::vector<std::string> arguments;
+        std::uint64_t ticket;
+    };
+
     int runDriver(const std::vector<std::string>& arguments);
     void endRun();
+    void runQueue();
     static void progressCallback(std::uint32_t* currentTrack, std::uint32_t* itemMibDone,
                                  std::uint32_t* itemPercent, std::uint32_t* trackCount, std::uint32_t* itemMib,
                                  std::uint32_t* totalPercent, void* userdata);
@@ -76,14 +89,19 @@ private:
     sacd::isodsd_driver& driver_;
     mutable std::recursive_mutex lock_;
     bool isExtracting_ = false;          // guarded by lock_
-    int runs_ = 0;                       // runs under way, guarded by lock_
-    // A cancel that may have come before the run reached the driver; the run's first progress
-    // report passes it on.
-    std::atomic<bool> cancelled_{false};
+    int runs_ = 0;                       // runs under way or queued, guarded by lock_
+    // Background runs hold tickets in the order they were asked for; those below cancelledBelow_
+    // are cancelled. A cancel may come before the run reached the driver: the run's first
+    // progress report passes it on.
+    std::atomic<std::uint64_t> cancelledBelow_{0};
+    std::atomic<std::uint64_t> currentTicket_{UINT64_MAX};   // the background run's; none: max
     std::optional<nlohmann::json> isoMetaInfoDic_;
     std::vector<char> meta_json_str;
     std::atomic<std::uint64_t> currentTrack_{0}, currentTotalBytes_{0}, currentProcessed_{0};
     std::atomic<std::uint64_t> totalTrack_{0}, totalBytes_{0}, totalProcessed_{0};
-    std::mutex threadMutex_;
-    std::thread thread_;                 // the last background run
+    std::mutex queueMutex_;              // guards the four below
+    std::deque<QueuedRun> queue_;
+    std::uint64_t nextTicket_ = 0;
+    bool working_ = false;               // thread_ is taking runs off the queue
+    std::thread thread_;                 // the last background worker
 };

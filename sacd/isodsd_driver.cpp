@@ -4,6 +4,7 @@
 #include "libsacd/output_names.h"
 #include "libsacd/scarletbook_read.h"
 #include "output/cue_sheet.h"
+#include "output/extract_job.h"
 #include "output/output_queue.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ namespace {
 constexpr std::size_t ALBUM_NAME_LIMIT = 511;
 constexpr int MAX_TRACKS = 256;
 
-enum class output_kind { none, dsf, dsdiff, edit_master };
+enum class output_kind { none, dsf, dsdiff, edit_master, raw };
 
 struct options {
     bool multichannel = false;
@@ -81,6 +82,7 @@ options parse(int argc, char* argv[])
     case 's': o.kind = output_kind::dsf; break;
     case 't': o.kind = output_kind::dsdiff; o.number_names = true; break;
     case 'e': o.kind = output_kind::edit_master; o.export_cue = true; break;
+    case 'r': o.kind = output_kind::raw; break;
     default: o.kind = output_kind::dsdiff; break;
     }
     o.decode_dst = argv[3][0] == 'c';
@@ -162,19 +164,32 @@ int frame_hook(int, const char*, void*)
     return 0;
 }
 
+// The album name as a file name in the working folder, unique for extension.
+std::string working_folder_name(std::string album, const char* extension)
+{
+    clean_file_name(album);
+    if (album.empty())
+        album = "Unknown Album";
+    unique_file_name(album, extension);
+    sweep_stale_temporaries({});
+    return album;
+}
+
 // Queues the jobs of the run; false when nothing can be extracted.
 bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const options& o)
 {
+    std::string album = o.album_name.empty() ? album_dir_name(handle) : o.album_name;
+    if (o.kind == output_kind::raw) {
+        album = working_folder_name(album, "iso");
+        return output_queue_add_range(queue, 0, disc_reader_total_sectors(handle.reader),
+                                      build_path({}, {}, album, "iso"), "iso") == 0;
+    }
+
     const area_info& info = handle.area[static_cast<std::size_t>(area)];
     const bool plain = o.decode_dst || !info.toc.is_dst();
-    std::string album = o.album_name.empty() ? album_dir_name(handle) : o.album_name;
-
     if (o.kind == output_kind::edit_master) {
         // The edit master and its CUE sheet go to the working folder.
-        clean_file_name(album);
-        if (album.empty())
-            album = "Unknown Album";
-        unique_file_name(album, "dff");
+        album = working_folder_name(album, "dff");
         const std::string audio = build_path({}, {}, album, "dff");
         if (o.export_cue) {
             const std::string cue = build_path({}, {}, album, "cue");
@@ -197,6 +212,7 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         std::fprintf(stderr, "Cannot create the folder %s: %s\n", folder.c_str(), std::strerror(errno));
         return false;
     }
+    sweep_stale_temporaries(folder);
     bool queued = false;
     for (int k = 0; k < info.toc.track_count; ++k) {
         if (o.any_selected && !o.selected[static_cast<std::size_t>(k)])
@@ -248,10 +264,10 @@ void isodsd_driver::cancel(void* userdata)
 int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callback progress, void* userdata)
 {
     if (argc < 5 || !argv)
-        return 0;
+        return -1;
     for (int i = 1; i < 5; ++i)
         if (!argv[i])
-            return 0;
+            return -1;
     const options o = parse(argc, argv);
 
     run_context run;
@@ -276,14 +292,14 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     if (o.kind != output_kind::none)
         turn = std::unique_lock(extraction_mutex_);
     if (run.stop)
-        return 0;
+        return -1;
 
     disc_reader_ptr reader = disc_reader_open(o.input.c_str());
     if (!reader)
-        return 0;
+        return -1;
     disc_handle_ptr handle = disc_open(reader.get());
     if (!handle)
-        return 0;
+        return -1;
 
     if (o.print_info && info)
         disc_info_text(handle.get(), std::span<char>(info, DISC_INFO_TEXT_SIZE));
@@ -291,9 +307,9 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
         return 0;
 
     const int area = chosen_area(*handle, o.multichannel);
-    if (area < 0) {
+    if (area < 0 && o.kind != output_kind::raw) {
         std::fputs("No audio area found on the disc.\n", stderr);
-        return 0;
+        return -1;
     }
     output_queue_hooks hooks;
     hooks.track = track_hook;
@@ -301,6 +317,7 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     hooks.frame_error = frame_hook;
     hooks.userdata = &run;
     output_queue* queue = output_queue_create(handle.get(), hooks);
+    int result = -1;
     if (queue_jobs(queue, *handle, area, o) && output_queue_start(queue) == 0) {
         {
             std::lock_guard lock(runs_mutex_);
@@ -313,11 +330,13 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
             std::lock_guard lock(runs_mutex_);
             run.queue = nullptr;
         }
+        if (output_queue_succeeded(queue))
+            result = 0;
         if (closing_line_)
             out_line("\rWe are done.." + std::string(58, ' ') + "\n");
     }
     output_queue_destroy(queue);
-    return 0;
+    return result;
 }
 
 isodsd_driver& isodsd_extract_instance()

@@ -3,11 +3,13 @@
 // The SACD extraction driver: the isodsd command line made callable in process. Argument
 // vector (argv[0] ignored): area ('m' multichannel, else two-channel), mode ('P' disc
 // information, 's' DSF per track, 't' DSDIFF per track named by number, 'e' edit-master DSDIFF
-// and CUE sheet, else DSDIFF per track named from the disc texts), DST option ('c' decodes DST
-// for DSDIFF), image path, [output folder], [track list], [album name].
+// and CUE sheet, 'r' a raw copy of the whole image, else DSDIFF per track named from the disc
+// texts), DST option ('c' decodes DST for DSDIFF), image path, [output folder], [track list],
+// [album name]. The edit master, its CUE sheet and the image copy go to the working folder.
 //
 // Each run keeps its state in a context of its own. An instance runs one extraction at a time
-// (a second one waits); disc-information queries run beside it on their own context.
+// (a second one waits); disc-information queries run beside it on their own context. Before
+// its jobs start, an extraction removes the temporaries that stopped runs left in its folder.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +34,9 @@ public:
     isodsd_driver(const isodsd_driver&) = delete;
     isodsd_driver& operator=(const isodsd_driver&) = delete;
 
-    // Always 0. info (mode 'P') must hold DISC_INFO_TEXT_SIZE (66112) bytes.
+    // 0; -1 when the image cannot be read or an extraction did not write every file (a failure,
+    // which standard error names, or a stop). info (mode 'P') must hold DISC_INFO_TEXT_SIZE
+    // (66112) bytes.
     int run(int argc, char* argv[], char* info, isodsd_progress_callback progress, void* userdata);
     // Stops every run of this instance that writes files.
     void cancel();

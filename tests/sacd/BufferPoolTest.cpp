@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
 
 TEST(BufferPool, RecyclesAlignedBuffersAndCountsThem)
@@ -92,4 +93,59 @@ TEST(YarnThreads, JoinAllJoinsEveryThreadAsItEnds)
     EXPECT_EQ(thread_join_all(registry), 0);
     EXPECT_EQ(thread_registry_destroy(registry), 0);
     lock_destroy(counter.lock);
+}
+
+namespace {
+
+std::atomic<int> allocations{0}, releases{0};
+bool refuse = false;
+
+void* countingAllocate(std::size_t size)
+{
+    if (refuse)
+        return nullptr;
+    ++allocations;
+    return std::malloc(size);
+}
+
+void countingRelease(void* memory)
+{
+    ++releases;
+    std::free(memory);
+}
+
+} // namespace
+
+TEST(YarnThreads, RecordsComeFromTheChosenAllocator)
+{
+    set_lock_allocator(countingAllocate, countingRelease);
+    yarn_lock* lock = lock_create(0);
+    thread_registry* registry = thread_registry_create();
+    ASSERT_TRUE(lock && registry);
+    const auto count = [](void* l) {
+        lock_acquire(static_cast<yarn_lock*>(l));
+        lock_update(static_cast<yarn_lock*>(l), BY, 1);
+    };
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(thread_start(registry, count, lock), nullptr);
+    EXPECT_EQ(thread_join_all(registry), 2);
+    lock_acquire(lock);
+    EXPECT_EQ(peek_lock(lock), 2);
+    lock_release(lock);
+    EXPECT_EQ(thread_registry_destroy(registry), 0);
+    lock_destroy(lock);
+    // Two locks (one of the registry), the registry and two thread records.
+    EXPECT_EQ(allocations, 5);
+    EXPECT_EQ(releases, 5);
+
+    refuse = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lock_create(0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "yarn: out of memory (12) -- aborting\n");
+    refuse = false;
+    set_lock_allocator(nullptr, nullptr);
+    yarn_lock* plain = lock_create(1);
+    ASSERT_NE(plain, nullptr);
+    lock_destroy(plain);
+    EXPECT_EQ(allocations, 5);
 }

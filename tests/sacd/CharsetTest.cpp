@@ -73,4 +73,52 @@ TEST(StringUtils, Helpers)
     std::string utf8 = "ab\xC3\xA9";
     cut_utf8(utf8, 3);
     EXPECT_EQ(utf8, "ab");
+    std::string chars = "a-b_c-d";
+    EXPECT_EQ(remove_chars(chars, "-_x"), 3u);
+    EXPECT_EQ(chars, "abcd");
+}
+
+TEST(StringUtils, HexDumpLine)
+{
+    std::uint8_t bytes[40];
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 0x1E);
+    const std::uint8_t text[] = {'A', 'b', 0x00, 0x7F, 0x80, '~', ' ', 'z'};
+    struct Case {
+        const std::uint8_t* data;
+        std::size_t length;
+        int width, group;
+        bool chars;
+        std::string line;
+    } cases[] = {
+        {bytes, 4, 16, 1, false, "1e 25 2c 33"},
+        {bytes, 40, 16, 1, false, "1e 25 2c 33 3a 41 48 4f 56 5d 64 6b 72 79 80 87"},   // one line only
+        {bytes, 4, 16, 2, false, "251e 332c"},                                          // host order
+        {bytes, 8, 16, 4, false, "332c251e 4f48413a"},
+        {bytes, 8, 16, 8, false, "4f48413a332c251e"},
+        {bytes, 6, 16, 4, false, "1e 25 2c 33 3a 41"},   // 4 does not divide 6
+        {text, 8, 16, 1, true, "41 62 00 7f 80 7e 20 7a" + std::string(48 - 23, ' ') + "Ab...~ z"},
+        {text, 8, 16, 2, true, "6241 7f00 7e80 7a20 " + std::string(40 - 20, ' ') + "Ab...~ z"},
+        {text, 2, 32, 1, true, "41 62 " + std::string(96 - 6, ' ') + "Ab"},
+    };
+    for (const Case& c : cases) {
+        char out[256];
+        const std::size_t n = hex_dump_line(c.data, c.length, c.width, c.group, out, sizeof out, c.chars);
+        EXPECT_EQ(std::string(out), c.line) << c.length << "/" << c.group;
+        EXPECT_EQ(n, c.line.size());
+    }
+    char small[6];
+    EXPECT_EQ(hex_dump_line(bytes, 4, 16, 1, small, sizeof small, false), 5u);
+    EXPECT_STREQ(small, "1e 25");
+}
+
+TEST(Charset, FromTheDefaultSetAndPassThrough)
+{
+    const vorn::test::ScopedEnv charset("CHARSET", "ISO-8859-1");
+    EXPECT_EQ(from_default_charset("Caf\xE9"), "Caf\xC3\xA9");
+    EXPECT_EQ(to_default_charset(from_default_charset("Caf\xE9")), "Caf\xE9");
+    const char* source = "text";
+    const char* destination = nullptr;
+    EXPECT_EQ(charset_pass_through(source, &destination), 0);
+    EXPECT_EQ(destination, source);
 }

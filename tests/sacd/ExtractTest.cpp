@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 using namespace vorn::test;
@@ -105,6 +109,19 @@ bool reached100(const DriverRun& run)
     return false;
 }
 
+// The DST frames of a DSDIFF file, read through its chunks.
+std::vector<std::string> dstFramesOf(const std::string& path)
+{
+    const DsdiffFile f = readDsdiff(path);
+    std::vector<std::string> frames;
+    for (const Chunk& top : f.top)
+        if (top.id == "DST ")
+            for (const Chunk& c : f.inside(top))
+                if (c.id == "DSTF")
+                    frames.push_back(f.payload(c));
+    return frames;
+}
+
 } // namespace
 
 TEST(Extract, DsdAreaToDsfFilesNamedFromTheDiscTexts)
@@ -163,51 +180,38 @@ TEST(Extract, DsdAreaToDsdiffPerTrackByNumberAndByText)
     EXPECT_EQ(filesIn(dir.file("t")), (std::vector<std::string>{"01.dff", "02.dff", "03.dff"}));
     EXPECT_EQ(filesIn(dir.file("p")).at(1), "02. Vienna Orchestra-Andante con moto.dff");
 
-    const std::string f = readFile(dir.file("t/02.dff"));
-    EXPECT_EQ(f.substr(0, 4), "FRM8");
-    EXPECT_EQ(be(f, 4, 8), f.size() - 12);
-    EXPECT_EQ(f.substr(12, 4), "DSD ");
-    EXPECT_EQ(f.substr(16, 4), "FVER");
-    EXPECT_EQ(be(f, 28, 4), 0x01050000u);
-    EXPECT_EQ(f.substr(32, 4), "PROP");
-    EXPECT_EQ(be(f, 36, 8), 88u);
-    EXPECT_EQ(f.substr(48, 4), "FS  ");
-    EXPECT_EQ(be(f, 60, 4), 2822400u);
-    EXPECT_EQ(f.substr(64, 4), "CHNL");
-    EXPECT_EQ(be(f, 68, 8), 10u);
-    EXPECT_EQ(f.substr(78, 8), "SLFTSRGT");
-    EXPECT_EQ(f.substr(86, 4), "CMPR");
-    EXPECT_EQ(be(f, 90, 8), 20u);
-    EXPECT_EQ(f.substr(98, 4), "DSD ");
-    EXPECT_EQ(f.substr(102, 15), std::string("\x0enot compressed"));
-    EXPECT_EQ(f.substr(118, 4), "LSCO");
-    EXPECT_EQ(be(f, 130, 2), 0u);
-    EXPECT_EQ(f.substr(132, 4), "DSD ");
-    const std::string data = trackData(img.twoChannel, 1);
-    EXPECT_EQ(be(f, 136, 8), data.size());
-    EXPECT_TRUE(f.compare(144, data.size(), data) == 0);
+    const DsdiffFile f = readDsdiff(dir.file("t/02.dff"));
+    EXPECT_EQ(f.bytes.substr(0, 4), "FRM8");
+    EXPECT_EQ(be(f.bytes, 4, 8), f.bytes.size() - 12);
+    EXPECT_EQ(f.formType, "DSD ");
+    ASSERT_EQ(DsdiffFile::ids(f.top), (std::vector<std::string>{"FVER", "PROP", "DSD ", "DIIN", "COMT", "ID3 "}));
+    const Chunk &fver = f.top[0], &prop = f.top[1], &sound = f.top[2], &diinChunk = f.top[3], &comt = f.top[4];
+    EXPECT_EQ(f.number(fver, 0, 4), 0x01050000u);
+    EXPECT_EQ(prop.size, 88u);
+    EXPECT_EQ(f.payload(prop).substr(0, 4), "SND ");
+    const auto props = f.inside(prop);
+    ASSERT_EQ(DsdiffFile::ids(props), (std::vector<std::string>{"FS  ", "CHNL", "CMPR", "LSCO"}));
+    EXPECT_EQ(f.number(props[0], 0, 4), 2822400u);
+    EXPECT_EQ(props[1].size, 10u);
+    EXPECT_EQ(f.number(props[1], 0, 2), 2u);
+    EXPECT_EQ(f.payload(props[1]).substr(2), "SLFTSRGT");
+    EXPECT_EQ(props[2].size, 20u);
+    EXPECT_EQ(f.payload(props[2]).substr(0, 19), std::string("DSD \x0enot compressed"));
+    EXPECT_EQ(f.number(props[3], 0, 2), 0u);
+    EXPECT_EQ(f.payload(sound), trackData(img.twoChannel, 1));
 
-    const auto chunks = dsdiffChunks(f, 144 + data.size(), f.size());
-    std::vector<std::string> ids;
-    for (const Chunk& c : chunks)
-        ids.push_back(c.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"DIIN", "COMT", "ID3 "}));
-    const auto diin = dsdiffChunks(f, chunks[0].offset + 12, chunks[0].offset + 12 + chunks[0].size);
-    ASSERT_EQ(diin.size(), 3u);
-    EXPECT_EQ(diin[0].id, "MARK");
+    const auto diin = f.inside(diinChunk);
+    ASSERT_EQ(DsdiffFile::ids(diin), (std::vector<std::string>{"MARK", "DIAR", "DITI"}));
     EXPECT_EQ(diin[0].size, 22u);
-    EXPECT_EQ(be(f, diin[0].offset + 12 + 12, 2), 4u);   // mark type
-    EXPECT_EQ(diin[1].id, "DIAR");
-    EXPECT_EQ(f.substr(diin[1].offset + 16, be(f, diin[1].offset + 12, 4)), "Vienna Orchestra");
-    EXPECT_EQ(diin[2].id, "DITI");
-    EXPECT_EQ(f.substr(diin[2].offset + 16, be(f, diin[2].offset + 12, 4)), "Andante con moto");
-    const std::size_t comt = chunks[1].offset + 12;
-    EXPECT_EQ(be(f, comt, 2), 2u);
-    EXPECT_EQ(be(f, comt + 2, 2), 2004u);
+    EXPECT_EQ(f.number(diin[0], 12, 2), 4u);   // mark type
+    EXPECT_EQ(f.payload(diin[1]).substr(4, f.number(diin[1], 0, 4)), "Vienna Orchestra");
+    EXPECT_EQ(f.payload(diin[2]).substr(4, f.number(diin[2], 0, 4)), "Andante con moto");
+    EXPECT_EQ(f.number(comt, 0, 2), 2u);
+    EXPECT_EQ(f.number(comt, 2, 2), 2004u);
     const std::string banner = "Material ripped from SACD: Symphonies";
-    EXPECT_EQ(be(f, comt + 2 + 10, 4), banner.size());
-    EXPECT_EQ(f.substr(comt + 2 + 14, banner.size()), banner);
-    EXPECT_EQ(f.substr(chunks[2].offset + 12, 3), "ID3");
+    EXPECT_EQ(f.number(comt, 12, 4), banner.size());
+    EXPECT_EQ(f.payload(comt).substr(16, banner.size()), banner);
+    EXPECT_EQ(f.payload(f.top[5]).substr(0, 3), "ID3");
 
     AvFileInfo av = avRead(dir.file("t/02.dff"), false);
     ASSERT_TRUE(av.opened);
@@ -226,24 +230,24 @@ TEST(Extract, EditMasterHoldsTheWholeAreaAndACueSheet)
     runDriver(isodsd_extract_main, {"isodsd", "2", "e", "n", iso});
     std::filesystem::current_path(cwd);
 
-    const std::string f = readFile(dir.file("Vienna Orchestra - Symphonies.dff"));
+    const DsdiffFile f = readDsdiff(dir.file("Vienna Orchestra - Symphonies.dff"));
     std::string data;
     for (const auto& frame : img.twoChannel.frames)
         data += frame;
-    EXPECT_EQ(be(f, 136, 8), data.size());
-    EXPECT_TRUE(f.compare(144, data.size(), data) == 0);
-    const auto chunks = dsdiffChunks(f, 144 + data.size(), f.size());
-    ASSERT_EQ(chunks.size(), 5u);   // DIIN, COMT and one ID3 per track
-    const auto diin = dsdiffChunks(f, chunks[0].offset + 12, chunks[0].offset + 12 + chunks[0].size);
+    // FVER, PROP, the sound data, DIIN, COMT and one ID3 per track.
+    ASSERT_EQ(DsdiffFile::ids(f.top),
+              (std::vector<std::string>{"FVER", "PROP", "DSD ", "DIIN", "COMT", "ID3 ", "ID3 ", "ID3 "}));
+    EXPECT_EQ(f.payload(f.top[2]), data);
+    const auto diin = f.inside(f.top[3]);
     std::vector<std::pair<std::string, std::uint64_t>> marks;
     for (const Chunk& c : diin)
-        marks.emplace_back(c.id, c.id == "MARK" ? be(f, c.offset + 24, 2) : 99);
+        marks.emplace_back(c.id, c.id == "MARK" ? f.number(c, 12, 2) : 99);
     // Tracks follow each other: program start, three track starts, one stop after the last.
     EXPECT_EQ(marks, (std::vector<std::pair<std::string, std::uint64_t>>{
                          {"EMID", 99}, {"MARK", 2}, {"MARK", 0}, {"MARK", 0}, {"MARK", 0}, {"MARK", 1},
                          {"DIAR", 99}, {"DITI", 99}}));
     // The stop mark of track 3 lies at 9 frames: 0 h 0 min 0 s, 9 x 37632 samples.
-    EXPECT_EQ(be(f, diin[5].offset + 16, 4), 9u * 37632);
+    EXPECT_EQ(f.number(diin[5], 4, 4), 9u * 37632);
 
     const std::string cue = readFile(dir.file("Vienna Orchestra - Symphonies.cue"));
     EXPECT_EQ(cue.substr(0, 3), "\xEF\xBB\xBF");
@@ -252,6 +256,26 @@ TEST(Extract, EditMasterHoldsTheWholeAreaAndACueSheet)
     EXPECT_NE(cue.find("      INDEX 01 00:00:03\n"), std::string::npos);
     EXPECT_NE(cue.find("REM GENRE Classical\n"), std::string::npos);
     EXPECT_NE(cue.find("CATALOG 4988001123456\n"), std::string::npos);
+}
+
+TEST(Extract, RawCopyIsTheWholeImageByteForByte)
+{
+    TempDir dir;
+    si::Image img;
+    const std::string iso = image(dir, si::stereoDisc(), &img);
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path());
+    const DriverRun first = runDriver(isodsd_extract_main, {"isodsd", "2", "r", "n", iso});
+    const DriverRun second = runDriver(isodsd_extract_main, {"isodsd", "2", "r", "n", iso, "", "", "Copy"});
+    std::filesystem::current_path(cwd);
+
+    EXPECT_EQ(readFile(dir.file("Vienna Orchestra - Symphonies.iso")), img.bytes);
+    EXPECT_EQ(readFile(dir.file("Copy.iso")), img.bytes);
+    for (const DriverRun* run : {&first, &second}) {
+        ASSERT_FALSE(run->progress.empty());
+        EXPECT_EQ(run->progress.back().totalPercent, 100u);
+        EXPECT_EQ(run->progress.back().count, 1u);
+    }
 }
 
 TEST(Extract, DstAreaKeptAsDstOrDecodedToDsdiffAndDsf)
@@ -265,37 +289,37 @@ TEST(Extract, DstAreaKeptAsDstOrDecodedToDsdiffAndDsf)
     runDriver(isodsd_extract_main, {"isodsd", "2", "s", "n", iso, dir.file("dsf")});
 
     // Track 2 kept as DST: FRTE, one DSTF chunk per frame, the DSTI index.
-    const std::string f = readFile(dir.file("dst/02.dff"));
-    EXPECT_EQ(f.substr(98, 4), "DST ");
-    EXPECT_EQ(f.substr(102, 12), std::string("\x0b" "DST Encoded"));
-    EXPECT_EQ(be(f, 90, 8), 16u);
-    ASSERT_EQ(f.substr(128, 4), "DST ");
-    const auto sound = dsdiffChunks(f, 140, 140 + be(f, 132, 8));
+    const DsdiffFile f = readDsdiff(dir.file("dst/02.dff"));
+    ASSERT_EQ(DsdiffFile::ids(f.top), (std::vector<std::string>{"FVER", "PROP", "DST ", "DSTI", "DIIN", "COMT", "ID3 "}));
+    const auto props = f.inside(f.top[1]);
+    ASSERT_EQ(props.at(2).id, "CMPR");
+    EXPECT_EQ(props[2].size, 16u);
+    EXPECT_EQ(f.payload(props[2]), std::string("DST \x0b" "DST Encoded"));
+    const auto sound = f.inside(f.top[2]);
     ASSERT_EQ(sound.size(), 6u);
     EXPECT_EQ(sound[0].id, "FRTE");
-    EXPECT_EQ(be(f, sound[0].offset + 12, 4), 5u);
-    EXPECT_EQ(be(f, sound[0].offset + 16, 2), 75u);
+    EXPECT_EQ(f.number(sound[0], 0, 4), 5u);
+    EXPECT_EQ(f.number(sound[0], 4, 2), 75u);
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(sound[i + 1].id, "DSTF");
-        EXPECT_EQ(f.substr(sound[i + 1].offset + 12, sound[i + 1].size), img.twoChannel.frames[4 + i]);
+        EXPECT_EQ(f.payload(sound[i + 1]), img.twoChannel.frames[4 + i]);
     }
-    const auto trailer = dsdiffChunks(f, 140 + be(f, 132, 8), f.size());
-    ASSERT_EQ(trailer.at(0).id, "DSTI");
-    EXPECT_EQ(trailer[0].size, 60u);
-    EXPECT_EQ(be(f, trailer[0].offset + 12, 8), sound[1].offset + 12);
-    EXPECT_EQ(be(f, trailer[0].offset + 20, 4), sound[1].size);
+    const Chunk& dsti = f.top[3];
+    EXPECT_EQ(dsti.size, 60u);
+    EXPECT_EQ(f.number(dsti, 0, 8), sound[1].offset + 12);
+    EXPECT_EQ(f.number(dsti, 8, 4), sound[1].size);
     EXPECT_EQ(avRead(dir.file("dst/02.dff"), false).codec, "dst");
     // Track 1 ends with its own last frame: the one that starts in track 2's first sector is
     // not written twice.
-    const std::string t1 = readFile(dir.file("dst/01.dff"));
-    EXPECT_EQ(be(t1, 140 + 12, 4), 4u);
+    EXPECT_EQ(dstFramesOf(dir.file("dst/01.dff")).size(), 4u);
 
     // Decoded: the source DSD.
-    const std::string p = readFile(dir.file("plain/02.dff"));
+    const DsdiffFile p = readDsdiff(dir.file("plain/02.dff"));
     const std::string source = joined(dst.dsd, 4, 5);
-    EXPECT_EQ(p.substr(98, 4), "DSD ");
-    EXPECT_EQ(be(p, 136, 8), source.size());
-    EXPECT_TRUE(p.compare(144, source.size(), source) == 0);
+    ASSERT_EQ(p.top.size(), 6u);
+    EXPECT_EQ(p.payload(p.inside(p.top[1]).at(2)).substr(0, 4), "DSD ");
+    EXPECT_EQ(p.top[2].id, "DSD ");
+    EXPECT_EQ(p.payload(p.top[2]), source);
 
     const std::vector<std::string> dsfNames = filesIn(dir.file("dsf"));
     ASSERT_EQ(dsfNames.size(), 2u);
@@ -314,6 +338,81 @@ TEST(Extract, DstAreaKeptAsDstOrDecodedToDsdiffAndDsf)
         if (fromDst.pcm[i] != fromDsf.pcm[i])
             last = static_cast<std::ptrdiff_t>(i);
     EXPECT_LT(last, settle) << "of " << fromDst.pcm.size();
+}
+
+TEST(Extract, FramesInASharedSectorGoToTheirTrackByTimeCode)
+{
+    // Small frames at a track's end share a sector with the next track's first frame; a track
+    // made only of small frames even starts in the same sector as the next one.
+    struct Case {
+        const char* what;
+        std::vector<int> frames;                 // per track
+        std::vector<std::vector<bool>> small;    // which frames of each track are small
+        bool sameStartSector;
+    } cases[] = {
+        {"track 2 ends with three small frames", {4, 4, 4}, {{}, {false, true, true, true}, {}}, false},
+        {"track 2 is two small frames", {4, 2, 4}, {{}, {true, true}, {}}, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        DstDisc dst = dstDisc(c.frames);
+        for (std::size_t k = 0; k < c.small.size(); ++k)
+            for (std::size_t f = 0; f < c.small[k].size(); ++f)
+                if (c.small[k][f])
+                    dst.disc.twoChannel->tracks[k].frames[f] = std::string(40 + f, static_cast<char>('a' + f));
+        si::Image img;
+        const std::string iso = image(dir, dst.disc, &img);
+        ASSERT_EQ(img.twoChannel.trackStart[1] == img.twoChannel.trackStart[2], c.sameStartSector) << c.what;
+        const DriverRun run = runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("out")});
+        EXPECT_TRUE(reached100(run)) << c.what;
+
+        // Each written frame by its number in the area, track by track.
+        std::vector<std::vector<long>> got, expected;
+        long next = 0;
+        for (std::size_t k = 0; k < c.frames.size(); ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "out/%02zu.dff", k + 1);
+            std::vector<long> numbers;
+            for (const std::string& f : dstFramesOf(dir.file(name))) {
+                const auto at = std::find(img.twoChannel.frames.begin(), img.twoChannel.frames.end(), f);
+                numbers.push_back(at - img.twoChannel.frames.begin());
+            }
+            got.push_back(numbers);
+            expected.emplace_back();
+            for (std::uint32_t f = 0; f < img.twoChannel.trackFrames[k]; ++f)
+                expected.back().push_back(next++);
+        }
+        EXPECT_EQ(got, expected) << c.what;
+    }
+}
+
+TEST(Extract, StaleTemporariesOfEarlierRunsAreSwept)
+{
+    TempDir dir;
+    const std::string iso = image(dir, si::stereoDisc());
+    const std::string out = dir.file("out");
+    std::filesystem::create_directory(out);
+    struct Case {
+        const char* name;
+        bool swept;
+    } cases[] = {
+        {".02.dff.Ab12Cd", true},
+        {".Other Album.dsf.x0Y9zQ", true},
+        {".held.dff.Zz9999", false},     // still being written: locked below
+        {".notes.txt.Ab12Cd", false},    // not an extraction's name
+        {"02.dff.Ab12Cd", false},        // not hidden
+        {".02.dff.Ab12", false},         // not a temporary's suffix
+    };
+    for (const Case& c : cases)
+        writeFile(out + "/" + c.name, "stale");
+    const int held = open((out + "/.held.dff.Zz9999").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, out});
+    close(held);
+    for (const Case& c : cases)
+        EXPECT_NE(std::filesystem::exists(out + "/" + c.name), c.swept) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(out + "/02.dff"));
 }
 
 TEST(Extract, TrackListsSelectTracks)

@@ -209,6 +209,30 @@ TEST(Id3Read, BadInputFailsOrGivesAnEmptyTag)
     EXPECT_TRUE(readMemory(whole.substr(3), ID3_OPENF_NOCHK));
 }
 
+TEST(Id3Read, AFrameHeaderCutByTheTagsEndFailsFromEverySource)
+{
+    // The tag's size leaves 8 bytes after the first frame: a frame header without its flags.
+    const std::string frame = frameBytes("TIT2", std::string("\0abc", 4));
+    const std::string cut = std::string("TPE1") + std::string(4, '\0');
+    const std::string bytes = header(3, frame.size() + cut.size()) + frame + cut + std::string(64, '\x7f');
+    TempDir dir;
+    writeFile(dir.file("tag.bin"), bytes);
+
+    EXPECT_FALSE(readMemory(bytes)) << "memory";
+    const int fd = ::open(dir.file("tag.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(TagPtr(id3_tag_from_fd(fd, 0))) << "descriptor";
+    ::close(fd);
+    std::FILE* stream = std::fopen(dir.file("tag.bin").c_str(), "rb");
+    ASSERT_TRUE(stream);
+    EXPECT_FALSE(TagPtr(id3_tag_from_stream(stream, 0))) << "stream";
+    std::rewind(stream);
+    TagPtr created(id3_tag_from_stream(stream, ID3_OPENF_CREATE));
+    std::fclose(stream);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(id3_tag_frame_count(created.get()), 0u);
+}
+
 TEST(Id3Read, TextEncodings)
 {
     const std::string utf16le("\x01\xFF\xFE\xE9\x00\x00\x00", 7);
@@ -223,7 +247,10 @@ TEST(Id3Read, TextEncodings)
     EXPECT_EQ(text(tag.get(), "TPE1"), "Go");
     EXPECT_EQ(text(tag.get(), "TALB"), "");
     EXPECT_EQ(text(tag.get(), "TCON"), "<no text>");
-    EXPECT_EQ(id3_frame_get_number(id3_find_frame(tag.get(), id3_frame_id("TCON"))), 0);
+    // Encoding 9 is unknown: no encoding and no number.
+    EXPECT_EQ(id3_frame_encoding(id3_find_frame(tag.get(), id3_frame_id("TCON"))), -1);
+    EXPECT_EQ(id3_frame_get_number(id3_find_frame(tag.get(), id3_frame_id("TCON"))), -1);
+    EXPECT_EQ(id3_frame_encoding(id3_find_frame(tag.get(), id3_frame_id("TPE1"))), ID3_ENCODING_UTF16BE);
     id3_frame* txxx = id3_find_frame(tag.get(), id3_frame_id("TXXX"));
     EXPECT_EQ(id3_frame_get_text(txxx), "value");
     EXPECT_EQ(id3_frame_get_description(txxx), "desc");

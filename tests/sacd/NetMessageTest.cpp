@@ -181,6 +181,102 @@ TEST(NetMessage, EveryValueTypeRoundTrips)
     EXPECT_FALSE(msg_encode(tight, sampleFields, &sample));
 }
 
+namespace {
+
+// A message whose names and counts travel through callback fields.
+struct Listing {
+    std::uint32_t id = 0;
+    msg_callback names;
+    msg_callback total;
+};
+const msg_field listingFields[] = {
+    {1, MSG_REQUIRED | MSG_VARINT, offsetof(Listing, id), 0, 4, 0, nullptr},
+    {2, MSG_CALLBACK | MSG_STRING, offsetof(Listing, names), 0, sizeof(msg_callback), 0, nullptr},
+    {3, MSG_CALLBACK | MSG_VARINT, offsetof(Listing, total), 0, sizeof(msg_callback), 0, nullptr},
+    {},
+};
+
+struct Collected {
+    std::vector<std::string> names;
+    std::uint64_t total = 0;
+    bool fail = false;
+};
+
+bool encodeNames(msg_ostream& stream, const msg_field& field, void* arg)
+{
+    for (const std::string& name : static_cast<const Collected*>(arg)->names)
+        if (!msg_encode_tag_for(stream, field) || !msg_encode_varint(stream, name.size()) ||
+            !msg_write(stream, reinterpret_cast<const std::uint8_t*>(name.data()), name.size()))
+            return false;
+    return true;
+}
+
+bool decodeName(msg_istream& stream, const msg_field&, void* arg)
+{
+    auto* c = static_cast<Collected*>(arg);
+    std::string name(stream.bytes_left, '\0');
+    if (c->fail || !msg_read(stream, reinterpret_cast<std::uint8_t*>(name.data()), name.size()))
+        return false;
+    c->names.push_back(name);
+    return true;
+}
+
+bool encodeTotal(msg_ostream& stream, const msg_field& field, void* arg)
+{
+    return msg_encode_tag_for(stream, field) && msg_encode_varint(stream, static_cast<Collected*>(arg)->total);
+}
+
+bool decodeTotal(msg_istream& stream, const msg_field&, void* arg)
+{
+    return msg_decode_varint(stream, static_cast<Collected*>(arg)->total) && stream.bytes_left == 0;
+}
+
+} // namespace
+
+TEST(NetMessage, CallbackFieldsWriteAndReadThroughTheirFunctions)
+{
+    Collected sent{{"alpha", "", "gamma"}, 300};
+    Listing out;
+    out.id = 7;
+    out.names = {encodeNames, nullptr, &sent};
+    out.total = {encodeTotal, nullptr, &sent};
+    std::vector<std::uint8_t> buffer(64);
+    msg_ostream stream = msg_ostream_from_buffer(buffer);
+    ASSERT_TRUE(msg_encode(stream, listingFields, &out));
+    buffer.resize(stream.bytes_written);
+    EXPECT_EQ(buffer, bytesOf({0x08, 0x07, 0x12, 0x05, 'a', 'l', 'p', 'h', 'a', 0x12, 0x00, 0x12, 0x05, 'g', 'a',
+                               'm', 'm', 'a', 0x18, 0xAC, 0x02}));
+
+    struct Case {
+        const char* what;
+        bool withDecoders;
+        bool fail;
+        bool decoded;
+        std::vector<std::string> names;
+        std::uint64_t total;
+    } cases[] = {
+        {"read through the callbacks", true, false, true, {"alpha", "", "gamma"}, 300},
+        {"no decode functions: skipped", false, false, true, {}, 0},
+        {"a callback that fails fails the message", true, true, false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        Collected got;
+        got.fail = c.fail;
+        Listing in;
+        if (c.withDecoders) {
+            in.names = {nullptr, decodeName, &got};
+            in.total = {nullptr, decodeTotal, &got};
+        }
+        msg_istream from = msg_istream_from_buffer(buffer);
+        EXPECT_EQ(msg_decode(from, listingFields, &in), c.decoded) << c.what;
+        EXPECT_EQ(got.names, c.names) << c.what;
+        EXPECT_EQ(got.total, c.total) << c.what;
+        if (c.decoded) {
+            EXPECT_EQ(in.id, 7u) << c.what;
+        }
+    }
+}
+
 TEST(NetMessage, DecodingSetsDefaultsAndAcceptsOnePerElementRepeats)
 {
     Sample sample;

@@ -188,3 +188,16 @@ TEST(OutputNames, MakeDirsCreatesMissingFolders)
     vorn::test::writeFile(dir.path() / "file", "");
     EXPECT_EQ(make_dirs((dir.path() / "file" / "x" / "y").string(), 0774), -1);
 }
+
+TEST(OutputNames, MakeParentDirsCreatesTheFoldersAboveAFile)
+{
+    TempDir dir;
+    const auto file = dir.path() / "x" / "y" / "z" / "track.dsf";
+    EXPECT_EQ(make_parent_dirs(file.string(), 0774), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "x" / "y" / "z"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(make_parent_dirs(file.string(), 0774), 0);   // already there
+    EXPECT_EQ(make_parent_dirs("track.dsf", 0774), 0);     // the working folder
+    vorn::test::writeFile(dir.path() / "plain", "");
+    EXPECT_EQ(make_parent_dirs((dir.path() / "plain" / "a" / "b").string(), 0774), -1);
+}

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace vorn::test;
 using namespace sacd;
@@ -222,9 +223,11 @@ TEST(CueSheet, PregapIndexAndTextsCutBeforeEscaping)
 
 namespace {
 
-// An audio sector of packets (frame-start flag, bytes) and frame entries (sector spans).
+// An audio sector of packets (frame-start flag, bytes) and frame entries (sector spans, time
+// codes as frame counts).
 std::string audioSector(bool dst, const std::vector<std::pair<bool, std::string>>& packets,
-                        const std::vector<int>& spans, const std::vector<std::size_t>& lengths = {})
+                        const std::vector<int>& spans, const std::vector<std::size_t>& lengths = {},
+                        const std::vector<std::uint32_t>& times = {})
 {
     std::string s(2048, '\0');
     s[0] = static_cast<char>(packets.size() << 5 | spans.size() << 2 | (dst ? 1 : 0));
@@ -234,8 +237,12 @@ std::string audioSector(bool dst, const std::vector<std::pair<bool, std::string>
         s[pos++] = static_cast<char>((packets[i].first ? 0x80 : 0) | 2 << 3 | (length >> 8 & 7));
         s[pos++] = static_cast<char>(length & 0xFF);
     }
-    for (int span : spans) {
-        pos += 3;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const std::uint32_t time = i < times.size() ? times[i] : 0;
+        s[pos++] = static_cast<char>(time / 4500);
+        s[pos++] = static_cast<char>(time / 75 % 60);
+        s[pos++] = static_cast<char>(time % 75);
+        const int span = spans[i];
         if (dst)
             s[pos++] = static_cast<char>(span << 2);
     }
@@ -264,21 +271,39 @@ const std::uint8_t* bytesOf(const std::string& s)
 
 } // namespace
 
-TEST(FrameAssembly, BoundarySectorFinishesOnlyTheFrameInProgress)
+TEST(FrameAssembly, FramesOfASharedSectorGoByTimeCode)
 {
-    // Frame A spans two sectors; frame B starts and ends in the second one.
-    const std::string first = audioSector(true, {{true, std::string(1000, 'A')}}, {2});
-    const std::string second = audioSector(true, {{false, std::string(100, 'A')}, {true, std::string(50, 'B')}}, {1});
-    for (bool boundary : {true, false}) {
-        frame_assembly assembly(2);
+    // Frame A (time 10) spans two sectors; in the second one the small frames B and C (11, 12)
+    // of the same track end it, and D (13) begins the next track.
+    const std::string first = audioSector(true, {{true, std::string(1000, 'A')}}, {2}, {}, {10});
+    const std::string second = audioSector(
+        true, {{false, std::string(100, 'A')}, {true, "B"}, {true, "C"}, {true, std::string(50, 'D')}}, {1, 1, 1},
+        {}, {11, 12, 13});
+    using window = frame_assembly::time_window;
+    struct Case {
+        const char* what;
+        std::optional<window> times;
+        bool boundary;
+        std::string frames;   // first letters of the frames delivered
+    } cases[] = {
+        {"the earlier track, by time", window{0, 13}, true, "ABC"},
+        {"the later track, by time", window{13, UINT32_MAX}, false, "D"},
+        {"a track between both", window{11, 12}, false, "B"},
+        {"no times: the boundary sector only ends A", std::nullopt, true, "A"},
+        {"no times: every frame", std::nullopt, false, "ABCD"},
+    };
+    for (const Case& c : cases) {
+        frame_assembly assembly(2, c.times);
         Collected out;
         ASSERT_TRUE(assembly.sector(bytesOf(first), false, out.fn()));
-        ASSERT_TRUE(assembly.sector(bytesOf(second), boundary, out.fn()));
+        ASSERT_TRUE(assembly.sector(bytesOf(second), c.boundary, out.fn()));
         ASSERT_TRUE(assembly.end(out.fn()));
-        ASSERT_EQ(out.frames.size(), boundary ? 1u : 2u) << boundary;
-        EXPECT_EQ(out.frames[0], std::string(1100, 'A'));
-        if (!boundary) {
-            EXPECT_EQ(out.frames[1], std::string(50, 'B'));
+        std::string got;
+        for (const std::string& f : out.frames)
+            got += f[0];
+        EXPECT_EQ(got, c.frames) << c.what;
+        if (!out.frames.empty() && out.frames[0][0] == 'A') {
+            EXPECT_EQ(out.frames[0], std::string(1100, 'A')) << c.what;
         }
     }
 }

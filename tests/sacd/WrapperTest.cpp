@@ -4,11 +4,13 @@
 #include "sacd/ISOMounter.h"
 #include "sacd/SacdDiscInfo.h"
 #include "tests/sacd/ExtractSupport.h"
+#include "tests/sacd/FakeSectorServer.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace vorn::test;
@@ -172,4 +174,41 @@ TEST(IsoWrapper, CancelStopsTheObjectsOwnRunOnly)
         EXPECT_NE(name[0], '.') << "temporary file left: " << name;
     EXPECT_EQ(other->getTotalProcessed(), 100u);
     EXPECT_EQ(filesIn(dir.file("b")).size(), 3u);
+}
+
+TEST(IsoWrapper, ASecondExtractionIsQueuedWithoutWaitingOnTheCaller)
+{
+    for (bool cancel : {false, true}) {
+        TempDir dir;
+        const si::Image img = si::build(si::stereoDisc());
+        const std::string iso = dir.file("disc.iso");
+        img.write(iso);
+        // The first run reads its image from a sector server that answers once released.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        const auto serve = imageHandler(img.bytes);
+        FakeSectorServer server([&](const SectorRequest& request) {
+            released.wait();
+            return serve(request);
+        });
+
+        auto extractor = ISOExtractor::create();
+        extractor->extractDSDFromISO(server.path(), dir.file("first"), "dsf", std::nullopt);
+        auto second = std::async(std::launch::async, [&] {
+            extractor->extractDSDFromISO(iso, dir.file("second"), "dsf", std::nullopt);
+        });
+        const bool returned = second.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        EXPECT_TRUE(extractor->isExtratRunning());
+        if (cancel)
+            extractor->cancelExtract();
+        release.set_value();
+        second.wait();
+        ASSERT_TRUE(waitIdle(*extractor));
+
+        EXPECT_TRUE(returned) << "the second call waited for the first run";
+        const std::size_t files = cancel ? 0 : 3;
+        EXPECT_EQ(filesIn(dir.file("first")).size(), files) << "cancel: " << cancel;
+        EXPECT_EQ(filesIn(dir.file("second")).size(), files) << "cancel: " << cancel;
+        EXPECT_EQ(extractor->getTotalProcessed(), cancel ? 0u : 100u) << "cancel: " << cancel;
+    }
 }

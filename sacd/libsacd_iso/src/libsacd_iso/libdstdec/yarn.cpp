@@ -1,7 +1,9 @@
 #include "yarn.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <pthread.h>
 
@@ -25,6 +27,34 @@ struct thread_registry {
     yarn_thread* head = nullptr;    // finished threads first
 };
 
+namespace {
+
+std::atomic<void* (*)(std::size_t)> allocate_fn{std::malloc};
+std::atomic<void (*)(void*)> release_fn{std::free};
+
+// The records of locks, threads and registries live in memory of the chosen allocator.
+template <class T>
+T* create_record()
+{
+    void* memory = allocate_fn.load()(sizeof(T));
+    return memory ? new (memory) T{} : nullptr;
+}
+
+template <class T>
+void destroy_record(T* record)
+{
+    record->~T();
+    release_fn.load()(record);
+}
+
+} // namespace
+
+void set_lock_allocator(void* (*allocate)(std::size_t), void (*release)(void*))
+{
+    allocate_fn = allocate ? allocate : std::malloc;
+    release_fn = release ? release : std::free;
+}
+
 int yarn_fail(int err)
 {
     std::fprintf(stderr, "%s: %s (%d) -- aborting\n", "yarn",
@@ -34,19 +64,19 @@ int yarn_fail(int err)
 
 yarn_lock* lock_create(int64_t initial)
 {
-    auto* lock = new (std::nothrow) yarn_lock;
+    auto* lock = create_record<yarn_lock>();
     if (!lock) {
         yarn_fail(ENOMEM);
         return nullptr;
     }
     if (int err = pthread_mutex_init(&lock->mutex, nullptr)) {
-        delete lock;
+        destroy_record(lock);
         yarn_fail(err);
         return nullptr;
     }
     if (int err = pthread_cond_init(&lock->cond, nullptr)) {
         pthread_mutex_destroy(&lock->mutex);
-        delete lock;
+        destroy_record(lock);
         yarn_fail(err);
         return nullptr;
     }
@@ -62,7 +92,7 @@ void lock_destroy(yarn_lock* lock)
         yarn_fail(err);
     if (int err = pthread_mutex_destroy(&lock->mutex))
         yarn_fail(err);
-    delete lock;
+    destroy_record(lock);
 }
 
 int lock_acquire(yarn_lock* lock)
@@ -116,14 +146,14 @@ int64_t peek_lock(const yarn_lock* lock)
 
 thread_registry* thread_registry_create()
 {
-    auto* registry = new (std::nothrow) thread_registry;
+    auto* registry = create_record<thread_registry>();
     if (!registry) {
         yarn_fail(ENOMEM);
         return nullptr;
     }
     registry->lock = lock_create(0);
     if (!registry->lock) {
-        delete registry;
+        destroy_record(registry);
         return nullptr;
     }
     return registry;
@@ -136,7 +166,7 @@ int thread_registry_destroy(thread_registry* registry)
     if (registry->head)
         return yarn_fail(EBUSY);
     lock_destroy(registry->lock);
-    delete registry;
+    destroy_record(registry);
     return 0;
 }
 
@@ -195,7 +225,7 @@ bool unlink_record(thread_registry* registry, yarn_thread* thread)
 
 yarn_thread* thread_start(thread_registry* registry, void (*fn)(void*), void* arg)
 {
-    auto* thread = new (std::nothrow) yarn_thread;
+    auto* thread = create_record<yarn_thread>();
     if (!thread) {
         yarn_fail(ENOMEM);
         return nullptr;
@@ -206,7 +236,7 @@ yarn_thread* thread_start(thread_registry* registry, void (*fn)(void*), void* ar
 
     pthread_attr_t attr;
     if (int err = pthread_attr_init(&attr)) {
-        delete thread;
+        destroy_record(thread);
         yarn_fail(err);
         return nullptr;
     }
@@ -224,7 +254,7 @@ yarn_thread* thread_start(thread_registry* registry, void (*fn)(void*), void* ar
     }
     pthread_attr_destroy(&attr);
     if (err) {
-        delete thread;
+        destroy_record(thread);
         yarn_fail(err);
         return nullptr;
     }
@@ -248,7 +278,7 @@ int thread_join(yarn_thread* thread)
         return -1;
     unlink_record(registry, thread);
     lock_release(registry->lock);
-    delete thread;
+    destroy_record(thread);
     return 0;
 }
 
@@ -267,7 +297,7 @@ long thread_join_all(thread_registry* registry)
         lock_release(registry->lock);
         if (int err = pthread_join(thread->id, nullptr))
             return yarn_fail(err);
-        delete thread;
+        destroy_record(thread);
         ++joined;
         if (lock_acquire(registry->lock))
             return -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A mutex, a condition and a value in one object. The value is read or changed only while the
@@ -35,6 +36,10 @@ yarn_thread* thread_start(thread_registry* registry, void (*fn)(void*), void* ar
 int thread_join(yarn_thread* thread);
 // Joins every thread of the registry as each finishes; the number joined, or -1.
 long thread_join_all(thread_registry* registry);
+
+// Replaces the allocation and release functions of the lock, thread and registry records (none:
+// the system's malloc and free). Set it while no lock, thread or registry exists.
+void set_lock_allocator(void* (*allocate)(std::size_t), void (*release)(void*));
 
 // Writes "yarn: <what> (<err>) -- aborting" for a system error number; returns -1.
 int yarn_fail(int err);

@@ -1,6 +1,7 @@
 #include "libid3/id3.h"
 
 #include "libid3/id3_tables.h"
+#include "libsacd/byte_order.h"
 #include "libsacd/charset.h"
 
 #include <unistd.h>
@@ -176,7 +177,9 @@ const std::uint8_t* source_read(id3_tag* tag, std::size_t n, std::uint8_t* dest)
         return dest;
     }
     case ID3_TYPE_FP: {
-        n = std::min(n, tag->tag_size - std::min(tag->pos, tag->tag_size));
+        // Like the other sources, never a part of what was asked for.
+        if (tag->pos + n > tag->tag_size)
+            return nullptr;
         if (!dest) {
             if (n > READ_BUFFER_SIZE)
                 return nullptr;
@@ -197,12 +200,6 @@ const std::uint8_t* source_read(id3_tag* tag, std::size_t n, std::uint8_t* dest)
 } // namespace
 
 namespace {
-
-std::uint32_t be32(const std::uint8_t* b)
-{
-    return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
-           static_cast<std::uint32_t>(b[2]) << 8 | b[3];
-}
 
 bool starts_frame(std::uint8_t c)
 {
@@ -246,7 +243,7 @@ bool read_frame(id3_tag* tag, bool& done)
         std::uint8_t h[6];
         if (!source_read(tag, 6, h))
             return false;
-        const std::size_t size = static_cast<std::size_t>(h[3]) << 16 | h[4] << 8 | h[5];
+        const std::size_t size = sacd::read_be24(h + 3);
         if (!starts_frame(h[0])) {
             done = true;   // padding: nothing after it is read
             return true;
@@ -256,7 +253,7 @@ bool read_frame(id3_tag* tag, bool& done)
             return source_seek(tag, static_cast<long>(size));
         if (size > MAX_FRAME_SIZE)
             return false;
-        return read_body(tag, be32(reinterpret_cast<const std::uint8_t*>(mapped->v23)), size, 0);
+        return read_body(tag, sacd::read_be32(reinterpret_cast<const std::uint8_t*>(mapped->v23)), size, 0);
     }
     std::uint8_t h[10];
     if (!source_read(tag, 10, h))
@@ -265,13 +262,13 @@ bool read_frame(id3_tag* tag, bool& done)
         done = true;   // padding: nothing after it is read
         return true;
     }
-    const std::uint32_t id = be32(h);
-    const std::size_t size = be32(h + 4);
+    const std::uint32_t id = sacd::read_be32(h);
+    const std::size_t size = sacd::read_be32(h + 4);
     if (size > MAX_FRAME_SIZE)
         return false;
     if (!id3_find_frame_desc(id))
         return source_seek(tag, static_cast<long>(size));
-    return read_body(tag, id, size, static_cast<std::uint16_t>(h[8] << 8 | h[9]));
+    return read_body(tag, id, size, sacd::read_be16(h + 8));
 }
 
 bool read_tag(id3_tag* tag)
@@ -495,7 +492,7 @@ int id3_frame_encoding(const id3_frame* frame)
         id3_frame_id("USLT"), id3_frame_id("WXXX")};
     const bool has = id3_frame_is_text_or_url(frame) ||
                      std::find(std::begin(with_encoding), std::end(with_encoding), frame->id) != std::end(with_encoding);
-    if (!has || !frame->data() || frame->size() == 0)
+    if (!has || !frame->data() || frame->size() == 0 || frame->data()[0] > ID3_ENCODING_UTF8)
         return -1;
     return frame->data()[0];
 }
@@ -538,7 +535,7 @@ std::optional<std::string> id3_frame_get_description(const id3_frame* frame)
 
 int id3_frame_get_number(const id3_frame* frame)
 {
-    if (!frame->data())
+    if (!frame->data() || (is_text(frame) && frame->size() > 0 && frame->data()[0] > ID3_ENCODING_UTF8))
         return -1;
     const auto text = id3_frame_get_text(frame);
     if (!text || text->empty())

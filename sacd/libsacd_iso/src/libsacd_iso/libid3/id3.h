@@ -33,7 +33,8 @@ constexpr std::uint32_t id3_frame_id(const char (&id)[5])
            static_cast<unsigned char>(id[3]);
 }
 
-// Opening and closing. The memory source is read in place and never past size bytes; a null
+// Opening and closing. No source is read past the tag's size: a frame cut by it fails the
+// read. The memory source is read in place and never past size bytes; a null
 // address (or size 0) reads nothing, so with ID3_OPENF_CREATE it gives an empty new tag.
 id3_tag* id3_tag_from_memory(const void* data, std::size_t size, int flags);
 id3_tag* id3_tag_from_fd(int fd, int flags);
@@ -60,12 +61,14 @@ const char* id3_frame_table_description(const id3_frame* frame);
 std::size_t id3_frame_data_size(const id3_frame* frame);
 const std::uint8_t* id3_frame_data(const id3_frame* frame);   // none for an unreadable frame
 int id3_frame_is_text_or_url(const id3_frame* frame);
+// The text-encoding byte; -1 for frames without one, unreadable frames and encodings above 3.
 int id3_frame_encoding(const id3_frame* frame);
 int id3_frame_set_encoding(id3_frame* frame, int encoding);
 
 // Text.
 std::optional<std::string> id3_frame_get_text(const id3_frame* frame);
 std::optional<std::string> id3_frame_get_description(const id3_frame* frame);
+// The text as a decimal number: 0 without text, -1 for an unreadable frame or an unknown encoding.
 int id3_frame_get_number(const id3_frame* frame);
 int id3_frame_set_text(id3_frame* frame, const std::string& text);
 // A T frame's text as UTF-16 with byte-order mark (encoding 1), from UTF-8; -1 unless a T frame.

@@ -61,6 +61,17 @@ std::string to_default_charset(std::string_view text)
     return convert_charset(text, "UTF-8", nullptr);
 }
 
+std::string from_default_charset(std::string_view text)
+{
+    return convert_charset(text, nullptr, "UTF-8");
+}
+
+int charset_pass_through(const char* source, const char** destination)
+{
+    *destination = source;
+    return 0;
+}
+
 const char* disc_charset_name(std::uint8_t code)
 {
     // glibc's iconv spells the Korean and Simplified Chinese sets EUC-KR and GB2312.

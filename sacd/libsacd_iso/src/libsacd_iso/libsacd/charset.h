@@ -15,8 +15,12 @@ std::string default_charset();
 // conversion; an encoding iconv does not know gives an unchanged copy.
 std::string convert_charset(std::string_view text, const char* from, const char* to);
 
-// UTF-8 to the default character set.
+// UTF-8 to the default character set, and back.
 std::string to_default_charset(std::string_view text);
+std::string from_default_charset(std::string_view text);
+
+// A conversion that keeps the text as it is: destination gets source. 0.
+int charset_pass_through(const char* source, const char** destination);
 
 // Encoding name of a disc character-set code (low 3 bits used).
 const char* disc_charset_name(std::uint8_t code);

@@ -88,9 +88,15 @@ struct time_code {
     std::uint8_t flags = 0;
 };
 
+// The time code as a count of frames.
+inline std::uint32_t frames_of(const time_code& t)
+{
+    return t.minutes * 4500u + t.seconds * 75u + t.frames;
+}
+
 using track_texts = std::array<std::string, TRACK_TEXT_SLOTS>;
 
-// One area. The track list always has track_count entries, increasing and inside
+// One area. The track list always has track_count entries, never decreasing and inside
 // [track_start, track_end]; the time, ISRC and genre lists have track_count entries when the
 // area has those tables and are empty otherwise.
 struct area_info {

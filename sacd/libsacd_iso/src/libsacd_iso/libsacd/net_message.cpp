@@ -215,6 +215,11 @@ bool encode_field(msg_ostream& stream, const msg_field& f, const void* record)
                 return false;
         return true;
     }
+    case MSG_CALLBACK: {
+        msg_callback callback;
+        std::memcpy(&callback, data, sizeof callback);
+        return !callback.encode || callback.encode(stream, f, callback.arg);
+    }
     default:
         return false;
     }
@@ -227,6 +232,8 @@ void set_defaults(const msg_field* fields, void* record)
     for (const msg_field* f = fields; f->tag != 0; ++f) {
         std::uint8_t* data = data_of(record, *f);
         switch (kind_of(*f)) {
+        case MSG_CALLBACK:
+            continue;
         case MSG_REPEATED:
             set_count(data, *f, 0);
             continue;
@@ -383,9 +390,48 @@ bool decode_repeated(msg_istream& stream, const msg_field& f, std::uint8_t* data
     return wire == expected && append(stream);
 }
 
+// Hands the callback a stream bounded to the field's value: the contents of a length-delimited
+// field, else the value's own bytes.
+bool decode_callback(msg_istream& stream, const msg_field& f, const std::uint8_t* data, std::uint8_t wire)
+{
+    msg_callback callback;
+    std::memcpy(&callback, data, sizeof callback);
+    if (!callback.decode)
+        return skip_field(stream, wire);
+    if (wire == WIRE_LENGTH) {
+        msg_istream sub;
+        if (!open_substream(stream, sub))
+            return false;
+        const bool ok = callback.decode(sub, f, callback.arg);
+        return close_substream(stream, sub) && ok;
+    }
+    std::uint8_t value[MAX_VARINT_BYTES];
+    std::size_t length = 0;
+    switch (wire) {
+    case WIRE_VARINT:
+        do {
+            if (length == MAX_VARINT_BYTES || !msg_read(stream, value + length, 1))
+                return false;
+        } while (value[length++] & 0x80);
+        break;
+    case WIRE_FIXED32:
+    case WIRE_FIXED64:
+        length = wire == WIRE_FIXED32 ? 4 : 8;
+        if (!msg_read(stream, value, length))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    msg_istream sub = msg_istream_from_buffer(std::span<const std::uint8_t>(value, length));
+    return callback.decode(sub, f, callback.arg);
+}
+
 bool decode_field(msg_istream& stream, const msg_field& f, void* record, std::uint8_t wire)
 {
     std::uint8_t* data = data_of(record, f);
+    if (kind_of(f) == MSG_CALLBACK)
+        return decode_callback(stream, f, data, wire);
     if (kind_of(f) == MSG_REPEATED)
         return decode_repeated(stream, f, data, wire);
     if (wire != wire_type_of(value_of(f)) || !decode_value(stream, f, data))
@@ -456,6 +502,11 @@ bool msg_encode_varint(msg_ostream& stream, std::uint64_t value)
         ++n;
     } while (value != 0);
     return msg_write(stream, bytes, n);
+}
+
+bool msg_encode_tag_for(msg_ostream& stream, const msg_field& field)
+{
+    return encode_tag(stream, wire_type_of(value_of(field)), field.tag);
 }
 
 bool msg_decode_varint(msg_istream& stream, std::uint64_t& value)

@@ -13,6 +13,7 @@ namespace sacd {
 inline constexpr std::uint8_t MSG_REQUIRED = 0x00;
 inline constexpr std::uint8_t MSG_OPTIONAL = 0x10;
 inline constexpr std::uint8_t MSG_REPEATED = 0x20;
+inline constexpr std::uint8_t MSG_CALLBACK = 0x30;   // the record holds a msg_callback
 // Value type (low 4 bits).
 inline constexpr std::uint8_t MSG_VARINT = 0;
 inline constexpr std::uint8_t MSG_SVARINT = 1;
@@ -41,6 +42,20 @@ struct msg_bytes {
     std::uint8_t* bytes = nullptr;
 };
 
+struct msg_ostream;
+struct msg_istream;
+struct msg_field;
+
+// Record of a callback field: its value is written and read by the caller's functions. encode
+// writes the whole field (tag and value, or nothing); decode gets a stream bounded to the
+// field's value (for a length-delimited field its contents). Either may be none: the field is
+// then not written, or skipped when read.
+struct msg_callback {
+    bool (*encode)(msg_ostream& stream, const msg_field& field, void* arg) = nullptr;
+    bool (*decode)(msg_istream& stream, const msg_field& field, void* arg) = nullptr;
+    void* arg = nullptr;
+};
+
 // Output stream. Writing fails when it would pass max_size; without a write operation the
 // stream only counts.
 struct msg_ostream {
@@ -66,14 +81,17 @@ bool msg_write(msg_ostream& stream, const std::uint8_t* data, std::size_t count)
 bool msg_read(msg_istream& stream, std::uint8_t* data, std::size_t count);
 
 // Writes every field in table order: required ones always, optional ones when present,
-// repeated ones with their count. A message is not terminated here.
+// repeated ones with their count, callback ones through their callback. A message is not
+// terminated here.
 bool msg_encode(msg_ostream& stream, const msg_field* fields, const void* record);
-// Fills the record with defaults, then reads fields up to a zero tag or the end of the stream.
+// Fills the record with defaults (callback records are left alone), then reads fields up to a zero tag or the end of the stream.
 // Fails on a malformed value, a wire type that does not match the field, a value longer than
 // its field allows, or a required field that did not arrive. Unknown fields are skipped.
 bool msg_decode(msg_istream& stream, const msg_field* fields, void* record);
 
 bool msg_encode_varint(msg_ostream& stream, std::uint64_t value);
+// The tag of field with its value type's wire type, for encode callbacks.
+bool msg_encode_tag_for(msg_ostream& stream, const msg_field& field);
 bool msg_decode_varint(msg_istream& stream, std::uint64_t& value);
 
 } // namespace sacd

@@ -1,6 +1,8 @@
 #include "libsacd/net_socket.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <netdb.h>
 #include <poll.h>
 #include <unistd.h>
@@ -134,42 +136,16 @@ int net_socket::connect(const sockaddr* address, socklen_t length, const net_tim
     return outcome;
 }
 
-int net_socket::send(const void* data, std::size_t length, int flags, const net_timeout& limit, std::size_t& sent)
+template <class Transfer>
+int net_socket::transfer(Transfer call, std::size_t length, net_wait what, const net_timeout& limit, std::size_t& moved)
 {
-    sent = 0;
+    moved = 0;
     if (fd_ < 0)
         return EBADF;
     for (;;) {
-        const ssize_t n = ::send(fd_, data, length, flags | MSG_NOSIGNAL);
+        const ssize_t n = call();
         if (n > 0) {
-            sent = static_cast<std::size_t>(n);
-            return 0;
-        }
-        if (n == 0 && length > 0)
-            return NET_CLOSED;
-        if (n == 0)
-            return 0;
-        const int err = errno;
-        if (err == EINTR)
-            continue;
-        if (err == EPIPE)
-            return NET_CLOSED;
-        if (!would_block(err))
-            return err;
-        if (const int w = wait(net_wait::write, limit); w != 0)
-            return w;
-    }
-}
-
-int net_socket::receive(void* data, std::size_t length, int flags, const net_timeout& limit, std::size_t& received)
-{
-    received = 0;
-    if (fd_ < 0)
-        return EBADF;
-    for (;;) {
-        const ssize_t n = ::recv(fd_, data, length, flags);
-        if (n > 0) {
-            received = static_cast<std::size_t>(n);
+            moved = static_cast<std::size_t>(n);
             return 0;
         }
         if (n == 0)
@@ -177,11 +153,93 @@ int net_socket::receive(void* data, std::size_t length, int flags, const net_tim
         const int err = errno;
         if (err == EINTR)
             continue;
+        if (err == EPIPE)
+            return NET_CLOSED;
+        if (!would_block(err))
+            return err;
+        if (const int w = wait(what, limit); w != 0)
+            return w;
+    }
+}
+
+int net_socket::send(const void* data, std::size_t length, int flags, const net_timeout& limit, std::size_t& sent)
+{
+    return transfer([&] { return ::send(fd_, data, length, flags | MSG_NOSIGNAL); }, length, net_wait::write, limit,
+                    sent);
+}
+
+int net_socket::receive(void* data, std::size_t length, int flags, const net_timeout& limit, std::size_t& received)
+{
+    return transfer([&] { return ::recv(fd_, data, length, flags); }, length, net_wait::read, limit, received);
+}
+
+int net_socket::send_to(const void* data, std::size_t length, int flags, const sockaddr* address,
+                        socklen_t address_length, const net_timeout& limit, std::size_t& sent)
+{
+    return transfer([&] { return ::sendto(fd_, data, length, flags | MSG_NOSIGNAL, address, address_length); },
+                    length, net_wait::write, limit, sent);
+}
+
+int net_socket::receive_from(void* data, std::size_t length, int flags, sockaddr* address,
+                             socklen_t* address_length, const net_timeout& limit, std::size_t& received)
+{
+    return transfer([&] { return ::recvfrom(fd_, data, length, flags, address, address_length); }, length,
+                    net_wait::read, limit, received);
+}
+
+int net_socket::bind(const sockaddr* address, socklen_t length)
+{
+    if (fd_ < 0)
+        return EBADF;
+    return ::bind(fd_, address, length) == 0 ? 0 : errno;
+}
+
+int net_socket::listen(int backlog)
+{
+    if (fd_ < 0)
+        return EBADF;
+    return ::listen(fd_, backlog) == 0 ? 0 : errno;
+}
+
+int net_socket::accept(net_socket& connection, sockaddr* address, socklen_t* length, const net_timeout& limit)
+{
+    if (fd_ < 0)
+        return EBADF;
+    for (;;) {
+        const int fd = ::accept4(fd_, address, length, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            connection.destroy();
+            connection.fd_ = fd;
+            return 0;
+        }
+        const int err = errno;
+        if (err == EINTR || err == ECONNABORTED)
+            continue;
         if (!would_block(err))
             return err;
         if (const int w = wait(net_wait::read, limit); w != 0)
             return w;
     }
+}
+
+int net_socket::shutdown(int how)
+{
+    if (fd_ < 0)
+        return EBADF;
+    return ::shutdown(fd_, how) == 0 ? 0 : errno;
+}
+
+std::uint16_t net_socket::local_port() const
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    return 0;
 }
 
 int net_socket::send_all(const void* data, std::size_t length, const net_timeout& limit)
@@ -233,6 +291,71 @@ std::optional<std::string> net_connect_host(net_socket& socket, const char* host
     if (const int r = socket.connect(address->ai_addr, address->ai_addrlen, limit); r != 0)
         return net_error_text(r);
     return std::nullopt;
+}
+
+std::optional<std::string> net_bind_host(net_socket& socket, const char* host, std::uint16_t port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
+    const std::string service = std::to_string(port);
+    const char* node = host && std::strcmp(host, "*") != 0 ? host : nullptr;
+    addrinfo* found = nullptr;
+    if (const int r = ::getaddrinfo(node, service.c_str(), &hints, &found); r != 0)
+        return net_host_error_text(r);
+    const std::unique_ptr<addrinfo, addrinfo_deleter> list(found);
+
+    const addrinfo* address = list.get();
+    if (const int r = socket.create(address->ai_family, address->ai_socktype, address->ai_protocol); r != 0)
+        return net_error_text(r);
+    const int reuse = 1;
+    ::setsockopt(socket.fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (const int r = socket.bind(address->ai_addr, address->ai_addrlen); r != 0)
+        return net_error_text(r);
+    return std::nullopt;
+}
+
+std::optional<std::string> net_host_by_address(const sockaddr* address, socklen_t length, std::string& name)
+{
+    char host[NI_MAXHOST];
+    if (const int r = ::getnameinfo(address, length, host, sizeof host, nullptr, 0, NI_NAMEREQD); r != 0)
+        return net_host_error_text(r);
+    name = host;
+    return std::nullopt;
+}
+
+int net_select(int count, fd_set* read, fd_set* write, fd_set* except, const net_timeout& limit, int& ready)
+{
+    ready = 0;
+    // select changes the sets; each try starts from the caller's.
+    const fd_set read_in = read ? *read : fd_set{}, write_in = write ? *write : fd_set{},
+                 except_in = except ? *except : fd_set{};
+    for (;;) {
+        const double left = limit.remaining();
+        if (left == 0)
+            return NET_TIMEOUT;
+        timeval wait{};
+        if (left > 0) {
+            wait.tv_sec = static_cast<time_t>(left);
+            wait.tv_usec = static_cast<suseconds_t>((left - static_cast<double>(wait.tv_sec)) * 1e6);
+        }
+        if (read)
+            *read = read_in;
+        if (write)
+            *write = write_in;
+        if (except)
+            *except = except_in;
+        const int n = ::select(count, read, write, except, left > 0 ? &wait : nullptr);
+        if (n > 0) {
+            ready = n;
+            return 0;
+        }
+        if (n == 0)
+            return NET_TIMEOUT;
+        if (errno != EINTR)
+            return errno;
+    }
 }
 
 std::optional<std::string> net_error_text(int code)

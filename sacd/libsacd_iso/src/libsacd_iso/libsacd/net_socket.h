@@ -3,6 +3,7 @@
 // A thin TCP socket layer: every call is repeated when interrupted, and every wait is bounded
 // by a time limit.
 
+#include <sys/select.h>
 #include <sys/socket.h>
 
 #include <cstddef>
@@ -52,7 +53,25 @@ public:
 
     int wait(net_wait what, const net_timeout& limit) const;
 
+    // The serving side.
+    int bind(const sockaddr* address, socklen_t length);
+    int listen(int backlog);
+    // Takes the next connection into connection; address and length (both may be none) receive
+    // the peer's address.
+    int accept(net_socket& connection, sockaddr* address, socklen_t* length, const net_timeout& limit);
+    int shutdown(int how);
+    int send_to(const void* data, std::size_t length, int flags, const sockaddr* address, socklen_t address_length,
+                const net_timeout& limit, std::size_t& sent);
+    int receive_from(void* data, std::size_t length, int flags, sockaddr* address, socklen_t* address_length,
+                     const net_timeout& limit, std::size_t& received);
+    // The port the socket is bound to, 0 when it has none.
+    std::uint16_t local_port() const;
+
 private:
+    // Runs the transfer until it moves at least one byte, waiting for what when it would block.
+    template <class Transfer>
+    int transfer(Transfer call, std::size_t length, net_wait what, const net_timeout& limit, std::size_t& moved);
+
     int fd_ = -1;
 };
 
@@ -60,6 +79,17 @@ private:
 // error text, or none when connected.
 std::optional<std::string> net_connect_host(net_socket& socket, const char* host, std::uint16_t port,
                                             const net_timeout& limit);
+
+// Creates an IPv4 stream socket bound to host (a dotted address or a name; "*" is every local
+// address) at port (0: one the system picks). Returns the error text, or none when bound.
+std::optional<std::string> net_bind_host(net_socket& socket, const char* host, std::uint16_t port);
+
+// The name of the host at address. Returns the error text, or none with name set.
+std::optional<std::string> net_host_by_address(const sockaddr* address, socklen_t length, std::string& name);
+
+// Waits until a descriptor of the sets (each may be none) is ready, within limit; ready gets their
+// count. 0, NET_TIMEOUT, or a system error number.
+int net_select(int count, fd_set* read, fd_set* write, fd_set* except, const net_timeout& limit, int& ready);
 
 // Text of a socket result: none for 0, "timeout", "closed", "unknown error" for other negative
 // results, and the system's text (or a shorter one of ours) for a system error number.

@@ -1,12 +1,12 @@
 #include "libsacd/output_names.h"
 
+#include "libsacd/disc_texts.h"
 #include "libsacd/string_utils.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <initializer_list>
 
 namespace sacd {
 
@@ -37,14 +37,6 @@ void clean_name(std::string& text, bool allow_slash)
     trim_spaces(text);
 }
 
-std::string first_present(const disc_handle& handle, std::initializer_list<disc_text_slot> slots)
-{
-    for (disc_text_slot slot : slots)
-        if (!handle.texts[slot].empty())
-            return handle.texts[slot];
-    return {};
-}
-
 // A disc text prepared for a name: optionally cut at ';', at most 59 bytes, cleaned.
 std::string name_part(std::string text, bool cut_at_semicolon)
 {
@@ -57,8 +49,7 @@ std::string name_part(std::string text, bool cut_at_semicolon)
 
 std::string album_part(const disc_handle& handle)
 {
-    return name_part(first_present(handle, {text_album_title, text_album_title_2, text_disc_title, text_disc_title_2}),
-                     true);
+    return name_part(album_title_text(handle), true);
 }
 
 std::string year_text(const disc_handle& handle)
@@ -83,8 +74,7 @@ std::string numbered(const std::string& name, int n)
 
 std::string album_dir_name(const disc_handle& handle)
 {
-    const std::string artist = name_part(
-        first_present(handle, {text_album_artist, text_album_artist_2, text_disc_artist, text_disc_artist_2}), true);
+    const std::string artist = name_part(disc_artist_text(handle), true);
     const std::string album = album_part(handle);
     const char* format = !artist.empty() && !album.empty() ? "%A - %L"
                          : !artist.empty()                 ? "%A"
@@ -232,6 +222,17 @@ int make_dirs(const std::string& path, mode_t mode)
             return -1;
     }
     return ::mkdir(path.c_str(), mode) == 0 ? 0 : -1;
+}
+
+int make_parent_dirs(const std::string& path, mode_t mode)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0)
+        return 0;   // in the working folder or the root
+    const std::string parent = path.substr(0, slash);
+    make_dirs(parent, mode);
+    struct stat st {};
+    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
 }
 
 } // namespace sacd

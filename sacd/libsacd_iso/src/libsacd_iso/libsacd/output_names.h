@@ -38,5 +38,8 @@ void unique_dir_name(std::string_view root, std::string& name);
 // Creates every missing folder of path with mode (umask applies). Returns the result of
 // creating the last folder: 0, or -1 (also when it already existed).
 int make_dirs(const std::string& path, mode_t mode);
+// Creates every missing folder above the last component of path. 0 when that parent is a
+// folder afterwards, else -1.
+int make_parent_dirs(const std::string& path, mode_t mode);
 
 } // namespace sacd

@@ -1,5 +1,6 @@
 #include "libsacd/scarletbook_read.h"
 
+#include "libsacd/byte_order.h"
 #include "libsacd/charset.h"
 
 #include <sys/stat.h>
@@ -26,13 +27,12 @@ constexpr const char* SOURCE_NAME = "scarletbook_read.cpp";
 
 std::uint16_t be16(bytes b, std::size_t at)
 {
-    return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+    return read_be16(b.subspan(at, 2).data());
 }
 
 std::uint32_t be32(bytes b, std::size_t at)
 {
-    return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
-           static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
+    return read_be32(b.subspan(at, 4).data());
 }
 
 bytes sector_of(bytes data, std::size_t index)
@@ -271,7 +271,7 @@ bool track_list_valid(const area_info& area)
     }
     for (std::size_t k = 0; k < area.track_start.size(); ++k) {
         const std::uint32_t start = area.track_start[k];
-        if (start < toc.track_start || start > toc.track_end || (k > 0 && start <= area.track_start[k - 1])) {
+        if (start < toc.track_start || start > toc.track_end || (k > 0 && start < area.track_start[k - 1])) {
             std::fputs("sacdimage: Track list out of order.\n", stderr);
             return false;
         }

@@ -83,13 +83,12 @@ std::string cue_sheet_text(const disc_handle& handle, const std::string& audio_n
         }
         if (k < a.track_start_time.size()) {
             const time_code& start = a.track_start_time[k];
-            const std::uint32_t start_frames = start.minutes * 4500u + start.seconds * 75u + start.frames;
+            const std::uint32_t start_frames = frames_of(start);
             if (previous_end < start_frames)
                 line(out, "      INDEX 00 " +
                               time_text(previous_end / 4500, previous_end / 75 % 60, previous_end % 75));
             line(out, "      INDEX 01 " + time_text(start.minutes, start.seconds, start.frames));
-            const time_code& length = a.track_length_time[k];
-            previous_end = start_frames + length.minutes * 4500u + length.seconds * 75u + length.frames;
+            previous_end = start_frames + frames_of(a.track_length_time[k]);
         }
     }
     return out;

@@ -75,11 +75,6 @@ std::string track_or_disc_text(const disc_handle& d, int area, int track, int sl
     return disc_text.empty() ? std::string() : chunk_text(disc_text, d.mtoc.text_charset[0]);
 }
 
-std::uint32_t frames_of(const time_code& t)
-{
-    return t.minutes * 4500u + t.seconds * 75u + t.frames;
-}
-
 // Mark flags: bit 0 from bit 6 of the time code's flags, bits 1-3 from its bits 3-5.
 std::uint16_t mark_flags(const time_code& t)
 {

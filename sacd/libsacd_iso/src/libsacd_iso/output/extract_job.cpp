@@ -2,29 +2,74 @@
 
 #include "output/output_format.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace sacd {
 
 namespace {
 
 constexpr std::size_t FILE_BUFFER_SIZE = 1 << 20;
+constexpr std::string_view TEMP_SUFFIX = ".XXXXXX";
 
 std::string temp_name_for(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + ".XXXXXX";
+    return folder + "." + name + std::string(TEMP_SUFFIX);
+}
+
+// ".<name>.<ext>.XXXXXX" as temp_name_for makes it for the extensions extractions write.
+bool is_temp_name(std::string_view name)
+{
+    static constexpr std::string_view extensions[] = {".dsf", ".dff", ".iso"};
+    if (name.size() <= 1 + 4 + TEMP_SUFFIX.size() || name[0] != '.')
+        return false;
+    const std::string_view suffix = name.substr(name.size() - TEMP_SUFFIX.size());
+    if (suffix[0] != '.' ||
+        !std::all_of(suffix.begin() + 1, suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        return false;
+    const std::string_view stem = name.substr(0, name.size() - TEMP_SUFFIX.size());
+    return std::any_of(std::begin(extensions), std::end(extensions),
+                       [stem](std::string_view ext) { return stem.ends_with(ext); });
 }
 
 } // namespace
+
+int sweep_stale_temporaries(const std::string& folder)
+{
+    const std::string dir = folder.empty() ? std::string(".") : folder;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(d)) {
+        if (!is_temp_name(entry->d_name))
+            continue;
+        const int fd = ::openat(::dirfd(d), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A temporary still being written is locked by its writer.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlinkat(::dirfd(d), entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return removed;
+}
 
 extract_job::extract_job() = default;
 
@@ -32,6 +77,12 @@ extract_job::~extract_job()
 {
     if (file)
         discard_file();
+}
+
+void extract_job::fail(const char* what, int error)
+{
+    if (!io_failed.exchange(true))
+        std::fprintf(stderr, "Cannot %s %s: %s\n", what, path.c_str(), std::strerror(error));
 }
 
 bool extract_job::create_file()
@@ -42,9 +93,11 @@ bool extract_job::create_file()
         std::fprintf(stderr, "Cannot create %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
+    ::flock(fd, LOCK_EX | LOCK_NB);   // marks the temporary as live for sweep_stale_temporaries
     ::fchmod(fd, 0644);   // what a plainly created file would get under the usual umask
     file = ::fdopen(fd, "w+b");
     if (!file) {
+        std::fprintf(stderr, "Cannot create %s: %s\n", path.c_str(), std::strerror(errno));
         ::close(fd);
         ::unlink(name.c_str());
         return false;
@@ -57,14 +110,22 @@ bool extract_job::create_file()
 
 bool extract_job::commit_file()
 {
-    bool ok = !io_failed && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    ok = std::fclose(file) == 0 && ok;
+    if (!io_failed) {
+        if (std::fflush(file) != 0)
+            fail("write", errno);
+        else if (::fsync(::fileno(file)) != 0)
+            fail("sync", errno);
+    }
+    const int closed = std::fclose(file);
+    const int close_error = errno;
     file = nullptr;
-    if (ok && ::rename(temp_path.c_str(), path.c_str()) == 0)
+    if (closed != 0)
+        fail("write", close_error);
+    if (!io_failed && ::rename(temp_path.c_str(), path.c_str()) != 0)
+        fail("rename the temporary file onto", errno);
+    if (!io_failed)
         return true;
-    std::fprintf(stderr, "Cannot write %s: %s\n", path.c_str(), std::strerror(errno));
     ::unlink(temp_path.c_str());
-    io_failed = true;
     return false;
 }
 
@@ -83,7 +144,7 @@ bool extract_job::write(const void* data, std::size_t length)
     if (io_failed)
         return false;
     if (length > 0 && std::fwrite(data, 1, length, file) != length) {
-        io_failed = true;
+        fail("write", errno);
         return false;
     }
     bytes_written += length;
@@ -92,8 +153,15 @@ bool extract_job::write(const void* data, std::size_t length)
 
 bool extract_job::seek(std::uint64_t offset)
 {
-    if (io_failed || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
-        io_failed = true;
+    if (io_failed)
+        return false;
+    // What is still buffered is written first, so that its failure is named as one.
+    if (std::fflush(file) != 0) {
+        fail("write", errno);
+        return false;
+    }
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+        fail("seek in", errno);
         return false;
     }
     return true;
@@ -103,7 +171,7 @@ std::uint64_t extract_job::tell()
 {
     const long at = std::ftell(file);
     if (at < 0) {
-        io_failed = true;
+        fail("seek in", errno);
         return 0;
     }
     return static_cast<std::uint64_t>(at);

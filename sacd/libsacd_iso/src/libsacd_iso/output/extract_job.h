@@ -3,11 +3,13 @@
 // One extraction job: a track (or a raw sector range) written to one output file.
 
 #include "libsacd/disc_handle.h"
+#include "output/frame_assembly.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,10 @@ struct extract_job {
     std::uint32_t first_sector = 0;
     std::uint32_t sector_count = 0;
     std::uint32_t current_sector = 0;
-    // Last sector of the job that belongs to the next track: in it only the frame already in
-    // progress is finished. UINT32_MAX when there is none.
+    // The next track's first sector, the job's last: UINT32_MAX when there is none.
     std::uint32_t boundary_sector = UINT32_MAX;
+    // The track's frames by time code, when the area's track times allow it.
+    std::optional<frame_assembly::time_window> frame_window;
 
     std::string path;              // the file the job makes
     std::string temp_path;         // where it is written until it is complete
@@ -58,10 +61,18 @@ struct extract_job {
     // Closes and deletes the temporary file.
     void discard_file();
 
-    // Checked file operations; a failure marks the job failed and returns false.
+    // Checked file operations; the first failure names the file and the system's error on
+    // standard error, marks the job failed and returns false.
     bool write(const void* data, std::size_t length);
     bool seek(std::uint64_t offset);
     std::uint64_t tell();
+    // Marks the job failed; the first failure is reported.
+    void fail(const char* what, int error);
 };
+
+// Deletes the temporaries that extractions left in folder (empty: the working folder) when they
+// were stopped before they could remove them: hidden files named ".<name>.dsf.XXXXXX" (also
+// .dff, .iso) that no live extraction holds. The count removed.
+int sweep_stale_temporaries(const std::string& folder);
 
 } // namespace sacd

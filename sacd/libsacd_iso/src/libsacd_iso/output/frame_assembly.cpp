@@ -1,5 +1,6 @@
 #include "output/frame_assembly.h"
 
+#include "libsacd/disc_handle.h"
 #include "libsacd/sector_input.h"
 
 #include <cstring>
@@ -20,9 +21,17 @@ struct packet_entry {
 
 } // namespace
 
-frame_assembly::frame_assembly(int channels)
-    : dsd_frame_bytes_(static_cast<std::size_t>(channels) * DSD_BYTES_PER_CHANNEL), frame_(FRAME_BUFFER_SIZE)
+frame_assembly::frame_assembly(int channels, std::optional<time_window> window)
+    : dsd_frame_bytes_(static_cast<std::size_t>(channels) * DSD_BYTES_PER_CHANNEL), window_(window),
+      frame_(FRAME_BUFFER_SIZE)
 {
+}
+
+bool frame_assembly::belongs(std::uint32_t time, bool boundary) const
+{
+    if (window_)
+        return time >= window_->first && time < window_->end;
+    return !boundary;
 }
 
 bool frame_assembly::complete() const
@@ -51,7 +60,9 @@ bool frame_assembly::sector(const std::uint8_t* s, bool boundary, const deliver_
     for (int i = 0; i < packets; ++i, pos += 2)
         entries[i] = {(s[pos] & 0x80) != 0, (s[pos] >> 3) & 7, static_cast<std::size_t>(s[pos] & 7) << 8 | s[pos + 1]};
     int spans[7] = {};
+    std::uint32_t times[7] = {};
     for (int i = 0; i < starts; ++i) {
+        times[i] = frames_of({s[pos], s[pos + 1], s[pos + 2]});
         if (dst) {
             spans[i] = (s[pos + 3] >> 2) & 31;
             pos += 4;
@@ -70,10 +81,11 @@ bool frame_assembly::sector(const std::uint8_t* s, bool boundary, const deliver_
             continue;
         if (entries[i].frame_start) {
             const int span = next_entry < starts ? spans[next_entry] : 0;
+            const std::uint32_t time = next_entry < starts ? times[next_entry] : 0;
             ++next_entry;
             if (!close_frame(deliver))
                 return false;
-            if (boundary)
+            if (!belongs(time, boundary))
                 continue;
             length_ = 0;
             dst_ = dst;

@@ -22,6 +22,18 @@ namespace {
 
 constexpr std::uint32_t BLOCK_SECTORS = 512;
 
+// The area's track start times, when they can place frames: one per track, increasing.
+bool start_times_usable(const area_info& info)
+{
+    const auto& times = info.track_start_time;
+    if (times.size() != info.track_start.size())
+        return false;
+    for (std::size_t k = 1; k < times.size(); ++k)
+        if (frames_of(times[k]) <= frames_of(times[k - 1]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 struct output_queue {
@@ -106,7 +118,7 @@ std::uint32_t output_queue::block_end(std::uint32_t sector, std::uint32_t job_en
 bool output_queue::read_job(extract_job& job)
 {
     const bool frames = (job.format->flags & (OUTPUT_FLAG_DSD | OUTPUT_FLAG_DST)) != 0;
-    frame_assembly assembly(job.channel_count);
+    frame_assembly assembly(job.channel_count, job.frame_window);
     const frame_assembly::deliver_fn deliver = [&job](const std::uint8_t* frame, std::size_t length) {
         if (job.decode_dst())
             return dst_decoder_decode(job.decoder, frame, length) == 0;
@@ -243,6 +255,14 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
             job->boundary_sector = info.track_start[k + 1];
         } else {
             job->sector_count = info.toc.track_end - job->first_sector + 1;
+        }
+        if (start_times_usable(info)) {
+            frame_assembly::time_window window;
+            if (k > 0)
+                window.first = frames_of(info.track_start_time[k]);
+            if (k + 1 < info.track_start.size())
+                window.end = frames_of(info.track_start_time[k + 1]);
+            job->frame_window = window;
         }
     }
     job->current_sector = job->first_sector;
