@@ -29,8 +29,9 @@ void set_genre(ToolState& s, std::string_view genre);
 void set_3gp_asset(ToolState& s, std::string_view name, std::string_view value, unsigned track, uint16_t language,
     bool utf16);
 // A uuid atom named by the tool's uuid for `name` under `path`: type 1 holds the text, type 88
-// the bytes of the file the value names; an empty value removes the atom.
+// the file the value names (its description, its suffix from the name, its MIME type, then its
+// bytes, each after its length); an empty value removes the atom.
 void set_uuid_atom(ToolState& s, const std::string& path, std::string_view name, uint32_t dataType,
-    std::string_view value);
+    std::string_view value, std::string_view description = {}, std::string_view mimeType = {});
 
 } // namespace vorn::mp4_tool

@@ -132,15 +132,12 @@ struct Scanner {
         return add(std::move(r));
     }
 
-    uint64_t advance(const AtomRecord& r, int parent, uint64_t pos)
+    uint64_t advance(const AtomRecord& r, int parent)
     {
         switch (r.containerKind) {
         case kContainer:
         case kPlainContainer: return 8;
-        case kUnknown:
-            if (parent >= 0 && s.atoms[size_t(parent)].containerKind == kDataContainer)
-                return end_of(s, s.atoms[size_t(parent)]) - pos;
-            return 0;
+        case kUnknown: return 0; // kept whole, as an opaque atom
         case kDataContainer: {
             std::string_view parentName = parent >= 0 ? s.atoms[size_t(parent)].type() : kFileLevel;
             if (r.is("meta")) return 12;
@@ -175,6 +172,15 @@ struct Scanner {
             uint64_t size = remaining >= 8 ? read_be32(head) : 0;
             static const char zeros[4] = {};
             if (remaining < 8 || (size == 0 && std::memcmp(head + 4, zeros, 4) == 0)) {
+                // Zeros are padding only after the last atom; inside an atom they are what is
+                // left of a cut file.
+                if (const int inside = enclosing(pos); inside >= 0) {
+                    std::fprintf(stderr, "VornMP4 error: zero bytes at offset %llu inside the '%.4s' atom: the file is truncated. Aborting.\n",
+                        (unsigned long long)pos, s.atoms[size_t(inside)].name.data());
+                    s.atoms.clear();
+                    s.stopStatus = 1;
+                    return;
+                }
                 bool allZero = true;
                 std::vector<uint8_t> tail(size_t(std::min<uint64_t>(remaining, 1 << 20)));
                 if (!file.readAt(pos, tail.data(), tail.size())) allZero = false;
@@ -248,19 +254,15 @@ struct Scanner {
                 r.versionFlags = 0;
             }
             if (r.is("uuid") && !scan_uuid(r, pos, span, parent < 0)) return;
-            if (r.atomClass == kFullBox && !corrupted && !r.is("uuid")) {
-                if (span < 12) {
-                    refuse(r.name.data(), pos, span, "is too small for its version and flags");
-                    return;
-                }
-                r.versionFlags = read_be32(head + 8);
-            }
+            // A full box without room for its version and flags (an 8-byte table with no
+            // entries) is kept as it is; the fields read from an atom are checked where they are.
+            if (r.atomClass == kFullBox && !corrupted && !r.is("uuid") && span >= 12) r.versionFlags = read_be32(head + 8);
             if (r.atomClass == kPackedLanguageBox) read_language(r, pos, span);
             read_texts(r, pos, span);
-            uint64_t step = advance(r, parent, pos);
+            uint64_t step = advance(r, parent);
             if (step == 0) step = span;
             if (step > span) {
-                refuse(r.name.data(), pos, span, "is smaller than its header");
+                refuse(r.name.data(), pos, span, "is smaller than the fields before its children");
                 return;
             }
             uint32_t anc;
@@ -335,6 +337,20 @@ struct Scanner {
         (isMean ? r.reverseDnsDomain : r.reverseDnsName) = text;
     }
 
+    // Whether a data reference entry puts the media data in another file: only an entry that is
+    // not marked self-contained and names a location does. A missing or unresolvable reference,
+    // or an entry without a location, leaves the data in this file.
+    bool refers_elsewhere(int entry) const
+    {
+        const AtomRecord& e = s.atoms[size_t(entry)];
+        if (e.versionFlags & 1) return false;
+        const uint64_t size = atom_size(s, e);
+        if (size <= 12) return false;
+        std::vector<char> location(size_t(std::min<uint64_t>(size - 12, 4096)));
+        if (!file.readAt(e.start + 12, location.data(), location.size())) return false;
+        return location.front() != '\0';
+    }
+
     void link_chunk_offsets()
     {
         const int tracks = track_count_or_find(s, 0, {});
@@ -345,15 +361,18 @@ struct Scanner {
             if (stbl < 0) continue;
             int table = nth_child_named(s, stbl, "stco", 1);
             if (table < 0) table = nth_child_named(s, stbl, "co64", 1);
+            if (table < 0) continue;
+            s.atoms[size_t(table)].ancillary = 1;
             int stsd = nth_child_named(s, stbl, "stsd", 1);
-            if (table < 0 || stsd < 0) continue;
+            if (stsd < 0) continue;
             const AtomRecord& d = s.atoms[size_t(stsd)];
             uint8_t idx[2];
             if (atom_size(s, d) < 32 || !file.readAt(d.start + 30, idx, 2)) continue;
             std::snprintf(path, sizeof path, "moov.trak[%d].mdia.minf.dinf.dref", n);
             int dref = find_atom(s, path, FindOptions{});
-            int child = dref >= 0 ? child_count_or_nth(s, dref, read_be16(idx)) : -1;
-            if (child >= 0) s.atoms[size_t(table)].ancillary = s.atoms[size_t(child)].versionFlags & 0xFFFFFF;
+            const int index = read_be16(idx);
+            int child = dref >= 0 && index > 0 ? child_count_or_nth(s, dref, index) : -1;
+            if (child >= 0 && refers_elsewhere(child)) s.atoms[size_t(table)].ancillary = s.atoms[size_t(child)].versionFlags & 0xFFFFFF;
         }
     }
 };

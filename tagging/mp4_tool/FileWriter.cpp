@@ -5,12 +5,14 @@
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/SourceFile.h"
+#include "platform/foundation/FileReplace.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,19 +259,6 @@ void decide_padding(WriteState& w)
     if (!d.inPlace && w.oldPadding < s.padding.defaultPad) set_padding(w, s.padding.defaultPad);
 }
 
-bool print_rename_failure(int error)
-{
-    switch (error) {
-    case ENOENT: std::printf("Some part of the original path was missing."); break;
-    case EACCES:
-    case EPERM: std::printf("Unable to write to a directory lacking write permission."); break;
-    case ENOSPC: std::printf("Out of space."); break;
-    case ENAMETOOLONG: std::printf("Some or all of the orginal path was too long."); break;
-    default: std::printf("VornMP4 error: the output could not be put in place: %s\n", std::strerror(error)); break;
-    }
-    return false;
-}
-
 // Rebuilds the chunk-offset tables whose media data moves; false when that cannot be done.
 bool shift_chunk_offsets(WriteState& w)
 {
@@ -299,7 +288,12 @@ bool shift_chunk_offsets(WriteState& w)
         if ((!co64 && !r.is("stco")) || r.ancillary != 1 || r.data) continue;
         const uint64_t size = atom_size(s, r);
         const size_t width = co64 ? 8 : 4;
-        if (size < 16 || size > (uint64_t(1) << 31)) return false;
+        if (size < 16) continue; // no room for entries: nothing to shift
+        if (size > (uint64_t(1) << 31)) {
+            std::fprintf(stderr, "VornMP4 error: a '%.4s' atom of %llu bytes is too large to rewrite. Aborting.\n",
+                r.name.data(), (unsigned long long)size);
+            return false;
+        }
         std::vector<uint8_t> payload(size_t(size - 12));
         if (!w.source->readAt(r.start + 12, payload.data(), payload.size())) {
             std::fprintf(stderr, "VornMP4 error: the chunk offsets could not be read. Aborting.\n");
@@ -440,42 +434,15 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
     return true;
 }
 
-// The mode a newly created file gets (0666 less the process's umask), read without changing it.
-mode_t new_file_mode()
+// Creates the "-temp-" result beside the source under a fresh name.
+int create_beside_source(std::string& path, const std::string& source)
 {
-    mode_t mask = 022;
-    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        unsigned value;
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "Umask: %o", &value) == 1) mask = mode_t(value);
-        std::fclose(f);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = temporary_name(source, "-temp-");
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    return 0666 & ~mask;
-}
-
-// Creates a fresh file next to `path`: for a "-temp-" result beside the source, or a hidden
-// temporary that is renamed over the output.
-int create_exclusive(std::string& path, const std::string& source, bool besideSource)
-{
-    if (besideSource) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            path = temporary_name(source, "-temp-");
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0 || errno != EEXIST) return fd;
-        }
-        return -1;
-    }
-    std::string t = path;
-    size_t slash = t.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : t.substr(0, slash == 0 ? 1 : slash);
-    std::string name = slash == std::string::npos ? t : t.substr(slash + 1);
-    std::string tmpl = dir + "/." + name + ".vornmp4-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-    if (fd >= 0) path.assign(buf.data());
-    return fd;
+    return -1;
 }
 
 } // namespace
@@ -555,6 +522,27 @@ bool arrange(WriteState& w)
     return compute_lengths(s, w.announce) != 0;
 }
 
+// Writes every atom in list order, then the source's trailing zeros; false on a failure.
+bool write_atoms(WriteState& w, int out)
+{
+    ToolState& s = w.s;
+    for (int a : list_order(s)) {
+        AtomRecord& r = s.atoms[size_t(a)];
+        if (r.written) break;
+        r.written = true;
+        if (!write_atom(w, out, r)) return false;
+    }
+    if (s.trailingZeros == 0 || s.padding.defaultPad == 0) return true;
+    std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(s.trailingZeros, 1 << 20)), 0);
+    for (uint64_t left = s.trailingZeros; left > 0;) {
+        const size_t n = size_t(std::min<uint64_t>(left, zeros.size()));
+        if (!write_all(out, zeros.data(), n)) return false;
+        w.written += n;
+        left -= n;
+    }
+    return true;
+}
+
 } // namespace
 
 int compute_atom_lengths(ToolState& s) { return compute_lengths(s, true); }
@@ -597,54 +585,44 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
     if (!compute_atom_lengths(s) || s.tableFull) return false;
     if (!validate_atoms(s) || !shift_chunk_offsets(w)) return false;
 
+    // A distinct output replaces the file it names (through any symlink, keeping its owner, group
+    // and mode) only once it is complete; otherwise the result stays beside the source.
     const bool besideSource = outPath.empty() || outPath == sourcePath;
-    std::string target = besideSource ? std::string() : outPath;
-    std::string written = target;
-    const int out = create_exclusive(written, sourcePath, besideSource);
+    std::optional<platform::FileReplacement> replacement;
+    std::string written;
+    int out = -1;
+    if (besideSource) {
+        out = create_beside_source(written, sourcePath);
+    } else {
+        replacement.emplace(outPath);
+        out = replacement->fd();
+    }
     if (out < 0) {
         std::printf("VornMP4 error: an error occurred while trying to create a temp file.\n");
         return false;
     }
     const char* shown = outPath.empty() ? "temp file" : outPath.c_str();
     std::printf("\n Started writing to %s\n", shown);
-    bool ok = true;
-    std::vector<int> order = list_order(s);
-    for (int a : order) {
-        AtomRecord& r = s.atoms[size_t(a)];
-        if (r.written) break;
-        r.written = true;
-        if (!(ok = write_atom(w, out, r))) break;
-    }
-    if (ok && s.trailingZeros && p.defaultPad != 0) {
-        std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(s.trailingZeros, 1 << 20)), 0);
-        for (uint64_t left = s.trailingZeros; ok && left > 0;) {
-            size_t n = size_t(std::min<uint64_t>(left, zeros.size()));
-            ok = write_all(out, zeros.data(), n);
-            w.written += n;
-            left -= n;
-        }
-    }
+    bool ok = write_atoms(w, out);
     const uint64_t expected = s.progressTotal + (p.defaultPad != 0 ? s.trailingZeros : 0);
     if (ok && w.written != expected) {
         std::fprintf(stderr, "VornMP4 error: %llu bytes were written where %llu were due.\n",
             (unsigned long long)w.written, (unsigned long long)expected);
         ok = false;
     }
-    if (ok) {
-        struct stat st {};
-        if (!besideSource) ::fchmod(out, ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : new_file_mode());
-        ok = ::fsync(out) == 0;
+    if (replacement) {
+        if (ok && !replacement->commit()) {
+            std::fprintf(stderr, "VornMP4 error: %s\n", replacement->error().c_str());
+            return false;
+        }
+    } else {
+        ok = ok && ::fsync(out) == 0;
+        if (::close(out) != 0) ok = false;
     }
-    if (::close(out) != 0) ok = false;
     if (!ok) {
         std::fprintf(stderr, "VornMP4 error: writing %s failed: %s\n", shown, std::strerror(errno));
-        ::unlink(written.c_str());
+        if (!replacement) ::unlink(written.c_str());
         return false;
-    }
-    if (!besideSource && ::rename(written.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(written.c_str());
-        return print_rename_failure(error);
     }
     std::printf("\n Finished writing to %s\n", shown);
     return true;

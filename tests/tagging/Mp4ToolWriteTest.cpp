@@ -26,18 +26,6 @@ std::vector<std::string> types(const Boxes& boxes)
     return t;
 }
 
-// Every chunk the output's table points at holds the bytes the source's table pointed at.
-void expectChunksKept(const std::string& before, const std::string& after)
-{
-    std::vector<uint64_t> a = mp4::chunkOffsets(before), b = mp4::chunkOffsets(after);
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_FALSE(a.empty());
-    for (size_t i = 0; i < a.size(); ++i) {
-        ASSERT_LE(b[i] + 100, after.size());
-        EXPECT_EQ(after.substr(size_t(b[i]), 100), before.substr(size_t(a[i]), 100)) << "chunk " << i;
-    }
-}
-
 class WriteLayout : public testing::Test {
 protected:
     TempDir dir;
@@ -161,7 +149,10 @@ TEST_F(WriteLayout, ChunkOffsetVariants)
 
 TEST_F(WriteLayout, ExternalDataKeepsItsOffsets)
 {
-    const std::string result = run(with<mp4::TinyOptions>([&](auto& o) { o.drefFlags = 0; }));
+    const std::string result = run(with<mp4::TinyOptions>([&](auto& o) {
+        o.drefFlags = 0;
+        o.drefLocation = "file:///music/elsewhere.m4a";
+    }));
     EXPECT_EQ(mp4::chunkOffsets(result), mp4::chunkOffsets(readFile(media)));
 }
 
