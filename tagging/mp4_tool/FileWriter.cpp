@@ -34,7 +34,10 @@ struct WriteState {
     bool moovMoved = false;
     uint64_t oldPadding = 0;
     int insertionAtom = -1;
-    std::vector<uint8_t> buffer;
+    std::vector<uint8_t> buffer;   // the copy buffer, allocated on first use
+    std::vector<uint8_t> pending;  // small atoms gathered into one write
+    bool kernelCopy = true;        // copy_file_range until the system refuses it
+    bool drawProgress = true;      // no progress bar while updating in place
     uint64_t written = 0;
 };
 
@@ -76,13 +79,14 @@ void make_padding(WriteState& w, uint64_t size)
     if (p < 0) return;
     const int n = s.atoms[size_t(p)].next > 0 ? s.atoms[size_t(p)].next : -1;
     const bool nextAtFileLevel = n < 0 || s.atoms[size_t(n)].level < 2;
-    if (size < 2001 || nextAtFileLevel) {
+    // A rest below 8 bytes could not be an atom of its own: the one free then takes it all.
+    if (size < 2008 || nextAtFileLevel) {
         add_free(w, size, nextAtFileLevel ? 1 : s.atoms[size_t(p)].level, p);
         return;
     }
-    add_free(w, 2000, s.atoms[size_t(p)].level, p);
     int mdat = first_file_level(s, "mdat");
-    if (mdat >= 0 && size - 2000 >= 8) add_free(w, size - 2000, 1, predecessor(s, mdat));
+    add_free(w, mdat >= 0 ? 2000 : size, s.atoms[size_t(p)].level, p);
+    if (mdat >= 0) add_free(w, size - 2000, 1, predecessor(s, mdat));
 }
 
 void set_padding(WriteState& w, uint64_t size)
@@ -219,6 +223,12 @@ std::vector<int64_t> new_starts(const ToolState& s)
     return starts;
 }
 
+// MAX_PAD for a size at or above it, the size when it exceeds MIN_PAD, else DEFAULT_PAD.
+uint64_t clamp_padding(const PaddingPreferences& p, uint64_t size)
+{
+    return size >= p.maxPad ? p.maxPad : size > p.minPad ? size : p.defaultPad;
+}
+
 // What the arranged table leaves for padding, whether the source could be updated in place, and
 // the padding size to set.
 struct PaddingDecision {
@@ -234,12 +244,14 @@ PaddingDecision decide(const WriteState& w)
     PaddingDecision d{0, false, p.defaultPad};
     if (w.moovMoved) return d;
     if (int mdat = first_file_level(s, "mdat"); mdat >= 0) {
+        // The old padding is out of the table: the media data can only stay where it is when the
+        // atoms before it now end at or before its start. A moov after the media data (kept
+        // there for "MSNV" files) may grow freely.
         const uint64_t oldStart = s.atoms[size_t(mdat)].start, newStart = uint64_t(new_starts(s)[size_t(mdat)]);
         if (newStart <= oldStart) d.space = oldStart - newStart;
-        else if (w.oldPadding >= newStart - oldStart) d.space = w.oldPadding - (newStart - oldStart);
-        else if (!(s.msnvBrand && w.mdatBeforeMoov)) return d; // the media data would move back past the padding
+        else if (!(s.msnvBrand && w.mdatBeforeMoov)) return d;
     }
-    const uint64_t e = d.space >= p.maxPad ? p.maxPad : d.space > p.minPad ? d.space : p.defaultPad;
+    const uint64_t e = clamp_padding(p, d.space);
     if (p.maxPad == 0 || e < 8) {
         d.size = 0;
         d.inPlace = w.inPlace && d.space == 0;
@@ -250,14 +262,31 @@ PaddingDecision decide(const WriteState& w)
     return d;
 }
 
-void decide_padding(WriteState& w)
+// Sets the padding; true when the source can then be updated in place.
+bool decide_padding(WriteState& w)
 {
     ToolState& s = w.s;
-    if (s.paddingRemoved || w.moovMoved) return;
+    if (s.paddingRemoved || w.moovMoved) return false;
     const PaddingDecision d = decide(w);
     set_padding(w, d.size);
     if (!d.inPlace && w.oldPadding < s.padding.defaultPad) set_padding(w, s.padding.defaultPad);
+    return w.inPlace && d.inPlace;
 }
+
+bool print_rename_failure(int error)
+{
+    switch (error) {
+    case ENOENT: std::printf("Some part of the original path was missing."); break;
+    case EACCES:
+    case EPERM: std::printf("Unable to write to a directory lacking write permission."); break;
+    case ENOSPC: std::printf("Out of space."); break;
+    case ENAMETOOLONG: std::printf("Some or all of the orginal path was too long."); break;
+    default: std::printf("VornMP4 error: the output could not be put in place: %s\n", std::strerror(error)); break;
+    }
+    return false;
+}
+
+
 
 // Rebuilds the chunk-offset tables whose media data moves; false when that cannot be done.
 bool shift_chunk_offsets(WriteState& w)
@@ -328,7 +357,7 @@ bool shift_chunk_offsets(WriteState& w)
 void progress(WriteState& w)
 {
     ToolState& s = w.s;
-    if (++s.progressCalls <= 5 || (s.progressCalls - 5) % 6 != 0 || s.progressTotal == 0) return;
+    if (!w.drawProgress || ++s.progressCalls <= 5 || (s.progressCalls - 5) % 6 != 0 || s.progressTotal == 0) return;
     const double done = double(w.written) / double(s.progressTotal);
     const int bars = std::min(kProgressWidth, int(std::lround(kProgressWidth * done)));
     std::string line = " Progress: " + std::string(size_t(bars), '=');
@@ -337,6 +366,86 @@ void progress(WriteState& w)
     line += pct + std::string(size_t(kProgressWidth - bars), '-') + "|";
     std::printf("%s\r", line.c_str());
     std::fflush(stdout);
+}
+
+// Copies a piece of the source to the output: in the kernel where it can, else through the copy
+// buffer.
+bool copy_piece(WriteState& w, int out, uint64_t offset, size_t n)
+{
+    if (w.kernelCopy) {
+        loff_t from = loff_t(offset);
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::copy_file_range(w.source->fd(), &from, out, nullptr, n - done, 0);
+            if (got > 0) {
+                done += size_t(got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            if (got == 0 || done > 0) return false;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF) return false;
+            w.kernelCopy = false; // not offered between these files: copy through the buffer
+            break;
+        }
+        if (w.kernelCopy) return true;
+    }
+    if (w.buffer.empty()) w.buffer.resize(kCopyBufferSize);
+    return w.source->readAt(offset, w.buffer.data(), n) && write_all(out, w.buffer.data(), n);
+}
+
+constexpr size_t kPendingLimit = 1 << 20;
+
+bool flush(WriteState& w, int out)
+{
+    const bool ok = w.pending.empty() || write_all(out, w.pending.data(), w.pending.size());
+    w.pending.clear();
+    return ok;
+}
+
+// Hands bytes to the output; `written` counts them at once, the write follows in one piece with
+// the atoms after them.
+bool emit(WriteState& w, int out, const uint8_t* bytes, size_t n)
+{
+    w.pending.insert(w.pending.end(), bytes, bytes + n);
+    w.written += n;
+    return w.pending.size() < kPendingLimit || flush(w, out);
+}
+
+void report_short_source(uint64_t offset)
+{
+    std::fprintf(stderr, "VornMP4 error: the source ended early or could not be read at offset %llu.\n",
+        (unsigned long long)offset);
+}
+
+bool copy_from_source(WriteState& w, int out, uint64_t offset, uint64_t left)
+{
+    if (left <= kPendingLimit) {
+        const size_t at = w.pending.size();
+        w.pending.resize(at + size_t(left));
+        if (!w.source->readAt(offset, w.pending.data() + at, size_t(left))) {
+            report_short_source(offset);
+            return false;
+        }
+        w.written += left;
+        progress(w);
+        return w.pending.size() < kPendingLimit || flush(w, out);
+    }
+    if (!flush(w, out)) return false;
+    while (left > 0) {
+        const size_t chunk = size_t(std::min<uint64_t>(left, kCopyBufferSize));
+        if (!copy_piece(w, out, offset, chunk)) {
+            report_short_source(offset);
+            return false;
+        }
+        // Start writing the piece out now, so that the final flush of the output has little
+        // left to wait for.
+        ::sync_file_range(out, off64_t(w.written), off64_t(chunk), SYNC_FILE_RANGE_WRITE);
+        offset += chunk;
+        left -= chunk;
+        w.written += chunk;
+        progress(w);
+    }
+    return true;
 }
 
 // Header bytes of an atom written from its record.
@@ -384,8 +493,7 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
             if (have) bytes.insert(bytes.end(), r.data->begin(), r.data->begin() + long(have));
             bytes.resize(bytes.size() + (payload - have), 0);
         }
-        if (!write_all(out, bytes.data(), bytes.size())) return false;
-        w.written += bytes.size();
+        if (!emit(w, out, bytes.data(), bytes.size())) return false;
         progress(w);
         return true;
     }
@@ -407,39 +515,22 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
         const uint64_t now = mac_time_now();
         if (bytes[8] == 1 && length >= 28) write_be64(bytes.data() + 20, now);
         else if (bytes[8] != 1) write_be32(bytes.data() + 16, uint32_t(now));
-        if (!write_all(out, bytes.data(), bytes.size())) return false;
-        w.written += bytes.size();
+        if (!emit(w, out, bytes.data(), bytes.size())) return false;
         progress(w);
         return true;
     }
     uint8_t sizeField[4];
     write_be32(sizeField, uint32_t(r.length));
-    if (!write_all(out, sizeField, 4)) return false;
-    w.written += 4;
-    uint64_t offset = r.start + 4, left = total - 4;
-    if (w.buffer.empty()) w.buffer.resize(kCopyBufferSize);
-    while (left > 0) {
-        const size_t chunk = size_t(std::min<uint64_t>(left, w.buffer.size()));
-        if (!w.source->readAt(offset, w.buffer.data(), chunk)) {
-            std::fprintf(stderr, "VornMP4 error: the source ended early or could not be read at offset %llu.\n",
-                (unsigned long long)offset);
-            return false;
-        }
-        if (!write_all(out, w.buffer.data(), chunk)) return false;
-        offset += chunk;
-        left -= chunk;
-        w.written += chunk;
-        progress(w);
-    }
-    return true;
+    if (!emit(w, out, sizeField, 4)) return false;
+    return copy_from_source(w, out, r.start + 4, total - 4);
 }
 
-// Creates the "-temp-" result beside the source under a fresh name.
-int create_beside_source(std::string& path, const std::string& source)
+// Creates a file beside the source under a fresh temporary name with the tag.
+int create_beside_source(std::string& path, const std::string& source, const char* tag)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path = temporary_name(source, "-temp-");
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        path = temporary_name(source, tag);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -510,37 +601,114 @@ bool arrange(WriteState& w)
     ToolState& s = w.s;
     reorder(w);
     collect_old_padding(w);
-    const PaddingPreferences& p = s.padding;
-    uint64_t size = 0;
-    if (w.inPlace) {
-        size = w.oldPadding >= 8 ? w.oldPadding : 0;
-    } else if (p.maxPad != 0) {
-        const uint64_t c = w.oldPadding >= p.maxPad ? p.maxPad : w.oldPadding > p.minPad ? w.oldPadding : p.defaultPad;
-        size = c >= 8 ? p.defaultPad : 0;
-    }
+    const uint64_t size = choose_padding(s.padding, w.oldPadding, !w.inPlace, w.inPlace);
     if (size >= 8 && !s.msnvBrand && w.mdatBeforeMoov && !s.paddingRemoved) make_padding(w, size);
     return compute_lengths(s, w.announce) != 0;
+}
+
+// Writes the atoms in list order from `first` up to `stop` (or the end); false on a failure.
+bool write_atom_run(WriteState& w, int out, int first, int stop)
+{
+    ToolState& s = w.s;
+    bool started = false;
+    for (int a : list_order(s)) {
+        started = started || a == first;
+        if (!started) continue;
+        AtomRecord& r = s.atoms[size_t(a)];
+        if (a == stop || r.written) break;
+        r.written = true;
+        if (!write_atom(w, out, r)) return false;
+    }
+    return flush(w, out);
 }
 
 // Writes every atom in list order, then the source's trailing zeros; false on a failure.
 bool write_atoms(WriteState& w, int out)
 {
     ToolState& s = w.s;
-    for (int a : list_order(s)) {
-        AtomRecord& r = s.atoms[size_t(a)];
-        if (r.written) break;
-        r.written = true;
-        if (!write_atom(w, out, r)) return false;
-    }
+    if (!write_atom_run(w, out, 0, -1)) return false;
     if (s.trailingZeros == 0 || s.padding.defaultPad == 0) return true;
-    std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(s.trailingZeros, 1 << 20)), 0);
+    const std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(s.trailingZeros, kPendingLimit)), 0);
     for (uint64_t left = s.trailingZeros; left > 0;) {
         const size_t n = size_t(std::min<uint64_t>(left, zeros.size()));
-        if (!write_all(out, zeros.data(), n)) return false;
-        w.written += n;
+        if (!emit(w, out, zeros.data(), n)) return false;
         left -= n;
     }
+    return flush(w, out);
+}
+
+// Copies the bytes of one file over another at an offset.
+bool copy_over(int from, int to, uint64_t at, uint64_t size)
+{
+    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, kCopyBufferSize)));
+    for (uint64_t done = 0; done < size;) {
+        const size_t n = size_t(std::min<uint64_t>(size - done, buffer.size()));
+        const ssize_t got = ::pread(from, buffer.data(), n, off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        for (size_t put = 0; put < size_t(got);) {
+            const ssize_t k = ::pwrite(to, buffer.data() + put, size_t(got) - put, off_t(at + done + put));
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) return false;
+            put += size_t(k);
+        }
+        done += uint64_t(got);
+    }
     return true;
+}
+
+// Writes the atoms before the media data to a "-data-" file beside the source, then copies them
+// over the source, whose media data stays where it is.
+bool update_in_place(WriteState& w, const std::string& sourcePath)
+{
+    ToolState& s = w.s;
+    const int moov = first_file_level(s, "moov"), mdat = first_file_level(s, "mdat");
+    const int first = moov >= 0 && uint64_t(new_starts(s)[size_t(moov)]) == s.atoms[size_t(moov)].start ? moov : 0;
+    const uint64_t firstStart = s.atoms[size_t(first)].start;
+    std::string dataPath;
+    const int data = create_beside_source(dataPath, sourcePath, "-data-");
+    if (data < 0) {
+        std::printf("VornMP4 error: an error occurred while trying to create a temp file.\n");
+        return false;
+    }
+    std::printf("\n Updating metadata... ");
+    w.drawProgress = false;
+    bool ok = write_atom_run(w, data, first, mdat);
+    const uint64_t size = w.written;
+    // The "-data-" file goes in every case; the result tells whether the source was updated.
+    auto finish = [&](int fd, bool result) {
+        if (fd >= 0) ::close(fd);
+        ::close(data);
+        ::unlink(dataPath.c_str());
+        return result;
+    };
+    if (!ok) {
+        std::fprintf(stderr, "VornMP4 error: writing %s failed: %s\n", dataPath.c_str(), std::strerror(errno));
+        return finish(-1, false);
+    }
+    const int target = ::open(sourcePath.c_str(), O_RDWR | O_CLOEXEC);
+    if (target < 0) {
+        if (errno == ENOENT) std::printf("VornMP4 error: the original file was no longer found.\nExiting.\n");
+        else std::printf("VornMP4 error: the original file could not be opened for update: %s\n", std::strerror(errno));
+        return finish(-1, false);
+    }
+    if (!w.mdatBeforeMoov && mdat >= 0 && size != s.atoms[size_t(mdat)].start - firstStart) {
+        std::printf("VornMP4 error: the insufficient space to retag the source file (%llu!=%llu).\nExiting.\n",
+            (unsigned long long)size, (unsigned long long)(s.atoms[size_t(mdat)].start - firstStart));
+        return finish(target, false);
+    }
+    if (!copy_over(data, target, firstStart, size)) {
+        std::printf("VornMP4 error: the source file could not be updated: %s\n", std::strerror(errno));
+        return finish(target, false);
+    }
+    if (w.mdatBeforeMoov && ::ftruncate(target, off_t(firstStart + size)) != 0) {
+        std::printf("Failed to truncate file: %s\n", std::strerror(errno));
+        return finish(target, false);
+    }
+    ok = (w.mdatBeforeMoov ? ::fsync(target) : ::fdatasync(target)) == 0;
+    if (::close(target) != 0) ok = false;
+    if (!ok) std::printf("VornMP4 error: the source file could not be updated: %s\n", std::strerror(errno));
+    return finish(-1, ok);
 }
 
 } // namespace
@@ -565,6 +733,16 @@ PaddingFigures compute_padding_figures(const ToolState& state)
     return f;
 }
 
+uint64_t choose_padding(const PaddingPreferences& p, uint64_t size, bool clamp, bool inPlace)
+{
+    if (clamp) {
+        if (p.maxPad == 0) return 0;
+        size = clamp_padding(p, size);
+    }
+    if (size < 8) return 0;
+    return inPlace ? size : p.defaultPad;
+}
+
 std::string temporary_name(const std::string& source, const char* tag)
 {
     size_t slash = source.rfind('/');
@@ -573,28 +751,32 @@ std::string temporary_name(const std::string& source, const char* tag)
     return source.substr(0, dot) + tag + std::to_string(random_u64() % 100000) + source.substr(dot);
 }
 
-bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath)
+bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath, bool inPlace)
 {
     SourceFile source(sourcePath);
     if (!source.isOpen()) return false;
     WriteState w(s, &source);
+    w.inPlace = inPlace;
     if (!render_id32_atoms(s)) return false;
     if (!arrange(w)) return false;
     const PaddingPreferences& p = s.padding;
-    decide_padding(w);
+    const bool updateInPlace = decide_padding(w);
     if (!compute_atom_lengths(s) || s.tableFull) return false;
     if (!validate_atoms(s) || !shift_chunk_offsets(w)) return false;
+    if (updateInPlace) return update_in_place(w, sourcePath);
 
-    // A distinct output replaces the file it names (through any symlink, keeping its owner, group
-    // and mode) only once it is complete; otherwise the result stays beside the source.
-    const bool besideSource = outPath.empty() || outPath == sourcePath;
+    // A distinct output, or the source itself when an update in place was asked for and cannot
+    // be done, is replaced (through any symlink, keeping its owner, group and mode) only once the
+    // new file is complete; otherwise the result stays beside the source.
+    const bool replaceSource = inPlace && outPath.empty();
+    const bool besideSource = !replaceSource && (outPath.empty() || outPath == sourcePath);
     std::optional<platform::FileReplacement> replacement;
     std::string written;
     int out = -1;
     if (besideSource) {
-        out = create_beside_source(written, sourcePath);
+        out = create_beside_source(written, sourcePath, "-temp-");
     } else {
-        replacement.emplace(outPath);
+        replacement.emplace(replaceSource ? sourcePath : outPath);
         out = replacement->fd();
     }
     if (out < 0) {
@@ -612,8 +794,9 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
     }
     if (replacement) {
         if (ok && !replacement->commit()) {
+            const int error = errno;
             std::fprintf(stderr, "VornMP4 error: %s\n", replacement->error().c_str());
-            return false;
+            return replaceSource ? print_rename_failure(error) : false;
         }
     } else {
         ok = ok && ::fsync(out) == 0;
