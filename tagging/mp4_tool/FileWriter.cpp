@@ -4,6 +4,7 @@
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/OffsetShift.h"
 #include "tagging/mp4_tool/SourceFile.h"
 #include "platform/foundation/FileReplace.h"
 
@@ -288,36 +289,39 @@ bool print_rename_failure(int error)
 
 
 
-// Rebuilds the chunk-offset tables whose media data moves; false when that cannot be done.
-bool shift_chunk_offsets(WriteState& w)
+// Rebuilds the atoms that hold absolute offsets into the file (chunk offsets, fragment base
+// offsets and random-access entries, item locations) when the data they point at moves; false
+// when that cannot be done.
+bool shift_offsets(WriteState& w)
 {
     ToolState& s = w.s;
     const std::vector<int64_t> starts = new_starts(s);
-    struct Move { uint64_t begin, end; int64_t delta; };
-    std::vector<Move> moves;
+    std::vector<AtomMove> moves;
+    int64_t mediaMove = 0; // for offsets outside every atom: the move of the first media data
+    bool anyMove = false, mediaSeen = false;
     for (int a : list_order(s)) {
         const AtomRecord& r = s.atoms[size_t(a)];
-        if (r.level == 1 && r.is("mdat") && r.start != 0)
-            moves.push_back({r.start, r.start + atom_size(s, r), starts[size_t(a)] - int64_t(r.start)});
-    }
-    if (moves.empty()) return true;
-    const bool anyMove = std::any_of(moves.begin(), moves.end(), [](const Move& m) { return m.delta != 0; });
-    if (!anyMove) return true;
-    for (const char* name : {"moof", "mfra", "iloc"}) {
-        for (int a : list_order(s)) {
-            if (s.atoms[size_t(a)].is(name)) {
-                std::fprintf(stderr, "VornMP4 error: media data referenced by a '%s' atom cannot be moved. Aborting.\n", name);
-                return false;
-            }
+        if (r.level != 1 || (r.start == 0 && a != 0)) continue;
+        const int64_t delta = starts[size_t(a)] - int64_t(r.start);
+        moves.push_back({r.start, 0, delta});
+        anyMove = anyMove || delta != 0;
+        if (r.is("mdat") && !mediaSeen) {
+            mediaMove = delta;
+            mediaSeen = true;
         }
     }
+    if (!anyMove) return true;
+    // Containers have their new lengths by now: each source atom ends where the next one starts.
+    std::sort(moves.begin(), moves.end(), [](const AtomMove& x, const AtomMove& y) { return x.begin < y.begin; });
+    for (size_t i = 0; i < moves.size(); ++i) moves[i].end = i + 1 < moves.size() ? moves[i + 1].begin : s.sourceSize;
     for (int a : list_order(s)) {
         AtomRecord& r = s.atoms[size_t(a)];
-        const bool co64 = r.is("co64");
-        if ((!co64 && !r.is("stco")) || r.ancillary != 1 || r.data) continue;
+        const bool chunkOffsets = r.is("stco") || r.is("co64");
+        if (!chunkOffsets && !r.is("tfhd") && !r.is("tfra") && !r.is("iloc")) continue;
+        // Chunk offsets of a track whose data is in another file point into that file.
+        if (r.data || (chunkOffsets && r.ancillary != 1)) continue;
         const uint64_t size = atom_size(s, r);
-        const size_t width = co64 ? 8 : 4;
-        if (size < 16) continue; // no room for entries: nothing to shift
+        if (size < 16) continue; // no room for offsets: nothing to shift
         if (size > (uint64_t(1) << 31)) {
             std::fprintf(stderr, "VornMP4 error: a '%.4s' atom of %llu bytes is too large to rewrite. Aborting.\n",
                 r.name.data(), (unsigned long long)size);
@@ -325,29 +329,12 @@ bool shift_chunk_offsets(WriteState& w)
         }
         std::vector<uint8_t> payload(size_t(size - 12));
         if (!w.source->readAt(r.start + 12, payload.data(), payload.size())) {
-            std::fprintf(stderr, "VornMP4 error: the chunk offsets could not be read. Aborting.\n");
+            std::fprintf(stderr, "VornMP4 error: the offsets of a '%.4s' atom could not be read. Aborting.\n", r.name.data());
             return false;
         }
-        const uint64_t count = read_be32(payload.data());
-        if (count > (payload.size() - 4) / width) {
-            std::fprintf(stderr, "VornMP4 error: a '%.4s' atom holds more entries than it has room for. Aborting.\n", r.name.data());
-            return false;
-        }
-        for (uint64_t i = 0; i < count; ++i) {
-            uint8_t* p = payload.data() + 4 + i * width;
-            const uint64_t old = co64 ? read_be64(p) : read_be32(p);
-            int64_t delta = moves.front().delta;
-            for (const Move& m : moves)
-                if (old >= m.begin && old < m.end) delta = m.delta;
-            const int64_t now = int64_t(old) + delta;
-            if (now < 0 || (!co64 && now > int64_t(0xFFFFFFFF))) {
-                std::fprintf(stderr, "VornMP4 error: chunk offsets would not fit the '%.4s' atom. Aborting.\n", r.name.data());
-                return false;
-            }
-            if (co64) write_be64(p, uint64_t(now)); else write_be32(p, uint32_t(now));
-        }
+        if (!shift_offsets_in(r.type(), r.versionFlags, payload, moves, mediaMove)) return false;
         r.data = std::move(payload);
-        r.versionFlags = 0;
+        if (chunkOffsets) r.versionFlags = 0;
         r.atomClass = kFullBox;
         r.containerKind = kLeaf;
     }
@@ -762,7 +749,7 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
     const PaddingPreferences& p = s.padding;
     const bool updateInPlace = decide_padding(w);
     if (!compute_atom_lengths(s) || s.tableFull) return false;
-    if (!validate_atoms(s) || !shift_chunk_offsets(w)) return false;
+    if (!validate_atoms(s) || !shift_offsets(w)) return false;
     if (updateInPlace) return update_in_place(w, sourcePath);
 
     // A distinct output, or the source itself when an update in place was asked for and cannot

@@ -109,7 +109,7 @@ namespace {
 bool is_container(std::string_view type, std::string_view parent)
 {
     static const char* const kinds[] = {"moov", "trak", "mdia", "minf", "stbl", "udta", "ilst", "dinf", "edts", "stsd",
-        "dref", "mp4a"};
+        "dref", "mp4a", "moof", "traf", "mfra"};
     for (const char* k : kinds)
         if (type == k) return true;
     return parent == "ilst" || type == "meta";

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace vorn::test;
@@ -228,6 +229,96 @@ TEST_F(TreeShape, NewArtworkGoesBeforeTheNameOfCovr)
     auto third = mp4::findBox(result, "moov.udta.meta.ilst.covr.data[3]");
     ASSERT_TRUE(third);
     EXPECT_EQ(result.substr(third->offset + 16, size_t(third->size) - 16), jpeg);
+}
+
+// A movie box with tags and no tracks, for trees whose media data is found another way.
+std::string taggedMoov()
+{
+    const std::string hdlr = mp4::fullBox("hdlr", 0, mp4::be32(0) + "mdir" + "appl" + std::string(10, '\0'));
+    const std::string ilst = mp4::box("ilst", mp4::box("\xA9nam", mp4::fullBox("data", 1, mp4::be32(0) + "Frag")));
+    return mp4::box("moov", mp4::fullBox("mvhd", 0, std::string(96, '\0')) + mp4::box("udta", mp4::fullBox("meta", 0, hdlr + ilst)));
+}
+
+std::string mediaBytes()
+{
+    std::string bytes(300, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 13 + 5);
+    return bytes;
+}
+
+uint64_t readBe(const std::string& f, size_t at, size_t width)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < width; ++i) v = v << 8 | uint8_t(f[at + i]);
+    return v;
+}
+
+TEST_F(TreeShape, FragmentOffsetsFollowTheirData)
+{
+    // moov, moof with an absolute base data offset, mdat, and mfra pointing at the moof.
+    const std::string ftyp = mp4::box("ftyp", "M4A " + mp4::be32(0) + "M4A isom"), moov = taggedMoov(), media = mediaBytes();
+    const auto moof = [&](uint64_t base) {
+        return mp4::box("moof", mp4::fullBox("mfhd", 0, mp4::be32(1))
+                + mp4::box("traf", mp4::fullBox("tfhd", 1, mp4::be32(1) + mp4::be64(base)) + mp4::fullBox("trun", 0, mp4::be32(0))));
+    };
+    const uint64_t moofStart = ftyp.size() + moov.size(), mediaStart = moofStart + moof(0).size() + 8;
+    const std::string tfra = mp4::fullBox("tfra", 0, mp4::be32(1) + mp4::be32(0) + mp4::be32(1) + mp4::be32(0)
+            + mp4::be32(uint32_t(moofStart)) + "\1\1\1");
+    const std::string mfra = mp4::box("mfra", tfra + mp4::fullBox("mfro", 0, mp4::be32(8 + uint32_t(tfra.size()) + 16)));
+    const std::string bytes = ftyp + moov + moof(mediaStart) + mp4::box("mdat", media) + mfra;
+    Mp4RunResult r = run(bytes);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string result = readFile(out);
+    auto tfhd = mp4::findBox(result, "moof.traf.tfhd");
+    ASSERT_TRUE(tfhd);
+    const uint64_t base = readBe(result, tfhd->offset + 16, 8);
+    EXPECT_NE(base, mediaStart);
+    EXPECT_EQ(result.substr(size_t(base), media.size()), media);
+    auto entry = mp4::findBox(result, "mfra.tfra");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(result.substr(size_t(readBe(result, entry->offset + 28, 4)) + 4, 4), "moof");
+}
+
+TEST_F(TreeShape, ItemLocationsFollowTheirData)
+{
+    const std::string ftyp = mp4::box("ftyp", "M4A " + mp4::be32(0) + "M4A isom"), moov = taggedMoov(), media = mediaBytes();
+    const std::string pict = mp4::fullBox("hdlr", 0, mp4::be32(0) + "pict" + std::string(13, '\0'));
+    struct Case {
+        const char* name;
+        uint32_t versionFlags;
+        std::function<std::string(uint64_t)> body; // the iloc payload for media data at this offset
+        size_t field, width;                       // the offset field in the iloc payload
+        bool moves;
+    };
+    const Case cases[] = {
+        {"extentOffset", 0,
+            [](uint64_t at) { return mp4::be16(0x4400) + mp4::be16(1) + mp4::be16(1) + mp4::be16(0) + mp4::be16(1) + mp4::be32(uint32_t(at)) + mp4::be32(300); },
+            10, 4, true},
+        {"baseOffset", 1u << 24,
+            [](uint64_t at) { return mp4::be16(0x4480) + mp4::be16(1) + mp4::be16(1) + mp4::be16(0) + mp4::be16(0) + mp4::be64(at) + mp4::be16(1) + mp4::be32(0) + mp4::be32(300); },
+            10, 8, true},
+        {"idatIsNotMoved", 1u << 24,
+            [](uint64_t) { return mp4::be16(0x4400) + mp4::be16(1) + mp4::be16(1) + mp4::be16(1) + mp4::be16(0) + mp4::be16(1) + mp4::be32(5) + mp4::be32(3); },
+            12, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto meta = [&](uint64_t at) { return mp4::fullBox("meta", 0, pict + mp4::fullBox("iloc", c.versionFlags, c.body(at))); };
+        const uint64_t mediaStart = ftyp.size() + meta(0).size() + moov.size() + 8;
+        const std::string bytes = ftyp + meta(mediaStart) + moov + mp4::box("mdat", media);
+        Mp4RunResult r = run(bytes);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string result = readFile(out);
+        auto before = mp4::findBox(bytes, "meta.iloc"), after = mp4::findBox(result, "meta.iloc");
+        ASSERT_TRUE(after);
+        const uint64_t was = readBe(bytes, before->offset + 12 + c.field, c.width), now = readBe(result, after->offset + 12 + c.field, c.width);
+        if (c.moves) {
+            EXPECT_NE(now, was);
+            EXPECT_EQ(result.substr(size_t(now), media.size()), media);
+        } else {
+            EXPECT_EQ(now, was);
+        }
+    }
 }
 
 } // namespace

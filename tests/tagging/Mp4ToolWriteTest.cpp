@@ -202,7 +202,7 @@ TEST_F(WriteLayout, ThirtyTwoBitOffsetsThatWouldOverflowAreRefused)
     writeFile(image, jpeg);
     Mp4RunResult r = runMp4Tool({media, "--artwork", image}, out);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("chunk offsets would not fit"), std::string::npos);
+    EXPECT_NE(r.err.find("the offsets of a 'stco' atom would not fit"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out));
 }
 
