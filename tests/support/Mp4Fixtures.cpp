@@ -109,7 +109,7 @@ namespace {
 bool is_container(std::string_view type, std::string_view parent)
 {
     static const char* const kinds[] = {"moov", "trak", "mdia", "minf", "stbl", "udta", "ilst", "dinf", "edts", "stsd",
-        "dref", "mp4a", "moof", "traf", "mfra"};
+        "dref", "mp4a", "avc1", "moof", "traf", "mfra"};
     for (const char* k : kinds)
         if (type == k) return true;
     return parent == "ilst" || type == "meta";
@@ -121,6 +121,7 @@ size_t child_offset(std::string_view type)
     if (type == "meta") return 12;
     if (type == "stsd" || type == "dref") return 16;
     if (type == "mp4a") return 36;
+    if (type == "avc1") return 86;
     return 8;
 }
 
