@@ -21,7 +21,7 @@ std::string dump_user_data(ToolState& s)
         return {};
     }
     const AtomRecord& r = s.atoms[size_t(udta)];
-    SourceFile source(s.sourcePath);
+    const SourceFile& source = shared_source(s);
     uint8_t sizeField[4];
     if (!source.readAt(r.start, sizeField, 4)) return {};
     const uint32_t size = read_be32(sizeField);

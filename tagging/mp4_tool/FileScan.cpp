@@ -414,12 +414,12 @@ void scan_file(ToolState& s, const std::string& path, bool deepScan)
     s.deepScan = deepScan;
     s.sourcePath = path;
     s.sourceSize = s.fileSize = file_size(path);
-    SourceFile file(path);
-    if (!file.isOpen()) {
+    source_open_close(s, path, true); // kept open for the readers of the scanned table
+    if (!s.source->isOpen()) {
         s.stopStatus = 1;
         return;
     }
-    Scanner{s, file}.scan();
+    Scanner{s, *s.source}.scan();
 }
 
 bool validate_atoms(ToolState& s)

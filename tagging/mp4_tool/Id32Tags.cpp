@@ -1,6 +1,7 @@
 #include "tagging/mp4_tool/Id32Tags.h"
 
 #include "tagging/mp4_tool/AtomTable.h"
+#include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Id32Frames.h"
 #include "tagging/mp4_tool/Id3Text.h"
@@ -121,7 +122,7 @@ std::optional<std::vector<uint8_t>> atom_bytes(const ToolState& s, const AtomRec
     if (r.data) return *r.data;
     const uint64_t size = atom_size(s, r);
     if (size < 20 || r.start > s.sourceSize || size > s.sourceSize - r.start) return std::nullopt;
-    SourceFile file(s.sourcePath);
+    const SourceFile& file = shared_source(s);
     std::vector<uint8_t> bytes(size_t(size - 12));
     if (!file.isOpen() || !file.readAt(r.start + 12, bytes.data(), bytes.size())) return std::nullopt;
     return bytes;

@@ -1,4 +1,5 @@
 #include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/Helpers.h"
 
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ByteOrder.h"
@@ -31,7 +32,7 @@ bool add_ipod_uuid(ToolState& s, unsigned track)
     const int avc1 = s.deepScan ? find_atom(s, entryPath, FindOptions{}) : -1;
     const int avcC = avc1 >= 0 ? nth_child_named(s, avc1, "avcC", 1) : -1;
     if (avcC < 0) return cannot_create();
-    SourceFile file(s.sourcePath);
+    const SourceFile& file = shared_source(s);
     uint8_t size[4], config[4];
     const AtomRecord& entry = s.atoms[size_t(avc1)];
     if (!file.readAt(entry.start + 32, size, 4) || !file.readAt(s.atoms[size_t(avcC)].start + 8, config, 4))

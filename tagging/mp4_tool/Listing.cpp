@@ -44,7 +44,7 @@ std::vector<uint8_t> atom_bytes(const ToolState& s, const AtomRecord& r, uint64_
     // The length comes from the file: never allocate more than the file holds.
     if (size <= offset || size > (uint64_t(1) << 30) || size > s.sourceSize || r.start > s.sourceSize - size) return {};
     std::vector<uint8_t> bytes(size_t(size - offset));
-    SourceFile f(s.sourcePath);
+    const SourceFile& f = shared_source(s);
     if (!f.readAt(r.start + offset, bytes.data(), bytes.size())) return {};
     return bytes;
 }
@@ -240,10 +240,10 @@ void extract_cover_artwork(const ToolState& s, int atom, const std::string& base
     std::string path = base + "_artwork_" + std::to_string(piece);
     if (path.size() > kMaxExtractPath) return;
     const std::vector<uint8_t> value = atom_bytes(s, s.atoms[size_t(atom)], 16);
-    static const uint8_t png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    if (value.size() >= 8 && std::memcmp(value.data(), png, 8) == 0) path += ".png";
-    else if (value.size() >= 4 && value[0] == 0xFF && value[1] == 0xD8 && value[2] == 0xFF && (value[3] == 0xE0 || value[3] == 0xE1))
-        path += ".jpg";
+    // Named by the test that decided what could be embedded.
+    const int type = image_signature_type(value.data(), value.size());
+    if (type == 14) path += ".png";
+    else if (type == 13) path += ".jpg";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
     const bool ok = std::fwrite(value.data(), 1, value.size(), f) == value.size();

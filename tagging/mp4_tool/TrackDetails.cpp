@@ -27,7 +27,7 @@ std::vector<uint8_t> whole_atom(const ToolState& s, int atom)
     const uint64_t size = atom_size(s, r);
     if (size < 8 || size > kMaxDescriptionBytes || size > s.sourceSize || r.start > s.sourceSize - size) return {};
     std::vector<uint8_t> b(static_cast<size_t>(size));
-    SourceFile f(s.sourcePath);
+    const SourceFile& f = shared_source(s);
     if (!f.readAt(r.start, b.data(), b.size())) return {};
     return b;
 }

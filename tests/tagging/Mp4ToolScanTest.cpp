@@ -53,6 +53,12 @@ TEST_F(Scan, TinyFileTable)
     EXPECT_LT(find_atom(s, "moov.trak.mdia.minf.stbl.stsd.mp4a", {}), 0); // not descended without a deep scan
     int hdlr = find_atom(s, "moov.udta.meta.hdlr", with<FindOptions>([&](auto& o) { o.atomClass = kFullBox; }));
     EXPECT_EQ(s.atoms[size_t(hdlr)].ancillary, fourcc("mdir"));
+    // Values are found inside an atom only: the handler type, a 16-bit value, nothing past it.
+    const AtomRecord& h = s.atoms[size_t(hdlr)];
+    EXPECT_EQ(find_value_in_atom(s, h, h.start, fourcc("mdir")), h.start + 16);
+    EXPECT_EQ(find_value_in_atom(s, h, h.start, 0x6170), h.start + 20); // "ap" of "appl"
+    EXPECT_EQ(find_value_in_atom(s, h, h.start + 17, fourcc("mdir")), 0u);
+    EXPECT_EQ(find_value_in_atom(s, h, h.start, fourcc("ilst")), 0u);
     EXPECT_LT(find_atom(s, "moov.udta.meta.ilst.covr", {}), 0);
     remove_atom_by_path(s, "moov.udta.meta.ilst.covr", kBox, 0);
     EXPECT_FALSE(s.modified);

@@ -3,6 +3,7 @@
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
+#include "tagging/mp4_tool/Helpers.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/TempDir.h"
@@ -156,6 +157,31 @@ TEST_F(UserData, IpodUuidGoesIntoQualifyingAvcEntriesOnce)
         testing::internal::CaptureStdout();
         EXPECT_FALSE(add_ipod_uuid(again, 1));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "the ipod higher-resolution uuid is already present.\n");
+    }
+}
+
+TEST_F(UserData, HfsTypeCodeByContentAndName)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool deep;
+        const char* output;
+        bool audiobook;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"audioMp4", mp4::tinyM4a(), false, "out.mp4", false, "M4A "},
+        {"audioUpperCaseName", mp4::tinyM4a(), false, "OUT.MP4", false, "M4A "},
+        {"audioOtherName", mp4::tinyM4a(), false, "out.m4a", false, ""},
+        {"audiobookMode", mp4::tinyM4a(), false, "out.m4a", true, "M4B "},
+        {"videoOtherName", avcFile(640, 480, 66, 30), false, "out.m4v", false, "M4V "},
+        {"videoDeepScan", avcFile(640, 480, 66, 30), true, "out.mp4", false, "M4V "},
+    };
+    for (const Case& c : cases) {
+        writeFile(media, c.bytes);
+        const ToolState s = scan(media, c.deep);
+        EXPECT_EQ(hfs_type_code(s, media, dir.file(c.output), c.audiobook), c.code) << c.name;
     }
 }
 
