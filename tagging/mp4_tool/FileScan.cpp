@@ -15,7 +15,6 @@ namespace vorn::mp4_tool {
 
 namespace {
 
-constexpr uint8_t kJpeg2000Signature[12] = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
 constexpr uint8_t kIsomUuid[16] = {0x63, 0x70, 0x67, 0x64, 0xa8, 0x8c, 0x11, 0xd4, 0x81, 0x97, 0x00, 0x90, 0x27,
     0x08, 0x77, 0x03};
 
@@ -28,13 +27,6 @@ constexpr BrandStyle kBrands[] = {{"M4A ", 100}, {"M4B ", 100}, {"M4P ", 100}, {
     {"3gp4", 300}, {"3gp5", 300}, {"mmp4", 300}, {"3gp6", 306}, {"3gg6", 306}, {"3ge6", 306}, {"3gr6", 306},
     {"3gs6", 306}, {"3gp7", 307}, {"3gg7", 307}, {"3ge7", 307}, {"3gr7", 307}, {"3gs7", 307}, {"3g2a", 320},
     {"kddi", 320}, {"3g2b", 321}, {"mj2s", 400}, {"mjp2", 400}};
-
-std::string brand_text(uint32_t brand)
-{
-    std::string t(4, ' ');
-    for (int i = 0; i < 4; ++i) t[size_t(i)] = char(brand >> (24 - 8 * i));
-    return t;
-}
 
 uint64_t end_of(const ToolState& s, const AtomRecord& r) { return r.start + atom_size(s, r); }
 
@@ -126,7 +118,7 @@ struct Scanner {
             if (metadata_style_for_brand(s, s.majorBrand) == 0) return false;
             for (size_t off = 16; off + 4 <= ftyp.size(); off += 4) {
                 uint32_t brand = read_be32(ftyp.data() + off);
-                if (brand == fourcc("mp42") || brand == fourcc("iso2")) r.ancillary = brand;
+                if (brand == four_cc("mp42") || brand == four_cc("iso2")) r.ancillary = brand;
             }
         }
         return add(std::move(r));
@@ -274,7 +266,7 @@ struct Scanner {
         }
         if (s.stopped()) return;
         link_chunk_offsets();
-        if (isomUuid && s.majorBrand == fourcc("isom")) s.metadataStyle = 0;
+        if (isomUuid && s.majorBrand == four_cc("isom")) s.metadataStyle = 0;
     }
 
     bool scan_uuid(AtomRecord& r, uint64_t pos, uint64_t span, bool fileLevel)
@@ -391,7 +383,7 @@ uint32_t sample_entry_header_size(std::string_view t)
 
 int metadata_style_for_brand(ToolState& s, uint32_t brand)
 {
-    std::string text = brand_text(brand);
+    const std::string text = four_cc(brand);
     for (const BrandStyle& b : kBrands) {
         if (text == b.brand) {
             s.metadataStyle = b.style;

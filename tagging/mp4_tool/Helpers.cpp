@@ -1,5 +1,6 @@
 #include "tagging/mp4_tool/Helpers.h"
 
+#include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/SourceFile.h"
 
 #include <algorithm>
@@ -37,6 +38,16 @@ const SourceFile& shared_source(const ToolState& s)
 {
     if (!s.source) s.source = std::make_shared<SourceFile>(s.sourcePath);
     return *s.source;
+}
+
+std::vector<uint8_t> atom_bytes(const ToolState& s, const AtomRecord& r, uint64_t offset)
+{
+    const uint64_t size = atom_size(s, r);
+    // The length comes from the file: never allocate more than the file holds.
+    if (size <= offset || size > (uint64_t(1) << 30) || size > s.sourceSize || r.start > s.sourceSize - size) return {};
+    std::vector<uint8_t> bytes(size_t(size - offset));
+    if (!shared_source(s).readAt(r.start + offset, bytes.data(), bytes.size())) return {};
+    return bytes;
 }
 
 size_t read_whole_file(ToolState& s, std::vector<uint8_t>& buffer, const SourceFile& file, uint64_t size)

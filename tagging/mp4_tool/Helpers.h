@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,14 @@ namespace vorn::mp4_tool {
 
 class SourceFile;
 
+// Whether the text is one of the names.
+inline bool one_of(std::string_view text, std::initializer_list<std::string_view> names)
+{
+    for (std::string_view n : names)
+        if (text == n) return true;
+    return false;
+}
+
 // File access.
 uint64_t file_size(const std::string& path);
 // The open file, or null after "VM error trying to fopen <path>: <error>".
@@ -21,6 +30,9 @@ std::FILE* open_file(const std::string& path, const char* mode);
 void source_open_close(ToolState& s, const std::string& path, bool open);
 // The run's source file, opened on first use.
 const SourceFile& shared_source(const ToolState& s);
+// The bytes of a scanned atom from `offset` to its end, read from the source; empty when the
+// atom does not lie within the file.
+std::vector<uint8_t> atom_bytes(const ToolState& s, const AtomRecord& r, uint64_t offset);
 // Reads `size` bytes from the start of the file into `buffer` and adds the count read to the
 // size the output will have; the count.
 size_t read_whole_file(ToolState& s, std::vector<uint8_t>& buffer, const SourceFile& file, uint64_t size);

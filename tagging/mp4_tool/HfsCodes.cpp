@@ -30,9 +30,9 @@ std::string hfs_type_code(const ToolState& s, const std::string& source, const s
         // A deep scan has the entries as atoms of their own.
         const int first = child_count_or_nth(s, a, 1);
         const uint32_t entry = first >= 0 ? read_be32(reinterpret_cast<const uint8_t*>(s.atoms[size_t(first)].name.data())) : r.ancillary;
-        video = video || entry == fourcc("mp4v") || entry == fourcc("avc1") || entry == fourcc("drmi");
-        audio = audio || entry == fourcc("mp4a");
-        pictureOrText = pictureOrText || entry == fourcc("jpeg") || entry == fourcc("text") || entry == fourcc("tx3g");
+        video = video || entry == four_cc("mp4v") || entry == four_cc("avc1") || entry == four_cc("drmi");
+        audio = audio || entry == four_cc("mp4a");
+        pictureOrText = pictureOrText || entry == four_cc("jpeg") || entry == four_cc("text") || entry == four_cc("tx3g");
     }
     if (ends_in_mp4(source) || ends_in_mp4(output)) return video ? "M4V " : audio && pictureOrText ? "M4B " : "M4A ";
     return video ? "M4V " : "";

@@ -6,7 +6,6 @@
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Id32Listing.h"
-#include "tagging/mp4_tool/SourceFile.h"
 #include "tagging/mp4_tool/Tables.h"
 #include "tagging/mp4_tool/Uuid.h"
 
@@ -35,18 +34,6 @@ std::string display_name(const AtomRecord& r)
 {
     if (r.uuidAppName[0]) return latin1_name(r.uuidAppName.data(), 4);
     return latin1_name(r.name.data(), 4);
-}
-
-// The bytes of a scanned atom from `offset` to its end, read from the source file.
-std::vector<uint8_t> atom_bytes(const ToolState& s, const AtomRecord& r, uint64_t offset)
-{
-    const uint64_t size = atom_size(s, r);
-    // The length comes from the file: never allocate more than the file holds.
-    if (size <= offset || size > (uint64_t(1) << 30) || size > s.sourceSize || r.start > s.sourceSize - size) return {};
-    std::vector<uint8_t> bytes(size_t(size - offset));
-    const SourceFile& f = shared_source(s);
-    if (!f.readAt(r.start + offset, bytes.data(), bytes.size())) return {};
-    return bytes;
 }
 
 std::string item_name(const ToolState& s, int atom)
