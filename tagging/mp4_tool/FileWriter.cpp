@@ -355,9 +355,11 @@ void progress(WriteState& w)
     std::fflush(stdout);
 }
 
+enum class CopyResult { Done, SourceShort, Failed };
+
 // Copies a piece of the source to the output: in the kernel where it can, else through the copy
 // buffer.
-bool copy_piece(WriteState& w, int out, uint64_t offset, size_t n)
+CopyResult copy_piece(WriteState& w, int out, uint64_t offset, size_t n)
 {
     if (w.kernelCopy) {
         loff_t from = loff_t(offset);
@@ -369,15 +371,18 @@ bool copy_piece(WriteState& w, int out, uint64_t offset, size_t n)
                 continue;
             }
             if (got < 0 && errno == EINTR) continue;
-            if (got == 0 || done > 0) return false;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF) return false;
+            if (got == 0) return CopyResult::SourceShort;
+            if (done > 0) return CopyResult::Failed;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+                return CopyResult::Failed;
             w.kernelCopy = false; // not offered between these files: copy through the buffer
             break;
         }
-        if (w.kernelCopy) return true;
+        if (w.kernelCopy) return CopyResult::Done;
     }
     if (w.buffer.empty()) w.buffer.resize(kCopyBufferSize);
-    return w.source->readAt(offset, w.buffer.data(), n) && write_all(out, w.buffer.data(), n);
+    if (!w.source->readAt(offset, w.buffer.data(), n)) return CopyResult::SourceShort;
+    return write_all(out, w.buffer.data(), n) ? CopyResult::Done : CopyResult::Failed;
 }
 
 constexpr size_t kPendingLimit = 1 << 20;
@@ -420,10 +425,12 @@ bool copy_from_source(WriteState& w, int out, uint64_t offset, uint64_t left)
     if (!flush(w, out)) return false;
     while (left > 0) {
         const size_t chunk = size_t(std::min<uint64_t>(left, kCopyBufferSize));
-        if (!copy_piece(w, out, offset, chunk)) {
-            report_short_source(offset);
-            return false;
-        }
+        const CopyResult copied = copy_piece(w, out, offset, chunk);
+        if (copied == CopyResult::SourceShort) report_short_source(offset);
+        if (copied == CopyResult::Failed)
+            std::fprintf(stderr, "VornMP4 error: copying the source at offset %llu failed: %s\n", (unsigned long long)offset,
+                std::strerror(errno));
+        if (copied != CopyResult::Done) return false;
         // Start writing the piece out now, so that the final flush of the output has little
         // left to wait for.
         ::sync_file_range(out, off64_t(w.written), off64_t(chunk), SYNC_FILE_RANGE_WRITE);
