@@ -63,7 +63,7 @@ int main()
     std::fflush(stdout);
     const int saved = dup(1), devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
-    double best = 1e9, bestCopy = 1e9;
+    double best = 1e9, bestCopy = 1e9, bestDurableCopy = 1e9;
     int status = 0;
     for (int round = 0; round < 3; ++round) {
         fs::remove(out);
@@ -73,6 +73,15 @@ int main()
         best = std::min(best, seconds([&] { status |= vorn::mp4_tool::mp4_tag_tool_main(4, argv, out.c_str()); }));
         ::sync();
         bestCopy = std::min(bestCopy, seconds([&] { fs::copy_file(in, copy); }));
+        // The tool's output is flushed before it takes the file's place; so is this copy.
+        fs::remove(copy);
+        ::sync();
+        bestDurableCopy = std::min(bestDurableCopy, seconds([&] {
+            fs::copy_file(in, copy);
+            const int fd = ::open(copy.c_str(), O_RDONLY);
+            ::fsync(fd);
+            ::close(fd);
+        }));
     }
     // The rewritten file has padding: changing its title is an update in place.
     double bestInPlace = 1e9;
@@ -93,8 +102,8 @@ int main()
     dup2(saved, 1);
     close(devnull);
     close(saved);
-    std::printf("mp4 artwork rewrite of 256 MiB: %.1f ms (%.2fx a plain copy of %.1f ms)\n", best * 1000,
-        best / bestCopy, bestCopy * 1000);
+    std::printf("mp4 artwork rewrite of 256 MiB: %.1f ms (%.2fx a plain copy of %.1f ms, %.2fx a flushed copy of %.1f ms)\n",
+        best * 1000, best / bestCopy, bestCopy * 1000, best / bestDurableCopy, bestDurableCopy * 1000);
     std::printf("mp4 tag change in place on 256 MiB: %.2f ms (%.2f%% of a plain copy)\n", bestInPlace * 1000,
         bestInPlace / bestCopy * 100);
     fs::remove_all(dir);
