@@ -15,7 +15,6 @@
 #include <cstring>
 #include <optional>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn::mp4_tool {
