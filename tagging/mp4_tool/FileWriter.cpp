@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn::mp4_tool {
@@ -680,10 +681,17 @@ bool update_in_place(WriteState& w, const std::string& sourcePath)
         return finish(-1, false);
     }
     const int target = ::open(sourcePath.c_str(), O_RDWR | O_CLOEXEC);
-    if (target < 0) {
-        if (errno == ENOENT) std::printf("VornMP4 error: the original file was no longer found.\nExiting.\n");
-        else std::printf("VornMP4 error: the original file could not be opened for update: %s\n", std::strerror(errno));
-        return finish(-1, false);
+    // The file at the path must still be the one that was read: another file put there since
+    // must not get this one's atoms written over its start.
+    struct stat now {}, read {};
+    const bool same = target >= 0 && ::fstat(target, &now) == 0 && ::fstat(w.source->fd(), &read) == 0
+        && now.st_dev == read.st_dev && now.st_ino == read.st_ino;
+    if (!same) {
+        if (target < 0 && errno != ENOENT)
+            std::printf("VornMP4 error: the original file could not be opened for update: %s\n", std::strerror(errno));
+        else
+            std::printf("VornMP4 error: the original file was no longer found.\nExiting.\n");
+        return finish(target, false);
     }
     if (!w.mdatBeforeMoov && mdat >= 0 && size != s.atoms[size_t(mdat)].start - firstStart) {
         std::printf("VornMP4 error: the insufficient space to retag the source file (%llu!=%llu).\nExiting.\n",
