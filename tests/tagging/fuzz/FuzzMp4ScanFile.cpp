@@ -19,6 +19,10 @@ const std::string& input_path()
         const int fd = mkstemp(name);
         if (fd < 0) std::abort();
         close(fd);
+        // Removed at exit through its own copy of the name: the statics are gone by then.
+        static char made_name[sizeof name];
+        std::snprintf(made_name, sizeof made_name, "%s", name);
+        std::atexit([] { std::remove(made_name); });
         // Listings go nowhere; the tool's warnings are buffered (sanitizer reports bypass stdio).
         if (!std::freopen("/dev/null", "w", stdout) || std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16) != 0) std::abort();
         return std::string(name);

@@ -31,6 +31,10 @@ const Paths& paths()
         std::string folder = base + "/vorn-fuzz-mp4-write-XXXXXX";
         if (!mkdtemp(folder.data())) std::abort();
         Paths made{folder, folder + "/in.m4a", folder + "/out.m4a", folder + "/cover.png"};
+        // Removed at exit through its own copy of the name: the statics are gone by then.
+        static char made_folder[256];
+        std::snprintf(made_folder, sizeof made_folder, "%s", folder.c_str());
+        std::atexit([] { std::filesystem::remove_all(made_folder); });
         std::ofstream(made.image, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) + "png";
         // Listings go nowhere; the tool's warnings are buffered (sanitizer reports bypass stdio).
         if (!std::freopen("/dev/null", "w", stdout) || std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16) != 0) std::abort();
