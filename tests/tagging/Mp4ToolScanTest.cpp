@@ -104,6 +104,7 @@ TEST_F(Scan, SetArtworkBuildsTheItemAndRefusesBadImages)
         {"jfif", std::string("\xFF\xD8\xFF\xE0", 4) + "JFIF", 13},
         {"exif", std::string("\xFF\xD8\xFF\xE1", 4) + "Exif", 13},
         {"comment", std::string("\xFF\xD8\xFF\xFE", 4) + "note", 13},
+        {"tableFirst", std::string("\xFF\xD8\xFF\xDB\0\x43", 6) + "dqt", 13}, // a valid JPEG without JFIF or Exif
         {"empty", "", 0},
         {"gif", "GIF89a....", 0},
     };
