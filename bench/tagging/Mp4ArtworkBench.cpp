@@ -1,4 +1,8 @@
-// The cost of putting cover art into an M4A file against copying the same file.
+// The cost of putting cover art into an M4A file, and of a tag change that fits the file's
+// padding, against copying the same file.
+#include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/FileScan.h"
+#include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/Mp4TagTool.h"
 
 #include <chrono>
@@ -59,20 +63,49 @@ int main()
     std::fflush(stdout);
     const int saved = dup(1), devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
-    double best = 1e9, bestCopy = 1e9;
+    double best = 1e9, bestCopy = 1e9, bestDurableCopy = 1e9;
     int status = 0;
     for (int round = 0; round < 3; ++round) {
         fs::remove(out);
         fs::remove(copy);
+        // Each timing starts with nothing left to write back from the step before.
+        ::sync();
         best = std::min(best, seconds([&] { status |= vorn::mp4_tool::mp4_tag_tool_main(4, argv, out.c_str()); }));
+        ::sync();
         bestCopy = std::min(bestCopy, seconds([&] { fs::copy_file(in, copy); }));
+        // The tool's output is flushed before it takes the file's place; so is this copy.
+        fs::remove(copy);
+        ::sync();
+        bestDurableCopy = std::min(bestDurableCopy, seconds([&] {
+            fs::copy_file(in, copy);
+            const int fd = ::open(copy.c_str(), O_RDONLY);
+            ::fsync(fd);
+            ::close(fd);
+        }));
+    }
+    // The rewritten file has padding: changing its title is an update in place.
+    double bestInPlace = 1e9;
+    const auto rewrittenSize = fs::file_size(out);
+    for (int round = 0; round < 3 && status == 0; ++round) {
+        ::sync();
+        bestInPlace = std::min(bestInPlace, seconds([&] {
+            vorn::mp4_tool::ToolState s;
+            vorn::mp4_tool::scan_file(s, out, false);
+            const int data = vorn::mp4_tool::set_itunes_item(s, "moov.udta.meta.ilst.\xA9nam.data", "Title", 1);
+            if (data < 0) status = 1;
+            else vorn::mp4_tool::append_text(s, data, "Title " + std::to_string(round), 0);
+            if (!vorn::mp4_tool::compute_atom_lengths(s) || !vorn::mp4_tool::write_file(s, out, "", true)) status = 1;
+        }));
+        if (fs::file_size(out) != rewrittenSize) status = 1; // not updated in place
     }
     std::fflush(stdout);
     dup2(saved, 1);
     close(devnull);
     close(saved);
-    std::printf("mp4 artwork rewrite of 256 MiB: %.1f ms (%.2fx a plain copy of %.1f ms)\n", best * 1000,
-        best / bestCopy, bestCopy * 1000);
+    std::printf("mp4 artwork rewrite of 256 MiB: %.1f ms (%.2fx a plain copy of %.1f ms, %.2fx a flushed copy of %.1f ms)\n",
+        best * 1000, best / bestCopy, bestCopy * 1000, best / bestDurableCopy, bestDurableCopy * 1000);
+    std::printf("mp4 tag change in place on 256 MiB: %.2f ms (%.2f%% of a plain copy)\n", bestInPlace * 1000,
+        bestInPlace / bestCopy * 100);
     fs::remove_all(dir);
     return status == 0 ? 0 : 1;
 }

@@ -31,6 +31,36 @@ bool read_image(const std::string& path, uint64_t size, std::vector<uint8_t>& by
     return true;
 }
 
+// The payload of a file attachment: description (32-bit length), suffix with its dot and MIME
+// type (8-bit lengths), then the file (32-bit length).
+bool file_attachment(const std::string& path, std::string_view description, std::string_view mimeType,
+    std::vector<uint8_t>& payload)
+{
+    const size_t slash = path.rfind('/'), dot = path.rfind('.');
+    const std::string_view suffix = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+        ? std::string_view()
+        : std::string_view(path).substr(dot);
+    const uint64_t size = file_size(path);
+    std::vector<uint8_t> file;
+    if (suffix.size() > 255 || mimeType.size() > 255 || description.size() > 0xFFFFFFFFu || size > 0xFFFFFFF0u) {
+        std::printf("VM warning: the file %s or its description is too long for a uuid atom; skipping\n", path.c_str());
+        return false;
+    }
+    if (!read_image(path, size, file)) return false;
+    payload.clear();
+    auto put32 = [&](uint64_t v) { for (int shift = 24; shift >= 0; shift -= 8) payload.push_back(uint8_t(v >> shift)); };
+    auto text = [&](std::string_view t) { payload.insert(payload.end(), t.begin(), t.end()); };
+    put32(description.size());
+    text(description);
+    payload.push_back(uint8_t(suffix.size()));
+    text(suffix);
+    payload.push_back(uint8_t(mimeType.size()));
+    text(mimeType);
+    put32(file.size());
+    payload.insert(payload.end(), file.begin(), file.end());
+    return true;
+}
+
 } // namespace
 
 void prepare_value_atom(ToolState& s, int atom, uint32_t dataType, uint32_t valueOffset, size_t capacity)
@@ -163,7 +193,7 @@ void set_3gp_asset(ToolState& s, std::string_view name, std::string_view value, 
 }
 
 void set_uuid_atom(ToolState& s, const std::string& path, std::string_view name, uint32_t dataType,
-    std::string_view value)
+    std::string_view value, std::string_view description, std::string_view mimeType)
 {
     if (dataType != 1 && dataType != 88) {
         std::printf("VM warning: only text or file types are allowed on uuid atom %.*s (%u-%u); skipping\n",
@@ -183,10 +213,7 @@ void set_uuid_atom(ToolState& s, const std::string& path, std::string_view name,
         return;
     }
     std::vector<uint8_t> bytes(value.begin(), value.end());
-    if (dataType == 88) {
-        const std::string file(value);
-        if (!read_image(file, file_size(file), bytes)) return;
-    }
+    if (dataType == 88 && !file_attachment(std::string(value), description, mimeType, bytes)) return;
     FindOptions find;
     find.create = true;
     find.atomClass = kUuidBox;
@@ -221,7 +248,7 @@ void ensure_itunes_handler(ToolState& s)
     h.versionFlags = 0;
     h.containerKind = kLeaf;
     h.atomClass = kFullBox;
-    for (uint32_t v : {0u, fourcc("mdir"), fourcc("appl"), 0u, 0u}) append_value(s, s.hdlrAtom, v, 32);
+    for (uint32_t v : {0u, four_cc("mdir"), four_cc("appl"), 0u, 0u}) append_value(s, s.hdlrAtom, v, 32);
     append_value(s, s.hdlrAtom, 0, 16); // empty name: 34 bytes in all
 }
 
@@ -253,7 +280,11 @@ void set_artwork(ToolState& s, const std::string& imagePath)
     int covr = find_atom(s, kCovrPath, find);
     if (covr < 0) return;
     const KnownAtom& row = known_atom(itunes_data_row());
-    int data = create_child_atom(s, "data", row.containerKind, row.atomClass, 16, 0, 0, 6, last_descendant(s, covr));
+    // The new image follows the images already there, before any other child (a 'name').
+    int after = covr;
+    for (int n = 1, c; (c = child_count_or_nth(s, covr, n)) >= 0 && s.atoms[size_t(c)].is("data"); ++n)
+        after = last_descendant(s, c);
+    int data = create_child_atom(s, "data", row.containerKind, row.atomClass, 16, 0, 0, 6, after);
     if (data < 0) return;
     prepare_value_atom(s, data, uint32_t(type), 0, image.size());
     AtomRecord& d = s.atoms[size_t(data)];

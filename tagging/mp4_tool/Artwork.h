@@ -2,6 +2,7 @@
 
 #include "tagging/mp4_tool/ToolState.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,24 @@ void set_genre(ToolState& s, std::string_view genre);
 void set_3gp_asset(ToolState& s, std::string_view name, std::string_view value, unsigned track, uint16_t language,
     bool utf16);
 // A uuid atom named by the tool's uuid for `name` under `path`: type 1 holds the text, type 88
-// the bytes of the file the value names; an empty value removes the atom.
+// the file the value names (its description, its suffix from the name, its MIME type, then its
+// bytes, each after its length); an empty value removes the atom.
 void set_uuid_atom(ToolState& s, const std::string& path, std::string_view name, uint32_t dataType,
-    std::string_view value);
+    std::string_view value, std::string_view description = {}, std::string_view mimeType = {});
+
+// The domain of the reverse-DNS items of the iTunes metadata format itself.
+inline constexpr std::string_view kITunesReverseDnsDomain = "com.apple.iTunes";
+// A '----' item named `name` in `domain`: no or an empty value removes it; otherwise a value of
+// `dataType` is set: in the iTunes domain the item keeps one value, in another domain each set
+// adds one. Returns the data atom, -1 when nothing was set.
+int set_reverse_dns_item(ToolState& s, std::string_view name, std::optional<std::string_view> value, uint32_t dataType,
+    std::string_view domain);
+// Adds the uuid that marks an AVC Baseline track of 301 to 1200 macroblocks (level 3.0 at most)
+// as playable at a higher resolution to track n's avc1 entry; needs a deep scan. False, with a
+// message, when the track does not qualify or the uuid is there already.
+bool add_ipod_uuid(ToolState& s, unsigned track);
+// Copies moov.udta from the source into "<media path less its last four characters>-dump-<n>.raw";
+// the path written, empty when there is no moov.udta or the copy failed.
+std::string dump_user_data(ToolState& s);
 
 } // namespace vorn::mp4_tool

@@ -291,12 +291,13 @@ void remove_atom(ToolState& s, int atom, int linkTarget)
 }
 
 namespace {
+} // namespace
+
 int after_descendants(const ToolState& s, int atom)
 {
-    int n = s.atoms[last_descendant(s, atom)].next;
+    const int n = s.atoms[size_t(last_descendant(s, atom))].next;
     return n < 0 ? 0 : n;
 }
-} // namespace
 
 void remove_atom_by_path(ToolState& s, std::string_view path, uint8_t atomClass, uint16_t language,
     const std::optional<std::string>& domain)

@@ -15,6 +15,9 @@ std::vector<int> list_order(const ToolState& s);
 int predecessor(const ToolState& s, int atom);
 int parent_atom(const ToolState& s, int atom);
 int last_descendant(const ToolState& s, int atom);
+// The atom after an atom's descendants (0 at the end of the list): what its predecessor links to
+// when it goes with them.
+int after_descendants(const ToolState& s, int atom);
 // n = 0: number of direct children; otherwise the n-th child (-1 when there is none).
 int child_count_or_nth(const ToolState& s, int atom, int n);
 int nth_child_named(const ToolState& s, int atom, std::string_view name, int n);

@@ -15,7 +15,6 @@ namespace vorn::mp4_tool {
 
 namespace {
 
-constexpr uint8_t kJpeg2000Signature[12] = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
 constexpr uint64_t kMaxBrandBox = 4096;
 
 // The bytes of the brand box (ftyp at 0, or after a JPEG 2000 signature box); empty when none.
@@ -52,9 +51,11 @@ void print_brands(const std::string& path)
         std::printf(" Major Brand: %.4s", reinterpret_cast<const char*>(box.data() + 8));
         const uint32_t major = read_be32(box.data() + 8);
         metadata_style_for_brand(s, major);
-        if (major == fourcc("isom")) {
+        if (major == four_cc("isom")) {
             s.stopStatus = -1;
             scan_file(s, path, false);
+            // A file the scan refuses cannot take tags of any style.
+            if (s.stopped()) s.metadataStyle = 0;
         }
         std::printf("  -  version %u\n", read_be32(box.data() + 12));
         std::printf(" Compatible Brands:");
@@ -62,7 +63,7 @@ void print_brands(const std::string& path)
             const uint32_t brand = read_be32(box.data() + at);
             if (brand == 0) continue;
             std::printf(" %.4s", reinterpret_cast<const char*>(box.data() + at));
-            if (brand == fourcc("mp42") || brand == fourcc("iso2")) id3Capable = true;
+            if (brand == four_cc("mp42") || brand == four_cc("iso2")) id3Capable = true;
         }
         std::printf("\n");
     }

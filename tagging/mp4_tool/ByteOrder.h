@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vorn::mp4_tool {
 
@@ -27,11 +28,17 @@ inline void write_be64(uint8_t* p, uint64_t v)
     write_be32(p + 4, uint32_t(v));
 }
 
-// A four-character code as a 32-bit big-endian number.
-constexpr uint32_t fourcc(const char (&s)[5])
+// A four-character code as a 32-bit big-endian number, and back as its four characters.
+constexpr uint32_t four_cc(const char (&s)[5])
 {
     return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8
         | uint32_t(uint8_t(s[3]));
+}
+inline std::string four_cc(uint32_t v)
+{
+    std::string t(4, ' ');
+    for (int i = 0; i < 4; ++i) t[size_t(i)] = char(v >> (24 - 8 * i));
+    return t;
 }
 
 } // namespace vorn::mp4_tool

@@ -15,7 +15,6 @@ namespace vorn::mp4_tool {
 
 namespace {
 
-constexpr uint8_t kJpeg2000Signature[12] = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
 constexpr uint8_t kIsomUuid[16] = {0x63, 0x70, 0x67, 0x64, 0xa8, 0x8c, 0x11, 0xd4, 0x81, 0x97, 0x00, 0x90, 0x27,
     0x08, 0x77, 0x03};
 
@@ -28,13 +27,6 @@ constexpr BrandStyle kBrands[] = {{"M4A ", 100}, {"M4B ", 100}, {"M4P ", 100}, {
     {"3gp4", 300}, {"3gp5", 300}, {"mmp4", 300}, {"3gp6", 306}, {"3gg6", 306}, {"3ge6", 306}, {"3gr6", 306},
     {"3gs6", 306}, {"3gp7", 307}, {"3gg7", 307}, {"3ge7", 307}, {"3gr7", 307}, {"3gs7", 307}, {"3g2a", 320},
     {"kddi", 320}, {"3g2b", 321}, {"mj2s", 400}, {"mjp2", 400}};
-
-std::string brand_text(uint32_t brand)
-{
-    std::string t(4, ' ');
-    for (int i = 0; i < 4; ++i) t[size_t(i)] = char(brand >> (24 - 8 * i));
-    return t;
-}
 
 uint64_t end_of(const ToolState& s, const AtomRecord& r) { return r.start + atom_size(s, r); }
 
@@ -126,21 +118,18 @@ struct Scanner {
             if (metadata_style_for_brand(s, s.majorBrand) == 0) return false;
             for (size_t off = 16; off + 4 <= ftyp.size(); off += 4) {
                 uint32_t brand = read_be32(ftyp.data() + off);
-                if (brand == fourcc("mp42") || brand == fourcc("iso2")) r.ancillary = brand;
+                if (brand == four_cc("mp42") || brand == four_cc("iso2")) r.ancillary = brand;
             }
         }
         return add(std::move(r));
     }
 
-    uint64_t advance(const AtomRecord& r, int parent, uint64_t pos)
+    uint64_t advance(const AtomRecord& r, int parent)
     {
         switch (r.containerKind) {
         case kContainer:
         case kPlainContainer: return 8;
-        case kUnknown:
-            if (parent >= 0 && s.atoms[size_t(parent)].containerKind == kDataContainer)
-                return end_of(s, s.atoms[size_t(parent)]) - pos;
-            return 0;
+        case kUnknown: return 0; // kept whole, as an opaque atom
         case kDataContainer: {
             std::string_view parentName = parent >= 0 ? s.atoms[size_t(parent)].type() : kFileLevel;
             if (r.is("meta")) return 12;
@@ -175,6 +164,15 @@ struct Scanner {
             uint64_t size = remaining >= 8 ? read_be32(head) : 0;
             static const char zeros[4] = {};
             if (remaining < 8 || (size == 0 && std::memcmp(head + 4, zeros, 4) == 0)) {
+                // Zeros are padding only after the last atom; inside an atom they are what is
+                // left of a cut file.
+                if (const int inside = enclosing(pos); inside >= 0) {
+                    std::fprintf(stderr, "VornMP4 error: zero bytes at offset %llu inside the '%.4s' atom: the file is truncated. Aborting.\n",
+                        (unsigned long long)pos, s.atoms[size_t(inside)].name.data());
+                    s.atoms.clear();
+                    s.stopStatus = 1;
+                    return;
+                }
                 bool allZero = true;
                 std::vector<uint8_t> tail(size_t(std::min<uint64_t>(remaining, 1 << 20)));
                 if (!file.readAt(pos, tail.data(), tail.size())) allZero = false;
@@ -248,19 +246,15 @@ struct Scanner {
                 r.versionFlags = 0;
             }
             if (r.is("uuid") && !scan_uuid(r, pos, span, parent < 0)) return;
-            if (r.atomClass == kFullBox && !corrupted && !r.is("uuid")) {
-                if (span < 12) {
-                    refuse(r.name.data(), pos, span, "is too small for its version and flags");
-                    return;
-                }
-                r.versionFlags = read_be32(head + 8);
-            }
+            // A full box without room for its version and flags (an 8-byte table with no
+            // entries) is kept as it is; the fields read from an atom are checked where they are.
+            if (r.atomClass == kFullBox && !corrupted && !r.is("uuid") && span >= 12) r.versionFlags = read_be32(head + 8);
             if (r.atomClass == kPackedLanguageBox) read_language(r, pos, span);
             read_texts(r, pos, span);
-            uint64_t step = advance(r, parent, pos);
+            uint64_t step = advance(r, parent);
             if (step == 0) step = span;
             if (step > span) {
-                refuse(r.name.data(), pos, span, "is smaller than its header");
+                refuse(r.name.data(), pos, span, "is smaller than the fields before its children");
                 return;
             }
             uint32_t anc;
@@ -272,7 +266,7 @@ struct Scanner {
         }
         if (s.stopped()) return;
         link_chunk_offsets();
-        if (isomUuid && s.majorBrand == fourcc("isom")) s.metadataStyle = 0;
+        if (isomUuid && s.majorBrand == four_cc("isom")) s.metadataStyle = 0;
     }
 
     bool scan_uuid(AtomRecord& r, uint64_t pos, uint64_t span, bool fileLevel)
@@ -335,6 +329,20 @@ struct Scanner {
         (isMean ? r.reverseDnsDomain : r.reverseDnsName) = text;
     }
 
+    // Whether a data reference entry puts the media data in another file: only an entry that is
+    // not marked self-contained and names a location does. A missing or unresolvable reference,
+    // or an entry without a location, leaves the data in this file.
+    bool refers_elsewhere(int entry) const
+    {
+        const AtomRecord& e = s.atoms[size_t(entry)];
+        if (e.versionFlags & 1) return false;
+        const uint64_t size = atom_size(s, e);
+        if (size <= 12) return false;
+        std::vector<char> location(size_t(std::min<uint64_t>(size - 12, 4096)));
+        if (!file.readAt(e.start + 12, location.data(), location.size())) return false;
+        return location.front() != '\0';
+    }
+
     void link_chunk_offsets()
     {
         const int tracks = track_count_or_find(s, 0, {});
@@ -345,15 +353,18 @@ struct Scanner {
             if (stbl < 0) continue;
             int table = nth_child_named(s, stbl, "stco", 1);
             if (table < 0) table = nth_child_named(s, stbl, "co64", 1);
+            if (table < 0) continue;
+            s.atoms[size_t(table)].ancillary = 1;
             int stsd = nth_child_named(s, stbl, "stsd", 1);
-            if (table < 0 || stsd < 0) continue;
+            if (stsd < 0) continue;
             const AtomRecord& d = s.atoms[size_t(stsd)];
             uint8_t idx[2];
             if (atom_size(s, d) < 32 || !file.readAt(d.start + 30, idx, 2)) continue;
             std::snprintf(path, sizeof path, "moov.trak[%d].mdia.minf.dinf.dref", n);
             int dref = find_atom(s, path, FindOptions{});
-            int child = dref >= 0 ? child_count_or_nth(s, dref, read_be16(idx)) : -1;
-            if (child >= 0) s.atoms[size_t(table)].ancillary = s.atoms[size_t(child)].versionFlags & 0xFFFFFF;
+            const int index = read_be16(idx);
+            int child = dref >= 0 && index > 0 ? child_count_or_nth(s, dref, index) : -1;
+            if (child >= 0 && refers_elsewhere(child)) s.atoms[size_t(table)].ancillary = s.atoms[size_t(child)].versionFlags & 0xFFFFFF;
         }
     }
 };
@@ -372,7 +383,7 @@ uint32_t sample_entry_header_size(std::string_view t)
 
 int metadata_style_for_brand(ToolState& s, uint32_t brand)
 {
-    std::string text = brand_text(brand);
+    const std::string text = four_cc(brand);
     for (const BrandStyle& b : kBrands) {
         if (text == b.brand) {
             s.metadataStyle = b.style;
@@ -395,12 +406,12 @@ void scan_file(ToolState& s, const std::string& path, bool deepScan)
     s.deepScan = deepScan;
     s.sourcePath = path;
     s.sourceSize = s.fileSize = file_size(path);
-    SourceFile file(path);
-    if (!file.isOpen()) {
+    source_open_close(s, path, true); // kept open for the readers of the scanned table
+    if (!s.source->isOpen()) {
         s.stopStatus = 1;
         return;
     }
-    Scanner{s, file}.scan();
+    Scanner{s, *s.source}.scan();
 }
 
 bool validate_atoms(ToolState& s)

@@ -4,13 +4,16 @@
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/OffsetShift.h"
 #include "tagging/mp4_tool/SourceFile.h"
+#include "platform/foundation/FileReplace.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +35,10 @@ struct WriteState {
     bool moovMoved = false;
     uint64_t oldPadding = 0;
     int insertionAtom = -1;
-    std::vector<uint8_t> buffer;
+    std::vector<uint8_t> buffer;   // the copy buffer, allocated on first use
+    std::vector<uint8_t> pending;  // small atoms gathered into one write
+    bool kernelCopy = true;        // copy_file_range until the system refuses it
+    bool drawProgress = true;      // no progress bar while updating in place
     uint64_t written = 0;
 };
 
@@ -74,13 +80,14 @@ void make_padding(WriteState& w, uint64_t size)
     if (p < 0) return;
     const int n = s.atoms[size_t(p)].next > 0 ? s.atoms[size_t(p)].next : -1;
     const bool nextAtFileLevel = n < 0 || s.atoms[size_t(n)].level < 2;
-    if (size < 2001 || nextAtFileLevel) {
+    // A rest below 8 bytes could not be an atom of its own: the one free then takes it all.
+    if (size < 2008 || nextAtFileLevel) {
         add_free(w, size, nextAtFileLevel ? 1 : s.atoms[size_t(p)].level, p);
         return;
     }
-    add_free(w, 2000, s.atoms[size_t(p)].level, p);
     int mdat = first_file_level(s, "mdat");
-    if (mdat >= 0 && size - 2000 >= 8) add_free(w, size - 2000, 1, predecessor(s, mdat));
+    add_free(w, mdat >= 0 ? 2000 : size, s.atoms[size_t(p)].level, p);
+    if (mdat >= 0) add_free(w, size - 2000, 1, predecessor(s, mdat));
 }
 
 void set_padding(WriteState& w, uint64_t size)
@@ -217,6 +224,12 @@ std::vector<int64_t> new_starts(const ToolState& s)
     return starts;
 }
 
+// MAX_PAD for a size at or above it, the size when it exceeds MIN_PAD, else DEFAULT_PAD.
+uint64_t clamp_padding(const PaddingPreferences& p, uint64_t size)
+{
+    return size >= p.maxPad ? p.maxPad : size > p.minPad ? size : p.defaultPad;
+}
+
 // What the arranged table leaves for padding, whether the source could be updated in place, and
 // the padding size to set.
 struct PaddingDecision {
@@ -232,12 +245,14 @@ PaddingDecision decide(const WriteState& w)
     PaddingDecision d{0, false, p.defaultPad};
     if (w.moovMoved) return d;
     if (int mdat = first_file_level(s, "mdat"); mdat >= 0) {
+        // The old padding is out of the table: the media data can only stay where it is when the
+        // atoms before it now end at or before its start. A moov after the media data (kept
+        // there for "MSNV" files) may grow freely.
         const uint64_t oldStart = s.atoms[size_t(mdat)].start, newStart = uint64_t(new_starts(s)[size_t(mdat)]);
         if (newStart <= oldStart) d.space = oldStart - newStart;
-        else if (w.oldPadding >= newStart - oldStart) d.space = w.oldPadding - (newStart - oldStart);
-        else if (!(s.msnvBrand && w.mdatBeforeMoov)) return d; // the media data would move back past the padding
+        else if (!(s.msnvBrand && w.mdatBeforeMoov)) return d;
     }
-    const uint64_t e = d.space >= p.maxPad ? p.maxPad : d.space > p.minPad ? d.space : p.defaultPad;
+    const uint64_t e = clamp_padding(p, d.space);
     if (p.maxPad == 0 || e < 8) {
         d.size = 0;
         d.inPlace = w.inPlace && d.space == 0;
@@ -248,13 +263,15 @@ PaddingDecision decide(const WriteState& w)
     return d;
 }
 
-void decide_padding(WriteState& w)
+// Sets the padding; true when the source can then be updated in place.
+bool decide_padding(WriteState& w)
 {
     ToolState& s = w.s;
-    if (s.paddingRemoved || w.moovMoved) return;
+    if (s.paddingRemoved || w.moovMoved) return false;
     const PaddingDecision d = decide(w);
     set_padding(w, d.size);
     if (!d.inPlace && w.oldPadding < s.padding.defaultPad) set_padding(w, s.padding.defaultPad);
+    return w.inPlace && d.inPlace;
 }
 
 bool print_rename_failure(int error)
@@ -270,61 +287,54 @@ bool print_rename_failure(int error)
     return false;
 }
 
-// Rebuilds the chunk-offset tables whose media data moves; false when that cannot be done.
-bool shift_chunk_offsets(WriteState& w)
+
+
+// Rebuilds the atoms that hold absolute offsets into the file (chunk offsets, fragment base
+// offsets and random-access entries, item locations) when the data they point at moves; false
+// when that cannot be done.
+bool shift_offsets(WriteState& w)
 {
     ToolState& s = w.s;
     const std::vector<int64_t> starts = new_starts(s);
-    struct Move { uint64_t begin, end; int64_t delta; };
-    std::vector<Move> moves;
+    std::vector<AtomMove> moves;
+    int64_t mediaMove = 0; // for offsets outside every atom: the move of the first media data
+    bool anyMove = false, mediaSeen = false;
     for (int a : list_order(s)) {
         const AtomRecord& r = s.atoms[size_t(a)];
-        if (r.level == 1 && r.is("mdat") && r.start != 0)
-            moves.push_back({r.start, r.start + atom_size(s, r), starts[size_t(a)] - int64_t(r.start)});
-    }
-    if (moves.empty()) return true;
-    const bool anyMove = std::any_of(moves.begin(), moves.end(), [](const Move& m) { return m.delta != 0; });
-    if (!anyMove) return true;
-    for (const char* name : {"moof", "mfra", "iloc"}) {
-        for (int a : list_order(s)) {
-            if (s.atoms[size_t(a)].is(name)) {
-                std::fprintf(stderr, "VornMP4 error: media data referenced by a '%s' atom cannot be moved. Aborting.\n", name);
-                return false;
-            }
+        if (r.level != 1 || (r.start == 0 && a != 0)) continue;
+        const int64_t delta = starts[size_t(a)] - int64_t(r.start);
+        moves.push_back({r.start, 0, delta});
+        anyMove = anyMove || delta != 0;
+        if (r.is("mdat") && !mediaSeen) {
+            mediaMove = delta;
+            mediaSeen = true;
         }
     }
+    if (!anyMove) return true;
+    // Containers have their new lengths by now: each source atom ends where the next one starts.
+    std::sort(moves.begin(), moves.end(), [](const AtomMove& x, const AtomMove& y) { return x.begin < y.begin; });
+    for (size_t i = 0; i < moves.size(); ++i) moves[i].end = i + 1 < moves.size() ? moves[i + 1].begin : s.sourceSize;
     for (int a : list_order(s)) {
         AtomRecord& r = s.atoms[size_t(a)];
-        const bool co64 = r.is("co64");
-        if ((!co64 && !r.is("stco")) || r.ancillary != 1 || r.data) continue;
+        const bool chunkOffsets = r.is("stco") || r.is("co64");
+        if (!chunkOffsets && !r.is("tfhd") && !r.is("tfra") && !r.is("iloc")) continue;
+        // Chunk offsets of a track whose data is in another file point into that file.
+        if (r.data || (chunkOffsets && r.ancillary != 1)) continue;
         const uint64_t size = atom_size(s, r);
-        const size_t width = co64 ? 8 : 4;
-        if (size < 16 || size > (uint64_t(1) << 31)) return false;
+        if (size < 16) continue; // no room for offsets: nothing to shift
+        if (size > (uint64_t(1) << 31)) {
+            std::fprintf(stderr, "VornMP4 error: a '%.4s' atom of %llu bytes is too large to rewrite. Aborting.\n",
+                r.name.data(), (unsigned long long)size);
+            return false;
+        }
         std::vector<uint8_t> payload(size_t(size - 12));
         if (!w.source->readAt(r.start + 12, payload.data(), payload.size())) {
-            std::fprintf(stderr, "VornMP4 error: the chunk offsets could not be read. Aborting.\n");
+            std::fprintf(stderr, "VornMP4 error: the offsets of a '%.4s' atom could not be read. Aborting.\n", r.name.data());
             return false;
         }
-        const uint64_t count = read_be32(payload.data());
-        if (count > (payload.size() - 4) / width) {
-            std::fprintf(stderr, "VornMP4 error: a '%.4s' atom holds more entries than it has room for. Aborting.\n", r.name.data());
-            return false;
-        }
-        for (uint64_t i = 0; i < count; ++i) {
-            uint8_t* p = payload.data() + 4 + i * width;
-            const uint64_t old = co64 ? read_be64(p) : read_be32(p);
-            int64_t delta = moves.front().delta;
-            for (const Move& m : moves)
-                if (old >= m.begin && old < m.end) delta = m.delta;
-            const int64_t now = int64_t(old) + delta;
-            if (now < 0 || (!co64 && now > int64_t(0xFFFFFFFF))) {
-                std::fprintf(stderr, "VornMP4 error: chunk offsets would not fit the '%.4s' atom. Aborting.\n", r.name.data());
-                return false;
-            }
-            if (co64) write_be64(p, uint64_t(now)); else write_be32(p, uint32_t(now));
-        }
+        if (!shift_offsets_in(r.type(), r.versionFlags, payload, moves, mediaMove)) return false;
         r.data = std::move(payload);
-        r.versionFlags = 0;
+        if (chunkOffsets) r.versionFlags = 0;
         r.atomClass = kFullBox;
         r.containerKind = kLeaf;
     }
@@ -334,7 +344,7 @@ bool shift_chunk_offsets(WriteState& w)
 void progress(WriteState& w)
 {
     ToolState& s = w.s;
-    if (++s.progressCalls <= 5 || (s.progressCalls - 5) % 6 != 0 || s.progressTotal == 0) return;
+    if (!w.drawProgress || ++s.progressCalls <= 5 || (s.progressCalls - 5) % 6 != 0 || s.progressTotal == 0) return;
     const double done = double(w.written) / double(s.progressTotal);
     const int bars = std::min(kProgressWidth, int(std::lround(kProgressWidth * done)));
     std::string line = " Progress: " + std::string(size_t(bars), '=');
@@ -343,6 +353,93 @@ void progress(WriteState& w)
     line += pct + std::string(size_t(kProgressWidth - bars), '-') + "|";
     std::printf("%s\r", line.c_str());
     std::fflush(stdout);
+}
+
+enum class CopyResult { Done, SourceShort, Failed };
+
+// Copies a piece of the source to the output: in the kernel where it can, else through the copy
+// buffer.
+CopyResult copy_piece(WriteState& w, int out, uint64_t offset, size_t n)
+{
+    if (w.kernelCopy) {
+        loff_t from = loff_t(offset);
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::copy_file_range(w.source->fd(), &from, out, nullptr, n - done, 0);
+            if (got > 0) {
+                done += size_t(got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            if (got == 0) return CopyResult::SourceShort;
+            if (done > 0) return CopyResult::Failed;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+                return CopyResult::Failed;
+            w.kernelCopy = false; // not offered between these files: copy through the buffer
+            break;
+        }
+        if (w.kernelCopy) return CopyResult::Done;
+    }
+    if (w.buffer.empty()) w.buffer.resize(kCopyBufferSize);
+    if (!w.source->readAt(offset, w.buffer.data(), n)) return CopyResult::SourceShort;
+    return write_all(out, w.buffer.data(), n) ? CopyResult::Done : CopyResult::Failed;
+}
+
+constexpr size_t kPendingLimit = 1 << 20;
+
+bool flush(WriteState& w, int out)
+{
+    const bool ok = w.pending.empty() || write_all(out, w.pending.data(), w.pending.size());
+    w.pending.clear();
+    return ok;
+}
+
+// Hands bytes to the output; `written` counts them at once, the write follows in one piece with
+// the atoms after them.
+bool emit(WriteState& w, int out, const uint8_t* bytes, size_t n)
+{
+    w.pending.insert(w.pending.end(), bytes, bytes + n);
+    w.written += n;
+    return w.pending.size() < kPendingLimit || flush(w, out);
+}
+
+void report_short_source(uint64_t offset)
+{
+    std::fprintf(stderr, "VornMP4 error: the source ended early or could not be read at offset %llu.\n",
+        (unsigned long long)offset);
+}
+
+bool copy_from_source(WriteState& w, int out, uint64_t offset, uint64_t left)
+{
+    if (left <= kPendingLimit) {
+        const size_t at = w.pending.size();
+        w.pending.resize(at + size_t(left));
+        if (!w.source->readAt(offset, w.pending.data() + at, size_t(left))) {
+            report_short_source(offset);
+            return false;
+        }
+        w.written += left;
+        progress(w);
+        return w.pending.size() < kPendingLimit || flush(w, out);
+    }
+    if (!flush(w, out)) return false;
+    while (left > 0) {
+        const size_t chunk = size_t(std::min<uint64_t>(left, kCopyBufferSize));
+        const CopyResult copied = copy_piece(w, out, offset, chunk);
+        if (copied == CopyResult::SourceShort) report_short_source(offset);
+        if (copied == CopyResult::Failed)
+            std::fprintf(stderr, "VornMP4 error: copying the source at offset %llu failed: %s\n", (unsigned long long)offset,
+                std::strerror(errno));
+        if (copied != CopyResult::Done) return false;
+        // Start writing the piece out now, so that the final flush of the output has little
+        // left to wait for.
+        ::sync_file_range(out, off64_t(w.written), off64_t(chunk), SYNC_FILE_RANGE_WRITE);
+        offset += chunk;
+        left -= chunk;
+        w.written += chunk;
+        progress(w);
+    }
+    return true;
 }
 
 // Header bytes of an atom written from its record.
@@ -390,8 +487,7 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
             if (have) bytes.insert(bytes.end(), r.data->begin(), r.data->begin() + long(have));
             bytes.resize(bytes.size() + (payload - have), 0);
         }
-        if (!write_all(out, bytes.data(), bytes.size())) return false;
-        w.written += bytes.size();
+        if (!emit(w, out, bytes.data(), bytes.size())) return false;
         progress(w);
         return true;
     }
@@ -413,69 +509,25 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
         const uint64_t now = mac_time_now();
         if (bytes[8] == 1 && length >= 28) write_be64(bytes.data() + 20, now);
         else if (bytes[8] != 1) write_be32(bytes.data() + 16, uint32_t(now));
-        if (!write_all(out, bytes.data(), bytes.size())) return false;
-        w.written += bytes.size();
+        if (!emit(w, out, bytes.data(), bytes.size())) return false;
         progress(w);
         return true;
     }
     uint8_t sizeField[4];
     write_be32(sizeField, uint32_t(r.length));
-    if (!write_all(out, sizeField, 4)) return false;
-    w.written += 4;
-    uint64_t offset = r.start + 4, left = total - 4;
-    if (w.buffer.empty()) w.buffer.resize(kCopyBufferSize);
-    while (left > 0) {
-        const size_t chunk = size_t(std::min<uint64_t>(left, w.buffer.size()));
-        if (!w.source->readAt(offset, w.buffer.data(), chunk)) {
-            std::fprintf(stderr, "VornMP4 error: the source ended early or could not be read at offset %llu.\n",
-                (unsigned long long)offset);
-            return false;
-        }
-        if (!write_all(out, w.buffer.data(), chunk)) return false;
-        offset += chunk;
-        left -= chunk;
-        w.written += chunk;
-        progress(w);
-    }
-    return true;
+    if (!emit(w, out, sizeField, 4)) return false;
+    return copy_from_source(w, out, r.start + 4, total - 4);
 }
 
-// The mode a newly created file gets (0666 less the process's umask), read without changing it.
-mode_t new_file_mode()
+// Creates a file beside the source under a fresh temporary name with the tag.
+int create_beside_source(std::string& path, const std::string& source, const char* tag)
 {
-    mode_t mask = 022;
-    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        unsigned value;
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "Umask: %o", &value) == 1) mask = mode_t(value);
-        std::fclose(f);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = temporary_name(source, tag);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    return 0666 & ~mask;
-}
-
-// Creates a fresh file next to `path`: for a "-temp-" result beside the source, or a hidden
-// temporary that is renamed over the output.
-int create_exclusive(std::string& path, const std::string& source, bool besideSource)
-{
-    if (besideSource) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            path = temporary_name(source, "-temp-");
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0 || errno != EEXIST) return fd;
-        }
-        return -1;
-    }
-    std::string t = path;
-    size_t slash = t.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : t.substr(0, slash == 0 ? 1 : slash);
-    std::string name = slash == std::string::npos ? t : t.substr(slash + 1);
-    std::string tmpl = dir + "/." + name + ".vornmp4-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-    if (fd >= 0) path.assign(buf.data());
-    return fd;
+    return -1;
 }
 
 } // namespace
@@ -543,16 +595,121 @@ bool arrange(WriteState& w)
     ToolState& s = w.s;
     reorder(w);
     collect_old_padding(w);
-    const PaddingPreferences& p = s.padding;
-    uint64_t size = 0;
-    if (w.inPlace) {
-        size = w.oldPadding >= 8 ? w.oldPadding : 0;
-    } else if (p.maxPad != 0) {
-        const uint64_t c = w.oldPadding >= p.maxPad ? p.maxPad : w.oldPadding > p.minPad ? w.oldPadding : p.defaultPad;
-        size = c >= 8 ? p.defaultPad : 0;
-    }
+    const uint64_t size = choose_padding(s.padding, w.oldPadding, !w.inPlace, w.inPlace);
     if (size >= 8 && !s.msnvBrand && w.mdatBeforeMoov && !s.paddingRemoved) make_padding(w, size);
     return compute_lengths(s, w.announce) != 0;
+}
+
+// Writes the atoms in list order from `first` up to `stop` (or the end); false on a failure.
+bool write_atom_run(WriteState& w, int out, int first, int stop)
+{
+    ToolState& s = w.s;
+    bool started = false;
+    for (int a : list_order(s)) {
+        started = started || a == first;
+        if (!started) continue;
+        AtomRecord& r = s.atoms[size_t(a)];
+        if (a == stop || r.written) break;
+        r.written = true;
+        if (!write_atom(w, out, r)) return false;
+    }
+    return flush(w, out);
+}
+
+// Writes every atom in list order, then the source's trailing zeros; false on a failure.
+bool write_atoms(WriteState& w, int out)
+{
+    ToolState& s = w.s;
+    if (!write_atom_run(w, out, 0, -1)) return false;
+    if (s.trailingZeros == 0 || s.padding.defaultPad == 0) return true;
+    const std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(s.trailingZeros, kPendingLimit)), 0);
+    for (uint64_t left = s.trailingZeros; left > 0;) {
+        const size_t n = size_t(std::min<uint64_t>(left, zeros.size()));
+        if (!emit(w, out, zeros.data(), n)) return false;
+        left -= n;
+    }
+    return flush(w, out);
+}
+
+// Copies the bytes of one file over another at an offset.
+bool copy_over(int from, int to, uint64_t at, uint64_t size)
+{
+    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, kCopyBufferSize)));
+    for (uint64_t done = 0; done < size;) {
+        const size_t n = size_t(std::min<uint64_t>(size - done, buffer.size()));
+        const ssize_t got = ::pread(from, buffer.data(), n, off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        for (size_t put = 0; put < size_t(got);) {
+            const ssize_t k = ::pwrite(to, buffer.data() + put, size_t(got) - put, off_t(at + done + put));
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) return false;
+            put += size_t(k);
+        }
+        done += uint64_t(got);
+    }
+    return true;
+}
+
+// Writes the atoms before the media data to a "-data-" file beside the source, then copies them
+// over the source, whose media data stays where it is.
+bool update_in_place(WriteState& w, const std::string& sourcePath)
+{
+    ToolState& s = w.s;
+    const int moov = first_file_level(s, "moov"), mdat = first_file_level(s, "mdat");
+    const int first = moov >= 0 && uint64_t(new_starts(s)[size_t(moov)]) == s.atoms[size_t(moov)].start ? moov : 0;
+    const uint64_t firstStart = s.atoms[size_t(first)].start;
+    std::string dataPath;
+    const int data = create_beside_source(dataPath, sourcePath, "-data-");
+    if (data < 0) {
+        std::printf("VornMP4 error: an error occurred while trying to create a temp file.\n");
+        return false;
+    }
+    std::printf("\n Updating metadata... ");
+    w.drawProgress = false;
+    bool ok = write_atom_run(w, data, first, mdat);
+    const uint64_t size = w.written;
+    // The "-data-" file goes in every case; the result tells whether the source was updated.
+    auto finish = [&](int fd, bool result) {
+        if (fd >= 0) ::close(fd);
+        ::close(data);
+        ::unlink(dataPath.c_str());
+        return result;
+    };
+    if (!ok) {
+        std::fprintf(stderr, "VornMP4 error: writing %s failed: %s\n", dataPath.c_str(), std::strerror(errno));
+        return finish(-1, false);
+    }
+    const int target = ::open(sourcePath.c_str(), O_RDWR | O_CLOEXEC);
+    // The file at the path must still be the one that was read: another file put there since
+    // must not get this one's atoms written over its start.
+    struct stat now {}, read {};
+    const bool same = target >= 0 && ::fstat(target, &now) == 0 && ::fstat(w.source->fd(), &read) == 0
+        && now.st_dev == read.st_dev && now.st_ino == read.st_ino;
+    if (!same) {
+        if (target < 0 && errno != ENOENT)
+            std::printf("VornMP4 error: the original file could not be opened for update: %s\n", std::strerror(errno));
+        else
+            std::printf("VornMP4 error: the original file was no longer found.\nExiting.\n");
+        return finish(target, false);
+    }
+    if (!w.mdatBeforeMoov && mdat >= 0 && size != s.atoms[size_t(mdat)].start - firstStart) {
+        std::printf("VornMP4 error: the insufficient space to retag the source file (%llu!=%llu).\nExiting.\n",
+            (unsigned long long)size, (unsigned long long)(s.atoms[size_t(mdat)].start - firstStart));
+        return finish(target, false);
+    }
+    if (!copy_over(data, target, firstStart, size)) {
+        std::printf("VornMP4 error: the source file could not be updated: %s\n", std::strerror(errno));
+        return finish(target, false);
+    }
+    if (w.mdatBeforeMoov && ::ftruncate(target, off_t(firstStart + size)) != 0) {
+        std::printf("Failed to truncate file: %s\n", std::strerror(errno));
+        return finish(target, false);
+    }
+    ok = (w.mdatBeforeMoov ? ::fsync(target) : ::fdatasync(target)) == 0;
+    if (::close(target) != 0) ok = false;
+    if (!ok) std::printf("VornMP4 error: the source file could not be updated: %s\n", std::strerror(errno));
+    return finish(-1, ok);
 }
 
 } // namespace
@@ -577,6 +734,16 @@ PaddingFigures compute_padding_figures(const ToolState& state)
     return f;
 }
 
+uint64_t choose_padding(const PaddingPreferences& p, uint64_t size, bool clamp, bool inPlace)
+{
+    if (clamp) {
+        if (p.maxPad == 0) return 0;
+        size = clamp_padding(p, size);
+    }
+    if (size < 8) return 0;
+    return inPlace ? size : p.defaultPad;
+}
+
 std::string temporary_name(const std::string& source, const char* tag)
 {
     size_t slash = source.rfind('/');
@@ -585,66 +752,61 @@ std::string temporary_name(const std::string& source, const char* tag)
     return source.substr(0, dot) + tag + std::to_string(random_u64() % 100000) + source.substr(dot);
 }
 
-bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath)
+bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath, bool inPlace)
 {
     SourceFile source(sourcePath);
     if (!source.isOpen()) return false;
     WriteState w(s, &source);
+    w.inPlace = inPlace;
     if (!render_id32_atoms(s)) return false;
     if (!arrange(w)) return false;
     const PaddingPreferences& p = s.padding;
-    decide_padding(w);
+    const bool updateInPlace = decide_padding(w);
     if (!compute_atom_lengths(s) || s.tableFull) return false;
-    if (!validate_atoms(s) || !shift_chunk_offsets(w)) return false;
+    if (!validate_atoms(s) || !shift_offsets(w)) return false;
+    if (updateInPlace) return update_in_place(w, sourcePath);
 
-    const bool besideSource = outPath.empty() || outPath == sourcePath;
-    std::string target = besideSource ? std::string() : outPath;
-    std::string written = target;
-    const int out = create_exclusive(written, sourcePath, besideSource);
+    // A distinct output, or the source itself when an update in place was asked for and cannot
+    // be done, is replaced (through any symlink, keeping its owner, group and mode) only once the
+    // new file is complete; otherwise the result stays beside the source.
+    const bool replaceSource = inPlace && outPath.empty();
+    const bool besideSource = !replaceSource && (outPath.empty() || outPath == sourcePath);
+    std::optional<platform::FileReplacement> replacement;
+    std::string written;
+    int out = -1;
+    if (besideSource) {
+        out = create_beside_source(written, sourcePath, "-temp-");
+    } else {
+        replacement.emplace(replaceSource ? sourcePath : outPath);
+        out = replacement->fd();
+    }
     if (out < 0) {
         std::printf("VornMP4 error: an error occurred while trying to create a temp file.\n");
         return false;
     }
     const char* shown = outPath.empty() ? "temp file" : outPath.c_str();
     std::printf("\n Started writing to %s\n", shown);
-    bool ok = true;
-    std::vector<int> order = list_order(s);
-    for (int a : order) {
-        AtomRecord& r = s.atoms[size_t(a)];
-        if (r.written) break;
-        r.written = true;
-        if (!(ok = write_atom(w, out, r))) break;
-    }
-    if (ok && s.trailingZeros && p.defaultPad != 0) {
-        std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(s.trailingZeros, 1 << 20)), 0);
-        for (uint64_t left = s.trailingZeros; ok && left > 0;) {
-            size_t n = size_t(std::min<uint64_t>(left, zeros.size()));
-            ok = write_all(out, zeros.data(), n);
-            w.written += n;
-            left -= n;
-        }
-    }
+    bool ok = write_atoms(w, out);
     const uint64_t expected = s.progressTotal + (p.defaultPad != 0 ? s.trailingZeros : 0);
     if (ok && w.written != expected) {
         std::fprintf(stderr, "VornMP4 error: %llu bytes were written where %llu were due.\n",
             (unsigned long long)w.written, (unsigned long long)expected);
         ok = false;
     }
-    if (ok) {
-        struct stat st {};
-        if (!besideSource) ::fchmod(out, ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : new_file_mode());
-        ok = ::fsync(out) == 0;
+    if (replacement) {
+        if (ok && !replacement->commit()) {
+            const int error = errno;
+            std::fprintf(stderr, "VornMP4 error: %s\n", replacement->error().c_str());
+            return replaceSource ? print_rename_failure(error) : false;
+        }
+    } else {
+        ok = ok && ::fsync(out) == 0;
+        if (::close(out) != 0) ok = false;
     }
-    if (::close(out) != 0) ok = false;
     if (!ok) {
         std::fprintf(stderr, "VornMP4 error: writing %s failed: %s\n", shown, std::strerror(errno));
-        ::unlink(written.c_str());
+        if (!replacement) ::unlink(written.c_str());
         return false;
-    }
-    if (!besideSource && ::rename(written.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(written.c_str());
-        return print_rename_failure(error);
     }
     std::printf("\n Finished writing to %s\n", shown);
     return true;

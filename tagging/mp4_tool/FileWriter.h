@@ -17,8 +17,10 @@ int compute_atom_lengths(ToolState& s);
 // Writes the table as a new file. With a distinct output path the file is written to a
 // temporary file in the output's folder, flushed and renamed over the output; with no output
 // path, or the source path itself, the result stays beside the source under a "-temp-" name.
-// True when a complete output was written.
-bool write_file(ToolState& s, const std::string& source, const std::string& outPath);
+// With `inPlace`, a change that fits the file's padding rewrites only the atoms before the media
+// data of the source itself; when it does not fit and no output path is given, the new file
+// replaces the source. True when a complete output was written.
+bool write_file(ToolState& s, const std::string& source, const std::string& outPath, bool inPlace = false);
 // What an update of the scanned file could do with its padding: the bytes it leaves for padding
 // when the file is updated in place, or that a reorganisation (a full rewrite) would be needed.
 struct PaddingFigures {
@@ -27,6 +29,10 @@ struct PaddingFigures {
 };
 // Plans the write on a copy of the table; the state itself is not changed.
 PaddingFigures compute_padding_figures(const ToolState& s);
+// The padding to make for `size` bytes: with `clamp`, 0 when MAX_PAD is 0 and the size brought
+// within MIN_PAD and MAX_PAD; then 0 below 8 bytes, else the size in place and DEFAULT_PAD when
+// the file is rewritten.
+uint64_t choose_padding(const PaddingPreferences& p, uint64_t size, bool clamp, bool inPlace);
 // Where the result goes when no distinct output path is given (a fresh, unused name).
 std::string temporary_name(const std::string& source, const char* tag);
 // Renders every changed ID3 tag into its ID32 atom, removing atoms left without frames; false

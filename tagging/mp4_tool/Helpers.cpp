@@ -1,5 +1,8 @@
 #include "tagging/mp4_tool/Helpers.h"
 
+#include "tagging/mp4_tool/AtomTable.h"
+#include "tagging/mp4_tool/SourceFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +19,44 @@ uint64_t file_size(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+std::FILE* open_file(const std::string& path, const char* mode)
+{
+    std::FILE* f = std::fopen(path.c_str(), mode);
+    if (!f) std::printf("VM error trying to fopen %s: %s\n", path.c_str(), std::strerror(errno));
+    return f;
+}
+
+void source_open_close(ToolState& s, const std::string& path, bool open)
+{
+    if (open && !s.source) s.source = std::make_shared<SourceFile>(path);
+    else if (!open) s.source.reset();
+}
+
+const SourceFile& shared_source(const ToolState& s)
+{
+    if (!s.source) s.source = std::make_shared<SourceFile>(s.sourcePath);
+    return *s.source;
+}
+
+std::vector<uint8_t> atom_bytes(const ToolState& s, const AtomRecord& r, uint64_t offset)
+{
+    const uint64_t size = atom_size(s, r);
+    // The length comes from the file: never allocate more than the file holds.
+    if (size <= offset || size > (uint64_t(1) << 30) || size > s.sourceSize || r.start > s.sourceSize - size) return {};
+    std::vector<uint8_t> bytes(size_t(size - offset));
+    if (!shared_source(s).readAt(r.start + offset, bytes.data(), bytes.size())) return {};
+    return bytes;
+}
+
+size_t read_whole_file(ToolState& s, std::vector<uint8_t>& buffer, const SourceFile& file, uint64_t size)
+{
+    buffer.resize(size_t(size));
+    const size_t got = file.readSome(0, buffer.data(), buffer.size());
+    buffer.resize(got);
+    s.fileSize += got;
+    return got;
 }
 
 bool test_readable(const std::string& path, bool fatal)
@@ -115,17 +156,27 @@ int utf8_to_latin1(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSiz
     return int(o);
 }
 
-int utf16be_to_utf8(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize)
+namespace {
+
+uint32_t unit_at(const uint8_t* p, bool little) { return little ? uint32_t(p[1] << 8 | p[0]) : uint32_t(p[0] << 8 | p[1]); }
+
+void put_unit(uint8_t* p, uint32_t unit, bool little)
+{
+    p[little ? 1 : 0] = uint8_t(unit >> 8);
+    p[little ? 0 : 1] = uint8_t(unit);
+}
+
+int utf16_to_utf8(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize, bool little)
 {
     if (!out || !outSize || !in) return -1;
     size_t o = 0;
     inSize &= ~size_t(1);
     for (size_t i = 0; i < inSize;) {
-        uint32_t cp = uint32_t(in[i] << 8 | in[i + 1]);
+        uint32_t cp = unit_at(in + i, little);
         i += 2;
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             if (i + 2 > inSize) return -2;
-            uint32_t low = uint32_t(in[i] << 8 | in[i + 1]);
+            const uint32_t low = unit_at(in + i, little);
             if (low < 0xDC00 || low > 0xDFFF) return -2;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
@@ -139,7 +190,7 @@ int utf16be_to_utf8(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSi
     return int(o);
 }
 
-int utf8_to_utf16be(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize)
+int utf8_to_utf16(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize, bool little)
 {
     if (!out || !outSize || !in) return -1;
     size_t o = 0;
@@ -150,16 +201,58 @@ int utf8_to_utf16be(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSi
         i += n;
         if (cp >= 0x10000) {
             if (o + 4 > outSize) break;
-            uint32_t v = cp - 0x10000, hi = 0xD800 + (v >> 10), lo = 0xDC00 + (v & 0x3FF);
-            out[o++] = uint8_t(hi >> 8); out[o++] = uint8_t(hi);
-            out[o++] = uint8_t(lo >> 8); out[o++] = uint8_t(lo);
+            const uint32_t v = cp - 0x10000;
+            put_unit(out + o, 0xD800 + (v >> 10), little);
+            put_unit(out + o + 2, 0xDC00 + (v & 0x3FF), little);
+            o += 4;
         } else {
             if (o + 2 > outSize) break;
-            out[o++] = uint8_t(cp >> 8);
-            out[o++] = uint8_t(cp);
+            put_unit(out + o, cp, little);
+            o += 2;
         }
     }
     return int(o);
+}
+
+} // namespace
+
+int utf16be_to_utf8(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize)
+{
+    return utf16_to_utf8(out, outSize, in, inSize, false);
+}
+
+int utf16le_to_utf8(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize)
+{
+    return utf16_to_utf8(out, outSize, in, inSize, true);
+}
+
+int utf8_to_utf16be(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize)
+{
+    return utf8_to_utf16(out, outSize, in, inSize, false);
+}
+
+int utf8_to_utf16le(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize)
+{
+    return utf8_to_utf16(out, outSize, in, inSize, true);
+}
+
+std::optional<std::vector<uint16_t>> utf8_text_to_utf16_units(std::string_view utf8)
+{
+    std::vector<uint8_t> be(utf8.size() * 2 + 2);
+    const int n = utf8_to_utf16be(be.data(), be.size(), reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+    if (n < 0) return std::nullopt;
+    return utf16_units(be.data(), size_t(n) / 2);
+}
+
+int utf8_kind(const char* text)
+{
+    if (!text) return -1;
+    for (const char* p = text; *p; ++p) {
+        const uint8_t b = uint8_t(*p);
+        if (b > 0x80) return 8;
+        if (b == 0x80) return 0;
+    }
+    return 1;
 }
 
 size_t utf8_char_count(std::string_view text, long n)
@@ -222,6 +315,15 @@ std::string mac_time_text(uint64_t macTime)
     return text;
 }
 
+int image_signature_type(const uint8_t* bytes, size_t n)
+{
+    static const uint8_t png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n >= 8 && std::memcmp(bytes, png, 8) == 0) return 14;
+    // A JPEG start of image followed by any marker (JFIF, Exif, a comment, a table, ...).
+    if (n >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return 13;
+    return 0;
+}
+
 int image_type(const std::string& path)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -232,11 +334,7 @@ int image_type(const std::string& path)
     uint8_t head[8] = {};
     size_t got = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
-    static const uint8_t png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    if (got == 8 && std::memcmp(head, png, 8) == 0) return 14;
-    // A JPEG start of image followed by any marker (JFIF, Exif, a comment, a table, ...).
-    if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
-        return 13;
+    if (const int type = image_signature_type(head, got)) return type;
     std::printf("VornMP4 error: %s\n\t image file is not jpg/png and cannot be embedded.\n", path.c_str());
     return 0;
 }

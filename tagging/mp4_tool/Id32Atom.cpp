@@ -37,7 +37,7 @@ bool make_handler(ToolState& s, const std::string& meta)
     h.data->insert(h.data->end(), kHandlerName.begin(), kHandlerName.end());
     h.data->push_back(0);
     h.length = 12 + h.data->size();
-    h.ancillary = fourcc("ID32");
+    h.ancillary = four_cc("ID32");
     return true;
 }
 
@@ -62,7 +62,7 @@ int set_id32_atom(ToolState& s, int track, std::string_view frameId, uint16_t la
     const int existing = find_atom(s, meta, FindOptions{});
     if (existing >= 0) {
         const int hdlr = nth_child_named(s, existing, "hdlr", 1);
-        if (hdlr >= 0 && s.atoms[size_t(hdlr)].ancillary != fourcc("ID32")) {
+        if (hdlr >= 0 && s.atoms[size_t(hdlr)].ancillary != four_cc("ID32")) {
             uint8_t type[4];
             write_be32(type, s.atoms[size_t(hdlr)].ancillary);
             const std::string text(reinterpret_cast<const char*>(type), 4);

@@ -247,7 +247,7 @@ void list_id32_tags(ToolState& s)
     for (const std::string& path : metas) {
         const int meta = find_atom(s, path, FindOptions{});
         const int hdlr = meta < 0 ? -1 : find_atom(s, path + ".hdlr", FindOptions{});
-        if (hdlr < 0 || s.atoms[size_t(hdlr)].ancillary != fourcc("ID32")) continue;
+        if (hdlr < 0 || s.atoms[size_t(hdlr)].ancillary != four_cc("ID32")) continue;
         for (int n = 1, c; (c = child_count_or_nth(s, meta, n)) >= 0; ++n) {
             if (!s.atoms[size_t(c)].is("ID32")) continue;
             if (parse_id32_tag(s, c)) print_id32_tag(s, c);

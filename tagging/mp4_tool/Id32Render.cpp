@@ -12,19 +12,13 @@ namespace {
 
 constexpr uint64_t kAtomHeader = 14; // size, "ID32", version and flags, language
 
-int after_descendants(const ToolState& s, int atom)
-{
-    const int n = s.atoms[size_t(last_descendant(s, atom))].next;
-    return n < 0 ? 0 : n;
-}
-
 // Removes an ID32 atom, with its meta when that holds only the atom and an "ID32" handler.
 void remove_id32_atom(ToolState& s, int atom)
 {
     const int meta = parent_atom(s, atom);
     if (meta > 0 && s.atoms[size_t(meta)].is("meta") && child_count_or_nth(s, meta, 0) == 2) {
         const int hdlr = nth_child_named(s, meta, "hdlr", 1);
-        if (hdlr >= 0 && s.atoms[size_t(hdlr)].ancillary == fourcc("ID32")) {
+        if (hdlr >= 0 && s.atoms[size_t(hdlr)].ancillary == four_cc("ID32")) {
             remove_atom(s, meta, after_descendants(s, meta));
             return;
         }

@@ -1,10 +1,10 @@
 #include "tagging/mp4_tool/Id32Tags.h"
 
 #include "tagging/mp4_tool/AtomTable.h"
+#include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Id32Frames.h"
 #include "tagging/mp4_tool/Id3Text.h"
-#include "tagging/mp4_tool/SourceFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -116,14 +116,13 @@ void parse_frames(Id3Tag& tag, const uint8_t* p, size_t pos, size_t end)
     }
 }
 
-std::optional<std::vector<uint8_t>> atom_bytes(const ToolState& s, const AtomRecord& r)
+// The payload of an ID32 atom after its full-box header: the record's own, or read from the source.
+std::optional<std::vector<uint8_t>> id32_payload(const ToolState& s, const AtomRecord& r)
 {
     if (r.data) return *r.data;
-    const uint64_t size = atom_size(s, r);
-    if (size < 20 || r.start > s.sourceSize || size > s.sourceSize - r.start) return std::nullopt;
-    SourceFile file(s.sourcePath);
-    std::vector<uint8_t> bytes(size_t(size - 12));
-    if (!file.isOpen() || !file.readAt(r.start + 12, bytes.data(), bytes.size())) return std::nullopt;
+    if (atom_size(s, r) < 20) return std::nullopt;
+    std::vector<uint8_t> bytes = atom_bytes(s, r, 12);
+    if (bytes.empty()) return std::nullopt;
     return bytes;
 }
 
@@ -234,7 +233,7 @@ bool parse_id32_tag(ToolState& s, int atom)
     if (atom < 0 || atom >= s.atomCount()) return false;
     AtomRecord& r = s.atoms[size_t(atom)];
     if (r.id3Tag) return true;
-    const std::optional<std::vector<uint8_t>> bytes = atom_bytes(s, r);
+    const std::optional<std::vector<uint8_t>> bytes = id32_payload(s, r);
     if (!bytes || bytes->size() < 2) return false;
     std::optional<Id3Tag> tag = parse_id3_tag(bytes->data() + 2, bytes->size() - 2);
     if (!tag) return false;

@@ -6,7 +6,6 @@
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Id32Listing.h"
-#include "tagging/mp4_tool/SourceFile.h"
 #include "tagging/mp4_tool/Tables.h"
 #include "tagging/mp4_tool/Uuid.h"
 
@@ -35,18 +34,6 @@ std::string display_name(const AtomRecord& r)
 {
     if (r.uuidAppName[0]) return latin1_name(r.uuidAppName.data(), 4);
     return latin1_name(r.name.data(), 4);
-}
-
-// The bytes of a scanned atom from `offset` to its end, read from the source file.
-std::vector<uint8_t> atom_bytes(const ToolState& s, const AtomRecord& r, uint64_t offset)
-{
-    const uint64_t size = atom_size(s, r);
-    // The length comes from the file: never allocate more than the file holds.
-    if (size <= offset || size > (uint64_t(1) << 30) || size > s.sourceSize || r.start > s.sourceSize - size) return {};
-    std::vector<uint8_t> bytes(size_t(size - offset));
-    SourceFile f(s.sourcePath);
-    if (!f.readAt(r.start + offset, bytes.data(), bytes.size())) return {};
-    return bytes;
 }
 
 std::string item_name(const ToolState& s, int atom)
@@ -240,10 +227,10 @@ void extract_cover_artwork(const ToolState& s, int atom, const std::string& base
     std::string path = base + "_artwork_" + std::to_string(piece);
     if (path.size() > kMaxExtractPath) return;
     const std::vector<uint8_t> value = atom_bytes(s, s.atoms[size_t(atom)], 16);
-    static const uint8_t png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    if (value.size() >= 8 && std::memcmp(value.data(), png, 8) == 0) path += ".png";
-    else if (value.size() >= 4 && value[0] == 0xFF && value[1] == 0xD8 && value[2] == 0xFF && (value[3] == 0xE0 || value[3] == 0xE1))
-        path += ".jpg";
+    // Named by the test that decided what could be embedded.
+    const int type = image_signature_type(value.data(), value.size());
+    if (type == 14) path += ".png";
+    else if (type == 13) path += ".jpg";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
     const bool ok = std::fwrite(value.data(), 1, value.size(), f) == value.size();

@@ -19,7 +19,7 @@ std::optional<MovieHeader> read_movie_header(ToolState& s)
     if (mvhd < 0) return std::nullopt;
     const AtomRecord& r = s.atoms[size_t(mvhd)];
     uint8_t b[46];
-    SourceFile f(s.sourcePath);
+    const SourceFile& f = shared_source(s);
     if (!f.readAt(r.start, b, 12)) return std::nullopt;
     const bool v1 = b[8] != 0;
     const size_t need = v1 ? 46 : 34;
@@ -53,7 +53,7 @@ ObjectDescriptorProfiles read_object_descriptor(ToolState& s)
     if (r.versionFlags != 0) return p;
     // Tag, a length with its size prefix, two bytes of id and flags, then the five bytes.
     std::vector<uint8_t> b(size_t(std::min<uint64_t>(atom_size(s, r), 32)));
-    SourceFile f(s.sourcePath);
+    const SourceFile& f = shared_source(s);
     if (b.size() < 14 || !f.readAt(r.start, b.data(), b.size()) || b[12] != 0x10) return p;
     const size_t at = 13 + count_size_prefix(b, 13);
     if (at + 8 > b.size() || b[at] < 7) return p;

@@ -21,13 +21,6 @@ namespace {
 
 constexpr size_t kMaxMediaPath = 1024;
 
-bool one_of(std::string_view arg, std::initializer_list<std::string_view> options)
-{
-    for (std::string_view o : options)
-        if (arg == o) return true;
-    return false;
-}
-
 // The pages of the two-argument shape; false when the argument names none of them.
 bool print_page(std::string_view arg)
 {

@@ -16,6 +16,7 @@ enum ContainerKind : uint8_t { kContainer = 0, kPlainContainer = 1, kDataContain
 enum AtomClass : uint8_t { kBox = 50, kFullBox = 51, kUuidBox = 52, kPackedLanguageBox = 53, kAnyBox = 59 };
 
 struct Id3Tag;
+class SourceFile;
 
 inline constexpr uint16_t kAnyLanguage = 1497;
 inline constexpr int kStyleITunes = 100;
@@ -79,6 +80,7 @@ struct ToolState {
     int progressCalls = 0;
     uint64_t progressTotal = 0;
     uint64_t mediaDataTotal = 0;    // counted by the atom tree listing
+    mutable std::shared_ptr<SourceFile> source; // the scanned file, opened once for the readers
 
     ToolState() { atoms.reserve(kMaxAtoms); }
     int atomCount() const { return int(atoms.size()); }

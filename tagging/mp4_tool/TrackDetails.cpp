@@ -27,7 +27,7 @@ std::vector<uint8_t> whole_atom(const ToolState& s, int atom)
     const uint64_t size = atom_size(s, r);
     if (size < 8 || size > kMaxDescriptionBytes || size > s.sourceSize || r.start > s.sourceSize - size) return {};
     std::vector<uint8_t> b(static_cast<size_t>(size));
-    SourceFile f(s.sourcePath);
+    const SourceFile& f = shared_source(s);
     if (!f.readAt(r.start, b.data(), b.size())) return {};
     return b;
 }
@@ -37,22 +37,8 @@ uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return at + 2 <= b.size
 uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return at + 4 <= b.size() ? read_be32(b.data() + at) : 0; }
 uint64_t u64(const std::vector<uint8_t>& b, size_t at) { return at + 8 <= b.size() ? read_be64(b.data() + at) : 0; }
 
-std::string four_cc(uint32_t v)
-{
-    std::string t(4, ' ');
-    for (int i = 0; i < 4; ++i) t[size_t(i)] = char(v >> (24 - 8 * i));
-    return t;
-}
-
 // Past the expandable-size prefix bytes of a descriptor length.
 size_t skip_size_prefix(const std::vector<uint8_t>& b, size_t at) { return at + count_size_prefix(b, at); }
-
-bool one_of(const std::string& type, std::initializer_list<const char*> names)
-{
-    for (const char* n : names)
-        if (type == n) return true;
-    return false;
-}
 
 bool is_amr(const std::string& type) { return one_of(type, {"samr", "sawb", "sawp", "svmr"}); }
 
@@ -154,7 +140,7 @@ TrackDetails read_track_details(ToolState& s, int n)
     if (const auto b = atom("mdhd"); !b.empty()) t.trackLanguage = unpack_language(u16(b, u8(b, 8) ? 40 : 28));
     if (const auto b = atom("hdlr"); !b.empty()) {
         t.handlerType = u32(b, 16);
-        t.trackKind = t.handlerType == fourcc("soun") ? kTrackAudio : t.handlerType == fourcc("vide") ? kTrackVideo : 0;
+        t.trackKind = t.handlerType == four_cc("soun") ? kTrackAudio : t.handlerType == four_cc("vide") ? kTrackVideo : 0;
         if (b.size() > 34) {
             const size_t end = std::min<size_t>(b.size(), 32 + 99);
             t.handlerName.assign(b.begin() + 32, b.begin() + long(end));
@@ -217,6 +203,19 @@ TrackDetails read_track_details(ToolState& s, int n)
     }
     return t;
 }
+
+uint8_t read_bits_3_to_6(const SourceFile& file, uint64_t offset)
+{
+    return uint8_t(vm_read8(file, offset) >> 3 & 0x0F);
+}
+
+void read_vendor_code(const ToolState& s, int atom, TrackDetails& t)
+{
+    const std::vector<uint8_t> bytes = atom_bytes(s, s.atoms[size_t(atom)], 8);
+    if (bytes.size() >= 4) t.encoderText.assign(bytes.begin(), bytes.begin() + 4);
+}
+
+void to_big_endian_32(uint32_t value, uint8_t out[4]) { write_be32(out, value); }
 
 std::string codec_details_text(uint8_t code, const TrackDetails& t, const MovieContext& movie)
 {

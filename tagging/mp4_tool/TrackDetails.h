@@ -8,6 +8,8 @@
 
 namespace vorn::mp4_tool {
 
+class SourceFile;
+
 // Track kinds are bits: video or audio or other, plus kTrackProtected for a protected entry.
 inline constexpr uint8_t kTrackVideo = 2;
 inline constexpr uint8_t kTrackAudio = 4;
@@ -75,6 +77,13 @@ struct MovieContext {
 // Track n (from 1) as its atoms describe it.
 TrackDetails read_track_details(ToolState& s, int n);
 // The codec part of a track's media line for a codec code (see CodecCode) or a track kind.
+// Bits 3 to 6 of the byte at the offset ((byte >> 3) & 0x0F).
+uint8_t read_bits_3_to_6(const SourceFile& file, uint64_t offset);
+// The four characters at offset 8 of the atom (a 3GPP decoder configuration's vendor) as the
+// track's encoder text.
+void read_vendor_code(const ToolState& s, int atom, TrackDetails& t);
+// The value in big-endian byte order.
+void to_big_endian_32(uint32_t value, uint8_t out[4]);
 std::string codec_details_text(uint8_t code, const TrackDetails& t, const MovieContext& movie);
 // The bit rate / duration part, the codec line and, for video, the picture size.
 void print_track_media(const TrackDetails& t, const MovieContext& movie);

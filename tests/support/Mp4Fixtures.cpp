@@ -47,7 +47,8 @@ std::string moov_box(const TinyOptions& o, uint64_t mdatPayloadStart)
     std::string tkhd = fullBox("tkhd", 7, be32(1) + be32(2) + be32(1) + be32(0) + be32(300) + std::string(60, '\0'));
     std::string mdhd = fullBox("mdhd", 0, be32(1) + be32(2) + be32(1000) + be32(300) + be16(21956) + be16(0));
     std::string hdlr = fullBox("hdlr", 0, be32(0) + "soun" + std::string(12, '\0') + std::string(1, '\0'));
-    std::string dref = fullBox("dref", 0, be32(1) + fullBox("url ", o.drefFlags, ""));
+    const std::string location = o.drefLocation.empty() ? std::string() : o.drefLocation + std::string(1, '\0');
+    std::string dref = fullBox("dref", 0, be32(1) + fullBox("url ", o.drefFlags, location));
     std::string mp4a = box("mp4a", std::string(6, '\0') + be16(1) + std::string(8, '\0') + be16(2) + be16(16)
             + be32(0) + be32(44100u << 16));
     std::string stsd = fullBox("stsd", 0, be32(1) + mp4a);
@@ -61,7 +62,7 @@ std::string moov_box(const TinyOptions& o, uint64_t mdatPayloadStart)
     }
     std::string stco = fullBox(o.co64 ? "co64" : "stco", 0, be32(3) + offsets);
     std::string stbl = box("stbl", stsd + stts + stsc + stsz + stco);
-    std::string minf = box("minf", fullBox("smhd", 0, be32(0)) + box("dinf", dref) + stbl);
+    std::string minf = box("minf", fullBox("smhd", 0, be32(0)) + (o.withDinf ? box("dinf", dref) : "") + stbl);
     std::string trak = box("trak", tkhd + box("mdia", mdhd + hdlr + minf));
     std::string udta;
     if (o.withTags) {
@@ -107,10 +108,21 @@ namespace {
 
 bool is_container(std::string_view type, std::string_view parent)
 {
-    static const char* const kinds[] = {"moov", "trak", "mdia", "minf", "stbl", "udta", "ilst", "dinf", "edts"};
+    static const char* const kinds[] = {"moov", "trak", "mdia", "minf", "stbl", "udta", "ilst", "dinf", "edts", "stsd",
+        "dref", "mp4a", "avc1", "moof", "traf", "mfra"};
     for (const char* k : kinds)
         if (type == k) return true;
     return parent == "ilst" || type == "meta";
+}
+
+// Where the children of a container start: after its header and the fields before them.
+size_t child_offset(std::string_view type)
+{
+    if (type == "meta") return 12;
+    if (type == "stsd" || type == "dref") return 16;
+    if (type == "mp4a") return 36;
+    if (type == "avc1") return 86;
+    return 8;
 }
 
 uint32_t rd32(const std::string& f, size_t at)
@@ -137,7 +149,7 @@ std::vector<Box> children_of(const std::string& f, size_t begin, size_t end, std
         if (size == 1) size = rd64(f, at + 8);
         if (size == 0) size = end - at;
         if (size < 8 || at + size > end) break;
-        size_t childStart = at + (type == "meta" ? 12 : 8);
+        size_t childStart = at + child_offset(type);
         (void)parentType;
         out.push_back({type, at, size, childStart});
         at += size_t(size);
@@ -183,6 +195,62 @@ std::optional<BoxRef> findBox(const std::string& file, std::string_view path)
     auto b = find_path(file, path);
     if (!b) return std::nullopt;
     return BoxRef{b->offset, b->size};
+}
+
+namespace {
+
+// The path of each atom from the top down to the atom at `path` itself.
+std::vector<std::string> path_prefixes(std::string_view path)
+{
+    std::vector<std::string> prefixes;
+    for (size_t end = 4; end <= path.size();) {
+        while (end < path.size() && path[end] != '.') ++end;
+        prefixes.emplace_back(path.substr(0, end));
+        end += 5;
+    }
+    return prefixes;
+}
+
+// Puts `bytes` in place of `removed` bytes at `at`, inside the atoms named by the prefixes.
+std::string splice(std::string file, const std::vector<std::string>& enclosing, size_t at, size_t removed,
+    const std::string& bytes)
+{
+    const int64_t growth = int64_t(bytes.size()) - int64_t(removed);
+    std::vector<Box> boxes;
+    for (const std::string& p : enclosing) {
+        auto b = find_path(file, p);
+        if (!b) throw std::runtime_error("no atom " + p);
+        boxes.push_back(*b);
+    }
+    for (const Box& b : boxes) file.replace(b.offset, 4, be32(uint32_t(int64_t(b.size) + growth)));
+    return file.replace(at, removed, bytes);
+}
+
+} // namespace
+
+std::string replaceBox(const std::string& file, std::string_view path, const std::string& bytes)
+{
+    auto b = find_path(file, path);
+    if (!b) throw std::runtime_error("no atom " + std::string(path));
+    std::vector<std::string> enclosing = path_prefixes(path);
+    enclosing.pop_back();
+    return splice(file, enclosing, b->offset, size_t(b->size), bytes);
+}
+
+std::string insertBefore(const std::string& file, std::string_view path, const std::string& bytes)
+{
+    auto b = find_path(file, path);
+    if (!b) throw std::runtime_error("no atom " + std::string(path));
+    std::vector<std::string> enclosing = path_prefixes(path);
+    enclosing.pop_back();
+    return splice(file, enclosing, b->offset, 0, bytes);
+}
+
+std::string appendChild(const std::string& file, std::string_view path, const std::string& bytes)
+{
+    auto b = find_path(file, path);
+    if (!b) throw std::runtime_error("no atom " + std::string(path));
+    return splice(file, path_prefixes(path), b->offset + size_t(b->size), 0, bytes);
 }
 
 std::vector<std::pair<std::string, uint64_t>> childBoxes(const std::string& file, std::string_view path)

@@ -21,6 +21,8 @@ struct TinyOptions {
     bool withTags = true;        // moov.udta.meta (hdlr, ilst with a title)
     bool co64 = false;
     uint32_t drefFlags = 1;      // 1: media data in this file
+    std::string drefLocation;    // location of the 'url ' entry (none when empty)
+    bool withDinf = true;        // false: the track has no dinf/dref at all
     uint8_t mvhdVersion = 0;
     bool mdat64 = false;         // size field 1 with a 64-bit size
     bool mdatToEnd = false;      // size field 0 (mdat last)
@@ -42,6 +44,12 @@ struct BoxRef {
 std::optional<BoxRef> findBox(const std::string& file, std::string_view path);
 // Types of the children of an atom (empty path: the file level), with their sizes.
 std::vector<std::pair<std::string, uint64_t>> childBoxes(const std::string& file, std::string_view path);
+// The atom at `path` replaced by `bytes`, `bytes` inserted before it, or `bytes` appended as the
+// last child of the atom at `path`; the 32-bit sizes of the enclosing atoms follow. Offsets into the file are not changed, so
+// edits after the media data (moov last) keep the chunk offsets right.
+std::string replaceBox(const std::string& file, std::string_view path, const std::string& bytes);
+std::string insertBefore(const std::string& file, std::string_view path, const std::string& bytes);
+std::string appendChild(const std::string& file, std::string_view path, const std::string& bytes);
 // Entries of the first track's stco or co64.
 std::vector<uint64_t> chunkOffsets(const std::string& file);
 

@@ -1,9 +1,11 @@
+#include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Listing.h"
 #include "tagging/mp4_tool/MovieDetails.h"
 #include "tagging/mp4_tool/CodecNames.h"
 #include "tagging/mp4_tool/TrackDetails.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/tagging/Mp4ToolRun.h"
@@ -87,6 +89,30 @@ TEST(TrackDetails, AvcProfilesAndLevels)
     EXPECT_EQ(mpeg4_audio_text(2), "  MPEG-4 AAC Low Complexity/LC Profile");
     EXPECT_EQ(mpeg4_audio_text(31), "  MPEG-4 ALS Audio Lossless Coding");
     EXPECT_EQ(mpeg4_audio_text(10), "  MPEG-4 Unknown profile: 0xA");
+}
+
+TEST(DetailReaders, BitsVendorAndByteOrder)
+{
+    TempDir dir;
+    const std::string media = dir.file("in.m4a");
+    // A sample entry with a decoder configuration whose vendor is "VORN".
+    const std::string damr = mp4::box("damr", "VORN" + std::string("\x01\x81\xFF\x00\x01", 5));
+    writeFile(media, mp4::appendChild(mp4::tinyM4a(), "moov.udta", damr));
+    ToolState s;
+    testing::internal::CaptureStdout();
+    scan_file(s, media, false);
+    testing::internal::GetCapturedStdout();
+    const int atom = find_atom(s, "moov.udta.damr", FindOptions{});
+    ASSERT_GE(atom, 0);
+    TrackDetails t;
+    read_vendor_code(s, atom, t);
+    EXPECT_EQ(t.encoderText, "VORN");
+    // 0x81 = 1000 0001: bits 3 to 6 are 0000; 0xFF gives 1111.
+    EXPECT_EQ(read_bits_3_to_6(shared_source(s), s.atoms[size_t(atom)].start + 13), 0);
+    EXPECT_EQ(read_bits_3_to_6(shared_source(s), s.atoms[size_t(atom)].start + 14), 15);
+    uint8_t out[4];
+    to_big_endian_32(0x01020304u, out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 4), "\x01\x02\x03\x04");
 }
 
 } // namespace

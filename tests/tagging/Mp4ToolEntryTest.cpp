@@ -133,6 +133,18 @@ TEST_F(EntryEditRun, BrandsReport)
             "   ID3 tags on ID32 atoms @ file/movie/track level allowed.\n"
                 + schemesTail},
         {"no brand box here", " Tagging schemes available:\n" + schemesTail},
+        // An isom file is scanned: one the scan refuses (an atom smaller than its header) takes no tags.
+        {mp4::tinyM4a(with<mp4::TinyOptions>([](auto& o) { o.brand = "isom"; })),
+            " Major Brand: isom  -  version 0\n Compatible Brands: M4A  mp42 isom\n Tagging schemes available:\n"
+            "   iTunes-style metadata allowed.\n   ID3 tags on ID32 atoms @ file/movie/track level allowed.\n"
+                + schemesTail},
+        {mp4::tinyM4a(with<mp4::TinyOptions>([](auto& o) {
+            o.brand = "isom";
+            o.extraFileLevel = mp4::be32(2) + "junk";
+        })),
+            " Major Brand: isom  -  version 0\n Compatible Brands: M4A  mp42 isom\n Tagging schemes available:\n"
+            "   ID3 tags on ID32 atoms @ file/movie/track level allowed.\n"
+                + schemesTail},
     };
     for (const Case& c : cases) {
         writeFile(media, c.file);

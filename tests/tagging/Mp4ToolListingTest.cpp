@@ -74,11 +74,14 @@ protected:
 
 TEST_F(Listing, ItemsByKind)
 {
+    // A JPEG whose first marker is a table, not JFIF or Exif: embedded as JPEG, so named as one.
+    const std::string tableFirstJpeg = std::string("\xFF\xD8\xFF\xDB\0\x43", 6) + std::string(20, 'q');
     const std::string items = item("trkn", 0, std::string("\0\0\0\x05\0\x0C\0\0", 8)) + item("disk", 0, std::string("\0\0\0\x02\0\0", 6))
         + item("gnre", 0, std::string("\0\x11", 2)) + item("tmpo", 21, mp4::be16(120)) + item("rtng", 21, "\x01")
         + item("cpil", 21, "\x01") + item("stik", 21, "\x0A") + item("sfID", 21, mp4::be32(143462))
         + item("xtra", 0, std::string(20, '\x01')) + item("covr", 13, jpeg)
-        + mp4::box("covr", mp4::fullBox("data", 14, mp4::be32(0) + png) + mp4::fullBox("data", 0, mp4::be32(0) + "BMxx"));
+        + mp4::box("covr", mp4::fullBox("data", 14, mp4::be32(0) + png) + mp4::fullBox("data", 0, mp4::be32(0) + "BMxx")
+            + mp4::fullBox("data", 13, mp4::be32(0) + tableFirstJpeg));
     scan(with<mp4::TinyOptions>([&](auto& o) { o.extraItems = items; }));
     EXPECT_EQ(output([&] { list_itunes_items(s, dir.file("x"), false, 1); }),
         "Atom \"\xC2\xA9nam\" contains: Tiny\n"
@@ -91,10 +94,11 @@ TEST_F(Listing, ItemsByKind)
         "Atom \"stik\" contains: TV Show\n"
         "Atom \"sfID\" contains: Japan (143462)\n"
         "Atom \"xtra\" contains: hex 0x01010101 01010101 01010101 01010101 01010101 \n"
-        "Atom \"covr\" contains: 3 pieces of artwork\n");
+        "Atom \"covr\" contains: 4 pieces of artwork\n");
     const std::string extracted = output([&] { list_itunes_items(s, dir.file("x"), false, 20); });
     EXPECT_EQ(extracted, "Extracted artwork to file: " + dir.file("x_artwork_1.jpg") + "\nExtracted artwork to file: "
-            + dir.file("x_artwork_2.png") + "\nExtracted artwork to file: " + dir.file("x_artwork_3") + "\n");
+            + dir.file("x_artwork_2.png") + "\nExtracted artwork to file: " + dir.file("x_artwork_3")
+            + "\nExtracted artwork to file: " + dir.file("x_artwork_4.jpg") + "\n");
     EXPECT_EQ(readFile(dir.file("x_artwork_1.jpg")), jpeg);
     EXPECT_EQ(readFile(dir.file("x_artwork_2.png")), png);
     EXPECT_EQ(readFile(dir.file("x_artwork_3")), "BMxx");

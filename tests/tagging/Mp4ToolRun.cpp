@@ -1,6 +1,7 @@
 #include "tests/tagging/Mp4ToolRun.h"
 
 #include "tagging/mp4_tool/Mp4TagTool.h"
+#include "tests/support/Mp4Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,17 @@ Mp4RunResult runMp4Tool(const std::vector<std::string>& args, const std::string&
     r.err = testing::internal::GetCapturedStderr();
     r.out = testing::internal::GetCapturedStdout();
     return r;
+}
+
+void expectChunksKept(const std::string& before, const std::string& after)
+{
+    std::vector<uint64_t> a = mp4::chunkOffsets(before), b = mp4::chunkOffsets(after);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_LE(b[i] + 100, after.size());
+        EXPECT_EQ(after.substr(size_t(b[i]), 100), before.substr(size_t(a[i]), 100)) << "chunk " << i;
+    }
 }
 
 int lineCount(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }

@@ -22,6 +22,9 @@ T with(F f)
     return t;
 }
 
+// Every chunk the output's table points at holds the bytes the source's table pointed at.
+void expectChunksKept(const std::string& before, const std::string& after);
+
 // Lines of a text.
 int lineCount(const std::string& text);
 

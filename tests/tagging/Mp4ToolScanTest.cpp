@@ -49,14 +49,20 @@ TEST_F(Scan, TinyFileTable)
     EXPECT_EQ(s.atoms[size_t(stco)].ancillary, 1u);
     EXPECT_EQ(s.atoms[size_t(stco)].level, 6);
     int stsd = find_atom(s, "moov.trak.mdia.minf.stbl.stsd", {});
-    EXPECT_EQ(s.atoms[size_t(stsd)].ancillary, fourcc("mp4a"));
+    EXPECT_EQ(s.atoms[size_t(stsd)].ancillary, four_cc("mp4a"));
     EXPECT_LT(find_atom(s, "moov.trak.mdia.minf.stbl.stsd.mp4a", {}), 0); // not descended without a deep scan
     int hdlr = find_atom(s, "moov.udta.meta.hdlr", with<FindOptions>([&](auto& o) { o.atomClass = kFullBox; }));
-    EXPECT_EQ(s.atoms[size_t(hdlr)].ancillary, fourcc("mdir"));
+    EXPECT_EQ(s.atoms[size_t(hdlr)].ancillary, four_cc("mdir"));
+    // Values are found inside an atom only: the handler type, a 16-bit value, nothing past it.
+    const AtomRecord& h = s.atoms[size_t(hdlr)];
+    EXPECT_EQ(find_value_in_atom(s, h, h.start, four_cc("mdir")), h.start + 16);
+    EXPECT_EQ(find_value_in_atom(s, h, h.start, 0x6170), h.start + 20); // "ap" of "appl"
+    EXPECT_EQ(find_value_in_atom(s, h, h.start + 17, four_cc("mdir")), 0u);
+    EXPECT_EQ(find_value_in_atom(s, h, h.start, four_cc("ilst")), 0u);
     EXPECT_LT(find_atom(s, "moov.udta.meta.ilst.covr", {}), 0);
     remove_atom_by_path(s, "moov.udta.meta.ilst.covr", kBox, 0);
     EXPECT_FALSE(s.modified);
-    EXPECT_EQ(s.atoms[0].ancillary, fourcc("mp42"));
+    EXPECT_EQ(s.atoms[0].ancillary, four_cc("mp42"));
 }
 
 TEST_F(Scan, DeepScanDescendsIntoSampleEntries)
@@ -98,6 +104,7 @@ TEST_F(Scan, SetArtworkBuildsTheItemAndRefusesBadImages)
         {"jfif", std::string("\xFF\xD8\xFF\xE0", 4) + "JFIF", 13},
         {"exif", std::string("\xFF\xD8\xFF\xE1", 4) + "Exif", 13},
         {"comment", std::string("\xFF\xD8\xFF\xFE", 4) + "note", 13},
+        {"tableFirst", std::string("\xFF\xD8\xFF\xDB\0\x43", 6) + "dqt", 13}, // a valid JPEG without JFIF or Exif
         {"empty", "", 0},
         {"gif", "GIF89a....", 0},
     };

@@ -1,6 +1,7 @@
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Sha1.h"
+#include "tagging/mp4_tool/SourceFile.h"
 #include "tagging/mp4_tool/Tables.h"
 #include "tagging/mp4_tool/Uuid.h"
 #include "tests/support/TempDir.h"
@@ -171,6 +172,122 @@ TEST(Helpers, LanguagesBytesTextsAndTimes)
     EXPECT_EQ(utf8_char_count("h\xC3\xA9llo", 2), 3u);
     EXPECT_EQ(mac_time_text(2082844800), "Thu Jan 01 00:00:00 1970");
     EXPECT_EQ(mac_time_text(0), "Fri Jan 01 00:00:00 1904");
+}
+
+TEST(Helpers, LittleEndianTextsRoundTripAndMalformedInputIsRefused)
+{
+    const std::string text = "h\xC3\xA9 \xF0\x9F\x98\x80"; // e acute and a code point above 0xFFFF
+    uint8_t le[32], back[32];
+    const int n = utf8_to_utf16le(le, sizeof le, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    ASSERT_EQ(n, 10);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(le), 4), std::string("h\0\xE9\0", 4));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(le) + 6, 4), std::string("\x3D\xD8\x00\xDE", 4)); // surrogates, low byte first
+    ASSERT_EQ(utf16le_to_utf8(back, sizeof back, le, size_t(n)), int(text.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back), text.size()), text);
+    const uint8_t bad[2] = {0xC3, 0x28};
+    EXPECT_EQ(utf8_to_utf16le(le, sizeof le, bad, 2), -2);
+    const auto units = utf8_text_to_utf16_units(text);
+    ASSERT_TRUE(units);
+    EXPECT_EQ(*units, (std::vector<uint16_t>{'h', 0xE9, ' ', 0xD83D, 0xDE00}));
+    EXPECT_FALSE(utf8_text_to_utf16_units("\xFF"));
+    const uint8_t marked[] = {0xFE, 0xFF, 0, 'a', 0, 0xE9, 0, 'z'};
+    EXPECT_EQ(utf16_text_to_utf8(marked, sizeof marked, 4), "a\xC3\xA9"); // cut to 3 bytes
+    struct Kind {
+        const char* text;
+        int kind;
+    };
+    for (const Kind& k : {Kind{"plain", 1}, Kind{"caf\xC3\xA9", 8}, Kind{"a\x80\xC3\xA9", 0}, Kind{"", 1}})
+        EXPECT_EQ(utf8_kind(k.text), k.kind) << k.text;
+    EXPECT_EQ(utf8_kind(nullptr), -1);
+}
+
+TEST(Helpers, TextLengthsByEncoding)
+{
+    struct Case {
+        std::string bytes;
+        int encoding;
+        size_t length;
+        int terminator;
+    };
+    const Case cases[] = {
+        {std::string("abc\0def", 7), 0, 3, 1},
+        {std::string("abc\0def", 7), 3, 3, 1},
+        {"abc", 3, 3, 0},                          // no terminator within the limit
+        {std::string("\0a\0\0", 4), 2, 2, 2},     // a zero unit
+        {std::string("a\0\0b\0\0", 6), 1, 4, 2}, // zero bytes across units are no terminator
+        {std::string("\0a\0", 3), 2, 2, 0},       // a half unit at the limit
+        {"abc", 4, 0, 0},                          // unknown encoding
+    };
+    for (const Case& c : cases) {
+        const auto* p = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_EQ(text_length_by_encoding(p, c.bytes.size(), c.encoding), c.length) << c.encoding << " " << c.bytes.size();
+        EXPECT_EQ(terminated_by_encoding(p, c.bytes.size(), c.encoding), c.terminator) << c.encoding << " " << c.bytes.size();
+    }
+    const uint8_t units[] = {0, 'a', 0x01, 0x02, 0, 0, 0, 'b'};
+    EXPECT_EQ(utf16_units(units, 2), (std::vector<uint16_t>{'a', 0x0102}));
+    EXPECT_EQ(utf16_length(units, sizeof units), 2u);
+    EXPECT_EQ(utf16_length(units, 4), 2u); // no zero unit within the limit: all of them
+}
+
+TEST(Helpers, TokensNamesFixedPointAndTimes)
+{
+    std::optional<std::string_view> cursor = std::string_view("DEFAULT_PAD=1:MIN_PAD=2");
+    EXPECT_EQ(next_token(cursor, ":"), "DEFAULT_PAD=1");
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(next_token(cursor, ":"), "MIN_PAD=2");
+    EXPECT_FALSE(cursor);
+    EXPECT_EQ(next_token(cursor, ":"), "");
+    EXPECT_TRUE(is_printable("Hello ~"));
+    EXPECT_TRUE(is_printable(""));
+    EXPECT_FALSE(is_printable("tab\there"));
+    EXPECT_FALSE(is_printable("\xC3\xA9"));
+    EXPECT_EQ(name_char_run("track_2-rest"), 7u);
+    EXPECT_EQ(name_char_run("-x"), 0u);
+    EXPECT_EQ(fixed_from_double(1.5), 0x00018000u);
+    EXPECT_EQ(fixed_from_double(-1.75), 0xFFFE4000u);
+    EXPECT_EQ(fixed_from_double(1e12), 0x7FFFFFFFu);
+    EXPECT_DOUBLE_EQ(fixed_to_double(0x00018000u), 1.5);
+    EXPECT_DOUBLE_EQ(fixed_to_double(0xFFFF8000u), -0.5);
+    const std::string now = utc_now_text();
+    ASSERT_EQ(now.size(), 20u);
+    EXPECT_EQ(now[4], '-');
+    EXPECT_EQ(now[10], 'T');
+    EXPECT_EQ(now.back(), 'Z');
+}
+
+TEST(Helpers, ReadersReportShortReads)
+{
+    vorn::test::TempDir dir;
+    const std::string path = dir.file("f.bin");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 1, 9, f);
+        std::fclose(f);
+    }
+    SourceFile f(path);
+    EXPECT_EQ(vm_read8(f, 0), 1);
+    EXPECT_EQ(vm_read16(f, 1), 0x0203);
+    EXPECT_EQ(vm_read32(f, 0), 0x01020304u);
+    EXPECT_EQ(vm_read64(f, 1), 0x0203040506070809ull);
+    uint8_t buffer[4] = {};
+    EXPECT_EQ(vm_readX(f, 2, buffer, 2), 2u);
+    EXPECT_EQ(vm_readX_noseek(f, buffer + 2, 2), 2u); // carries on after the bytes just read
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "\x03\x04\x05\x06");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(vm_read32(f, 7), 0x08090000u);
+    EXPECT_EQ(vm_readX(f, 8, buffer, 4), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        "vm_read32 read failed, expect 4, got 2: Success\nvm_readX read failed, expect 4, got 1: Success\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(open_file(dir.file("missing"), "rb"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        "VM error trying to fopen " + dir.file("missing") + ": No such file or directory\n");
+    ToolState s;
+    s.fileSize = 100;
+    std::vector<uint8_t> whole;
+    EXPECT_EQ(read_whole_file(s, whole, f, 20), 9u);
+    EXPECT_EQ(whole.size(), 9u);
+    EXPECT_EQ(s.fileSize, 109u);
 }
 
 } // namespace

@@ -26,18 +26,6 @@ std::vector<std::string> types(const Boxes& boxes)
     return t;
 }
 
-// Every chunk the output's table points at holds the bytes the source's table pointed at.
-void expectChunksKept(const std::string& before, const std::string& after)
-{
-    std::vector<uint64_t> a = mp4::chunkOffsets(before), b = mp4::chunkOffsets(after);
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_FALSE(a.empty());
-    for (size_t i = 0; i < a.size(); ++i) {
-        ASSERT_LE(b[i] + 100, after.size());
-        EXPECT_EQ(after.substr(size_t(b[i]), 100), before.substr(size_t(a[i]), 100)) << "chunk " << i;
-    }
-}
-
 class WriteLayout : public testing::Test {
 protected:
     TempDir dir;
@@ -161,7 +149,10 @@ TEST_F(WriteLayout, ChunkOffsetVariants)
 
 TEST_F(WriteLayout, ExternalDataKeepsItsOffsets)
 {
-    const std::string result = run(with<mp4::TinyOptions>([&](auto& o) { o.drefFlags = 0; }));
+    const std::string result = run(with<mp4::TinyOptions>([&](auto& o) {
+        o.drefFlags = 0;
+        o.drefLocation = "file:///music/elsewhere.m4a";
+    }));
     EXPECT_EQ(mp4::chunkOffsets(result), mp4::chunkOffsets(readFile(media)));
 }
 
@@ -211,7 +202,7 @@ TEST_F(WriteLayout, ThirtyTwoBitOffsetsThatWouldOverflowAreRefused)
     writeFile(image, jpeg);
     Mp4RunResult r = runMp4Tool({media, "--artwork", image}, out);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("chunk offsets would not fit"), std::string::npos);
+    EXPECT_NE(r.err.find("the offsets of a 'stco' atom would not fit"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out));
 }
 
@@ -309,5 +300,158 @@ INSTANTIATE_TEST_SUITE_P(Files, WriteMedia,
         MediaCase{"realAlac", {}, "alac.m4a"}, MediaCase{"aacDeepScan", {}, nullptr, true},
         MediaCase{"realAlacDeepScan", {}, "alac.m4a", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Updates of the source itself: a change that fits the padding rewrites only the atoms before the
+// media data, anything else replaces the source with a full rewrite.
+class WriteInPlace : public testing::Test {
+protected:
+    TempDir dir;
+    std::string media = dir.file("in.m4a");
+    std::string image = dir.file("cover.jpg");
+    std::string jpeg = makeJpeg(16, 16);
+    std::string out;
+
+    // The tool's own layout: moov first with 2000 + 48 bytes of padding.
+    std::string padded(const mp4::TinyOptions& o = {})
+    {
+        const std::string raw = dir.file("raw.m4a"), first = dir.file("padded.m4a");
+        writeFile(raw, mp4::tinyM4a(o));
+        writeFile(image, jpeg);
+        EXPECT_EQ(runMp4Tool({raw, "--artwork", image}, first).status, 0);
+        return readFile(first);
+    }
+
+    bool update(const std::string& imagePath)
+    {
+        vorn::mp4_tool::ToolState s;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        vorn::mp4_tool::read_padding_preferences(s, std::getenv("VM_PADDING"));
+        vorn::mp4_tool::scan_file(s, media, false);
+        vorn::mp4_tool::set_artwork(s, imagePath);
+        const bool ok = vorn::mp4_tool::compute_atom_lengths(s) && vorn::mp4_tool::write_file(s, media, "", true);
+        out = testing::internal::GetCapturedStdout();
+        out += testing::internal::GetCapturedStderr();
+        return ok;
+    }
+
+    int filesInDir() const
+    {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) n += e.is_regular_file();
+        return n;
+    }
+};
+
+TEST_F(WriteInPlace, ChangeThatFitsThePaddingKeepsTheMediaDataWhereItIs)
+{
+    const std::string before = padded();
+    writeFile(media, before);
+    const std::string small = makePng(2, 2);
+    writeFile(dir.file("small.png"), small);
+    const int files = filesInDir();
+    ASSERT_TRUE(update(dir.file("small.png"))) << out;
+    EXPECT_NE(out.find("\n Updating metadata... "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Started writing"), std::string::npos);
+    const std::string after = readFile(media);
+    ASSERT_EQ(after.size(), before.size());
+    const auto mdat = mp4::findBox(before, "mdat");
+    EXPECT_EQ(mp4::findBox(after, "mdat")->offset, mdat->offset);
+    EXPECT_EQ(after.substr(mdat->offset), before.substr(mdat->offset));
+    EXPECT_EQ(mp4::chunkOffsets(after), mp4::chunkOffsets(before));
+    EXPECT_EQ(types(mp4::childBoxes(after, "moov.udta.meta.ilst.covr")), (std::vector<std::string>{"data", "data"}));
+    auto added = mp4::findBox(after, "moov.udta.meta.ilst.covr.data[2]");
+    EXPECT_EQ(after.substr(added->offset + 16, size_t(added->size) - 16), small);
+    // The padding shrank by what was added.
+    uint64_t padding = 0;
+    for (const auto& b : mp4::childBoxes(after, "moov.udta.meta")) padding += b.first == "free" ? b.second : 0;
+    for (const auto& b : mp4::childBoxes(after, "")) padding += b.first == "free" ? b.second : 0;
+    EXPECT_EQ(padding, 2048u - added->size);
+    EXPECT_EQ(filesInDir(), files); // no "-data-" file is left
+}
+
+TEST_F(WriteInPlace, ChangeLargerThanThePaddingReplacesTheSource)
+{
+    const std::string before = padded();
+    writeFile(media, before);
+    fs::permissions(media, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string big = makePng(24, 24) + std::string(5000, '\0');
+    writeFile(dir.file("big.png"), big);
+    const int files = filesInDir();
+    ASSERT_TRUE(update(dir.file("big.png"))) << out;
+    EXPECT_NE(out.find("Finished writing to temp file"), std::string::npos) << out;
+    const std::string after = readFile(media);
+    EXPECT_GT(after.size(), before.size() + big.size() - 2048);
+    expectChunksKept(before, after);
+    EXPECT_EQ(mp4::childBoxes(after, "moov.udta.meta")[1], (std::pair<std::string, uint64_t>{"free", 2000}));
+    EXPECT_EQ(fs::status(media).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(filesInDir(), files);
+}
+
+TEST_F(WriteInPlace, MediaDataFirstFileIsCutAfterItsShorterMoov)
+{
+    // An "MSNV" file keeps moov after the media data; with no padding wanted, removing the
+    // artwork updates it in place and the file ends where the shorter moov ends.
+    ScopedEnv env("VM_PADDING", "DEFAULT_PAD=0");
+    const std::string covr = mp4::box("covr", mp4::fullBox("data", 13, mp4::be32(0) + jpeg));
+    const std::string before = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) {
+        o.brand = "MSNV";
+        o.extraItems = covr;
+    }));
+    writeFile(media, before);
+    ASSERT_TRUE(update("REMOVE_ALL")) << out;
+    EXPECT_NE(out.find("Updating metadata"), std::string::npos) << out;
+    const std::string after = readFile(media);
+    EXPECT_EQ(after.size(), before.size() - covr.size());
+    EXPECT_FALSE(mp4::findBox(after, "moov.udta.meta.ilst.covr"));
+    EXPECT_EQ(mp4::chunkOffsets(after), mp4::chunkOffsets(before));
+    expectChunksKept(before, after);
+}
+
+TEST(PaddingChooser, Cases)
+{
+    struct Case {
+        uint32_t defaultPad, minPad, maxPad;
+        uint64_t size;
+        bool clamp, inPlace;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {2048, 0, 5000, 100, false, true, 100},    // in place: the size itself
+        {2048, 0, 5000, 100, false, false, 2048},  // rewritten: DEFAULT_PAD
+        {2048, 0, 5000, 7, false, true, 0},        // below 8 bytes: none
+        {2048, 0, 5000, 9000, true, true, 5000},   // clamped to MAX_PAD
+        {2048, 200, 5000, 150, true, true, 2048},  // at most MIN_PAD: DEFAULT_PAD
+        {2048, 0, 0, 3000, true, true, 0},         // MAX_PAD 0: no padding
+        {4, 0, 5000, 0, true, true, 0},            // a DEFAULT_PAD below 8 makes none
+    };
+    for (const Case& c : cases) {
+        vorn::mp4_tool::PaddingPreferences p{c.defaultPad, c.minPad, c.maxPad};
+        EXPECT_EQ(vorn::mp4_tool::choose_padding(p, c.size, c.clamp, c.inPlace), c.expected)
+            << c.size << " clamp " << c.clamp << " inPlace " << c.inPlace;
+    }
+}
+
+TEST_F(WriteInPlace, RoomJustAboveTwoThousandBytesIsOnePaddingAtom)
+{
+    // After the new picture 2003 bytes are left: they cannot be 2000 and a 3-byte atom.
+    const std::string png = makePng(2, 2);
+    writeFile(dir.file("small.png"), png);
+    const std::string before = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) {
+        o.mdatFirst = false;
+        o.extraUserData = mp4::box("free", std::string(2003 + 8 + 16 + png.size() - 8, '\0')); // covr, data, image
+    }));
+    writeFile(media, before);
+    ASSERT_TRUE(update(dir.file("small.png"))) << out;
+    const std::string after = readFile(media);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(mp4::findBox(after, "mdat")->offset, mp4::findBox(before, "mdat")->offset);
+    EXPECT_EQ(mp4::childBoxes(after, "moov.udta.meta")[1], (std::pair<std::string, uint64_t>{"free", 2003}));
+    expectChunksKept(before, after);
+}
 
 } // namespace
