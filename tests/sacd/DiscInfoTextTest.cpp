@@ -148,12 +148,40 @@ TEST(DiscInfoText, TitlesAndCatalogAreCleaned)
     const std::string text = infoTextOf(d);
     EXPECT_NE(text.find("\"catalog\": \"AB'C\\\\D\",\n"), std::string::npos) << text;
     EXPECT_NE(text.find("{\"title\": \"Say 'Hi'  now \"},\n"), std::string::npos) << text;
-    // The accented letter is two UTF-8 bytes in the model, each shown as a blank.
-    EXPECT_NE(text.find("{\"title\": \"C:\\\\Music\\\\Caf  \"},\n"), std::string::npos) << text;
+    // The accented letter is kept, in UTF-8.
+    EXPECT_NE(text.find("{\"title\": \"C:\\\\Music\\\\Caf\xC3\xA9\"},\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"album\": \"Tab here \",\n"), std::string::npos) << text;
     const auto json = nlohmann::json::parse(text);
     EXPECT_EQ(json["catalog"], "AB'C\\D");
-    EXPECT_EQ(json["track"][1]["title"], "C:\\Music\\Caf  ");
+    EXPECT_EQ(json["track"][1]["title"], "C:\\Music\\Caf\xC3\xA9");
+}
+
+// Every text comes out as the inside of a valid JSON string: ASCII by the fixed rule, other
+// characters kept, bytes that are not UTF-8 blanked so that no reader rejects the text.
+TEST(DiscInfoText, CleaningKeepsCharactersAndStaysValidJson)
+{
+    const struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"ASCII rule", "Say \"Hi\" {now}|~\x7F\t", "Say 'Hi'  now     "},
+        {"backslash", "AC\\DC", "AC\\\\DC"},
+        {"Latin-1 letters", "Caf\xC3\xA9 \xC2\xA0\xC3\xBF", "Caf\xC3\xA9 \xC2\xA0\xC3\xBF"},
+        {"Japanese", "\xE4\xBA\xA4\xE9\x9F\xBF\xE6\x9B\xB2", "\xE4\xBA\xA4\xE9\x9F\xBF\xE6\x9B\xB2"},
+        {"four-byte character", "a\xF0\x9F\x8E\xB5" "b", "a\xF0\x9F\x8E\xB5" "b"},
+        {"C1 control", "a\xC2\x85" "b", "a b"},
+        {"lone bytes", "a\xE9\xFF\x80" "b", "a   b"},
+        {"sequence cut short", "a\xE4\xBA" "b", "a  b"},
+        {"sequence at the end", "a\xE4\xBA", "a  "},
+        {"overlong form", "a\xC0\xAF\xE0\x80\xAF", "a     "},
+        {"surrogate", "a\xED\xA0\x80", "a   "},
+        {"above U+10FFFF", "a\xF4\x90\x80\x80", "a    "},
+    };
+    for (const auto& c : cases) {
+        const std::string clean = disc_info_clean_text(c.in);
+        EXPECT_EQ(clean, c.out) << c.what;
+        EXPECT_TRUE(nlohmann::json::accept("\"" + clean + "\"")) << c.what;
+    }
 }
 
 TEST(DiscInfoText, DiscWithoutTextsAndWithBlankCatalog)

@@ -7,6 +7,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <iconv.h>
 
@@ -75,6 +76,18 @@ std::string onlyFile(const std::string& folder, const char* extension)
             return folder + "/" + name;
     ADD_FAILURE() << "no " << extension << " file in " << folder;
     return {};
+}
+
+// The edit master of an image, written into dir/out (the driver writes it to the working
+// folder); its path.
+std::string writeEditMaster(const TempDir& dir, const std::string& iso)
+{
+    std::filesystem::create_directory(dir.file("out"));
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.file("out"));
+    runDriver(isodsd_extract_main, {"isodsd", "2", "e", "n", iso});
+    std::filesystem::current_path(cwd);
+    return onlyFile(dir.file("out"), ".dff");
 }
 
 // UTF-16 with byte-order mark to UTF-8, by iconv.
@@ -178,6 +191,19 @@ std::map<std::string, std::string> diinTexts(const std::string& f)
     return texts;
 }
 
+// The text of the first comment of a DSDIFF file's COMT chunk.
+std::string firstComment(const std::string& path)
+{
+    const DsdiffFile f = readDsdiff(path);
+    const Chunk* comt = findChunk(f.top, "COMT");
+    if (!comt) {
+        ADD_FAILURE() << "no COMT chunk";
+        return {};
+    }
+    EXPECT_EQ(f.number(*comt, 0, 2), 2u);
+    return f.payload(*comt).substr(16, f.number(*comt, 12, 4));
+}
+
 std::string firstId3Chunk(const std::string& f)
 {
     const std::size_t sound = 132;
@@ -222,6 +248,7 @@ TEST(DiscTextEncoding, DsdiffTrackFileHoldsTheDiscTexts)
         const auto texts = diinTexts(f);
         EXPECT_EQ(texts.count("DIAR") ? texts.at("DIAR") : "<none>", c.performer);
         EXPECT_EQ(texts.count("DITI") ? texts.at("DITI") : "<none>", c.title);
+        EXPECT_EQ(firstComment(path), "Material ripped from SACD: " + c.album);
         expectTextFrames(firstId3Chunk(f), c);
     }
 }
@@ -231,19 +258,62 @@ TEST(DiscTextEncoding, EditMasterHoldsTheDiscTexts)
     for (const TextCase& c : kCases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const std::string iso = writeImage(dir, c);
-        std::filesystem::create_directory(dir.file("out"));
-        const std::string cwd = std::filesystem::current_path().string();
-        std::filesystem::current_path(dir.file("out"));
-        runDriver(isodsd_extract_main, {"isodsd", "2", "e", "n", iso});
-        std::filesystem::current_path(cwd);
-        const std::string path = onlyFile(dir.file("out"), ".dff");
+        const std::string path = writeEditMaster(dir, writeImage(dir, c));
         ASSERT_FALSE(path.empty());
         const std::string f = readFile(path);
         const auto texts = diinTexts(f);
         // The album's artist and title, as the disc holds them.
         EXPECT_EQ(texts.count("DIAR") ? texts.at("DIAR") : "<none>", c.performer);
         EXPECT_EQ(texts.count("DITI") ? texts.at("DITI") : "<none>", c.album);
+        EXPECT_EQ(firstComment(path), "Material ripped from SACD: " + c.album);
         expectTextFrames(firstId3Chunk(f), c);
+    }
+}
+
+TEST(DiscTextEncoding, DiscInformationHoldsTheTexts)
+{
+    for (const TextCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string info = runDriver(isodsd_extract_main, {"isodsd", "2", "P", "n", writeImage(dir, c)}).info;
+        const auto json = nlohmann::json::parse(info, nullptr, false);
+        ASSERT_FALSE(json.is_discarded()) << info;
+        EXPECT_EQ(json.value("album", ""), c.albumUtf8);
+        ASSERT_EQ(json["track"].size(), 1u) << info;
+        EXPECT_EQ(json["track"][0].value("title", ""), c.titleUtf8);
+    }
+}
+
+// The comment text stays within 512 bytes: a long album title is cut at a whole character of
+// the bytes written, Latin-1 or the disc's own.
+TEST(DiscTextEncoding, CommentCutsALongAlbumTitleAtACharacter)
+{
+    const struct {
+        const char* what;
+        std::uint8_t charset;
+        std::string lead;        // the title's start, then 600 times the character
+        std::string character;   // as the disc holds it
+        std::size_t kept;        // characters left in the comment
+    } cases[] = {
+        {"ISO-8859-1", 2, "", "\xE9", 484},
+        {"Shift-JIS", 3, "", "\x8C\xF0", 242},
+        {"Shift-JIS after one ASCII letter", 3, "A", "\x8C\xF0", 241},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        si::Disc disc = discOf(kCases[0]);
+        disc.textCharset = c.charset;
+        disc.texts = {};
+        disc.texts[0] = c.lead;
+        for (int k = 0; k < 600; ++k)
+            disc.texts[0] += c.character;
+        TempDir dir;
+        si::build(disc).write(dir.file("disc.iso"));
+        const std::string path = writeEditMaster(dir, dir.file("disc.iso"));
+        ASSERT_FALSE(path.empty());
+        std::string expected = "Material ripped from SACD: " + c.lead;
+        for (std::size_t k = 0; k < c.kept; ++k)
+            expected += c.character;
+        EXPECT_EQ(firstComment(path), expected);
     }
 }

@@ -33,6 +33,41 @@ void append_line(std::string& text, const char* format, ...)
     va_end(again);
 }
 
+// The length of the well-formed UTF-8 sequence of two to four bytes at the start of text, with
+// its character in code; 0 for a byte that starts none (overlong forms and surrogates included).
+std::size_t utf8_sequence(std::string_view text, char32_t& code)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        least = 0x80;
+        code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        least = 0x800;
+        code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        least = 0x10000;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
 // A disc text shortened to max_bytes and cleaned.
 std::string shown(const std::string& text, std::size_t max_bytes)
 {
@@ -118,8 +153,19 @@ std::string disc_info_clean_text(std::string_view text)
 {
     std::string clean;
     clean.reserve(text.size());
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            char32_t code = 0;
+            const std::size_t length = utf8_sequence(text.substr(at), code);
+            if (length > 0 && code >= 0xA0)
+                clean.append(text.substr(at, length));
+            else
+                clean += ' ';
+            at += length > 0 ? length : 1;
+            continue;
+        }
         if (c == '"')
             clean += '\'';
         else if (c == '\\')
@@ -128,6 +174,7 @@ std::string disc_info_clean_text(std::string_view text)
             clean += ' ';
         else
             clean += c;
+        ++at;
     }
     return clean;
 }

@@ -21,8 +21,9 @@ int disc_info_text(const disc_handle* handle, std::span<char> buffer);
 // and title is shortened alike until it does.
 std::string disc_info_text_string(const disc_handle& handle, std::size_t limit = DISC_INFO_TEXT_SIZE);
 
-// A text made safe inside a JSON string: '"' becomes '\'', '\\' is escaped, and every byte
-// outside '!' to 'z' becomes a blank.
+// A UTF-8 text made safe inside a JSON string: '"' becomes '\'', '\\' is escaped, every other
+// ASCII byte outside '!' to 'z' becomes a blank; characters from U+00A0 up are kept, while the
+// controls U+0080 to U+009F and each byte that is not well-formed UTF-8 become a blank.
 std::string disc_info_clean_text(std::string_view text);
 
 } // namespace sacd

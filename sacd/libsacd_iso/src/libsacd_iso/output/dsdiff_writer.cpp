@@ -1,4 +1,5 @@
 #include "libsacd/charset.h"
+#include "libsacd/string_utils.h"
 #include "output/byte_buffer.h"
 #include "output/extract_job.h"
 #include "output/output_format.h"
@@ -64,6 +65,20 @@ std::string chunk_text(const std::string& utf8, std::uint8_t charset)
     if (auto latin1 = utf8_to_latin1_exact(utf8))
         return std::move(*latin1);
     return convert_charset(utf8, "UTF-8", disc_charset_name(charset));
+}
+
+// chunk_text of a text shortened at a character to at most max_bytes. No character of the
+// disc's sets takes more bytes than in UTF-8, so dropping the excess from the UTF-8 text never
+// drops a character that would fit.
+std::string fitted_chunk_text(std::string utf8, std::uint8_t charset, std::size_t max_bytes)
+{
+    std::string text = chunk_text(utf8, charset);
+    while (text.size() > max_bytes) {
+        const std::size_t excess = text.size() - max_bytes;
+        cut_utf8(utf8, utf8.size() > excess ? utf8.size() - excess : 0);
+        text = chunk_text(utf8, charset);
+    }
+    return text;
 }
 
 // A track's own text (in its area's character set), else the disc text given.
@@ -257,7 +272,7 @@ private:
         if (album.empty())
             album = "Unknown";
         comment(comt, d.mtoc.disc_year, d.mtoc.disc_month, d.mtoc.disc_day, 0, 0, 0,
-                "Material ripped from SACD: " + latin1(album).substr(0, 512 - 28));
+                "Material ripped from SACD: " + fitted_chunk_text(album, d.mtoc.text_charset[0], 512 - 28));
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         ::localtime_r(&now, &local);

@@ -41,11 +41,6 @@ std::string album_artist_text(const disc_handle& handle)
     return artist.empty() ? album_title_text(handle) : artist;
 }
 
-std::string latin1(const std::string& utf8)
-{
-    return convert_charset(utf8, "UTF-8", "ISO-8859-1");
-}
-
 std::string track_text(const disc_handle& handle, int area, int track, int slot)
 {
     if (area < 0 || area >= handle.area_count)

@@ -15,10 +15,8 @@ std::vector<std::uint8_t> sacd_track_tag(const disc_handle& handle, int area, in
 // ID3v1 genre index of an SACD genre code (low 5 bits used; code 31 counts as "Other").
 int sacd_genre_to_id3(std::uint8_t code);
 
-// Disc text helpers shared by the writers: the artist (else the album title), and text for the
-// file's ISO-8859-1 fields.
+// The artist (else the album title), shared by the writers.
 std::string album_artist_text(const disc_handle& handle);
-std::string latin1(const std::string& utf8);
 // Track text slot of a track, empty when the area has no such track.
 std::string track_text(const disc_handle& handle, int area, int track, int slot);
 
