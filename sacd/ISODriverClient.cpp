@@ -204,7 +204,7 @@ void ISODriverClient::cancelExtract()
             std::lock_guard queueLock(queueMutex_);
             cancelledBelow_ = nextTicket_;
         }
-        driver_.cancel(this);   // the flag clears once the driver has returned
+        driver_.cancel(this);   // also reaches a run that is just starting
     }
 }
 
@@ -235,6 +235,8 @@ void ISODriverClient::endRun()
 {
     std::lock_guard lock(lock_);
     isExtracting_ = --runs_ > 0;
+    // A cancel that reached no run stays for none after this one.
+    driver_.forget_cancel(this);
 }
 
 void ISODriverClient::progressCallback(std::uint32_t* currentTrack, std::uint32_t* itemMibDone,

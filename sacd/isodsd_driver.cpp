@@ -256,9 +256,20 @@ void isodsd_driver::cancel()
 void isodsd_driver::cancel(void* userdata)
 {
     std::lock_guard lock(runs_mutex_);
+    bool stopped = false;
     for (run_context* run : runs_)
-        if (run->userdata == userdata)
+        if (run->userdata == userdata) {
             request_stop(*run);
+            stopped = true;
+        }
+    if (!stopped && std::find(pending_cancels_.begin(), pending_cancels_.end(), userdata) == pending_cancels_.end())
+        pending_cancels_.push_back(userdata);
+}
+
+void isodsd_driver::forget_cancel(void* userdata)
+{
+    std::lock_guard lock(runs_mutex_);
+    std::erase(pending_cancels_, userdata);
 }
 
 int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callback progress, void* userdata)
@@ -276,6 +287,9 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     {
         std::lock_guard lock(runs_mutex_);
         runs_.push_back(&run);
+        // A cancel that came while this run was on its way in.
+        if (std::erase(pending_cancels_, userdata) > 0)
+            run.stop = true;
     }
     struct unregister {
         isodsd_driver& driver;
@@ -318,22 +332,23 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     hooks.userdata = &run;
     output_queue* queue = output_queue_create(handle.get(), hooks);
     int result = -1;
-    if (queue_jobs(queue, *handle, area, o) && output_queue_start(queue) == 0) {
+    if (queue_jobs(queue, *handle, area, o)) {
+        // A stop that came while the image opened reaches the queue before it writes anything.
         {
             std::lock_guard lock(runs_mutex_);
             run.queue = queue;
             if (run.stop)
                 output_queue_interrupt(queue);
         }
-        output_queue_wait(queue);
-        {
-            std::lock_guard lock(runs_mutex_);
-            run.queue = nullptr;
+        if (output_queue_start(queue) == 0) {
+            output_queue_wait(queue);
+            if (output_queue_succeeded(queue))
+                result = 0;
+            if (closing_line_)
+                out_line("\rWe are done.." + std::string(58, ' ') + "\n");
         }
-        if (output_queue_succeeded(queue))
-            result = 0;
-        if (closing_line_)
-            out_line("\rWe are done.." + std::string(58, ' ') + "\n");
+        std::lock_guard lock(runs_mutex_);
+        run.queue = nullptr;
     }
     output_queue_destroy(queue);
     return result;

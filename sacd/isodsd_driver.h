@@ -40,8 +40,11 @@ public:
     int run(int argc, char* argv[], char* info, isodsd_progress_callback progress, void* userdata);
     // Stops every run of this instance that writes files.
     void cancel();
-    // Stops the runs started with this userdata, also one still waiting for its turn.
+    // Stops the runs started with this userdata, also one still waiting for its turn. With no
+    // such run yet, the next run started with it stops at once, unless forget_cancel comes first.
     void cancel(void* userdata);
+    // Drops a cancel of this userdata that no run has taken yet.
+    void forget_cancel(void* userdata);
 
     struct run_context;
 
@@ -52,6 +55,7 @@ private:
     std::mutex extraction_mutex_;   // one extraction at a time
     std::mutex runs_mutex_;         // guards runs_ and each run's queue pointer
     std::vector<run_context*> runs_;
+    std::vector<void*> pending_cancels_;   // guarded by runs_mutex_
 };
 
 isodsd_driver& isodsd_extract_instance();
