@@ -139,6 +139,12 @@ DriverInstance& DriverInstance::workSlot(int n)
     return *instances.at(static_cast<size_t>(n));
 }
 
+DriverInstance& DriverInstance::splitter()
+{
+    static DriverInstance instance("av_split", "av_split_debug_ts");
+    return instance;
+}
+
 DriverInstance& DriverInstance::metadataInstance()
 {
     static DriverInstance instance("meta", "meta_debug_ts", Variant::Metadata);

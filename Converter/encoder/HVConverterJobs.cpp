@@ -1,5 +1,6 @@
 #include "Converter/encoder/HVConverterJobs.h"
 
+#include "Converter/encoder/ConvertFormat.h"
 #include "Converter/encoder/HVAVEncoder.h"
 #include "core/ConvertListEntry.h"
 #include "core/HVGlobalData.h"
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 
 namespace fs = std::filesystem;
 
@@ -56,31 +56,6 @@ std::function<void(int32_t, int32_t, int32_t)>& currentProgress()
 bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 void pauseFor(platform::Sleeper& sleeper, int ms) { sleeper.sleepFor(std::chrono::milliseconds(ms)); }
-
-struct Builder {
-    enum Kind { Mp3, Aac, Format } kind;
-    const char* argument;
-};
-
-const std::map<std::string, Builder>& builders()
-{
-    static const std::map<std::string, Builder> table = {
-        {"MP3 320K", {Builder::Mp3, "320k"}},
-        {"MP3 256K", {Builder::Mp3, "256k"}},
-        {"MP3 128K", {Builder::Mp3, "128k"}},
-        {"AAC 500K(m4a)", {Builder::Aac, "500k"}},
-        {"AAC 320K(m4a)", {Builder::Aac, "320k"}},
-        {"AAC 256K(m4a)", {Builder::Aac, "256k"}},
-        {"AAC 128K(m4a)", {Builder::Aac, "128k"}},
-        {"FLAC(High Compression)", {Builder::Format, "FLAC12"}},
-        {"FLAC(Mid Compression)", {Builder::Format, "FLAC4"}},
-        {"FLAC(Low Compression)", {Builder::Format, "FLAC0"}},
-        {"ALAC(m4a)", {Builder::Format, "ALAC"}},
-        {"Wave Pack(wv)", {Builder::Format, "WV"}},
-        {"PCM(wav)", {Builder::Format, "WAV"}},
-    };
-    return table;
-}
 
 } // namespace
 
@@ -204,7 +179,7 @@ void HVConverterJobs::cancel()
         {
             std::lock_guard<std::mutex> guard(batch->encodersMutex);
             for (HVAVEncoder* encoder : batch->encoders)
-                encoder->cancelEncode();
+                encoder->cancelOwnRun(); // a running split goes on
         }
         if (running_.exchange(false) && *alive_)
             view_.enableControls(batch->sender);
@@ -276,22 +251,21 @@ bool HVConverterJobs::workConvert(Batch& batch, const Job& job)
         std::lock_guard<std::mutex> guard(batch.encodersMutex);
         batch.encoders.insert(&encoder);
         if (batch.cancelled.load())
-            encoder.cancelEncode();
+            encoder.cancelOwnRun();
     }
     encoder.getMetaInfo(job.source);
-    int32_t status = 0;
-    const auto found = builders().find(job.format);
-    if (found == builders().end()) {
+    using Builder = converter::ConvertFormat::Builder;
+    int32_t status = -1;
+    const converter::ConvertFormat* format = converter::formatByLabel(job.format);
+    if (!format)
         platform::log("Unknown format label: " + job.format);
-        status = -1;
-    } else if (found->second.kind == Builder::Mp3) {
-        status = encoder.convertMP3(job.source, found->second.argument, job.output, encode_progress_callback);
-    } else if (found->second.kind == Builder::Aac) {
-        status = encoder.convertAAC(job.source, found->second.argument, job.output, encode_progress_callback);
-    } else {
-        status = encoder.convertWithFormat(found->second.argument, job.source, batch.choices.sampleBit,
-                                           batch.choices.sampleRate, job.output, encode_progress_callback);
-    }
+    else if (format->builder == Builder::Mp3)
+        status = encoder.convertMP3(job.source, format->code, job.output, encode_progress_callback);
+    else if (format->builder == Builder::Aac)
+        status = encoder.convertAAC(job.source, format->code, job.output, encode_progress_callback);
+    else
+        status = encoder.convertWithFormat(format->code, job.source, batch.choices.sampleBit, batch.choices.sampleRate,
+                                           job.output, encode_progress_callback);
     platform::log("encode_res=" + std::to_string(status));
     {
         std::lock_guard<std::mutex> guard(batch.encodersMutex);

@@ -1,5 +1,6 @@
 #include "Converter/ui/HVConverterWindowController.h"
 
+#include "Converter/encoder/ConvertFormat.h"
 #include "Converter/ui/HVConvertlistCellView.h"
 #include "Converter/ui/HVConvertlistTableView.h"
 #include "Converter/ui/HVConvertlistView.h"
@@ -41,12 +42,11 @@ namespace {
 constexpr int kMinWidth = 600;
 constexpr int kMinHeight = 200;
 
-const QStringList& formatLabels()
+QStringList formatLabels()
 {
-    static const QStringList labels = {
-        "MP3 320K", "MP3 256K", "MP3 128K", "AAC 500K(m4a)", "AAC 320K(m4a)", "AAC 256K(m4a)", "AAC 128K(m4a)",
-        "FLAC(High Compression)", "FLAC(Mid Compression)", "FLAC(Low Compression)", "ALAC(m4a)", "Wave Pack(wv)",
-        "PCM(wav)"};
+    QStringList labels;
+    for (const auto& format : converter::convertFormats())
+        labels.push_back(QString::fromUtf8(format.label));
     return labels;
 }
 

@@ -265,31 +265,56 @@ TEST_F(EncoderTest, RenameCopiesUnderTheTagName)
 TEST_F(EncoderTest, SplitsCarryTimesAndTags)
 {
     const std::string source = dir.file("image.wav");
-    writeWav(source, 8000, 1, 2.0);
+    writeCounterWav(source, 44100, 2 * 44100);
+    const auto cut = [&](const std::string& name, int64_t start, std::optional<int64_t> length, int64_t track) {
+        HVAVEncoder::SplitCut c;
+        c.source = source;
+        c.outPath = out + "/" + name;
+        c.startFrames = start;
+        c.lengthFrames = length;
+        c.album = "Album";
+        c.title = "One";
+        c.track = track;
+        return c;
+    };
     auto e = encoder();
-    ASSERT_EQ(e->convertSplit(source, out + "/t1.flac", 0.5f, 1.0f, "", "Album", "One", 0, nullptr), -1)
-        << "the split makes no folder";
+    ASSERT_EQ(e->convertSplit(cut("t1.flac", 37, 75, 3), nullptr), -1) << "the split makes no folder";
     fs::create_directories(out);
-    ASSERT_EQ(e->convertSplit(source, out + "/t1.flac", 0.5f, 1.0f, "", "Album", "One", 3, nullptr), 0);
-    Probe p = probe(out + "/t1.flac");
-    EXPECT_NEAR(p.seconds, 1.0, 0.05);
+    ASSERT_EQ(e->convertSplit(cut("t1.flac", 37, 75, 3), nullptr), 0);
+    const Probe p = probe(out + "/t1.flac");
     EXPECT_EQ(p.title, "One");
     EXPECT_EQ(p.album, "Album");
     EXPECT_EQ(p.track, "03");
     EXPECT_TRUE(p.artist.empty());
 
+    // Frames become samples exactly: 588 a frame at 44.1 kHz.
     globals.setConvSampleFormat("PCM(wav)");
-    globals.setConvSampleBit("24Bit");
-    globals.setConvSampleRate("48KHz");
-    ASSERT_EQ(e->convertSplitWithFormat(source, out + "/t2.wav", 0.0f, 0.5f, "A", "B", "C", 0, nullptr), 0);
-    p = probe(out + "/t2.wav");
-    EXPECT_EQ(p.codec, "pcm_s32le");
-    EXPECT_EQ(p.sampleRate, 48000);
-    EXPECT_NEAR(p.seconds, 0.5, 0.05);
+    globals.setConvSampleBit("16Bit");
+    globals.setConvSampleRate("44.1KHz");
+    struct Case {
+        int64_t start;
+        std::optional<int64_t> length;
+        uint64_t frames;
+    } cases[] = {{37, 75, 44100}, {0, 1, 588}, {149, std::nullopt, 588}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(e->convertSplitWithFormat(cut("t2.wav", c.start, c.length, 0), nullptr), 0) << c.start;
+        const auto span = readWavSpan(out + "/t2.wav");
+        ASSERT_TRUE(span) << c.start;
+        EXPECT_EQ(span->frames, c.frames) << c.start;
+        EXPECT_EQ(span->first, counterSample(uint64_t(c.start) * 588)) << c.start;
+        EXPECT_EQ(span->last, counterSample(uint64_t(c.start) * 588 + c.frames - 1)) << c.start;
+        fs::remove(out + "/t2.wav");
+    }
 
+    // A label outside the table and a missing source are failures, and leave no file.
     globals.setConvSampleFormat("Vorbis");
-    EXPECT_EQ(e->convertSplitWithFormat(source, out + "/t3.ogg", 0.0f, 0.5f, "A", "B", "C", 0, nullptr), 0);
+    EXPECT_EQ(e->convertSplitWithFormat(cut("t3.ogg", 0, 75, 0), nullptr), -1);
     EXPECT_FALSE(fs::exists(out + "/t3.ogg"));
+    globals.setConvSampleFormat("PCM(wav)");
+    auto missing = cut("t4.wav", 0, 75, 0);
+    missing.source = dir.file("missing.wav");
+    EXPECT_NE(e->convertSplitWithFormat(missing, nullptr), 0);
+    EXPECT_FALSE(fs::exists(out + "/t4.wav"));
 }
 
 TEST_F(EncoderTest, TemporaryNamesBelongToTheWorkSlot)

@@ -60,10 +60,10 @@ protected:
         splitter->showWindow();
         splitter->initControls();
     }
-    bool ended()
+    bool ended(const QString& label = "Finished")
     {
         return waitFor([this] { return !splitter->isRunning(); }) &&
-               waitFor([this] { return splitter->labelInfo()->text() == "Finished"; }, 2000);
+               waitFor([&] { return splitter->labelInfo()->text() == label; }, 2000);
     }
     std::vector<std::string> outputs() const
     {
@@ -138,7 +138,60 @@ TEST_F(SplitterTest, EveryFileOfAMultiFileSheetIsCut)
     EXPECT_NEAR(probe(out + "/02. Second.flac").seconds, 1.5, 0.05);
 }
 
-TEST_F(SplitterTest, FlacVariantAndUnknownDefaultFormat)
+// Samples at 44.1 kHz from the start of a sheet's mm:ss:ff.
+uint64_t samplesAt(int mm, int ss, int ff) { return (uint64_t(mm) * 60 + uint64_t(ss)) * 44100 + uint64_t(ff) * 588; }
+
+struct Span {
+    const char* name;
+    uint64_t start, frames;
+};
+
+void expectSpans(const std::string& folder, const std::vector<Span>& spans)
+{
+    for (const auto& s : spans) {
+        const auto span = readWavSpan(folder + "/" + s.name);
+        ASSERT_TRUE(span) << s.name;
+        EXPECT_EQ(span->frames, s.frames) << s.name;
+        EXPECT_EQ(span->first, counterSample(s.start)) << s.name;
+        EXPECT_EQ(span->last, counterSample(s.start + s.frames - 1)) << s.name;
+    }
+}
+
+TEST_F(SplitterTest, LongImageIsCutToTheSample)
+{
+    globals.setConvSampleFormat("PCM(wav)");
+    const uint64_t total = samplesAt(25, 0, 0);
+    writeCounterWav(dir.file("image.wav"), 44100, total);
+    prepareCue("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+               "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 12:34:56\n"
+               "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 20:00:37\n");
+    splitter->spliteFilesDefault();
+    ASSERT_TRUE(ended());
+    const uint64_t two = samplesAt(12, 34, 56), three = samplesAt(20, 0, 37);
+    expectSpans(out, {{"01. One.wav", 0, two}, {"02. Two.wav", two, three - two}, {"03. Three.wav", three, total - three}});
+}
+
+TEST_F(SplitterTest, PregapOpeningTheNextFileGoesWithTheTrackBefore)
+{
+    globals.setConvSampleFormat("PCM(wav)");
+    writeCounterWav(dir.file("1.wav"), 44100, 44100);
+    writeCounterWav(dir.file("2.wav"), 44100, 2 * 44100);
+    prepareCue("FILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"First\"\n    INDEX 01 00:00:00\n"
+               "FILE \"2.wav\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 00 00:00:00\n"
+               "    INDEX 01 00:00:28\n");
+    splitter->spliteFilesDefault();
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(outputs(), (std::vector<std::string>{"01. First.wav", "02. Second.wav"}));
+    const uint64_t pregap = 28 * 588;
+    const auto first = readWavSpan(out + "/01. First.wav");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->frames, 44100 + pregap);
+    EXPECT_EQ(first->first, counterSample(0));
+    EXPECT_EQ(first->last, counterSample(pregap - 1)); // the end of the next file's pregap
+    expectSpans(out, {{"02. Second.wav", pregap, 2 * 44100 - pregap}});
+}
+
+TEST_F(SplitterTest, FlacVariant)
 {
     writeWav(dir.file("image.wav"), 8000, 1, 3.0);
     prepareCue("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"../../escape\"\n    INDEX 01 00:00:00\n"
@@ -148,14 +201,41 @@ TEST_F(SplitterTest, FlacVariantAndUnknownDefaultFormat)
     // Names from the sheet never leave the output folder.
     EXPECT_EQ(outputs(), (std::vector<std::string>{"01. ....escape.flac", "02. Two.flac"}));
     EXPECT_EQ(probe(out + "/02. Two.flac").codec, "flac");
+}
 
-    for (const auto& name : outputs())
-        fs::remove(out + "/" + name);
-    globals.setConvSampleFormat("Ogg Vorbis");
-    splitter->initControls();
-    splitter->spliteFilesDefault();
-    ASSERT_TRUE(ended());
-    EXPECT_TRUE(outputs().empty());
+TEST_F(SplitterTest, FailedCutsAreShownAndLeaveNoFile)
+{
+    writeWav(dir.file("image.wav"), 8000, 1, 3.0);
+    const std::string twoTracks = "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                                  "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n";
+    struct Case {
+        const char* what;
+        std::string sheet;
+        const char* format;
+        QString label;
+        std::vector<int64_t> failed;
+    } cases[] = {
+        {"missing file", "FILE \"gone.wav\" WAVE\n" + twoTracks, "FLAC(Mid Compression)",
+         "Finished - Tracks not written: 1, 2", {1, 2}},
+        {"second file missing", "FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                "FILE \"gone.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
+         "FLAC(Mid Compression)", "Finished - Tracks not written: 2", {2}},
+        {"unknown default format", "FILE \"image.wav\" WAVE\n" + twoTracks, "Ogg Vorbis",
+         "Finished - Tracks not written: 1, 2", {1, 2}},
+        {"no tracks", "FILE \"image.wav\" WAVE\n", "FLAC(Mid Compression)", "The CUE sheet holds no tracks.", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& name : outputs())
+            fs::remove(out + "/" + name);
+        globals.setConvSampleFormat(c.format);
+        prepareCue(c.sheet);
+        splitter->spliteFilesDefault();
+        ASSERT_TRUE(ended(c.label)) << splitter->labelInfo()->text().toStdString();
+        EXPECT_EQ(splitter->lastCueResult().failed, c.failed);
+        EXPECT_EQ(outputs().size(), splitter->lastCueResult().tracks - c.failed.size());
+        EXPECT_EQ(splitter->indicatorSplitter()->value(), static_cast<int>(outputs().size()));
+    }
 }
 
 TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
