@@ -292,10 +292,8 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
 
     state_.endRun();
     avformat_network_deinit();
-    if (meta) {
-        terminal_restore();
-        report_close();
-    }
+    if (meta)
+        terminal_restore(); // the report, once open, stays open for the process
     state_.key_check = nullptr;
     return result;
 }

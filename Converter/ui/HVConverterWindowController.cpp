@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -469,7 +470,17 @@ bool HVConverterWindowController::writableCheck()
     choices_.fileType = comboFileFormat_->currentIndex();
     if (comboOutput_->currentText().isEmpty() && !doSelectDirectory())
         return false;
-    choices_.outputFolder = comboOutput_->currentText().toStdString();
+    // A typed folder: "~" is the home folder; a relative one would land in the working folder.
+    QString folder = comboOutput_->currentText();
+    if (folder == QStringLiteral("~") || folder.startsWith(QStringLiteral("~/"))) {
+        folder = QDir::homePath() + folder.mid(1);
+        comboOutput_->setCurrentText(folder);
+    }
+    if (!jobs_->isRunning() && !globals_.isConvSameFolder() && QDir::isRelativePath(folder)) {
+        platform::ui::showAlert(localized("The output folder must be a full path."), folder);
+        return false;
+    }
+    choices_.outputFolder = folder.toStdString();
     choices_.sampleBit = comboSampleBit_->currentText().toStdString();
     choices_.sampleRate = comboSampleRate_->currentText().toStdString();
     return true;
