@@ -1,8 +1,7 @@
 #include "Converter/encoder/CueSplitPlan.h"
 
 #include "core/CueTrackEntry.h"
-
-#include <cmath>
+#include "core/HVCueParser.h"
 
 namespace converter {
 
@@ -17,15 +16,6 @@ std::string textOf(const nlohmann::json& object, const char* key)
 
 } // namespace
 
-int64_t startFrames(const nlohmann::json& entry)
-{
-    if (!entry.is_object() || !entry.contains(CueTrackEntry::index) || !entry[CueTrackEntry::index].is_number())
-        return 0;
-    // The seconds came from mm:ss:ff; the nearest frame is the sheet's own.
-    const double seconds = entry[CueTrackEntry::index].get<double>();
-    return seconds > 0 ? std::llround(seconds * 75.0) : 0;
-}
-
 std::vector<PlannedTrack> planCueSplit(const nlohmann::json& tracks, const std::string& folder,
                                        const std::string& artist, const std::string& album)
 {
@@ -39,19 +29,18 @@ std::vector<PlannedTrack> planCueSplit(const nlohmann::json& tracks, const std::
         track.title = textOf(entry, CueTrackEntry::title);
         HVAVEncoder::SplitCut& cut = track.cut;
         cut.source = folder + "/" + textOf(entry, CueTrackEntry::filename);
-        cut.startFrames = startFrames(entry);
+        cut.startFrames = HVCueParser::startFrames(entry);
         cut.artist = artist;
         cut.album = album;
         cut.title = track.title;
         cut.track = track.number;
-        if (i + 1 < tracks.size()) {
+        if (const auto end = HVCueParser::endFrames(tracks, i)) {
+            cut.lengthFrames = *end - cut.startFrames;
+        } else if (i + 1 < tracks.size()) {
             const nlohmann::json& next = tracks[i + 1];
             const std::string nextSource = folder + "/" + textOf(next, CueTrackEntry::filename);
-            const int64_t nextStart = startFrames(next);
-            if (nextSource == cut.source) {
-                if (nextStart > cut.startFrames)
-                    cut.lengthFrames = nextStart - cut.startFrames;
-            } else if (nextStart > 0) {
+            const int64_t nextStart = HVCueParser::startFrames(next);
+            if (nextSource != cut.source && nextStart > 0) {
                 cut.tailSource = nextSource;
                 cut.tailFrames = nextStart;
             }

@@ -17,9 +17,6 @@ struct PlannedTrack {
     HVAVEncoder::SplitCut cut;
 };
 
-// A track's start in CD frames (75 a second) from its CueTrackEntry.
-int64_t startFrames(const nlohmann::json& entry);
-
 // The cuts of a sheet's CueTrackEntry list. A track runs from its INDEX 01 to the next track's
 // INDEX 01 in the same file, else to the end of its file; audio that a later file holds before
 // its first track's INDEX 01 (that track's pregap) goes with the track before. Sources are

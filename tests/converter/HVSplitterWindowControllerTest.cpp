@@ -141,9 +141,12 @@ TEST_F(SplitterTest, EveryFileOfAMultiFileSheetIsCut)
 // Samples at 44.1 kHz from the start of a sheet's mm:ss:ff.
 uint64_t samplesAt(int mm, int ss, int ff) { return (uint64_t(mm) * 60 + uint64_t(ss)) * 44100 + uint64_t(ff) * 588; }
 
+// An output of counter samples: its length and the counter indexes of its first and last sample
+// (last defaults to first + frames - 1, one piece of one file).
 struct Span {
     const char* name;
     uint64_t start, frames;
+    std::optional<uint64_t> last = std::nullopt;
 };
 
 void expectSpans(const std::string& folder, const std::vector<Span>& spans)
@@ -153,7 +156,7 @@ void expectSpans(const std::string& folder, const std::vector<Span>& spans)
         ASSERT_TRUE(span) << s.name;
         EXPECT_EQ(span->frames, s.frames) << s.name;
         EXPECT_EQ(span->first, counterSample(s.start)) << s.name;
-        EXPECT_EQ(span->last, counterSample(s.start + s.frames - 1)) << s.name;
+        EXPECT_EQ(span->last, counterSample(s.last.value_or(s.start + s.frames - 1))) << s.name;
     }
 }
 
@@ -171,24 +174,38 @@ TEST_F(SplitterTest, LongImageIsCutToTheSample)
     expectSpans(out, {{"01. One.wav", 0, two}, {"02. Two.wav", two, three - two}, {"03. Three.wav", three, total - three}});
 }
 
-TEST_F(SplitterTest, PregapOpeningTheNextFileGoesWithTheTrackBefore)
+TEST_F(SplitterTest, MultiFileSheetsTakeEachTrackFromItsFileAndKeepThePregaps)
 {
     globals.setConvSampleFormat("PCM(wav)");
     writeCounterWav(dir.file("1.wav"), 44100, 44100);
     writeCounterWav(dir.file("2.wav"), 44100, 2 * 44100);
-    prepareCue("FILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"First\"\n    INDEX 01 00:00:00\n"
-               "FILE \"2.wav\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 00 00:00:00\n"
-               "    INDEX 01 00:00:28\n");
-    splitter->spliteFilesDefault();
-    ASSERT_TRUE(ended());
-    ASSERT_EQ(outputs(), (std::vector<std::string>{"01. First.wav", "02. Second.wav"}));
     const uint64_t pregap = 28 * 588;
-    const auto first = readWavSpan(out + "/01. First.wav");
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->frames, 44100 + pregap);
-    EXPECT_EQ(first->first, counterSample(0));
-    EXPECT_EQ(first->last, counterSample(pregap - 1)); // the end of the next file's pregap
-    expectSpans(out, {{"02. Second.wav", pregap, 2 * 44100 - pregap}});
+    struct Case {
+        const char* layout;
+        const char* sheet;
+        std::vector<Span> spans;
+    } cases[] = {
+        {"next FILE between INDEX 00 and INDEX 01",
+         "FILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"First\"\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 00 00:00:50\n"
+         "FILE \"2.wav\" WAVE\n    INDEX 01 00:00:00\n",
+         {{"01. First.wav", 0, 44100}, {"02. Second.wav", 0, 2 * 44100}}},
+        {"pregap opening the next file",
+         "FILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"First\"\n    INDEX 01 00:00:00\n"
+         "FILE \"2.wav\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 00 00:00:00\n"
+         "    INDEX 01 00:00:28\n",
+         {{"01. First.wav", 0, 44100 + pregap, pregap - 1}, {"02. Second.wav", pregap, 2 * 44100 - pregap}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        for (const auto& name : outputs())
+            fs::remove(out + "/" + name);
+        prepareCue(c.sheet);
+        splitter->spliteFilesDefault();
+        ASSERT_TRUE(ended());
+        ASSERT_EQ(outputs(), (std::vector<std::string>{"01. First.wav", "02. Second.wav"}));
+        expectSpans(out, c.spans);
+    }
 }
 
 TEST_F(SplitterTest, FlacVariant)
