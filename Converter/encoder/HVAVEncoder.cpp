@@ -177,8 +177,8 @@ int32_t HVAVEncoder::runEncode(const std::vector<std::string>& args, Progress ca
 void HVAVEncoder::cancelEncode()
 {
     isCancel_.store(true);
-    for (const auto& slot : kSlots)
-        slot.cancel();
+    for (size_t n = 0; n < static_cast<size_t>(HVAVEncoder::kSplitterSlot); ++n)
+        kSlots[n].cancel();
 }
 
 void HVAVEncoder::cancelOwnRun()

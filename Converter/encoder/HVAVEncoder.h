@@ -54,7 +54,8 @@ public:
     // before the run or when the vector cannot be passed, -2 for a work slot outside 0 to 5,
     // else the driver's result (0 success).
     int32_t runEncode(const std::vector<std::string>& args, Progress callback);
-    // Stops every driver instance (the splitter's too); every later run of this object returns -1.
+    // Stops the runs of every work slot (not the splitter's); every later run of this object
+    // returns -1. Jobs use cancelOwnRun.
     void cancelEncode();
     // Stops only this object's run (when one is under way); every later run returns -1.
     void cancelOwnRun();

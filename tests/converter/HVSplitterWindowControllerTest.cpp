@@ -1,6 +1,8 @@
 #include "Converter/ui/HVSplitterWindowController.h"
 
 #include "Converter/encoder/HVAVEncoder.h"
+#include "Converter/encoder/HVConverterJobs.h"
+#include "core/ConvertListEntry.h"
 #include "core/HVCueParser.h"
 #include "platform/ui/ScriptedModal.h"
 #include "tests/converter/EncoderFixture.h"
@@ -283,9 +285,54 @@ TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
     job.join();
     EXPECT_EQ(otherResult.load(), 0);
     EXPECT_NEAR(probe(other + "/other.flac").seconds, 30.0, 0.1);
-    EXPECT_FALSE(fs::exists(out + "/03. Three.flac"));
+    // The cut that was running left no truncated track behind, and the bar counts what was written.
+    EXPECT_TRUE(outputs().empty());
     EXPECT_TRUE(waitFor([this] { return splitter->labelInfo()->text() == "Finished"; }, 2000));
+    EXPECT_TRUE(splitter->lastCueResult().cancelled);
+    EXPECT_EQ(splitter->indicatorSplitter()->value(), 0);
     EXPECT_EQ(splitter->btnCancel()->text(), "Close");
+}
+
+TEST_F(SplitterTest, ConverterCancelLeavesTheSplitWhole)
+{
+    globals.setConvSampleFormat("PCM(wav)");
+    const uint64_t total = samplesAt(25, 0, 0), two = samplesAt(12, 0, 0);
+    writeCounterWav(dir.file("image.wav"), 44100, total);
+    prepareCue("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+               "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 12:00:00\n");
+    // A batch of one long conversion, on work slot 0.
+    writeWav(dir.file("song.wav"), 44100, 2, 120.0);
+    globals.convertList()->append({{ConvertListEntry::source, dir.file("song.wav")}});
+    struct QuietView : HVConverterView {
+        void disableControls(Sender) override {}
+        void enableControls(Sender) override {}
+        void statusChanged(int64_t, int) override {}
+        void listChanged() override {}
+        void showErrorCount(uint64_t) override {}
+        void showProgressCount(uint64_t, uint64_t) override {}
+        void progress(int32_t, int32_t, int32_t) override {}
+        void showWaitingForCancelAlert() override {}
+    } view;
+    HVConverterJobs jobs(globals, view, std::make_shared<QuickSleeper>());
+    HVConverterChoices choices;
+    choices.format = "FLAC(High Compression)";
+    choices.outputFolder = dir.file("converted");
+
+    splitter->spliteFilesDefault();
+    ASSERT_EQ(jobs.convertFiles(choices, std::nullopt), HVConverterJobs::Start::Started);
+    const auto converting = [&] {
+        const auto entry = globals.convertList()->at(0);
+        return entry && entry->value(ConvertListEntry::status, 0) == HVConverterJobs::kConverting;
+    };
+    ASSERT_TRUE(waitFor(converting));
+    ASSERT_TRUE(splitter->isRunning());
+    jobs.cancel();
+    jobs.waitForIdle();
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(splitter->lastCueResult().failed.empty());
+    expectSpans(out, {{"01. One.wav", 0, two}, {"02. Two.wav", two, total - two}});
+    // The stopped conversion keeps no truncated file.
+    EXPECT_TRUE(fs::is_empty(dir.file("converted")));
 }
 
 TEST_F(SplitterTest, SacdImageIsExtractedPerTrack)
