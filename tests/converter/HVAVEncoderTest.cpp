@@ -3,10 +3,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
 #include "tests/converter/EncoderFixture.h"
+#include "tests/support/FlacFixture.h"
 #include "tests/support/WavFixture.h"
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -230,10 +232,32 @@ TEST_F(EncoderTest, FolderRefusals)
 TEST_F(EncoderTest, FailedConversionLeavesNoOutput)
 {
     writeFile(dir.file("broken.wav"), "not audio at all");
-    auto e = encoder();
-    EXPECT_EQ(e->convertWithFormat("FLAC4", dir.file("broken.wav"), "16Bit", "44.1KHz", out, nullptr), -1);
-    EXPECT_FALSE(fs::exists(out + "/broken.flac"));
-    EXPECT_TRUE(tempFiles().empty());
+    const std::string undecodable = writeUndecodableFlac(dir.file("undecodable.flac"));
+    struct Case {
+        const char* what;
+        std::string source;
+        std::function<int32_t(HVAVEncoder&, const std::string&)> convert;
+    } cases[] = {
+        {"FLAC of an unreadable file", dir.file("broken.wav"),
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertWithFormat("FLAC4", src, "16Bit", "44.1KHz", out, nullptr); }},
+        {"FLAC of undecodable frames", undecodable,
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertWithFormat("FLAC4", src, "16Bit", "44.1KHz", out, nullptr); }},
+        {"ALAC of undecodable frames", undecodable,
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertWithFormat("ALAC", src, "16Bit", "44.1KHz", out, nullptr); }},
+        {"WAV of undecodable frames", undecodable,
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertWithFormat("WAV", src, "16Bit", "44.1KHz", out, nullptr); }},
+        {"AAC of undecodable frames", undecodable,
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertAAC(src, "128k", out, nullptr); }},
+        {"MP3 of undecodable frames", undecodable,
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertMP3(src, "128k", out, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = encoder();
+        EXPECT_EQ(c.convert(*e, c.source), -1);
+        EXPECT_TRUE(fs::is_empty(out));
+        EXPECT_TRUE(tempFiles().empty());
+    }
 }
 
 TEST_F(EncoderTest, RenameCopiesUnderTheTagName)

@@ -3,8 +3,10 @@
 #include "core/ConvertListEntry.h"
 #include "platform/foundation/MainQueue.h"
 #include "tests/converter/EncoderFixture.h"
+#include "tests/support/FlacFixture.h"
 #include "tests/support/WavFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -109,6 +111,24 @@ TEST_F(JobsTest, BatchConvertsEveryRowAndEnds)
     for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
         EXPECT_EQ(probe(out + "/" + name).codec, "pcm_s16le") << name;
     EXPECT_EQ(jobs->workSlot().getWorkingSlotConut(), 0u);
+}
+
+TEST_F(JobsTest, FailingSourceInABatchIsMarkedAndLeavesNothing)
+{
+    addSources({"a.wav"});
+    globals.convertList()->append({{ConvertListEntry::source, writeUndecodableFlac(dir.file("bad.flac"))}});
+    addSources({"c.wav"});
+    ASSERT_EQ(jobs->convertFiles(choices("FLAC(Low Compression)"), std::nullopt), HVConverterJobs::Start::Started);
+    runToEnd();
+    EXPECT_EQ(status(0), 3);
+    EXPECT_EQ(status(1), 9);
+    EXPECT_EQ(status(2), 3);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.flac", "c.flac"}));
+    EXPECT_TRUE(tempFiles().empty());
 }
 
 TEST_F(JobsTest, SelectedRowsOnly)
