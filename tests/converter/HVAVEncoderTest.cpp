@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
+#include "platform/foundation/TextEncoding.h"
 #include "tests/converter/EncoderFixture.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/WavFixture.h"
@@ -203,6 +204,46 @@ TEST_F(EncoderTest, OutputsNeverOverwriteAndNamesFollowTheTags)
     auto e = encoder();
     EXPECT_EQ(e->getMetaInfo(dir.file("none.flac")), -1);
     EXPECT_TRUE(e->metaTitle().empty());
+}
+
+TEST_F(EncoderTest, LongTagNamesAreShortenedToTheFileSystemLimit)
+{
+    std::string artist, title;
+    for (int i = 0; i < 100; ++i)
+        artist += "\xc3\xa9"; // é: 200 bytes
+    for (int i = 0; i < 66; ++i)
+        title += "\xe2\x82\xac"; // €
+    title += "ab";              // 200 bytes
+    const std::string source = tagged("Song.flac", {"artist=" + artist, "title=" + title});
+    std::vector<std::string> names;
+    for (int run = 0; run < 2; ++run) {
+        auto e = encoder();
+        e->setFilenameType(1);
+        ASSERT_EQ(e->getMetaInfo(source), 0);
+        ASSERT_EQ(e->metaArtist(), artist);
+        ASSERT_EQ(e->convertWithFormat("WAV", source, "16Bit", "44.1KHz", out, nullptr), 0) << run;
+        names.push_back(fs::path(e->lastOutputPath()).filename().string());
+    }
+    for (const auto& name : names) {
+        EXPECT_LE(name.size(), 255u) << name;
+        EXPECT_TRUE(platform::text::isValidUtf8(name)) << name;
+        EXPECT_EQ(name.rfind(artist + "-", 0), 0u) << name;
+    }
+    // 251 bytes before ".wav" would end inside a €: the cut is at the character before it.
+    EXPECT_EQ(names[0], artist + "-" + title.substr(0, 48) + ".wav");
+    EXPECT_EQ(names[1].substr(names[1].size() - 7), "(1).wav");
+    EXPECT_NE(names[0], names[1]);
+}
+
+TEST_F(EncoderTest, Utf8TagsNameTheOutputUnchanged)
+{
+    const std::string source = tagged("Song.flac", {"artist=Zo\xc3\xa9 C\xc3\xb4t\xc3\xa9", "title=R\xc3\xa9\xc3\xa9mission"});
+    auto e = encoder();
+    e->setFilenameType(1);
+    ASSERT_EQ(e->getMetaInfo(source), 0);
+    EXPECT_EQ(e->metaTitle(), "R\xc3\xa9\xc3\xa9mission");
+    ASSERT_EQ(e->convertWithFormat("WAV", source, "16Bit", "44.1KHz", out, nullptr), 0);
+    EXPECT_EQ(fs::path(e->lastOutputPath()).filename().string(), "Zo\xc3\xa9 C\xc3\xb4t\xc3\xa9-R\xc3\xa9\xc3\xa9mission.wav");
 }
 
 TEST_F(EncoderTest, FolderRefusals)
