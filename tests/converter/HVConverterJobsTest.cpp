@@ -198,6 +198,44 @@ TEST_F(JobsTest, CancelStopsTheBatch)
         EXPECT_GT(probe(e.path().string()).seconds, 59.0) << e.path();
 }
 
+TEST_F(JobsTest, ACancelledBatchEndingLateLeavesTheNextBatchAlone)
+{
+    writeWav(dir.file("big.wav"), 44100, 2, 20.0);
+    globals.convertList()->append({{ConvertListEntry::source, dir.file("big.wav")}});
+    ASSERT_EQ(jobs->convertFiles(choices("FLAC(High Compression)"), std::nullopt), HVConverterJobs::Start::Started);
+    while (status(0) != HVConverterJobs::kConverting)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    jobs->cancel();
+    // The first batch's end is posted, but the window has not served it yet when the next starts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((globals.isFormatConverting() || jobs->workSlot().getWorkingSlotConut() > 0) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    view.calls.clear();
+    ASSERT_EQ(jobs->convertFiles(choices("FLAC(High Compression)"), std::nullopt), HVConverterJobs::Start::Started);
+    queue->pump();
+    EXPECT_TRUE(jobs->isRunning());
+    EXPECT_TRUE(globals.isFormatConverting());
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"disable"}));
+    runToEnd();
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"disable", "enable"}));
+    EXPECT_EQ(status(0), 3);
+}
+
+TEST_F(JobsTest, ProgressFollowsTheJobsRowWhenTheListChanges)
+{
+    addSources({"a.wav", "b.wav"});
+    globals.setConvThreads(1);
+    ASSERT_EQ(jobs->convertFiles(choices(), std::nullopt), HVConverterJobs::Start::Started);
+    // Nothing reaches the window until it serves its queue: by then row 0 is gone and b is row 0.
+    while (status(1) != HVConverterJobs::kConverting && status(1) != HVConverterJobs::kDone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    jobs->removeSelectedPlaylist({0});
+    runToEnd();
+    EXPECT_EQ(view.progressRows, (std::set<int32_t>{0}));
+    EXPECT_EQ(status(0), 3);
+}
+
 TEST_F(JobsTest, RenameRun)
 {
     addSources({"a.wav", "missing.wav"});
