@@ -7,6 +7,7 @@
 #include "tagging/mp4_tool/SourceFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,14 @@
 namespace vorn::mp4_tool {
 
 namespace {
+
+std::atomic<std::FILE*>& report_sink()
+{
+    static std::atomic<std::FILE*> sink{stdout};
+    return sink;
+}
+
+std::FILE* write_report() { return report_sink().load(); }
 
 constexpr int kProgressWidth = 55;
 
@@ -341,8 +350,10 @@ void progress(WriteState& w)
     char pct[16];
     std::snprintf(pct, sizeof pct, ">%3d%% ", int(std::lround(done * 100)));
     line += pct + std::string(size_t(kProgressWidth - bars), '-') + "|";
-    std::printf("%s\r", line.c_str());
-    std::fflush(stdout);
+    if (std::FILE* sink = write_report()) {
+        std::fprintf(sink, "%s\r", line.c_str());
+        std::fflush(sink);
+    }
 }
 
 // Header bytes of an atom written from its record.
@@ -480,6 +491,8 @@ int create_exclusive(std::string& path, const std::string& source, bool besideSo
 
 } // namespace
 
+void set_write_report(std::FILE* sink) { report_sink().store(sink); }
+
 void read_padding_preferences(ToolState& s, const char* text)
 {
     s.padding = PaddingPreferences{};
@@ -509,7 +522,7 @@ int compute_lengths(ToolState& s, bool announce)
     std::vector<int> order = list_order(s);
     for (size_t i = order.size(); i-- > 1;) {
         AtomRecord& r = s.atoms[size_t(order[i])];
-        if (announce) std::printf("AtomName=%.4s\n", r.name.data());
+        if (announce && write_report()) std::fprintf(write_report(), "AtomName=%.4s\n", r.name.data());
         static const char none[4] = {};
         if (std::memcmp(r.name.data(), none, 4) == 0) return 0;
         uint64_t header = 8;
@@ -606,7 +619,7 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
         return false;
     }
     const char* shown = outPath.empty() ? "temp file" : outPath.c_str();
-    std::printf("\n Started writing to %s\n", shown);
+    if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Started writing to %s\n", shown);
     bool ok = true;
     std::vector<int> order = list_order(s);
     for (int a : order) {
@@ -646,7 +659,7 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
         ::unlink(written.c_str());
         return print_rename_failure(error);
     }
-    std::printf("\n Finished writing to %s\n", shown);
+    if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Finished writing to %s\n", shown);
     return true;
 }
 

@@ -7,6 +7,9 @@
 
 #include <FLAC/metadata.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -99,6 +102,38 @@ double wavRms(const std::string& path)
     return n ? std::sqrt(sum / double(n)) : 0;
 }
 
+// What the process writes to its standard output while the object lives.
+class StdoutCapture {
+public:
+    explicit StdoutCapture(std::string path) : path_(std::move(path))
+    {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        const int fd = ::open(path_.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
+    ~StdoutCapture() { restore(); }
+    std::string text()
+    {
+        restore();
+        return readFile(path_);
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::string path_;
+    int saved_ = -1;
+};
+
 struct FakeMpeg4Writer : HVMpeg4ArtWriter {
     static inline std::vector<std::string> calls;
     static inline bool fail = false;
@@ -153,13 +188,23 @@ TEST_F(CoverArtTest, Mp3FromDsdCarriesOneFrontCover)
 TEST_F(CoverArtTest, AlacArtGoesThroughTheMpeg4Writer)
 {
     const std::string source = sourceWithCover();
-    // The MPEG-4 tag tool puts the source's cover into the output.
-    auto real = encoder();
-    ASSERT_EQ(real->convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr), 0);
-    const Probe withArt = probe(real->lastOutputPath());
-    EXPECT_EQ(withArt.codec, "alac");
-    EXPECT_EQ(withArt.attachedPictures, 1);
-    EXPECT_TRUE(tempFiles().empty());
+    // The MPEG-4 tag tool puts the source's cover into the output, and writes nothing on the
+    // application's standard output.
+    for (const bool aac : {false, true}) {
+        SCOPED_TRACE(aac ? "AAC" : "ALAC");
+        auto real = encoder();
+        StdoutCapture output(dir.file("stdout.txt"));
+        ASSERT_EQ(aac ? real->convertAAC(source, "128k", out, nullptr)
+                      : real->convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr), 0);
+        const std::string printed = output.text();
+        EXPECT_EQ(printed.find("AtomName="), std::string::npos);
+        EXPECT_EQ(printed.find("Progress:"), std::string::npos);
+        EXPECT_EQ(printed.find("writing to"), std::string::npos);
+        const Probe withArt = probe(real->lastOutputPath());
+        EXPECT_EQ(withArt.codec, aac ? "aac" : "alac");
+        EXPECT_EQ(withArt.attachedPictures, 1);
+        EXPECT_TRUE(tempFiles().empty());
+    }
 
     HVAVEncoder::setMpeg4ArtFactory([] { return std::make_unique<FakeMpeg4Writer>(); });
     for (bool fail : {false, true}) {
