@@ -77,6 +77,18 @@ protected:
     }
 };
 
+// A converter window that shows nothing.
+struct QuietView : HVConverterView {
+    void disableControls(Sender) override {}
+    void enableControls(Sender) override {}
+    void statusChanged(int64_t, int) override {}
+    void listChanged() override {}
+    void showErrorCount(uint64_t) override {}
+    void showProgressCount(uint64_t, uint64_t) override {}
+    void progress(int32_t, int32_t, int32_t) override {}
+    void showWaitingForCancelAlert() override {}
+};
+
 const char* kSheet = "TITLE \"The Album\"\nPERFORMER \"The Band\"\nFILE \"image.wav\" WAVE\n"
                      "  TRACK 01 AUDIO\n    TITLE \"A/B\"\n    INDEX 01 00:00:00\n"
                      "  TRACK 02 AUDIO\n    TITLE \"Intro\"\n    INDEX 01 00:01:00\n"
@@ -265,15 +277,16 @@ TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
                "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:20:00\n"
                "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:40:00\n");
 
-    // A converter job on another work slot runs beside the split.
+    // A converter batch runs beside the split.
     const std::string other = dir.file("other");
     writeWav(dir.file("other.wav"), 44100, 2, 30.0);
-    std::atomic<int32_t> otherResult{1};
-    std::thread job([&] {
-        HVAVEncoder encoder(globals);
-        encoder.setWorkSlot(3);
-        otherResult = encoder.convertWithFormat("FLAC12", dir.file("other.wav"), "16Bit", "44.1KHz", other, nullptr);
-    });
+    globals.convertList()->append({{ConvertListEntry::source, dir.file("other.wav")}});
+    QuietView view;
+    HVConverterJobs jobs(globals, view, std::make_shared<QuickSleeper>());
+    HVConverterChoices choices;
+    choices.format = "FLAC(High Compression)";
+    choices.outputFolder = other;
+    ASSERT_EQ(jobs.convertFiles(choices, std::nullopt), HVConverterJobs::Start::Started);
 
     splitter->spliteFilesDefault();
     splitter->spliteFilesDefault();  // refused while the first runs
@@ -282,8 +295,9 @@ TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
     splitter->cancelSplit();
     EXPECT_FALSE(splitter->isRunning());
     EXPECT_FALSE(splitter->window()->isVisible());
-    job.join();
-    EXPECT_EQ(otherResult.load(), 0);
+    ASSERT_TRUE(waitFor([&] { return !jobs.isRunning() && !globals.isFormatConverting(); }));
+    jobs.waitForIdle();
+    EXPECT_EQ(globals.convertList()->at(0)->value(ConvertListEntry::status, 0), HVConverterJobs::kDone);
     EXPECT_NEAR(probe(other + "/other.flac").seconds, 30.0, 0.1);
     // The cut that was running left no truncated track behind, and the bar counts what was written.
     EXPECT_TRUE(outputs().empty());
@@ -303,16 +317,7 @@ TEST_F(SplitterTest, ConverterCancelLeavesTheSplitWhole)
     // A batch of one long conversion, on work slot 0.
     writeWav(dir.file("song.wav"), 44100, 2, 120.0);
     globals.convertList()->append({{ConvertListEntry::source, dir.file("song.wav")}});
-    struct QuietView : HVConverterView {
-        void disableControls(Sender) override {}
-        void enableControls(Sender) override {}
-        void statusChanged(int64_t, int) override {}
-        void listChanged() override {}
-        void showErrorCount(uint64_t) override {}
-        void showProgressCount(uint64_t, uint64_t) override {}
-        void progress(int32_t, int32_t, int32_t) override {}
-        void showWaitingForCancelAlert() override {}
-    } view;
+    QuietView view;
     HVConverterJobs jobs(globals, view, std::make_shared<QuickSleeper>());
     HVConverterChoices choices;
     choices.format = "FLAC(High Compression)";
