@@ -24,9 +24,9 @@ extern "C" {
 
 namespace {
 
-constexpr double kSeconds = 120.0; // length of the input
+constexpr double kSeconds = 600.0; // length of the input: long enough that set-up costs do not count
 constexpr int kSlots = 5;
-constexpr int kRounds = 5;
+constexpr int kRounds = 3;
 
 using Clock = std::chrono::steady_clock;
 using Entry = int32_t (*)(int32_t, int, char**, av_encoder_progress_fn);
