@@ -184,7 +184,8 @@ int main()
     std::printf("bare decode-encode loop: %.1f s of audio/s (1.00x)\n", bare);
     std::printf("one conversion job: %.1f s of audio/s (%.2fx the bare loop)\n", one, one / bare);
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("five jobs at once: %.1f s of audio/s (%.2fx one job; %u processors, aim %.1fx)\n", five, five / one,
-                processors, 0.8 * std::min<unsigned>(kSlots, processors));
+    std::printf("five jobs at once: %.1f s of audio/s (%.2fx one job)\n", five, five / one);
+    std::printf("processors: %u (five jobs aim at %.1fx one job)\n", processors,
+                0.8 * std::min<unsigned>(kSlots, processors));
     return 0;
 }
