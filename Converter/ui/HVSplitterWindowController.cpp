@@ -4,7 +4,6 @@
 #include "Converter/encoder/CueSplitPlan.h"
 #include "Converter/encoder/HVAVEncoder.h"
 #include "Converter/encoder/OutputName.h"
-#include "core/CueTrackEntry.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
