@@ -2,6 +2,7 @@
 
 #include "tests/converter/EncoderFixture.h"
 #include "tests/support/DsdFixtures.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
 
@@ -183,6 +184,37 @@ TEST_F(CoverArtTest, Mp3FromDsdCarriesOneFrontCover)
     EXPECT_EQ(probe(e->lastOutputPath()).codec, "mp3");
     EXPECT_EQ(apicFrames(e->lastOutputPath()), (std::vector<std::pair<int, std::string>>{{3, "Album cover"}}));
     EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(CoverArtTest, RealSourcesGetTheirCoverOnce)
+{
+    if (!fs::is_directory(fs::path(realFixture("x")).parent_path()))
+        GTEST_SKIP() << "shared real fixtures folder missing";
+    const bool mp3 = avcodec_find_encoder_by_name("libmp3lame") != nullptr;
+    // FLAC outputs of WAV and AIFF sources take no cover: their art is not looked for.
+    struct Case {
+        const char* name;
+        bool flacCover;
+    } cases[] = {{"silence-44-s.flac", true}, {"5644800-2ch-s01-silence.dsf", true}, {"5644800-2ch-s01-silence.dff", true},
+                 {"silence-44-s.mp3", true}, {"alac.m4a", true}, {"silence-44-s.wv", true},
+                 {"48k-2ch-s16-silence.aif", false}, {"silence-2s-PCM-44100-16-ID3v23.wav", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = realFixture(c.name);
+        const size_t covers = probe(source).attachedPictures > 0 ? 1 : 0;
+        auto flac = encoder();
+        ASSERT_EQ(flac->convertWithFormat("FLAC4", source, "16Bit", "44.1KHz", out, nullptr), 0);
+        EXPECT_EQ(probe(flac->lastOutputPath()).codec, "flac");
+        const auto types = flacPictureTypes(flac->lastOutputPath());
+        EXPECT_EQ(types.size(), c.flacCover ? covers : 0);
+        if (mp3) {
+            auto e = encoder();
+            ASSERT_EQ(e->convertMP3(source, "128k", out, nullptr), 0);
+            EXPECT_EQ(probe(e->lastOutputPath()).codec, "mp3");
+            EXPECT_LE(apicFrames(e->lastOutputPath()).size(), covers);
+        }
+        EXPECT_TRUE(tempFiles().empty());
+    }
 }
 
 TEST_F(CoverArtTest, AlacArtGoesThroughTheMpeg4Writer)
