@@ -140,7 +140,7 @@ void HVAudioPlayer::sleep(double seconds) const
 
 // --- commands ---
 
-void HVAudioPlayer::cmdOpen(const std::string& path, long track, float startPos)
+void HVAudioPlayer::cmdOpen(const std::string& path, long track, double startPos)
 {
     setPlayingFilePath(path);
     mStartPos_ = startPos;
@@ -305,7 +305,7 @@ bool HVAudioPlayer::loadCue()
             const long index = wanted >= 1 ? wanted - 1 : 0;
             cueIndex_ = index;
             if (wanted >= 1)
-                mStartPos_ = cueTracks_[index].value(CueTrackEntry::index, 0.0f);
+                mStartPos_ = cueStart(index);
             filename = cueTracks_[index].value(CueTrackEntry::filename, std::string());
         }
     }
@@ -340,7 +340,7 @@ void HVAudioPlayer::initAudio()
 {
     for (int i = 0; i < 11 && !isStartReady_; ++i)
         sleep(0.01);
-    mStartedTime_ = isCue_ ? 0.0 : static_cast<double>(mStartPos_.load());
+    mStartedTime_ = isCue_ ? 0.0 : mStartPos_.load();
     mDurationTime_ = 1.0;
     mAudioDecoder_->initCodec();
     mState_ = 1;
@@ -399,7 +399,7 @@ void HVAudioPlayer::seekAudio(float t)
     if (mState_ == 1)
         return;
     const int whole = static_cast<int>(t);
-    platform::log(format("Seek[%f] : %02d:%02d", static_cast<double>(mStartPos_.load()), whole / 60, whole % 60));
+    platform::log(format("Seek[%f] : %02d:%02d", mStartPos_.load(), whole / 60, whole % 60));
     mStopped_ = false;
     if (!mStarted_)
         return;
@@ -486,8 +486,6 @@ std::optional<std::string> HVAudioPlayer::findValidCuePath(const std::string& fi
 void HVAudioPlayer::cmdNext(bool follow)
 {
     std::string kept, filename, folder;
-    double index = 0, nextIndex = 0;
-    bool hasNext = false;
     {
         std::lock_guard lock(mutex_);
         const long count = cueParser_ ? cueParser_->cdTracks() : 0;
@@ -500,12 +498,8 @@ void HVAudioPlayer::cmdNext(bool follow)
         kept = mPlayingFilePath_;
         folder = platform::fs::deletingLastPathComponent(kept);
         filename = cueTracks_[i].value(CueTrackEntry::filename, std::string());
-        index = cueTracks_[i].value(CueTrackEntry::index, 0.0);
-        hasNext = static_cast<std::size_t>(i + 1) < cueTracks_.size();
-        if (hasNext)
-            nextIndex = cueTracks_[i + 1].value(CueTrackEntry::index, 0.0);
         mPlayingFilePath_ = joinPath(folder, filename);
-        mStartPos_ = static_cast<float>(index);
+        mStartPos_ = cueStart(i);
         cueTitle_ = getCueTitle();
         cueArtist_ = getCuePerformer();
     }
@@ -517,12 +511,10 @@ void HVAudioPlayer::cmdNext(bool follow)
     }
     if (!follow || !found)
         return;
-    if (mPlayingFilePath() == kept) {
-        const double duration = mAudioDecoder_->duration();
-        mDurationTime_ = hasNext ? (nextIndex != 0 ? nextIndex - index : duration) : duration - index;
-    } else {
+    if (mPlayingFilePath() == kept)
+        mDurationTime_ = itemDuration();
+    else
         post(note::playnextcue);
-    }
 }
 
 void HVAudioPlayer::cmdPrev()
@@ -539,14 +531,14 @@ void HVAudioPlayer::cmdPrev()
         cueIndex_ = i;
         folder = platform::fs::deletingLastPathComponent(mPlayingFilePath_);
         filename = cueTracks_[i].value(CueTrackEntry::filename, std::string());
-        index = cueTracks_[i].value(CueTrackEntry::index, 0.0);
+        index = cueStart(i);
         mPlayingFilePath_ = joinPath(folder, filename);
     }
     std::optional<std::string> found = findValidCuePath(filename, folder);
     std::lock_guard lock(mutex_);
     cueFilename_ = found;
     if (found) {
-        mStartPos_ = static_cast<float>(index);
+        mStartPos_ = index;
         mLoaded_ = false;
         cueTitle_ = getCueTitle();
         cueArtist_ = getCuePerformer();
@@ -554,6 +546,11 @@ void HVAudioPlayer::cmdPrev()
 }
 
 // --- output side ---
+
+double HVAudioPlayer::cueStart(long i) const
+{
+    return static_cast<double>(HVCueParser::startFrames(cueTracks_[static_cast<std::size_t>(i)])) / HVCueParser::kFramesPerSecond;
+}
 
 double HVAudioPlayer::itemDuration() const
 {
@@ -564,11 +561,10 @@ double HVAudioPlayer::itemDuration() const
     const long i = cueIndex_;
     if (i < 0 || static_cast<std::size_t>(i) >= cueTracks_.size())
         return duration;
-    const double index = cueTracks_[i].value(CueTrackEntry::index, 0.0);
-    if (static_cast<std::size_t>(i + 1) >= cueTracks_.size())
-        return duration - index;
-    const double next = cueTracks_[i + 1].value(CueTrackEntry::index, 0.0);
-    return next != 0 ? next - index : duration;
+    // To the next track's start in the same file, else to the end of the file.
+    const std::optional<std::int64_t> end = HVCueParser::endFrames(cueTracks_, static_cast<std::size_t>(i));
+    const double stop = end ? static_cast<double>(*end) / HVCueParser::kFramesPerSecond : duration;
+    return stop - cueStart(i);
 }
 
 bool HVAudioPlayer::createAudioQueue()

@@ -47,7 +47,7 @@ public:
     HVAudioPlayer& operator=(const HVAudioPlayer&) = delete;
 
     // --- commands (store fields and the code; the command thread acts) ---
-    void cmdOpen(const std::string& path, long track, float startPos);
+    void cmdOpen(const std::string& path, long track, double startPos);
     void cmdStart();
     void cmdStop();
     void cmdPlay();
@@ -93,7 +93,7 @@ public:
     void setIsStartReady(bool v) { isStartReady_.store(v); }
     long brokenFileCount() const { return brokenFileCount_.load(); }
     long cueIndex() const { return cueIndex_.load(); }
-    float mStartPos() const { return mStartPos_.load(); }
+    double mStartPos() const { return mStartPos_.load(); }
     nlohmann::json cueTracks() const;
     std::optional<std::string> cueTitle() const;
     std::optional<std::string> cueArtist() const;
@@ -136,6 +136,8 @@ private:
     bool takePending(platform::AudioQueueBuffer& buffer);
     void appendBlock(platform::AudioQueueBuffer& buffer, const std::uint8_t* data, std::uint32_t n);
     double itemDuration() const;
+    // Start of CUE track i in seconds, exact to the sample; mutex_ held, i within cueTracks_.
+    double cueStart(long i) const;
     void setPlayingFilePath(std::string path);
     void sleep(double seconds) const;
     void store(Command c) { mAudioCMD_.store(c); }
@@ -153,7 +155,7 @@ private:
     std::atomic<bool> removed_{false};      // removeAudioQueue was called: the thread ends, no new queue
     std::atomic<bool> startPending_{false}; // the player's own start, run before the slot's command
     std::atomic<std::uint64_t> clientStops_{0}; // calls of stopAudioQueue
-    std::atomic<float> mStartPos_{0};
+    std::atomic<double> mStartPos_{0};
     std::atomic<float> mSeekPos_{0};
     std::atomic<bool> isSeeking_{false};
     std::atomic<bool> mStarted_{false};

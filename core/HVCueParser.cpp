@@ -5,14 +5,17 @@
 #include "platform/foundation/TextEncoding.h"
 
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
 namespace {
 
-constexpr std::string_view kTrack = " TRACK ";
+constexpr std::string_view kTrack = "TRACK";
+constexpr std::string_view kIndex = "INDEX";
 constexpr std::string_view kFile = "FILE ";
 constexpr const char* kUnknown = "Unknown";
+constexpr std::size_t npos = std::string_view::npos;
 
 // The sheet as text; nullopt unless it is UTF-8 (ASCII included).
 std::optional<std::string> readSheet(const std::string& path)
@@ -26,11 +29,41 @@ std::optional<std::string> readSheet(const std::string& path)
     return text;
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Offset of the next `word` at or after `from` that starts a line after any blanks and is
+// followed by a blank; npos when there is none.
+std::size_t findLineKeyword(std::string_view text, std::string_view word, std::size_t from)
+{
+    for (std::size_t at = text.find(word, from); at != npos; at = text.find(word, at + 1)) {
+        std::size_t begin = at;
+        while (begin > 0 && isBlank(text[begin - 1]))
+            --begin;
+        const bool lineStart = begin == 0 || text[begin - 1] == '\n' || text[begin - 1] == '\r';
+        const std::size_t end = at + word.size();
+        if (lineStart && end < text.size() && isBlank(text[end]))
+            return at;
+    }
+    return npos;
+}
+
+// Offsets of every TRACK keyword.
+std::vector<std::size_t> trackKeywords(std::string_view text)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t pos = findLineKeyword(text, kTrack, 0); pos != npos; pos = findLineKeyword(text, kTrack, pos + 1))
+        at.push_back(pos);
+    return at;
+}
+
 // Offsets of every occurrence of the word.
 std::vector<std::size_t> occurrences(std::string_view text, std::string_view word)
 {
     std::vector<std::size_t> at;
-    for (std::size_t pos = text.find(word); pos != std::string_view::npos; pos = text.find(word, pos + word.size()))
+    for (std::size_t pos = text.find(word); pos != npos; pos = text.find(word, pos + word.size()))
         at.push_back(pos);
     return at;
 }
@@ -40,17 +73,17 @@ std::string_view partAfter(std::string_view text, std::string_view word, std::si
 {
     const std::size_t from = start + word.size();
     const std::size_t next = text.find(word, from);
-    return text.substr(from, next == std::string_view::npos ? std::string_view::npos : next - from);
+    return text.substr(from, next == npos ? npos : next - from);
 }
 
 // The text inside the first pair of quotes; nullopt without a quote.
 std::optional<std::string> quoted(std::string_view part)
 {
     const std::size_t open = part.find('"');
-    if (open == std::string_view::npos)
+    if (open == npos)
         return std::nullopt;
     const std::size_t close = part.find('"', open + 1);
-    return std::string(part.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
+    return std::string(part.substr(open + 1, close == npos ? npos : close - open - 1));
 }
 
 // The leading integer of the text (after blanks, with an optional sign), 0 when there is none.
@@ -68,37 +101,62 @@ long leadingInteger(std::string_view text)
     return negative ? -value : value;
 }
 
+// The first INDEX 01 line of the text: where its keyword stands and the text after its number.
+struct IndexLine {
+    std::size_t at = npos;
+    std::string_view position;
+};
+
+IndexLine findIndex01(std::string_view text)
+{
+    for (std::size_t at = findLineKeyword(text, kIndex, 0); at != npos; at = findLineKeyword(text, kIndex, at + 1)) {
+        std::size_t i = at + kIndex.size();
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        if (text.substr(i, 2) == "01" && i + 2 < text.size() && isBlank(text[i + 2]))
+            return {at, text.substr(i + 3)};
+    }
+    return {};
+}
+
+// mm:ss:ff in CD frames; 0 with fewer than three pieces.
+std::int64_t framesOf(std::string_view position)
+{
+    const std::size_t c1 = position.find(':');
+    const std::size_t c2 = c1 == npos ? c1 : position.find(':', c1 + 1);
+    if (c2 == npos)
+        return 0;
+    const std::size_t c3 = position.find(':', c2 + 1);
+    const std::int64_t mm = leadingInteger(position.substr(0, c1));
+    const std::int64_t ss = leadingInteger(position.substr(c1 + 1, c2 - c1 - 1));
+    const std::int64_t ff = leadingInteger(position.substr(c2 + 1, c3 == npos ? c3 : c3 - c2 - 1));
+    return (mm * 60 + ss) * HVCueParser::kFramesPerSecond + ff;
+}
+
 std::string_view header(std::string_view text)
 {
-    return text.substr(0, text.find(kTrack));
+    return text.substr(0, findLineKeyword(text, kTrack, 0));
 }
 
 } // namespace
 
 std::optional<std::string> HVCueParser::getContent(std::string_view text, std::string_view word)
 {
-    const std::size_t at = word.empty() ? std::string_view::npos : text.find(word);
-    if (at == std::string_view::npos)
+    const std::size_t at = word.empty() ? npos : text.find(word);
+    if (at == npos)
         return std::nullopt;
     return quoted(partAfter(text, word, at));
 }
 
-float HVCueParser::getIndex(std::string_view text)
+std::int64_t HVCueParser::getIndexFrames(std::string_view text)
 {
-    constexpr std::string_view kIndex = " INDEX 01 ";
-    const std::size_t at = text.find(kIndex);
-    if (at == std::string_view::npos)
-        return 0.0f;
-    const std::string_view part = partAfter(text, kIndex, at);
-    const std::size_t c1 = part.find(':');
-    const std::size_t c2 = c1 == std::string_view::npos ? c1 : part.find(':', c1 + 1);
-    if (c2 == std::string_view::npos)
-        return 0.0f;
-    const std::size_t c3 = part.find(':', c2 + 1);
-    const long mm = leadingInteger(part.substr(0, c1));
-    const long ss = leadingInteger(part.substr(c1 + 1, c2 - c1 - 1));
-    const long ff = leadingInteger(part.substr(c2 + 1, c3 == std::string_view::npos ? c3 : c3 - c2 - 1));
-    return static_cast<float>(mm * 60 + ss) + static_cast<float>(ff) / 75.0f;
+    const IndexLine line = findIndex01(text);
+    return line.at == npos ? 0 : framesOf(line.position);
+}
+
+double HVCueParser::getIndex(std::string_view text)
+{
+    return static_cast<double>(getIndexFrames(text)) / kFramesPerSecond;
 }
 
 std::vector<std::string> HVCueParser::getFileList(std::string_view text)
@@ -107,6 +165,39 @@ std::vector<std::string> HVCueParser::getFileList(std::string_view text)
     for (std::size_t at : occurrences(text, kFile))
         files.push_back(quoted(partAfter(text, kFile, at)).value_or(""));
     return files;
+}
+
+std::int64_t HVCueParser::startFrames(const nlohmann::json& entry)
+{
+    if (!entry.is_object())
+        return 0;
+    if (const auto f = entry.find(CueTrackEntry::frames); f != entry.end() && f->is_number_integer())
+        return f->get<std::int64_t>();
+    if (const auto s = entry.find(CueTrackEntry::index); s != entry.end() && s->is_number())
+        return std::llround(s->get<double>() * kFramesPerSecond);
+    return 0;
+}
+
+std::int64_t HVCueParser::startSample(const nlohmann::json& entry, std::int64_t sampleRate)
+{
+    const std::int64_t product = startFrames(entry) * sampleRate;
+    constexpr std::int64_t half = kFramesPerSecond / 2;
+    return product >= 0 ? (product + half) / kFramesPerSecond : -((half - product) / kFramesPerSecond);
+}
+
+std::optional<std::int64_t> HVCueParser::endFrames(const nlohmann::json& tracks, std::size_t i)
+{
+    if (!tracks.is_array() || i + 1 >= tracks.size())
+        return std::nullopt;
+    const nlohmann::json& track = tracks[i];
+    const nlohmann::json& next = tracks[i + 1];
+    const auto fileOf = [](const nlohmann::json& e) {
+        return e.is_object() ? e.value(CueTrackEntry::filename, std::string()) : std::string();
+    };
+    const std::int64_t start = startFrames(track), nextStart = startFrames(next);
+    if (fileOf(track) != fileOf(next) || nextStart <= start)
+        return std::nullopt;
+    return nextStart;
 }
 
 std::optional<nlohmann::json> HVCueParser::doParse(const std::string& path)
@@ -125,20 +216,28 @@ std::optional<nlohmann::json> HVCueParser::doParse(const std::string& path)
     cdAlbumArtist_ = cdArtist_;
     cdFilename_ = getContent(head, "FILE");
 
-    // Each track plays from the last FILE line before its TRACK line.
     const std::vector<std::size_t> fileAt = occurrences(text, kFile);
     const std::vector<std::string> files = getFileList(text);
+    const std::vector<std::size_t> trackAt = trackKeywords(text);
     nlohmann::json tracks = nlohmann::json::array();
-    std::size_t nextFile = 0;
-    for (std::size_t trackAt : occurrences(text, kTrack)) {
-        while (nextFile < fileAt.size() && fileAt[nextFile] < trackAt)
-            ++nextFile;
-        const std::string_view part = partAfter(text, kTrack, trackAt);
+    for (std::size_t t = 0; t < trackAt.size(); ++t) {
+        const std::size_t from = trackAt[t] + kTrack.size();
+        const std::size_t to = t + 1 < trackAt.size() ? trackAt[t + 1] : text.size();
+        const std::string_view part = text.substr(from, to - from);
+        const IndexLine index = findIndex01(part);
+        // The file in force at INDEX 01 (at the TRACK line when the track has none).
+        const std::size_t playsAt = index.at == npos ? trackAt[t] : from + index.at;
+        std::size_t file = 0;
+        while (file < fileAt.size() && fileAt[file] < playsAt)
+            ++file;
+        const std::int64_t frames = index.at == npos ? 0 : framesOf(index.position);
+
         nlohmann::json entry = nlohmann::json::object();
         entry[CueTrackEntry::title] = getContent(part, "TITLE").value_or(*cdTitle_);
         entry[CueTrackEntry::artist] = getContent(part, "PERFORMER").value_or(*cdArtist_);
-        entry[CueTrackEntry::filename] = nextFile > 0 ? files[nextFile - 1] : cdFilename_.value_or("");
-        entry[CueTrackEntry::index] = getIndex(part);
+        entry[CueTrackEntry::filename] = file > 0 ? files[file - 1] : cdFilename_.value_or("");
+        entry[CueTrackEntry::frames] = frames;
+        entry[CueTrackEntry::index] = static_cast<double>(frames) / kFramesPerSecond;
         tracks.push_back(std::move(entry));
     }
     cdTracks_ = static_cast<long>(tracks.size());

@@ -2,17 +2,29 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Reads a CUE sheet into the album's title, performer and file name and one CueTrackEntry per
-// track. Values are found by plain substring search, as sheets are written in practice: TRACK
-// lines are recognised when indented (" TRACK "), a keyword's value is the first quoted text
-// after it.
+// track. Values are found by plain substring search, as sheets are written in practice: a
+// keyword's value is the first quoted text after it. TRACK and INDEX are keywords at the start
+// of a line after any white space (none, spaces or tabs).
+//
+// A track plays from the FILE in force at its INDEX 01. When its INDEX 00 lies in an earlier
+// file (the next FILE line stands between INDEX 00 and INDEX 01), that pregap is the end of the
+// earlier file and so belongs to the track before.
+//
+// Start positions are kept exactly: CueTrackEntry::frames holds the INDEX 01 position in CD
+// frames (75 a second) and CueTrackEntry::index the same as double seconds (frames / 75), exact
+// to the sample at any rate. Read them with startFrames / startSample / endFrames below.
 class HVCueParser {
 public:
+    static constexpr int kFramesPerSecond = 75;
+
     // The tracks in sheet order (a JSON array of CueTrackEntry), or nullopt when the sheet
     // cannot be read; also sets the album properties.
     std::optional<nlohmann::json> doParse(const std::string& path);
@@ -21,10 +33,21 @@ public:
 
     // The text inside the first pair of double quotes after the first occurrence of the word.
     static std::optional<std::string> getContent(std::string_view text, std::string_view word);
-    // Start of the first " INDEX 01 " (mm:ss:ff, 75 frames a second) in seconds; 0 when absent.
-    static float getIndex(std::string_view text);
+    // Position of the first INDEX 01 (mm:ss:ff) in CD frames; 0 when absent or malformed.
+    static std::int64_t getIndexFrames(std::string_view text);
+    // The same in seconds (frames / 75).
+    static double getIndex(std::string_view text);
     // For each "FILE " in the text, the quoted name after it ("" when none is quoted).
     static std::vector<std::string> getFileList(std::string_view text);
+
+    // Start of a track entry in CD frames.
+    static std::int64_t startFrames(const nlohmann::json& entry);
+    // Start of a track entry in samples at the rate: frames × rate / 75 (exact for rates that are
+    // multiples of 75, 588 samples a frame at 44.1 kHz; rounded to the nearest sample otherwise).
+    static std::int64_t startSample(const nlohmann::json& entry, std::int64_t sampleRate);
+    // End of track i of a parsed list in CD frames: the next track's start when that track plays
+    // the same file and starts later; nullopt when the track runs to the end of its file.
+    static std::optional<std::int64_t> endFrames(const nlohmann::json& tracks, std::size_t i);
 
     const std::optional<std::string>& cdTitle() const { return cdTitle_; }
     const std::optional<std::string>& cdAlbum() const { return cdAlbum_; }

@@ -139,6 +139,12 @@ DriverInstance& DriverInstance::workSlot(int n)
     return *instances.at(static_cast<size_t>(n));
 }
 
+DriverInstance& DriverInstance::splitter()
+{
+    static DriverInstance instance("av_split", "av_split_debug_ts");
+    return instance;
+}
+
 DriverInstance& DriverInstance::metadataInstance()
 {
     static DriverInstance instance("meta", "meta_debug_ts", Variant::Metadata);
@@ -286,10 +292,8 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
 
     state_.endRun();
     avformat_network_deinit();
-    if (meta) {
-        terminal_restore();
-        report_close();
-    }
+    if (meta)
+        terminal_restore(); // the report, once open, stays open for the process
     state_.key_check = nullptr;
     return result;
 }

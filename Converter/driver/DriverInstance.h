@@ -38,6 +38,8 @@ public:
     // Work-slot instances 0 to 4.
     static DriverInstance& workSlot(int n);
     static constexpr int kWorkSlots = 5;
+    // The splitter's own instance, beside the work slots.
+    static DriverInstance& splitter();
     // The instance of the tag writer.
     static DriverInstance& metadataInstance();
 

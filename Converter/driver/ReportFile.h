@@ -6,8 +6,8 @@
 namespace driver {
 
 // The report file of the metadata variant (FFREPORT): while open, every FFmpeg log message of the
-// process up to the report level is copied into it. It is closed at the end of the run that
-// opened it.
+// process up to the report level is copied into it. Once open it stays open for the process, and
+// every later run adds its command line.
 
 // Opens the report for the text of FFREPORT (none: defaults); 0, or a negative error code after
 // the message. 0 at once when a report is open.
@@ -15,6 +15,7 @@ int report_open(const char* text, const std::string& programName);
 // Writes "Command line:" and the quoted elements; nothing without an open report.
 void report_command_line(const std::vector<std::string>& args);
 bool report_is_open();
+// Closes the report (process end, tests).
 void report_close();
 
 // An element as the report's command line shows it: unchanged when made of safe characters,

@@ -1,8 +1,11 @@
 #include "Converter/encoder/HVAVEncoder.h"
 
+#include "Converter/encoder/ConvertFormat.h"
+#include "Converter/encoder/OutputName.h"
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVGlobalData.h"
 #include "core/StreamOpen.h"
+#include "core/TagTextRepair.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NamedLocks.h"
@@ -17,7 +20,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,19 +42,21 @@ struct DriverSlot {
     void (*reset)();
 };
 
-constexpr std::array<DriverSlot, 5> kSlots = {{
+// Work slots 0 to 4, then the splitter's instance.
+constexpr std::array<DriverSlot, 6> kSlots = {{
     {av_0_encoder_main, av_0_encoder_cancel, av_0_encoder_reset_cancel},
     {av_1_encoder_main, av_1_encoder_cancel, av_1_encoder_reset_cancel},
     {av_2_encoder_main, av_2_encoder_cancel, av_2_encoder_reset_cancel},
     {av_3_encoder_main, av_3_encoder_cancel, av_3_encoder_reset_cancel},
     {av_4_encoder_main, av_4_encoder_cancel, av_4_encoder_reset_cancel},
+    {av_split_encoder_main, av_split_encoder_cancel, av_split_encoder_reset_cancel},
 }};
+static_assert(kSlots.size() == HVAVEncoder::kSplitterSlot + 1);
 
-// One run at a time on each driver instance: the splitter's runs use instance 0 beside the
-// converter's pool, and an instance's state is not made for two runs.
-std::array<std::mutex, 5>& instanceLocks()
+// One run at a time on each driver instance: an instance's state is not made for two runs.
+std::array<std::mutex, kSlots.size()>& instanceLocks()
 {
-    static std::array<std::mutex, 5> locks;
+    static std::array<std::mutex, kSlots.size()> locks;
     return locks;
 }
 
@@ -93,17 +97,6 @@ bool isMp3(const std::string& path) { return platform::asciiUpper(extensionOf(pa
 
 bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
-std::string rateFor(const std::string& label)
-{
-    if (label == "48KHz") return "48000";
-    if (label == "96KHz") return "96000";
-    if (label == "192KHz") return "192000";
-    return "44100";
-}
-
-std::string sampleFormatFor(const std::string& bit) { return bit == "16Bit" ? "s16" : "s32"; }
-std::string pcmFor(const std::string& bit) { return bit == "16Bit" ? "pcm_s16le" : "pcm_s32le"; }
-
 void removeFile(const std::string& path)
 {
     if (path.empty())
@@ -127,22 +120,15 @@ bool moveFile(const std::string& from, const std::string& to)
 
 void postReadonly() { platform::NotificationCenter::defaultCenter().post(platform::notification::readonlyalert); }
 
-// The tag value's segment as the name rule stores it.
-std::string tagCandidate(const std::string& segment, const char* wholeValue)
+// A tag value's segment as the name rule stores it: its first 255 bytes (whole characters),
+// repaired as the tag editor repairs it.
+std::string tagCandidate(const std::string& segment, bool latin1Container)
 {
-    char buffer[256] = {};
-    std::memcpy(buffer, segment.data(), std::min<size_t>(segment.size(), 255));
-    const std::string text(buffer);
-    if (platform::text::isValidUtf8(text) && platform::text::isLatin1Encodable(text)) {
-        if (auto latin = platform::text::toLatin1(text)) {
-            if (auto euc = platform::text::decodeEucKr(*latin))
-                return *euc;
-            if (platform::text::isValidUtf8(*latin))
-                return *latin;
-        }
-    }
-    const std::string whole(wholeValue);
-    return platform::text::isValidUtf8(whole) ? whole : "Unknown";
+    size_t keep = std::min<size_t>(segment.size(), 255);
+    while (keep > 0 && keep < segment.size() && (static_cast<unsigned char>(segment[keep]) & 0xC0) == 0x80)
+        --keep;
+    const std::string text = segment.substr(0, keep);
+    return platform::text::isValidUtf8(text) ? repairTagText(text, latin1Container) : "Unknown";
 }
 
 } // namespace
@@ -191,8 +177,8 @@ int32_t HVAVEncoder::runEncode(const std::vector<std::string>& args, Progress ca
 void HVAVEncoder::cancelEncode()
 {
     isCancel_.store(true);
-    for (const auto& slot : kSlots)
-        slot.cancel();
+    for (size_t n = 0; n < static_cast<size_t>(HVAVEncoder::kSplitterSlot); ++n)
+        kSlots[n].cancel();
 }
 
 void HVAVEncoder::cancelOwnRun()
@@ -224,23 +210,11 @@ bool HVAVEncoder::checkOutputFolderIsReadonly(const std::string& outputPath) con
     return ::access(folder.c_str(), W_OK) == 0;
 }
 
-namespace {
-
-// Names taken by jobs whose outputs do not exist yet; guarded by reservedMutex().
-std::mutex& reservedMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-} // namespace
-
 std::string HVAVEncoder::changeFilenameAndExtention(const std::string& path, const std::string& extention)
 {
     if (path.empty())
         return {};
     const fs::path p(path);
-    const std::string folder = p.parent_path().string();
     const auto nonEmpty = [](const std::string& s) { return !s.empty(); };
     std::string base;
     if (filenameType_ == 1 && nonEmpty(metaTitle_) && nonEmpty(metaArtist_))
@@ -251,20 +225,9 @@ std::string HVAVEncoder::changeFilenameAndExtention(const std::string& path, con
         base = metaArtist_ + "-" + metaAlbum_ + "-" + metaTitle_;
     else
         base = p.stem().string();
-    base = HVGlobalData::sanitizeFileNameString(base);
-    // Reserve the name by creating it empty, so that two jobs started together never get the
-    // same output; the builder removes the placeholder when nothing is written.
-    std::lock_guard<std::mutex> guard(reservedMutex());
-    for (;;) {
-        const std::string candidate = HVGlobalData::renameDuplicate(folder + "/" + base + "." + extention);
-        const int fd = ::open(candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST)
-            return candidate; // the write test that follows reports the folder
-    }
+    // Reserved by creating it empty, so that two jobs started together never get the same
+    // output; a job that writes nothing removes it.
+    return converter::reserveOutputPath(p.parent_path().string(), HVGlobalData::sanitizeFileNameString(base), extention);
 }
 
 int HVAVEncoder::getMetaInfo(const std::string& source)
@@ -282,6 +245,7 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
         platform::log("The file format was not supported. (avformat_find_stream_info)");
         result = -2;
     } else {
+        const bool latin1Tags = context->iformat && tagsMayBeLatin1(context->iformat->name);
         AVDictionary* dict = context->metadata;
         const AVDictionaryEntry* only = av_dict_get(dict, "", nullptr, AV_DICT_IGNORE_SUFFIX);
         const bool languageOnly = av_dict_count(dict) == 1 && only && std::strcmp(only->key, "language") == 0;
@@ -298,7 +262,7 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
             size_t start = 0;
             for (;;) {
                 const size_t end = value.find_first_of("\b\n\v\f\r", start);
-                *target = tagCandidate(value.substr(start, end == std::string::npos ? end : end - start), e->value);
+                *target = tagCandidate(value.substr(start, end == std::string::npos ? end : end - start), latin1Tags);
                 if (end == std::string::npos)
                     break;
                 start = end + 1;
@@ -357,26 +321,21 @@ std::string HVAVEncoder::prepareOutput(const std::string& source, const std::str
     return out;
 }
 
-int32_t HVAVEncoder::finish(const std::string& out, int32_t status)
+int32_t HVAVEncoder::finish(const std::string& out, int32_t status, std::initializer_list<std::string> temporaries)
 {
-    if (isCancel_.load()) {
-        // A stopped conversion leaves a truncated file: it is not kept as a result.
+    for (const std::string& t : temporaries)
+        removeFile(t);
+    // A stopped or failed run leaves a truncated or empty file: it is not kept as a result.
+    const bool kept = !isCancel_.load() && status == 0 && outputWritten(out);
+    if (!kept)
         removeFile(out);
-        return -1;
-    }
-    return outputWritten(out) && status == 0 ? 0 : -1;
+    return kept ? 0 : -1;
 }
 
-bool HVAVEncoder::outputWritten(const std::string& path) const
+bool HVAVEncoder::outputWritten(const std::string& path)
 {
     std::error_code ec;
-    const bool written = fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
-    if (!written) {
-        std::error_code ignored;
-        if (fs::is_regular_file(path, ignored) && fs::file_size(path, ignored) == 0)
-            fs::remove(path, ignored); // the placeholder of the reserved name
-    }
-    return written;
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
 }
 
 int HVAVEncoder::writeMpeg4Art(const std::string& m4a, const std::string& art, const std::string& out)
@@ -391,37 +350,54 @@ int HVAVEncoder::writeMpeg4Art(const std::string& m4a, const std::string& art, c
     return writer->saveAlbumArt(m4a, art, out);
 }
 
+std::string HVAVEncoder::extractArt(const std::string& source, const std::string& out)
+{
+    const std::string art = getTempArtPath(out);
+    runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
+    return art;
+}
+
+int32_t HVAVEncoder::placeMpeg4(const std::string& m4a, const std::string& art, const std::string& out)
+{
+    std::lock_guard<std::recursive_mutex> meta(platform::namedLock(platform::lockname::meta));
+    if (!outputWritten(m4a))
+        return -1;
+    const int art_result = writeMpeg4Art(m4a, art, out);
+    platform::log("apple+encode_res=" + std::to_string(art_result));
+    if (art_result >= 0 && outputWritten(out))
+        return 0;
+    return moveFile(m4a, out) ? 0 : -1;
+}
+
 int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bitrate,
                                 const std::string& outFolder, Progress callback)
 {
     const std::string out = prepareOutput(source, outFolder, "mp3");
     if (out.empty())
         return -1;
-    int32_t result;
     if (!isDsd(source)) {
-        result = runEncode({"halvoran", "-y", "-i", source, "-codec:a", "libmp3lame", "-b:a", bitrate, out}, callback);
+        const int32_t result =
+            runEncode({"halvoran", "-y", "-i", source, "-codec:a", "libmp3lame", "-b:a", bitrate, out}, callback);
         pause(0.1);
-    } else {
-        const std::string art = getTempArtPath(out);
-        const bool cover = runEncode({"halvoran", "-y", "-i", source, art}, nullptr) >= 0 && readable(art);
-        pause(0.1);
-        const std::string wav = getTempWavePath(out);
-        runEncode({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar", "48000",
-                   "-filter", volumeFilter(), wav}, nullptr);
-        pause(0.1);
-        if (cover)
-            result = runEncode({"halvoran", "-y", "-i", wav, "-i", art, "-c:v", "copy", "-map", "0:0",
-                                "-map", "1:0", "-id3v2_version", "3", "-metadata:s:v",
-                                "title=\"Album cover\"", "-metadata:s:v", "comment=\"Cover (front)\"",
-                                "-codec:a", "libmp3lame", "-b:a", bitrate, out}, callback);
-        else
-            result = runEncode({"halvoran", "-y", "-i", wav, "-vn", "-codec:a", "libmp3lame", "-b:a", bitrate, out},
-                               callback);
-        pause(0.1);
-        removeFile(wav);
-        removeFile(art);
+        return finish(out, result, {});
     }
-    return finish(out, result);
+    const std::string art = extractArt(source, out);
+    const bool cover = readable(art);
+    pause(0.1);
+    const std::string wav = getTempWavePath(out);
+    runEncode({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar", "48000", "-filter",
+               volumeFilter(), wav}, nullptr);
+    pause(0.1);
+    int32_t result;
+    if (cover)
+        result = runEncode({"halvoran", "-y", "-i", wav, "-i", art, "-c:v", "copy", "-map", "0:0", "-map", "1:0",
+                            "-id3v2_version", "3", "-metadata:s:v", "title=Album cover", "-metadata:s:v",
+                            "comment=Cover (front)", "-codec:a", "libmp3lame", "-b:a", bitrate, out}, callback);
+    else
+        result = runEncode({"halvoran", "-y", "-i", wav, "-vn", "-codec:a", "libmp3lame", "-b:a", bitrate, out},
+                           callback);
+    pause(0.1);
+    return finish(out, result, {wav, art});
 }
 
 int32_t HVAVEncoder::convertAAC(const std::string& source, const std::string& bitrate,
@@ -432,8 +408,7 @@ int32_t HVAVEncoder::convertAAC(const std::string& source, const std::string& bi
     if (out.empty())
         return -1;
     const std::string m4a = getTempM4AFile(out);
-    const std::string art = getTempArtPath(out);
-    runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
+    const std::string art = extractArt(source, out);
     pause(0.1);
     std::string input = source;
     std::string wav;
@@ -449,109 +424,65 @@ int32_t HVAVEncoder::convertAAC(const std::string& source, const std::string& bi
         pause(0.1);
         input = wav;
     }
-    const int32_t result = runEncode({"halvoran", "-y", "-i", input, "-vn", "-codec:a", kAacCodec, "-ar", "48000",
-                                      "-b:a", bitrate, "-cutoff", "20000", m4a}, callback);
+    const int32_t result = runEncode({"halvoran", "-y", "-i", input, "-vn", "-codec:a", converter::kAacCodec, "-ar",
+                                      "48000", "-b:a", bitrate, "-cutoff", "20000", m4a}, callback);
     pause(0.1);
-    int32_t status = -1;
-    {
-        std::lock_guard<std::recursive_mutex> meta(platform::namedLock(platform::lockname::meta));
-        if (result == 0 && outputWritten(m4a)) {
-            const int art_result = writeMpeg4Art(m4a, art, out);
-            platform::log("apple+encode_res=" + std::to_string(art_result));
-            if (art_result >= 0 && outputWritten(out))
-                status = 0;
-            else if (moveFile(m4a, out))
-                status = 0;
-        }
-        removeFile(wav);
-        removeFile(art);
-        removeFile(m4a);
-        pause(0.1);
-    }
-    return finish(out, status);
+    const int32_t status = result == 0 ? placeMpeg4(m4a, art, out) : -1;
+    pause(0.1);
+    return finish(out, status, {wav, art, m4a});
 }
 
-int32_t HVAVEncoder::convertWithFormat(const std::string& format, const std::string& source,
+int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::string& source,
                                        const std::string& sampleBit, const std::string& sampleRate,
                                        const std::string& outFolder, Progress callback)
 {
+    using Builder = converter::ConvertFormat::Builder;
     std::lock_guard<std::mutex> guard(lock_);
-    const bool flac = format == "FLAC0" || format == "FLAC4" || format == "FLAC12";
-    const std::string extension = flac ? "flac" : format == "ALAC" ? "m4a" : format == "WV" ? "wv"
-                                : format == "WAV" ? "wav" : "";
-    const std::string out = prepareOutput(source, outFolder, extension);
+    const converter::ConvertFormat* format = converter::formatByCode(code);
+    const std::string out = prepareOutput(source, outFolder, format ? format->extension : "");
     if (out.empty())
         return -1;
-    const std::string rate = rateFor(sampleRate);
-    const bool dsd = isDsd(source);
+    const std::string extension = platform::asciiUpper(extensionOf(source));
     std::string art, wav, m4a;
-    std::vector<std::string> args;
-    const auto addVolume = [&] {
-        if (dsd) {
-            args.push_back("-filter");
-            args.push_back(volumeFilter());
-        }
-    };
-    if (format == "ALAC") {
-        art = getTempArtPath(out);
-        runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
-        std::string input = source;
-        if (isMp3(source) || platform::asciiUpper(extensionOf(source)) == "DSF") {
+    std::string input = source, target = out;
+    if (format->builder == Builder::Alac) {
+        art = extractArt(source, out);
+        if (isMp3(source) || extension == "DSF") {
             wav = getTempWavePath(out);
-            runEncode({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar", rate, wav}, nullptr);
+            runEncode({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar",
+                       converter::rateFor(sampleRate), wav}, nullptr);
             pause(0.1);
             input = wav;
         }
-        m4a = getTempM4AFile(out);
-        args = {"halvoran", "-y", "-i", input, "-vn", "-codec:a", "alac", "-ar", rate};
-        addVolume();
-        args.push_back(m4a);
-    } else if (format == "WV" || format == "WAV") {
-        args = {"halvoran", "-y", "-i", source, "-vn", "-codec:a", format == "WV" ? "wavpack" : pcmFor(sampleBit),
-                "-ar", rate};
-        addVolume();
-        args.push_back(out);
-    } else {
-        const std::string ext = platform::asciiUpper(extensionOf(source));
-        if (ext != "AIFF" && ext != "WAV") {
-            art = getTempArtPath(out);
-            runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
-        }
-        const std::string level = format == "FLAC0" ? "0" : format == "FLAC4" ? "4" : "12";
-        args = {"halvoran", "-y", "-i", source, "-codec:a", "flac", "-compression_level", level,
-                "-sample_fmt", sampleFormatFor(sampleBit), "-ar", rate};
-        addVolume();
-        args.push_back(out);
+        m4a = target = getTempM4AFile(out);
+    } else if (format->builder == Builder::Flac && extension != "AIFF" && extension != "WAV") {
+        art = extractArt(source, out);
     }
+    std::vector<std::string> args = {"halvoran", "-y", "-i", input};
+    if (format->builder == Builder::Flac)
+        args.push_back("-vn"); // the picture goes back once, as a PICTURE block
+    for (std::string& a : converter::encoderArguments(*format, sampleBit, sampleRate))
+        args.push_back(std::move(a));
+    if (isDsd(source)) {
+        args.push_back("-filter");
+        args.push_back(volumeFilter());
+    }
+    args.push_back(target);
     const int32_t result = runEncode(args, callback);
     pause(0.1);
     int32_t status = result == 0 ? 0 : -1;
-    if (flac && !art.empty()) {
+    if (status == 0 && format->builder == Builder::Flac && readable(art)) {
         std::lock_guard<std::recursive_mutex> meta(platform::namedLock(platform::lockname::meta));
-        if (status == 0 && readable(art)) {
-            const int art_result = HVMetaFlac().importPicture(out, art);
-            if (art_result < 0)
-                postReadonly();
-            pause(0.1);
-            platform::log("flac+encode_res=" + std::to_string(art_result));
-        }
-        removeFile(art);
-    } else if (format == "ALAC") {
-        std::lock_guard<std::recursive_mutex> meta(platform::namedLock(platform::lockname::meta));
-        status = -1;
-        if (result == 0 && outputWritten(m4a)) {
-            const int art_result = writeMpeg4Art(m4a, art, out);
-            platform::log("apple+encode_res=" + std::to_string(art_result));
-            if ((art_result >= 0 && outputWritten(out)) || moveFile(m4a, out))
-                status = 0;
-        }
-        removeFile(wav);
-        removeFile(art);
-        removeFile(m4a);
+        const int art_result = HVMetaFlac().importPicture(out, art);
+        if (art_result < 0)
+            postReadonly();
         pause(0.1);
+        platform::log("flac+encode_res=" + std::to_string(art_result));
+    } else if (status == 0 && format->builder == Builder::Alac) {
+        status = placeMpeg4(m4a, art, out);
     }
     pause(0.1);
-    return finish(out, status);
+    return finish(out, status, {art, wav, m4a});
 }
 
 int32_t HVAVEncoder::convertRename(const std::string& source, const std::string& outFolder, Progress callback)
@@ -581,81 +512,80 @@ int32_t HVAVEncoder::convertRename(const std::string& source, const std::string&
         status = ec ? -1 : 0;
     }
     if (status != 0)
-        outputWritten(out);
+        removeFile(out); // the reserved name
     position = 100;
     if (callback)
         callback(&index, &duration, &position);
     return status;
 }
 
-std::vector<std::string> HVAVEncoder::splitHead(const std::string& source, float start, float duration,
-                                                const std::string& artist, const std::string& album,
-                                                const std::string& title, int64_t track) const
+std::vector<std::string> HVAVEncoder::splitHead(const SplitCut& cut) const
 {
-    char startText[64], durationText[64], trackText[32] = "track=";
-    std::snprintf(startText, sizeof startText, "%f", static_cast<double>(start));
-    std::snprintf(durationText, sizeof durationText, "%f", static_cast<double>(duration));
-    if (track >= 1)
-        std::snprintf(trackText, sizeof trackText, "track=%02lld", static_cast<long long>(track));
-    return {"halvoran", "-y", "-i", source, "-ss", startText, "-t", durationText,
-            "-metadata", "artist=" + artist, "-metadata", "title=" + title,
-            "-metadata", "album=" + album, "-metadata", trackText};
+    // Times exact to the microsecond, so that every sample boundary of a CD frame is met.
+    const auto timeText = [](int64_t frames) {
+        const int64_t micros = (frames * 40000 + 1) / 3; // frames x 10^6 / 75, rounded
+        char text[48];
+        std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(micros / 1000000),
+                      static_cast<long long>(micros % 1000000));
+        return std::string(text);
+    };
+    char trackText[32] = "track=";
+    if (cut.track >= 1)
+        std::snprintf(trackText, sizeof trackText, "track=%02lld", static_cast<long long>(cut.track));
+    std::vector<std::string> args = {"halvoran", "-y", "-i", cut.source};
+    if (!cut.tailSource.empty()) {
+        // The track to its file's end, then the head of the next file.
+        args.insert(args.end(), {"-i", cut.tailSource, "-filter_complex",
+                                 "[0:a]atrim=start=" + timeText(cut.startFrames) + ",asetpts=PTS-STARTPTS[head];"
+                                 "[1:a]atrim=end=" + timeText(cut.tailFrames) + ",asetpts=PTS-STARTPTS[tail];"
+                                 "[head][tail]concat=n=2:v=0:a=1[cut]",
+                                 "-map", "[cut]"});
+    } else {
+        args.insert(args.end(), {"-ss", timeText(cut.startFrames)});
+        if (cut.lengthFrames)
+            args.insert(args.end(), {"-t", timeText(*cut.lengthFrames)});
+    }
+    for (const std::string& tag : {"artist=" + cut.artist, "title=" + cut.title, "album=" + cut.album,
+                                   std::string(trackText)}) {
+        args.push_back("-metadata");
+        args.push_back(tag);
+    }
+    return args;
 }
 
-int32_t HVAVEncoder::convertSplit(const std::string& source, const std::string& outPath, float startTime,
-                                  float durationTime, const std::string& artist, const std::string& album,
-                                  const std::string& title, int64_t track, Progress callback)
+int32_t HVAVEncoder::runSplit(const SplitCut& cut, const std::vector<std::string>& encoderArguments, Progress callback)
 {
-    platform::log("destPath=" + outPath);
-    if (outPath.empty())
+    platform::log("destPath=" + cut.outPath);
+    if (cut.outPath.empty())
         return -1;
-    if (!checkOutputFolderIsReadonly(outPath)) {
+    if (!checkOutputFolderIsReadonly(cut.outPath)) {
         postReadonly();
         return -1;
     }
-    auto args = splitHead(source, startTime, durationTime, artist, album, title, track);
-    args.push_back(outPath);
-    return runEncode(args, callback);
+    auto args = splitHead(cut);
+    args.insert(args.end(), encoderArguments.begin(), encoderArguments.end());
+    args.push_back(cut.outPath);
+    const int32_t result = runEncode(args, callback);
+    if (result != 0 || isCancel_.load()) {
+        // A stopped or failed cut is not kept under the track's name.
+        removeFile(cut.outPath);
+        return result != 0 ? result : -1;
+    }
+    return 0;
 }
 
-int32_t HVAVEncoder::convertSplitWithFormat(const std::string& source, const std::string& outPath,
-                                            float startTime, float durationTime, const std::string& artist,
-                                            const std::string& album, const std::string& title,
-                                            int64_t track, Progress callback)
+int32_t HVAVEncoder::convertSplit(const SplitCut& cut, Progress callback)
 {
-    platform::log("destPath=" + outPath);
-    if (outPath.empty())
-        return -1;
-    const std::string label = globals_.convSampleFormat();
-    const std::string bit = globals_.convSampleBit();
-    const std::string rate = rateFor(globals_.convSampleRate());
-    if (!checkOutputFolderIsReadonly(outPath)) {
-        postReadonly();
+    return runSplit(cut, {}, callback);
+}
+
+int32_t HVAVEncoder::convertSplitWithFormat(const SplitCut& cut, Progress callback)
+{
+    const converter::ConvertFormat* format = converter::formatByLabel(globals_.convSampleFormat());
+    if (!format) {
+        platform::log("Unknown default format label: " + globals_.convSampleFormat());
         return -1;
     }
-    std::vector<std::string> rest;
-    const auto flacLevel = [&](const char* level) {
-        rest = {"-codec:a", "flac", "-compression_level", level, "-sample_fmt", sampleFormatFor(bit), "-ar", rate};
-    };
-    const auto aac = [&](const char* rateText) {
-        rest = {"-vn", "-codec:a", kAacCodec, "-b:a", rateText, "-cutoff", "20000"};
-    };
-    if (label == "FLAC(Low Compression)") flacLevel("0");
-    else if (label == "FLAC(Mid Compression)") flacLevel("4");
-    else if (label == "FLAC(High Compression)") flacLevel("12");
-    else if (label == "ALAC(m4a)") rest = {"-vn", "-codec:a", "alac", "-ar", rate};
-    else if (label == "Wave Pack(wv)") rest = {"-vn", "-codec:a", "wavpack", "-ar", rate};
-    else if (label == "PCM(wav)") rest = {"-vn", "-codec:a", pcmFor(bit), "-ar", rate};
-    else if (label == "MP3 320K") rest = {"-codec:a", "libmp3lame", "-b:a", "320k"};
-    else if (label == "MP3 256K") rest = {"-codec:a", "libmp3lame", "-b:a", "256k"};
-    else if (label == "MP3 128K") rest = {"-codec:a", "libmp3lame", "-b:a", "128k"};
-    else if (label == "AAC 500K(m4a)") aac("500k");
-    else if (label == "AAC 320K(m4a)") aac("320k");
-    else if (label == "AAC 256K(m4a)") aac("256k");
-    else if (label == "AAC 128K(m4a)") aac("128k");
-    else return 0;
-    auto args = splitHead(source, startTime, durationTime, artist, album, title, track);
-    args.insert(args.end(), rest.begin(), rest.end());
-    args.push_back(outPath);
-    return runEncode(args, callback);
+    return runSplit(cut, converter::encoderArguments(*format, globals_.convSampleBit(), globals_.convSampleRate()),
+                    callback);
 }

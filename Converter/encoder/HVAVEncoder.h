@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +34,8 @@ public:
     using Progress = av_encoder_progress_fn;
     using Mpeg4ArtFactory = std::function<std::unique_ptr<HVMpeg4ArtWriter>()>;
 
-    // The native AAC encoder of the installed libavcodec.
-    static constexpr const char* kAacCodec = "aac";
+    // The splitter's driver instance, outside the converter's work slots 0 to 4.
+    static constexpr int64_t kSplitterSlot = 5;
 
     explicit HVAVEncoder(HVGlobalData& globals);
 
@@ -49,10 +51,11 @@ public:
     static void setMpeg4ArtFactory(Mpeg4ArtFactory factory);
 
     // Runs the vector on the work slot's driver instance on this thread: -1 when cancelled
-    // before the run or when the vector cannot be passed, -2 for a work slot outside 0 to 4,
+    // before the run or when the vector cannot be passed, -2 for a work slot outside 0 to 5,
     // else the driver's result (0 success).
     int32_t runEncode(const std::vector<std::string>& args, Progress callback);
-    // Stops every driver instance; every later run of this object returns -1.
+    // Stops the runs of every work slot (not the splitter's); every later run of this object
+    // returns -1. Jobs use cancelOwnRun.
     void cancelEncode();
     // Stops only this object's run (when one is under way); every later run returns -1.
     void cancelOwnRun();
@@ -70,7 +73,20 @@ public:
     std::string getTempArtPath(const std::string& outputPath) const;
     std::string getTempM4AFile(const std::string& outputPath) const;
 
-    // Builders: 0 when the job ran and its output was written, -1 otherwise.
+    // One track of a split: times in CD frames (75 a second); no length runs to the source's
+    // end, and then the first tailFrames of tailSource (a pregap that opens the next file) follow.
+    struct SplitCut {
+        std::string source, outPath;
+        int64_t startFrames = 0;
+        std::optional<int64_t> lengthFrames;
+        std::string tailSource;
+        int64_t tailFrames = 0;
+        std::string artist, album, title;
+        int64_t track = 0;
+    };
+
+    // Builders: 0 when the job ran and its output was written, -1 otherwise. A failed or
+    // cancelled job leaves neither its output nor its temporary files.
     int32_t convertMP3(const std::string& source, const std::string& bitrate,
                        const std::string& outFolder, Progress callback);
     int32_t convertAAC(const std::string& source, const std::string& bitrate,
@@ -79,13 +95,10 @@ public:
                               const std::string& sampleBit, const std::string& sampleRate,
                               const std::string& outFolder, Progress callback);
     int32_t convertRename(const std::string& source, const std::string& outFolder, Progress callback);
-    int32_t convertSplit(const std::string& source, const std::string& outPath, float startTime,
-                         float durationTime, const std::string& artist, const std::string& album,
-                         const std::string& title, int64_t track, Progress callback);
-    int32_t convertSplitWithFormat(const std::string& source, const std::string& outPath,
-                                   float startTime, float durationTime, const std::string& artist,
-                                   const std::string& album, const std::string& title,
-                                   int64_t track, Progress callback);
+    // The split builders take the output path as given (no folder is made); the FLAC variant lets
+    // the driver choose by the ".flac" name, the other follows the default format label.
+    int32_t convertSplit(const SplitCut& cut, Progress callback);
+    int32_t convertSplitWithFormat(const SplitCut& cut, Progress callback);
 
     // The output path of the last builder call (empty when none was named).
     const std::string& lastOutputPath() const { return lastOutput_; }
@@ -97,11 +110,17 @@ private:
     std::string prepareOutput(const std::string& source, const std::string& outFolder,
                               const std::string& extension);
     std::string tempPath(const std::string& outputPath, const char* extension) const;
-    std::vector<std::string> splitHead(const std::string& source, float start, float duration,
-                                       const std::string& artist, const std::string& album,
-                                       const std::string& title, int64_t track) const;
-    bool outputWritten(const std::string& path) const;
-    int32_t finish(const std::string& out, int32_t status);
+    std::vector<std::string> splitHead(const SplitCut& cut) const;
+    int32_t runSplit(const SplitCut& cut, const std::vector<std::string>& encoderArguments, Progress callback);
+    // Runs the cover extraction and returns the image's temporary path.
+    std::string extractArt(const std::string& source, const std::string& out);
+    // Puts the art into the encoded MPEG-4 file and gives it the output's name; without art
+    // (or when the tag tool refuses) the file itself becomes the output.
+    int32_t placeMpeg4(const std::string& m4a, const std::string& art, const std::string& out);
+    static bool outputWritten(const std::string& path);
+    // The job's result: keeps the output only after a successful, uncancelled run; removes the
+    // temporaries in every case.
+    int32_t finish(const std::string& out, int32_t status, std::initializer_list<std::string> temporaries);
     int writeMpeg4Art(const std::string& m4a, const std::string& art, const std::string& out);
     void pause(double seconds);
 

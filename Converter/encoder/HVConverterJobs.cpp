@@ -1,5 +1,6 @@
 #include "Converter/encoder/HVConverterJobs.h"
 
+#include "Converter/encoder/ConvertFormat.h"
 #include "Converter/encoder/HVAVEncoder.h"
 #include "core/ConvertListEntry.h"
 #include "core/HVGlobalData.h"
@@ -14,11 +15,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 
 namespace fs = std::filesystem;
 
 struct HVConverterJobs::Batch {
+    uint64_t id = 0;
+    nlohmann::json list; // the convert list when the batch started; rows are its indexes
     HVConverterChoices choices;
     HVConverterView::Sender sender = HVConverterView::Sender::All;
     std::optional<std::set<size_t>> rows;
@@ -57,29 +59,20 @@ bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 
 
 void pauseFor(platform::Sleeper& sleeper, int ms) { sleeper.sleepFor(std::chrono::milliseconds(ms)); }
 
-struct Builder {
-    enum Kind { Mp3, Aac, Format } kind;
-    const char* argument;
-};
-
-const std::map<std::string, Builder>& builders()
+// The row that now holds a job's entry: its row when the batch started if that still holds the
+// source (rows may be removed or added during a batch), else the first row holding it; -1 when
+// none does.
+int64_t currentRow(const nlohmann::json& items, int64_t row, const std::string& source)
 {
-    static const std::map<std::string, Builder> table = {
-        {"MP3 320K", {Builder::Mp3, "320k"}},
-        {"MP3 256K", {Builder::Mp3, "256k"}},
-        {"MP3 128K", {Builder::Mp3, "128k"}},
-        {"AAC 500K(m4a)", {Builder::Aac, "500k"}},
-        {"AAC 320K(m4a)", {Builder::Aac, "320k"}},
-        {"AAC 256K(m4a)", {Builder::Aac, "256k"}},
-        {"AAC 128K(m4a)", {Builder::Aac, "128k"}},
-        {"FLAC(High Compression)", {Builder::Format, "FLAC12"}},
-        {"FLAC(Mid Compression)", {Builder::Format, "FLAC4"}},
-        {"FLAC(Low Compression)", {Builder::Format, "FLAC0"}},
-        {"ALAC(m4a)", {Builder::Format, "ALAC"}},
-        {"Wave Pack(wv)", {Builder::Format, "WV"}},
-        {"PCM(wav)", {Builder::Format, "WAV"}},
+    const auto matches = [&](size_t i) {
+        return items[i].is_object() && items[i].value(ConvertListEntry::source, std::string()) == source;
     };
-    return table;
+    if (row >= 0 && static_cast<size_t>(row) < items.size() && matches(static_cast<size_t>(row)))
+        return row;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (matches(i))
+            return static_cast<int64_t>(i);
+    return -1;
 }
 
 } // namespace
@@ -102,7 +95,7 @@ HVConverterJobs::HVConverterJobs(HVGlobalData& globals, HVConverterView& view,
     std::lock_guard<std::mutex> guard(currentMutex());
     current() = this;
     currentProgress() = [this](int32_t index, int32_t duration, int32_t position) {
-        toView([this, index, duration, position] { view_.progress(index, duration, position); });
+        toView([this, index, duration, position] { showProgress(index, duration, position); });
     };
 }
 
@@ -120,6 +113,18 @@ HVConverterJobs::~HVConverterJobs()
         current() = nullptr;
         currentProgress() = nullptr;
     }
+}
+
+void HVConverterJobs::showProgress(int32_t index, int32_t duration, int32_t position)
+{
+    // The index is the job's row when its batch started; the bar is the one of the row that holds
+    // the job's entry now.
+    if (!batch_ || index < 0 || static_cast<size_t>(index) >= batch_->list.size())
+        return;
+    const std::string source = batch_->list[static_cast<size_t>(index)].value(ConvertListEntry::source, std::string());
+    const int64_t row = globals_.convertList()->read([&](const nlohmann::json& items) { return currentRow(items, index, source); });
+    if (row >= 0)
+        view_.progress(static_cast<int32_t>(row), duration, position);
 }
 
 void HVConverterJobs::encode_progress_callback(int32_t* index, int32_t* duration, uint32_t* position)
@@ -185,16 +190,25 @@ HVConverterJobs::Start HVConverterJobs::convertFiles(const HVConverterChoices& c
     }
     resetConvertedList();
     auto batch = std::make_shared<Batch>();
+    batch->list = globals_.convertList()->snapshot();
     batch->choices = choices;
     batch->sender = rows ? HVConverterView::Sender::Selected : HVConverterView::Sender::All;
     batch->rows = std::move(rows);
-    batch_ = batch;
-    running_.store(true);
-    globals_.setIsFormatConverting(true);
+    begin(batch);
     // Before the thread starts, so that a cancel or the batch's end always comes later.
     view_.disableControls(batch->sender);
     startThread(std::thread([this, batch] { runConvert(batch); }));
     return Start::Started;
+}
+
+void HVConverterJobs::begin(const std::shared_ptr<Batch>& batch)
+{
+    std::lock_guard<std::mutex> guard(batchMutex_);
+    batch->id = ++lastBatchId_;
+    currentBatchId_ = batch->id;
+    batch_ = batch;
+    running_.store(true);
+    globals_.setIsFormatConverting(true);
 }
 
 void HVConverterJobs::cancel()
@@ -204,7 +218,7 @@ void HVConverterJobs::cancel()
         {
             std::lock_guard<std::mutex> guard(batch->encodersMutex);
             for (HVAVEncoder* encoder : batch->encoders)
-                encoder->cancelEncode();
+                encoder->cancelOwnRun(); // a running split goes on
         }
         if (running_.exchange(false) && *alive_)
             view_.enableControls(batch->sender);
@@ -216,7 +230,7 @@ void HVConverterJobs::cancel()
 void HVConverterJobs::runConvert(std::shared_ptr<Batch> batch)
 {
     pool_.resetWorkSlot();
-    const nlohmann::json list = globals_.convertList()->snapshot();
+    const nlohmann::json& list = batch->list;
     if (batch->rows && batch->rows->empty()) {
         batch->dispatcherDone.store(true);
         maybeEnd(*batch);
@@ -276,22 +290,21 @@ bool HVConverterJobs::workConvert(Batch& batch, const Job& job)
         std::lock_guard<std::mutex> guard(batch.encodersMutex);
         batch.encoders.insert(&encoder);
         if (batch.cancelled.load())
-            encoder.cancelEncode();
+            encoder.cancelOwnRun();
     }
     encoder.getMetaInfo(job.source);
-    int32_t status = 0;
-    const auto found = builders().find(job.format);
-    if (found == builders().end()) {
+    using Builder = converter::ConvertFormat::Builder;
+    int32_t status = -1;
+    const converter::ConvertFormat* format = converter::formatByLabel(job.format);
+    if (!format)
         platform::log("Unknown format label: " + job.format);
-        status = -1;
-    } else if (found->second.kind == Builder::Mp3) {
-        status = encoder.convertMP3(job.source, found->second.argument, job.output, encode_progress_callback);
-    } else if (found->second.kind == Builder::Aac) {
-        status = encoder.convertAAC(job.source, found->second.argument, job.output, encode_progress_callback);
-    } else {
-        status = encoder.convertWithFormat(found->second.argument, job.source, batch.choices.sampleBit,
-                                           batch.choices.sampleRate, job.output, encode_progress_callback);
-    }
+    else if (format->builder == Builder::Mp3)
+        status = encoder.convertMP3(job.source, format->code, job.output, encode_progress_callback);
+    else if (format->builder == Builder::Aac)
+        status = encoder.convertAAC(job.source, format->code, job.output, encode_progress_callback);
+    else
+        status = encoder.convertWithFormat(format->code, job.source, batch.choices.sampleBit, batch.choices.sampleRate,
+                                           job.output, encode_progress_callback);
     platform::log("encode_res=" + std::to_string(status));
     {
         std::lock_guard<std::mutex> guard(batch.encodersMutex);
@@ -317,10 +330,17 @@ void HVConverterJobs::maybeEnd(Batch& batch)
         return;
     if (batch.ended.exchange(true))
         return;
-    globals_.setIsFormatConverting(false);
+    {
+        // A cancelled batch whose last job ends after a newer batch started leaves its state alone.
+        std::lock_guard<std::mutex> guard(batchMutex_);
+        if (currentBatchId_ == batch.id)
+            globals_.setIsFormatConverting(false);
+    }
     const auto sender = batch.sender;
     const uint64_t total = batch.total.load();
-    toView([this, sender, total] {
+    toView([this, id = batch.id, sender, total] {
+        if (!batch_ || batch_->id != id)
+            return;
         if (running_.exchange(false))
             view_.enableControls(sender);
         view_.showProgressCount(total, total);
@@ -329,23 +349,11 @@ void HVConverterJobs::maybeEnd(Batch& batch)
 
 void HVConverterJobs::setStatus(int64_t row, const std::string& source, int status)
 {
-    // Rows may be removed during a batch: the row must still hold the job's source, else the
-    // entry is looked up by its source.
     int64_t updated = -1;
     globals_.convertList()->modify([&](nlohmann::json& items) {
-        const auto matches = [&](size_t i) {
-            return items[i].is_object() && items[i].value(ConvertListEntry::source, std::string()) == source;
-        };
-        size_t target = items.size();
-        if (row >= 0 && static_cast<size_t>(row) < items.size() && matches(static_cast<size_t>(row)))
-            target = static_cast<size_t>(row);
-        for (size_t i = 0; target == items.size() && i < items.size(); ++i)
-            if (matches(i))
-                target = i;
-        if (target == items.size())
-            return;
-        items[target][ConvertListEntry::status] = status;
-        updated = static_cast<int64_t>(target);
+        updated = currentRow(items, row, source);
+        if (updated >= 0)
+            items[static_cast<size_t>(updated)][ConvertListEntry::status] = status;
     });
     if (updated >= 0)
         toView([this, updated, status] { view_.statusChanged(updated, status); });
@@ -368,11 +376,10 @@ HVConverterJobs::Start HVConverterJobs::renameAllFiles(const HVConverterChoices&
     }
     resetConvertedList();
     auto batch = std::make_shared<Batch>();
+    batch->list = globals_.convertList()->snapshot();
     batch->choices = choices;
     batch->sender = HVConverterView::Sender::Rename;
-    batch_ = batch;
-    running_.store(true);
-    globals_.setIsFormatConverting(true);
+    begin(batch);
     // Before the thread starts, so that a cancel or the batch's end always comes later.
     view_.disableControls(batch->sender);
     startThread(std::thread([this, batch] { runRenameAll(batch); }));
@@ -383,7 +390,7 @@ void HVConverterJobs::runRenameAll(std::shared_ptr<Batch> batch)
 {
     errorCount_.store(0);
     pool_.resetWorkSlot();
-    const nlohmann::json list = globals_.convertList()->snapshot();
+    const nlohmann::json& list = batch->list;
     batch->total = list.size();
     for (size_t i = 0; i < list.size() && !batch->cancelled.load(); ++i) {
         const std::string source = list[i].value(ConvertListEntry::source, std::string());

@@ -90,6 +90,9 @@ private:
     };
     struct Batch;
 
+    // Main thread: makes the batch the current one.
+    void begin(const std::shared_ptr<Batch>& batch);
+    void showProgress(int32_t index, int32_t duration, int32_t position);
     void runConvert(std::shared_ptr<Batch> batch);
     void convertThread(std::shared_ptr<Batch> batch, Job job);
     bool workConvert(Batch& batch, const Job& job);
@@ -109,6 +112,9 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<uint64_t> errorCount_{0};
     std::shared_ptr<Batch> batch_; // main thread only
+    std::mutex batchMutex_;        // guards the two ids
+    uint64_t lastBatchId_ = 0;
+    uint64_t currentBatchId_ = 0;
     std::mutex threadsMutex_;
     std::vector<std::thread> threads_;
     uint64_t readonlyObserver_ = 0;

@@ -1,5 +1,6 @@
 #include "Converter/ui/HVConverterWindowController.h"
 
+#include "Converter/encoder/ConvertFormat.h"
 #include "Converter/ui/HVConvertlistCellView.h"
 #include "Converter/ui/HVConvertlistTableView.h"
 #include "Converter/ui/HVConvertlistView.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,12 +43,11 @@ namespace {
 constexpr int kMinWidth = 600;
 constexpr int kMinHeight = 200;
 
-const QStringList& formatLabels()
+QStringList formatLabels()
 {
-    static const QStringList labels = {
-        "MP3 320K", "MP3 256K", "MP3 128K", "AAC 500K(m4a)", "AAC 320K(m4a)", "AAC 256K(m4a)", "AAC 128K(m4a)",
-        "FLAC(High Compression)", "FLAC(Mid Compression)", "FLAC(Low Compression)", "ALAC(m4a)", "Wave Pack(wv)",
-        "PCM(wav)"};
+    QStringList labels;
+    for (const auto& format : converter::convertFormats())
+        labels.push_back(QString::fromUtf8(format.label));
     return labels;
 }
 
@@ -469,7 +470,17 @@ bool HVConverterWindowController::writableCheck()
     choices_.fileType = comboFileFormat_->currentIndex();
     if (comboOutput_->currentText().isEmpty() && !doSelectDirectory())
         return false;
-    choices_.outputFolder = comboOutput_->currentText().toStdString();
+    // A typed folder: "~" is the home folder; a relative one would land in the working folder.
+    QString folder = comboOutput_->currentText();
+    if (folder == QStringLiteral("~") || folder.startsWith(QStringLiteral("~/"))) {
+        folder = QDir::homePath() + folder.mid(1);
+        comboOutput_->setCurrentText(folder);
+    }
+    if (!jobs_->isRunning() && !globals_.isConvSameFolder() && QDir::isRelativePath(folder)) {
+        platform::ui::showAlert(localized("The output folder must be a full path."), folder);
+        return false;
+    }
+    choices_.outputFolder = folder.toStdString();
     choices_.sampleBit = comboSampleBit_->currentText().toStdString();
     choices_.sampleRate = comboSampleRate_->currentText().toStdString();
     return true;

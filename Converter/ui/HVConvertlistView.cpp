@@ -1,5 +1,6 @@
 #include "Converter/ui/HVConvertlistView.h"
 
+#include "Converter/encoder/ConvertFormat.h"
 #include "Converter/ui/HVConvertlistCommands.h"
 #include "Converter/ui/HVConvertlistTableView.h"
 #include "core/ConvertListEntry.h"
@@ -42,7 +43,7 @@ bool HVConvertlistView::draggingEntered(const QMimeData& data) const
     const auto paths = localPaths(data);
     if (paths.empty())
         return false;
-    return HVGlobalData::checkValidMusicFile(paths.front(), globals_) || HVGlobalData::checkValidDirectory(paths.front());
+    return converter::isConvertibleSource(paths.front(), globals_) || HVGlobalData::checkValidDirectory(paths.front());
 }
 
 bool HVConvertlistView::performDragOperation(const QMimeData& data)
@@ -58,9 +59,9 @@ bool HVConvertlistView::performDragOperation(const QMimeData& data)
             std::vector<std::string> files;
             HVGlobalData::getAllMusicFilsFromDictory(path, files, globals_);
             for (const auto& file : files)
-                if (HVGlobalData::checkValidMusicFile(file, globals_))
+                if (converter::isConvertibleSource(file, globals_))
                     list->append({{ConvertListEntry::source, file}});
-        } else if (HVGlobalData::checkValidMusicFile(path, globals_)) {
+        } else if (converter::isConvertibleSource(path, globals_)) {
             list->append({{ConvertListEntry::source, path}});
         }
     }

@@ -1,7 +1,9 @@
 #include "Converter/ui/HVSplitterWindowController.h"
 
+#include "Converter/encoder/ConvertFormat.h"
+#include "Converter/encoder/CueSplitPlan.h"
 #include "Converter/encoder/HVAVEncoder.h"
-#include "core/CueTrackEntry.h"
+#include "Converter/encoder/OutputName.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
@@ -32,9 +34,6 @@ using platform::ui::localized;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The last track runs to the end of its file.
-constexpr float kToEnd = 99999.0f;
 
 std::mutex& currentMutex()
 {
@@ -76,28 +75,11 @@ std::string textOf(const nlohmann::json& object, const char* key)
     return object[key].get<std::string>();
 }
 
-float secondsOf(const nlohmann::json& object, const char* key)
-{
-    if (!object.is_object() || !object.contains(key) || !object[key].is_number())
-        return 0.0f;
-    return object[key].get<float>();
-}
-
 // Extension of the converter's default format label; empty for a label outside the table.
 std::string defaultExtension(const std::string& label)
 {
-    if (label == "FLAC(Low Compression)" || label == "FLAC(Mid Compression)" || label == "FLAC(High Compression)")
-        return "flac";
-    if (label == "ALAC(m4a)" || label == "AAC 500K(m4a)" || label == "AAC 320K(m4a)" || label == "AAC 256K(m4a)" ||
-        label == "AAC 128K(m4a)")
-        return "m4a";
-    if (label == "Wave Pack(wv)")
-        return "wv";
-    if (label == "PCM(wav)")
-        return "wav";
-    if (label == "MP3 320K" || label == "MP3 256K" || label == "MP3 128K")
-        return "mp3";
-    return {};
+    const converter::ConvertFormat* format = converter::formatByLabel(label);
+    return format ? format->extension : std::string();
 }
 
 std::string folderOf(const std::string& path)
@@ -354,62 +336,64 @@ void HVSplitterWindowController::spliteFiles()
 void HVSplitterWindowController::runSplitCue(const CueJob& job)
 {
     auto encoder = std::make_shared<HVAVEncoder>(globals_);
-    encoder->setWorkSlot(0);
+    encoder->setWorkSlot(HVAVEncoder::kSplitterSlot);
     {
         std::lock_guard<std::mutex> guard(workMutex_);
         encoder_ = encoder;
     }
     toMain([this] { showIndicatorControl(); });
 
-    struct Track {
-        std::string source, output, title;
-        float start;
-        int64_t number;
-    };
-    const auto cut = [&](const Track& t, float duration) {
-        platform::log(format("%s : %s : %f - %f", t.source.c_str(), t.output.c_str(), t.start, duration));
-        if (job.defaultFormat)
-            encoder->convertSplitWithFormat(t.source, t.output, t.start, duration, job.artist, job.album, t.title,
-                                            t.number, split_progress_callback);
-        else
-            encoder->convertSplit(t.source, t.output, t.start, duration, job.artist, job.album, t.title, t.number,
-                                  split_progress_callback);
-    };
-
-    std::optional<Track> previous;
-    int64_t n = 1;
-    const size_t total = job.tracks.size();
-    for (const auto& entry : job.tracks) {
-        if (isSplitCancel_.load()) {
-            previous.reset();
+    const auto plan = converter::planCueSplit(job.tracks, job.folder, job.artist, job.album);
+    std::vector<int64_t> failed;
+    uint64_t written = 0;
+    for (const auto& track : plan) {
+        if (isSplitCancel_.load())
             break;
-        }
-        const std::string title = textOf(entry, CueTrackEntry::title);
-        const std::string source = job.folder + "/" + textOf(entry, CueTrackEntry::filename);
-        const std::string name = HVGlobalData::sanitizeFileNameString(format("%02lld. %s", static_cast<long long>(n), title.c_str()));
-        const std::string output =
-            job.extension.empty() ? std::string() : HVGlobalData::renameDuplicate(job.outFolder + "/" + name + "." + job.extension);
-        const float start = secondsOf(entry, CueTrackEntry::index);
-        if (previous) {
-            // A track ends where the next one starts in the same file, else at its file's end.
-            const bool sameFile = previous->source == source && start > previous->start;
-            cut(*previous, sameFile ? start - previous->start : kToEnd);
-        }
-        setCueInfo(format("[%lld/%zu]   %s.%s", static_cast<long long>(n), total, name.c_str(), job.extension.c_str()));
-        currentIndex_.store(static_cast<uint64_t>(n));
-        previous = Track{source, output, title, start, n};
-        ++n;
+        const std::string name =
+            HVGlobalData::sanitizeFileNameString(format("%02lld. %s", static_cast<long long>(track.number), track.title.c_str()));
+        HVAVEncoder::SplitCut cut = track.cut;
+        if (!job.extension.empty())
+            cut.outPath = converter::reserveOutputPath(job.outFolder, name, job.extension);
+        setCueInfo(format("[%lld/%zu]   %s.%s", static_cast<long long>(track.number), plan.size(), name.c_str(),
+                          job.extension.c_str()));
+        currentIndex_.store(static_cast<uint64_t>(track.number));
+        toMain([this] { updateProgressbar(); });
+        platform::log(format("%s : %s : %lld - %lld", cut.source.c_str(), cut.outPath.c_str(),
+                             static_cast<long long>(cut.startFrames),
+                             static_cast<long long>(cut.lengthFrames.value_or(-1))));
+        const int32_t status = job.defaultFormat ? encoder->convertSplitWithFormat(cut, split_progress_callback)
+                                                 : encoder->convertSplit(cut, split_progress_callback);
+        if (isSplitCancel_.load())
+            break; // the cut that was running left nothing
+        if (status == 0)
+            ++written;
+        else
+            failed.push_back(track.number);
     }
-    if (previous && !isSplitCancel_.load())
-        cut(*previous, kToEnd);
-    endCueWalk();
+    endCueWalk(CueResult{plan.size(), written, std::move(failed), isSplitCancel_.load()});
 }
 
-void HVSplitterWindowController::endCueWalk()
+void HVSplitterWindowController::endCueWalk(CueResult result)
 {
-    toMain([this] {
-        labelInfo_->setText(localized("Finished"));
-        indicatorSplitter_->setValue(static_cast<int>(std::min<uint64_t>(cueTotal_, INT32_MAX)));
+    {
+        std::lock_guard<std::mutex> guard(infoMutex_);
+        lastCueResult_ = result;
+    }
+    toMain([this, result] {
+        QString text = localized("Finished");
+        if (result.tracks == 0 && !result.cancelled) {
+            text = localized("The CUE sheet holds no tracks.");
+        } else if (!result.failed.empty()) {
+            QStringList numbers;
+            for (int64_t n : result.failed)
+                numbers.push_back(QString::number(n));
+            text = QStringLiteral("%1 - %2: %3").arg(localized("Finished"), localized("Tracks not written"),
+                                                     numbers.join(QStringLiteral(", ")));
+        }
+        labelInfo_->setText(text);
+        // The bar counts the tracks written, not the tracks asked for.
+        indicatorSplitter_->setRange(0, static_cast<int>(std::min<uint64_t>(std::max<uint64_t>(result.tracks, 1), INT32_MAX)));
+        indicatorSplitter_->setValue(static_cast<int>(std::min<uint64_t>(result.written, INT32_MAX)));
         btnCancel_->setText(localized("Close"));
         indicatorSplitter2_->hide();
         indicatorSplitter2_->setRange(0, 1);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class HVAVEncoder;
 class HVGlobalData;
@@ -25,8 +26,9 @@ class Sleeper;
 
 // The splitter: cuts a CD image described by a CUE sheet into one file per track in the
 // converter's default format, or extracts an SACD image's tracks as DSF or DSDIFF files, and
-// shows the job's progress. CUE cuts run on the splitter's thread through driver instance 0;
-// an SACD extraction runs in the extractor's background thread and is polled every 0.1 s.
+// shows the job's progress. CUE cuts run on the splitter's thread through the splitter's own
+// driver instance; an SACD extraction runs in the extractor's background thread and is polled
+// every 0.1 s.
 class HVSplitterWindowController : public QObject {
     Q_OBJECT
 public:
@@ -75,6 +77,19 @@ public:
     void showIndicatorControl();
 
     bool isRunning() const { return running_.load(); }
+
+    // How the last CUE split ended.
+    struct CueResult {
+        uint64_t tracks = 0;          // tracks of the sheet
+        uint64_t written = 0;         // tracks whose file was written
+        std::vector<int64_t> failed;  // numbers of the tracks whose cut failed
+        bool cancelled = false;
+    };
+    CueResult lastCueResult() const
+    {
+        std::lock_guard<std::mutex> guard(infoMutex_);
+        return lastCueResult_;
+    }
     // Waits until the splitter's thread has ended (tests, shutdown).
     void waitForIdle();
 
@@ -100,7 +115,7 @@ private:
     void start(std::function<void()> body);
     void runSplitCue(const CueJob& job);
     void runSplitDSDFiles(const IsoJob& job);
-    void endCueWalk();
+    void endCueWalk(CueResult result);
     void setCueInfo(std::string text);
     std::string cueInfo() const;
     template <class F> void toMain(F f);
@@ -127,6 +142,7 @@ private:
 
     mutable std::mutex infoMutex_;
     std::string cueInfo_;                        // guarded by infoMutex_
+    CueResult lastCueResult_;                    // guarded by infoMutex_
     std::atomic<uint64_t> currentIndex_{0}, currentTime_{0}, durationTime_{0};
     std::atomic<bool> isSplitCancel_{false};
     std::atomic<bool> running_{false};

@@ -164,6 +164,18 @@
         <translation>Fertig</translation>
     </message>
     <message>
+        <source>Tracks not written</source>
+        <translation>Nicht geschriebene Titel</translation>
+    </message>
+    <message>
+        <source>The CUE sheet holds no tracks.</source>
+        <translation>Die CUE-Datei enthält keine Titel.</translation>
+    </message>
+    <message>
+        <source>The output folder must be a full path.</source>
+        <translation>Der Ausgabeordner muss ein vollständiger Pfad sein.</translation>
+    </message>
+    <message>
         <source>File Not Selected.</source>
         <translation>Keine Datei ausgewählt.</translation>
     </message>

@@ -164,6 +164,18 @@
         <translation>Finished</translation>
     </message>
     <message>
+        <source>Tracks not written</source>
+        <translation>Tracks not written</translation>
+    </message>
+    <message>
+        <source>The CUE sheet holds no tracks.</source>
+        <translation>The CUE sheet holds no tracks.</translation>
+    </message>
+    <message>
+        <source>The output folder must be a full path.</source>
+        <translation>The output folder must be a full path.</translation>
+    </message>
+    <message>
         <source>File Not Selected.</source>
         <translation>File Not Selected.</translation>
     </message>

@@ -164,6 +164,18 @@
         <translation>Terminado</translation>
     </message>
     <message>
+        <source>Tracks not written</source>
+        <translation>Pistas no escritas</translation>
+    </message>
+    <message>
+        <source>The CUE sheet holds no tracks.</source>
+        <translation>La hoja CUE no contiene pistas.</translation>
+    </message>
+    <message>
+        <source>The output folder must be a full path.</source>
+        <translation>La carpeta de salida debe ser una ruta completa.</translation>
+    </message>
+    <message>
         <source>File Not Selected.</source>
         <translation>No hay ningún archivo seleccionado.</translation>
     </message>

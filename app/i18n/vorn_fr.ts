@@ -164,6 +164,18 @@
         <translation>Terminé</translation>
     </message>
     <message>
+        <source>Tracks not written</source>
+        <translation>Pistes non écrites</translation>
+    </message>
+    <message>
+        <source>The CUE sheet holds no tracks.</source>
+        <translation>La feuille CUE ne contient aucune piste.</translation>
+    </message>
+    <message>
+        <source>The output folder must be a full path.</source>
+        <translation>Le dossier de sortie doit être un chemin complet.</translation>
+    </message>
+    <message>
         <source>File Not Selected.</source>
         <translation>Aucun fichier sélectionné.</translation>
     </message>

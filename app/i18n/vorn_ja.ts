@@ -164,6 +164,18 @@
         <translation>完了</translation>
     </message>
     <message>
+        <source>Tracks not written</source>
+        <translation>書き出せなかったトラック</translation>
+    </message>
+    <message>
+        <source>The CUE sheet holds no tracks.</source>
+        <translation>CUEシートにトラックがありません。</translation>
+    </message>
+    <message>
+        <source>The output folder must be a full path.</source>
+        <translation>出力フォルダはフルパスで指定してください。</translation>
+    </message>
+    <message>
         <source>File Not Selected.</source>
         <translation>ファイルが選択されていません。</translation>
     </message>

@@ -164,6 +164,18 @@
         <translation>완료</translation>
     </message>
     <message>
+        <source>Tracks not written</source>
+        <translation>저장하지 못한 트랙</translation>
+    </message>
+    <message>
+        <source>The CUE sheet holds no tracks.</source>
+        <translation>CUE 시트에 트랙이 없습니다.</translation>
+    </message>
+    <message>
+        <source>The output folder must be a full path.</source>
+        <translation>출력 폴더는 전체 경로여야 합니다.</translation>
+    </message>
+    <message>
         <source>File Not Selected.</source>
         <translation>파일이 선택되지 않았습니다.</translation>
     </message>

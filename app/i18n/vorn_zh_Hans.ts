@@ -164,6 +164,18 @@
         <translation>完成</translation>
     </message>
     <message>
+        <source>Tracks not written</source>
+        <translation>未写入的音轨</translation>
+    </message>
+    <message>
+        <source>The CUE sheet holds no tracks.</source>
+        <translation>CUE 表中没有音轨。</translation>
+    </message>
+    <message>
+        <source>The output folder must be a full path.</source>
+        <translation>输出文件夹必须是完整路径。</translation>
+    </message>
+    <message>
         <source>File Not Selected.</source>
         <translation>未选择文件。</translation>
     </message>

@@ -164,6 +164,18 @@
         <translation>完成</translation>
     </message>
     <message>
+        <source>Tracks not written</source>
+        <translation>未寫入的音軌</translation>
+    </message>
+    <message>
+        <source>The CUE sheet holds no tracks.</source>
+        <translation>CUE 表中沒有音軌。</translation>
+    </message>
+    <message>
+        <source>The output folder must be a full path.</source>
+        <translation>輸出資料夾必須是完整路徑。</translation>
+    </message>
+    <message>
         <source>File Not Selected.</source>
         <translation>未選擇檔案。</translation>
     </message>

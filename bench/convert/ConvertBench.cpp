@@ -1,6 +1,7 @@
 // Seconds of audio converted per second of wall time: one driver job (WAV to FLAC) against a bare
 // libavcodec loop doing the same decode and encode on the same input, then five work slots at
-// once against one.
+// once against one. Each figure is the best of several rounds after a warm-up round, so that a
+// moment of load elsewhere on the machine does not decide it.
 #include "Converter/driver/DriverEntries.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
@@ -23,8 +24,9 @@ extern "C" {
 
 namespace {
 
-constexpr double kSeconds = 120.0; // length of the input
+constexpr double kSeconds = 600.0; // length of the input: long enough that set-up costs do not count
 constexpr int kSlots = 5;
+constexpr int kRounds = 3;
 
 using Clock = std::chrono::steady_clock;
 using Entry = int32_t (*)(int32_t, int, char**, av_encoder_progress_fn);
@@ -125,6 +127,22 @@ bool bareLoop(const std::string& input)
     return ok;
 }
 
+// The shortest wall time of kRounds runs of f after one warm-up run; negative when a run failed.
+template <class F>
+double bestSeconds(F f)
+{
+    double best = -1;
+    for (int round = 0; round <= kRounds; round++) {
+        const auto start = Clock::now();
+        if (!f())
+            return -1;
+        const double seconds = since(start);
+        if (round > 0 && (best < 0 || seconds < best))
+            best = seconds;
+    }
+    return best;
+}
+
 } // namespace
 
 int main()
@@ -141,25 +159,19 @@ int main()
         return 1;
     close(null);
 
-    auto start = Clock::now();
-    const bool bareOk = bareLoop(input);
-    const double bare = kSeconds / since(start);
-
-    start = Clock::now();
-    const bool oneOk = driverJob(0, input, dir.file("one.flac"));
-    const double one = kSeconds / since(start);
-
-    bool allOk = true;
-    std::vector<char> results(kSlots, 0);
-    start = Clock::now();
-    std::vector<std::thread> threads;
-    for (int n = 0; n < kSlots; n++)
-        threads.emplace_back([&, n] { results[n] = driverJob(n, input, dir.file("slot" + std::to_string(n) + ".flac")); });
-    for (std::thread& t : threads)
-        t.join();
-    const double five = kSlots * kSeconds / since(start);
-    for (char r : results)
-        allOk = allOk && r;
+    const double bareTime = bestSeconds([&] { return bareLoop(input); });
+    const double oneTime = bestSeconds([&] { return driverJob(0, input, dir.file("one.flac")); });
+    const double fiveTime = bestSeconds([&] {
+        std::vector<char> results(kSlots, 0);
+        std::vector<std::thread> threads;
+        for (int n = 0; n < kSlots; n++)
+            threads.emplace_back([&, n] { results[n] = driverJob(n, input, dir.file("slot" + std::to_string(n) + ".flac")); });
+        for (std::thread& t : threads)
+            t.join();
+        return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
+    });
+    const bool bareOk = bareTime > 0, oneOk = oneTime > 0, allOk = fiveTime > 0;
+    const double bare = kSeconds / bareTime, one = kSeconds / oneTime, five = kSlots * kSeconds / fiveTime;
 
     std::fflush(stdout);
     if (dup2(kept, STDOUT_FILENO) < 0)
@@ -171,6 +183,9 @@ int main()
     }
     std::printf("bare decode-encode loop: %.1f s of audio/s (1.00x)\n", bare);
     std::printf("one conversion job: %.1f s of audio/s (%.2fx the bare loop)\n", one, one / bare);
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     std::printf("five jobs at once: %.1f s of audio/s (%.2fx one job)\n", five, five / one);
+    std::printf("processors: %u (five jobs aim at %.1fx one job)\n", processors,
+                0.8 * std::min<unsigned>(kSlots, processors));
     return 0;
 }

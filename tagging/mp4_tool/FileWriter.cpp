@@ -9,6 +9,7 @@
 #include "platform/foundation/FileReplace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,14 @@
 namespace vorn::mp4_tool {
 
 namespace {
+
+std::atomic<std::FILE*>& report_sink()
+{
+    static std::atomic<std::FILE*> sink{stdout};
+    return sink;
+}
+
+std::FILE* write_report() { return report_sink().load(); }
 
 constexpr int kProgressWidth = 55;
 
@@ -351,8 +360,10 @@ void progress(WriteState& w)
     char pct[16];
     std::snprintf(pct, sizeof pct, ">%3d%% ", int(std::lround(done * 100)));
     line += pct + std::string(size_t(kProgressWidth - bars), '-') + "|";
-    std::printf("%s\r", line.c_str());
-    std::fflush(stdout);
+    if (std::FILE* sink = write_report()) {
+        std::fprintf(sink, "%s\r", line.c_str());
+        std::fflush(sink);
+    }
 }
 
 enum class CopyResult { Done, SourceShort, Failed };
@@ -532,6 +543,8 @@ int create_beside_source(std::string& path, const std::string& source, const cha
 
 } // namespace
 
+void set_write_report(std::FILE* sink) { report_sink().store(sink); }
+
 void read_padding_preferences(ToolState& s, const char* text)
 {
     s.padding = PaddingPreferences{};
@@ -561,7 +574,7 @@ int compute_lengths(ToolState& s, bool announce)
     std::vector<int> order = list_order(s);
     for (size_t i = order.size(); i-- > 1;) {
         AtomRecord& r = s.atoms[size_t(order[i])];
-        if (announce) std::printf("AtomName=%.4s\n", r.name.data());
+        if (announce && write_report()) std::fprintf(write_report(), "AtomName=%.4s\n", r.name.data());
         static const char none[4] = {};
         if (std::memcmp(r.name.data(), none, 4) == 0) return 0;
         uint64_t header = 8;
@@ -665,7 +678,7 @@ bool update_in_place(WriteState& w, const std::string& sourcePath)
         std::printf("VornMP4 error: an error occurred while trying to create a temp file.\n");
         return false;
     }
-    std::printf("\n Updating metadata... ");
+    if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Updating metadata... ");
     w.drawProgress = false;
     bool ok = write_atom_run(w, data, first, mdat);
     const uint64_t size = w.written;
@@ -785,7 +798,7 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
         return false;
     }
     const char* shown = outPath.empty() ? "temp file" : outPath.c_str();
-    std::printf("\n Started writing to %s\n", shown);
+    if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Started writing to %s\n", shown);
     bool ok = write_atoms(w, out);
     const uint64_t expected = s.progressTotal + (p.defaultPad != 0 ? s.trailingZeros : 0);
     if (ok && w.written != expected) {
@@ -808,7 +821,7 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
         if (!replacement) ::unlink(written.c_str());
         return false;
     }
-    std::printf("\n Finished writing to %s\n", shown);
+    if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Finished writing to %s\n", shown);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tagging/mp4_tool/ToolState.h"
 
+#include <cstdio>
 #include <string>
 
 namespace vorn::mp4_tool {
@@ -9,6 +10,10 @@ namespace vorn::mp4_tool {
 inline constexpr size_t kCopyBufferSize = 10485760;
 // Upper bound of every VM_PADDING figure.
 inline constexpr unsigned kMaxPadding = 4u << 20;
+
+// Where a write reports its steps (the atom names, the progress bar, "Started" and "Finished"
+// lines): standard output unless the caller chooses another stream; null reports nothing.
+void set_write_report(std::FILE* sink);
 
 // DEFAULT_PAD=, MIN_PAD= and MAX_PAD= pieces joined by ":" (the text of VM_PADDING, or null).
 void read_padding_preferences(ToolState& s, const char* text);

@@ -1,6 +1,7 @@
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
 
 #include "platform/foundation/NamedLocks.h"
+#include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/Mp4TagTool.h"
 
 #include <fstream>
@@ -45,6 +46,8 @@ int HVMetaMpegAudio::runMetaMpeg(const std::vector<std::string>& arguments, cons
     argv.reserve(kMaxArguments);
     for (const std::string& a : arguments) argv.push_back(a.c_str());
     argv.resize(kMaxArguments, nullptr);
+    // Inside the application nobody reads the writer's step lines.
+    vorn::mp4_tool::set_write_report(nullptr);
     int status = vorn::mp4_tool::mp4_tag_tool_main(int(arguments.size()), argv.data(), outPath.c_str());
     // A help page (no media path) writes nothing either.
     return arguments.size() < 2 ? (status == 0 ? 1 : status) : status;

@@ -2,12 +2,19 @@
 
 #include "tests/converter/EncoderFixture.h"
 #include "tests/support/DsdFixtures.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
 
 #include <FLAC/metadata.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -39,6 +46,95 @@ protected:
     }
 };
 
+// The PICTURE blocks of a FLAC file: their picture types.
+std::vector<unsigned> flacPictureTypes(const std::string& path)
+{
+    std::vector<unsigned> types;
+    FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
+    if (chain && FLAC__metadata_chain_read(chain, path.c_str())) {
+        FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
+        FLAC__metadata_iterator_init(it, chain);
+        do {
+            const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it);
+            if (block->type == FLAC__METADATA_TYPE_PICTURE && block->data.picture.data_length > 0)
+                types.push_back(block->data.picture.type);
+        } while (FLAC__metadata_iterator_next(it));
+        FLAC__metadata_iterator_delete(it);
+    }
+    FLAC__metadata_chain_delete(chain);
+    return types;
+}
+
+// The APIC frames of an MP3 file's ID3v2.3 tag: picture type and (Latin-1) description.
+std::vector<std::pair<int, std::string>> apicFrames(const std::string& path)
+{
+    std::vector<std::pair<int, std::string>> frames;
+    const std::string bytes = readFile(path);
+    if (bytes.size() < 10 || bytes.compare(0, 3, "ID3") != 0 || bytes[3] != 3)
+        return frames;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const size_t end = 10 + (size_t(byte(6)) << 21 | size_t(byte(7)) << 14 | size_t(byte(8)) << 7 | byte(9));
+    for (size_t at = 10; at + 10 <= std::min(end, bytes.size()) && byte(at) != 0;) {
+        const size_t size = size_t(byte(at + 4)) << 24 | size_t(byte(at + 5)) << 16 | size_t(byte(at + 6)) << 8 | byte(at + 7);
+        if (bytes.compare(at, 4, "APIC") == 0 && size > 3 && byte(at + 10) == 0) {
+            const size_t mimeEnd = bytes.find('\0', at + 11);
+            const size_t descriptionEnd = bytes.find('\0', mimeEnd + 2);
+            frames.emplace_back(byte(mimeEnd + 1), bytes.substr(mimeEnd + 2, descriptionEnd - mimeEnd - 2));
+        }
+        at += 10 + size;
+    }
+    return frames;
+}
+
+// Root mean square of a 16-bit PCM WAV file's samples.
+double wavRms(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    const size_t data = bytes.find("data");
+    if (data == std::string::npos)
+        return 0;
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = data + 8; i + 1 < bytes.size(); i += 2, ++n) {
+        int16_t v;
+        std::memcpy(&v, bytes.data() + i, 2);
+        sum += double(v) * v;
+    }
+    return n ? std::sqrt(sum / double(n)) : 0;
+}
+
+// What the process writes to its standard output while the object lives.
+class StdoutCapture {
+public:
+    explicit StdoutCapture(std::string path) : path_(std::move(path))
+    {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        const int fd = ::open(path_.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
+    ~StdoutCapture() { restore(); }
+    std::string text()
+    {
+        restore();
+        return readFile(path_);
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::string path_;
+    int saved_ = -1;
+};
+
 struct FakeMpeg4Writer : HVMpeg4ArtWriter {
     static inline std::vector<std::string> calls;
     static inline bool fail = false;
@@ -55,29 +151,92 @@ struct FakeMpeg4Writer : HVMpeg4ArtWriter {
 
 } // namespace
 
-TEST_F(CoverArtTest, FlacOutputGetsTheSourceCoverBack)
+TEST_F(CoverArtTest, FlacOutputHoldsTheSourceCoverOnce)
 {
-    const std::string source = sourceWithCover();
+    DsdSpec dsd;
+    dsd.sine = true;
+    dsd.tag = id3v2Tag(id3Frame("APIC", id3PictureContent("image/png", makePng(16, 16))));
+    writeFile(dir.file("Cover Song.dsf"), dsfBytes(dsd));
+    struct Case {
+        const char* what;
+        std::string source;
+    } cases[] = {{"FLAC with a PICTURE block", sourceWithCover()}, {"DSF with an APIC frame", dir.file("Cover Song.dsf")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = encoder();
+        ASSERT_EQ(e->convertWithFormat("FLAC4", c.source, "16Bit", "44.1KHz", out, nullptr), 0);
+        EXPECT_EQ(probe(e->lastOutputPath()).codec, "flac");
+        EXPECT_EQ(flacPictureTypes(e->lastOutputPath()), std::vector<unsigned>{FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER});
+        EXPECT_TRUE(tempFiles().empty());
+    }
+}
+
+TEST_F(CoverArtTest, Mp3FromDsdCarriesOneFrontCover)
+{
+    if (!avcodec_find_encoder_by_name("libmp3lame"))
+        GTEST_SKIP() << "no MP3 encoder in this FFmpeg";
+    DsdSpec dsd;
+    dsd.sine = true;
+    dsd.tag = id3v2Tag(id3Frame("APIC", id3PictureContent("image/png", makePng(16, 16))));
+    writeFile(dir.file("Song.dsf"), dsfBytes(dsd));
     auto e = encoder();
-    ASSERT_EQ(e->convertWithFormat("FLAC4", source, "16Bit", "44.1KHz", out, nullptr), 0);
-    FLAC__StreamMetadata* picture = nullptr;
-    ASSERT_TRUE(FLAC__metadata_get_picture(e->lastOutputPath().c_str(), &picture, FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER,
-                                           nullptr, nullptr, unsigned(-1), unsigned(-1), unsigned(-1), unsigned(-1)));
-    EXPECT_GT(picture->data.picture.data_length, 0u);
-    FLAC__metadata_object_delete(picture);
+    ASSERT_EQ(e->convertMP3(dir.file("Song.dsf"), "128k", out, nullptr), 0);
+    EXPECT_EQ(probe(e->lastOutputPath()).codec, "mp3");
+    EXPECT_EQ(apicFrames(e->lastOutputPath()), (std::vector<std::pair<int, std::string>>{{3, "Album cover"}}));
     EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(CoverArtTest, RealSourcesGetTheirCoverOnce)
+{
+    if (!fs::is_directory(fs::path(realFixture("x")).parent_path()))
+        GTEST_SKIP() << "shared real fixtures folder missing";
+    const bool mp3 = avcodec_find_encoder_by_name("libmp3lame") != nullptr;
+    // FLAC outputs of WAV and AIFF sources take no cover: their art is not looked for.
+    struct Case {
+        const char* name;
+        bool flacCover;
+    } cases[] = {{"silence-44-s.flac", true}, {"5644800-2ch-s01-silence.dsf", true}, {"5644800-2ch-s01-silence.dff", true},
+                 {"silence-44-s.mp3", true}, {"alac.m4a", true}, {"silence-44-s.wv", true},
+                 {"48k-2ch-s16-silence.aif", false}, {"silence-2s-PCM-44100-16-ID3v23.wav", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = realFixture(c.name);
+        const size_t covers = probe(source).attachedPictures > 0 ? 1 : 0;
+        auto flac = encoder();
+        ASSERT_EQ(flac->convertWithFormat("FLAC4", source, "16Bit", "44.1KHz", out, nullptr), 0);
+        EXPECT_EQ(probe(flac->lastOutputPath()).codec, "flac");
+        const auto types = flacPictureTypes(flac->lastOutputPath());
+        EXPECT_EQ(types.size(), c.flacCover ? covers : 0);
+        if (mp3) {
+            auto e = encoder();
+            ASSERT_EQ(e->convertMP3(source, "128k", out, nullptr), 0);
+            EXPECT_EQ(probe(e->lastOutputPath()).codec, "mp3");
+            EXPECT_LE(apicFrames(e->lastOutputPath()).size(), covers);
+        }
+        EXPECT_TRUE(tempFiles().empty());
+    }
 }
 
 TEST_F(CoverArtTest, AlacArtGoesThroughTheMpeg4Writer)
 {
     const std::string source = sourceWithCover();
-    // The MPEG-4 tag tool puts the source's cover into the output.
-    auto real = encoder();
-    ASSERT_EQ(real->convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr), 0);
-    const Probe withArt = probe(real->lastOutputPath());
-    EXPECT_EQ(withArt.codec, "alac");
-    EXPECT_EQ(withArt.attachedPictures, 1);
-    EXPECT_TRUE(tempFiles().empty());
+    // The MPEG-4 tag tool puts the source's cover into the output, and writes nothing on the
+    // application's standard output.
+    for (const bool aac : {false, true}) {
+        SCOPED_TRACE(aac ? "AAC" : "ALAC");
+        auto real = encoder();
+        StdoutCapture output(dir.file("stdout.txt"));
+        ASSERT_EQ(aac ? real->convertAAC(source, "128k", out, nullptr)
+                      : real->convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr), 0);
+        const std::string printed = output.text();
+        EXPECT_EQ(printed.find("AtomName="), std::string::npos);
+        EXPECT_EQ(printed.find("Progress:"), std::string::npos);
+        EXPECT_EQ(printed.find("writing to"), std::string::npos);
+        const Probe withArt = probe(real->lastOutputPath());
+        EXPECT_EQ(withArt.codec, aac ? "aac" : "alac");
+        EXPECT_EQ(withArt.attachedPictures, 1);
+        EXPECT_TRUE(tempFiles().empty());
+    }
 
     HVAVEncoder::setMpeg4ArtFactory([] { return std::make_unique<FakeMpeg4Writer>(); });
     for (bool fail : {false, true}) {
@@ -99,16 +258,19 @@ TEST_F(CoverArtTest, DsdSourcesGetTheGain)
     spec.bytesPerChannel = 8 * 4096;
     const std::string source = dir.file("Song.dsf");
     writeFile(source, dsfBytes(spec));
-    globals.setDsdPreDB(3);
-    auto e = encoder();
-    ASSERT_EQ(e->convertWithFormat("FLAC0", source, "24Bit", "48KHz", out, nullptr), 0);
-    const Probe p = probe(e->lastOutputPath());
-    EXPECT_EQ(p.codec, "flac");
-    EXPECT_EQ(p.sampleRate, 48000);
-    if (avcodec_find_encoder_by_name("libmp3lame")) {
-        auto mp3 = encoder();
-        ASSERT_EQ(mp3->convertMP3(source, "320k", out, nullptr), 0);
-        EXPECT_EQ(probe(mp3->lastOutputPath()).codec, "mp3");
-    }
+    // dsdPreDB n raises the level by 2n dB.
+    const auto rmsAt = [&](int preDb) {
+        globals.setDsdPreDB(preDb);
+        auto e = encoder();
+        EXPECT_EQ(e->convertWithFormat("WAV", source, "16Bit", "48KHz", out, nullptr), 0);
+        EXPECT_EQ(probe(e->lastOutputPath()).sampleRate, 48000);
+        const double rms = wavRms(e->lastOutputPath());
+        fs::remove(e->lastOutputPath());
+        return rms;
+    };
+    const double plain = rmsAt(0);
+    ASSERT_GT(plain, 100.0);
+    EXPECT_NEAR(rmsAt(1) / plain, std::pow(10.0, 2.0 / 20.0), 0.005);
+    EXPECT_NEAR(rmsAt(2) / plain, std::pow(10.0, 4.0 / 20.0), 0.005);
     EXPECT_TRUE(tempFiles().empty());
 }

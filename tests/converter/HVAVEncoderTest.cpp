@@ -2,11 +2,14 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
+#include "platform/foundation/TextEncoding.h"
 #include "tests/converter/EncoderFixture.h"
+#include "tests/support/FlacFixture.h"
 #include "tests/support/WavFixture.h"
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -203,6 +206,46 @@ TEST_F(EncoderTest, OutputsNeverOverwriteAndNamesFollowTheTags)
     EXPECT_TRUE(e->metaTitle().empty());
 }
 
+TEST_F(EncoderTest, LongTagNamesAreShortenedToTheFileSystemLimit)
+{
+    std::string artist, title;
+    for (int i = 0; i < 100; ++i)
+        artist += "\xc3\xa9"; // é: 200 bytes
+    for (int i = 0; i < 66; ++i)
+        title += "\xe2\x82\xac"; // €
+    title += "ab";              // 200 bytes
+    const std::string source = tagged("Song.flac", {"artist=" + artist, "title=" + title});
+    std::vector<std::string> names;
+    for (int run = 0; run < 2; ++run) {
+        auto e = encoder();
+        e->setFilenameType(1);
+        ASSERT_EQ(e->getMetaInfo(source), 0);
+        ASSERT_EQ(e->metaArtist(), artist);
+        ASSERT_EQ(e->convertWithFormat("WAV", source, "16Bit", "44.1KHz", out, nullptr), 0) << run;
+        names.push_back(fs::path(e->lastOutputPath()).filename().string());
+    }
+    for (const auto& name : names) {
+        EXPECT_LE(name.size(), 255u) << name;
+        EXPECT_TRUE(platform::text::isValidUtf8(name)) << name;
+        EXPECT_EQ(name.rfind(artist + "-", 0), 0u) << name;
+    }
+    // 251 bytes before ".wav" would end inside a €: the cut is at the character before it.
+    EXPECT_EQ(names[0], artist + "-" + title.substr(0, 48) + ".wav");
+    EXPECT_EQ(names[1].substr(names[1].size() - 7), "(1).wav");
+    EXPECT_NE(names[0], names[1]);
+}
+
+TEST_F(EncoderTest, Utf8TagsNameTheOutputUnchanged)
+{
+    const std::string source = tagged("Song.flac", {"artist=Zo\xc3\xa9 C\xc3\xb4t\xc3\xa9", "title=R\xc3\xa9\xc3\xa9mission"});
+    auto e = encoder();
+    e->setFilenameType(1);
+    ASSERT_EQ(e->getMetaInfo(source), 0);
+    EXPECT_EQ(e->metaTitle(), "R\xc3\xa9\xc3\xa9mission");
+    ASSERT_EQ(e->convertWithFormat("WAV", source, "16Bit", "44.1KHz", out, nullptr), 0);
+    EXPECT_EQ(fs::path(e->lastOutputPath()).filename().string(), "Zo\xc3\xa9 C\xc3\xb4t\xc3\xa9-R\xc3\xa9\xc3\xa9mission.wav");
+}
+
 TEST_F(EncoderTest, FolderRefusals)
 {
     const std::string source = dir.file("Song.wav");
@@ -230,10 +273,32 @@ TEST_F(EncoderTest, FolderRefusals)
 TEST_F(EncoderTest, FailedConversionLeavesNoOutput)
 {
     writeFile(dir.file("broken.wav"), "not audio at all");
-    auto e = encoder();
-    EXPECT_EQ(e->convertWithFormat("FLAC4", dir.file("broken.wav"), "16Bit", "44.1KHz", out, nullptr), -1);
-    EXPECT_FALSE(fs::exists(out + "/broken.flac"));
-    EXPECT_TRUE(tempFiles().empty());
+    const std::string undecodable = writeUndecodableFlac(dir.file("undecodable.flac"));
+    struct Case {
+        const char* what;
+        std::string source;
+        std::function<int32_t(HVAVEncoder&, const std::string&)> convert;
+    } cases[] = {
+        {"FLAC of an unreadable file", dir.file("broken.wav"),
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertWithFormat("FLAC4", src, "16Bit", "44.1KHz", out, nullptr); }},
+        {"FLAC of undecodable frames", undecodable,
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertWithFormat("FLAC4", src, "16Bit", "44.1KHz", out, nullptr); }},
+        {"ALAC of undecodable frames", undecodable,
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertWithFormat("ALAC", src, "16Bit", "44.1KHz", out, nullptr); }},
+        {"WAV of undecodable frames", undecodable,
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertWithFormat("WAV", src, "16Bit", "44.1KHz", out, nullptr); }},
+        {"AAC of undecodable frames", undecodable,
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertAAC(src, "128k", out, nullptr); }},
+        {"MP3 of undecodable frames", undecodable,
+         [&](HVAVEncoder& e, const std::string& src) { return e.convertMP3(src, "128k", out, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = encoder();
+        EXPECT_EQ(c.convert(*e, c.source), -1);
+        EXPECT_TRUE(fs::is_empty(out));
+        EXPECT_TRUE(tempFiles().empty());
+    }
 }
 
 TEST_F(EncoderTest, RenameCopiesUnderTheTagName)
@@ -265,31 +330,56 @@ TEST_F(EncoderTest, RenameCopiesUnderTheTagName)
 TEST_F(EncoderTest, SplitsCarryTimesAndTags)
 {
     const std::string source = dir.file("image.wav");
-    writeWav(source, 8000, 1, 2.0);
+    writeCounterWav(source, 44100, 2 * 44100);
+    const auto cut = [&](const std::string& name, int64_t start, std::optional<int64_t> length, int64_t track) {
+        HVAVEncoder::SplitCut c;
+        c.source = source;
+        c.outPath = out + "/" + name;
+        c.startFrames = start;
+        c.lengthFrames = length;
+        c.album = "Album";
+        c.title = "One";
+        c.track = track;
+        return c;
+    };
     auto e = encoder();
-    ASSERT_EQ(e->convertSplit(source, out + "/t1.flac", 0.5f, 1.0f, "", "Album", "One", 0, nullptr), -1)
-        << "the split makes no folder";
+    ASSERT_EQ(e->convertSplit(cut("t1.flac", 37, 75, 3), nullptr), -1) << "the split makes no folder";
     fs::create_directories(out);
-    ASSERT_EQ(e->convertSplit(source, out + "/t1.flac", 0.5f, 1.0f, "", "Album", "One", 3, nullptr), 0);
-    Probe p = probe(out + "/t1.flac");
-    EXPECT_NEAR(p.seconds, 1.0, 0.05);
+    ASSERT_EQ(e->convertSplit(cut("t1.flac", 37, 75, 3), nullptr), 0);
+    const Probe p = probe(out + "/t1.flac");
     EXPECT_EQ(p.title, "One");
     EXPECT_EQ(p.album, "Album");
     EXPECT_EQ(p.track, "03");
     EXPECT_TRUE(p.artist.empty());
 
+    // Frames become samples exactly: 588 a frame at 44.1 kHz.
     globals.setConvSampleFormat("PCM(wav)");
-    globals.setConvSampleBit("24Bit");
-    globals.setConvSampleRate("48KHz");
-    ASSERT_EQ(e->convertSplitWithFormat(source, out + "/t2.wav", 0.0f, 0.5f, "A", "B", "C", 0, nullptr), 0);
-    p = probe(out + "/t2.wav");
-    EXPECT_EQ(p.codec, "pcm_s32le");
-    EXPECT_EQ(p.sampleRate, 48000);
-    EXPECT_NEAR(p.seconds, 0.5, 0.05);
+    globals.setConvSampleBit("16Bit");
+    globals.setConvSampleRate("44.1KHz");
+    struct Case {
+        int64_t start;
+        std::optional<int64_t> length;
+        uint64_t frames;
+    } cases[] = {{37, 75, 44100}, {0, 1, 588}, {149, std::nullopt, 588}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(e->convertSplitWithFormat(cut("t2.wav", c.start, c.length, 0), nullptr), 0) << c.start;
+        const auto span = readWavSpan(out + "/t2.wav");
+        ASSERT_TRUE(span) << c.start;
+        EXPECT_EQ(span->frames, c.frames) << c.start;
+        EXPECT_EQ(span->first, counterSample(uint64_t(c.start) * 588)) << c.start;
+        EXPECT_EQ(span->last, counterSample(uint64_t(c.start) * 588 + c.frames - 1)) << c.start;
+        fs::remove(out + "/t2.wav");
+    }
 
+    // A label outside the table and a missing source are failures, and leave no file.
     globals.setConvSampleFormat("Vorbis");
-    EXPECT_EQ(e->convertSplitWithFormat(source, out + "/t3.ogg", 0.0f, 0.5f, "A", "B", "C", 0, nullptr), 0);
+    EXPECT_EQ(e->convertSplitWithFormat(cut("t3.ogg", 0, 75, 0), nullptr), -1);
     EXPECT_FALSE(fs::exists(out + "/t3.ogg"));
+    globals.setConvSampleFormat("PCM(wav)");
+    auto missing = cut("t4.wav", 0, 75, 0);
+    missing.source = dir.file("missing.wav");
+    EXPECT_NE(e->convertSplitWithFormat(missing, nullptr), 0);
+    EXPECT_FALSE(fs::exists(out + "/t4.wav"));
 }
 
 TEST_F(EncoderTest, TemporaryNamesBelongToTheWorkSlot)

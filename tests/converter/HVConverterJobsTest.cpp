@@ -3,8 +3,10 @@
 #include "core/ConvertListEntry.h"
 #include "platform/foundation/MainQueue.h"
 #include "tests/converter/EncoderFixture.h"
+#include "tests/support/FlacFixture.h"
 #include "tests/support/WavFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -111,6 +113,24 @@ TEST_F(JobsTest, BatchConvertsEveryRowAndEnds)
     EXPECT_EQ(jobs->workSlot().getWorkingSlotConut(), 0u);
 }
 
+TEST_F(JobsTest, FailingSourceInABatchIsMarkedAndLeavesNothing)
+{
+    addSources({"a.wav"});
+    globals.convertList()->append({{ConvertListEntry::source, writeUndecodableFlac(dir.file("bad.flac"))}});
+    addSources({"c.wav"});
+    ASSERT_EQ(jobs->convertFiles(choices("FLAC(Low Compression)"), std::nullopt), HVConverterJobs::Start::Started);
+    runToEnd();
+    EXPECT_EQ(status(0), 3);
+    EXPECT_EQ(status(1), 9);
+    EXPECT_EQ(status(2), 3);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.flac", "c.flac"}));
+    EXPECT_TRUE(tempFiles().empty());
+}
+
 TEST_F(JobsTest, SelectedRowsOnly)
 {
     addSources({"a.wav", "b.wav", "c.wav", "d.wav"});
@@ -176,6 +196,44 @@ TEST_F(JobsTest, CancelStopsTheBatch)
     EXPECT_EQ(status(0), 9);
     for (const auto& e : fs::directory_iterator(out))
         EXPECT_GT(probe(e.path().string()).seconds, 59.0) << e.path();
+}
+
+TEST_F(JobsTest, ACancelledBatchEndingLateLeavesTheNextBatchAlone)
+{
+    writeWav(dir.file("big.wav"), 44100, 2, 20.0);
+    globals.convertList()->append({{ConvertListEntry::source, dir.file("big.wav")}});
+    ASSERT_EQ(jobs->convertFiles(choices("FLAC(High Compression)"), std::nullopt), HVConverterJobs::Start::Started);
+    while (status(0) != HVConverterJobs::kConverting)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    jobs->cancel();
+    // The first batch's end is posted, but the window has not served it yet when the next starts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((globals.isFormatConverting() || jobs->workSlot().getWorkingSlotConut() > 0) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    view.calls.clear();
+    ASSERT_EQ(jobs->convertFiles(choices("FLAC(High Compression)"), std::nullopt), HVConverterJobs::Start::Started);
+    queue->pump();
+    EXPECT_TRUE(jobs->isRunning());
+    EXPECT_TRUE(globals.isFormatConverting());
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"disable"}));
+    runToEnd();
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"disable", "enable"}));
+    EXPECT_EQ(status(0), 3);
+}
+
+TEST_F(JobsTest, ProgressFollowsTheJobsRowWhenTheListChanges)
+{
+    addSources({"a.wav", "b.wav"});
+    globals.setConvThreads(1);
+    ASSERT_EQ(jobs->convertFiles(choices(), std::nullopt), HVConverterJobs::Start::Started);
+    // Nothing reaches the window until it serves its queue: by then row 0 is gone and b is row 0.
+    while (status(1) != HVConverterJobs::kConverting && status(1) != HVConverterJobs::kDone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    jobs->removeSelectedPlaylist({0});
+    runToEnd();
+    EXPECT_EQ(view.progressRows, (std::set<int32_t>{0}));
+    EXPECT_EQ(status(0), 3);
 }
 
 TEST_F(JobsTest, RenameRun)

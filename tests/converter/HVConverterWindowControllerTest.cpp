@@ -8,6 +8,7 @@
 #include "platform/ui/ScriptedModal.h"
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/UiTestSupport.h"
+#include "tests/support/ScopedChdir.h"
 #include "tests/support/WavFixture.h"
 
 #include <QCheckBox>
@@ -214,6 +215,31 @@ TEST_F(ConverterWindowTest, BatchShowsRowsAndTotals)
     EXPECT_EQ(window->convertTable()->rowCount(), 3);
     window->removeAll();
     EXPECT_EQ(window->convertTable()->rowCount(), 0);
+}
+
+TEST_F(ConverterWindowTest, TypedOutputFolderIsHomeBasedOrRefused)
+{
+    addSources({"a.wav"});
+    ScopedChdir here(dir.path() / "elsewhere");
+    // A relative folder is refused with a message; nothing lands in the working folder.
+    for (const char* typed : {"x", "./x", "~x"}) {
+        SCOPED_TRACE(typed);
+        window->comboOutput()->setCurrentText(typed);
+        window->doConvertAll();
+        EXPECT_FALSE(window->jobs().isRunning());
+        ASSERT_FALSE(modal->alerts.empty());
+        EXPECT_EQ(modal->alerts.back().message, "The output folder must be a full path.");
+        EXPECT_EQ(modal->alerts.back().informativeText.toStdString(), typed);
+    }
+    const size_t refusals = modal->alerts.size();
+    // "~" is the home folder.
+    window->comboOutput()->setCurrentText("~/x");
+    window->doConvertAll();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(window->comboOutput()->currentText().toStdString(), dir.file("x"));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("x/a.wav")));
+    EXPECT_EQ(modal->alerts.size(), refusals);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "elsewhere"));
 }
 
 TEST_F(ConverterWindowTest, RenameCopiesEveryRow)

@@ -85,6 +85,9 @@ TEST_F(ConvertlistViewTest, DropOfAFolderAppendsItsMusicFiles)
     touch(folder + "/b.flac");
     touch(folder + "/notes.txt");
     touch(folder + "/sub/c.mp3");
+    // Sheets, images and playlists are the player's files, not conversion sources.
+    for (const char* other : {"album.cue", "disc.iso", "list.m3u", "list.m3u8", "list.pls", "list.xspf", "list.vnl"})
+        touch(folder + "/" + other);
     globals.convertList()->append({{ConvertListEntry::source, "/earlier.wav"}});
 
     EXPECT_TRUE(view->draggingEntered(*urls({folder})));
@@ -106,6 +109,7 @@ TEST_F(ConvertlistViewTest, DropsAcceptOnlyMusicFilesAndFolders)
 {
     touch(dir.file("song.wav"));
     touch(dir.file("paper.pdf"));
+    touch(dir.file("album.CUE"));
     struct Case {
         std::vector<std::string> paths;
         bool accepted;
@@ -113,6 +117,7 @@ TEST_F(ConvertlistViewTest, DropsAcceptOnlyMusicFilesAndFolders)
     } cases[] = {
         {{dir.file("song.wav")}, true, 1},
         {{dir.file("paper.pdf")}, false, 0},
+        {{dir.file("album.CUE")}, false, 0},
         {{dir.path().string()}, true, 1},  // the folder holds song.wav
         {{dir.file("paper.pdf"), dir.file("song.wav")}, false, 1},
     };

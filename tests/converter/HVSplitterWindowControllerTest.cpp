@@ -1,6 +1,8 @@
 #include "Converter/ui/HVSplitterWindowController.h"
 
 #include "Converter/encoder/HVAVEncoder.h"
+#include "Converter/encoder/HVConverterJobs.h"
+#include "core/ConvertListEntry.h"
 #include "core/HVCueParser.h"
 #include "platform/ui/ScriptedModal.h"
 #include "tests/converter/EncoderFixture.h"
@@ -60,10 +62,10 @@ protected:
         splitter->showWindow();
         splitter->initControls();
     }
-    bool ended()
+    bool ended(const QString& label = "Finished")
     {
         return waitFor([this] { return !splitter->isRunning(); }) &&
-               waitFor([this] { return splitter->labelInfo()->text() == "Finished"; }, 2000);
+               waitFor([&] { return splitter->labelInfo()->text() == label; }, 2000);
     }
     std::vector<std::string> outputs() const
     {
@@ -73,6 +75,18 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+};
+
+// A converter window that shows nothing.
+struct QuietView : HVConverterView {
+    void disableControls(Sender) override {}
+    void enableControls(Sender) override {}
+    void statusChanged(int64_t, int) override {}
+    void listChanged() override {}
+    void showErrorCount(uint64_t) override {}
+    void showProgressCount(uint64_t, uint64_t) override {}
+    void progress(int32_t, int32_t, int32_t) override {}
+    void showWaitingForCancelAlert() override {}
 };
 
 const char* kSheet = "TITLE \"The Album\"\nPERFORMER \"The Band\"\nFILE \"image.wav\" WAVE\n"
@@ -138,7 +152,77 @@ TEST_F(SplitterTest, EveryFileOfAMultiFileSheetIsCut)
     EXPECT_NEAR(probe(out + "/02. Second.flac").seconds, 1.5, 0.05);
 }
 
-TEST_F(SplitterTest, FlacVariantAndUnknownDefaultFormat)
+// Samples at 44.1 kHz from the start of a sheet's mm:ss:ff.
+uint64_t samplesAt(int mm, int ss, int ff) { return (uint64_t(mm) * 60 + uint64_t(ss)) * 44100 + uint64_t(ff) * 588; }
+
+// An output of counter samples: its length and the counter indexes of its first and last sample
+// (last defaults to first + frames - 1, one piece of one file).
+struct Span {
+    const char* name;
+    uint64_t start, frames;
+    std::optional<uint64_t> last = std::nullopt;
+};
+
+void expectSpans(const std::string& folder, const std::vector<Span>& spans)
+{
+    for (const auto& s : spans) {
+        const auto span = readWavSpan(folder + "/" + s.name);
+        ASSERT_TRUE(span) << s.name;
+        EXPECT_EQ(span->frames, s.frames) << s.name;
+        EXPECT_EQ(span->first, counterSample(s.start)) << s.name;
+        EXPECT_EQ(span->last, counterSample(s.last.value_or(s.start + s.frames - 1))) << s.name;
+    }
+}
+
+TEST_F(SplitterTest, LongImageIsCutToTheSample)
+{
+    globals.setConvSampleFormat("PCM(wav)");
+    const uint64_t total = samplesAt(25, 0, 0);
+    writeCounterWav(dir.file("image.wav"), 44100, total);
+    prepareCue("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+               "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 12:34:56\n"
+               "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 20:00:37\n");
+    splitter->spliteFilesDefault();
+    ASSERT_TRUE(ended());
+    const uint64_t two = samplesAt(12, 34, 56), three = samplesAt(20, 0, 37);
+    expectSpans(out, {{"01. One.wav", 0, two}, {"02. Two.wav", two, three - two}, {"03. Three.wav", three, total - three}});
+}
+
+TEST_F(SplitterTest, MultiFileSheetsTakeEachTrackFromItsFileAndKeepThePregaps)
+{
+    globals.setConvSampleFormat("PCM(wav)");
+    writeCounterWav(dir.file("1.wav"), 44100, 44100);
+    writeCounterWav(dir.file("2.wav"), 44100, 2 * 44100);
+    const uint64_t pregap = 28 * 588;
+    struct Case {
+        const char* layout;
+        const char* sheet;
+        std::vector<Span> spans;
+    } cases[] = {
+        {"next FILE between INDEX 00 and INDEX 01",
+         "FILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"First\"\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 00 00:00:50\n"
+         "FILE \"2.wav\" WAVE\n    INDEX 01 00:00:00\n",
+         {{"01. First.wav", 0, 44100}, {"02. Second.wav", 0, 2 * 44100}}},
+        {"pregap opening the next file",
+         "FILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"First\"\n    INDEX 01 00:00:00\n"
+         "FILE \"2.wav\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 00 00:00:00\n"
+         "    INDEX 01 00:00:28\n",
+         {{"01. First.wav", 0, 44100 + pregap, pregap - 1}, {"02. Second.wav", pregap, 2 * 44100 - pregap}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        for (const auto& name : outputs())
+            fs::remove(out + "/" + name);
+        prepareCue(c.sheet);
+        splitter->spliteFilesDefault();
+        ASSERT_TRUE(ended());
+        ASSERT_EQ(outputs(), (std::vector<std::string>{"01. First.wav", "02. Second.wav"}));
+        expectSpans(out, c.spans);
+    }
+}
+
+TEST_F(SplitterTest, FlacVariant)
 {
     writeWav(dir.file("image.wav"), 8000, 1, 3.0);
     prepareCue("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"../../escape\"\n    INDEX 01 00:00:00\n"
@@ -148,14 +232,41 @@ TEST_F(SplitterTest, FlacVariantAndUnknownDefaultFormat)
     // Names from the sheet never leave the output folder.
     EXPECT_EQ(outputs(), (std::vector<std::string>{"01. ....escape.flac", "02. Two.flac"}));
     EXPECT_EQ(probe(out + "/02. Two.flac").codec, "flac");
+}
 
-    for (const auto& name : outputs())
-        fs::remove(out + "/" + name);
-    globals.setConvSampleFormat("Ogg Vorbis");
-    splitter->initControls();
-    splitter->spliteFilesDefault();
-    ASSERT_TRUE(ended());
-    EXPECT_TRUE(outputs().empty());
+TEST_F(SplitterTest, FailedCutsAreShownAndLeaveNoFile)
+{
+    writeWav(dir.file("image.wav"), 8000, 1, 3.0);
+    const std::string twoTracks = "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                                  "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n";
+    struct Case {
+        const char* what;
+        std::string sheet;
+        const char* format;
+        QString label;
+        std::vector<int64_t> failed;
+    } cases[] = {
+        {"missing file", "FILE \"gone.wav\" WAVE\n" + twoTracks, "FLAC(Mid Compression)",
+         "Finished - Tracks not written: 1, 2", {1, 2}},
+        {"second file missing", "FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                "FILE \"gone.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
+         "FLAC(Mid Compression)", "Finished - Tracks not written: 2", {2}},
+        {"unknown default format", "FILE \"image.wav\" WAVE\n" + twoTracks, "Ogg Vorbis",
+         "Finished - Tracks not written: 1, 2", {1, 2}},
+        {"no tracks", "FILE \"image.wav\" WAVE\n", "FLAC(Mid Compression)", "The CUE sheet holds no tracks.", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& name : outputs())
+            fs::remove(out + "/" + name);
+        globals.setConvSampleFormat(c.format);
+        prepareCue(c.sheet);
+        splitter->spliteFilesDefault();
+        ASSERT_TRUE(ended(c.label)) << splitter->labelInfo()->text().toStdString();
+        EXPECT_EQ(splitter->lastCueResult().failed, c.failed);
+        EXPECT_EQ(outputs().size(), splitter->lastCueResult().tracks - c.failed.size());
+        EXPECT_EQ(splitter->indicatorSplitter()->value(), static_cast<int>(outputs().size()));
+    }
 }
 
 TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
@@ -166,15 +277,16 @@ TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
                "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:20:00\n"
                "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:40:00\n");
 
-    // A converter job on another work slot runs beside the split.
+    // A converter batch runs beside the split.
     const std::string other = dir.file("other");
     writeWav(dir.file("other.wav"), 44100, 2, 30.0);
-    std::atomic<int32_t> otherResult{1};
-    std::thread job([&] {
-        HVAVEncoder encoder(globals);
-        encoder.setWorkSlot(3);
-        otherResult = encoder.convertWithFormat("FLAC12", dir.file("other.wav"), "16Bit", "44.1KHz", other, nullptr);
-    });
+    globals.convertList()->append({{ConvertListEntry::source, dir.file("other.wav")}});
+    QuietView view;
+    HVConverterJobs jobs(globals, view, std::make_shared<QuickSleeper>());
+    HVConverterChoices choices;
+    choices.format = "FLAC(High Compression)";
+    choices.outputFolder = other;
+    ASSERT_EQ(jobs.convertFiles(choices, std::nullopt), HVConverterJobs::Start::Started);
 
     splitter->spliteFilesDefault();
     splitter->spliteFilesDefault();  // refused while the first runs
@@ -183,12 +295,49 @@ TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
     splitter->cancelSplit();
     EXPECT_FALSE(splitter->isRunning());
     EXPECT_FALSE(splitter->window()->isVisible());
-    job.join();
-    EXPECT_EQ(otherResult.load(), 0);
+    ASSERT_TRUE(waitFor([&] { return !jobs.isRunning() && !globals.isFormatConverting(); }));
+    jobs.waitForIdle();
+    EXPECT_EQ(globals.convertList()->at(0)->value(ConvertListEntry::status, 0), HVConverterJobs::kDone);
     EXPECT_NEAR(probe(other + "/other.flac").seconds, 30.0, 0.1);
-    EXPECT_FALSE(fs::exists(out + "/03. Three.flac"));
+    // The cut that was running left no truncated track behind, and the bar counts what was written.
+    EXPECT_TRUE(outputs().empty());
     EXPECT_TRUE(waitFor([this] { return splitter->labelInfo()->text() == "Finished"; }, 2000));
+    EXPECT_TRUE(splitter->lastCueResult().cancelled);
+    EXPECT_EQ(splitter->indicatorSplitter()->value(), 0);
     EXPECT_EQ(splitter->btnCancel()->text(), "Close");
+}
+
+TEST_F(SplitterTest, ConverterCancelLeavesTheSplitWhole)
+{
+    globals.setConvSampleFormat("PCM(wav)");
+    const uint64_t total = samplesAt(25, 0, 0), two = samplesAt(12, 0, 0);
+    writeCounterWav(dir.file("image.wav"), 44100, total);
+    prepareCue("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+               "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 12:00:00\n");
+    // A batch of one long conversion, on work slot 0.
+    writeWav(dir.file("song.wav"), 44100, 2, 120.0);
+    globals.convertList()->append({{ConvertListEntry::source, dir.file("song.wav")}});
+    QuietView view;
+    HVConverterJobs jobs(globals, view, std::make_shared<QuickSleeper>());
+    HVConverterChoices choices;
+    choices.format = "FLAC(High Compression)";
+    choices.outputFolder = dir.file("converted");
+
+    splitter->spliteFilesDefault();
+    ASSERT_EQ(jobs.convertFiles(choices, std::nullopt), HVConverterJobs::Start::Started);
+    const auto converting = [&] {
+        const auto entry = globals.convertList()->at(0);
+        return entry && entry->value(ConvertListEntry::status, 0) == HVConverterJobs::kConverting;
+    };
+    ASSERT_TRUE(waitFor(converting));
+    ASSERT_TRUE(splitter->isRunning());
+    jobs.cancel();
+    jobs.waitForIdle();
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(splitter->lastCueResult().failed.empty());
+    expectSpans(out, {{"01. One.wav", 0, two}, {"02. Two.wav", two, total - two}});
+    // The stopped conversion keeps no truncated file.
+    EXPECT_TRUE(fs::is_empty(dir.file("converted")));
 }
 
 TEST_F(SplitterTest, SacdImageIsExtractedPerTrack)

@@ -6,6 +6,7 @@
 #include "tests/support/AvFixture.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/ScopedChdir.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
@@ -22,8 +23,10 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 using vorn::test::TempDir;
 
@@ -231,17 +234,6 @@ double durationOf(const std::string& path)
     return d;
 }
 
-// Runs from a folder and goes back to the previous one.
-struct ScopedChdir {
-    explicit ScopedChdir(const std::filesystem::path& to)
-        : previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(to);
-    }
-    ~ScopedChdir() { std::filesystem::current_path(previous); }
-    std::filesystem::path previous;
-};
-
 } // namespace
 
 TEST_F(MetaDriver, EmptyVectorGivesTheUsage)
@@ -361,55 +353,68 @@ TEST_F(MetaDriver, ReportQuotesElementsThatAreNotPlain)
         EXPECT_EQ(driver::report_quoted(element), quoted) << element;
 }
 
-TEST_F(MetaDriver, FfreportWritesAReportForTheRunAndClosesIt)
+TEST_F(MetaDriver, FfreportOpensOneReportThatLaterRunsContinue)
 {
     const std::string in = dir.file("in.wav");
     vorn::test::writeWav(in, 8000, 1, 0.2);
     const std::vector<std::string> args = {"halvoran", "-y", "-i", in, "-metadata", "title=A \"B\"", "-c:a", "copy",
                                            dir.file("out.wav")};
     MetaHarness h;
-    {
-        // empty text: hvplay-<date>-<time>.log in the current folder, every level up to debug
-        ScopedChdir here(dir.path());
-        vorn::test::ScopedEnv report("FFREPORT", "");
-        ASSERT_EQ(h.run(args), 0);
-        EXPECT_FALSE(driver::report_is_open());
+    const auto reports = [&] {
         std::vector<std::string> logs;
         for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
             const std::string name = e.path().filename().string();
             if (name.rfind("hvplay-", 0) == 0 && name.size() == std::string("hvplay-20240101-120000.log").size())
                 logs.push_back(e.path().string());
         }
+        return logs;
+    };
+    const auto commandLines = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("Command line:"); at != std::string::npos; at = text.find("Command line:", at + 1))
+            ++n;
+        return n;
+    };
+    {
+        // Empty text: hvplay-<date>-<time>.log in the current folder, every level up to debug. A
+        // run a second later continues the same file instead of starting a new one.
+        vorn::test::ScopedChdir here(dir.path());
+        vorn::test::ScopedEnv report("FFREPORT", "");
+        ASSERT_EQ(h.run(args), 0);
+        EXPECT_TRUE(driver::report_is_open());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        ASSERT_EQ(h.run(args), 0);
+        const auto logs = reports();
         ASSERT_EQ(logs.size(), 1u);
         const std::string text = vorn::test::readFile(logs[0]);
         EXPECT_NE(text.find("hvplay started on "), std::string::npos);
         EXPECT_NE(text.find("Command line:\nhalvoran -y -i " + in + " -metadata \"title=A \\\"B\\\"\" -c:a copy "),
                   std::string::npos);
         EXPECT_NE(text.find("Opening an input file: " + in), std::string::npos); // debug level
+        EXPECT_EQ(commandLines(text), 2u);
     }
+    driver::report_close(); // as in a new process
     const std::string named = dir.file("named.log");
     {
         vorn::test::ScopedEnv report("FFREPORT", "file=" + named + ":level=32");
         ASSERT_EQ(h.run(args), 0);
-        ASSERT_EQ(h.run(args), 0);
     }
+    // A later run without FFREPORT adds no command line, but its messages still reach the report.
+    ASSERT_EQ(h.run(args), 0);
+    driver::report_close();
     const std::string text = vorn::test::readFile(named);
-    EXPECT_NE(text.find("Stream mapping:"), std::string::npos);
+    const size_t mapping = text.find("Stream mapping:");
+    ASSERT_NE(mapping, std::string::npos);
+    EXPECT_NE(text.find("Stream mapping:", mapping + 1), std::string::npos);
     EXPECT_EQ(text.find("Opening an input file"), std::string::npos);
-    // the second run continues the file
-    const size_t first = text.find("Command line:");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(text.find("Command line:", first + 1), std::string::npos);
+    EXPECT_EQ(commandLines(text), 1u);
     {
         const std::string bad = dir.file("bad.log");
         vorn::test::ScopedEnv report("FFREPORT", "file=" + bad + ":level=loud");
         EXPECT_EQ(h.run(args), 0);
         EXPECT_FALSE(std::filesystem::exists(bad));
+        EXPECT_FALSE(driver::report_is_open());
     }
-    // without FFREPORT nothing more reaches the report
-    const size_t size = vorn::test::readFile(named).size();
-    EXPECT_EQ(h.run(args), 0);
-    EXPECT_EQ(vorn::test::readFile(named).size(), size);
 }
 
 TEST_F(MetaDriver, DeviceListingsNameWhatLibavdeviceHas)

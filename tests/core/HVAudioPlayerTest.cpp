@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 using namespace vorn::test;
@@ -105,7 +106,7 @@ protected:
     }
 
     // Opens as the window does: the open command, the wait for mLoaded, the tags, the ready mark.
-    std::shared_ptr<HVAudioPlayer> open(const std::string& path, long track = 0, float startPos = 0)
+    std::shared_ptr<HVAudioPlayer> open(const std::string& path, long track = 0, double startPos = 0)
     {
         auto p = newPlayer();
         p->cmdOpen(path, track, startPos);
@@ -155,16 +156,25 @@ protected:
         return path;
     }
 
-    // Plays the file to its end through the WAV sink; the captured PCM.
-    std::string playToEnd(const std::string& path, long track = 0, float start = 0)
+    // Plays the file to its end through the WAV sink: the captured PCM and the item's length.
+    struct Played {
+        std::string pcm;
+        double duration = 0;
+    };
+    Played play(const std::string& path, long track = 0, double start = 0)
     {
         const std::string capture = dir.file("capture-" + std::to_string(players.size()) + ".wav");
         ScopedEnv sink("VORN_AUDIO_SINK", "wav:" + capture);
         auto p = open(path, track, start);
         EXPECT_TRUE(waitUntil([&] { return p->mState() == 8; })) << path << " state " << p->mState();
+        const double duration = p->mDurationTime();
         finish(*p);
         const std::string wav = readFile(capture);
-        return wav.size() > 44 ? wav.substr(44) : std::string();
+        return {wav.size() > 44 ? wav.substr(44) : std::string(), duration};
+    }
+    std::string playToEnd(const std::string& path, long track = 0, double start = 0)
+    {
+        return play(path, track, start).pcm;
     }
 };
 
@@ -498,6 +508,85 @@ TEST_F(PlayerTest, NextCueTrackInTheSameFile)
     p->cmdNext(true);
     EXPECT_EQ(p->cueIndex(), -1);
     EXPECT_EQ(n.count(note::playnextcue), 0);
+}
+
+// CUE layouts over generated WAV files, checked to the sample: each track plays the file in
+// force at its INDEX 01 from exactly frames × 588 samples, a pregap at the end of the earlier
+// file stays with the track before, and unindented or tab-indented sheets play.
+TEST_F(PlayerTest, CueLayoutsPlayEachTrackFromItsFile)
+{
+    const PcmSpec one{2, 44100, 16, false, 44100};
+    const PcmSpec two{2, 44100, 16, false, 30000};
+    writeFile(dir.file("1.wav"), wavBytes(one));
+    writeFile(dir.file("2.wav"), wavBytes(two));
+    const std::string data[] = {wavBytes(one).substr(44), wavBytes(two).substr(44)};
+    writeFile(dir.file("pregap-before.cue"),
+              "FILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+              "  TRACK 02 AUDIO\n    INDEX 00 00:00:50\nFILE \"2.wav\" WAVE\n    INDEX 01 00:00:00\n");
+    writeFile(dir.file("pregap-own.cue"),
+              "FILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+              "FILE \"2.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:20\n");
+    writeFile(dir.file("bare.cue"), "FILE \"1.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                    "TRACK 02 AUDIO\n\tINDEX 00 00:00:30\n\tINDEX 01 00:00:37\n");
+    struct Case {
+        const char* sheet;
+        long track;
+        int file;              // 0: 1.wav, 1: 2.wav
+        std::size_t frames;    // start in CD frames
+        double duration;       // the item's length
+    } cases[] = {
+        {"pregap-before.cue", 1, 0, 0, 1.0},
+        {"pregap-before.cue", 2, 1, 0, 30000.0 / 44100},
+        {"pregap-own.cue", 1, 0, 0, 1.0},
+        {"pregap-own.cue", 2, 1, 20, 30000.0 / 44100 - 20.0 / 75},
+        {"bare.cue", 1, 0, 0, 37.0 / 75},
+        {"bare.cue", 2, 0, 37, 1.0 - 37.0 / 75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sheet) + " track " + std::to_string(c.track));
+        const Played played = play(dir.file(c.sheet), c.track);
+        const std::string& expected = data[c.file];
+        ASSERT_LE(c.frames * 588 * 4, expected.size());
+        EXPECT_EQ(played.pcm.size(), expected.size() - c.frames * 588 * 4);
+        EXPECT_TRUE(played.pcm == expected.substr(c.frames * 588 * 4));
+        EXPECT_NEAR(played.duration, c.duration, 1e-6);
+    }
+}
+
+// Far into a long image a track still starts on its exact sample (67:42:71 is sample
+// 179,175,948 at 44.1 kHz). The image is sparse: only its last second is written.
+TEST_F(PlayerTest, CueTrackFarIntoALongImageStartsOnItsSample)
+{
+    constexpr std::uint64_t start = (67ULL * 60 * 75 + 42 * 75 + 71) * 588;
+    constexpr std::uint64_t tail = 44100;
+    constexpr std::uint64_t lead = 1000;
+    const std::uint64_t dataBytes = (start + tail) * 4;
+    std::string header = wavBytes(PcmSpec{2, 44100, 16, false, 0}).substr(0, 44);
+    const auto put32 = [&](std::size_t at, std::uint64_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    put32(4, 36 + dataBytes);
+    put32(40, dataBytes);
+    std::string pattern((lead + tail) * 4, '\0');
+    for (std::size_t i = 0; i < pattern.size() / 2; ++i) {
+        const auto v = static_cast<std::uint16_t>(i * 7919 + 13);
+        pattern[2 * i] = static_cast<char>(v);
+        pattern[2 * i + 1] = static_cast<char>(v >> 8);
+    }
+    const std::string image = dir.file("image.wav");
+    {
+        std::ofstream out(image, std::ios::binary);
+        out << header;
+        out.seekp(static_cast<std::streamoff>(44 + (start - lead) * 4));
+        out << pattern;
+        ASSERT_TRUE(out.good());
+    }
+    writeFile(dir.file("image.cue"), "FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                     "  TRACK 02 AUDIO\n    INDEX 01 67:42:71\n");
+    const std::string out = playToEnd(dir.file("image.cue"), 2);
+    EXPECT_EQ(out.size(), tail * 4);
+    EXPECT_TRUE(out == pattern.substr(lead * 4)) << "the track starts off its sample";
 }
 
 // A seek after the end plays again from the target: the capture holds the whole file, then

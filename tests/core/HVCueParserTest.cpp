@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 using vorn::test::TempDir;
 using vorn::test::writeFile;
 
@@ -55,41 +58,114 @@ TEST_F(CueParserTest, SingleFileSheetWithThreeTracks)
     EXPECT_EQ(parser.cdAlbumArtist(), "The Band");
     EXPECT_EQ(parser.cdFilename(), "image.wav");
 
-    const float index[] = {0.0f, 195.49333f, 422.98666f};
+    const std::int64_t frames[] = {0, 195 * 75 + 37, 422 * 75 + 74};
     const char* title[] = {"One", "Two", "The Album"};
     const char* artist[] = {"Singer", "The Band", "The Band"};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const auto& t = (*tracks)[i];
         EXPECT_EQ(t[CueTrackEntry::filename], "image.wav");
-        EXPECT_FLOAT_EQ(t[CueTrackEntry::index].get<float>(), index[i]);
+        EXPECT_EQ(t[CueTrackEntry::frames], frames[i]);
+        EXPECT_EQ(t[CueTrackEntry::index].get<double>(), static_cast<double>(frames[i]) / 75);
         EXPECT_EQ(t[CueTrackEntry::title], title[i]);
         EXPECT_EQ(t[CueTrackEntry::artist], artist[i]);
     }
 }
 
-// One FILE line before each TRACK, and a mixed sheet: each track plays from the last FILE line
-// before it (never the next file's).
-TEST_F(CueParserTest, EachTrackTakesTheLastFileBeforeIt)
+// Which file each track plays and where it starts, over the layouts sheets come in: a track
+// plays the FILE in force at its INDEX 01, whether its pregap (INDEX 00) lies in that file or at
+// the end of the one before; TRACK and INDEX lines count with any indentation or none.
+TEST_F(CueParserTest, EachTrackPlaysTheFileInForceAtItsIndex01)
 {
     struct Case {
+        const char* name;
         const char* text;
         std::vector<std::string> files;
+        std::vector<std::int64_t> frames;
     } cases[] = {
-        {"TITLE \"A\"\nFILE \"1.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-         "FILE \"2.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
-         {"1.flac", "2.flac"}},
-        {"TITLE \"A\"\nFILE \"1.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+        {"one FILE per track, pregap in the track's own file",
+         "TITLE \"A\"\nFILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "FILE \"2.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n",
+         {"1.wav", "2.wav"}, {0, 150}},
+        {"pregap at the end of the previous file",
+         "TITLE \"A\"\nFILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 AUDIO\n    INDEX 00 00:04:10\nFILE \"2.wav\" WAVE\n    INDEX 01 00:00:00\n"
+         "  TRACK 03 AUDIO\n    INDEX 00 00:03:00\nFILE \"3.wav\" WAVE\n    INDEX 01 00:00:00\n",
+         {"1.wav", "2.wav", "3.wav"}, {0, 0, 0}},
+        {"two tracks in one file, then a second file",
+         "TITLE \"A\"\nFILE \"1.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
          "  TRACK 02 AUDIO\n    INDEX 01 00:10:00\nFILE \"2.flac\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n",
-         {"1.flac", "1.flac", "2.flac"}},
+         {"1.flac", "1.flac", "2.flac"}, {0, 750, 0}},
+        {"no indentation",
+         "TITLE \"A\"\nFILE \"x.wav\" WAVE\nTRACK 01 AUDIO\nTITLE \"One\"\nINDEX 01 00:00:00\n"
+         "TRACK 02 AUDIO\nINDEX 00 00:01:00\nINDEX 01 00:01:05\n",
+         {"x.wav", "x.wav"}, {0, 80}},
+        {"tabs and CRLF line ends",
+         "TITLE \"A\"\r\nFILE \"x.wav\" WAVE\r\n\tTRACK 01 AUDIO\r\n\t\tINDEX 01 00:00:01\r\n"
+         "\tTRACK\t02 AUDIO\r\n\t\tINDEX\t01\t01:00:00\r\n",
+         {"x.wav", "x.wav"}, {1, 4500}},
+        {"a track without INDEX 01 keeps the file before its TRACK line",
+         "FILE \"1.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\nFILE \"2.wav\" WAVE\n  TRACK 02 AUDIO\n",
+         {"1.wav", "2.wav"}, {0, 0}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const auto tracks = parser.doParse(sheet(c.text));
         ASSERT_TRUE(tracks);
         ASSERT_EQ(tracks->size(), c.files.size());
-        for (std::size_t i = 0; i < c.files.size(); ++i)
-            EXPECT_EQ((*tracks)[i][CueTrackEntry::filename], c.files[i]) << c.text << " track " << i;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            EXPECT_EQ((*tracks)[i][CueTrackEntry::filename], c.files[i]) << "track " << i;
+            EXPECT_EQ(HVCueParser::startFrames((*tracks)[i]), c.frames[i]) << "track " << i;
+        }
     }
+}
+
+// Start positions are exact to the sample at any point of a long image: frames × 588 at
+// 44.1 kHz (640 at 48 kHz), from the frames and from the seconds alike.
+TEST_F(CueParserTest, StartsAreExactToTheSample)
+{
+    std::string text = "FILE \"image.wav\" WAVE\n";
+    std::vector<std::int64_t> frames;
+    for (int t = 0; t < 99; ++t) {
+        const std::int64_t f = t * (79LL * 60 * 75 + 59 * 75 + 74) / 98;
+        frames.push_back(f);
+        char line[96];
+        std::snprintf(line, sizeof line, "  TRACK %02d AUDIO\n    INDEX 01 %02lld:%02lld:%02lld\n", t + 1,
+                      static_cast<long long>(f / 75 / 60), static_cast<long long>(f / 75 % 60), static_cast<long long>(f % 75));
+        text += line;
+    }
+    const auto tracks = parser.doParse(sheet(text));
+    ASSERT_TRUE(tracks);
+    ASSERT_EQ(tracks->size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& t = (*tracks)[i];
+        EXPECT_EQ(HVCueParser::startFrames(t), frames[i]);
+        EXPECT_EQ(HVCueParser::startSample(t, 44100), frames[i] * 588);
+        EXPECT_EQ(HVCueParser::startSample(t, 48000), frames[i] * 640);
+        EXPECT_EQ(std::llround(t[CueTrackEntry::index].get<double>() * 44100), frames[i] * 588);
+    }
+    // Rates that are no multiple of 75 round to the nearest sample; entries without frames
+    // (made by other code) are read from their seconds.
+    EXPECT_EQ(HVCueParser::startSample({{CueTrackEntry::frames, 1}}, 8000), 107);
+    EXPECT_EQ(HVCueParser::startSample({{CueTrackEntry::frames, 2}}, 8000), 213);
+    EXPECT_EQ(HVCueParser::startFrames({{CueTrackEntry::index, 3.0 + 2.0 / 75}}), 227);
+    EXPECT_EQ(HVCueParser::startFrames(nlohmann::json()), 0);
+}
+
+// A track ends where the next starts in the same file, else at the end of its file.
+TEST_F(CueParserTest, TrackEnds)
+{
+    const nlohmann::json tracks = {
+        {{CueTrackEntry::filename, "1.wav"}, {CueTrackEntry::frames, 0}},
+        {{CueTrackEntry::filename, "1.wav"}, {CueTrackEntry::frames, 750}},
+        {{CueTrackEntry::filename, "2.wav"}, {CueTrackEntry::frames, 150}},
+        {{CueTrackEntry::filename, "2.wav"}, {CueTrackEntry::frames, 150}},
+    };
+    const std::optional<std::int64_t> expected[] = {750, std::nullopt, std::nullopt, std::nullopt};
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        EXPECT_EQ(HVCueParser::endFrames(tracks, i), expected[i]) << i;
+    EXPECT_EQ(HVCueParser::endFrames(nlohmann::json::object(), 0), std::nullopt);
 }
 
 // Header fallbacks, quote-less values and an unreadable (non-UTF-8) sheet.
@@ -102,8 +178,8 @@ TEST_F(CueParserTest, FallbacksAndUnreadableSheets)
     EXPECT_EQ((*tracks)[0][CueTrackEntry::title], "Unknown");
     EXPECT_EQ((*tracks)[0][CueTrackEntry::index], 0.0);
 
-    // No indented TRACK line: no tracks.
-    tracks = parser.doParse(sheet("TITLE \"T\"\nFILE \"x.wav\" WAVE\nTRACK 01 AUDIO\n"));
+    // TRACK inside a line (here a title) is no track.
+    tracks = parser.doParse(sheet("TITLE \"T TRACK 01 mix\"\nFILE \"x.wav\" WAVE\n INDEX 01 00:01:00\n"));
     ASSERT_TRUE(tracks);
     EXPECT_TRUE(tracks->empty());
     EXPECT_EQ(parser.cdTracks(), 0);
@@ -134,7 +210,9 @@ TEST_F(CueParserTest, AlbumTitleAndHelpers)
     EXPECT_EQ(HVCueParser::getContent("TITLE none", "TITLE"), std::nullopt);
     EXPECT_EQ(HVCueParser::getContent("nothing", "TITLE"), std::nullopt);
     EXPECT_EQ(HVCueParser::getFileList("FILE \"a\" WAVE\nFILE b\nFILE \"c\""), (std::vector<std::string>{"a", "", "c"}));
-    EXPECT_FLOAT_EQ(HVCueParser::getIndex("  INDEX 01 01:02:03"), 62.04f);
-    EXPECT_EQ(HVCueParser::getIndex(" INDEX 01 01:02"), 0.0f);
-    EXPECT_EQ(HVCueParser::getIndex(" INDEX 00 01:02:03"), 0.0f);
+    EXPECT_EQ(HVCueParser::getIndexFrames("  INDEX 01 01:02:03"), 62 * 75 + 3);
+    EXPECT_EQ(HVCueParser::getIndex("  INDEX 01 01:02:03"), (62.0 * 75 + 3) / 75);
+    EXPECT_EQ(HVCueParser::getIndex(" INDEX 01 01:02"), 0.0);
+    EXPECT_EQ(HVCueParser::getIndex(" INDEX 00 01:02:03"), 0.0);
+    EXPECT_EQ(HVCueParser::getIndex("TITLE \"x INDEX 01 01:02:03\""), 0.0);
 }

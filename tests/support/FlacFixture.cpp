@@ -1,5 +1,7 @@
 #include "tests/support/FlacFixture.h"
 
+#include "tests/support/TempDir.h"
+
 #include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 
@@ -215,6 +217,25 @@ void writeFlac(const std::string& path, const PcmSpec& spec,
     if (picture)
         blocks.push_back(flacPicture(picture->type, picture->mime, "", 16, 16, 24, 0, picture->data));
     writeFlac(path, audio, blocks);
+}
+
+std::string writeUndecodableFlac(const std::string& path)
+{
+    PcmSpec spec;
+    spec.channels = 1;
+    spec.frames = 3 * 44100;
+    writeFlac(path, spec);
+    std::string bytes = readFile(path);
+    const auto isSync = [&](size_t k) { return bytes[k] == '\xff' && bytes[k + 1] == '\xf8'; };
+    size_t frame = bytes.find("\xff\xf8", 42);
+    for (size_t k = frame; k + 1 < bytes.size(); ++k) {
+        if (isSync(k))
+            frame = k;
+        else if (k >= frame + 16 && k + 2 < bytes.size() && !isSync(k + 1))
+            bytes[k] = static_cast<char>(bytes[k] ^ 0x5a);
+    }
+    writeFile(path, bytes);
+    return path;
 }
 
 } // namespace vorn::test

@@ -69,4 +69,8 @@ FlacDecoded decodeFlac(const std::string& path);
 // A sine of the given peak (in full scale, 0..1) and frequency.
 std::function<int32_t(unsigned, uint64_t)> flacSine(double peak, double frequency, const FlacAudio& audio);
 
+// A FLAC file of three seconds whose frames fail to decode (their sync codes and headers are
+// kept, the rest is scrambled): a run over it ends with too many decoding errors.
+std::string writeUndecodableFlac(const std::string& path);
+
 } // namespace vorn::test

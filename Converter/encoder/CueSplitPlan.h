@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Converter/encoder/HVAVEncoder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace converter {
+
+// One track of a CUE split: its number (1-based, in sheet order), title and cut (no output
+// path yet).
+struct PlannedTrack {
+    int64_t number = 0;
+    std::string title;
+    HVAVEncoder::SplitCut cut;
+};
+
+// The cuts of a sheet's CueTrackEntry list. A track runs from its INDEX 01 to the next track's
+// INDEX 01 in the same file, else to the end of its file; audio that a later file holds before
+// its first track's INDEX 01 (that track's pregap) goes with the track before. Sources are
+// "folder/filename".
+std::vector<PlannedTrack> planCueSplit(const nlohmann::json& tracks, const std::string& folder,
+                                       const std::string& artist, const std::string& album);
+
+} // namespace converter

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace converter {
+
+// The file name base + suffix + "." + extension, the base cut at a UTF-8 character boundary so
+// that the name takes at most `limit` bytes (the extension and suffix are kept whole).
+std::string fittedName(const std::string& base, const std::string& suffix, const std::string& extension,
+                       std::size_t limit);
+
+// Reserves a new output in `folder` by creating it empty: base.extension, else base(1).extension,
+// base(2).extension, ...; every name is shortened to the folder's name limit. When the folder
+// refuses the file for another reason than a taken name, the first candidate is returned
+// uncreated (the caller's write test reports the folder).
+std::string reserveOutputPath(const std::string& folder, const std::string& base, const std::string& extension);
+
+} // namespace converter
