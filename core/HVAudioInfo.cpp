@@ -21,13 +21,13 @@ extern "C" {
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace {
 
 constexpr float kChainQ = 4.0f;
 constexpr float kShelfFrequency = 140.0f;
-constexpr std::int64_t kChainMaxRate = 192000;
 
 bool containsNoCase(const std::string& text, std::string_view word)
 {
@@ -140,6 +140,30 @@ std::string rateLabel(int rate)
     }
 }
 
+// The multiplier from the source rate to the equaliser chain's rate; nullopt for rates outside
+// the table.
+std::optional<int> chainMultiplier(int sourceRate)
+{
+    switch (sourceRate) {
+    case 44100:
+    case 48000: return 4;
+    case 88200:
+    case 96000: return 2;
+    default: return sourceRate >= 176400 ? std::optional<int>(1) : std::nullopt;
+    }
+}
+
+// The output rate for a rate setting: 1 is the source's rate, 2 twice it (at most 768 kHz), any
+// other value that rate.
+std::int64_t settingRate(std::int64_t setting, int sourceRate)
+{
+    if (setting == 1)
+        return sourceRate;
+    if (setting == 2)
+        return std::min<std::int64_t>(2 * std::int64_t{sourceRate}, 768000);
+    return setting;
+}
+
 // Rates above 384 kHz become 705.6 kHz (multiples of 44.1 kHz) or 768 kHz.
 std::int64_t limitRate(std::int64_t rate)
 {
@@ -198,27 +222,21 @@ void HVAudioDecoder::chooseOutput(int sourceRate)
         g.setOutSampleRateValue(sourceRate);
         center.post(platform::notification::outformat);
     } else if (g.isOSEQModeOn() || dsd) {
-        // The chain runs at up to four times the source rate, at most 192 kHz; above that at
-        // the source rate.
-        int k = 1;
-        for (int m : {4, 2}) {
-            if (static_cast<std::int64_t>(sourceRate) * m <= kChainMaxRate) {
-                k = m;
-                break;
-            }
-        }
+        // The chain's rate table; other source rates keep the multiplier and the setting.
+        int up = 0;
         {
             std::lock_guard lock(mutex_);
-            upSampleRate_ = k;
+            if (const std::optional<int> multiplier = chainMultiplier(sourceRate)) {
+                upSampleRate_ = *multiplier;
+                g.setOutSampleRate(std::int64_t{sourceRate} * *multiplier);
+            }
+            up = upSampleRate_;
         }
-        g.setOutSampleRate(limitRate(static_cast<std::int64_t>(sourceRate) * k));
-        g.setOutSampleRateValue(g.outSampleRate());
+        g.setOutSampleRateValue(settingRate(g.outSampleRate(), sourceRate));
         center.post(platform::notification::outformat);
-        buildChain(static_cast<float>(g.outSampleRateValue()));
+        buildChain(static_cast<float>(up) * static_cast<float>(sourceRate));
     } else {
-        const std::int64_t setting = g.outSampleRate();
-        const std::int64_t rate = setting == 1 ? sourceRate : setting == 2 ? std::min<std::int64_t>(2 * std::int64_t{sourceRate}, 768000) : setting;
-        g.setOutSampleRateValue(rate);
+        g.setOutSampleRateValue(settingRate(g.outSampleRate(), sourceRate));
         center.post(platform::notification::outformat);
     }
     g.setOutSampleRate(limitRate(g.outSampleRate()));

@@ -16,5 +16,6 @@ bool isStreamAddress(const std::string& path);
 // avformat_open_input with the protocol whitelist for the path; FFmpeg's result.
 int openInput(AVFormatContext** context, const std::string& path);
 
-// Index of the first audio stream, -1 when there is none.
+// Index of the first audio stream with a sample rate, -1 when there is none (a stream probed
+// without a rate cannot be played).
 int firstAudioStream(const AVFormatContext* context);

@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 using namespace vorn::test;
 
@@ -188,8 +190,11 @@ TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
         {Eq, 44100, 1, 4, 176400, 1048576, 2097152},   {Eq, 48000, 1, 4, 192000, 1048576, 2097152},
         {Eq, 88200, 1, 2, 176400, 1048576, 2097152},   {Eq, 96000, 1, 2, 192000, 1048576, 2097152},
         {Eq, 176400, 1, 1, 176400, 1048576, 2097152},  {Eq, 192000, 1, 1, 192000, 1048576, 2097152},
-        {Eq, 22050, 1, 4, 88200, 262144, 524288},      {Eq, 32000, 1, 4, 128000, 1048576, 2097152},
-        {Eq, 64000, 1, 2, 128000, 1048576, 2097152},   {Eq, 384000, 1, 1, 384000, 4194304, 8388608},
+        {Eq, 384000, 1, 1, 384000, 4194304, 8388608},
+        // Rates outside the equaliser's table keep the multiplier (0) and the setting; a
+        // setting code gives the rate it gives in plain mode.
+        {Eq, 22050, 1, 0, 22050, 131072, 262144},      {Eq, 32000, 176400, 0, 176400, 1048576, 2097152},
+        {Eq, 64000, 2, 0, 128000, 1048576, 2097152},   {Eq, 6000, 1, 0, 6000, 131072, 262144},
         {Plain, 96000, 1, 0, 96000, 262144, 524288},   {Plain, 384000, 2, 0, 768000, 4194304, 8388608},
         {Plain, 352800, 2, 0, 705600, 4194304, 8388608}, {Plain, 96000, 44100, 0, 44100, 131072, 262144},
         {Plain, 44100, 500000, 0, 768000, 4194304, 8388608}, {Dac, 44100, 1, 0, 44100, 131072, 262144},
@@ -211,14 +216,60 @@ TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
         EXPECT_EQ(g.hvBufferSize(), c.buffer);
         EXPECT_EQ(g.hvOutBufferSize(), c.outBuffer);
         if (c.mode == Eq) {
-            EXPECT_EQ(g.outSampleRate(), c.outRate);
+            EXPECT_EQ(g.outSampleRate(), c.up ? c.outRate : c.setting);
             ASSERT_NE(d->PEQ(0), nullptr);
-            EXPECT_EQ(d->PEQ(11)->samplingRate(), static_cast<float>(c.outRate));
+            EXPECT_EQ(d->PEQ(11)->samplingRate(), static_cast<float>(c.up) * static_cast<float>(c.rate));
             EXPECT_EQ(d->PEQ(11)->centerFrequency(), 16000.0f);
             EXPECT_EQ(d->LSF()->centerFrequency(), 140.0f);
         } else {
             EXPECT_EQ(d->PEQ(0), nullptr);
         }
+    }
+}
+
+// Equaliser mode with the loudest presets at every source rate: no sample is inf or NaN (a band
+// at or above half the chain's rate stays flat).
+TEST_F(DecoderTest, EqualiserOutputIsFiniteAtEverySourceRate)
+{
+    g.setIsOSEQModeOn(true);
+    HVGlobalData::loadEQArray(g);
+    for (const char* preset : {"Expansion", "Rock", "Treble Booster"}) {
+        HVGlobalData::setEQGainWithName(preset, g);
+        for (unsigned rate : {6000u, 8000u, 11025u, 22050u, 32000u, 44100u}) {
+            SCOPED_TRACE(std::string(preset) + " " + std::to_string(rate));
+            g.setOutSampleRate(1);
+            auto d = open(wav("eq.wav", PcmSpec{2, rate, 16, false, rate}));
+            const auto out = pull(*d).as<float>();
+            ASSERT_GE(out.size(), 2u * rate);
+            EXPECT_EQ(std::count_if(out.begin(), out.end(), [](float x) { return !std::isfinite(x); }), 0);
+        }
+    }
+}
+
+// A file that probes as an audio stream without a sample rate (random bytes named .flac) does
+// not open, and changes no rate setting.
+TEST_F(DecoderTest, StreamWithoutASampleRateDoesNotOpen)
+{
+    std::mt19937 random(25);
+    std::string noise(100 * 1024, '\0');
+    for (char& b : noise)
+        b = static_cast<char>(random());
+    const std::string path = dir.file("noise.flac");
+    writeFile(path, noise);
+    for (bool eq : {true, false}) {
+        SCOPED_TRACE(eq);
+        g.setIsOSEQModeOn(eq);
+        g.setOutSampleRate(1);
+        g.setOutSampleRateValue(44100);
+        HVAudioDecoder d;
+        d.initCodec();
+        EXPECT_LT(d.loadFile(path), 0);
+        nlohmann::json meta;
+        std::vector<std::uint8_t> art;
+        d.getAudioInfo(path, meta, art);
+        EXPECT_EQ(g.outSampleRate(), 1);
+        EXPECT_EQ(g.outSampleRateValue(), 44100);
+        EXPECT_EQ(d.PEQ(0), nullptr);
     }
 }
 
