@@ -1,6 +1,7 @@
 // Path and file helpers of the shared state: digests, music-file tests, the folder scan, stream
 // addresses, artwork beside a track, sample-bit labels, moves, file-name cleaning, free names.
 #include "core/HVGlobalData.h"
+#include "core/StreamOpen.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
@@ -157,10 +158,8 @@ std::size_t HVGlobalData::getAllMusicFilsFromDictory(const std::string& folder, 
 
 bool HVGlobalData::checkInternetUrl(std::string_view text)
 {
-    static constexpr const char* schemes[] = {"http://", "https://", "ftp://", "rtp://",
-                                              "rtps://", "rtsp://", "udp://"};
     const std::string lower = lowercase(text);
-    for (const char* scheme : schemes)
+    for (std::string_view scheme : kStreamSchemes)
         if (startsWith(lower, scheme))
             return true;
     return false;

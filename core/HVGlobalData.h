@@ -280,7 +280,7 @@ public:
     // following links to folders but entering no folder twice; returns the array's size.
     static std::size_t getAllMusicFilsFromDictory(const std::string& folder, std::vector<std::string>& contents,
                                                   const HVGlobalData& g = theGlobalData());
-    // The text begins (any case) with a stream scheme: http, https, ftp, rtp, rtps, rtsp, udp.
+    // The text begins (any case) with a stream scheme of kStreamSchemes (core/StreamOpen.h).
     static bool checkInternetUrl(std::string_view text);
     // A picture file beside the track: the last artwork-named one that loads, else the last
     // PNG or JPEG that loads, else nullptr.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct AVFormatContext;
 
@@ -8,7 +9,12 @@ struct AVFormatContext;
 // "concat:…", "subfile,…" or a playlist that names URLs cannot reach other sources or the
 // network; a stream address gets the network protocols only.
 inline constexpr const char* kLocalProtocols = "file";
-inline constexpr const char* kStreamProtocols = "http,https,tcp,tls,crypto";
+
+// The one list of stream addresses: the schemes that name a stream (compared without case),
+// and the protocols a stream's input may use, each scheme's own and those under it (rtsp:// is
+// read by a demuxer over rtp, udp and tcp; https over tls and tcp).
+inline constexpr std::string_view kStreamSchemes[] = {"http://", "https://", "ftp://", "rtp://", "rtsp://", "udp://"};
+inline constexpr const char* kStreamProtocols = "http,https,ftp,rtp,udp,tcp,tls,crypto";
 
 // YES for a stream address (HVGlobalData::checkInternetUrl).
 bool isStreamAddress(const std::string& path);
