@@ -5,6 +5,7 @@
 #include "core/HVAudioDecoder.h"
 #include "core/HVGlobalData.h"
 #include "core/PlayingMetaDic.h"
+#include "core/ScaledDuration.h"
 #include "core/StreamOpen.h"
 #include "core/TagTextRepair.h"
 #include "platform/foundation/Log.h"
@@ -301,14 +302,15 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
     }
     g.setMusicTitle(title + " - " + artist + "\n" + album);
 
-    if (ctx->bit_rate <= 9999)
+    // The stream the decoder plays decides the rate and the duration scale, whatever comes
+    // first in the file.
+    const int audioIndex = firstAudioStream(ctx.get());
+    if (hasScaledDuration(ctx.get(), audioIndex))
         mAltTimeBase_ = true;
     meta[PlayingMetaDic::bitrate] = ctx->bit_rate;
     if (ctx->iformat->long_name)
         meta[PlayingMetaDic::codec] = ctx->iformat->long_name;
 
-    // The stream the decoder plays decides the rate, whatever comes first in the file.
-    const int audioIndex = firstAudioStream(ctx.get());
     if (audioIndex >= 0) {
         const AVCodecParameters* par = ctx->streams[audioIndex]->codecpar;
         meta[PlayingMetaDic::sample_bit] = HVGlobalData::getSampleBitFormFormat(par->format) == 16 ? "16Bit" : "24Bit";

@@ -5,6 +5,7 @@
 #include "core/HVGlobalData.h"
 #include "core/ParsedMetaDic.h"
 #include "core/PlaylistEntry.h"
+#include "core/ScaledDuration.h"
 #include "core/StreamOpen.h"
 #include "core/TagTextRepair.h"
 #include "platform/foundation/FileManager.h"
@@ -400,15 +401,16 @@ long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool need
     meta[ParsedMetaDic::bitrate] = static_cast<std::int64_t>(ctx->bit_rate);
     if (ctx->iformat->long_name)
         meta[ParsedMetaDic::codec] = ctx->iformat->long_name;
-    if (const int audio = firstAudioStream(ctx.get()); audio >= 0) {
+    const int audio = firstAudioStream(ctx.get());
+    if (audio >= 0) {
         const AVCodecParameters* par = ctx->streams[audio]->codecpar;
         meta[ParsedMetaDic::sample_bit] = HVGlobalData::getSampleBitFormFormat(par->format) == 16 ? "16Bit" : "24Bit";
         meta[ParsedMetaDic::sample_rate] = rateText(par->sample_rate);
     }
     // An unknown length is 0, not a huge negative number.
     double duration = ctx->duration == AV_NOPTS_VALUE || ctx->duration < 0 ? 0.0 : static_cast<double>(ctx->duration / 1000000);
-    if ((ext == "m4a" || ext == "mp4") && ctx->bit_rate <= 9999)
-        duration /= 333.9862;
+    if ((ext == "m4a" || ext == "mp4") && hasScaledDuration(ctx.get(), audio))
+        duration /= kAltTimeBase;
     meta[ParsedMetaDic::duration] = duration;
     metaDic = std::move(meta);
     return 0;

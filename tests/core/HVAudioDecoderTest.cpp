@@ -2,6 +2,8 @@
 
 #include "core/DsdId3.h"
 #include "core/HVGlobalData.h"
+#include "core/HVMetaPaser.h"
+#include "core/ParsedMetaDic.h"
 #include "core/PlayingMetaDic.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -11,6 +13,7 @@
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/Mp4Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -271,6 +274,69 @@ TEST_F(DecoderTest, StreamWithoutASampleRateDoesNotOpen)
         EXPECT_EQ(g.outSampleRateValue(), 44100);
         EXPECT_EQ(d.PEQ(0), nullptr);
     }
+}
+
+// MPEG-4 audio of a tiny bit rate: a container whose duration is the stream's own length times
+// the scale factor is divided by it (playlist and player alike); a genuinely low-rate file keeps
+// its true length.
+TEST_F(DecoderTest, LowRateMpeg4KeepsItsLengthUnlessTheContainerIsScaled)
+{
+    const double seconds = 4.0;
+    const std::string genuine = dir.file("low.m4a");
+    AvSpec spec{"ipod", "aac", PcmSpec{1, 8000, 16, false, static_cast<std::size_t>(8000 * seconds)}, {}, {}};
+    spec.bitRate = 6000;
+    spec.silence = true;
+    writeAvFile(genuine, spec);
+
+    // The same file stating 334 times its length: every sample's time and the movie's, the
+    // track's and the media's durations.
+    std::string bytes = readFile(genuine);
+    const auto stts = mp4::findBox(bytes, "moov.trak.mdia.minf.stbl.stts");
+    ASSERT_TRUE(stts);
+    const auto be32At = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+               static_cast<unsigned char>(bytes[at + 3]);
+    };
+    const std::uint32_t entries = be32At(stts->offset + 12);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t at = stts->offset + 16 + 8 * i + 4;
+        bytes.replace(at, 4, mp4::be32(be32At(at) * 334));
+    }
+    const std::pair<const char*, std::size_t> durations[] = {
+        {"moov.mvhd", 24}, {"moov.trak.tkhd", 28}, {"moov.trak.mdia.mdhd", 24}};
+    for (const auto& [box, offset] : durations) {
+        const auto found = mp4::findBox(bytes, box);
+        ASSERT_TRUE(found) << box;
+        ASSERT_EQ(bytes[found->offset + 8], 0) << box << " version";
+        const std::size_t at = found->offset + offset;
+        bytes.replace(at, 4, mp4::be32(be32At(at) * 334));
+    }
+    const std::string scaled = dir.file("scaled.m4a");
+    writeFile(scaled, bytes);
+
+    for (const std::string& path : {genuine, scaled}) {
+        SCOPED_TRACE(path);
+        nlohmann::json meta;
+        std::vector<std::uint8_t> art;
+        ASSERT_EQ(HVMetaPaser::getAudioInfo(path, meta, false, art), 0);
+        ASSERT_LE(meta.value(ParsedMetaDic::bitrate, std::int64_t{0}), 9999);
+        EXPECT_NEAR(meta.value(ParsedMetaDic::duration, 0.0), seconds, 1.0); // whole seconds
+        auto d = open(path);
+        EXPECT_NEAR(d->duration(), seconds, 0.2);
+    }
+}
+
+// The real low-rate AAC file (6,254 bit/s) keeps its 3.7 s.
+TEST_F(DecoderTest, RealLowRateAacKeepsItsLength)
+{
+    const std::string path = realFixture("no-tags.m4a");
+    nlohmann::json meta;
+    std::vector<std::uint8_t> art;
+    ASSERT_EQ(HVMetaPaser::getAudioInfo(path, meta, false, art), 0);
+    EXPECT_EQ(meta.value(ParsedMetaDic::duration, 0.0), 3.0); // whole seconds
+    EXPECT_NEAR(open(path)->duration(), 3.7065, 1e-3);
 }
 
 // A file whose first stream is video decodes its audio and takes its rate from the audio.
