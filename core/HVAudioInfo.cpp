@@ -5,6 +5,7 @@
 #include "core/HVAudioDecoder.h"
 #include "core/HVGlobalData.h"
 #include "core/PlayingMetaDic.h"
+#include "core/SampleRateLabel.h"
 #include "core/ScaledDuration.h"
 #include "core/StreamOpen.h"
 #include "core/TagTextRepair.h"
@@ -34,10 +35,6 @@ bool containsNoCase(const std::string& text, std::string_view word)
 {
     return platform::asciiUpper(text).find(word) != std::string::npos;
 }
-
-struct InputCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
 
 // The DSD file's own ID3 tag as PlayingMetaDic entries; the artwork and the title, artist and
 // album for the title line. Found when at least one entry was stored.
@@ -128,16 +125,6 @@ void readContainerTags(const AVFormatContext* ctx, const std::string& path, nloh
         std::string label = k;
         std::replace(label.begin(), label.end(), '_', ' ');
         lyrics += label + " : " + (value.is_string() ? value.get<std::string>() : value.dump()) + "\n";
-    }
-}
-
-std::string rateLabel(int rate)
-{
-    switch (rate) {
-    case 44100: return "44.1kHz";
-    case 88200: return "88.2kHz";
-    case 176400: return "176.4kHz";
-    default: return std::to_string(rate / 1000) + "kHz";
     }
 }
 
@@ -278,7 +265,7 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
         platform::log("Could not load audio info file. " + path);
         return -1;
     }
-    std::unique_ptr<AVFormatContext, InputCloser> ctx(raw);
+    InputContext ctx(raw);
     if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
         platform::log("The file format was not supported. (avformat_find_stream_info)");
         return -2;
@@ -315,7 +302,7 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
         const AVCodecParameters* par = ctx->streams[audioIndex]->codecpar;
         meta[PlayingMetaDic::sample_bit] = HVGlobalData::getSampleBitFormFormat(par->format) == 16 ? "16Bit" : "24Bit";
         chooseOutput(par->sample_rate);
-        meta[PlayingMetaDic::sample_rate] = rateLabel(par->sample_rate);
+        meta[PlayingMetaDic::sample_rate] = sampleRateLabel(par->sample_rate);
     }
 
     metaDic = meta;

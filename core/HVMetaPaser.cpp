@@ -3,8 +3,10 @@
 #include "core/DsdId3.h"
 #include "core/HVCueParser.h"
 #include "core/HVGlobalData.h"
+#include "core/LeadingInteger.h"
 #include "core/ParsedMetaDic.h"
 #include "core/PlaylistEntry.h"
+#include "core/SampleRateLabel.h"
 #include "core/ScaledDuration.h"
 #include "core/StreamOpen.h"
 #include "core/TagTextRepair.h"
@@ -47,17 +49,7 @@ long intValue(const json& value)
         return static_cast<long>(value.get<double>());
     if (!value.is_string())
         return 0;
-    const std::string& s = value.get_ref<const std::string&>();
-    std::size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
-        negative = s[i++] == '-';
-    long v = 0;
-    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && v < 100000000; ++i)
-        v = v * 10 + (s[i] - '0');
-    return negative ? -v : v;
+    return static_cast<long>(leadingInteger(value.get_ref<const std::string&>()));
 }
 
 std::string twoDigits(long v)
@@ -81,24 +73,6 @@ std::string trimmed(const std::string& s)
         return "";
     return s.substr(b, s.find_last_not_of(blanks) - b + 1);
 }
-
-std::string rateText(int rate)
-{
-    switch (rate) {
-    case 44100:
-        return "44.1kHz";
-    case 88200:
-        return "88.2kHz";
-    case 176400:
-        return "176.4kHz";
-    default:
-        return std::to_string(rate / 1000) + "kHz";
-    }
-}
-
-struct InputCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
 
 // DSF/DSDIFF ID3 texts into the dictionary; true when at least one was stored.
 bool readDsdTags(const std::string& path, const std::string& ext, json& meta, bool needArtwork,
@@ -382,7 +356,7 @@ long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool need
         platform::log("Could not load audio info file. " + path);
         return -1;
     }
-    std::unique_ptr<AVFormatContext, InputCloser> ctx(raw);
+    InputContext ctx(raw);
     if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
         platform::log("The file format was not supported. (avformat_find_stream_info)");
         return -2;
@@ -405,7 +379,7 @@ long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool need
     if (audio >= 0) {
         const AVCodecParameters* par = ctx->streams[audio]->codecpar;
         meta[ParsedMetaDic::sample_bit] = HVGlobalData::getSampleBitFormFormat(par->format) == 16 ? "16Bit" : "24Bit";
-        meta[ParsedMetaDic::sample_rate] = rateText(par->sample_rate);
+        meta[ParsedMetaDic::sample_rate] = sampleRateLabel(par->sample_rate);
     }
     // An unknown length is 0, not a huge negative number.
     double duration = ctx->duration == AV_NOPTS_VALUE || ctx->duration < 0 ? 0.0 : static_cast<double>(ctx->duration / 1000000);

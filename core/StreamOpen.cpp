@@ -13,6 +13,11 @@ bool isStreamAddress(const std::string& path)
     return HVGlobalData::checkInternetUrl(path);
 }
 
+void CloseInput::operator()(AVFormatContext* context) const
+{
+    avformat_close_input(&context);
+}
+
 int openInput(AVFormatContext** context, const std::string& path)
 {
     const bool stream = isStreamAddress(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ inline constexpr const char* kStreamProtocols = "http,https,ftp,rtp,udp,tcp,tls,
 
 // YES for a stream address (HVGlobalData::checkInternetUrl).
 bool isStreamAddress(const std::string& path);
+
+// Owns an opened input and closes it (avformat_close_input).
+struct CloseInput {
+    void operator()(AVFormatContext* context) const;
+};
+using InputContext = std::unique_ptr<AVFormatContext, CloseInput>;
 
 // avformat_open_input with the protocol whitelist for the path; FFmpeg's result.
 int openInput(AVFormatContext** context, const std::string& path);
