@@ -1,18 +1,16 @@
 // getAudioInfo of HVAudioDecoder: tags and artwork for display, the output rate, the buffer
 // sizes and the filter chain of one file.
 
-#include "core/DsdId3.h"
+#include "core/FileTags.h"
 #include "core/HVAudioDecoder.h"
 #include "core/HVGlobalData.h"
 #include "core/PlayingMetaDic.h"
 #include "core/SampleRateLabel.h"
 #include "core/ScaledDuration.h"
 #include "core/StreamOpen.h"
-#include "core/TagTextRepair.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
-#include "platform/foundation/TextEncoding.h"
 #include "platform/foundation/AsciiCase.h"
 
 extern "C" {
@@ -36,36 +34,24 @@ bool containsNoCase(const std::string& text, std::string_view word)
     return platform::asciiUpper(text).find(word) != std::string::npos;
 }
 
-// The DSD file's own ID3 tag as PlayingMetaDic entries; the artwork and the title, artist and
-// album for the title line. Found when at least one entry was stored.
+// The DSD file's own ID3 tag as PlayingMetaDic entries (upper-case keys); the artwork and the
+// title, artist and album for the title line. Found when at least one entry was stored.
 bool readDsdTags(const std::string& path, const std::string& ext, nlohmann::json& meta, std::vector<std::uint8_t>& art,
                  std::string& title, std::string& artist, std::string& album)
 {
-    DsdId3TagsPtr tags(dsd_id3_tags_new());
-    if (!tags || dsd_id3_read(path.c_str(), tags.get(), ext.c_str()) != 0)
+    std::optional<DsdTagTexts> tags = readDsdTagTexts(path, ext);
+    if (!tags || tags->texts.empty())
         return false;
-    const std::pair<const char*, char* DsdId3Tags::*> fields[] = {
-        {PlayingMetaDic::TITLE, &DsdId3Tags::title},       {PlayingMetaDic::ARTIST, &DsdId3Tags::artist},
-        {PlayingMetaDic::ALBUM, &DsdId3Tags::album},       {PlayingMetaDic::COMPOSER, &DsdId3Tags::composer},
-        {PlayingMetaDic::CONDUCTOR, &DsdId3Tags::conductor}, {PlayingMetaDic::DISC, &DsdId3Tags::disc},
-        {PlayingMetaDic::TRACK, &DsdId3Tags::track},       {PlayingMetaDic::GENRE, &DsdId3Tags::genre},
-        {PlayingMetaDic::PUBLISHER, &DsdId3Tags::publisher}, {PlayingMetaDic::YEAR, &DsdId3Tags::year},
-        {PlayingMetaDic::COMMENT, &DsdId3Tags::comment},   {PlayingMetaDic::COPYRIGHT, &DsdId3Tags::copyright},
-    };
     nlohmann::json found = nlohmann::json::object();
-    for (const auto& [key, field] : fields) {
-        if (const char* text = tags.get()->*field; text && platform::text::isValidUtf8(text))
-            found[key] = text;
-    }
-    if (found.empty())
-        return false;
+    for (const auto& [key, text] : tags->texts)
+        found[platform::asciiUpper(key)] = text;
     meta = std::move(found);
     title = meta.value(PlayingMetaDic::TITLE, "");
     artist = meta.value(PlayingMetaDic::ARTIST, "");
     album = meta.value(PlayingMetaDic::ALBUM, "");
-    if (tags->picture && tags->picture_length > 0) {
-        platform::log("================>" + std::to_string(tags->picture_length));
-        art.assign(tags->picture, tags->picture + tags->picture_length);
+    if (!tags->picture.empty()) {
+        platform::log("================>" + std::to_string(tags->picture.size()));
+        art = std::move(tags->picture);
     }
     return true;
 }
@@ -74,47 +60,23 @@ bool readDsdTags(const std::string& path, const std::string& ext, nlohmann::json
 void readContainerTags(const AVFormatContext* ctx, const std::string& path, nlohmann::json& meta, std::string& lyrics,
                        std::string& title, std::string& artist, std::string& album)
 {
-    const bool latin1Container = tagsMayBeLatin1(ctx->iformat->name);
-    const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(ctx->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-        const std::string name = entry->key;
-        const std::string value = entry->value;
-        if (name == "language" || value.empty() || !platform::text::isValidUtf8(name))
-            continue;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t end = value.find_first_of("\b\n\v\f\r", start);
-            const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
-            std::string key, text;
-            if (platform::text::isLatin1Encodable(piece)) {
-                key = platform::asciiUpper(name);
-                text = repairTagText(piece, latin1Container);
-            } else {
-                key = platform::asciiLower(name);
-                if (platform::text::isValidUtf8(value))
-                    text = value;
-                else if (key == "title")
-                    text = std::filesystem::path(path).stem().string();
-            }
-            if (containsNoCase(key, "LYRICS")) {
-                if (text.find('\n') != std::string::npos)
-                    lyrics = text;
-                else
-                    lyrics += text + "\n";
-            } else {
-                meta[key] = text;
-                if (containsNoCase(key, "ARTIST"))
-                    artist = text;
-                else if (containsNoCase(key, "TITLE"))
-                    title = text;
-                else if (containsNoCase(key, "ALBUM"))
-                    album = text;
-            }
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
+    forEachContainerTag(ctx, path, [&](const ContainerTagPiece& tag) {
+        const std::string key = tag.latin1 ? platform::asciiUpper(tag.name) : platform::asciiLower(tag.name);
+        if (containsNoCase(key, "LYRICS")) {
+            if (tag.text.find('\n') != std::string::npos)
+                lyrics = tag.text;
+            else
+                lyrics += tag.text + "\n";
+            return;
         }
-    }
+        meta[key] = tag.text;
+        if (containsNoCase(key, "ARTIST"))
+            artist = tag.text;
+        else if (containsNoCase(key, "TITLE"))
+            title = tag.text;
+        else if (containsNoCase(key, "ALBUM"))
+            album = tag.text;
+    });
     if (lyrics.empty())
         return;
     lyrics += "\n\n____________________________\n\n";

@@ -1,6 +1,6 @@
 #include "core/HVMetaPaser.h"
 
-#include "core/DsdId3.h"
+#include "core/FileTags.h"
 #include "core/HVCueParser.h"
 #include "core/HVGlobalData.h"
 #include "core/LeadingInteger.h"
@@ -9,11 +9,9 @@
 #include "core/SampleRateLabel.h"
 #include "core/ScaledDuration.h"
 #include "core/StreamOpen.h"
-#include "core/TagTextRepair.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/TextEncoding.h"
 #include "platform/foundation/AsciiCase.h"
 
 extern "C" {
@@ -78,25 +76,16 @@ std::string trimmed(const std::string& s)
 bool readDsdTags(const std::string& path, const std::string& ext, json& meta, bool needArtwork,
                  std::vector<std::uint8_t>& art)
 {
-    DsdId3TagsPtr tags(dsd_id3_tags_new());
-    if (!tags || dsd_id3_read(path.c_str(), tags.get(), ext.c_str()) != 0)
+    std::optional<DsdTagTexts> tags = readDsdTagTexts(path, ext);
+    if (!tags)
         return false;
-    const std::pair<const char*, char* DsdId3Tags::*> fields[] = {
-        {ParsedMetaDic::title, &DsdId3Tags::title},         {ParsedMetaDic::artist, &DsdId3Tags::artist},
-        {ParsedMetaDic::album, &DsdId3Tags::album},         {ParsedMetaDic::composer, &DsdId3Tags::composer},
-        {ParsedMetaDic::conductor, &DsdId3Tags::conductor}, {ParsedMetaDic::disc, &DsdId3Tags::disc},
-        {ParsedMetaDic::track, &DsdId3Tags::track},         {ParsedMetaDic::genre, &DsdId3Tags::genre},
-        {ParsedMetaDic::publisher, &DsdId3Tags::publisher}, {ParsedMetaDic::year, &DsdId3Tags::year},
-        {ParsedMetaDic::comment, &DsdId3Tags::comment},     {ParsedMetaDic::copyright, &DsdId3Tags::copyright},
-    };
+    if (needArtwork && !tags->picture.empty())
+        art = std::move(tags->picture);
+    if (tags->texts.empty())
+        return false;
     json found = json::object();
-    for (const auto& [key, field] : fields)
-        if (const char* text = tags.get()->*field; text && platform::text::isValidUtf8(text))
-            found[key] = text;
-    if (needArtwork && tags->picture && tags->picture_length > 0)
-        art.assign(tags->picture, tags->picture + tags->picture_length);
-    if (found.empty())
-        return false;
+    for (const auto& [key, text] : tags->texts)
+        found[key] = text;
     meta = std::move(found);
     return true;
 }
@@ -104,27 +93,7 @@ bool readDsdTags(const std::string& path, const std::string& ext, json& meta, bo
 // Container tags under their lower-cased keys; of a value with several lines the last counts.
 void readContainerTags(const AVFormatContext* ctx, const std::string& path, json& meta)
 {
-    const bool latin1Container = tagsMayBeLatin1(ctx->iformat->name);
-    const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(ctx->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-        const std::string key = platform::asciiLower(entry->key);
-        const std::string value = entry->value;
-        if (key == "language" || value.empty() || !platform::text::isValidUtf8(key))
-            continue;
-        for (std::size_t start = 0;;) {
-            const std::size_t end = value.find_first_of("\b\n\v\f\r", start);
-            const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
-            if (platform::text::isValidUtf8(piece) && platform::text::isLatin1Encodable(piece))
-                meta[key] = repairTagText(piece, latin1Container);
-            else if (platform::text::isValidUtf8(value))
-                meta[key] = value;
-            else
-                meta[key] = key == ParsedMetaDic::title ? platform::fs::deletingPathExtension(platform::fs::lastPathComponent(path)) : "";
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-    }
+    forEachContainerTag(ctx, path, [&](const ContainerTagPiece& tag) { meta[platform::asciiLower(tag.name)] = tag.text; });
 }
 
 // The artwork: the first packet of the file when it belongs to the first video stream.
