@@ -12,6 +12,7 @@
 #include "app/HVSetupWindowController.h"
 #include "app/HVSingleInstance.h"
 #include "core/HVGlobalData.h"
+#include "core/HVMetaPaser.h"
 #include "core/HVSystemSound.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/PowerAssertion.h"
@@ -146,6 +147,8 @@ int HVAppMain(int argc, char** argv)
     platform::ui::installQtMainQueue();
     installStoredLanguage(platform::UserDefaults::standard());
     installFolderGrantPanel();
+    // SACD image rows of the playlist take their artist and album from the disc.
+    HVMetaPaser::setDiscInfoQuery([](const std::string& image) { return HVSacdIsoMounter().getIOSMetaInfomation(image); });
 
     HVAppDelegate* delegateRef = nullptr;
     HVAppDelegate delegate(productionFactories(delegateRef), productionServices(startsDark, delegateRef));

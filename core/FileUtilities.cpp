@@ -1,6 +1,7 @@
 // Path and file helpers of the shared state: digests, music-file tests, the folder scan, stream
 // addresses, artwork beside a track, sample-bit labels, moves, file-name cleaning, free names.
 #include "core/HVGlobalData.h"
+#include "core/StreamOpen.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
@@ -31,15 +32,6 @@ bool startsWith(std::string_view text, std::string_view prefix)
 bool endsWith(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-std::string joinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    if (folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
 }
 
 using Identity = std::pair<unsigned long long, unsigned long long>;
@@ -109,7 +101,7 @@ std::string nextCandidate(const std::string& candidate)
     std::string name = stem + "(" + std::to_string(number) + ")";
     if (!extension.empty())
         name += "." + extension;
-    return joinPath(folder, name);
+    return fs::joinPath(folder, name);
 }
 
 bool isArtworkName(const std::string& lowerName)
@@ -157,10 +149,8 @@ std::size_t HVGlobalData::getAllMusicFilsFromDictory(const std::string& folder, 
 
 bool HVGlobalData::checkInternetUrl(std::string_view text)
 {
-    static constexpr const char* schemes[] = {"http://", "https://", "ftp://", "rtp://",
-                                              "rtps://", "rtsp://", "udp://"};
     const std::string lower = lowercase(text);
-    for (const char* scheme : schemes)
+    for (std::string_view scheme : kStreamSchemes)
         if (startsWith(lower, scheme))
             return true;
     return false;
@@ -175,13 +165,13 @@ std::shared_ptr<const HVImage> HVGlobalData::getArtworkImageFromPath(const std::
     std::shared_ptr<const HVImage> image;
     for (const auto& name : *names)
         if (isArtworkName(lowercase(name)))
-            image = HVImage::fromFile(joinPath(folder, name));
+            image = HVImage::fromFile(fs::joinPath(folder, name));
     if (image)
         return image;
     for (const auto& name : *names) {
         const std::string lower = lowercase(name);
         if (endsWith(lower, ".png") || endsWith(lower, ".jpg"))
-            image = HVImage::fromFile(joinPath(folder, name));
+            image = HVImage::fromFile(fs::joinPath(folder, name));
     }
     return image;
 }
@@ -200,7 +190,7 @@ bool HVGlobalData::moveFileWithDirtory(const std::string& folder, const std::str
             return false;
         }
     }
-    const std::string destination = joinPath(folder, fs::lastPathComponent(file));
+    const std::string destination = fs::joinPath(folder, fs::lastPathComponent(file));
     if (auto ec = fs::moveItem(file, destination)) {
         platform::log("Failed to move vault \"" + destination + "\". Error: " + ec.message());
         return false;

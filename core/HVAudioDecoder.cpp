@@ -1,5 +1,7 @@
 #include "core/HVAudioDecoder.h"
 
+#include "core/ScaledDuration.h"
+
 #include "core/HVGlobalData.h"
 #include "core/StreamOpen.h"
 #include "platform/foundation/Log.h"
@@ -19,9 +21,7 @@ extern "C" {
 
 namespace {
 
-// Duration and seek scale of AAC and ALAC streams in containers of a tiny bit rate.
-constexpr double kAltTimeBase = 333.9862060546875;
-
+// The duration and seek scale of a scaled container (kAltTimeBase) apply to AAC and ALAC.
 bool usesAltTimeBase(const AVCodecContext* ctx)
 {
     return ctx && ctx->codec && (std::strcmp(ctx->codec->name, "aac") == 0 || std::strcmp(ctx->codec->name, "alac") == 0);

@@ -1,16 +1,16 @@
 // getAudioInfo of HVAudioDecoder: tags and artwork for display, the output rate, the buffer
 // sizes and the filter chain of one file.
 
-#include "core/DsdId3.h"
+#include "core/FileTags.h"
 #include "core/HVAudioDecoder.h"
 #include "core/HVGlobalData.h"
 #include "core/PlayingMetaDic.h"
+#include "core/SampleRateLabel.h"
+#include "core/ScaledDuration.h"
 #include "core/StreamOpen.h"
-#include "core/TagTextRepair.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
-#include "platform/foundation/TextEncoding.h"
 #include "platform/foundation/AsciiCase.h"
 
 extern "C" {
@@ -21,53 +21,37 @@ extern "C" {
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace {
 
 constexpr float kChainQ = 4.0f;
 constexpr float kShelfFrequency = 140.0f;
-constexpr std::int64_t kChainMaxRate = 192000;
 
 bool containsNoCase(const std::string& text, std::string_view word)
 {
     return platform::asciiUpper(text).find(word) != std::string::npos;
 }
 
-struct InputCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
-
-// The DSD file's own ID3 tag as PlayingMetaDic entries; the artwork and the title, artist and
-// album for the title line. Found when at least one entry was stored.
+// The DSD file's own ID3 tag as PlayingMetaDic entries (upper-case keys); the artwork and the
+// title, artist and album for the title line. Found when at least one entry was stored.
 bool readDsdTags(const std::string& path, const std::string& ext, nlohmann::json& meta, std::vector<std::uint8_t>& art,
                  std::string& title, std::string& artist, std::string& album)
 {
-    DsdId3TagsPtr tags(dsd_id3_tags_new());
-    if (!tags || dsd_id3_read(path.c_str(), tags.get(), ext.c_str()) != 0)
+    std::optional<DsdTagTexts> tags = readDsdTagTexts(path, ext);
+    if (!tags || tags->texts.empty())
         return false;
-    const std::pair<const char*, char* DsdId3Tags::*> fields[] = {
-        {PlayingMetaDic::TITLE, &DsdId3Tags::title},       {PlayingMetaDic::ARTIST, &DsdId3Tags::artist},
-        {PlayingMetaDic::ALBUM, &DsdId3Tags::album},       {PlayingMetaDic::COMPOSER, &DsdId3Tags::composer},
-        {PlayingMetaDic::CONDUCTOR, &DsdId3Tags::conductor}, {PlayingMetaDic::DISC, &DsdId3Tags::disc},
-        {PlayingMetaDic::TRACK, &DsdId3Tags::track},       {PlayingMetaDic::GENRE, &DsdId3Tags::genre},
-        {PlayingMetaDic::PUBLISHER, &DsdId3Tags::publisher}, {PlayingMetaDic::YEAR, &DsdId3Tags::year},
-        {PlayingMetaDic::COMMENT, &DsdId3Tags::comment},   {PlayingMetaDic::COPYRIGHT, &DsdId3Tags::copyright},
-    };
     nlohmann::json found = nlohmann::json::object();
-    for (const auto& [key, field] : fields) {
-        if (const char* text = tags.get()->*field; text && platform::text::isValidUtf8(text))
-            found[key] = text;
-    }
-    if (found.empty())
-        return false;
+    for (const auto& [key, text] : tags->texts)
+        found[platform::asciiUpper(key)] = text;
     meta = std::move(found);
     title = meta.value(PlayingMetaDic::TITLE, "");
     artist = meta.value(PlayingMetaDic::ARTIST, "");
     album = meta.value(PlayingMetaDic::ALBUM, "");
-    if (tags->picture && tags->picture_length > 0) {
-        platform::log("================>" + std::to_string(tags->picture_length));
-        art.assign(tags->picture, tags->picture + tags->picture_length);
+    if (!tags->picture.empty()) {
+        platform::log("================>" + std::to_string(tags->picture.size()));
+        art = std::move(tags->picture);
     }
     return true;
 }
@@ -76,47 +60,23 @@ bool readDsdTags(const std::string& path, const std::string& ext, nlohmann::json
 void readContainerTags(const AVFormatContext* ctx, const std::string& path, nlohmann::json& meta, std::string& lyrics,
                        std::string& title, std::string& artist, std::string& album)
 {
-    const bool latin1Container = tagsMayBeLatin1(ctx->iformat->name);
-    const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(ctx->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-        const std::string name = entry->key;
-        const std::string value = entry->value;
-        if (name == "language" || value.empty() || !platform::text::isValidUtf8(name))
-            continue;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t end = value.find_first_of("\b\n\v\f\r", start);
-            const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
-            std::string key, text;
-            if (platform::text::isLatin1Encodable(piece)) {
-                key = platform::asciiUpper(name);
-                text = repairTagText(piece, latin1Container);
-            } else {
-                key = platform::asciiLower(name);
-                if (platform::text::isValidUtf8(value))
-                    text = value;
-                else if (key == "title")
-                    text = std::filesystem::path(path).stem().string();
-            }
-            if (containsNoCase(key, "LYRICS")) {
-                if (text.find('\n') != std::string::npos)
-                    lyrics = text;
-                else
-                    lyrics += text + "\n";
-            } else {
-                meta[key] = text;
-                if (containsNoCase(key, "ARTIST"))
-                    artist = text;
-                else if (containsNoCase(key, "TITLE"))
-                    title = text;
-                else if (containsNoCase(key, "ALBUM"))
-                    album = text;
-            }
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
+    forEachContainerTag(ctx, path, [&](const ContainerTagPiece& tag) {
+        const std::string key = tag.latin1 ? platform::asciiUpper(tag.name) : platform::asciiLower(tag.name);
+        if (containsNoCase(key, "LYRICS")) {
+            if (tag.text.find('\n') != std::string::npos)
+                lyrics = tag.text;
+            else
+                lyrics += tag.text + "\n";
+            return;
         }
-    }
+        meta[key] = tag.text;
+        if (containsNoCase(key, "ARTIST"))
+            artist = tag.text;
+        else if (containsNoCase(key, "TITLE"))
+            title = tag.text;
+        else if (containsNoCase(key, "ALBUM"))
+            album = tag.text;
+    });
     if (lyrics.empty())
         return;
     lyrics += "\n\n____________________________\n\n";
@@ -130,14 +90,28 @@ void readContainerTags(const AVFormatContext* ctx, const std::string& path, nloh
     }
 }
 
-std::string rateLabel(int rate)
+// The multiplier from the source rate to the equaliser chain's rate; nullopt for rates outside
+// the table.
+std::optional<int> chainMultiplier(int sourceRate)
 {
-    switch (rate) {
-    case 44100: return "44.1kHz";
-    case 88200: return "88.2kHz";
-    case 176400: return "176.4kHz";
-    default: return std::to_string(rate / 1000) + "kHz";
+    switch (sourceRate) {
+    case 44100:
+    case 48000: return 4;
+    case 88200:
+    case 96000: return 2;
+    default: return sourceRate >= 176400 ? std::optional<int>(1) : std::nullopt;
     }
+}
+
+// The output rate for a rate setting: 1 is the source's rate, 2 twice it (at most 768 kHz), any
+// other value that rate.
+std::int64_t settingRate(std::int64_t setting, int sourceRate)
+{
+    if (setting == 1)
+        return sourceRate;
+    if (setting == 2)
+        return std::min<std::int64_t>(2 * std::int64_t{sourceRate}, 768000);
+    return setting;
 }
 
 // Rates above 384 kHz become 705.6 kHz (multiples of 44.1 kHz) or 768 kHz.
@@ -198,27 +172,21 @@ void HVAudioDecoder::chooseOutput(int sourceRate)
         g.setOutSampleRateValue(sourceRate);
         center.post(platform::notification::outformat);
     } else if (g.isOSEQModeOn() || dsd) {
-        // The chain runs at up to four times the source rate, at most 192 kHz; above that at
-        // the source rate.
-        int k = 1;
-        for (int m : {4, 2}) {
-            if (static_cast<std::int64_t>(sourceRate) * m <= kChainMaxRate) {
-                k = m;
-                break;
-            }
-        }
+        // The chain's rate table; other source rates keep the multiplier and the setting.
+        int up = 0;
         {
             std::lock_guard lock(mutex_);
-            upSampleRate_ = k;
+            if (const std::optional<int> multiplier = chainMultiplier(sourceRate)) {
+                upSampleRate_ = *multiplier;
+                g.setOutSampleRate(std::int64_t{sourceRate} * *multiplier);
+            }
+            up = upSampleRate_;
         }
-        g.setOutSampleRate(limitRate(static_cast<std::int64_t>(sourceRate) * k));
-        g.setOutSampleRateValue(g.outSampleRate());
+        g.setOutSampleRateValue(settingRate(g.outSampleRate(), sourceRate));
         center.post(platform::notification::outformat);
-        buildChain(static_cast<float>(g.outSampleRateValue()));
+        buildChain(static_cast<float>(up) * static_cast<float>(sourceRate));
     } else {
-        const std::int64_t setting = g.outSampleRate();
-        const std::int64_t rate = setting == 1 ? sourceRate : setting == 2 ? std::min<std::int64_t>(2 * std::int64_t{sourceRate}, 768000) : setting;
-        g.setOutSampleRateValue(rate);
+        g.setOutSampleRateValue(settingRate(g.outSampleRate(), sourceRate));
         center.post(platform::notification::outformat);
     }
     g.setOutSampleRate(limitRate(g.outSampleRate()));
@@ -259,7 +227,7 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
         platform::log("Could not load audio info file. " + path);
         return -1;
     }
-    std::unique_ptr<AVFormatContext, InputCloser> ctx(raw);
+    InputContext ctx(raw);
     if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
         platform::log("The file format was not supported. (avformat_find_stream_info)");
         return -2;
@@ -283,19 +251,20 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
     }
     g.setMusicTitle(title + " - " + artist + "\n" + album);
 
-    if (ctx->bit_rate <= 9999)
+    // The stream the decoder plays decides the rate and the duration scale, whatever comes
+    // first in the file.
+    const int audioIndex = firstAudioStream(ctx.get());
+    if (hasScaledDuration(ctx.get(), audioIndex))
         mAltTimeBase_ = true;
     meta[PlayingMetaDic::bitrate] = ctx->bit_rate;
     if (ctx->iformat->long_name)
         meta[PlayingMetaDic::codec] = ctx->iformat->long_name;
 
-    // The stream the decoder plays decides the rate, whatever comes first in the file.
-    const int audioIndex = firstAudioStream(ctx.get());
     if (audioIndex >= 0) {
         const AVCodecParameters* par = ctx->streams[audioIndex]->codecpar;
         meta[PlayingMetaDic::sample_bit] = HVGlobalData::getSampleBitFormFormat(par->format) == 16 ? "16Bit" : "24Bit";
         chooseOutput(par->sample_rate);
-        meta[PlayingMetaDic::sample_rate] = rateLabel(par->sample_rate);
+        meta[PlayingMetaDic::sample_rate] = sampleRateLabel(par->sample_rate);
     }
 
     metaDic = meta;

@@ -44,11 +44,6 @@ std::string format(const char* fmt, Args... args)
     return line;
 }
 
-std::string joinPath(const std::string& folder, const std::string& name)
-{
-    return folder.empty() ? name : folder + "/" + name;
-}
-
 // A file named in a sheet stays inside the sheet's folder: an absolute name or one that climbs
 // out with ".." is taken by its last component.
 std::string confinedName(const std::string& name)
@@ -460,7 +455,7 @@ std::optional<std::string> HVAudioPlayer::getCuePerformer() const
 std::optional<std::string> HVAudioPlayer::findValidCuePath(const std::string& filename, const std::string& directory)
 {
     const std::string name = confinedName(filename);
-    std::string path = joinPath(directory, name);
+    std::string path = platform::fs::joinPath(directory, name);
     setPlayingFilePath(path);
     if (!name.empty() && platform::fs::exists(path))
         return platform::fs::lastPathComponent(path);
@@ -476,8 +471,8 @@ std::optional<std::string> HVAudioPlayer::findValidCuePath(const std::string& fi
         const std::size_t at = candidate.find("%@");
         if (at != std::string::npos)
             candidate.replace(at, 2, base);
-        setPlayingFilePath(joinPath(directory, candidate));
-        if (platform::fs::exists(joinPath(directory, candidate)))
+        setPlayingFilePath(platform::fs::joinPath(directory, candidate));
+        if (platform::fs::exists(platform::fs::joinPath(directory, candidate)))
             return candidate;
     }
     return std::nullopt;
@@ -498,7 +493,7 @@ void HVAudioPlayer::cmdNext(bool follow)
         kept = mPlayingFilePath_;
         folder = platform::fs::deletingLastPathComponent(kept);
         filename = cueTracks_[i].value(CueTrackEntry::filename, std::string());
-        mPlayingFilePath_ = joinPath(folder, filename);
+        mPlayingFilePath_ = platform::fs::joinPath(folder, filename);
         mStartPos_ = cueStart(i);
         cueTitle_ = getCueTitle();
         cueArtist_ = getCuePerformer();
@@ -532,7 +527,7 @@ void HVAudioPlayer::cmdPrev()
         folder = platform::fs::deletingLastPathComponent(mPlayingFilePath_);
         filename = cueTracks_[i].value(CueTrackEntry::filename, std::string());
         index = cueStart(i);
-        mPlayingFilePath_ = joinPath(folder, filename);
+        mPlayingFilePath_ = platform::fs::joinPath(folder, filename);
     }
     std::optional<std::string> found = findValidCuePath(filename, folder);
     std::lock_guard lock(mutex_);

@@ -1,10 +1,10 @@
 #include "core/HVCueParser.h"
 
 #include "core/CueTrackEntry.h"
+#include "core/LeadingInteger.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
-#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -84,21 +84,6 @@ std::optional<std::string> quoted(std::string_view part)
         return std::nullopt;
     const std::size_t close = part.find('"', open + 1);
     return std::string(part.substr(open + 1, close == npos ? npos : close - open - 1));
-}
-
-// The leading integer of the text (after blanks, with an optional sign), 0 when there is none.
-long leadingInteger(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value < 100000000; ++i)
-        value = value * 10 + (text[i] - '0');
-    return negative ? -value : value;
 }
 
 // The first INDEX 01 line of the text: where its keyword stands and the text after its number.

@@ -1,5 +1,7 @@
 #include "core/HVGlobalData.h"
 
+#include "core/LeadingInteger.h"
+
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NamedLocks.h"
@@ -24,25 +26,6 @@ std::vector<std::string> makeCodecList()
 std::vector<std::string> makeCueFileTypeList()
 {
     return {"%@flac", "%@wav", "%@ape", "%@wv", "%@aiff", "%@aif", "%@dff", "%@dsf"};
-}
-
-// Leading integer of a text, as a lenient number read gives it: blanks skipped, optional
-// sign, digits; 0 when there are none.
-std::int64_t leadingInteger(const std::string& text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    std::int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > 1000000000)
-            break;
-    }
-    return negative ? -value : value;
 }
 
 } // namespace

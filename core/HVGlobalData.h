@@ -32,6 +32,12 @@ using HVIndexSet = std::set<std::size_t>;
 class HVGlobalData {
 public:
     static constexpr int kBandCount = 12;
+    // Ranges the controls offer; loaded settings are clamped to them.
+    static constexpr std::int64_t kDsdPreDBMax = 6;        // the DSD pre-gain pop-up, 0 to 6 dB
+    static constexpr int kCrossFadeMin = -10;              // the preferences cross-fade slider
+    static constexpr int kCrossFadeMax = 20;
+    static constexpr int kRepeatModeMax = 3;               // all, one, none, list once
+    static constexpr std::int64_t kDefaultSampleRate = 44100; // for a missing or non-positive rate
 
     static HVGlobalData& theGlobalData();
 
@@ -274,7 +280,7 @@ public:
     // following links to folders but entering no folder twice; returns the array's size.
     static std::size_t getAllMusicFilsFromDictory(const std::string& folder, std::vector<std::string>& contents,
                                                   const HVGlobalData& g = theGlobalData());
-    // The text begins (any case) with a stream scheme: http, https, ftp, rtp, rtps, rtsp, udp.
+    // The text begins (any case) with a stream scheme of kStreamSchemes (core/StreamOpen.h).
     static bool checkInternetUrl(std::string_view text);
     // A picture file beside the track: the last artwork-named one that loads, else the last
     // PNG or JPEG that loads, else nullptr.

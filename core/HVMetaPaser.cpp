@@ -1,16 +1,17 @@
 #include "core/HVMetaPaser.h"
 
-#include "core/DsdId3.h"
+#include "core/FileTags.h"
 #include "core/HVCueParser.h"
 #include "core/HVGlobalData.h"
+#include "core/LeadingInteger.h"
 #include "core/ParsedMetaDic.h"
 #include "core/PlaylistEntry.h"
+#include "core/SampleRateLabel.h"
+#include "core/ScaledDuration.h"
 #include "core/StreamOpen.h"
-#include "core/TagTextRepair.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/TextEncoding.h"
 #include "platform/foundation/AsciiCase.h"
 
 extern "C" {
@@ -46,17 +47,7 @@ long intValue(const json& value)
         return static_cast<long>(value.get<double>());
     if (!value.is_string())
         return 0;
-    const std::string& s = value.get_ref<const std::string&>();
-    std::size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
-        negative = s[i++] == '-';
-    long v = 0;
-    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && v < 100000000; ++i)
-        v = v * 10 + (s[i] - '0');
-    return negative ? -v : v;
+    return static_cast<long>(leadingInteger(value.get_ref<const std::string&>()));
 }
 
 std::string twoDigits(long v)
@@ -81,47 +72,20 @@ std::string trimmed(const std::string& s)
     return s.substr(b, s.find_last_not_of(blanks) - b + 1);
 }
 
-std::string rateText(int rate)
-{
-    switch (rate) {
-    case 44100:
-        return "44.1kHz";
-    case 88200:
-        return "88.2kHz";
-    case 176400:
-        return "176.4kHz";
-    default:
-        return std::to_string(rate / 1000) + "kHz";
-    }
-}
-
-struct InputCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
-
 // DSF/DSDIFF ID3 texts into the dictionary; true when at least one was stored.
 bool readDsdTags(const std::string& path, const std::string& ext, json& meta, bool needArtwork,
                  std::vector<std::uint8_t>& art)
 {
-    DsdId3TagsPtr tags(dsd_id3_tags_new());
-    if (!tags || dsd_id3_read(path.c_str(), tags.get(), ext.c_str()) != 0)
+    std::optional<DsdTagTexts> tags = readDsdTagTexts(path, ext);
+    if (!tags)
         return false;
-    const std::pair<const char*, char* DsdId3Tags::*> fields[] = {
-        {ParsedMetaDic::title, &DsdId3Tags::title},         {ParsedMetaDic::artist, &DsdId3Tags::artist},
-        {ParsedMetaDic::album, &DsdId3Tags::album},         {ParsedMetaDic::composer, &DsdId3Tags::composer},
-        {ParsedMetaDic::conductor, &DsdId3Tags::conductor}, {ParsedMetaDic::disc, &DsdId3Tags::disc},
-        {ParsedMetaDic::track, &DsdId3Tags::track},         {ParsedMetaDic::genre, &DsdId3Tags::genre},
-        {ParsedMetaDic::publisher, &DsdId3Tags::publisher}, {ParsedMetaDic::year, &DsdId3Tags::year},
-        {ParsedMetaDic::comment, &DsdId3Tags::comment},     {ParsedMetaDic::copyright, &DsdId3Tags::copyright},
-    };
+    if (needArtwork && !tags->picture.empty())
+        art = std::move(tags->picture);
+    if (tags->texts.empty())
+        return false;
     json found = json::object();
-    for (const auto& [key, field] : fields)
-        if (const char* text = tags.get()->*field; text && platform::text::isValidUtf8(text))
-            found[key] = text;
-    if (needArtwork && tags->picture && tags->picture_length > 0)
-        art.assign(tags->picture, tags->picture + tags->picture_length);
-    if (found.empty())
-        return false;
+    for (const auto& [key, text] : tags->texts)
+        found[key] = text;
     meta = std::move(found);
     return true;
 }
@@ -129,27 +93,7 @@ bool readDsdTags(const std::string& path, const std::string& ext, json& meta, bo
 // Container tags under their lower-cased keys; of a value with several lines the last counts.
 void readContainerTags(const AVFormatContext* ctx, const std::string& path, json& meta)
 {
-    const bool latin1Container = tagsMayBeLatin1(ctx->iformat->name);
-    const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(ctx->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-        const std::string key = platform::asciiLower(entry->key);
-        const std::string value = entry->value;
-        if (key == "language" || value.empty() || !platform::text::isValidUtf8(key))
-            continue;
-        for (std::size_t start = 0;;) {
-            const std::size_t end = value.find_first_of("\b\n\v\f\r", start);
-            const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
-            if (platform::text::isValidUtf8(piece) && platform::text::isLatin1Encodable(piece))
-                meta[key] = repairTagText(piece, latin1Container);
-            else if (platform::text::isValidUtf8(value))
-                meta[key] = value;
-            else
-                meta[key] = key == ParsedMetaDic::title ? platform::fs::deletingPathExtension(platform::fs::lastPathComponent(path)) : "";
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-    }
+    forEachContainerTag(ctx, path, [&](const ContainerTagPiece& tag) { meta[platform::asciiLower(tag.name)] = tag.text; });
 }
 
 // The artwork: the first packet of the file when it belongs to the first video stream.
@@ -381,7 +325,7 @@ long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool need
         platform::log("Could not load audio info file. " + path);
         return -1;
     }
-    std::unique_ptr<AVFormatContext, InputCloser> ctx(raw);
+    InputContext ctx(raw);
     if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
         platform::log("The file format was not supported. (avformat_find_stream_info)");
         return -2;
@@ -400,15 +344,16 @@ long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool need
     meta[ParsedMetaDic::bitrate] = static_cast<std::int64_t>(ctx->bit_rate);
     if (ctx->iformat->long_name)
         meta[ParsedMetaDic::codec] = ctx->iformat->long_name;
-    if (const int audio = firstAudioStream(ctx.get()); audio >= 0) {
+    const int audio = firstAudioStream(ctx.get());
+    if (audio >= 0) {
         const AVCodecParameters* par = ctx->streams[audio]->codecpar;
         meta[ParsedMetaDic::sample_bit] = HVGlobalData::getSampleBitFormFormat(par->format) == 16 ? "16Bit" : "24Bit";
-        meta[ParsedMetaDic::sample_rate] = rateText(par->sample_rate);
+        meta[ParsedMetaDic::sample_rate] = sampleRateLabel(par->sample_rate);
     }
     // An unknown length is 0, not a huge negative number.
     double duration = ctx->duration == AV_NOPTS_VALUE || ctx->duration < 0 ? 0.0 : static_cast<double>(ctx->duration / 1000000);
-    if ((ext == "m4a" || ext == "mp4") && ctx->bit_rate <= 9999)
-        duration /= 333.9862;
+    if ((ext == "m4a" || ext == "mp4") && hasScaledDuration(ctx.get(), audio))
+        duration /= kAltTimeBase;
     meta[ParsedMetaDic::duration] = duration;
     metaDic = std::move(meta);
     return 0;

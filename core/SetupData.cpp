@@ -9,6 +9,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
+#include <string>
+#include <type_traits>
+
 namespace json = platform::json;
 
 namespace {
@@ -60,6 +63,43 @@ private:
 
     const nlohmann::json& object_;
 };
+
+template <class T>
+std::string shown(T value)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return json::fromFloat(static_cast<float>(value)).dump();
+    else
+        return std::to_string(value);
+}
+
+template <class T>
+void reportOutOfRange(const char* key, T value, T kept)
+{
+    platform::log(std::string("Setup value of \"") + key + "\" (" + shown(value) + ") is out of range; " + shown(kept) +
+                  " is used.");
+}
+
+// The value within [low, high]; one outside is clamped to it with a log line.
+template <class T>
+T clamped(const char* key, T value, T low, T high)
+{
+    if (value >= low && value <= high)
+        return value;
+    const T kept = value < low ? low : high;
+    reportOutOfRange(key, value, kept);
+    return kept;
+}
+
+// A sample rate setting: a missing or non-positive one takes the default.
+std::int64_t rateSetting(const SetupReader& r, const char* key)
+{
+    const std::int64_t rate = r.integer(key).value_or(HVGlobalData::kDefaultSampleRate);
+    if (rate > 0)
+        return rate;
+    reportOutOfRange(key, rate, HVGlobalData::kDefaultSampleRate);
+    return HVGlobalData::kDefaultSampleRate;
+}
 
 } // namespace
 
@@ -130,11 +170,11 @@ void HVGlobalData::loadSetupData(HVGlobalData& g)
     const SetupReader r(*parsed);
     g.setOutDeviceName(r.string("outDeviceName").value_or("default"));
     g.setOutSampleBit(r.integer("outSampleBit").value_or(0));
-    g.setOutSampleRate(r.integer("outSampleRate").value_or(0));
+    g.setOutSampleRate(rateSetting(r, "outSampleRate"));
     g.setOutSampleBitSaved(r.integer("outSampleBitSaved").value_or(16));
-    g.setOutSampleRateSaved(r.integer("outSampleRateSaved").value_or(44100));
-    g.setVolume(static_cast<float>(r.number("volume").value_or(0)));
-    g.setHvCrossFadeOut(static_cast<int>(r.integer("crossFade").value_or(0)));
+    g.setOutSampleRateSaved(rateSetting(r, "outSampleRateSaved"));
+    g.setVolume(static_cast<float>(clamped("volume", r.number("volume").value_or(0), 0.0, 1.0)));
+    g.setHvCrossFadeOut(static_cast<int>(clamped<std::int64_t>("crossFade", r.integer("crossFade").value_or(0), kCrossFadeMin, kCrossFadeMax)));
     g.setIsMute(r.flag("isMute").value_or(false));
     g.setIsExitClose(r.flag("isExitClose").value_or(false));
     g.setIsOSEQModeOn(r.flag("isEQModeOn").value_or(true));
@@ -144,7 +184,7 @@ void HVGlobalData::loadSetupData(HVGlobalData& g)
     g.setIsShuffle(r.flag("isShuffle").value_or(false) ? 1 : 0);
     g.setLevelMeterOption(static_cast<std::uint64_t>(std::max<std::int64_t>(0, r.integer("isLevelMeterOn").value_or(0))));
     g.setIsPlayListOn(r.flag("isPlayListOn").value_or(false));
-    g.setRepeatMode(static_cast<int>(r.integer("repeatMode").value_or(0)));
+    g.setRepeatMode(static_cast<int>(clamped<std::int64_t>("repeatMode", r.integer("repeatMode").value_or(0), 0, kRepeatModeMax)));
     g.setIndexPlaying(r.integer("indexPlaying").value_or(0));
     g.setLastOpenDir(r.string("lastOpenDir").value_or("~/"));
     const auto format = r.string("convSampleFormat");
@@ -160,7 +200,7 @@ void HVGlobalData::loadSetupData(HVGlobalData& g)
     g.setSoundEditor(soundEditor.value_or(""));
     g.setPlaylistSort(static_cast<int>(r.integer("playlistSort").value_or(0)));
     g.setConvThreads(static_cast<int>(r.integer("convThreads").value_or(0)));
-    g.setDsdPreDB(r.integer("dsdPreDB").value_or(3));
+    g.setDsdPreDB(clamped<std::int64_t>("dsdPreDB", r.integer("dsdPreDB").value_or(3), 0, kDsdPreDBMax));
     g.setBassGain(static_cast<float>(r.number("bassGain").value_or(0)));
     g.setIsBassGainOn(r.flag("isBassGainOn").value_or(false));
     g.setIsScrSaverAlwaysOn(r.flag("isScrSaverAlwaysOn").value_or(true));

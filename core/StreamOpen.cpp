@@ -13,6 +13,11 @@ bool isStreamAddress(const std::string& path)
     return HVGlobalData::checkInternetUrl(path);
 }
 
+void CloseInput::operator()(AVFormatContext* context) const
+{
+    avformat_close_input(&context);
+}
+
 int openInput(AVFormatContext** context, const std::string& path)
 {
     const bool stream = isStreamAddress(path);
@@ -30,7 +35,8 @@ int openInput(AVFormatContext** context, const std::string& path)
 int firstAudioStream(const AVFormatContext* context)
 {
     for (unsigned i = 0; i < context->nb_streams; ++i)
-        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        if (const AVCodecParameters* par = context->streams[i]->codecpar;
+            par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0)
             return static_cast<int>(i);
     return -1;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 struct AVFormatContext;
 
@@ -8,13 +10,25 @@ struct AVFormatContext;
 // "concat:…", "subfile,…" or a playlist that names URLs cannot reach other sources or the
 // network; a stream address gets the network protocols only.
 inline constexpr const char* kLocalProtocols = "file";
-inline constexpr const char* kStreamProtocols = "http,https,tcp,tls,crypto";
+
+// The one list of stream addresses: the schemes that name a stream (compared without case),
+// and the protocols a stream's input may use, each scheme's own and those under it (rtsp:// is
+// read by a demuxer over rtp, udp and tcp; https over tls and tcp).
+inline constexpr std::string_view kStreamSchemes[] = {"http://", "https://", "ftp://", "rtp://", "rtsp://", "udp://"};
+inline constexpr const char* kStreamProtocols = "http,https,ftp,rtp,udp,tcp,tls,crypto";
 
 // YES for a stream address (HVGlobalData::checkInternetUrl).
 bool isStreamAddress(const std::string& path);
 
+// Owns an opened input and closes it (avformat_close_input).
+struct CloseInput {
+    void operator()(AVFormatContext* context) const;
+};
+using InputContext = std::unique_ptr<AVFormatContext, CloseInput>;
+
 // avformat_open_input with the protocol whitelist for the path; FFmpeg's result.
 int openInput(AVFormatContext** context, const std::string& path);
 
-// Index of the first audio stream, -1 when there is none.
+// Index of the first audio stream with a sample rate, -1 when there is none (a stream probed
+// without a rate cannot be played).
 int firstAudioStream(const AVFormatContext* context);

@@ -6,6 +6,11 @@ void VornFrequencyFilter::calculateCoefficients()
 {
     if (frequency_ == 0.0f || q_ == 0.0f)
         return;
+    // No digital filter exists at or above half the sampling rate: such a filter stays flat.
+    if (!(frequency_ < samplingRate() / 2)) {
+        design(1, 0, 0, 1, 0, 0);
+        return;
+    }
     intermediateVariables(frequency_, q_);
     float c[6];
     coefficientsFor(c);

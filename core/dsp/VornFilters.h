@@ -3,7 +3,8 @@
 #include "core/dsp/VornDSP.h"
 
 // Filters with a frequency and Q. Every setter stores the value and recomputes the coefficients;
-// a frequency or Q of 0 leaves the coefficients in force unchanged.
+// a frequency or Q of 0 leaves the coefficients in force unchanged, and a frequency at or above
+// half the sampling rate (or a filter without a rate) makes the filter flat.
 class VornFrequencyFilter : public VornDSP {
 public:
     using VornDSP::VornDSP;

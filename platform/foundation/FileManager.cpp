@@ -104,6 +104,13 @@ std::string withoutTrailingSlashes(const std::string& path)
 }
 } // namespace
 
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 std::string lastPathComponent(const std::string& path)
 {
     std::string p = withoutTrailingSlashes(path);

@@ -36,6 +36,8 @@ std::error_code moveItem(const std::string& from, const std::string& to);
 // (device, inode) of what the path resolves to (links followed); nullopt when nothing is there.
 std::optional<std::pair<unsigned long long, unsigned long long>> fileIdentity(const std::string& path);
 
+// "a/b" + "c.flac" → "a/b/c.flac" (one slash between); an empty folder gives the name.
+std::string joinPath(const std::string& folder, const std::string& name);
 // "a/b/c.flac" → "c.flac"; "c.flac" → "c.flac"; trailing slashes ignored.
 std::string lastPathComponent(const std::string& path);
 // "a/b/c.flac" → "a/b"; "c.flac" → ""; "/c" → "/".

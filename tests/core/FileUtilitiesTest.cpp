@@ -1,5 +1,6 @@
 #include "core/HVGlobalData.h"
 
+#include "core/StreamOpen.h"
 #include "tests/core/CoreTestHome.h"
 #include "tests/support/ImageFixtures.h"
 
@@ -8,6 +9,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace stdfs = std::filesystem;
 using vorn::test::writeFile;
@@ -39,12 +45,43 @@ TEST_F(FileUtilities, StreamAddresses)
 {
     const std::pair<const char*, bool> cases[] = {
         {"HTTP://radio.example/stream", true}, {"https://x", true}, {"ftp://x/a.mp3", true},
-        {"rtp://239.0.0.1:5004", true},         {"rtps://x", true},  {"RTSP://cam/live", true},
+        {"rtp://239.0.0.1:5004", true},         {"rtps://x", false}, {"RTSP://cam/live", true},
         {"udp://@:1234", true},                 {"file:///m/a.flac", false},
         {"rtmp://x/live", false},               {"/m/http://a", false}, {"", false},
     };
     for (const auto& [text, stream] : cases)
         EXPECT_EQ(HVGlobalData::checkInternetUrl(text), stream) << text;
+}
+
+// Every scheme taken for a stream can be opened: its protocol (or, for rtsp://, the demuxer's
+// transports) is on the stream whitelist, and an ftp:// address reaches the network instead of
+// being refused.
+TEST_F(FileUtilities, StreamSchemesAreOpenedByTheStreamOpener)
+{
+    std::set<std::string> allowed;
+    for (std::string_view list = kStreamProtocols; !list.empty();) {
+        const std::size_t comma = list.find(',');
+        allowed.emplace(list.substr(0, comma));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    for (std::string_view scheme : kStreamSchemes) {
+        const std::string url = std::string(scheme) + "127.0.0.1:1/a";
+        SCOPED_TRACE(url);
+        EXPECT_TRUE(HVGlobalData::checkInternetUrl(url));
+        if (const char* protocol = avio_find_protocol_name(url.c_str())) {
+            EXPECT_TRUE(allowed.count(protocol));
+        } else {
+            ASSERT_EQ(scheme, "rtsp://");
+            EXPECT_NE(av_find_input_format("rtsp"), nullptr);
+            for (const char* transport : {"rtp", "udp", "tcp"})
+                EXPECT_TRUE(allowed.count(transport)) << transport;
+        }
+    }
+    AVFormatContext* ctx = nullptr;
+    const int r = openInput(&ctx, "ftp://127.0.0.1:1/a.mp3");
+    avformat_close_input(&ctx);
+    EXPECT_LT(r, 0);
+    EXPECT_NE(r, AVERROR(EINVAL)) << "refused by the whitelist";
 }
 
 TEST_F(FileUtilities, FolderScanDescendsFoldersOnceAndCollectsMusicAndListFiles)

@@ -2,6 +2,8 @@
 
 #include "core/DsdId3.h"
 #include "core/HVGlobalData.h"
+#include "core/HVMetaPaser.h"
+#include "core/ParsedMetaDic.h"
 #include "core/PlayingMetaDic.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -11,14 +13,17 @@
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/Mp4Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 using namespace vorn::test;
 
@@ -188,8 +193,11 @@ TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
         {Eq, 44100, 1, 4, 176400, 1048576, 2097152},   {Eq, 48000, 1, 4, 192000, 1048576, 2097152},
         {Eq, 88200, 1, 2, 176400, 1048576, 2097152},   {Eq, 96000, 1, 2, 192000, 1048576, 2097152},
         {Eq, 176400, 1, 1, 176400, 1048576, 2097152},  {Eq, 192000, 1, 1, 192000, 1048576, 2097152},
-        {Eq, 22050, 1, 4, 88200, 262144, 524288},      {Eq, 32000, 1, 4, 128000, 1048576, 2097152},
-        {Eq, 64000, 1, 2, 128000, 1048576, 2097152},   {Eq, 384000, 1, 1, 384000, 4194304, 8388608},
+        {Eq, 384000, 1, 1, 384000, 4194304, 8388608},
+        // Rates outside the equaliser's table keep the multiplier (0) and the setting; a
+        // setting code gives the rate it gives in plain mode.
+        {Eq, 22050, 1, 0, 22050, 131072, 262144},      {Eq, 32000, 176400, 0, 176400, 1048576, 2097152},
+        {Eq, 64000, 2, 0, 128000, 1048576, 2097152},   {Eq, 6000, 1, 0, 6000, 131072, 262144},
         {Plain, 96000, 1, 0, 96000, 262144, 524288},   {Plain, 384000, 2, 0, 768000, 4194304, 8388608},
         {Plain, 352800, 2, 0, 705600, 4194304, 8388608}, {Plain, 96000, 44100, 0, 44100, 131072, 262144},
         {Plain, 44100, 500000, 0, 768000, 4194304, 8388608}, {Dac, 44100, 1, 0, 44100, 131072, 262144},
@@ -211,15 +219,124 @@ TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
         EXPECT_EQ(g.hvBufferSize(), c.buffer);
         EXPECT_EQ(g.hvOutBufferSize(), c.outBuffer);
         if (c.mode == Eq) {
-            EXPECT_EQ(g.outSampleRate(), c.outRate);
+            EXPECT_EQ(g.outSampleRate(), c.up ? c.outRate : c.setting);
             ASSERT_NE(d->PEQ(0), nullptr);
-            EXPECT_EQ(d->PEQ(11)->samplingRate(), static_cast<float>(c.outRate));
+            EXPECT_EQ(d->PEQ(11)->samplingRate(), static_cast<float>(c.up) * static_cast<float>(c.rate));
             EXPECT_EQ(d->PEQ(11)->centerFrequency(), 16000.0f);
             EXPECT_EQ(d->LSF()->centerFrequency(), 140.0f);
         } else {
             EXPECT_EQ(d->PEQ(0), nullptr);
         }
     }
+}
+
+// Equaliser mode with the loudest presets at every source rate: no sample is inf or NaN (a band
+// at or above half the chain's rate stays flat).
+TEST_F(DecoderTest, EqualiserOutputIsFiniteAtEverySourceRate)
+{
+    g.setIsOSEQModeOn(true);
+    HVGlobalData::loadEQArray(g);
+    for (const char* preset : {"Expansion", "Rock", "Treble Booster"}) {
+        HVGlobalData::setEQGainWithName(preset, g);
+        for (unsigned rate : {6000u, 8000u, 11025u, 22050u, 32000u, 44100u}) {
+            SCOPED_TRACE(std::string(preset) + " " + std::to_string(rate));
+            g.setOutSampleRate(1);
+            auto d = open(wav("eq.wav", PcmSpec{2, rate, 16, false, rate}));
+            const auto out = pull(*d).as<float>();
+            ASSERT_GE(out.size(), 2u * rate);
+            EXPECT_EQ(std::count_if(out.begin(), out.end(), [](float x) { return !std::isfinite(x); }), 0);
+        }
+    }
+}
+
+// A file that probes as an audio stream without a sample rate (random bytes named .flac) does
+// not open, and changes no rate setting.
+TEST_F(DecoderTest, StreamWithoutASampleRateDoesNotOpen)
+{
+    std::mt19937 random(25);
+    std::string noise(100 * 1024, '\0');
+    for (char& b : noise)
+        b = static_cast<char>(random());
+    const std::string path = dir.file("noise.flac");
+    writeFile(path, noise);
+    for (bool eq : {true, false}) {
+        SCOPED_TRACE(eq);
+        g.setIsOSEQModeOn(eq);
+        g.setOutSampleRate(1);
+        g.setOutSampleRateValue(44100);
+        HVAudioDecoder d;
+        d.initCodec();
+        EXPECT_LT(d.loadFile(path), 0);
+        nlohmann::json meta;
+        std::vector<std::uint8_t> art;
+        d.getAudioInfo(path, meta, art);
+        EXPECT_EQ(g.outSampleRate(), 1);
+        EXPECT_EQ(g.outSampleRateValue(), 44100);
+        EXPECT_EQ(d.PEQ(0), nullptr);
+    }
+}
+
+// MPEG-4 audio of a tiny bit rate: a container whose duration is the stream's own length times
+// the scale factor is divided by it (playlist and player alike); a genuinely low-rate file keeps
+// its true length.
+TEST_F(DecoderTest, LowRateMpeg4KeepsItsLengthUnlessTheContainerIsScaled)
+{
+    const double seconds = 4.0;
+    const std::string genuine = dir.file("low.m4a");
+    AvSpec spec{"ipod", "aac", PcmSpec{1, 8000, 16, false, static_cast<std::size_t>(8000 * seconds)}, {}, {}};
+    spec.bitRate = 6000;
+    spec.silence = true;
+    writeAvFile(genuine, spec);
+
+    // The same file stating 334 times its length: every sample's time and the movie's, the
+    // track's and the media's durations.
+    std::string bytes = readFile(genuine);
+    const auto stts = mp4::findBox(bytes, "moov.trak.mdia.minf.stbl.stts");
+    ASSERT_TRUE(stts);
+    const auto be32At = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+               static_cast<unsigned char>(bytes[at + 3]);
+    };
+    const std::uint32_t entries = be32At(stts->offset + 12);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t at = stts->offset + 16 + 8 * i + 4;
+        bytes.replace(at, 4, mp4::be32(be32At(at) * 334));
+    }
+    const std::pair<const char*, std::size_t> durations[] = {
+        {"moov.mvhd", 24}, {"moov.trak.tkhd", 28}, {"moov.trak.mdia.mdhd", 24}};
+    for (const auto& [box, offset] : durations) {
+        const auto found = mp4::findBox(bytes, box);
+        ASSERT_TRUE(found) << box;
+        ASSERT_EQ(bytes[found->offset + 8], 0) << box << " version";
+        const std::size_t at = found->offset + offset;
+        bytes.replace(at, 4, mp4::be32(be32At(at) * 334));
+    }
+    const std::string scaled = dir.file("scaled.m4a");
+    writeFile(scaled, bytes);
+
+    for (const std::string& path : {genuine, scaled}) {
+        SCOPED_TRACE(path);
+        nlohmann::json meta;
+        std::vector<std::uint8_t> art;
+        ASSERT_EQ(HVMetaPaser::getAudioInfo(path, meta, false, art), 0);
+        ASSERT_LE(meta.value(ParsedMetaDic::bitrate, std::int64_t{0}), 9999);
+        EXPECT_NEAR(meta.value(ParsedMetaDic::duration, 0.0), seconds, 1.0); // whole seconds
+        auto d = open(path);
+        EXPECT_NEAR(d->duration(), seconds, 0.2);
+    }
+}
+
+// The real low-rate AAC file (6,254 bit/s) keeps its 3.7 s.
+TEST_F(DecoderTest, RealLowRateAacKeepsItsLength)
+{
+    const std::string path = realFixture("no-tags.m4a");
+    nlohmann::json meta;
+    std::vector<std::uint8_t> art;
+    ASSERT_EQ(HVMetaPaser::getAudioInfo(path, meta, false, art), 0);
+    EXPECT_EQ(meta.value(ParsedMetaDic::duration, 0.0), 3.0); // whole seconds
+    EXPECT_NEAR(open(path)->duration(), 3.7065, 1e-3);
 }
 
 // A file whose first stream is video decodes its audio and takes its rate from the audio.

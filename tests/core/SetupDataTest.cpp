@@ -1,5 +1,7 @@
 #include "core/HVGlobalData.h"
 
+#include <algorithm>
+
 #include "tests/core/CoreTestHome.h"
 
 #include "platform/foundation/FileManager.h"
@@ -115,7 +117,7 @@ TEST_F(SetupData, EmptyObjectGivesMissingValuesAndOneFullRewrite)
     HVGlobalData::loadSetupData(g);
     EXPECT_EQ(g.outDeviceName(), "default");
     EXPECT_EQ(g.outSampleBit(), 0);
-    EXPECT_EQ(g.outSampleRate(), 0);
+    EXPECT_EQ(g.outSampleRate(), 44100); // a rate of 0 would make every output fail
     EXPECT_EQ(g.outSampleBitSaved(), 16);
     EXPECT_EQ(g.outSampleRateSaved(), 44100);
     EXPECT_EQ(g.volume(), 0.0f);
@@ -197,4 +199,48 @@ TEST_F(SetupData, ValuesOfTheWrongKindFallBackToTheirMissingValue)
     EXPECT_EQ(g.version(), version); // never read back
     EXPECT_TRUE(logged("Setup value of \"volume\" has the wrong kind; its default is used."));
     EXPECT_EQ(rewrites(), 0);
+}
+
+// Numbers out of the range their control offers are clamped to it, and the clamp is logged; a
+// non-positive rate takes its default.
+TEST_F(SetupData, OutOfRangeValuesAreClampedToTheirControlsRange)
+{
+    struct Case {
+        const char* text;
+        std::int64_t dsdPreDB;
+        int crossFade, repeatMode;
+        float volume;
+        std::int64_t rate, savedRate;
+        std::vector<std::string> clamped;
+    } cases[] = {
+        {R"({"dsdPreDB": 40, "crossFade": -100000, "repeatMode": 9, "volume": 3.5, "outSampleRate": 0,
+             "outSampleRateSaved": -5})",
+         6, -10, 3, 1.0f, 44100, 44100, {"dsdPreDB", "crossFade", "repeatMode", "volume", "outSampleRate", "outSampleRateSaved"}},
+        {R"({"dsdPreDB": -1, "crossFade": 99, "repeatMode": -2, "volume": -0.5, "outSampleRate": 2,
+             "outSampleRateSaved": 96000})",
+         0, 20, 0, 0.0f, 2, 96000, {"dsdPreDB", "crossFade", "repeatMode", "volume"}},
+        {R"({"dsdPreDB": 6, "crossFade": -10, "repeatMode": 3, "volume": 0.25, "outSampleRate": 1})",
+         6, -10, 3, 0.25f, 1, 44100, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        logLines.clear();
+        writeSetup(c.text);
+        FreshGlobalData g;
+        HVGlobalData::loadSetupData(g);
+        EXPECT_EQ(g.dsdPreDB(), c.dsdPreDB);
+        EXPECT_EQ(g.hvCrossFadeOut(), c.crossFade);
+        EXPECT_EQ(g.repeatMode(), c.repeatMode);
+        EXPECT_EQ(g.volume(), c.volume);
+        EXPECT_EQ(g.outSampleRate(), c.rate);
+        EXPECT_EQ(g.outSampleRateSaved(), c.savedRate);
+        int clampLines = 0;
+        for (const auto& l : logLines)
+            clampLines += l.find("is out of range") != std::string::npos;
+        EXPECT_EQ(clampLines, static_cast<int>(c.clamped.size()));
+        for (const auto& key : c.clamped)
+            EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [&](const std::string& l) {
+                return l.rfind("Setup value of \"" + key + "\"", 0) == 0 && l.find("is out of range") != std::string::npos;
+            })) << key;
+    }
 }

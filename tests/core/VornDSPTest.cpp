@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -122,6 +123,32 @@ TEST(VornDSP, ZeroQOrFrequencyKeepsCoefficients)
     peq.setG(-6);
     EXPECT_EQ(peq.coefficients().b0, before.b0);
     EXPECT_EQ(peq.coefficients().a2, before.a2);
+}
+
+// A band at or above half the sampling rate (or without a rate) has no digital form: it stays
+// flat, and what passes through stays finite. Just below, it filters.
+TEST(VornDSP, BandsAtOrAboveHalfTheRateStayFlat)
+{
+    struct Case {
+        float fs, frequency;
+        bool flat;
+    } cases[] = {{24000, 12000, true}, {24000, 16000, true}, {0, 1000, true}, {24000, 11000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fs) + " Hz, band " + std::to_string(c.frequency));
+        VornPeakingEQFilter peq(c.fs);
+        VornLowShelvingFilter lsf(c.fs);
+        for (VornGainFilter* f : {static_cast<VornGainFilter*>(&peq), static_cast<VornGainFilter*>(&lsf)}) {
+            f->setQ(4);
+            f->setCenterFrequency(c.frequency);
+            f->setG(6);
+            auto v = stereoSine(997, 24000, 4096);
+            const auto in = v;
+            f->filterData(v.data(), 4096, 2);
+            for (float x : v)
+                ASSERT_TRUE(std::isfinite(x));
+            EXPECT_EQ(v == in, c.flat);
+        }
+    }
 }
 
 TEST(VornDSP, HistoryCarriesAcrossCalls)

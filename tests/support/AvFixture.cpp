@@ -117,7 +117,9 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     enc.ctx->time_base = {1, enc.ctx->sample_rate};
     if (spec.pcm.bits == 24)
         enc.ctx->bits_per_raw_sample = 24;
-    if (spec.codec == "libmp3lame" || spec.codec == "aac" || spec.codec == "wmav2")
+    if (spec.bitRate > 0)
+        enc.ctx->bit_rate = spec.bitRate;
+    else if (spec.codec == "libmp3lame" || spec.codec == "aac" || spec.codec == "wmav2")
         enc.ctx->bit_rate = 128000;
     if (out.ctx->oformat->flags & AVFMT_GLOBALHEADER)
         enc.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -147,6 +149,8 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     const bool s16 = spec.pcm.bits == 16 && !spec.pcm.isFloat;
     const AVSampleFormat srcFormat = s16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32;
     std::vector<int32_t> ints = pcmIntegers(spec.pcm);
+    if (spec.silence)
+        std::fill(ints.begin(), ints.end(), 0);
     std::vector<int16_t> shorts;
     if (s16)
         shorts.assign(ints.begin(), ints.end());

@@ -17,6 +17,8 @@ struct AvSpec {
     std::string picture;              // JPEG or PNG bytes; empty = none
     std::string pictureCodec = "mjpeg"; // "mjpeg" or "png"
     bool videoFirst = false;          // the picture becomes stream 0, a one-frame video stream
+    long bitRate = 0;                 // encoder bit rate; 0: 128 kbit/s for lossy codecs
+    bool silence = false;             // zero samples instead of the test signal
 };
 
 // Throws std::runtime_error naming the failed step.

@@ -1,0 +1,63 @@
+#include "core/FileTags.h"
+
+#include "core/DsdId3.h"
+#include "core/TagTextRepair.h"
+#include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/TextEncoding.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+
+void forEachContainerTag(const AVFormatContext* context, const std::string& path,
+                         const std::function<void(const ContainerTagPiece&)>& visit)
+{
+    const bool latin1Container = tagsMayBeLatin1(context->iformat->name);
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(context->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        const std::string name = entry->key;
+        const std::string value = entry->value;
+        if (platform::asciiLower(name) == "language" || value.empty() || !platform::text::isValidUtf8(name))
+            continue;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = value.find_first_of("\b\n\v\f\r", start);
+            const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
+            ContainerTagPiece tag{name, {}, platform::text::isLatin1Encodable(piece)};
+            if (tag.latin1)
+                tag.text = repairTagText(piece, latin1Container);
+            else if (platform::text::isValidUtf8(value))
+                tag.text = value;
+            else if (platform::asciiLower(name) == "title")
+                tag.text = platform::fs::deletingPathExtension(platform::fs::lastPathComponent(path));
+            visit(tag);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+}
+
+std::optional<DsdTagTexts> readDsdTagTexts(const std::string& path, const std::string& ext)
+{
+    DsdId3TagsPtr tags(dsd_id3_tags_new());
+    if (!tags || dsd_id3_read(path.c_str(), tags.get(), ext.c_str()) != 0)
+        return std::nullopt;
+    static const std::pair<const char*, char* DsdId3Tags::*> kFields[] = {
+        {"title", &DsdId3Tags::title},         {"artist", &DsdId3Tags::artist},
+        {"album", &DsdId3Tags::album},         {"composer", &DsdId3Tags::composer},
+        {"conductor", &DsdId3Tags::conductor}, {"disc", &DsdId3Tags::disc},
+        {"track", &DsdId3Tags::track},         {"genre", &DsdId3Tags::genre},
+        {"publisher", &DsdId3Tags::publisher}, {"year", &DsdId3Tags::year},
+        {"comment", &DsdId3Tags::comment},     {"copyright", &DsdId3Tags::copyright},
+    };
+    DsdTagTexts out;
+    for (const auto& [key, field] : kFields)
+        if (const char* text = tags.get()->*field; text && platform::text::isValidUtf8(text))
+            out.texts.emplace_back(key, text);
+    if (tags->picture && tags->picture_length > 0)
+        out.picture.assign(tags->picture, tags->picture + tags->picture_length);
+    return out;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct AVFormatContext;
+
+// The tag readers that the player's format set-up and the metadata reader share; each caller
+// chooses its own keys.
+
+// One piece of a container tag: the tag's name as stored, its text, and whether the piece was
+// text that Latin-1 can hold (then repaired, see repairTagText).
+struct ContainerTagPiece {
+    std::string name;
+    std::string text;
+    bool latin1 = false;
+};
+
+// Visits the container's tags in order. "language", empty values and names that are not UTF-8
+// are skipped; a value is cut at line breaks into pieces of at most 255 bytes. A Latin-1 piece
+// is repaired; otherwise the text is the whole value when it is UTF-8, else, for a "title", the
+// file's name without folder and extension, else "".
+void forEachContainerTag(const AVFormatContext* context, const std::string& path,
+                         const std::function<void(const ContainerTagPiece&)>& visit);
+
+// The ID3 tag of a DSF or DSDIFF file: the UTF-8 texts of its fields under lower-case keys
+// ("title", "artist", "album", "composer", "conductor", "disc", "track", "genre", "publisher",
+// "year", "comment", "copyright"), in that order, and its picture.
+struct DsdTagTexts {
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::vector<std::uint8_t> picture;
+};
+// nullopt when the file's tag cannot be read.
+std::optional<DsdTagTexts> readDsdTagTexts(const std::string& path, const std::string& ext);
