@@ -11,6 +11,7 @@
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationNames.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/NamedImage.h"
@@ -152,7 +153,7 @@ protected:
         platform::ui::setModal(previousModal);
         platform::setMainQueue(previousQueue);
     }
-    void make()
+    void make(std::uint32_t deviceBits = 32)
     {
         HVPlayerWindowDeps deps;
         deps.makePlayer = [] { return HVAudioPlayer::create(std::make_shared<FastSleeper>()); };
@@ -160,7 +161,7 @@ protected:
         deps.sleeper = std::make_shared<FastSleeper>();
         deps.startThreads = false;
         deps.outputDevices = [] { return json::array(); };
-        deps.deviceBits = [] { return 32u; };
+        deps.deviceBits = [deviceBits] { return deviceBits; };
         deps.createAssertion = [](bool, const QString&) { return 1u; };
         deps.releaseAssertion = [](std::uint32_t) {};
         deps.readMusicLibrary = [this] {
@@ -374,6 +375,50 @@ TEST_F(PlaylistWindowTest, MoveToTrashAsksAndMovesRegularFilesOnly)
     c->removeAllPlaylist();
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(modal->alerts.back().message, "Do you remove all play list items?");
+}
+
+// An alert that ends without a choice (the program quit while it was open) is Cancel: nothing
+// is moved, removed, edited or launched, and no answer is stored.
+TEST_F(PlaylistWindowTest, AnAlertEndedWithoutAChoiceCancels)
+{
+    make(16);
+    const std::string song = file("song.flac");
+    rows({{{"filepath", song}}, {{"filepath", file("two.flac")}}});
+    int editorRequests = 0;
+    const auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::notification::popupmetaeditor, [&](const platform::Notification&) { ++editorRequests; });
+    std::vector<std::string> logged;
+    const auto previousLog = platform::setLogHook([&](const std::string& line) { logged.push_back(line); });
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"move to trash", [&] { c->removeSelectedPlaylistAndTrash(); }},
+        {"remove all", [&] { c->removeAllPlaylist(); }},
+        {"edit all", [&] { c->metaSelectedPlaylistAction(); }},
+        {"sound format warning",
+         [&] {
+             platform::UserDefaults::standard().remove("soundWarnings");
+             c->checkSampleBitSetting();
+         }},
+    };
+    for (const Case& k : cases) {
+        c->setSelectedPlaylist(HVIndexSet{0, 1});
+        modal->alertAnswers = {platform::ui::Modal::kAlertNoChoice};
+        const std::size_t alerts = modal->alerts.size();
+        k.act();
+        EXPECT_EQ(modal->alerts.size(), alerts + 1) << k.name;
+    }
+    platform::setLogHook(previousLog);
+    platform::NotificationCenter::defaultCenter().removeObserver(observer);
+    EXPECT_TRUE(desktop->trashed.empty());
+    EXPECT_TRUE(std::filesystem::exists(song));
+    EXPECT_EQ(shown().size(), 2u);
+    EXPECT_EQ(editorRequests, 0);
+    EXPECT_FALSE(platform::UserDefaults::standard().value("soundWarnings").has_value());
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "The sound settings could not be opened."), 0);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "no more warnings"), 0);
 }
 
 TEST_F(PlaylistWindowTest, SearchAndGenreFilterWorkOnACopyAndDoNotWaitForAPass)
