@@ -188,6 +188,8 @@ void HVPlayerWindowController::windowDidLoad()
     if (deps_.startThreads)
         startThread(monitorThread_, &HVPlayerWindowController::monitorLoop);
     initPlayBar();
+    // The stored playlist: without it the next quit would write an empty list over it.
+    HVGlobalData::readPlaylistFile();
     initSoundDevice();
     setSoundButtonImage();
     displayOutFormat();
@@ -321,8 +323,11 @@ void HVPlayerWindowController::windowDidLoad()
             g.setIndexPlaying(-1);
     }
     refreshPlaylistTable();
+    if (playingIndex_ >= 0)
+        scrollRowToVisiblePlaylist(playingIndex_);
     isStop_ = true;
     ui_->labelVolume->setText(QString::fromStdString(hvplayer::volumeLabel(g.volume())));
+    refreshGenreList();
     postToMain([this] { checkSampleBitSetting(); });
     postToMain([this] { setABRepeatButton(); });
     if (deps_.startThreads)

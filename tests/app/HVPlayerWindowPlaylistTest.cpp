@@ -148,6 +148,9 @@ protected:
     void TearDown() override
     {
         c.reset();
+        // A metadata pass the case started ends before the next case fills the shared list.
+        std::this_thread::sleep_for(20ms);
+        { const std::lock_guard pass(HVMetaPaser::passMutex()); }
         mainQueue->pump();
         platform::ui::setDesktopBackend(previousDesktop);
         platform::ui::setModal(previousModal);
@@ -256,6 +259,30 @@ TEST_F(PlaylistWindowTest, ImportEndsAPlayingCueSheet)
     EXPECT_EQ(paths(shown()), (std::vector<std::string>{song}));
 }
 
+// The window shows the stored playlist when it loads, with its genres, so that the next quit
+// writes it back rather than an empty list.
+TEST_F(PlaylistWindowTest, LoadingTheWindowReadsTheStoredPlaylist)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    g.playList()->append(json{{"filepath", "/m/a.flac"}, {"genre", "Rock"}, {"time", 12.5}});
+    g.playList()->append(json{{"filepath", "/m/b.flac"}, {"genre", "Jazz"}, {"time", 3.0}, {"extra", 7}});
+    const json stored = g.playList()->snapshot();
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+    g.playList()->clear();
+    g.setIndexPlaying(1);
+    make();
+    EXPECT_EQ(shown(), stored);
+    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
+    EXPECT_EQ(c->playingIndex(), 1);
+    QStringList genres;
+    for (int i = 0; i < c->ui().genrePlaylist->count(); ++i)
+        genres << c->ui().genrePlaylist->itemText(i);
+    EXPECT_EQ(genres, (QStringList{"All Genre", "Rock", "Jazz"}));
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+    EXPECT_EQ(HVPlaylistFiles::readPlaylistFile(HVGlobalData::getApplicationPath() + "/VornPlayer_Playlist.vnl"),
+              stored);
+}
+
 TEST_F(PlaylistWindowTest, ImportReplacesTheListOnlyWhenTheFileReads)
 {
     make();
@@ -268,12 +295,16 @@ TEST_F(PlaylistWindowTest, ImportReplacesTheListOnlyWhenTheFileReads)
     EXPECT_EQ(modal->alerts[0].message, "The playlist file could not be read.");
 
     file("good.vnl", R"([3, {"id": "kept", "filepath": "/m/a.flac", "time": "x"}, {"filepath": "/m/b.flac"}])");
-    c->importPlaylistFile(dir.file("good.vnl"));
-    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/a.flac", "/m/b.flac"}));
-    EXPECT_EQ(shown()[0]["id"], "kept");
-    EXPECT_FALSE(shown()[0].contains("time"));
-    EXPECT_EQ(c->playingIndex(), 0);
-    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
+    {
+        // The rows as imported, before the metadata pass the import starts rewrites them.
+        const std::lock_guard holdPass(HVMetaPaser::passMutex());
+        c->importPlaylistFile(dir.file("good.vnl"));
+        EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/a.flac", "/m/b.flac"}));
+        EXPECT_EQ(shown()[0]["id"], "kept");
+        EXPECT_FALSE(shown()[0].contains("time"));
+        EXPECT_EQ(c->playingIndex(), 0);
+        EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
+    }
 
     file("empty.vnl", "[]");
     c->setPlayingIndex(5);
