@@ -17,7 +17,6 @@
 #include "platform/ui/WindowLevel.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -26,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+
+#include <condition_variable>
 
 namespace note = platform::notification;
 using platform::ui::localized;
@@ -105,12 +106,8 @@ HVPlayerWindowController::~HVPlayerWindowController()
     ui_->mPlaylist->setOwner(nullptr);
     setIsExitThread(true);
     isiTunesImporting_ = false;  // a running library import stops at its next item
-    // A loop may be waiting for the main thread (this one): serve it until every loop ended.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (runningLoops_ > 0 && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // No events are served here: a loop waiting for the main thread gives up once the exit flag
+    // is set (runOnMain), so every loop ends by itself.
     for (std::thread* t : {&timeThread_, &monitorThread_, &waitCountThread_, &levelMeterThread_, &mountThread_, &importThread_})
         if (t->joinable())
             t->join();
@@ -379,11 +376,27 @@ void HVPlayerWindowController::runOnMain(std::function<void()> task) const
         task();
         return;
     }
+    // Waits like runSync, except that at quit (the main thread no longer serves the queue, or is
+    // tearing this window down) the waiting thread stops waiting and the task is dropped.
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool ran = false;
+    };
+    auto done = std::make_shared<Done>();
     std::weak_ptr<const HVPlayerWindowController> self = weak_from_this();
-    platform::mainQueue().runSync([self, task = std::move(task)] {
-        if (self.lock())
+    platform::mainQueue().post([self, done, task = std::move(task)] {
+        if (const auto keep = self.lock(); keep && !keep->isExitThread_)
             task();
+        {
+            const std::lock_guard lock(done->mutex);
+            done->ran = true;
+        }
+        done->signal.notify_all();
     });
+    std::unique_lock lock(done->mutex);
+    while (!done->ran && !isExitThread_)
+        done->signal.wait_for(lock, std::chrono::milliseconds(20));
 }
 
 void HVPlayerWindowController::postToMain(std::function<void()> task) const
@@ -404,11 +417,7 @@ void HVPlayerWindowController::startThread(std::thread& slot, void (HVPlayerWind
 {
     if (slot.joinable())
         return;
-    ++runningLoops_;
-    slot = std::thread([this, loop] {
-        (this->*loop)();
-        --runningLoops_;
-    });
+    slot = std::thread([this, loop] { (this->*loop)(); });
 }
 
 QWidget* HVPlayerWindowController::window() const

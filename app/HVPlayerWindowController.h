@@ -375,7 +375,6 @@ private:
     std::atomic<float> preDB_{1};
     std::atomic<bool> levelMeterStarted_{false};
     std::atomic<bool> loadAbandoned_{false};  // the player will not load what it was given
-    std::atomic<int> runningLoops_{0};
     double monitorPrevPosition_ = -1;  // monitor thread only
 
     // Main thread only.

@@ -70,11 +70,7 @@ void HVPlayerWindowController::startLibraryImport()
         doImportiTunesPlaylist();
         return;
     }
-    ++runningLoops_;
-    importThread_ = std::thread([this] {
-        doImportiTunesPlaylist();
-        --runningLoops_;
-    });
+    importThread_ = std::thread([this] { doImportiTunesPlaylist(); });
 }
 
 void HVPlayerWindowController::doImportiTunesPlaylist()

@@ -132,7 +132,7 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
     mDurationTime_ = 0;
     loadAbandoned_ = false;
     player->cmdOpen(playPath, track, startPos);
-    for (int i = 0; i < 101 && !player->mLoaded() && !loadAbandoned_; ++i)
+    for (int i = 0; i < 101 && !player->mLoaded() && !loadAbandoned_ && !isExitThread_; ++i)
         deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100));
     runOnMain([this] { displayAudioInfo(); });
     if (!isRestart_)

@@ -52,6 +52,25 @@ TEST_F(DelegateTest, StartUpLoadsSettingsThenPresetsThenMakesThePlayerWindow)
     EXPECT_TRUE(delegate->mainMenu().menuRepeatOne->isChecked());
 }
 
+// Work that the engine's threads queue for the menus and status items (here the play item's
+// image) does nothing once the delegate and its items are gone.
+TEST_F(DelegateTest, QueuedWorkDoesNothingOnceTheDelegateIsGone)
+{
+    launch();
+    queue->pump();
+    std::thread([this] {
+        center.post(note::updatetopbar);
+        center.post(note::menuupdate);
+        center.post(note::closeplayer);
+    }).join();
+    ASSERT_GT(queue->pending(), 0u);
+    logLines.clear();
+    delegate.reset();
+    queue->pump();
+    EXPECT_FALSE(logged("Update topmenu"));
+    EXPECT_FALSE(logged("Window Pos 0, 0, 0"));
+}
+
 TEST_F(DelegateTest, OneFileHandedOverBeforeLaunchPlaysWhenTheWindowIsShown)
 {
     makeDelegate(factories());
