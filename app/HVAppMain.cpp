@@ -137,7 +137,8 @@ int HVAppMain(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList files = filesFromCommandLine(QApplication::arguments());
 
-    // A running player takes the files; this launch then has nothing more to do.
+    // A running player takes the files (or, without files, comes forward); this launch then has
+    // nothing more to do.
     if (HVSingleInstance::handOver(files))
         return 0;
 
@@ -151,7 +152,12 @@ int HVAppMain(int argc, char** argv)
     HVAppDelegate delegate(productionFactories(delegateRef), productionServices(startsDark, delegateRef));
     delegateRef = &delegate;
 
-    HVSingleInstance instance([&delegate](const QStringList& paths) { delegate.applicationOpenFiles(paths); });
+    HVSingleInstance instance([&delegate](const QStringList& paths) {
+        if (paths.isEmpty())
+            delegate.applicationShouldHandleReopen();
+        else
+            delegate.applicationOpenFiles(paths);
+    });
     instance.listen();
 
     delegate.applicationOpenFiles(files);
