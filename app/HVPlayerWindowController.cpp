@@ -1,8 +1,11 @@
 #include "app/HVPlayerWindowController.h"
 
+#include "app/HVDropTargets.h"
 #include "app/HVPlayerWindowUi.h"
 #include "app/HVRepeatModes.h"
 #include "app/HVSearchField.h"
+#include "app/HVSliderKnob.h"
+#include "app/HVTextButton.h"
 #include "core/HVGlobalData.h"
 #include "core/HVSystemSound.h"
 #include "platform/foundation/Log.h"
@@ -163,9 +166,15 @@ void HVPlayerWindowController::buildWindow()
         post(note::showalbumart);
         post(isStop_ ? note::artpause : note::artplay);
     });
-    connect(u.volumeSlider, &QSlider::sliderMoved, this, [this](int v) { setVolume(v / 1000.0f); });
-    connect(u.mSeekSlider, &QSlider::sliderPressed, this, [this] { setSliderLock(); });
-    connect(u.mSeekSlider, &QSlider::sliderReleased, this, [this] { doSeek(ui_->mSeekSlider->value()); });
+    // Every move the user makes (drag, click, wheel, keys) sets the volume; moves made by the
+    // program (setVolumeControl) do not come back here.
+    connect(u.volumeSlider, &QAbstractSlider::actionTriggered, this,
+            [this] { setVolume(static_cast<float>(ui_->volumeSlider->sliderPosition()) / 1000.0f); });
+    u.mSeekSlider->onSliderLock = [this] { setSliderLock(); };
+    u.mSeekSlider->onSeek = [this] { doSeek(ui_->mSeekSlider->sliderPosition()); };
+    u.mArtWork->onOpenFile = [this](const QString& path) { openAudioFile(path.toStdString(), 0, 0); };
+    u.playlistFrame->onReturnPlaylistTable = [this] { doReturnPlaylistTable(); };
+    u.playlistFrame->onAddFiles = [this](const QStringList& paths) { addPlayistFromArray(paths); };
     u.mPlaylist->setOwner(this);
     connect(u.presetButton, &QComboBox::activated, this, [this](int index) {
         const std::string name = ui_->presetButton->itemText(index).toStdString();
@@ -300,15 +309,8 @@ void HVPlayerWindowController::windowDidLoad()
 
     connectPlaylistControls();
     setLevelMeterButton();
-    windowFrame_ = QRect(0, 0, 425, 645);
-    QMainWindow* w = ui_->window.get();
-    if (g.isPlayListOn()) {
-        w->resize(425, 645);
-        w->setMinimumSize(425, 380);
-        w->setMaximumSize(425, 1200);
-    } else {
-        w->setFixedSize(425, 243);
-    }
+    windowFrame_ = QRect(0, 0, HVPlayerWindowUi::kWidth, kFullHeight + menuBarHeight(*ui_));
+    applyPlaylistPanel(g.isPlayListOn());
     const std::int64_t playing = g.indexPlaying();
     const auto list = g.curPlayList();
     const std::size_t count = list ? list->size() : 0;
@@ -534,6 +536,8 @@ void HVPlayerWindowController::applyImages()
     const int shown = dark ? 200 : 50;
     u.buttonPlaylistTable->setText(localized("My Playlist"));
     u.buttoniTuneTable->setText(QStringLiteral("iTunes"));
+    fitTab(u.buttonPlaylistTable, 12);
+    fitTab(u.buttoniTuneTable, u.buttonPlaylistTable->geometry().right() + 3);
     const bool mine = g.isMyPlaylist();
     u.buttonPlaylistTable->setStyleSheet(QStringLiteral("color: rgb(%1,%1,%1);").arg(mine ? shown : 120));
     u.buttoniTuneTable->setStyleSheet(QStringLiteral("color: rgb(%1,%1,%1);").arg(mine ? 120 : shown));
@@ -575,16 +579,35 @@ void HVPlayerWindowController::changeDarkModeUI()
 // A progress view keeps the size of the content it covers by itself.
 QSize HVPlayerWindowController::windowWillResize(QSize proposed) const
 {
-    return QSize(425, std::clamp(proposed.height(), 380, 1200));
+    return QSize(HVPlayerWindowUi::kWidth, std::clamp(proposed.height(), kMinFullHeight, kMaxFullHeight));
+}
+
+// The window holds the menu bar and the content below it: its height is the content's plus the
+// bar's. Shown panel: the content may grow from 380 to 1200; hidden: the play bar alone.
+void HVPlayerWindowController::applyPlaylistPanel(bool shown)
+{
+    QMainWindow* w = ui_->window.get();
+    const int bar = menuBarHeight(*ui_);
+    if (shown) {
+        w->setMinimumSize(HVPlayerWindowUi::kWidth, kMinFullHeight + bar);
+        w->setMaximumSize(HVPlayerWindowUi::kWidth, kMaxFullHeight + bar);
+        w->resize(HVPlayerWindowUi::kWidth,
+                  std::clamp(windowFrame_.height(), kMinFullHeight + bar, kMaxFullHeight + bar));
+    } else {
+        w->setFixedSize(HVPlayerWindowUi::kWidth, HVPlayerWindowUi::kPlayBarHeight + bar);
+    }
+    ui_->playlistPanel->setVisible(shown);
+    resetPlaylistView();
 }
 
 void HVPlayerWindowController::resetPlaylistView()
 {
     auto& u = *ui_;
-    const int panelHeight = std::max(0, u.window->height() - 245);
-    u.playlistPanel->setGeometry(0, 245, 425, panelHeight);
+    const int content = std::max(0, u.window->height() - menuBarHeight(u));
+    const int panelHeight = std::max(0, content - HVPlayerWindowUi::kPlayBarHeight);
+    u.playlistPanel->setGeometry(0, HVPlayerWindowUi::kPlayBarHeight, HVPlayerWindowUi::kWidth, panelHeight);
     const int bottom = panelHeight - 64;
-    u.mPlaylist->setGeometry(8, 26, 409, std::max(0, bottom - 30));
+    u.playlistFrame->setGeometry(8, 26, 409, std::max(0, bottom - 30));
     u.searchPlaylist->setGeometry(8, bottom - 1, 260, 24);
     u.genrePlaylist->setGeometry(272, bottom - 1, 145, 24);
     const int y = bottom + 30;
@@ -604,17 +627,12 @@ void HVPlayerWindowController::playlistShow()
     if (g.isPlayListOn()) {
         g.setIsPlayListOn(false);
         windowFrame_ = w->geometry();
-        const int h = g.osVersion() == 16 ? 271 : 265;
-        w->setFixedSize(425, h - 20);
         setImage(ui_->buttonPlaylistShow, dark ? QStringLiteral("ScrolldownbuttonDark") : QStringLiteral("Scrolldownbutton"));
     } else {
         g.setIsPlayListOn(true);
-        w->setMinimumSize(425, 380);
-        w->setMaximumSize(425, 1200);
-        w->resize(425, std::clamp(windowFrame_.height(), 380, 1200));
         setImage(ui_->buttonPlaylistShow, dark ? QStringLiteral("ScrollupbuttonDark") : QStringLiteral("Scrollupbutton"));
     }
-    ui_->playlistPanel->setVisible(g.isPlayListOn());
+    applyPlaylistPanel(g.isPlayListOn());
 }
 
 void HVPlayerWindowController::checkSampleBitSetting()

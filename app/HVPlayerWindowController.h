@@ -255,6 +255,8 @@ public:
     void changeDarkModeUI();
     void checkSampleBitSetting();
     QSize windowWillResize(QSize proposed) const;
+    // Content heights with the playlist panel shown (below the menu bar).
+    static constexpr int kFullHeight = 645, kMinFullHeight = 380, kMaxFullHeight = 1200;
 
     // --- level meter, volume, device ---
     void setLevelMeterToggle();
@@ -335,6 +337,7 @@ private:
     void scrollRowToVisiblePlaylist(std::int64_t row);
     void setRepeatButtonBox(bool a);
     void applyImages();
+    void applyPlaylistPanel(bool shown);
     void fileNotFound();
     void connectPlaylistControls();
     // A metadata pass over the own list that reports back while this window exists.

@@ -1,6 +1,7 @@
 // Editing the shown list: adding, removing (also to the Trash), emptying, reverting, pruning,
 // sorting, the search and genre filter, and re-finding the playing row.
 #include "app/HVPlayerWindowController.h"
+#include "app/HVTextButton.h"
 
 #include "app/HVPlayerWindowUi.h"
 #include "app/HVSearchField.h"
@@ -73,8 +74,8 @@ void HVPlayerWindowController::connectPlaylistControls()
     connect(u.buttonExport, &QPushButton::clicked, this, [this] { savePlaylistAs(); });
     connect(u.buttonRemove, &QPushButton::clicked, this, [this] { removeSelectedPlaylist(); });
     connect(u.buttonRemoveAll, &QPushButton::clicked, this, [this] { removeAllPlaylist(); });
-    connect(u.buttoniTuneTable, &QPushButton::clicked, this, [this] { showiTunesTable(); });
-    connect(u.buttonPlaylistTable, &QPushButton::clicked, this, [this] { showPlaylistTable(); });
+    connect(u.buttoniTuneTable, &HVTextButton::clicked, this, [this] { showiTunesTable(); });
+    connect(u.buttonPlaylistTable, &HVTextButton::clicked, this, [this] { showPlaylistTable(); });
     connect(u.searchPlaylist, &QLineEdit::textChanged, this, [this] { searchPlaylist(); });
     connect(u.genrePlaylist, &QComboBox::activated, this,
             [this](int index) { doGenrePlaylist(ui_->genrePlaylist->itemText(index)); });

@@ -1,6 +1,7 @@
 // The play road: every request to play something, the SACD track cache, cross-fade tails,
 // the open panel and the playlist hand-off.
 #include "app/HVPlayerWindowController.h"
+#include "app/HVDropTargets.h"
 
 #include "app/HVPlayerWindowUi.h"
 #include "core/HVCueParser.h"

@@ -2,6 +2,9 @@
 #include "app/HVPlayerWindowUi.h"
 #include "app/HVProgressView.h"
 #include "app/HVSearchField.h"
+#include "app/HVDropTargets.h"
+#include "app/HVSliderKnob.h"
+#include "app/HVTextButton.h"
 
 #include "core/HVGlobalData.h"
 #include "core/PlaylistEntry.h"
@@ -19,8 +22,14 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMimeData>
+#include <QUrl>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -164,6 +173,7 @@ protected:
         g.setIsDarkMode(false);
         playLock() = 0;
         platform::UserDefaults::standard().set("soundWarnings", "no");
+        std::filesystem::remove(HVGlobalData::getApplicationPath() + "/VornPlayer_Playlist.vnl");
         // Extracted SACD tracks of an earlier test would be reused.
         std::filesystem::remove_all(g.HV_CONVERT_TEMP_FOLDER());
     }
@@ -756,6 +766,113 @@ TEST_F(PlayerWindowTest, CrossFadeTailStopsThePreviousPlayerAfterCPlusOneSecond)
     time->advance(1s);  // c + 1 s
     ASSERT_TRUE(waitFor([&] { return !c->mPrevAudioPlayer(); }));
     EXPECT_TRUE(waitFor([&] { return !first->isCommandThreadRunning(); }));
+}
+
+// What a person does to a slider: a click (press and release) at a fraction of its width, a
+// wheel notch up, a key.
+void clickAt(QWidget* w, double fraction)
+{
+    const QPointF at(w->width() * fraction, w->height() / 2.0);
+    const QPointF global = w->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+void wheelUp(QWidget* w)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &wheel);
+}
+void key(QWidget* w, int code)
+{
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+// The volume follows every way of moving its slider, and the label and queue level with it.
+TEST_F(PlayerWindowTest, VolumeFollowsClickWheelAndKeys)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    g.setVolume(0.1f);
+    make();
+    QSlider* slider = c->ui().volumeSlider;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"click at three quarters", [&] { clickAt(slider, 0.75); }},
+        {"wheel up", [&] { wheelUp(slider); }},
+        {"left arrow", [&] { key(slider, Qt::Key_Left); }},
+        {"page down", [&] { key(slider, Qt::Key_PageDown); }},
+    };
+    float before = g.volume();
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_NE(g.volume(), before) << step.name;
+        EXPECT_EQ(g.volume(), static_cast<float>(slider->value()) / 1000.0f) << step.name;
+        EXPECT_EQ(c->ui().labelVolume->text().toStdString(), hvplayer::volumeLabel(g.volume())) << step.name;
+        before = g.volume();
+    }
+    EXPECT_NEAR(g.volume(), 0.75f, 0.02f);
+    // The program setting the slider is not a user move.
+    g.setVolume(0.25f);
+    c->setVolumeControl();
+    EXPECT_EQ(g.volume(), 0.25f);
+    EXPECT_EQ(slider->value(), 250);
+}
+
+// A click on the position bar seeks to the clicked place; the wheel and keys seek by steps.
+TEST_F(PlayerWindowTest, SeekBarSeeksOnClickWheelAndKeys)
+{
+    make();
+    addRows({wav("long.wav", 20)});
+    c->doubleClick(0);
+    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    c->updatePlaybackTimeText();
+    QSlider* bar = c->ui().mSeekSlider;
+    ASSERT_EQ(bar->maximum(), 20);
+    clickAt(bar, 0.5);
+    EXPECT_EQ(c->mCurrentTime(), 10.0);
+    EXPECT_EQ(bar->value(), 10);
+    key(bar, Qt::Key_Right);
+    EXPECT_EQ(c->mCurrentTime(), 11.0);
+    key(bar, Qt::Key_PageDown);
+    EXPECT_EQ(c->mCurrentTime(), 1.0);
+    wheelUp(bar);
+    EXPECT_GT(c->mCurrentTime(), 1.0);
+    EXPECT_EQ(c->mCurrentTime(), static_cast<double>(bar->value()));
+    EXPECT_TRUE(logged("10.000000/20.000000"));
+    c->stopMusicFile();
+}
+
+// The window's picture and the frame around its table are the drop targets: a music file
+// dropped on the picture plays, a folder dropped on the frame is added.
+TEST_F(PlayerWindowTest, DropsOnThePictureAndTheTableFrame)
+{
+    make();
+    const std::string song = wav("dropped.wav");
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QString::fromStdString(song))});
+    ASSERT_TRUE(c->ui().mArtWork->draggingEntered(file));
+    EXPECT_TRUE(c->ui().mArtWork->performDragOperation());
+    ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), song);
+    c->stopMusicFile();
+
+    std::filesystem::create_directories(dir.path() / "Album");
+    wav("Album/one.wav");
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("Album")))});
+    ASSERT_TRUE(c->ui().playlistFrame->draggingEntered(folder));
+    EXPECT_TRUE(c->ui().playlistFrame->performDragOperation(folder));
+    mainQueue->pump();
+    const auto rows = HVGlobalData::theGlobalData().playList()->snapshot();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(PlaylistEntry::filepath, std::string()), dir.file("Album/one.wav"));
 }
 
 TEST_F(PlayerWindowTest, FileNotFoundNotificationTexts)
