@@ -150,19 +150,19 @@ public:
     // --- opening and playing ---
     bool openAudioFile(const std::string& path, long track, float startPos);
     bool openAudioFormAppRequest(const std::string& path);
-    void openAudio();
+    void openAudio() override;
     bool openAudioFileWithTrack(const std::string& path, long track);
     void openAudioIndexWithTrack(std::int64_t row, long track);
     bool openAudioWithIndex(std::int64_t row);
     void doubleClick(std::int64_t row);
 
     // --- user playlist files (HVPlayerWindowPlaylistFiles.cpp) ---
-    void savePlaylistAs();
-    void savePlaylist();
+    void savePlaylistAs() override;
+    void savePlaylist() override;
     // Writes the shown list; false (after an alert) when it could not be written.
     bool exportPlaylistFile(const std::string& path);
-    void openPlaylist();
-    void addPlaylist();
+    void openPlaylist() override;
+    void addPlaylist() override;
     // Replaces the own list with a .vnl file's entries, only when the file reads.
     void importPlaylistFile(const std::string& path);
     void addPlaylistFile(const std::string& path);
@@ -172,9 +172,10 @@ public:
     void removeSelectedPlaylist();
     void removeSelectedPlaylistAndTrash();
     void removeAllPlaylist();
-    void selectPlaylistAll();
-    void revertPlaylistAll();
+    void selectPlaylistAll() override;
+    void revertPlaylistAll() override;
     void searchPlaylist();
+    void searchPlaylistFocus() override;
     void doGenrePlaylist(const QString& genre);
     void doRestorePlaylist();
     void doSearchRestorePlaylist();
@@ -210,9 +211,9 @@ public:
 
     // --- now playing ---
     void displayAudioInfo();
-    void copyToClipboardTrackInfo();
-    void copyToClipboardPlaylist();
-    void copyToClipboardAlbumArt();
+    void copyToClipboardTrackInfo() override;
+    void copyToClipboardPlaylist() override;
+    void copyToClipboardAlbumArt() override;
     void setErrorMessage(const std::optional<QString>& message);
 
     // --- transport ---

@@ -1,10 +1,10 @@
 // Editing the shown list: adding, removing (also to the Trash), emptying, reverting, pruning,
 // sorting, the search and genre filter, and re-finding the playing row.
 #include "app/HVPlayerWindowController.h"
-#include "app/HVTextButton.h"
 
 #include "app/HVPlayerWindowUi.h"
 #include "app/HVSearchField.h"
+#include "app/HVTextButton.h"
 #include "core/HVGlobalData.h"
 #include "core/HVMetaPaser.h"
 #include "core/HVPlaylistEditing.h"
@@ -17,6 +17,7 @@
 #include "platform/ui/Modal.h"
 
 #include <QComboBox>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -277,6 +278,15 @@ void HVPlayerWindowController::sortPlaylistByTrack()
     list->modify([](json& rows) { HVPlaylistEditing::sortByTrack(rows); });
     resetPlayingIndexIcon(std::nullopt);
     refreshPlaylistTable();
+}
+
+void HVPlayerWindowController::searchPlaylistFocus()
+{
+    if (!HVGlobalData::theGlobalData().isPlayListOn())
+        playlistShow();
+    ui_->window->activateWindow();
+    ui_->searchPlaylist->setFocus(Qt::ShortcutFocusReason);
+    ui_->searchPlaylist->selectAll();
 }
 
 void HVPlayerWindowController::searchPlaylist()

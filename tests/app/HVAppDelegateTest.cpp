@@ -302,6 +302,46 @@ TEST_F(DelegateTest, ShuffleAndRepeatItemsGoToThePlayerWindow)
     }
 }
 
+// The File and Edit commands, Search and Mute each reach their player-window operation, with
+// the keys a user presses for them.
+TEST_F(DelegateTest, FileEditSearchAndMuteItemsReachThePlayerWindow)
+{
+    launch();
+    HVMainMenu& m = delegate->mainMenu();
+    int mutes = 0;
+    const auto observer = center.addObserver(note::mute, [&](const platform::Notification&) { ++mutes; });
+    struct Item {
+        QAction* action;
+        const char* call;
+        QKeySequence keys;
+    };
+    const Item items[] = {
+        {m.openAudio, "player:openAudio", QKeySequence::Open},
+        {m.openPlaylist, "player:openPlaylist", {}},
+        {m.addPlaylist, "player:addPlaylist", {}},
+        {m.savePlaylist, "player:savePlaylist", QKeySequence::Save},
+        {m.savePlaylistAs, "player:savePlaylistAs", QKeySequence::SaveAs},
+        {m.copyTrackInfo, "player:copyToClipboardTrackInfo", {}},
+        {m.copyPlaylist, "player:copyToClipboardPlaylist", {}},
+        {m.copyAlbumArt, "player:copyToClipboardAlbumArt", {}},
+        {m.selectAll, "player:selectPlaylistAll", QKeySequence::SelectAll},
+        {m.revertPlaylist, "player:revertPlaylistAll", {}},
+        {m.menuSearch, "player:searchPlaylistFocus", QKeySequence::Find},
+    };
+    for (const Item& item : items) {
+        calls.clear();
+        item.action->setEnabled(true);
+        item.action->trigger();
+        EXPECT_EQ(calls, CallLog{item.call});
+        EXPECT_EQ(item.action->shortcut(), item.keys) << item.call;
+    }
+    HVGlobalData::theGlobalData().setIsMute(true);  // as the player window's toggle leaves it
+    m.menuMute->trigger();
+    EXPECT_EQ(mutes, 1);
+    EXPECT_TRUE(m.menuMute->isChecked());
+    center.removeObserver(observer);
+}
+
 TEST_F(DelegateTest, SearchItemFollowsTheShownList)
 {
     launch();
