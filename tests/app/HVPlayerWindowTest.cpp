@@ -1,3 +1,4 @@
+#include "app/HVMainMenu.h"
 #include "app/HVPlayerWindowController.h"
 #include "app/HVPlayerWindowUi.h"
 #include "app/HVProgressView.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationNames.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Localized.h"
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/ScriptedModal.h"
 #include "platform/ui/UiApplication.h"
@@ -22,10 +24,13 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
 #include <QMouseEvent>
@@ -190,9 +195,11 @@ protected:
         platform::setLogHook({});
         platform::setMainQueue(previousQueue);
     }
-    void make(std::shared_ptr<platform::Sleeper> threadSleeper = std::make_shared<FastSleeper>())
+    void make(std::shared_ptr<platform::Sleeper> threadSleeper = std::make_shared<FastSleeper>(),
+              QMenuBar* menuBar = nullptr)
     {
         HVPlayerWindowDeps deps;
+        deps.mainMenu = menuBar;
         deps.makePlayer = [this] {
             auto p = HVAudioPlayer::create(std::make_shared<FastSleeper>(4));
             std::lock_guard lock(playersMutex);
@@ -675,7 +682,7 @@ TEST_F(PlayerWindowTest, SacdMountShowsItsProgressAndPlaysTheTrackWhenDone)
     EXPECT_FALSE(c->mAudioPlayer());
     c->showWindow();
     vorn::test::processEvents();
-    EXPECT_TRUE(c->window()->grab().save(QStringLiteral(VORN_SCREENSHOT_DIR "/player_window_mounting.png")));
+    EXPECT_TRUE(c->window()->grab().save(QString::fromStdString(dir.file("mounting.png"))));
     c->window()->hide();
 
     iso->finish();
@@ -901,37 +908,92 @@ TEST_F(PlayerWindowTest, SoundFormatWarningOnceUntilSuppressed)
     EXPECT_EQ(modal->alerts.size(), 1u);
 }
 
+// Every control of a real window lies inside it and below its menu bar, with the playlist
+// panel shown and hidden, in both appearances and in German; the tabs fit their text.
+// Screenshots go to their own folder for a look by eye.
 TEST_F(PlayerWindowTest, Screenshots)
 {
+    const std::filesystem::path shots = std::filesystem::path(VORN_SCREENSHOT_DIR) / "player-window";
+    std::filesystem::create_directories(shots);
     auto& g = HVGlobalData::theGlobalData();
     g.setLevelMeterOption(2);
-    make();
-    addRows({wav("First Song.wav", 3), wav("Second.wav", 3), wav("Third.wav", 3)});
-    c->doubleClick(0);
-    ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
-    c->updatePlaybackTimeText();
-    c->ui().levelMeterR->setValue(70);
-    c->ui().levelMeterL->setValue(64);
-    c->ui().levelMeterPeakR->setValue(85);
-    c->ui().levelMeterPeakL->setValue(80);
-    QMainWindow* w = static_cast<QMainWindow*>(c->window());
-    for (bool dark : {false, true}) {
-        g.setIsDarkMode(dark);
-        platform::ui::applyPalette(dark);
+    struct Look {
+        const char* name;
+        bool dark;
+        bool compact;
+        const char* language;
+    };
+    const Look looks[] = {
+        {"light", false, false, "en"},
+        {"dark", true, false, "en"},
+        {"light_compact", false, true, "en"},
+        {"dark_compact", true, true, "en"},
+        {"german", false, false, "de"},
+        {"german_compact", false, true, "de"},
+        {"french", false, false, "fr"},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        platform::ui::installTranslation(look.language);
+        g.setIsDarkMode(look.dark);
+        g.setIsPlayListOn(!look.compact);
+        platform::ui::applyPalette(look.dark);
+        HVMainMenu menu;
+        make(std::make_shared<FastSleeper>(), menu.menuBar());
+        addRows({wav("First Song.wav", 3), wav("Second.wav", 3)});
+        c->doubleClick(0);
+        ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
+        c->updatePlaybackTimeText();
         c->changeDarkModeOnOff();
         c->showWindow();
         vorn::test::processEvents();
-        const std::string name = std::string(VORN_SCREENSHOT_DIR) + "/player_window_" + (dark ? "dark" : "light");
-        EXPECT_TRUE(w->grab().save(QString::fromStdString(name + ".png")));
-        c->playlistShow();  // hidden
+        auto* w = static_cast<QMainWindow*>(c->window());
+        const int menuBottom = w->menuBar()->geometry().bottom();
+        EXPECT_GT(menuBottom, 10);
+        EXPECT_EQ(w->width(), 425);
+        EXPECT_EQ(w->centralWidget()->geometry().top(), menuBottom + 1);
+        EXPECT_EQ(w->centralWidget()->height(), look.compact ? 245 : 645);
+        const auto& u = c->ui();
+        const std::vector<QWidget*> controls = {
+            u.mArtWork,        u.mTitleLabel,       u.mArtistLabel,      u.mFileNameLabel,   u.labelType,
+            u.mSeekSlider,     u.mSeekLabel,        u.mPauseButton,      u.mPrevButton,      u.mPlayButton,
+            u.mStopButton,     u.mNextButton,       u.mOpenButton,       u.boxATime,         u.boxBTime,
+            u.buttonEQ,        u.buttonSettings,    u.soundMute,         u.buttonVolDown,    u.volumeSlider,
+            u.buttonVolUp,     u.labelVolume,       u.levelButton,       u.levelMeterBox,    u.buttonPlaylistShow,
+            u.buttonPlaylistTable, u.buttoniTuneTable, u.playlistFrame, u.searchPlaylist,  u.genrePlaylist,
+            u.buttonShuffleMode, u.buttonRepeatMode, u.buttonImport,     u.buttonExport,     u.buttonRemove,
+            u.buttonRemoveAll};
+        for (QWidget* control : controls) {
+            if (!control->isVisibleTo(w))
+                continue;
+            const QRect r(control->mapTo(w, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(w->rect().contains(r)) << control->metaObject()->className() << " at " << r.x() << ","
+                                               << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_GT(r.top(), menuBottom) << control->metaObject()->className();
+        }
+        EXPECT_EQ(u.playlistPanel->isVisibleTo(w), !look.compact);
+        for (HVTextButton* tab : {u.buttonPlaylistTable, u.buttoniTuneTable})
+            EXPECT_GE(tab->width(), tab->fontMetrics().horizontalAdvance(tab->text())) << tab->text().toStdString();
+        EXPECT_LT(u.buttonPlaylistTable->geometry().right(), u.buttoniTuneTable->geometry().left());
+        EXPECT_TRUE(w->grab().save(QString::fromStdString((shots / (std::string(look.name) + ".png")).string())));
+
+        // Hiding and showing the panel again keeps everything in reach.
+        c->playlistShow();
         vorn::test::processEvents();
-        EXPECT_TRUE(w->grab().save(QString::fromStdString(name + "_compact.png")));
-        c->playlistShow();  // shown again
+        EXPECT_EQ(w->centralWidget()->height(), look.compact ? 645 : 245);
+        const QRect show(u.buttonPlaylistShow->mapTo(w, QPoint(0, 0)), u.buttonPlaylistShow->size());
+        EXPECT_TRUE(w->rect().contains(show));
+        c->playlistShow();
         vorn::test::processEvents();
+        c->stopMusicFile();
+        w->hide();
+        c.reset();
+        g.playList()->clear();
     }
+    platform::ui::installTranslation("en");
+    g.setIsPlayListOn(true);
     g.setIsDarkMode(false);
     platform::ui::applyPalette(false);
-    w->hide();
 }
 
 } // namespace
