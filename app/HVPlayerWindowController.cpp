@@ -43,10 +43,14 @@ std::atomic<int>& playLock()
 
 namespace {
 
-// Reports the window's closing and miniaturising, and lays the playlist panel out on resizes.
+// Reports the window's closing and miniaturising, lays the playlist panel out on resizes and
+// tells the controller when the window becomes the active one.
 class WindowWatcher : public QObject {
 public:
-    WindowWatcher(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
+    WindowWatcher(QObject* parent, std::function<void()> resized, std::function<void()> activated)
+        : QObject(parent), resized_(std::move(resized)), activated_(std::move(activated))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -56,11 +60,14 @@ protected:
             platform::NotificationCenter::defaultCenter().post(note::closeplayer);
         if (event->type() == QEvent::Resize)
             resized_();
+        if (event->type() == QEvent::WindowActivate)
+            activated_();
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<void()> resized_;
+    std::function<void()> activated_;
 };
 
 } // namespace
@@ -134,7 +141,7 @@ void HVPlayerWindowController::buildWindow()
     QMainWindow* w = ui_->window.get();
     if (deps_.mainMenu)
         w->setMenuBar(deps_.mainMenu);
-    w->installEventFilter(new WindowWatcher(this, [this] { resetPlaylistView(); }));
+    w->installEventFilter(new WindowWatcher(this, [this] { resetPlaylistView(); }, [this] { windowDidBecomeMain(); }));
     auto& u = *ui_;
     auto click = [this](QPushButton* b, auto f) { connect(b, &QPushButton::clicked, this, f); };
     click(u.mPlayButton, [this] { pauseAudio(); });
@@ -429,8 +436,17 @@ QWidget* HVPlayerWindowController::window() const
 
 void HVPlayerWindowController::showWindow()
 {
-    ui_->window->show();
+    // A minimised window comes back at its size.
+    if (ui_->window->isMinimized())
+        ui_->window->showNormal();
+    else
+        ui_->window->show();
     ui_->window->raise();
+    windowDidBecomeMain();
+}
+
+void HVPlayerWindowController::windowDidBecomeMain()
+{
     auto& g = HVGlobalData::theGlobalData();
     ui_->labelOSFTitle->setText(g.isDACModeOn() ? QStringLiteral("DAC") : QStringLiteral("OSF"));
     ui_->presetButton->clear();

@@ -81,6 +81,9 @@ public:
     // --- HVWindowControllerInterface / HVPlayerWindowInterface ---
     QWidget* window() const override;
     void showWindow() override;
+    // The window became the active one: output-mode caption, presets, and the main menu's
+    // commands go to this window again (not to the tag editor).
+    void windowDidBecomeMain();
     void close() override;
     void openAudioFormApp(const std::string& path) override;
     void addPlayistFromArray(const QStringList& paths) override;

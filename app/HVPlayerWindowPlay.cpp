@@ -333,10 +333,12 @@ bool HVPlayerWindowController::openAudioWithIndex(std::int64_t row)
     initSoundDevice();
     if (openAudioFile(*path, 0, 0))
         return true;
+    // Nothing of the previous entry stays on show.
+    showOpenFailure(true, true);
     playLock() = 0;
+    isPlaylist_ = false;
     if (auto p = mAudioPlayer())
         p->cmdStop();
-    isPlaylist_ = false;
     return false;
 }
 

@@ -882,6 +882,50 @@ TEST_F(PlayerWindowTest, DropsOnThePictureAndTheTableFrame)
     EXPECT_EQ(rows[0].value(PlaylistEntry::filepath, std::string()), dir.file("Album/one.wav"));
 }
 
+// Becoming the active window takes the main menu's commands back from the tag editor; the
+// status menu brings a minimised window back.
+TEST_F(PlayerWindowTest, ActivationAndRestoreFromMinimised)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    make();
+    QWidget* w = c->window();
+    c->showWindow();
+    g.setIsMetaWindowFocused(true);  // the tag editor was used last
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(w, &activate);
+    EXPECT_FALSE(g.isMetaWindowFocused());
+
+    w->showMinimized();
+    vorn::test::processEvents();
+    ASSERT_TRUE(w->isMinimized());
+    c->showWindow();
+    vorn::test::processEvents();
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(w->isVisible());
+    w->hide();
+}
+
+// A row that fails to open leaves nothing of the previous track on show.
+TEST_F(PlayerWindowTest, AFailedRowOpenClearsThePreviousTrack)
+{
+    make();
+    addRows({wav("Shown.wav"), dir.file("gone.wav")});
+    c->doubleClick(0);
+    ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
+    const auto& u = c->ui();
+    ASSERT_EQ(u.mTitleLabel->text(), "Shown");
+    ASSERT_FALSE(u.mFileNameLabel->text().isEmpty());
+    EXPECT_FALSE(c->openAudioWithIndex(1));
+    EXPECT_TRUE(u.mTitleLabel->text().isEmpty());
+    EXPECT_TRUE(u.mArtistLabel->text().isEmpty());
+    EXPECT_TRUE(u.mFileNameLabel->text().isEmpty());
+    EXPECT_EQ(u.labelType->text(), "File does not exist.");
+    EXPECT_EQ(platform::ui::imageName(u.mArtWork), "Defaultart");
+    EXPECT_EQ(HVGlobalData::theGlobalData().albumArt(), nullptr);
+    EXPECT_EQ(playLock().load(), 0);
+    c->stopMusicFile();
+}
+
 TEST_F(PlayerWindowTest, FileNotFoundNotificationTexts)
 {
     make();
