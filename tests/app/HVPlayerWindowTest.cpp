@@ -905,6 +905,25 @@ TEST_F(PlayerWindowTest, ActivationAndRestoreFromMinimised)
     w->hide();
 }
 
+// After a restart the stored row is there, selected as the playing row, and Play plays it.
+TEST_F(PlayerWindowTest, TheStoredRowPlaysAfterARestart)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    const std::string song = wav("kept.wav");
+    g.playList()->append({{PlaylistEntry::filepath, song}, {PlaylistEntry::title, "kept"}, {PlaylistEntry::time, 2.0}});
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+    g.playList()->clear();
+    g.setIndexPlaying(0);
+    make();
+    ASSERT_EQ(g.playList()->size(), 1u);
+    EXPECT_EQ(c->playingIndex(), 0);
+    platform::NotificationCenter::defaultCenter().post(note::play);
+    ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), song);
+    EXPECT_EQ(g.playList()->size(), 1u);
+    c->stopMusicFile();
+}
+
 // A row that fails to open leaves nothing of the previous track on show.
 TEST_F(PlayerWindowTest, AFailedRowOpenClearsThePreviousTrack)
 {
