@@ -41,9 +41,22 @@ void onQuitSignal(int)
     [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
 }
 
-void quitOnSignals(HVAppDelegate& delegate)
+// First thing at start: from then on a signal is kept in the pipe until the event loop reads it.
+void catchQuitSignals()
 {
     if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void quitOnSignals(HVAppDelegate& delegate)
+{
+    if (quitPipe[0] < 0)
         return;
     auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &delegate);
     QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
@@ -52,12 +65,6 @@ void quitOnSignals(HVAppDelegate& delegate)
         }
         delegate.requestQuit();
     });
-    struct sigaction action {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 QStringList filesFromCommandLine(const QStringList& arguments)
@@ -131,6 +138,7 @@ HVWindowFactories productionFactories(HVAppDelegate*& delegate)
 
 int HVAppMain(int argc, char** argv)
 {
+    catchQuitSignals();
     QApplication app(argc, argv);
     platform::ui::resetNumericLocale();
     QApplication::setApplicationName(QStringLiteral("Vorn Player"));
@@ -160,9 +168,11 @@ int HVAppMain(int argc, char** argv)
     });
     instance.listen();
 
+    // A signal that came while starting is served as soon as the event loop runs, through the
+    // normal quit.
+    quitOnSignals(delegate);
     delegate.applicationOpenFiles(files);
     delegate.applicationDidFinishLaunching();
-    quitOnSignals(delegate);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate] {
         // Without a status area nothing would be left to bring the player back.
         if (delegate.applicationShouldTerminateAfterLastWindowClosed() || !QSystemTrayIcon::isSystemTrayAvailable())

@@ -150,6 +150,15 @@ TEST_F(PlayerProgramTest, RestartKeepsThePlaylistAndQuitDuringPlaybackAlwaysEnds
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 800));
         ASSERT_EQ(quit(*player), 0) << "run " << run << "\n" << textOf(log);
     }
+    // A quit while the program is still starting (it has taken its file, the window is being
+    // made and the file opened) ends the same way, once it has started.
+    for (const auto after : {0ms, 50ms, 150ms}) {
+        const std::string log = home.file("early.log");
+        auto player = start({QString::fromStdString(song)}, log, true);
+        ASSERT_TRUE(waitFor([&] { return textOf(log).find("Open with") != std::string::npos; })) << textOf(log);
+        std::this_thread::sleep_for(after);
+        ASSERT_EQ(quit(*player), 0) << after.count() << " ms\n" << textOf(log);
+    }
     // Runs that played long enough added their row; none lost what was there.
     const nlohmann::json last = storedPlaylist();
     ASSERT_TRUE(last.is_array());
