@@ -924,6 +924,27 @@ TEST_F(PlayerWindowTest, TheStoredRowPlaysAfterARestart)
     c->stopMusicFile();
 }
 
+// Search (Ctrl+F) from a compact window shows the playlist panel and puts the keyboard in the
+// search field with its text selected.
+TEST_F(PlayerWindowTest, SearchCommandShowsThePanelAndFocusesTheField)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    g.setIsPlayListOn(false);
+    make();
+    c->showWindow();
+    vorn::test::processEvents();
+    const auto& u = c->ui();
+    u.searchPlaylist->setText("beat");
+    ASSERT_FALSE(u.playlistPanel->isVisibleTo(c->window()));
+    c->searchPlaylistFocus();
+    vorn::test::processEvents();
+    EXPECT_TRUE(g.isPlayListOn());
+    EXPECT_TRUE(u.playlistPanel->isVisibleTo(c->window()));
+    EXPECT_TRUE(u.searchPlaylist->hasFocus());
+    EXPECT_EQ(u.searchPlaylist->selectedText(), "beat");
+    c->window()->hide();
+}
+
 // A row that fails to open leaves nothing of the previous track on show.
 TEST_F(PlayerWindowTest, AFailedRowOpenClearsThePreviousTrack)
 {
