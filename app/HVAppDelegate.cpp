@@ -45,6 +45,27 @@ HVAppDelegate::~HVAppDelegate()
 {
     for (auto id : observers_)
         center_.removeObserver(id);
+    alive_.reset();
+    // Users before what they use: the windows (whose threads report to the menus and status
+    // items) go first, then the status items, then the appearance watch.
+    playWindowController_.reset();
+    metaEditorWindowController_.reset();
+    splitterWindowController_.reset();
+    converterWindowController_.reset();
+    albumArtWindowController_.reset();
+    eqWindowController_.reset();
+    setupWindowController_.reset();
+    for (auto* item : {&statusItemPlayer_, &statusItemPrev_, &statusItemPlay_, &statusItemNext_})
+        item->reset();
+    systemEvents_.reset();
+}
+
+void HVAppDelegate::postToMain(const std::weak_ptr<int>& alive, std::function<void()> work)
+{
+    platform::mainQueue().post([alive, work = std::move(work)] {
+        if (!alive.expired())
+            work();
+    });
 }
 
 void HVAppDelegate::resolveFolderGrants()
@@ -116,7 +137,7 @@ void HVAppDelegate::applicationDidFinishLaunching()
     // 11: the 17 observers.
     registerObservers();
     // 12, 13.
-    platform::mainQueue().post([this] { menuUpdate(); });
+    postToMain(alive_, [this] { menuUpdate(); });
     launchFinished_ = true;
 }
 

@@ -151,6 +151,9 @@ private:
     void connectMainMenu();
     void registerObservers();
     void observe(const char* name, std::function<void(const platform::Notification&)> handler);
+    // Queues work for the main thread that runs only while this delegate exists (safe to call
+    // from any thread: it touches nothing of the delegate).
+    static void postToMain(const std::weak_ptr<int>& alive, std::function<void()> work);
     void setStatusItemImages();
     void applyDarkMode();
     void resolveFolderGrants();
@@ -201,4 +204,7 @@ private:
     bool systemDark_ = false;  // the delegate's own reading of the system appearance
     bool launchFinished_ = false;
     bool terminated_ = false;  // the shutdown sequence has run
+    // Work queued for the main thread holds a weak reference: it does nothing once the
+    // delegate is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -131,6 +131,26 @@ void HVAppDelegate::connectMainMenu()
             forwardToPlayer(command);
             menuUpdate();
         });
+    const std::pair<QAction*, void (HVPlayerWindowInterface::*)()> playerCommands[] = {
+        {menu_.openAudio, &HVPlayerWindowInterface::openAudio},
+        {menu_.openPlaylist, &HVPlayerWindowInterface::openPlaylist},
+        {menu_.addPlaylist, &HVPlayerWindowInterface::addPlaylist},
+        {menu_.savePlaylist, &HVPlayerWindowInterface::savePlaylist},
+        {menu_.savePlaylistAs, &HVPlayerWindowInterface::savePlaylistAs},
+        {menu_.copyTrackInfo, &HVPlayerWindowInterface::copyToClipboardTrackInfo},
+        {menu_.copyPlaylist, &HVPlayerWindowInterface::copyToClipboardPlaylist},
+        {menu_.copyAlbumArt, &HVPlayerWindowInterface::copyToClipboardAlbumArt},
+        {menu_.selectAll, &HVPlayerWindowInterface::selectPlaylistAll},
+        {menu_.revertPlaylist, &HVPlayerWindowInterface::revertPlaylistAll},
+        {menu_.menuSearch, &HVPlayerWindowInterface::searchPlaylistFocus},
+    };
+    for (const auto& [action, command] : playerCommands)
+        on(action, [this, command] { forwardToPlayer(command); });
+    // The player window toggles mute and reports it back for the check mark.
+    on(menu_.menuMute, [this] {
+        center_.post(note::mute);
+        menuUpdate();
+    });
     on(menu_.sortList, [this] { forwardToPlayer(&HVPlayerWindowInterface::sortPlaylistByAlbum); });
     on(menu_.sortListTrack, [this] { forwardToPlayer(&HVPlayerWindowInterface::sortPlaylistByTrack); });
     on(menu_.refreshList, [this] { forwardToPlayer(&HVPlayerWindowInterface::refreshPlayListAction); });

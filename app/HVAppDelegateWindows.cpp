@@ -504,17 +504,19 @@ void HVAppDelegate::observe(const char* name, std::function<void(const platform:
 void HVAppDelegate::registerObservers()
 {
     // Handlers run on the posting thread; window work always happens on the main thread.
-    auto onMain = [this](std::function<void()> work) {
-        return [work = std::move(work)](const platform::Notification&) {
-            platform::MainQueue& queue = platform::mainQueue();
-            if (queue.isMainThread())
+    // A delivery on another thread may still be running when the delegate goes: the handlers
+    // hold only a weak reference to it until they are on the main thread.
+    const std::weak_ptr<int> alive = alive_;
+    auto onMain = [alive](std::function<void()> work) {
+        return [alive, work = std::move(work)](const platform::Notification&) {
+            if (platform::mainQueue().isMainThread())
                 work();
             else
-                queue.post(work);
+                postToMain(alive, work);
         };
     };
-    auto queued = [](std::function<void()> work) {
-        return [work = std::move(work)](const platform::Notification&) { platform::mainQueue().post(work); };
+    auto queued = [alive](std::function<void()> work) {
+        return [alive, work = std::move(work)](const platform::Notification&) { postToMain(alive, work); };
     };
     observe(note::setup, onMain([this] { showPerferencesWindow(); }));
     observe(note::equalizer, onMain([this] { openEqualizerWindow(); }));
@@ -527,13 +529,12 @@ void HVAppDelegate::registerObservers()
     observe(note::closeconverter, onMain([this] { closeConverterWindowNotification(); }));
     observe(note::closeequalizer, onMain([this] { closeEqualizerWindowNotification(); }));
     observe(note::popupconverter, onMain([this] { openConverter(); }));
-    auto withObject = [](std::function<void(const nlohmann::json&)> work) {
-        return [work = std::move(work)](const platform::Notification& n) {
-            platform::MainQueue& queue = platform::mainQueue();
-            if (queue.isMainThread())
+    auto withObject = [alive](std::function<void(const nlohmann::json&)> work) {
+        return [alive, work = std::move(work)](const platform::Notification& n) {
+            if (platform::mainQueue().isMainThread())
                 work(n.object);
             else
-                queue.post([work, object = n.object] { work(object); });
+                postToMain(alive, [work, object = n.object] { work(object); });
         };
     };
     observe(note::popupsplitter, withObject([this](const nlohmann::json& o) { popupSplitterWindowNotification(o); }));

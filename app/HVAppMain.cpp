@@ -42,9 +42,22 @@ void onQuitSignal(int)
     [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
 }
 
-void quitOnSignals(HVAppDelegate& delegate)
+// First thing at start: from then on a signal is kept in the pipe until the event loop reads it.
+void catchQuitSignals()
 {
     if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void quitOnSignals(HVAppDelegate& delegate)
+{
+    if (quitPipe[0] < 0)
         return;
     auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &delegate);
     QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
@@ -53,12 +66,6 @@ void quitOnSignals(HVAppDelegate& delegate)
         }
         delegate.requestQuit();
     });
-    struct sigaction action {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 QStringList filesFromCommandLine(const QStringList& arguments)
@@ -132,13 +139,15 @@ HVWindowFactories productionFactories(HVAppDelegate*& delegate)
 
 int HVAppMain(int argc, char** argv)
 {
+    catchQuitSignals();
     QApplication app(argc, argv);
     platform::ui::resetNumericLocale();
     QApplication::setApplicationName(QStringLiteral("Vorn Player"));
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList files = filesFromCommandLine(QApplication::arguments());
 
-    // A running player takes the files; this launch then has nothing more to do.
+    // A running player takes the files (or, without files, comes forward); this launch then has
+    // nothing more to do.
     if (HVSingleInstance::handOver(files))
         return 0;
 
@@ -154,12 +163,19 @@ int HVAppMain(int argc, char** argv)
     HVAppDelegate delegate(productionFactories(delegateRef), productionServices(startsDark, delegateRef));
     delegateRef = &delegate;
 
-    HVSingleInstance instance([&delegate](const QStringList& paths) { delegate.applicationOpenFiles(paths); });
+    HVSingleInstance instance([&delegate](const QStringList& paths) {
+        if (paths.isEmpty())
+            delegate.applicationShouldHandleReopen();
+        else
+            delegate.applicationOpenFiles(paths);
+    });
     instance.listen();
 
+    // A signal that came while starting is served as soon as the event loop runs, through the
+    // normal quit.
+    quitOnSignals(delegate);
     delegate.applicationOpenFiles(files);
     delegate.applicationDidFinishLaunching();
-    quitOnSignals(delegate);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate] {
         // Without a status area nothing would be left to bring the player back.
         if (delegate.applicationShouldTerminateAfterLastWindowClosed() || !QSystemTrayIcon::isSystemTrayAvailable())

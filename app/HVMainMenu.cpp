@@ -23,6 +23,16 @@ QAction* add(QMenu* menu, const char* title, bool checkable = false)
 HVMainMenu::HVMainMenu(QObject* parent) : QObject(parent), bar_(new QMenuBar)
 {
     QMenu* file = bar_->addMenu(localized("File"));
+    openAudio = add(file, uiText("Open..."));
+    openAudio->setShortcut(QKeySequence::Open);
+    openPlaylist = add(file, uiText("Open Playlist..."));
+    addPlaylist = add(file, uiText("Add Playlist..."));
+    file->addSeparator();
+    savePlaylist = add(file, uiText("Save Playlist"));
+    savePlaylist->setShortcut(QKeySequence::Save);
+    savePlaylistAs = add(file, uiText("Save Playlist As..."));
+    savePlaylistAs->setShortcut(QKeySequence::SaveAs);
+    file->addSeparator();
     openPreferences = add(file, uiText("Preferences..."));
     openPreferences->setMenuRole(QAction::PreferencesRole);
     openPreferences->setShortcut(QKeySequence::Preferences);
@@ -30,6 +40,15 @@ HVMainMenu::HVMainMenu(QObject* parent) : QObject(parent), bar_(new QMenuBar)
     quit = add(file, uiText("Quit Vorn Player"));
     quit->setMenuRole(QAction::QuitRole);
     quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* edit = bar_->addMenu(localized("Edit"));
+    copyTrackInfo = add(edit, uiText("Copy Track Info"));
+    copyPlaylist = add(edit, uiText("Copy Playlist"));
+    copyAlbumArt = add(edit, uiText("Copy Album Art"));
+    edit->addSeparator();
+    selectAll = add(edit, uiText("Select All"));
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    revertPlaylist = add(edit, uiText("Revert Playlist"));
 
     QMenu* controls = bar_->addMenu(localized("Controls"));
     playPause = add(controls, uiText("Play/Pause"));

@@ -19,8 +19,19 @@ public:
     QMenuBar* menuBar() const { return bar_; }
 
     // File
+    QAction* openAudio = nullptr;
+    QAction* openPlaylist = nullptr;
+    QAction* addPlaylist = nullptr;
+    QAction* savePlaylist = nullptr;
+    QAction* savePlaylistAs = nullptr;
     QAction* openPreferences = nullptr;
     QAction* quit = nullptr;
+    // Edit
+    QAction* copyTrackInfo = nullptr;
+    QAction* copyPlaylist = nullptr;
+    QAction* copyAlbumArt = nullptr;
+    QAction* selectAll = nullptr;
+    QAction* revertPlaylist = nullptr;
     // Controls
     QAction* playPause = nullptr;
     QAction* next = nullptr;

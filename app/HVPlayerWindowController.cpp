@@ -1,8 +1,11 @@
 #include "app/HVPlayerWindowController.h"
 
+#include "app/HVDropTargets.h"
 #include "app/HVPlayerWindowUi.h"
 #include "app/HVRepeatModes.h"
 #include "app/HVSearchField.h"
+#include "app/HVSliderKnob.h"
+#include "app/HVTextButton.h"
 #include "core/HVGlobalData.h"
 #include "core/HVSystemSound.h"
 #include "platform/foundation/Log.h"
@@ -17,7 +20,6 @@
 #include "platform/ui/WindowLevel.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -26,6 +28,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+
+#include <condition_variable>
 
 namespace note = platform::notification;
 using platform::ui::localized;
@@ -39,10 +43,14 @@ std::atomic<int>& playLock()
 
 namespace {
 
-// Reports the window's closing and miniaturising, and lays the playlist panel out on resizes.
+// Reports the window's closing and miniaturising, lays the playlist panel out on resizes and
+// tells the controller when the window becomes the active one.
 class WindowWatcher : public QObject {
 public:
-    WindowWatcher(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
+    WindowWatcher(QObject* parent, std::function<void()> resized, std::function<void()> activated)
+        : QObject(parent), resized_(std::move(resized)), activated_(std::move(activated))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -52,11 +60,14 @@ protected:
             platform::NotificationCenter::defaultCenter().post(note::closeplayer);
         if (event->type() == QEvent::Resize)
             resized_();
+        if (event->type() == QEvent::WindowActivate)
+            activated_();
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<void()> resized_;
+    std::function<void()> activated_;
 };
 
 } // namespace
@@ -105,12 +116,8 @@ HVPlayerWindowController::~HVPlayerWindowController()
     ui_->mPlaylist->setOwner(nullptr);
     setIsExitThread(true);
     isiTunesImporting_ = false;  // a running library import stops at its next item
-    // A loop may be waiting for the main thread (this one): serve it until every loop ended.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (runningLoops_ > 0 && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // No events are served here: a loop waiting for the main thread gives up once the exit flag
+    // is set (runOnMain), so every loop ends by itself.
     for (std::thread* t : {&timeThread_, &monitorThread_, &waitCountThread_, &levelMeterThread_, &mountThread_, &importThread_})
         if (t->joinable())
             t->join();
@@ -134,7 +141,7 @@ void HVPlayerWindowController::buildWindow()
     QMainWindow* w = ui_->window.get();
     if (deps_.mainMenu)
         w->setMenuBar(deps_.mainMenu);
-    w->installEventFilter(new WindowWatcher(this, [this] { resetPlaylistView(); }));
+    w->installEventFilter(new WindowWatcher(this, [this] { resetPlaylistView(); }, [this] { windowDidBecomeMain(); }));
     auto& u = *ui_;
     auto click = [this](QPushButton* b, auto f) { connect(b, &QPushButton::clicked, this, f); };
     click(u.mPlayButton, [this] { pauseAudio(); });
@@ -166,9 +173,15 @@ void HVPlayerWindowController::buildWindow()
         post(note::showalbumart);
         post(isStop_ ? note::artpause : note::artplay);
     });
-    connect(u.volumeSlider, &QSlider::sliderMoved, this, [this](int v) { setVolume(v / 1000.0f); });
-    connect(u.mSeekSlider, &QSlider::sliderPressed, this, [this] { setSliderLock(); });
-    connect(u.mSeekSlider, &QSlider::sliderReleased, this, [this] { doSeek(ui_->mSeekSlider->value()); });
+    // Every move the user makes (drag, click, wheel, keys) sets the volume; moves made by the
+    // program (setVolumeControl) do not come back here.
+    connect(u.volumeSlider, &QAbstractSlider::actionTriggered, this,
+            [this] { setVolume(static_cast<float>(ui_->volumeSlider->sliderPosition()) / 1000.0f); });
+    u.mSeekSlider->onSliderLock = [this] { setSliderLock(); };
+    u.mSeekSlider->onSeek = [this] { doSeek(ui_->mSeekSlider->sliderPosition()); };
+    u.mArtWork->onOpenFile = [this](const QString& path) { openAudioFile(path.toStdString(), 0, 0); };
+    u.playlistFrame->onReturnPlaylistTable = [this] { doReturnPlaylistTable(); };
+    u.playlistFrame->onAddFiles = [this](const QStringList& paths) { addPlayistFromArray(paths); };
     u.mPlaylist->setOwner(this);
     connect(u.presetButton, &QComboBox::activated, this, [this](int index) {
         const std::string name = ui_->presetButton->itemText(index).toStdString();
@@ -188,6 +201,8 @@ void HVPlayerWindowController::windowDidLoad()
     if (deps_.startThreads)
         startThread(monitorThread_, &HVPlayerWindowController::monitorLoop);
     initPlayBar();
+    // The stored playlist: without it the next quit would write an empty list over it.
+    HVGlobalData::readPlaylistFile();
     initSoundDevice();
     setSoundButtonImage();
     displayOutFormat();
@@ -301,15 +316,8 @@ void HVPlayerWindowController::windowDidLoad()
 
     connectPlaylistControls();
     setLevelMeterButton();
-    windowFrame_ = QRect(0, 0, 425, 645);
-    QMainWindow* w = ui_->window.get();
-    if (g.isPlayListOn()) {
-        w->resize(425, 645);
-        w->setMinimumSize(425, 380);
-        w->setMaximumSize(425, 1200);
-    } else {
-        w->setFixedSize(425, 243);
-    }
+    windowFrame_ = QRect(0, 0, HVPlayerWindowUi::kWidth, kFullHeight + menuBarHeight(*ui_));
+    applyPlaylistPanel(g.isPlayListOn());
     const std::int64_t playing = g.indexPlaying();
     const auto list = g.curPlayList();
     const std::size_t count = list ? list->size() : 0;
@@ -321,8 +329,11 @@ void HVPlayerWindowController::windowDidLoad()
             g.setIndexPlaying(-1);
     }
     refreshPlaylistTable();
+    if (playingIndex_ >= 0)
+        scrollRowToVisiblePlaylist(playingIndex_);
     isStop_ = true;
     ui_->labelVolume->setText(QString::fromStdString(hvplayer::volumeLabel(g.volume())));
+    refreshGenreList();
     postToMain([this] { checkSampleBitSetting(); });
     postToMain([this] { setABRepeatButton(); });
     if (deps_.startThreads)
@@ -374,11 +385,27 @@ void HVPlayerWindowController::runOnMain(std::function<void()> task) const
         task();
         return;
     }
+    // Waits like runSync, except that at quit (the main thread no longer serves the queue, or is
+    // tearing this window down) the waiting thread stops waiting and the task is dropped.
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool ran = false;
+    };
+    auto done = std::make_shared<Done>();
     std::weak_ptr<const HVPlayerWindowController> self = weak_from_this();
-    platform::mainQueue().runSync([self, task = std::move(task)] {
-        if (self.lock())
+    platform::mainQueue().post([self, done, task = std::move(task)] {
+        if (const auto keep = self.lock(); keep && !keep->isExitThread_)
             task();
+        {
+            const std::lock_guard lock(done->mutex);
+            done->ran = true;
+        }
+        done->signal.notify_all();
     });
+    std::unique_lock lock(done->mutex);
+    while (!done->ran && !isExitThread_)
+        done->signal.wait_for(lock, std::chrono::milliseconds(20));
 }
 
 void HVPlayerWindowController::postToMain(std::function<void()> task) const
@@ -399,11 +426,7 @@ void HVPlayerWindowController::startThread(std::thread& slot, void (HVPlayerWind
 {
     if (slot.joinable())
         return;
-    ++runningLoops_;
-    slot = std::thread([this, loop] {
-        (this->*loop)();
-        --runningLoops_;
-    });
+    slot = std::thread([this, loop] { (this->*loop)(); });
 }
 
 QWidget* HVPlayerWindowController::window() const
@@ -413,8 +436,17 @@ QWidget* HVPlayerWindowController::window() const
 
 void HVPlayerWindowController::showWindow()
 {
-    ui_->window->show();
+    // A minimised window comes back at its size.
+    if (ui_->window->isMinimized())
+        ui_->window->showNormal();
+    else
+        ui_->window->show();
     ui_->window->raise();
+    windowDidBecomeMain();
+}
+
+void HVPlayerWindowController::windowDidBecomeMain()
+{
     auto& g = HVGlobalData::theGlobalData();
     ui_->labelOSFTitle->setText(g.isDACModeOn() ? QStringLiteral("DAC") : QStringLiteral("OSF"));
     ui_->presetButton->clear();
@@ -520,6 +552,8 @@ void HVPlayerWindowController::applyImages()
     const int shown = dark ? 200 : 50;
     u.buttonPlaylistTable->setText(localized("My Playlist"));
     u.buttoniTuneTable->setText(QStringLiteral("iTunes"));
+    fitTab(u.buttonPlaylistTable, 12);
+    fitTab(u.buttoniTuneTable, u.buttonPlaylistTable->geometry().right() + 3);
     const bool mine = g.isMyPlaylist();
     u.buttonPlaylistTable->setStyleSheet(QStringLiteral("color: rgb(%1,%1,%1);").arg(mine ? shown : 120));
     u.buttoniTuneTable->setStyleSheet(QStringLiteral("color: rgb(%1,%1,%1);").arg(mine ? 120 : shown));
@@ -561,16 +595,35 @@ void HVPlayerWindowController::changeDarkModeUI()
 // A progress view keeps the size of the content it covers by itself.
 QSize HVPlayerWindowController::windowWillResize(QSize proposed) const
 {
-    return QSize(425, std::clamp(proposed.height(), 380, 1200));
+    return QSize(HVPlayerWindowUi::kWidth, std::clamp(proposed.height(), kMinFullHeight, kMaxFullHeight));
+}
+
+// The window holds the menu bar and the content below it: its height is the content's plus the
+// bar's. Shown panel: the content may grow from 380 to 1200; hidden: the play bar alone.
+void HVPlayerWindowController::applyPlaylistPanel(bool shown)
+{
+    QMainWindow* w = ui_->window.get();
+    const int bar = menuBarHeight(*ui_);
+    if (shown) {
+        w->setMinimumSize(HVPlayerWindowUi::kWidth, kMinFullHeight + bar);
+        w->setMaximumSize(HVPlayerWindowUi::kWidth, kMaxFullHeight + bar);
+        w->resize(HVPlayerWindowUi::kWidth,
+                  std::clamp(windowFrame_.height(), kMinFullHeight + bar, kMaxFullHeight + bar));
+    } else {
+        w->setFixedSize(HVPlayerWindowUi::kWidth, HVPlayerWindowUi::kPlayBarHeight + bar);
+    }
+    ui_->playlistPanel->setVisible(shown);
+    resetPlaylistView();
 }
 
 void HVPlayerWindowController::resetPlaylistView()
 {
     auto& u = *ui_;
-    const int panelHeight = std::max(0, u.window->height() - 245);
-    u.playlistPanel->setGeometry(0, 245, 425, panelHeight);
+    const int content = std::max(0, u.window->height() - menuBarHeight(u));
+    const int panelHeight = std::max(0, content - HVPlayerWindowUi::kPlayBarHeight);
+    u.playlistPanel->setGeometry(0, HVPlayerWindowUi::kPlayBarHeight, HVPlayerWindowUi::kWidth, panelHeight);
     const int bottom = panelHeight - 64;
-    u.mPlaylist->setGeometry(8, 26, 409, std::max(0, bottom - 30));
+    u.playlistFrame->setGeometry(8, 26, 409, std::max(0, bottom - 30));
     u.searchPlaylist->setGeometry(8, bottom - 1, 260, 24);
     u.genrePlaylist->setGeometry(272, bottom - 1, 145, 24);
     const int y = bottom + 30;
@@ -590,17 +643,12 @@ void HVPlayerWindowController::playlistShow()
     if (g.isPlayListOn()) {
         g.setIsPlayListOn(false);
         windowFrame_ = w->geometry();
-        const int h = g.osVersion() == 16 ? 271 : 265;
-        w->setFixedSize(425, h - 20);
         setImage(ui_->buttonPlaylistShow, dark ? QStringLiteral("ScrolldownbuttonDark") : QStringLiteral("Scrolldownbutton"));
     } else {
         g.setIsPlayListOn(true);
-        w->setMinimumSize(425, 380);
-        w->setMaximumSize(425, 1200);
-        w->resize(425, std::clamp(windowFrame_.height(), 380, 1200));
         setImage(ui_->buttonPlaylistShow, dark ? QStringLiteral("ScrollupbuttonDark") : QStringLiteral("Scrollupbutton"));
     }
-    ui_->playlistPanel->setVisible(g.isPlayListOn());
+    applyPlaylistPanel(g.isPlayListOn());
 }
 
 void HVPlayerWindowController::checkSampleBitSetting()

@@ -81,6 +81,9 @@ public:
     // --- HVWindowControllerInterface / HVPlayerWindowInterface ---
     QWidget* window() const override;
     void showWindow() override;
+    // The window became the active one: output-mode caption, presets, and the main menu's
+    // commands go to this window again (not to the tag editor).
+    void windowDidBecomeMain();
     void close() override;
     void openAudioFormApp(const std::string& path) override;
     void addPlayistFromArray(const QStringList& paths) override;
@@ -150,19 +153,19 @@ public:
     // --- opening and playing ---
     bool openAudioFile(const std::string& path, long track, float startPos);
     bool openAudioFormAppRequest(const std::string& path);
-    void openAudio();
+    void openAudio() override;
     bool openAudioFileWithTrack(const std::string& path, long track);
     void openAudioIndexWithTrack(std::int64_t row, long track);
     bool openAudioWithIndex(std::int64_t row);
     void doubleClick(std::int64_t row);
 
     // --- user playlist files (HVPlayerWindowPlaylistFiles.cpp) ---
-    void savePlaylistAs();
-    void savePlaylist();
+    void savePlaylistAs() override;
+    void savePlaylist() override;
     // Writes the shown list; false (after an alert) when it could not be written.
     bool exportPlaylistFile(const std::string& path);
-    void openPlaylist();
-    void addPlaylist();
+    void openPlaylist() override;
+    void addPlaylist() override;
     // Replaces the own list with a .vnl file's entries, only when the file reads.
     void importPlaylistFile(const std::string& path);
     void addPlaylistFile(const std::string& path);
@@ -172,9 +175,10 @@ public:
     void removeSelectedPlaylist();
     void removeSelectedPlaylistAndTrash();
     void removeAllPlaylist();
-    void selectPlaylistAll();
-    void revertPlaylistAll();
+    void selectPlaylistAll() override;
+    void revertPlaylistAll() override;
     void searchPlaylist();
+    void searchPlaylistFocus() override;
     void doGenrePlaylist(const QString& genre);
     void doRestorePlaylist();
     void doSearchRestorePlaylist();
@@ -210,9 +214,9 @@ public:
 
     // --- now playing ---
     void displayAudioInfo();
-    void copyToClipboardTrackInfo();
-    void copyToClipboardPlaylist();
-    void copyToClipboardAlbumArt();
+    void copyToClipboardTrackInfo() override;
+    void copyToClipboardPlaylist() override;
+    void copyToClipboardAlbumArt() override;
     void setErrorMessage(const std::optional<QString>& message);
 
     // --- transport ---
@@ -255,6 +259,8 @@ public:
     void changeDarkModeUI();
     void checkSampleBitSetting();
     QSize windowWillResize(QSize proposed) const;
+    // Content heights with the playlist panel shown (below the menu bar).
+    static constexpr int kFullHeight = 645, kMinFullHeight = 380, kMaxFullHeight = 1200;
 
     // --- level meter, volume, device ---
     void setLevelMeterToggle();
@@ -335,6 +341,7 @@ private:
     void scrollRowToVisiblePlaylist(std::int64_t row);
     void setRepeatButtonBox(bool a);
     void applyImages();
+    void applyPlaylistPanel(bool shown);
     void fileNotFound();
     void connectPlaylistControls();
     // A metadata pass over the own list that reports back while this window exists.
@@ -375,7 +382,6 @@ private:
     std::atomic<float> preDB_{1};
     std::atomic<bool> levelMeterStarted_{false};
     std::atomic<bool> loadAbandoned_{false};  // the player will not load what it was given
-    std::atomic<int> runningLoops_{0};
     double monitorPrevPosition_ = -1;  // monitor thread only
 
     // Main thread only.

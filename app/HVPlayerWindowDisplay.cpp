@@ -1,7 +1,9 @@
 // The now-playing display and its clipboard copies.
 #include "app/HVPlayerWindowController.h"
+#include "app/HVDropTargets.h"
 
 #include "app/HVPlayerWindowUi.h"
+#include "app/HVSliderKnob.h"
 #include "core/HVGlobalData.h"
 #include "core/HVImage.h"
 #include "platform/foundation/Log.h"

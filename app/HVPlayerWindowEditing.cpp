@@ -4,6 +4,7 @@
 
 #include "app/HVPlayerWindowUi.h"
 #include "app/HVSearchField.h"
+#include "app/HVTextButton.h"
 #include "core/HVGlobalData.h"
 #include "core/HVMetaPaser.h"
 #include "core/HVPlaylistEditing.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Modal.h"
 
 #include <QComboBox>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -73,8 +75,8 @@ void HVPlayerWindowController::connectPlaylistControls()
     connect(u.buttonExport, &QPushButton::clicked, this, [this] { savePlaylistAs(); });
     connect(u.buttonRemove, &QPushButton::clicked, this, [this] { removeSelectedPlaylist(); });
     connect(u.buttonRemoveAll, &QPushButton::clicked, this, [this] { removeAllPlaylist(); });
-    connect(u.buttoniTuneTable, &QPushButton::clicked, this, [this] { showiTunesTable(); });
-    connect(u.buttonPlaylistTable, &QPushButton::clicked, this, [this] { showPlaylistTable(); });
+    connect(u.buttoniTuneTable, &HVTextButton::clicked, this, [this] { showiTunesTable(); });
+    connect(u.buttonPlaylistTable, &HVTextButton::clicked, this, [this] { showPlaylistTable(); });
     connect(u.searchPlaylist, &QLineEdit::textChanged, this, [this] { searchPlaylist(); });
     connect(u.genrePlaylist, &QComboBox::activated, this,
             [this](int index) { doGenrePlaylist(ui_->genrePlaylist->itemText(index)); });
@@ -276,6 +278,15 @@ void HVPlayerWindowController::sortPlaylistByTrack()
     list->modify([](json& rows) { HVPlaylistEditing::sortByTrack(rows); });
     resetPlayingIndexIcon(std::nullopt);
     refreshPlaylistTable();
+}
+
+void HVPlayerWindowController::searchPlaylistFocus()
+{
+    if (!HVGlobalData::theGlobalData().isPlayListOn())
+        playlistShow();
+    ui_->window->activateWindow();
+    ui_->searchPlaylist->setFocus(Qt::ShortcutFocusReason);
+    ui_->searchPlaylist->selectAll();
 }
 
 void HVPlayerWindowController::searchPlaylist()

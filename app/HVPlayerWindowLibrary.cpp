@@ -1,6 +1,7 @@
 // The library list: switching between the own list and the list imported from the music
 // library, and the import with its progress view.
 #include "app/HVPlayerWindowController.h"
+#include "app/HVTextButton.h"
 
 #include "app/HVPlayerWindowUi.h"
 #include "app/HVSearchField.h"
@@ -70,11 +71,7 @@ void HVPlayerWindowController::startLibraryImport()
         doImportiTunesPlaylist();
         return;
     }
-    ++runningLoops_;
-    importThread_ = std::thread([this] {
-        doImportiTunesPlaylist();
-        --runningLoops_;
-    });
+    importThread_ = std::thread([this] { doImportiTunesPlaylist(); });
 }
 
 void HVPlayerWindowController::doImportiTunesPlaylist()

@@ -3,6 +3,7 @@
 #include "app/HVPlayerWindowController.h"
 
 #include "app/HVPlayerWindowUi.h"
+#include "app/HVSliderKnob.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NamedLocks.h"

@@ -1,6 +1,7 @@
 // The play road: every request to play something, the SACD track cache, cross-fade tails,
 // the open panel and the playlist hand-off.
 #include "app/HVPlayerWindowController.h"
+#include "app/HVDropTargets.h"
 
 #include "app/HVPlayerWindowUi.h"
 #include "core/HVCueParser.h"
@@ -132,7 +133,7 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
     mDurationTime_ = 0;
     loadAbandoned_ = false;
     player->cmdOpen(playPath, track, startPos);
-    for (int i = 0; i < 101 && !player->mLoaded() && !loadAbandoned_; ++i)
+    for (int i = 0; i < 101 && !player->mLoaded() && !loadAbandoned_ && !isExitThread_; ++i)
         deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100));
     runOnMain([this] { displayAudioInfo(); });
     if (!isRestart_)
@@ -332,10 +333,12 @@ bool HVPlayerWindowController::openAudioWithIndex(std::int64_t row)
     initSoundDevice();
     if (openAudioFile(*path, 0, 0))
         return true;
+    // Nothing of the previous entry stays on show.
+    showOpenFailure(true, true);
     playLock() = 0;
+    isPlaylist_ = false;
     if (auto p = mAudioPlayer())
         p->cmdStop();
-    isPlaylist_ = false;
     return false;
 }
 

@@ -1,6 +1,7 @@
 // The playlist table's data source and delegate: rows and cells, selection, row moves and
 // drops, the genre list, the playing file's row, scrolling and the table's messages.
 #include "app/HVPlayerWindowController.h"
+#include "app/HVDropTargets.h"
 
 #include "app/HVPlaylistActions.h"
 #include "app/HVPlaylistCellView.h"

@@ -1,8 +1,11 @@
 // The views that cover the player window while an SACD image mounts or the library is
 // imported, their Cancel buttons and the switching off and on of the window's controls.
 #include "app/HVPlayerWindowController.h"
+#include "app/HVDropTargets.h"
+#include "app/HVTextButton.h"
 
 #include "app/HVPlayerWindowUi.h"
+#include "app/HVSliderKnob.h"
 #include "app/HVProgressView.h"
 #include "app/HVSearchField.h"
 #include "core/HVGlobalData.h"

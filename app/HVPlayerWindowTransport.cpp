@@ -2,6 +2,7 @@
 #include "app/HVPlayerWindowController.h"
 
 #include "app/HVPlayerWindowUi.h"
+#include "app/HVSliderKnob.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationNames.h"

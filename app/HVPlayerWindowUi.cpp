@@ -1,13 +1,19 @@
 #include "app/HVPlayerWindowUi.h"
 
+#include "app/HVDropTargets.h"
 #include "app/HVPlaylistTableView.h"
 #include "app/HVSearchField.h"
+#include "app/HVSliderKnob.h"
+#include "app/HVTextButton.h"
+#include "app/HVTextFieldCell.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QProgressBar>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QSlider>
 
@@ -46,7 +52,19 @@ QProgressBar* meterBar(QWidget* parent, int x, int y, int w, int h)
 
 } // namespace
 
-std::unique_ptr<HVPlayerWindowUi> buildPlayerWindowUi(QWidget*)
+int menuBarHeight(const HVPlayerWindowUi& ui)
+{
+    QMenuBar* bar = ui.window->menuWidget() ? qobject_cast<QMenuBar*>(ui.window->menuWidget()) : nullptr;
+    return bar ? bar->sizeHint().height() : 0;
+}
+
+void fitTab(HVTextButton* tab, int x)
+{
+    const int width = tab->fontMetrics().horizontalAdvance(tab->text()) + 16;
+    tab->setGeometry(x, 2, width, 22);
+}
+
+std::unique_ptr<HVPlayerWindowUi> buildPlayerWindowUi()
 {
     auto ui = std::make_unique<HVPlayerWindowUi>();
     ui->window = std::make_unique<QMainWindow>();
@@ -58,7 +76,7 @@ std::unique_ptr<HVPlayerWindowUi> buildPlayerWindowUi(QWidget*)
     auto* bar = new QWidget(centre);
     bar->setGeometry(0, 0, 425, 245);
     ui->playBar = bar;
-    ui->mArtWork = new QLabel(bar);
+    ui->mArtWork = new HVPlayerView(bar);
     ui->mArtWork->setGeometry(12, 12, 110, 110);
     ui->mArtWork->setScaledContents(true);
     ui->mArtWork->setFrameShape(QFrame::StyledPanel);
@@ -72,10 +90,11 @@ std::unique_ptr<HVPlayerWindowUi> buildPlayerWindowUi(QWidget*)
     ui->labelEQMode = label(bar, 132, 108, 170, 14, 7);
     ui->presetButton = new QComboBox(bar);
     ui->presetButton->setGeometry(304, 100, 110, 22);
-    ui->albumArtButton = iconButton(bar, 12, 12, 110, 110);
+    // Inside the picture, so that drops the button does not take reach the picture.
+    ui->albumArtButton = iconButton(ui->mArtWork, 0, 0, 110, 110);
     ui->albumArtButton->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
 
-    ui->mSeekSlider = new QSlider(Qt::Horizontal, bar);
+    ui->mSeekSlider = new HVTimeSlider(bar);
     ui->mSeekSlider->setGeometry(12, 130, 290, 18);
     ui->mSeekLabel = label(bar, 306, 130, 107, 18, 9);
     ui->mSeekLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -104,7 +123,7 @@ std::unique_ptr<HVPlayerWindowUi> buildPlayerWindowUi(QWidget*)
     const int vy = 200;
     ui->soundMute = iconButton(bar, 12, vy, 24, 24);
     ui->buttonVolDown = iconButton(bar, 38, vy, 24, 24);
-    ui->volumeSlider = new QSlider(Qt::Horizontal, bar);
+    ui->volumeSlider = new HVSliderKnob(bar);
     ui->volumeSlider->setGeometry(64, vy + 3, 100, 18);
     ui->volumeSlider->setRange(0, 1000);
     ui->buttonVolUp = iconButton(bar, 166, vy, 24, 24);
@@ -128,13 +147,16 @@ std::unique_ptr<HVPlayerWindowUi> buildPlayerWindowUi(QWidget*)
     auto* panel = new QWidget(centre);
     panel->setGeometry(0, 245, 425, 400);
     ui->playlistPanel = panel;
-    ui->buttonPlaylistTable = new QPushButton(panel);
-    ui->buttonPlaylistTable->setGeometry(12, 2, 100, 22);
-    ui->buttonPlaylistTable->setFlat(true);
-    ui->buttoniTuneTable = new QPushButton(panel);
-    ui->buttoniTuneTable->setGeometry(114, 2, 70, 22);
-    ui->buttoniTuneTable->setFlat(true);
-    ui->mPlaylist = new HVPlaylistTableView(panel);
+    ui->buttonPlaylistTable = new HVTextButton(panel);
+    ui->buttoniTuneTable = new HVTextButton(panel);
+    for (HVTextButton* tab : {ui->buttonPlaylistTable, ui->buttoniTuneTable})
+        tab->setAlignment(Qt::AlignCenter);
+    ui->playlistFrame = new HVPlaylistView(panel);
+    auto* frameLayout = new QVBoxLayout(ui->playlistFrame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    ui->mPlaylist = new HVPlaylistTableView(ui->playlistFrame);
+    ui->mPlaylist->setItemDelegate(new HVTextFieldCell(ui->mPlaylist));
+    frameLayout->addWidget(ui->mPlaylist);
     ui->searchPlaylist = new HVSearchField(panel);
     ui->genrePlaylist = new QComboBox(panel);
     ui->buttonShuffleMode = iconButton(panel, 12, 0, 24, 24);

@@ -60,9 +60,12 @@ bool HVSingleInstance::handOver(const QStringList& paths, const QString& path)
     QByteArray request;
     for (const QString& file : paths)
         request += QFileInfo(file).absoluteFilePath().toUtf8() + '\n';
-    socket.write(request);
-    if (!socket.waitForBytesWritten(kWriteTimeoutMs))
-        return false;
+    // An empty request (a launch without files) asks the running player to come forward.
+    if (!request.isEmpty()) {
+        socket.write(request);
+        if (!socket.waitForBytesWritten(kWriteTimeoutMs))
+            return false;
+    }
     socket.disconnectFromServer();
     return true;
 }
@@ -115,9 +118,8 @@ void HVSingleInstance::read(QLocalSocket* socket)
     socket->deleteLater();
     if (data.size() > kMaxRequestBytes)
         return;
-    const QStringList paths = parseRequest(data);
-    if (!paths.isEmpty() && openFiles_)
-        openFiles_(paths);
+    if (openFiles_)
+        openFiles_(parseRequest(data));
 }
 
 QStringList HVSingleInstance::parseRequest(const QByteArray& data)

@@ -11,8 +11,8 @@ class QLocalSocket;
 
 // One running player per user. The first instance listens on a local socket in a private
 // folder of the runtime directory ($XDG_RUNTIME_DIR, mode 0700); a second launch hands its
-// files over and ends. Only absolute paths travel, one per line, and only from a peer of
-// the same user.
+// files over (none: the running player comes forward) and ends. Only absolute paths travel,
+// one per line, and only from a peer of the same user.
 class HVSingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +21,7 @@ public:
     // Sends the paths to a running instance; true when one took them.
     static bool handOver(const QStringList& paths, const QString& path = socketPath());
 
+    // openFiles receives each request's paths; an empty list asks the player to come forward.
     explicit HVSingleInstance(std::function<void(const QStringList&)> openFiles, QObject* parent = nullptr);
     ~HVSingleInstance() override;
     // Starts listening (removing a stale socket left by a crashed instance).

@@ -73,21 +73,40 @@ void HVSliderKnob::paintEvent(QPaintEvent*)
     fillRounded(painter, rects.filled, kBarRadius, sliderFillColor(HVGlobalData::theGlobalData().isDarkMode()));
 }
 
-HVTimeSlider::HVTimeSlider(QWidget* parent) : HVSliderKnob(parent, true) {}
+void HVSliderKnob::mousePressEvent(QMouseEvent* event)
+{
+    // Jump to the pressed place, then track as usual (the knob is now under the mouse).
+    if (event->button() == Qt::LeftButton && width() > 0) {
+        setSliderPosition(QStyle::sliderValueFromPosition(minimum(), maximum(), int(event->position().x()), width()));
+        triggerAction(SliderMove);
+    }
+    QSlider::mousePressEvent(event);
+}
+
+HVTimeSlider::HVTimeSlider(QWidget* parent) : HVSliderKnob(parent, true)
+{
+    connect(this, &QAbstractSlider::actionTriggered, this, [this] {
+        if (held_)
+            return;
+        if (onSliderLock)
+            onSliderLock();
+        if (onSeek)
+            onSeek();
+    });
+}
 
 void HVTimeSlider::mousePressEvent(QMouseEvent* event)
 {
+    held_ = true;
     if (onSliderLock)
         onSliderLock();
-    // Jump to the pressed place, then track as usual.
-    if (event->button() == Qt::LeftButton && width() > 0)
-        setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), int(event->position().x()), width()));
-    QSlider::mousePressEvent(event);
+    HVSliderKnob::mousePressEvent(event);
 }
 
 void HVTimeSlider::mouseReleaseEvent(QMouseEvent* event)
 {
     QSlider::mouseReleaseEvent(event);
+    held_ = false;
     if (onSeek)
         onSeek();
 }

@@ -22,7 +22,9 @@ QColor sliderFillColor(bool dark);
 // (minimum − maximum) and H = control height − 8.
 HVSliderBar eqBarRects(const QRectF& bar, double value, double minimum, double maximum, double controlHeight);
 
-// A horizontal slider drawn as a flat bar without knob (volume and level sliders).
+// A horizontal slider drawn as a flat bar without knob (volume and level sliders). Having no
+// knob to grab, a press moves the value to the pressed place (a user action, reported through
+// actionTriggered like a drag, the wheel and the keys) and then tracks the mouse.
 class HVSliderKnob : public QSlider {
     Q_OBJECT
 public:
@@ -30,23 +32,28 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     bool timeSlider_;
 };
 
-// The playback position slider: pressing it holds the time display, releasing it seeks.
+// The playback position slider: pressing it holds the time display, releasing it seeks; a
+// step by the wheel or the keys seeks at once.
 class HVTimeSlider : public HVSliderKnob {
     Q_OBJECT
 public:
     explicit HVTimeSlider(QWidget* parent = nullptr);
-    // The player window's setSliderLock and doSeek.
+    // The player window's setSliderLock and doSeek (to sliderPosition()).
     std::function<void()> onSliderLock;
     std::function<void()> onSeek;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool held_ = false;  // between a press and its release
 };
 
 // A vertical equaliser band with the knob picture "Eqknob" / "EqknobDark".

@@ -50,6 +50,19 @@ public:
     virtual void searchTitleYoutubeActionMain() = 0;
     virtual void searchTitleGoogleActionMain() = 0;
     virtual void searchTitleAmazonActionMain() = 0;
+    // The File and Edit menus' commands.
+    virtual void openAudio() = 0;
+    virtual void openPlaylist() = 0;
+    virtual void addPlaylist() = 0;
+    virtual void savePlaylist() = 0;
+    virtual void savePlaylistAs() = 0;
+    virtual void copyToClipboardTrackInfo() = 0;
+    virtual void copyToClipboardPlaylist() = 0;
+    virtual void copyToClipboardAlbumArt() = 0;
+    virtual void selectPlaylistAll() = 0;
+    virtual void revertPlaylistAll() = 0;
+    // The Search command: the search field takes the keyboard.
+    virtual void searchPlaylistFocus() = 0;
     // Shuffle and the four repeat modes of the Controls menu.
     virtual void shufflePlayToggle() = 0;
     virtual void setRepeatModeAll() = 0;

@@ -895,5 +895,49 @@ Bitte einen Moment warten..</translation>
         <source>All play list items now will remove forever.</source>
         <translation>Alle Einträge der Wiedergabeliste werden endgültig entfernt.</translation>
     </message>
+    <message>
+        <source>Open...</source>
+        <translation>Öffnen...</translation>
+    </message>
+    <message>
+        <source>Open Playlist...</source>
+        <translation>Wiedergabeliste öffnen...</translation>
+    </message>
+    <message>
+        <source>Add Playlist...</source>
+        <translation>Wiedergabeliste hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Save Playlist</source>
+        <translation>Wiedergabeliste sichern</translation>
+    </message>
+    <message>
+        <source>Save Playlist As...</source>
+        <translation>Wiedergabeliste sichern unter...</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Copy Track Info</source>
+        <translation>Titelinformationen kopieren</translation>
+    </message>
+    <message>
+        <source>Copy Playlist</source>
+        <translation>Wiedergabeliste kopieren</translation>
+    </message>
+    <message>
+        <source>Copy Album Art</source>
+        <translation>Albumcover kopieren</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Alles auswählen</translation>
+    </message>
+    <message>
+        <source>Revert Playlist</source>
+        <translation>Wiedergabeliste zurücksetzen</translation>
+    </message>
 </context>
 </TS>

@@ -895,5 +895,49 @@ Please wait a moment..</translation>
         <source>All play list items now will remove forever.</source>
         <translation>All play list items now will remove forever.</translation>
     </message>
+    <message>
+        <source>Open...</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>Open Playlist...</source>
+        <translation>Open Playlist...</translation>
+    </message>
+    <message>
+        <source>Add Playlist...</source>
+        <translation>Add Playlist...</translation>
+    </message>
+    <message>
+        <source>Save Playlist</source>
+        <translation>Save Playlist</translation>
+    </message>
+    <message>
+        <source>Save Playlist As...</source>
+        <translation>Save Playlist As...</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Copy Track Info</source>
+        <translation>Copy Track Info</translation>
+    </message>
+    <message>
+        <source>Copy Playlist</source>
+        <translation>Copy Playlist</translation>
+    </message>
+    <message>
+        <source>Copy Album Art</source>
+        <translation>Copy Album Art</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>Revert Playlist</source>
+        <translation>Revert Playlist</translation>
+    </message>
 </context>
 </TS>

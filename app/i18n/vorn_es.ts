@@ -895,5 +895,49 @@ Espere un momento..</translation>
         <source>All play list items now will remove forever.</source>
         <translation>Todos los elementos de la lista de reproducción se quitarán para siempre.</translation>
     </message>
+    <message>
+        <source>Open...</source>
+        <translation>Abrir...</translation>
+    </message>
+    <message>
+        <source>Open Playlist...</source>
+        <translation>Abrir lista de reproducción...</translation>
+    </message>
+    <message>
+        <source>Add Playlist...</source>
+        <translation>Añadir lista de reproducción...</translation>
+    </message>
+    <message>
+        <source>Save Playlist</source>
+        <translation>Guardar lista de reproducción</translation>
+    </message>
+    <message>
+        <source>Save Playlist As...</source>
+        <translation>Guardar lista de reproducción como...</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edición</translation>
+    </message>
+    <message>
+        <source>Copy Track Info</source>
+        <translation>Copiar información de la pista</translation>
+    </message>
+    <message>
+        <source>Copy Playlist</source>
+        <translation>Copiar lista de reproducción</translation>
+    </message>
+    <message>
+        <source>Copy Album Art</source>
+        <translation>Copiar carátula</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Seleccionar todo</translation>
+    </message>
+    <message>
+        <source>Revert Playlist</source>
+        <translation>Revertir lista de reproducción</translation>
+    </message>
 </context>
 </TS>

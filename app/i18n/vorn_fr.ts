@@ -895,5 +895,49 @@ Veuillez patienter..</translation>
         <source>All play list items now will remove forever.</source>
         <translation>Tous les éléments de la liste de lecture seront supprimés définitivement.</translation>
     </message>
+    <message>
+        <source>Open...</source>
+        <translation>Ouvrir...</translation>
+    </message>
+    <message>
+        <source>Open Playlist...</source>
+        <translation>Ouvrir une liste de lecture...</translation>
+    </message>
+    <message>
+        <source>Add Playlist...</source>
+        <translation>Ajouter une liste de lecture...</translation>
+    </message>
+    <message>
+        <source>Save Playlist</source>
+        <translation>Enregistrer la liste de lecture</translation>
+    </message>
+    <message>
+        <source>Save Playlist As...</source>
+        <translation>Enregistrer la liste de lecture sous...</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Édition</translation>
+    </message>
+    <message>
+        <source>Copy Track Info</source>
+        <translation>Copier les informations du morceau</translation>
+    </message>
+    <message>
+        <source>Copy Playlist</source>
+        <translation>Copier la liste de lecture</translation>
+    </message>
+    <message>
+        <source>Copy Album Art</source>
+        <translation>Copier la pochette</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Tout sélectionner</translation>
+    </message>
+    <message>
+        <source>Revert Playlist</source>
+        <translation>Rétablir la liste de lecture</translation>
+    </message>
 </context>
 </TS>

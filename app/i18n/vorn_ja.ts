@@ -895,5 +895,49 @@ Please wait a moment..</source>
         <source>All play list items now will remove forever.</source>
         <translation>プレイリストのすべての項目が完全に削除されます。</translation>
     </message>
+    <message>
+        <source>Open...</source>
+        <translation>開く...</translation>
+    </message>
+    <message>
+        <source>Open Playlist...</source>
+        <translation>プレイリストを開く...</translation>
+    </message>
+    <message>
+        <source>Add Playlist...</source>
+        <translation>プレイリストを追加...</translation>
+    </message>
+    <message>
+        <source>Save Playlist</source>
+        <translation>プレイリストを保存</translation>
+    </message>
+    <message>
+        <source>Save Playlist As...</source>
+        <translation>プレイリストを別名で保存...</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Copy Track Info</source>
+        <translation>トラック情報をコピー</translation>
+    </message>
+    <message>
+        <source>Copy Playlist</source>
+        <translation>プレイリストをコピー</translation>
+    </message>
+    <message>
+        <source>Copy Album Art</source>
+        <translation>アルバムアートをコピー</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>すべてを選択</translation>
+    </message>
+    <message>
+        <source>Revert Playlist</source>
+        <translation>プレイリストを元に戻す</translation>
+    </message>
 </context>
 </TS>

@@ -895,5 +895,49 @@ Please wait a moment..</source>
         <source>All play list items now will remove forever.</source>
         <translation>재생 목록의 모든 항목이 영구히 삭제됩니다.</translation>
     </message>
+    <message>
+        <source>Open...</source>
+        <translation>열기...</translation>
+    </message>
+    <message>
+        <source>Open Playlist...</source>
+        <translation>재생 목록 열기...</translation>
+    </message>
+    <message>
+        <source>Add Playlist...</source>
+        <translation>재생 목록 추가...</translation>
+    </message>
+    <message>
+        <source>Save Playlist</source>
+        <translation>재생 목록 저장</translation>
+    </message>
+    <message>
+        <source>Save Playlist As...</source>
+        <translation>다른 이름으로 재생 목록 저장...</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>편집</translation>
+    </message>
+    <message>
+        <source>Copy Track Info</source>
+        <translation>트랙 정보 복사</translation>
+    </message>
+    <message>
+        <source>Copy Playlist</source>
+        <translation>재생 목록 복사</translation>
+    </message>
+    <message>
+        <source>Copy Album Art</source>
+        <translation>앨범 아트 복사</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>모두 선택</translation>
+    </message>
+    <message>
+        <source>Revert Playlist</source>
+        <translation>재생 목록 되돌리기</translation>
+    </message>
 </context>
 </TS>

@@ -895,5 +895,49 @@ Please wait a moment..</source>
         <source>All play list items now will remove forever.</source>
         <translation>播放列表中的所有项目将被永久删除。</translation>
     </message>
+    <message>
+        <source>Open...</source>
+        <translation>打开...</translation>
+    </message>
+    <message>
+        <source>Open Playlist...</source>
+        <translation>打开播放列表...</translation>
+    </message>
+    <message>
+        <source>Add Playlist...</source>
+        <translation>添加播放列表...</translation>
+    </message>
+    <message>
+        <source>Save Playlist</source>
+        <translation>保存播放列表</translation>
+    </message>
+    <message>
+        <source>Save Playlist As...</source>
+        <translation>播放列表另存为...</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>编辑</translation>
+    </message>
+    <message>
+        <source>Copy Track Info</source>
+        <translation>复制曲目信息</translation>
+    </message>
+    <message>
+        <source>Copy Playlist</source>
+        <translation>复制播放列表</translation>
+    </message>
+    <message>
+        <source>Copy Album Art</source>
+        <translation>复制专辑封面</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Revert Playlist</source>
+        <translation>还原播放列表</translation>
+    </message>
 </context>
 </TS>

@@ -895,5 +895,49 @@ Please wait a moment..</source>
         <source>All play list items now will remove forever.</source>
         <translation>播放清單中的所有項目將被永久刪除。</translation>
     </message>
+    <message>
+        <source>Open...</source>
+        <translation>打開...</translation>
+    </message>
+    <message>
+        <source>Open Playlist...</source>
+        <translation>打開播放列表...</translation>
+    </message>
+    <message>
+        <source>Add Playlist...</source>
+        <translation>加入播放列表...</translation>
+    </message>
+    <message>
+        <source>Save Playlist</source>
+        <translation>儲存播放列表</translation>
+    </message>
+    <message>
+        <source>Save Playlist As...</source>
+        <translation>播放列表另存為...</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>編輯</translation>
+    </message>
+    <message>
+        <source>Copy Track Info</source>
+        <translation>複製曲目資訊</translation>
+    </message>
+    <message>
+        <source>Copy Playlist</source>
+        <translation>複製播放列表</translation>
+    </message>
+    <message>
+        <source>Copy Album Art</source>
+        <translation>複製專輯封面</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全選</translation>
+    </message>
+    <message>
+        <source>Revert Playlist</source>
+        <translation>還原播放列表</translation>
+    </message>
 </context>
 </TS>

@@ -64,8 +64,10 @@ struct PanelResult {
 class Modal {
 public:
     virtual ~Modal() = default;
-    // Index of the button pressed.
+    // Index of the button pressed, or kAlertNoChoice when the alert ended without one (the
+    // program quit while it was open): callers treat that as Cancel.
     virtual int runAlert(const AlertRequest& request) = 0;
+    static constexpr int kAlertNoChoice = -1;
     // nullopt when cancelled.
     virtual std::optional<PanelResult> runOpenPanel(const OpenPanelRequest& request) = 0;
     virtual std::optional<PanelResult> runSavePanel(const SavePanelRequest& request) = 0;

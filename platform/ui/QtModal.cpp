@@ -117,7 +117,7 @@ int QtModal::runAlert(const AlertRequest& request)
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])
             return static_cast<int>(i);
-    return 0;
+    return kAlertNoChoice;
 }
 
 std::optional<PanelResult> QtModal::runOpenPanel(const OpenPanelRequest& request)

@@ -77,6 +77,17 @@ public:
     void searchTitleYoutubeActionMain() override { record("searchTitleYoutube"); }
     void searchTitleGoogleActionMain() override { record("searchTitleGoogle"); }
     void searchTitleAmazonActionMain() override { record("searchTitleAmazon"); }
+    void openAudio() override { record("openAudio"); }
+    void openPlaylist() override { record("openPlaylist"); }
+    void addPlaylist() override { record("addPlaylist"); }
+    void savePlaylist() override { record("savePlaylist"); }
+    void savePlaylistAs() override { record("savePlaylistAs"); }
+    void copyToClipboardTrackInfo() override { record("copyToClipboardTrackInfo"); }
+    void copyToClipboardPlaylist() override { record("copyToClipboardPlaylist"); }
+    void copyToClipboardAlbumArt() override { record("copyToClipboardAlbumArt"); }
+    void selectPlaylistAll() override { record("selectPlaylistAll"); }
+    void revertPlaylistAll() override { record("revertPlaylistAll"); }
+    void searchPlaylistFocus() override { record("searchPlaylistFocus"); }
     void shufflePlayToggle() override { record("shufflePlayToggle"); }
     void setRepeatModeAll() override { record("setRepeatModeAll"); }
     void setRepeatModeOne() override { record("setRepeatModeOne"); }

@@ -52,6 +52,25 @@ TEST_F(DelegateTest, StartUpLoadsSettingsThenPresetsThenMakesThePlayerWindow)
     EXPECT_TRUE(delegate->mainMenu().menuRepeatOne->isChecked());
 }
 
+// Work that the engine's threads queue for the menus and status items (here the play item's
+// image) does nothing once the delegate and its items are gone.
+TEST_F(DelegateTest, QueuedWorkDoesNothingOnceTheDelegateIsGone)
+{
+    launch();
+    queue->pump();
+    std::thread([this] {
+        center.post(note::updatetopbar);
+        center.post(note::menuupdate);
+        center.post(note::closeplayer);
+    }).join();
+    ASSERT_GT(queue->pending(), 0u);
+    logLines.clear();
+    delegate.reset();
+    queue->pump();
+    EXPECT_FALSE(logged("Update topmenu"));
+    EXPECT_FALSE(logged("Window Pos 0, 0, 0"));
+}
+
 TEST_F(DelegateTest, OneFileHandedOverBeforeLaunchPlaysWhenTheWindowIsShown)
 {
     makeDelegate(factories());
@@ -281,6 +300,46 @@ TEST_F(DelegateTest, ShuffleAndRepeatItemsGoToThePlayerWindow)
         EXPECT_TRUE(m.menuRepeatOne->isChecked()) << call;
         EXPECT_EQ(m.menuRepeatAll->isChecked(), false) << call;
     }
+}
+
+// The File and Edit commands, Search and Mute each reach their player-window operation, with
+// the keys a user presses for them.
+TEST_F(DelegateTest, FileEditSearchAndMuteItemsReachThePlayerWindow)
+{
+    launch();
+    HVMainMenu& m = delegate->mainMenu();
+    int mutes = 0;
+    const auto observer = center.addObserver(note::mute, [&](const platform::Notification&) { ++mutes; });
+    struct Item {
+        QAction* action;
+        const char* call;
+        QKeySequence keys;
+    };
+    const Item items[] = {
+        {m.openAudio, "player:openAudio", QKeySequence::Open},
+        {m.openPlaylist, "player:openPlaylist", {}},
+        {m.addPlaylist, "player:addPlaylist", {}},
+        {m.savePlaylist, "player:savePlaylist", QKeySequence::Save},
+        {m.savePlaylistAs, "player:savePlaylistAs", QKeySequence::SaveAs},
+        {m.copyTrackInfo, "player:copyToClipboardTrackInfo", {}},
+        {m.copyPlaylist, "player:copyToClipboardPlaylist", {}},
+        {m.copyAlbumArt, "player:copyToClipboardAlbumArt", {}},
+        {m.selectAll, "player:selectPlaylistAll", QKeySequence::SelectAll},
+        {m.revertPlaylist, "player:revertPlaylistAll", {}},
+        {m.menuSearch, "player:searchPlaylistFocus", QKeySequence::Find},
+    };
+    for (const Item& item : items) {
+        calls.clear();
+        item.action->setEnabled(true);
+        item.action->trigger();
+        EXPECT_EQ(calls, CallLog{item.call});
+        EXPECT_EQ(item.action->shortcut(), item.keys) << item.call;
+    }
+    HVGlobalData::theGlobalData().setIsMute(true);  // as the player window's toggle leaves it
+    m.menuMute->trigger();
+    EXPECT_EQ(mutes, 1);
+    EXPECT_TRUE(m.menuMute->isChecked());
+    center.removeObserver(observer);
 }
 
 TEST_F(DelegateTest, SearchItemFollowsTheShownList)

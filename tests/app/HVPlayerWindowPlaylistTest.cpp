@@ -11,6 +11,7 @@
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationNames.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/NamedImage.h"
@@ -147,12 +148,15 @@ protected:
     void TearDown() override
     {
         c.reset();
+        // A metadata pass the case started ends before the next case fills the shared list.
+        std::this_thread::sleep_for(20ms);
+        { const std::lock_guard pass(HVMetaPaser::passMutex()); }
         mainQueue->pump();
         platform::ui::setDesktopBackend(previousDesktop);
         platform::ui::setModal(previousModal);
         platform::setMainQueue(previousQueue);
     }
-    void make()
+    void make(std::uint32_t deviceBits = 32)
     {
         HVPlayerWindowDeps deps;
         deps.makePlayer = [] { return HVAudioPlayer::create(std::make_shared<FastSleeper>()); };
@@ -160,7 +164,7 @@ protected:
         deps.sleeper = std::make_shared<FastSleeper>();
         deps.startThreads = false;
         deps.outputDevices = [] { return json::array(); };
-        deps.deviceBits = [] { return 32u; };
+        deps.deviceBits = [deviceBits] { return deviceBits; };
         deps.createAssertion = [](bool, const QString&) { return 1u; };
         deps.releaseAssertion = [](std::uint32_t) {};
         deps.readMusicLibrary = [this] {
@@ -255,6 +259,30 @@ TEST_F(PlaylistWindowTest, ImportEndsAPlayingCueSheet)
     EXPECT_EQ(paths(shown()), (std::vector<std::string>{song}));
 }
 
+// The window shows the stored playlist when it loads, with its genres, so that the next quit
+// writes it back rather than an empty list.
+TEST_F(PlaylistWindowTest, LoadingTheWindowReadsTheStoredPlaylist)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    g.playList()->append(json{{"filepath", "/m/a.flac"}, {"genre", "Rock"}, {"time", 12.5}});
+    g.playList()->append(json{{"filepath", "/m/b.flac"}, {"genre", "Jazz"}, {"time", 3.0}, {"extra", 7}});
+    const json stored = g.playList()->snapshot();
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+    g.playList()->clear();
+    g.setIndexPlaying(1);
+    make();
+    EXPECT_EQ(shown(), stored);
+    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
+    EXPECT_EQ(c->playingIndex(), 1);
+    QStringList genres;
+    for (int i = 0; i < c->ui().genrePlaylist->count(); ++i)
+        genres << c->ui().genrePlaylist->itemText(i);
+    EXPECT_EQ(genres, (QStringList{"All Genre", "Rock", "Jazz"}));
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+    EXPECT_EQ(HVPlaylistFiles::readPlaylistFile(HVGlobalData::getApplicationPath() + "/VornPlayer_Playlist.vnl"),
+              stored);
+}
+
 TEST_F(PlaylistWindowTest, ImportReplacesTheListOnlyWhenTheFileReads)
 {
     make();
@@ -267,12 +295,16 @@ TEST_F(PlaylistWindowTest, ImportReplacesTheListOnlyWhenTheFileReads)
     EXPECT_EQ(modal->alerts[0].message, "The playlist file could not be read.");
 
     file("good.vnl", R"([3, {"id": "kept", "filepath": "/m/a.flac", "time": "x"}, {"filepath": "/m/b.flac"}])");
-    c->importPlaylistFile(dir.file("good.vnl"));
-    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/a.flac", "/m/b.flac"}));
-    EXPECT_EQ(shown()[0]["id"], "kept");
-    EXPECT_FALSE(shown()[0].contains("time"));
-    EXPECT_EQ(c->playingIndex(), 0);
-    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
+    {
+        // The rows as imported, before the metadata pass the import starts rewrites them.
+        const std::lock_guard holdPass(HVMetaPaser::passMutex());
+        c->importPlaylistFile(dir.file("good.vnl"));
+        EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/a.flac", "/m/b.flac"}));
+        EXPECT_EQ(shown()[0]["id"], "kept");
+        EXPECT_FALSE(shown()[0].contains("time"));
+        EXPECT_EQ(c->playingIndex(), 0);
+        EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
+    }
 
     file("empty.vnl", "[]");
     c->setPlayingIndex(5);
@@ -374,6 +406,50 @@ TEST_F(PlaylistWindowTest, MoveToTrashAsksAndMovesRegularFilesOnly)
     c->removeAllPlaylist();
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(modal->alerts.back().message, "Do you remove all play list items?");
+}
+
+// An alert that ends without a choice (the program quit while it was open) is Cancel: nothing
+// is moved, removed, edited or launched, and no answer is stored.
+TEST_F(PlaylistWindowTest, AnAlertEndedWithoutAChoiceCancels)
+{
+    make(16);
+    const std::string song = file("song.flac");
+    rows({{{"filepath", song}}, {{"filepath", file("two.flac")}}});
+    int editorRequests = 0;
+    const auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::notification::popupmetaeditor, [&](const platform::Notification&) { ++editorRequests; });
+    std::vector<std::string> logged;
+    const auto previousLog = platform::setLogHook([&](const std::string& line) { logged.push_back(line); });
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"move to trash", [&] { c->removeSelectedPlaylistAndTrash(); }},
+        {"remove all", [&] { c->removeAllPlaylist(); }},
+        {"edit all", [&] { c->metaSelectedPlaylistAction(); }},
+        {"sound format warning",
+         [&] {
+             platform::UserDefaults::standard().remove("soundWarnings");
+             c->checkSampleBitSetting();
+         }},
+    };
+    for (const Case& k : cases) {
+        c->setSelectedPlaylist(HVIndexSet{0, 1});
+        modal->alertAnswers = {platform::ui::Modal::kAlertNoChoice};
+        const std::size_t alerts = modal->alerts.size();
+        k.act();
+        EXPECT_EQ(modal->alerts.size(), alerts + 1) << k.name;
+    }
+    platform::setLogHook(previousLog);
+    platform::NotificationCenter::defaultCenter().removeObserver(observer);
+    EXPECT_TRUE(desktop->trashed.empty());
+    EXPECT_TRUE(std::filesystem::exists(song));
+    EXPECT_EQ(shown().size(), 2u);
+    EXPECT_EQ(editorRequests, 0);
+    EXPECT_FALSE(platform::UserDefaults::standard().value("soundWarnings").has_value());
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "The sound settings could not be opened."), 0);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "no more warnings"), 0);
 }
 
 TEST_F(PlaylistWindowTest, SearchAndGenreFilterWorkOnACopyAndDoNotWaitForAPass)

@@ -1,7 +1,11 @@
+#include "app/HVMainMenu.h"
 #include "app/HVPlayerWindowController.h"
 #include "app/HVPlayerWindowUi.h"
 #include "app/HVProgressView.h"
 #include "app/HVSearchField.h"
+#include "app/HVDropTargets.h"
+#include "app/HVSliderKnob.h"
+#include "app/HVTextButton.h"
 
 #include "core/HVGlobalData.h"
 #include "core/PlaylistEntry.h"
@@ -9,6 +13,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationNames.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Localized.h"
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/ScriptedModal.h"
 #include "platform/ui/UiApplication.h"
@@ -19,8 +24,17 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -164,6 +178,7 @@ protected:
         g.setIsDarkMode(false);
         playLock() = 0;
         platform::UserDefaults::standard().set("soundWarnings", "no");
+        std::filesystem::remove(HVGlobalData::getApplicationPath() + "/VornPlayer_Playlist.vnl");
         // Extracted SACD tracks of an earlier test would be reused.
         std::filesystem::remove_all(g.HV_CONVERT_TEMP_FOLDER());
     }
@@ -180,9 +195,11 @@ protected:
         platform::setLogHook({});
         platform::setMainQueue(previousQueue);
     }
-    void make(std::shared_ptr<platform::Sleeper> threadSleeper = std::make_shared<FastSleeper>())
+    void make(std::shared_ptr<platform::Sleeper> threadSleeper = std::make_shared<FastSleeper>(),
+              QMenuBar* menuBar = nullptr)
     {
         HVPlayerWindowDeps deps;
+        deps.mainMenu = menuBar;
         deps.makePlayer = [this] {
             auto p = HVAudioPlayer::create(std::make_shared<FastSleeper>(4));
             std::lock_guard lock(playersMutex);
@@ -665,7 +682,7 @@ TEST_F(PlayerWindowTest, SacdMountShowsItsProgressAndPlaysTheTrackWhenDone)
     EXPECT_FALSE(c->mAudioPlayer());
     c->showWindow();
     vorn::test::processEvents();
-    EXPECT_TRUE(c->window()->grab().save(QStringLiteral(VORN_SCREENSHOT_DIR "/player_window_mounting.png")));
+    EXPECT_TRUE(c->window()->grab().save(QString::fromStdString(dir.file("mounting.png"))));
     c->window()->hide();
 
     iso->finish();
@@ -758,6 +775,198 @@ TEST_F(PlayerWindowTest, CrossFadeTailStopsThePreviousPlayerAfterCPlusOneSecond)
     EXPECT_TRUE(waitFor([&] { return !first->isCommandThreadRunning(); }));
 }
 
+// What a person does to a slider: a click (press and release) at a fraction of its width, a
+// wheel notch up, a key.
+void clickAt(QWidget* w, double fraction)
+{
+    const QPointF at(w->width() * fraction, w->height() / 2.0);
+    const QPointF global = w->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+void wheelUp(QWidget* w)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &wheel);
+}
+void key(QWidget* w, int code)
+{
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+// The volume follows every way of moving its slider, and the label and queue level with it.
+TEST_F(PlayerWindowTest, VolumeFollowsClickWheelAndKeys)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    g.setVolume(0.1f);
+    make();
+    QSlider* slider = c->ui().volumeSlider;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"click at three quarters", [&] { clickAt(slider, 0.75); }},
+        {"wheel up", [&] { wheelUp(slider); }},
+        {"left arrow", [&] { key(slider, Qt::Key_Left); }},
+        {"page down", [&] { key(slider, Qt::Key_PageDown); }},
+    };
+    float before = g.volume();
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_NE(g.volume(), before) << step.name;
+        EXPECT_EQ(g.volume(), static_cast<float>(slider->value()) / 1000.0f) << step.name;
+        EXPECT_EQ(c->ui().labelVolume->text().toStdString(), hvplayer::volumeLabel(g.volume())) << step.name;
+        before = g.volume();
+    }
+    EXPECT_NEAR(g.volume(), 0.75f, 0.02f);
+    // The program setting the slider is not a user move.
+    g.setVolume(0.25f);
+    c->setVolumeControl();
+    EXPECT_EQ(g.volume(), 0.25f);
+    EXPECT_EQ(slider->value(), 250);
+}
+
+// A click on the position bar seeks to the clicked place; the wheel and keys seek by steps.
+TEST_F(PlayerWindowTest, SeekBarSeeksOnClickWheelAndKeys)
+{
+    make();
+    addRows({wav("long.wav", 20)});
+    c->doubleClick(0);
+    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    // The bar as the time display sets it for a 20-second track.
+    QSlider* bar = c->ui().mSeekSlider;
+    c->setMDurationTime(20);
+    bar->setRange(0, 20);
+    clickAt(bar, 0.5);
+    EXPECT_EQ(c->mCurrentTime(), 10.0);
+    EXPECT_EQ(bar->value(), 10);
+    key(bar, Qt::Key_Right);
+    EXPECT_EQ(c->mCurrentTime(), 11.0);
+    key(bar, Qt::Key_PageDown);
+    EXPECT_EQ(c->mCurrentTime(), 1.0);
+    wheelUp(bar);
+    EXPECT_GT(c->mCurrentTime(), 1.0);
+    EXPECT_EQ(c->mCurrentTime(), static_cast<double>(bar->value()));
+    EXPECT_TRUE(logged("10.000000/20.000000"));
+    c->stopMusicFile();
+}
+
+// The window's picture and the frame around its table are the drop targets: a music file
+// dropped on the picture plays, a folder dropped on the frame is added.
+TEST_F(PlayerWindowTest, DropsOnThePictureAndTheTableFrame)
+{
+    make();
+    const std::string song = wav("dropped.wav");
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QString::fromStdString(song))});
+    ASSERT_TRUE(c->ui().mArtWork->draggingEntered(file));
+    EXPECT_TRUE(c->ui().mArtWork->performDragOperation());
+    ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), song);
+    c->stopMusicFile();
+
+    std::filesystem::create_directories(dir.path() / "Album");
+    wav("Album/one.wav");
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("Album")))});
+    ASSERT_TRUE(c->ui().playlistFrame->draggingEntered(folder));
+    EXPECT_TRUE(c->ui().playlistFrame->performDragOperation(folder));
+    mainQueue->pump();
+    const auto rows = HVGlobalData::theGlobalData().playList()->snapshot();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(PlaylistEntry::filepath, std::string()), dir.file("Album/one.wav"));
+}
+
+// Becoming the active window takes the main menu's commands back from the tag editor; the
+// status menu brings a minimised window back.
+TEST_F(PlayerWindowTest, ActivationAndRestoreFromMinimised)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    make();
+    QWidget* w = c->window();
+    c->showWindow();
+    g.setIsMetaWindowFocused(true);  // the tag editor was used last
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(w, &activate);
+    EXPECT_FALSE(g.isMetaWindowFocused());
+
+    w->showMinimized();
+    vorn::test::processEvents();
+    ASSERT_TRUE(w->isMinimized());
+    c->showWindow();
+    vorn::test::processEvents();
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(w->isVisible());
+    w->hide();
+}
+
+// After a restart the stored row is there, selected as the playing row, and Play plays it.
+TEST_F(PlayerWindowTest, TheStoredRowPlaysAfterARestart)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    const std::string song = wav("kept.wav");
+    g.playList()->append({{PlaylistEntry::filepath, song}, {PlaylistEntry::title, "kept"}, {PlaylistEntry::time, 2.0}});
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+    g.playList()->clear();
+    g.setIndexPlaying(0);
+    make();
+    ASSERT_EQ(g.playList()->size(), 1u);
+    EXPECT_EQ(c->playingIndex(), 0);
+    platform::NotificationCenter::defaultCenter().post(note::play);
+    ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), song);
+    EXPECT_EQ(g.playList()->size(), 1u);
+    c->stopMusicFile();
+}
+
+// Search (Ctrl+F) from a compact window shows the playlist panel and puts the keyboard in the
+// search field with its text selected.
+TEST_F(PlayerWindowTest, SearchCommandShowsThePanelAndFocusesTheField)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    g.setIsPlayListOn(false);
+    make();
+    c->showWindow();
+    vorn::test::processEvents();
+    const auto& u = c->ui();
+    u.searchPlaylist->setText("beat");
+    ASSERT_FALSE(u.playlistPanel->isVisibleTo(c->window()));
+    c->searchPlaylistFocus();
+    vorn::test::processEvents();
+    EXPECT_TRUE(g.isPlayListOn());
+    EXPECT_TRUE(u.playlistPanel->isVisibleTo(c->window()));
+    EXPECT_TRUE(u.searchPlaylist->hasFocus());
+    EXPECT_EQ(u.searchPlaylist->selectedText(), "beat");
+    c->window()->hide();
+}
+
+// A row that fails to open leaves nothing of the previous track on show.
+TEST_F(PlayerWindowTest, AFailedRowOpenClearsThePreviousTrack)
+{
+    make();
+    addRows({wav("Shown.wav"), dir.file("gone.wav")});
+    c->doubleClick(0);
+    ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
+    const auto& u = c->ui();
+    ASSERT_EQ(u.mTitleLabel->text(), "Shown");
+    ASSERT_FALSE(u.mFileNameLabel->text().isEmpty());
+    EXPECT_FALSE(c->openAudioWithIndex(1));
+    EXPECT_TRUE(u.mTitleLabel->text().isEmpty());
+    EXPECT_TRUE(u.mArtistLabel->text().isEmpty());
+    EXPECT_TRUE(u.mFileNameLabel->text().isEmpty());
+    EXPECT_EQ(u.labelType->text(), "File does not exist.");
+    EXPECT_EQ(platform::ui::imageName(u.mArtWork), "Defaultart");
+    EXPECT_EQ(HVGlobalData::theGlobalData().albumArt(), nullptr);
+    EXPECT_EQ(playLock().load(), 0);
+    c->stopMusicFile();
+}
+
 TEST_F(PlayerWindowTest, FileNotFoundNotificationTexts)
 {
     make();
@@ -784,37 +993,92 @@ TEST_F(PlayerWindowTest, SoundFormatWarningOnceUntilSuppressed)
     EXPECT_EQ(modal->alerts.size(), 1u);
 }
 
+// Every control of a real window lies inside it and below its menu bar, with the playlist
+// panel shown and hidden, in both appearances and in German; the tabs fit their text.
+// Screenshots go to their own folder for a look by eye.
 TEST_F(PlayerWindowTest, Screenshots)
 {
+    const std::filesystem::path shots = std::filesystem::path(VORN_SCREENSHOT_DIR) / "player-window";
+    std::filesystem::create_directories(shots);
     auto& g = HVGlobalData::theGlobalData();
     g.setLevelMeterOption(2);
-    make();
-    addRows({wav("First Song.wav", 3), wav("Second.wav", 3), wav("Third.wav", 3)});
-    c->doubleClick(0);
-    ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
-    c->updatePlaybackTimeText();
-    c->ui().levelMeterR->setValue(70);
-    c->ui().levelMeterL->setValue(64);
-    c->ui().levelMeterPeakR->setValue(85);
-    c->ui().levelMeterPeakL->setValue(80);
-    QMainWindow* w = static_cast<QMainWindow*>(c->window());
-    for (bool dark : {false, true}) {
-        g.setIsDarkMode(dark);
-        platform::ui::applyPalette(dark);
+    struct Look {
+        const char* name;
+        bool dark;
+        bool compact;
+        const char* language;
+    };
+    const Look looks[] = {
+        {"light", false, false, "en"},
+        {"dark", true, false, "en"},
+        {"light_compact", false, true, "en"},
+        {"dark_compact", true, true, "en"},
+        {"german", false, false, "de"},
+        {"german_compact", false, true, "de"},
+        {"french", false, false, "fr"},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        platform::ui::installTranslation(look.language);
+        g.setIsDarkMode(look.dark);
+        g.setIsPlayListOn(!look.compact);
+        platform::ui::applyPalette(look.dark);
+        HVMainMenu menu;
+        make(std::make_shared<FastSleeper>(), menu.menuBar());
+        addRows({wav("First Song.wav", 3), wav("Second.wav", 3)});
+        c->doubleClick(0);
+        ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
+        c->updatePlaybackTimeText();
         c->changeDarkModeOnOff();
         c->showWindow();
         vorn::test::processEvents();
-        const std::string name = std::string(VORN_SCREENSHOT_DIR) + "/player_window_" + (dark ? "dark" : "light");
-        EXPECT_TRUE(w->grab().save(QString::fromStdString(name + ".png")));
-        c->playlistShow();  // hidden
+        auto* w = static_cast<QMainWindow*>(c->window());
+        const int menuBottom = w->menuBar()->geometry().bottom();
+        EXPECT_GT(menuBottom, 10);
+        EXPECT_EQ(w->width(), 425);
+        EXPECT_EQ(w->centralWidget()->geometry().top(), menuBottom + 1);
+        EXPECT_EQ(w->centralWidget()->height(), look.compact ? 245 : 645);
+        const auto& u = c->ui();
+        const std::vector<QWidget*> controls = {
+            u.mArtWork,        u.mTitleLabel,       u.mArtistLabel,      u.mFileNameLabel,   u.labelType,
+            u.mSeekSlider,     u.mSeekLabel,        u.mPauseButton,      u.mPrevButton,      u.mPlayButton,
+            u.mStopButton,     u.mNextButton,       u.mOpenButton,       u.boxATime,         u.boxBTime,
+            u.buttonEQ,        u.buttonSettings,    u.soundMute,         u.buttonVolDown,    u.volumeSlider,
+            u.buttonVolUp,     u.labelVolume,       u.levelButton,       u.levelMeterBox,    u.buttonPlaylistShow,
+            u.buttonPlaylistTable, u.buttoniTuneTable, u.playlistFrame, u.searchPlaylist,  u.genrePlaylist,
+            u.buttonShuffleMode, u.buttonRepeatMode, u.buttonImport,     u.buttonExport,     u.buttonRemove,
+            u.buttonRemoveAll};
+        for (QWidget* control : controls) {
+            if (!control->isVisibleTo(w))
+                continue;
+            const QRect r(control->mapTo(w, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(w->rect().contains(r)) << control->metaObject()->className() << " at " << r.x() << ","
+                                               << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_GT(r.top(), menuBottom) << control->metaObject()->className();
+        }
+        EXPECT_EQ(u.playlistPanel->isVisibleTo(w), !look.compact);
+        for (HVTextButton* tab : {u.buttonPlaylistTable, u.buttoniTuneTable})
+            EXPECT_GE(tab->width(), tab->fontMetrics().horizontalAdvance(tab->text())) << tab->text().toStdString();
+        EXPECT_LT(u.buttonPlaylistTable->geometry().right(), u.buttoniTuneTable->geometry().left());
+        EXPECT_TRUE(w->grab().save(QString::fromStdString((shots / (std::string(look.name) + ".png")).string())));
+
+        // Hiding and showing the panel again keeps everything in reach.
+        c->playlistShow();
         vorn::test::processEvents();
-        EXPECT_TRUE(w->grab().save(QString::fromStdString(name + "_compact.png")));
-        c->playlistShow();  // shown again
+        EXPECT_EQ(w->centralWidget()->height(), look.compact ? 645 : 245);
+        const QRect show(u.buttonPlaylistShow->mapTo(w, QPoint(0, 0)), u.buttonPlaylistShow->size());
+        EXPECT_TRUE(w->rect().contains(show));
+        c->playlistShow();
         vorn::test::processEvents();
+        c->stopMusicFile();
+        w->hide();
+        c.reset();
+        g.playList()->clear();
     }
+    platform::ui::installTranslation("en");
+    g.setIsPlayListOn(true);
     g.setIsDarkMode(false);
     platform::ui::applyPalette(false);
-    w->hide();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // handed elsewhere, shuffle and repeat.
 #include "app/HVPlayerWindowController.h"
 #include "app/HVPlayerWindowUi.h"
+#include "app/HVDropTargets.h"
 #include "app/HVPlaylistCellView.h"
 #include "app/HVPlaylistTableView.h"
 #include "app/HVSearchField.h"

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 namespace {
 
 TEST(HVSingleInstance, OnlyAbsolutePathsAreTaken)
@@ -26,19 +28,28 @@ TEST(HVSingleInstance, ASecondLaunchHandsItsFilesToTheFirst)
     vorn::test::TempDir dir;
     const QString path = QString::fromStdString(dir.file("run/vorn-player/instance"));
     ::mkdir(dir.file("run").c_str(), 0755);
-    QStringList received;
-    HVSingleInstance first([&](const QStringList& paths) { received = paths; });
-    ASSERT_TRUE(first.listen(path));
-    struct stat info {};
-    ASSERT_EQ(::stat(dir.file("run/vorn-player").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    {
+        HVSingleInstance first([](const QStringList&) {});
+        ASSERT_TRUE(first.listen(path));
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.file("run/vorn-player").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
 
-    EXPECT_TRUE(HVSingleInstance::handOver({"/music/a.flac", "/music/b.flac"}, path));
-    QElapsedTimer timer;
-    timer.start();
-    while (received.isEmpty() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(received, (QStringList{"/music/a.flac", "/music/b.flac"}));
+    // A launch with files hands them over; one without files hands over an empty request, which
+    // brings the running player forward instead of starting a second one.
+    const std::vector<QStringList> launches = {{"/music/a.flac", "/music/b.flac"}, {}};
+    for (const QStringList& files : launches) {
+        std::vector<QStringList> received;
+        HVSingleInstance first([&](const QStringList& paths) { received.push_back(paths); });
+        ASSERT_TRUE(first.listen(path));
+        EXPECT_TRUE(HVSingleInstance::handOver(files, path)) << files.size();
+        QElapsedTimer timer;
+        timer.start();
+        while (received.empty() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(received, std::vector<QStringList>{files});
+    }
 }
 
 TEST(HVSingleInstance, NoRunningInstanceMeansNoHandOver)

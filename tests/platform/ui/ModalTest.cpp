@@ -5,6 +5,7 @@
 #include "tests/support/QtTestApp.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,7 @@ TEST(Localized, UnknownOrEnglishInstallsNothing)
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -77,6 +79,50 @@ TEST(Localized, UnknownOrEnglishInstallsNothing)
 #include <QTimer>
 
 namespace {
+
+// The real alert: the pressed button's index, and no choice at all (the program quitting while
+// the alert is open ends its loop) is kAlertNoChoice, never the first button.
+TEST(QtModalAlert, AnswerIsThePressedButtonOrNoChoice)
+{
+    vorn::test::qtApp();
+    auto press = [](const char* title) {
+        return [title](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == title)
+                    button->click();
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox&)> act;
+        int expected;
+    };
+    const Case cases[] = {
+        {"second button", press("Cancel"), 1},
+        {"first button", press("Move to Trash"), 0},
+        {"quit while open", [](QMessageBox&) { QCoreApplication::exit(0); }, platform::ui::Modal::kAlertNoChoice},
+    };
+    for (const Case& c : cases) {
+        bool acted = false;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || acted || box->buttons().size() < 2)
+                return;
+            acted = true;
+            c.act(*box);
+        });
+        driver.start();
+        const int answer =
+            platform::ui::QtModal().runAlert({"Move the selected files to the Trash?", "", {"Move to Trash", "Cancel"}});
+        EXPECT_TRUE(acted) << c.name;
+        EXPECT_EQ(answer, c.expected) << c.name;
+    }
+    // exit() leaves every later nested loop ending at once until the main loop has run.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
 
 // Drives the real folder-and-file panel: once the folder is listed, selects a file and a
 // folder and presses the default button.

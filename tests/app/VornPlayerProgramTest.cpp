@@ -1,0 +1,194 @@
+// The built vorn-player run as a user runs it: started with a file, quit with SIGTERM while it
+// plays, started again without files, and started a second time while one runs. Each run has
+// its own HOME, XDG folders and runtime folder, no display and a WAV capture for a sound card.
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string textOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A file opened from the command line joins the list with the first time display (1 s).
+constexpr auto kRowShown = 1500ms;
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// One user's scratch home and the player runs made in it.
+class PlayerProgramTest : public ::testing::Test {
+protected:
+    vorn::test::TempDir home;
+    const std::string capture = home.file("out.wav");
+    const std::string song = home.file("Music/Song.wav");
+
+    void SetUp() override
+    {
+        std::filesystem::create_directories(home.path() / "run");
+        std::filesystem::permissions(home.path() / "run", std::filesystem::perms::owner_all);
+        vorn::test::writeWav(song, 44100, 2, 30);
+    }
+
+    std::string playlistFile() const { return home.file("data/Vorn Player/VornPlayer_Playlist.vnl"); }
+    std::string eventLog() const { return capture + ".log"; }
+
+    // Starts the player; its standard error goes to `errorLog`. `pacedClock`: the capture runs
+    // at the speed of a sound card, so that a quit lands while it plays.
+    std::unique_ptr<QProcess> start(const QStringList& files, const std::string& errorLog, bool pacedClock = false)
+    {
+        std::filesystem::remove(eventLog());
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        env.insert("HOME", QString::fromStdString(home.path().string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(home.file("data")));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.file("run")));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LC_ALL", "C.UTF-8");
+        env.insert("VORN_AUDIO_SINK", QString::fromStdString("wav:" + capture));
+        if (!pacedClock)
+            env.insert("VORN_AUDIO_CLOCK", "fast");
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QString::fromStdString(errorLog));
+        process->start(QStringLiteral(VORN_PLAYER_PROGRAM), files);
+        EXPECT_TRUE(process->waitForStarted(5000));
+        return process;
+    }
+    // The window is up and the event loop runs (the sound-format check is queued at load).
+    static bool waitUntilRunning(const std::string& errorLog)
+    {
+        return waitFor([&] { return textOf(errorLog).find("==> sound driver bit") != std::string::npos; });
+    }
+    bool waitUntilPlaying() const
+    {
+        return waitFor([&] { return textOf(eventLog()).find("start") != std::string::npos; });
+    }
+    // SIGTERM, as a session ending does; the exit status, -1 for a crash or a hang.
+    static int quit(QProcess& process)
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    nlohmann::json storedPlaylist() const
+    {
+        return nlohmann::json::parse(textOf(playlistFile()), nullptr, false);
+    }
+};
+
+TEST_F(PlayerProgramTest, RestartKeepsThePlaylistAndQuitDuringPlaybackAlwaysEndsCleanly)
+{
+    // Started with a file: it plays and joins the list once its time shows; quitting stores it
+    // as the playlist's only row.
+    {
+        const std::string log = home.file("first.log");
+        auto player = start({QString::fromStdString(song)}, log, true);
+        ASSERT_TRUE(waitUntilPlaying()) << textOf(log);
+        std::this_thread::sleep_for(kRowShown);
+        EXPECT_EQ(quit(*player), 0) << textOf(log);
+    }
+    const nlohmann::json first = storedPlaylist();
+    ASSERT_TRUE(first.is_array() && first.size() == 1) << first.dump();
+    EXPECT_EQ(first[0].value("filepath", ""), song);
+
+    // Started again without files: the row is read back and written back unchanged, and the
+    // sound-format question left open at quit is not answered for the user.
+    {
+        const std::string log = home.file("restart.log");
+        auto player = start({}, log);
+        ASSERT_TRUE(waitUntilRunning(log)) << textOf(log);
+        EXPECT_EQ(quit(*player), 0) << textOf(log);
+        EXPECT_EQ(textOf(log).find("The sound settings could not be opened."), std::string::npos);
+        EXPECT_EQ(textOf(log).find("no more warnings"), std::string::npos);
+    }
+    EXPECT_EQ(storedPlaylist(), first);
+
+    // Quit while playing, at varying moments: every run ends with status 0 and saves.
+    std::mt19937 random(24);
+    for (int run = 0; run < 20; ++run) {
+        const std::string log = home.file("run" + std::to_string(run) + ".log");
+        auto player = start({QString::fromStdString(song)}, log, true);
+        ASSERT_TRUE(waitUntilPlaying()) << "run " << run << "\n" << textOf(log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 800));
+        ASSERT_EQ(quit(*player), 0) << "run " << run << "\n" << textOf(log);
+    }
+    // A quit while the program is still starting (it has taken its file, the window is being
+    // made and the file opened) ends the same way, once it has started.
+    for (const auto after : {0ms, 50ms, 150ms}) {
+        const std::string log = home.file("early.log");
+        auto player = start({QString::fromStdString(song)}, log, true);
+        ASSERT_TRUE(waitFor([&] { return textOf(log).find("Open with") != std::string::npos; })) << textOf(log);
+        std::this_thread::sleep_for(after);
+        ASSERT_EQ(quit(*player), 0) << after.count() << " ms\n" << textOf(log);
+    }
+    // Runs that played long enough added their row; none lost what was there.
+    const nlohmann::json last = storedPlaylist();
+    ASSERT_TRUE(last.is_array());
+    ASSERT_GE(last.size(), 1u);
+    EXPECT_EQ(last[0], first[0]);
+    for (const auto& row : last)
+        EXPECT_EQ(row.value("filepath", ""), song);
+}
+
+TEST_F(PlayerProgramTest, ASecondLaunchHandsOverAndExits)
+{
+    const std::string log = home.file("first.log");
+    auto first = start({QString::fromStdString(song)}, log, true);
+    ASSERT_TRUE(waitUntilPlaying()) << textOf(log);
+    std::this_thread::sleep_for(kRowShown);
+
+    // Without files: the running player comes forward; the second launch ends at once.
+    const std::string secondLog = home.file("second.log");
+    auto second = start({}, secondLog);
+    ASSERT_TRUE(second->waitForFinished(10000)) << textOf(secondLog);
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return textOf(log).find("applicationShouldHandleReopen") != std::string::npos; }))
+        << textOf(log);
+    EXPECT_EQ(textOf(secondLog).find("readPlaylistFile"), std::string::npos) << textOf(secondLog);
+
+    EXPECT_EQ(quit(*first), 0) << textOf(log);
+    const nlohmann::json stored = storedPlaylist();
+    ASSERT_TRUE(stored.is_array() && stored.size() == 1) << stored.dump();
+    EXPECT_EQ(stored[0].value("filepath", ""), song);
+}
+
+} // namespace
