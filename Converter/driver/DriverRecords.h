@@ -199,6 +199,7 @@ struct DriverOutputStream {
     int64_t next_pts = 0;
     int64_t first_frame_pts = 0;
     int64_t last_written_dts = AV_NOPTS_VALUE;
+    int64_t copy_rescale_carry = AV_NOPTS_VALUE; // audio stream copy: the next packet's predicted time
     std::vector<AVBSFContext*> bsf_chain;
     AVCodecContext* encoder_context = nullptr;
     const AVCodec* encoder = nullptr;

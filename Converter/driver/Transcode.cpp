@@ -25,6 +25,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -857,6 +858,19 @@ bool outputCheck(const DriverRunState& state, const DriverInputStream& ist, int 
     return of.start_time == AV_NOPTS_VALUE || ist.pts >= of.start_time;
 }
 
+// ts (in tb) as a sample position: the predicted one (carry) while ts lies within one tick of
+// tb of it, so a coarse time base's rounding leaves no gaps or overlaps between frames.
+int64_t contiguousSampleTime(AVRational tb, int64_t ts, int rate, int samples, int64_t& carry)
+{
+    const AVRational rateTb{1, rate};
+    int64_t t = av_rescale_q(ts, tb, rateTb);
+    const int64_t tick = av_rescale_q_rnd(1, tb, rateTb, AV_ROUND_UP);
+    if (carry != AV_NOPTS_VALUE && std::llabs(t - carry) <= tick)
+        t = carry;
+    carry = t + samples;
+    return t;
+}
+
 void copyPacket(DriverRunState& state, DriverInputStream& ist, DriverOutputStream& ost, const AVPacket* pkt)
 {
     const DriverOutputFile& of = *state.output_files[ost.file_index];
@@ -894,6 +908,16 @@ void copyPacket(DriverRunState& state, DriverInputStream& ist, DriverOutputStrea
     opkt->dts = pkt->dts == AV_NOPTS_VALUE ? av_rescale_q(ist.dts, us, ost.stream->time_base)
                                            : av_rescale_q(pkt->dts, ist.stream->time_base, ost.stream->time_base);
     opkt->dts -= offset;
+    const AVCodecParameters* par = ist.stream->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && pkt->dts != AV_NOPTS_VALUE && par->sample_rate > 0) {
+        // Consecutive packets stay contiguous in samples whatever the time bases' rounding.
+        int samples = av_get_audio_frame_duration2(ist.stream->codecpar, pkt->size);
+        if (samples <= 0)
+            samples = par->frame_size;
+        const int64_t t
+            = contiguousSampleTime(ist.stream->time_base, pkt->dts, par->sample_rate, samples, ost.copy_rescale_carry);
+        opkt->pts = opkt->dts = av_rescale_q(t, AVRational{1, par->sample_rate}, ost.stream->time_base) - offset;
+    }
     opkt->duration = av_rescale_q(pkt->duration, ist.stream->time_base, ost.stream->time_base);
     if (ost.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
         ost.next_pts++;
@@ -975,6 +999,29 @@ int followFormatChange(DriverRunState& state, DriverInputStream& ist, AVFrame* f
         }
     }
     return 0;
+}
+
+// Gives a decoded audio frame its time in 1/sample rate and advances the stream's clock past it.
+// Frames after the first of a packet come without a time: they start where the last one ended.
+void timeAudioFrame(DriverInputStream& ist, AVFrame* frame)
+{
+    const AVRational us{1, AV_TIME_BASE};
+    const AVRational rateTb{1, frame->sample_rate};
+    AVRational tb = ist.stream->time_base;
+    if (frame->pts != AV_NOPTS_VALUE) {
+        ist.dts = ist.next_dts = ist.pts = ist.next_pts = av_rescale_q(frame->pts, tb, us);
+    } else {
+        ist.pts = ist.next_pts;
+        ist.dts = ist.next_dts;
+        frame->pts = ist.dts;
+        tb = us;
+    }
+    frame->pts = contiguousSampleTime(tb, frame->pts, frame->sample_rate, frame->nb_samples, ist.rescale_carry);
+    frame->time_base = rateTb;
+    ist.samples_decoded += frame->nb_samples;
+    const int64_t length = av_rescale_q(frame->nb_samples, rateTb, us);
+    ist.next_pts += length;
+    ist.next_dts += length;
 }
 
 // Decodes pkt (none to flush); the number of frames obtained, or a negative error.
@@ -1066,18 +1113,7 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
             if (followFormatChange(state, ist, frame) < 0)
                 return -1;
             if (dec->codec_type == AVMEDIA_TYPE_AUDIO) {
-                ist.samples_decoded += frame->nb_samples;
-                const int64_t length = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, us);
-                ist.next_pts += length;
-                ist.next_dts += length;
-                if (frame->pts != AV_NOPTS_VALUE) {
-                    const AVRational rateTb{1, frame->sample_rate};
-                    frame->pts = av_rescale_delta(ist.stream->time_base, frame->pts, ist.stream->time_base,
-                                                  frame->nb_samples, &ist.rescale_carry, rateTb);
-                } else {
-                    frame->pts = av_rescale_q(ist.dts, us, AVRational{1, frame->sample_rate});
-                }
-                frame->time_base = AVRational{1, frame->sample_rate};
+                timeAudioFrame(ist, frame);
             } else {
                 if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
                     frame->pts = frame->best_effort_timestamp;
