@@ -24,6 +24,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -1479,6 +1480,31 @@ int transcodeStep(DriverRunState& state)
     return reapFrames(state);
 }
 
+// Whether the drain after the loop still asks fg for frames. Until its outputs are done; after a
+// stop only up to what its inputs gave, so that an endless source (sine, apad) adds nothing.
+bool graphNeedsDrain(const DriverRunState& state, const DriverFilterGraph& fg)
+{
+    const bool stopped = state.stop_flag.load(std::memory_order_relaxed) != 0;
+    int64_t inputEnd = INT64_MIN;
+    for (const auto& in : fg.inputs) {
+        if (in->stream && in->stream->next_pts != AV_NOPTS_VALUE)
+            inputEnd = std::max(inputEnd, in->stream->next_pts);
+    }
+    for (const auto& out : fg.outputs) {
+        const DriverOutputStream* ost = out->stream;
+        if (!ost || ost->done || ost->frames_accepted >= ost->frame_limit)
+            continue;
+        if (!stopped)
+            return true;
+        const DriverOutputFile& of = *state.output_files[ost->file_index];
+        const int64_t position = av_rescale_q(ost->next_pts, ost->encoder_context->time_base, AVRational{1, AV_TIME_BASE})
+            + (of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time);
+        if (inputEnd != INT64_MIN && position < inputEnd)
+            return true;
+    }
+    return false;
+}
+
 void flushEncoders(DriverRunState& state)
 {
     for (auto& ost : state.output_streams) {
@@ -1546,9 +1572,10 @@ int run_transcode(DriverRunState& state)
         if (ist.decode_for && !state.input_files[ist.file_index]->at_end)
             decodePacket(state, ist, static_cast<int>(i), nullptr);
     }
-    // Drain what the graphs still hold once their inputs have ended.
+    // Drain what the graphs still hold once their inputs have ended: until a graph reports its end
+    // or needs no more (an endless source never ends).
     for (auto& fg : state.filtergraphs) {
-        while (fg->graph && avfilter_graph_request_oldest(fg->graph) >= 0)
+        while (fg->graph && graphNeedsDrain(state, *fg) && avfilter_graph_request_oldest(fg->graph) >= 0)
             reapFrames(state);
     }
     reapFrames(state);
