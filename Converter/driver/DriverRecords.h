@@ -237,6 +237,7 @@ struct DriverOutputStream {
     int keep_pixel_format = 0;
     AVCodecParserContext* parser = nullptr;
     uint64_t bytes_written = 0, packets_written = 0, frames_encoded = 0, samples_encoded = 0;
+    int64_t non_finite_samples = 0; // NaN or infinite samples replaced by silence before encoding
     int quality = -1;
     int picture_type = 0;
     int64_t errors[4] = {-1, -1, -1, -1};

@@ -3,6 +3,7 @@
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/FilterGraph.h"
 #include "Converter/driver/ForcedKeyFrames.h"
+#include "Converter/driver/NonFiniteSamples.h"
 #include "Converter/driver/ProgressReport.h"
 #include "Converter/driver/ReaderThreads.h"
 #include "Converter/driver/RunChecks.h"
@@ -592,6 +593,13 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
 {
     if (!withinRecordingTime(state, ost))
         return;
+    const int64_t replaced = silence_non_finite_samples(frame);
+    if (replaced < 0) {
+        state.log(AV_LOG_ERROR, "Could not check the samples of output stream #%d:%d: %s\n", ost.file_index,
+                  ost.index, errorText(static_cast<int>(replaced)).c_str());
+        return;
+    }
+    ost.non_finite_samples += replaced;
     if (frame->pts == AV_NOPTS_VALUE || state.opts.async < 0)
         frame->pts = ost.next_pts;
     ost.next_pts = frame->pts + frame->nb_samples;
@@ -1586,6 +1594,11 @@ int run_transcode(DriverRunState& state)
             encodeVideo(state, *ost, nullptr, 0);
     }
     flushEncoders(state);
+    for (const auto& ost : state.output_streams) {
+        if (ost->non_finite_samples)
+            state.log(AV_LOG_WARNING, "%lld non-finite samples replaced by silence in output stream #%d:%d\n",
+                      static_cast<long long>(ost->non_finite_samples), ost->file_index, ost->index);
+    }
     terminal_restore();
     write_trailers(state);
     check_decode_error_rate(state);
