@@ -66,6 +66,12 @@ int bindComplexOutput(OptionParser& parser, DriverOptionsContext& o, AVFormatCon
     return 0;
 }
 
+// A stream the probe read packets of ranks before every stream it did not.
+int probedBonus(const AVStream* st)
+{
+    return (st->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS) ? 100000000 : 0;
+}
+
 // Automatic selection of the best video and audio stream of all inputs.
 int selectStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext* oc)
 {
@@ -81,7 +87,7 @@ int selectStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
             const AVStream* st = state.input_streams[i]->stream;
             if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
                 continue;
-            int64_t score = static_cast<int64_t>(st->codecpar->width) * st->codecpar->height;
+            int64_t score = static_cast<int64_t>(st->codecpar->width) * st->codecpar->height + probedBonus(st);
             const bool attached = st->disposition & AV_DISPOSITION_ATTACHED_PIC;
             if (qcr != MKTAG('A', 'P', 'I', 'C') && attached)
                 score = 1;
@@ -103,7 +109,7 @@ int selectStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
             const AVStream* st = state.input_streams[i]->stream;
             if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
                 continue;
-            const int score = st->codecpar->ch_layout.nb_channels;
+            const int score = st->codecpar->ch_layout.nb_channels + probedBonus(st);
             if (score > best) {
                 best = score;
                 chosen = static_cast<int>(i);
@@ -185,7 +191,17 @@ int mappedStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
             ost->done = 1;
             continue;
         }
-        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_DATA) {
+        const bool known = type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE
+            || type == AVMEDIA_TYPE_DATA;
+        if (!known && state.opts.copy_unknown) {
+            DriverOutputStream* ost = new_output_stream(parser, o, oc, AVMEDIA_TYPE_UNKNOWN, index);
+            if (!ost)
+                return -1;
+            if (!ost->stream_copy)
+                state.log(AV_LOG_FATAL, "Unknown stream encoding not supported yet (only streamcopy)\n");
+            continue;
+        }
+        if (!known) {
             if (state.opts.ignore_unknown) {
                 state.log(AV_LOG_WARNING, "Cannot map stream #%d:%d - unsupported type.\n", map.file_index,
                           map.stream_index);
@@ -599,7 +615,12 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
         state.log(AV_LOG_ERROR, "%s: the muxer needs a frame number in the file name\n", oc->url);
         return -1;
     }
-    if (!(oc->oformat->flags & AVFMT_NOFILE)) {
+    if (oc->oformat->flags & AVFMT_NOFILE) {
+        // A single picture written by the image muxer replaces a file all the same.
+        if (!strcmp(oc->oformat->name, "image2") && !av_filename_number_test(filename.c_str())
+            && !overwriteAllowed(state, filename))
+            return -1;
+    } else {
         if (!overwriteAllowed(state, filename))
             return -1;
         const int ret = avio_open2(&oc->pb, filename.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback,

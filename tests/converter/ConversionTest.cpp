@@ -1,7 +1,9 @@
 #include "Converter/driver/DriverEntries.h"
 #include "Converter/driver/DriverInstance.h"
 #include "tests/converter/DriverHarness.h"
+#include "tests/support/AvFixture.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -245,12 +247,21 @@ TEST_F(Conversion, FailedWritesReturnOneOnlyForThatRun)
 
 TEST_F(Conversion, ExistingOutputIsKeptWithoutOverwriteOption)
 {
-    DriverHarness h(vorn::test::Open::Everything);
-    const std::string out = dir.file("keep.wav");
-    vorn::test::writeFile(out, "precious");
-    EXPECT_EQ(h.run({"halvoran", "-i", input, out}), -1);
-    EXPECT_EQ(vorn::test::readFile(out), "precious");
-    EXPECT_TRUE(h.logged("File '" + out + "' already exists. Exiting.\n", AV_LOG_FATAL));
+    // The picture output goes through the image muxer, which opens its files itself.
+    const std::string withPicture = dir.file("pic.mkv");
+    vorn::test::AvSpec spec;
+    spec.format = "matroska";
+    spec.codec = "flac";
+    spec.picture = vorn::test::jpegBytes();
+    vorn::test::writeAvFile(withPicture, spec);
+    for (const std::string name : {"keep.wav", "keep.png"}) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file(name);
+        vorn::test::writeFile(out, "precious");
+        EXPECT_EQ(h.run({"halvoran", "-i", withPicture, out}), -1) << name;
+        EXPECT_EQ(vorn::test::readFile(out), "precious") << name;
+        EXPECT_TRUE(h.logged("File '" + out + "' already exists. Exiting.\n", AV_LOG_FATAL)) << name;
+    }
 }
 
 TEST_F(Conversion, BadOptionValueFailsTheRunWithoutOutput)
