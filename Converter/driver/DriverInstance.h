@@ -64,6 +64,8 @@ public:
 
     // The standalone program: installs signal handlers per run and allows -timelimit.
     void setCommandLine(bool on) { state_.command_line = on; }
+    // Lets the inputs "-" and "pipe:" read standard input; in-process runs read local files only.
+    void allowPipeInput(bool on) { state_.pipe_input = on; }
 
 private:
     int openGroups(OptionParser& parser, std::vector<DriverOptionGroup>& groups, const char* kind,

@@ -98,6 +98,8 @@ struct DriverRunState {
 
     // set by the entry for the standalone program only
     bool command_line = false;
+    // standard input ("-", "pipe:") may be read as an input: the standalone programs only
+    bool pipe_input = false;
 
     // metadata variant: reader threads, benchmark lines, a stopped run is not a success
     bool metadata_variant = false;

@@ -273,9 +273,11 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
 
     ic->flags |= AVFMT_FLAG_NONBLOCK;
     ic->interrupt_callback = state.interruptCallback();
-    // Inputs opened from a path may read local files only.
+    // Inputs opened from a path may read local files only, or standard input where the caller
+    // allows it.
+    const bool pipe = state.pipe_input && filename.rfind("pipe:", 0) == 0;
     if (!isStreamAddress(filename) && !group.format_opts.find("protocol_whitelist"))
-        group.format_opts.set("protocol_whitelist", "file");
+        group.format_opts.set("protocol_whitelist", pipe ? "pipe" : "file");
     const bool scanAllPmtsSet = !group.format_opts.find("scan_all_pmts");
     if (scanAllPmtsSet)
         group.format_opts.set("scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);

@@ -6,5 +6,6 @@ int main(int argc, char** argv)
 {
     driver::DriverInstance& instance = driver::DriverInstance::metadataInstance();
     instance.setCommandLine(true);
+    instance.allowPipeInput(true);
     return instance.metaMain(argc, argv, nullptr);
 }
