@@ -4,6 +4,7 @@
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/Keyboard.h"
 #include "Converter/driver/LogPrescan.h"
+#include "Converter/driver/LogSilence.h"
 #include "Converter/driver/OptionTable.h"
 #include "Converter/driver/ReportFile.h"
 #include "Converter/driver/Terminal.h"
@@ -217,13 +218,16 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
         setvbuf(stderr, nullptr, _IONBF, 0);
     if (meta)
         prescan_log_options(args, table_, kProgramName);
+    std::optional<ThreadLogSilence> silence;
     if (args.size() >= 2 && args[1] == "-d") {
-        // Silences this instance's own messages. Inside the application the process-wide log
-        // sink stays, so other instances and the application keep their log; the standalone
-        // program silences the library as well.
+        // Silences the run. Inside the application only this thread's messages are dropped, so
+        // other instances and the application keep their log; the standalone program silences
+        // the whole library.
         state_.silent_log = true;
         if (state_.command_line)
             av_log_set_callback([](void*, int, const char*, va_list) {});
+        else
+            silence.emplace();
         args.erase(args.begin());
     }
     if (meta) {
