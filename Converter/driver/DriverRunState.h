@@ -95,6 +95,8 @@ struct DriverRunState {
     Dict codec_opts, format_opts, sws_dict, swr_opts;
     // an input stream may now feed outputs that need one
     bool input_stream_potentially_available = false;
+    // "Applying unspecific -frames …" was logged in this run
+    bool warned_unspecific_frames = false;
 
     // set by the entry for the standalone program only
     bool command_line = false;

@@ -175,6 +175,12 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
         || !lastMatch(state, o.copy_prior_start, oc, st, ost.copy_prior_start, integer))
         return nullptr;
     ost.frame_limit = frames;
+    if (type != AVMEDIA_TYPE_VIDEO && !state.warned_unspecific_frames
+        && std::any_of(o.max_frames.begin(), o.max_frames.end(),
+                       [](const SpecifierOpt& e) { return e.specifier.empty(); })) {
+        state.log(AV_LOG_WARNING, "Applying unspecific -frames to non video streams, maybe you meant -vframes ?\n");
+        state.warned_unspecific_frames = true;
+    }
     std::string bsfs;
     if (!lastMatch(state, o.bitstream_filters, oc, st, bsfs, str))
         return nullptr;
@@ -235,8 +241,11 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
     case AVMEDIA_TYPE_AUDIO: {
         if (!filterDescription(state, o, oc, ost))
             return nullptr;
-        if (ost.stream_copy)
+        if (ost.stream_copy) {
+            if (!lastMatch(state, o.copy_initial_nonkeyframes, oc, st, ost.copy_initial_nonkeyframes, integer))
+                return nullptr;
             break;
+        }
         AVCodecContext* enc = ost.encoder_context;
         int channels = 0;
         std::string sampleFmt;
@@ -290,8 +299,11 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
         }
         if (!filterDescription(state, o, oc, ost))
             return nullptr;
-        if (ost.stream_copy)
+        if (ost.stream_copy) {
+            if (!lastMatch(state, o.copy_initial_nonkeyframes, oc, st, ost.copy_initial_nonkeyframes, integer))
+                return nullptr;
             break;
+        }
         std::string size, pixFmt;
         if (!lastMatch(state, o.frame_sizes, oc, st, size, str) || !lastMatch(state, o.frame_pix_fmts, oc, st, pixFmt, str))
             return nullptr;

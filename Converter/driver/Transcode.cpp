@@ -66,8 +66,19 @@ int setupStreamCopy(DriverRunState& state, DriverOutputStream& ost)
         if (!keep)
             par->codec_tag = 0;
     }
-    ost.stream->time_base = ist.stream->time_base;
-    ost.stream->avg_frame_rate = ist.stream->avg_frame_rate;
+    // The muxer's time base: the demuxer's, or the decoder's by the -copytb rules of the muxer.
+    if ((ret = avformat_transfer_internal_stream_timing_info(oc->oformat, ost.stream, ist.stream,
+                                                             static_cast<AVTimebaseSource>(state.opts.copytb)))
+        < 0)
+        return ret;
+    AVRational tb = av_stream_get_codec_timebase(ost.stream);
+    if (!ost.frame_rate.num)
+        ost.frame_rate = ist.frame_rate;
+    if (ost.frame_rate.num)
+        tb = av_inv_q(ost.frame_rate);
+    av_reduce(&tb.num, &tb.den, tb.num, tb.den, INT_MAX);
+    ost.stream->time_base = tb;
+    ost.stream->avg_frame_rate = ost.frame_rate.num ? ost.frame_rate : ist.stream->avg_frame_rate;
     ost.stream->r_frame_rate = ist.stream->r_frame_rate;
     if ((ret = copy_stream_side_data(ist.stream, ost.stream, !ost.rotation_set)) < 0)
         return ret;
@@ -80,6 +91,15 @@ int setupStreamCopy(DriverRunState& state, DriverOutputStream& ost)
              && par->codec_id == AV_CODEC_ID_MP3)
             || par->codec_id == AV_CODEC_ID_AC3)
             par->block_align = 0;
+    }
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+        AVRational sar = ist.stream->sample_aspect_ratio.num ? ist.stream->sample_aspect_ratio
+                                                             : ist.stream->codecpar->sample_aspect_ratio;
+        if (ost.aspect_ratio.num) {
+            sar = av_mul_q(ost.aspect_ratio, AVRational{par->height, par->width});
+            state.log(AV_LOG_WARNING, "Overriding aspect ratio with stream copy may produce invalid files\n");
+        }
+        ost.stream->sample_aspect_ratio = par->sample_aspect_ratio = sar;
     }
     if (ost.disposition.empty())
         ost.stream->disposition = ist.stream->disposition;
@@ -160,12 +180,30 @@ int setupEncoder(DriverRunState& state, DriverOutputStream& ost)
         if (enc->codec_id == AV_CODEC_ID_MPEG4)
             av_reduce(&ost.frame_rate.num, &ost.frame_rate.den, ost.frame_rate.num, ost.frame_rate.den, 65535);
         enc->time_base = ost.frame_rate.num ? av_inv_q(ost.frame_rate) : av_buffersink_get_time_base(sink);
+        const AVFormatContext* oc = state.output_files[ost.file_index]->muxer;
+        const int vsync = state.opts.vsync;
+        if (av_q2d(enc->time_base) < 0.001
+            && (vsync == 1 || vsync == 0xfe || (vsync == -1 && !(oc->oformat->flags & AVFMT_VARIABLE_FPS))))
+            state.log(AV_LOG_WARNING,
+                      "Frame rate very high for a muxer not efficiently supporting it.\nPlease consider specifying a "
+                      "lower framerate, a different muxer or -vsync 2\n");
         enc->width = av_buffersink_get_w(sink);
         enc->height = av_buffersink_get_h(sink);
         enc->sample_aspect_ratio = ost.stream->sample_aspect_ratio = ost.aspect_ratio.num
             ? av_mul_q(ost.aspect_ratio, AVRational{enc->height, enc->width})
             : av_buffersink_get_sample_aspect_ratio(sink);
-        enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
+        const auto linkFormat = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
+        if (enc->pix_fmt == AV_PIX_FMT_NONE && linkFormat != AV_PIX_FMT_YUV420P) {
+            const char* kind = !strncmp(ost.encoder->name, "libx264", 7) ? "H.264"
+                : !strcmp(ost.encoder->name, "mpeg2video")              ? "MPEG-2"
+                                                                         : nullptr;
+            if (kind)
+                state.log(AV_LOG_WARNING,
+                          "No pixel format specified, %s for %s encoding chosen.\nUse -pix_fmt yuv420p for "
+                          "compatibility with outdated media players.\n",
+                          av_get_pix_fmt_name(linkFormat), kind);
+        }
+        enc->pix_fmt = linkFormat;
         enc->framerate = ost.frame_rate;
         ost.stream->avg_frame_rate = ost.frame_rate;
         const int ret = setup_forced_key_frames(state, ost, state.output_files[ost.file_index]->muxer);
@@ -280,6 +318,25 @@ void logStreamMapping(DriverRunState& state)
     }
 }
 
+// A program none of whose streams is kept is not demuxed at all.
+void discardUnusedPrograms(DriverRunState& state)
+{
+    for (auto& file : state.input_files) {
+        AVFormatContext* ic = file->demuxer;
+        for (unsigned p = 0; p < ic->nb_programs; p++) {
+            AVProgram* program = ic->programs[p];
+            AVDiscard discard = AVDISCARD_ALL;
+            for (unsigned k = 0; k < program->nb_stream_indexes; k++) {
+                const unsigned index = program->stream_index[k];
+                if (index < static_cast<unsigned>(file->stream_count)
+                    && !state.input_streams[file->first_stream + index]->discard)
+                    discard = AVDISCARD_DEFAULT;
+            }
+            program->discard = discard;
+        }
+    }
+}
+
 int transcodeInit(DriverRunState& state)
 {
     int ret = 0;
@@ -330,6 +387,8 @@ int transcodeInit(DriverRunState& state)
         if (ret < 0)
             break;
     }
+    if (ret >= 0)
+        discardUnusedPrograms(state);
     if (ret >= 0) {
         for (size_t i = 0; i < state.output_files.size(); i++) {
             DriverOutputFile& of = *state.output_files[i];

@@ -1,0 +1,109 @@
+#include "tests/converter/DriverHarness.h"
+#include "tests/support/AvFixture.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+}
+
+using vorn::test::DriverHarness;
+
+namespace {
+
+struct VideoInfo {
+    bool ok = false;
+    AVRational sampleAspect{0, 1};
+    std::string pixelFormat;
+};
+
+VideoInfo videoOf(const std::string& path)
+{
+    VideoInfo v;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return v;
+    if (avformat_find_stream_info(ic, nullptr) >= 0) {
+        const int i = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (i >= 0) {
+            const AVStream* st = ic->streams[i];
+            v.ok = true;
+            v.sampleAspect = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
+            const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(st->codecpar->format));
+            v.pixelFormat = name ? name : "";
+        }
+    }
+    avformat_close_input(&ic);
+    return v;
+}
+
+// A one-picture video stream (16 x 16) before an audio stream.
+class VideoSetup : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        vorn::test::AvSpec spec;
+        spec.format = "matroska";
+        spec.codec = "flac";
+        spec.picture = vorn::test::jpegBytes();
+        spec.videoFirst = true;
+        vorn::test::writeAvFile(input, spec);
+    }
+
+    vorn::test::TempDir dir;
+    std::string input = dir.file("in.mkv");
+};
+
+TEST_F(VideoSetup, StreamAndEncoderSettings)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::string out;
+        int result;
+        std::string warning; // empty: none expected
+        AVRational sampleAspect; // 0/1: not checked
+        std::string pixelFormat; // empty: not checked
+    };
+    const std::vector<Case> cases = {
+        {{"-c", "copy", "-aspect", "16:9"}, "aspect.mkv", 0,
+         "Overriding aspect ratio with stream copy may produce invalid files\n", {16, 9}, ""},
+        {{"-an", "-c:v", "mpeg4", "-pix_fmt", "yuv444p"}, "fallback.mkv", 0,
+         "Incompatible pixel format 'yuv444p' for codec 'mpeg4', auto-selecting format 'yuv420p'\n", {0, 1}, "yuv420p"},
+        {{"-an", "-c:v", "png", "-pix_fmt", "gray"}, "gray.mkv", 0, "", {0, 1}, "gray"},
+        // '+' keeps the decoded format: no conversion to gray is inserted, so the graph fails
+        {{"-an", "-c:v", "png", "-pix_fmt", "+gray"}, "kept.mkv", -1, "", {0, 1}, ""},
+        {{"-an", "-c:v", "mpeg4", "-vsync", "1", "-r", "2000"}, "fast.mkv", 0,
+         "Frame rate very high for a muxer not efficiently supporting it.\nPlease consider specifying a lower "
+         "framerate, a different muxer or -vsync 2\n",
+         {0, 1}, ""},
+        {{"-vn", "-c:a", "flac", "-frames", "3"}, "frames.mkv", 0,
+         "Applying unspecific -frames to non video streams, maybe you meant -vframes ?\n", {0, 1}, ""},
+    };
+    for (const Case& c : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        std::vector<std::string> args = {"halvoran", "-y", "-i", input};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const std::string out = dir.file(c.out);
+        args.push_back(out);
+        ASSERT_EQ(h.run(args), c.result) << c.out;
+        if (!c.warning.empty()) {
+            EXPECT_TRUE(h.logged(c.warning, AV_LOG_WARNING)) << c.out;
+        }
+        if (c.result != 0)
+            continue;
+        const VideoInfo v = videoOf(out);
+        if (c.sampleAspect.num) {
+            ASSERT_TRUE(v.ok) << c.out;
+            EXPECT_EQ(av_cmp_q(v.sampleAspect, c.sampleAspect), 0)
+                << c.out << ": " << v.sampleAspect.num << "/" << v.sampleAspect.den;
+        }
+        if (!c.pixelFormat.empty()) {
+            EXPECT_EQ(v.pixelFormat, c.pixelFormat) << c.out;
+        }
+    }
+}
+
+} // namespace
