@@ -467,6 +467,14 @@ void writePacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
             const int64_t max = ost.last_written_dts + !(oc->oformat->flags & AVFMT_TS_NONSTRICT);
             if (pkt->dts < max) {
                 const int level = max - pkt->dts > 2 || type == AVMEDIA_TYPE_VIDEO ? AV_LOG_WARNING : AV_LOG_DEBUG;
+                if (state.opts.xerror) {
+                    state.log(AV_LOG_FATAL,
+                              "Non-monotonous DTS in output stream %d:%d; previous: %lld, current: %lld; aborting.\n",
+                              ost.file_index, ost.index, static_cast<long long>(ost.last_written_dts),
+                              static_cast<long long>(pkt->dts));
+                    av_packet_unref(pkt);
+                    return;
+                }
                 state.log(level,
                           "Non-monotonous DTS in output stream %d:%d; previous: %lld, current: %lld; changing to "
                           "%lld. This may result in incorrect timestamps in the output file.\n",
@@ -498,31 +506,16 @@ void writePacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
     av_packet_unref(pkt);
 }
 
-void muxPacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
+// Passes pkt (owned; none at the end of the stream, which flushes what the filters hold) through
+// the stream's bitstream filters in chain order and writes what comes out.
+void runBitstreamFilters(DriverRunState& state, DriverOutputStream& ost, AVPacket* pkt)
 {
-    const AVMediaType type = ost.stream->codecpar->codec_type;
-    if ((type == AVMEDIA_TYPE_VIDEO && state.opts.vsync == 0xff) || (type == AVMEDIA_TYPE_AUDIO && state.opts.async < 0))
-        pkt->pts = pkt->dts = AV_NOPTS_VALUE;
-    if (type != AVMEDIA_TYPE_VIDEO || !ost.encodes) {
-        if (ost.frames_accepted >= ost.frame_limit) {
-            av_packet_unref(pkt);
-            return;
-        }
-        ost.frames_accepted++;
-    }
-    if (ost.bsf_chain.empty()) {
-        writePacket(state, pkt, ost);
-        return;
-    }
-    // Through the bitstream filters in chain order.
-    std::vector<AVPacket*> pending{av_packet_clone(pkt)};
-    av_packet_unref(pkt);
+    std::vector<AVPacket*> pending{pkt};
     for (AVBSFContext* bsf : ost.bsf_chain) {
         std::vector<AVPacket*> next;
         for (AVPacket* p : pending) {
-            if (!p)
-                continue;
-            AVPacket* unfiltered = state.opts.xerror ? nullptr : av_packet_clone(p);
+            const bool end = !p;
+            AVPacket* unfiltered = end || state.opts.xerror ? nullptr : av_packet_clone(p);
             int ret = av_bsf_send_packet(bsf, p);
             av_packet_free(&p);
             while (ret >= 0) {
@@ -542,13 +535,42 @@ void muxPacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
                 unfiltered = nullptr;
             }
             av_packet_free(&unfiltered);
+            if (end)
+                next.push_back(nullptr); // the next filter is flushed in turn
         }
         pending = std::move(next);
     }
     for (AVPacket* p : pending) {
+        if (!p)
+            continue;
         writePacket(state, p, ost);
         av_packet_free(&p);
     }
+}
+
+void muxPacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
+{
+    const AVMediaType type = ost.stream->codecpar->codec_type;
+    if ((type == AVMEDIA_TYPE_VIDEO && state.opts.vsync == 0xff) || (type == AVMEDIA_TYPE_AUDIO && state.opts.async < 0))
+        pkt->pts = pkt->dts = AV_NOPTS_VALUE;
+    if (type != AVMEDIA_TYPE_VIDEO || !ost.encodes) {
+        if (ost.frames_accepted >= ost.frame_limit) {
+            av_packet_unref(pkt);
+            return;
+        }
+        ost.frames_accepted++;
+    }
+    if (ost.bsf_chain.empty()) {
+        writePacket(state, pkt, ost);
+        return;
+    }
+    AVPacket* owned = av_packet_alloc();
+    if (!owned) {
+        av_packet_unref(pkt);
+        return;
+    }
+    av_packet_move_ref(owned, pkt);
+    runBitstreamFilters(state, ost, owned);
 }
 
 // Initialises the stream's bitstream filters from its codec parameters; the last filter's
@@ -696,10 +718,18 @@ void encodeOnePicture(DriverRunState& state, DriverOutputStream& ost, AVFrame* p
         return;
     picture->quality = ost.encoder_context->global_quality;
     picture->pict_type = take_forced_key_frame(state, ost, picture) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (ost.top_field_first >= 0) {
-        picture->top_field_first = ost.top_field_first;
-        picture->interlaced_frame = 1;
+    AVCodecContext* enc = ost.encoder_context;
+    if ((enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME)) && ost.top_field_first >= 0)
+        picture->top_field_first = ost.top_field_first != 0;
+    AVFieldOrder order = AV_FIELD_PROGRESSIVE;
+    if (picture->interlaced_frame) {
+        if (enc->codec_id == AV_CODEC_ID_MJPEG)
+            order = picture->top_field_first ? AV_FIELD_TT : AV_FIELD_BB;
+        else
+            order = picture->top_field_first ? AV_FIELD_TB : AV_FIELD_BT;
     }
+    enc->field_order = order;
+    ost.stream->codecpar->field_order = order;
     logEncoderInput(state, ost, picture);
     ost.frames_encoded++;
     if (encodeFrame(state, ost, picture) < 0) {
@@ -1653,6 +1683,10 @@ int run_transcode(DriverRunState& state)
             encodeVideo(state, *ost, nullptr, 0);
     }
     flushEncoders(state);
+    for (auto& ost : state.output_streams) {
+        if (!ost->bsf_chain.empty())
+            runBitstreamFilters(state, *ost, nullptr);
+    }
     for (const auto& ost : state.output_streams) {
         if (ost->non_finite_samples)
             state.log(AV_LOG_WARNING, "%lld non-finite samples replaced by silence in output stream #%d:%d\n",

@@ -104,6 +104,27 @@ TEST(AudioCopyTiming, CopiedPacketsFromACoarseTimeBaseFollowEachOtherWithoutGaps
     EXPECT_EQ(p.durations.size(), audioPackets(in).durations.size());
 }
 
+TEST(TimestampRepair, BackwardDecodeTimesAreMovedOnOrWithXerrorDropped)
+{
+    vorn::test::TempDir dir;
+    const std::string in = dir.file("in.mkv");
+    vorn::test::writeAvFile(in, spec("matroska", "libmp3lame", 1));
+    const size_t packets = audioPackets(in).durations.size();
+    ASSERT_GT(packets, 2u);
+    for (const bool xerror : {false, true}) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file(xerror ? "dropped.mp4" : "moved.mp4");
+        std::vector<std::string> args = {"halvoran", "-y", "-i", in, "-c:a", "copy", "-bsf:a", "setts=ts=0"};
+        if (xerror)
+            args.push_back("-xerror");
+        args.push_back(out);
+        ASSERT_EQ(h.run(args), 0) << out;
+        EXPECT_EQ(loggedPart(h, "; aborting.\n"), xerror) << out;
+        EXPECT_EQ(loggedPart(h, "This may result in incorrect timestamps in the output file.\n"), !xerror) << out;
+        EXPECT_EQ(audioPackets(out).durations.size(), xerror ? 1u : packets) << out;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, AudioTiming,
                          testing::Values(Source{"flac.mkv", "", spec("matroska", "flac", 1)},
                                          Source{"mp3x3.nut", "", spec("nut", "libmp3lame", 3)},
