@@ -2,6 +2,7 @@
 
 #include "Converter/driver/Benchmark.h"
 #include "Converter/driver/DriverStages.h"
+#include "Converter/driver/ErrorText.h"
 #include "Converter/driver/Keyboard.h"
 #include "Converter/driver/LogPrescan.h"
 #include "Converter/driver/LogSilence.h"
@@ -104,13 +105,6 @@ public:
 private:
     locale_t previous_;
 };
-
-std::string errorText(int code)
-{
-    char buf[128];
-    av_strerror(code, buf, sizeof buf);
-    return buf;
-}
 
 } // namespace
 
@@ -367,7 +361,7 @@ int DriverInstance::parseAndOpen(const std::vector<std::string>& args, ParsedGro
 
     if (failure) {
         state_.log(AV_LOG_FATAL, "%s", failure);
-        state_.log(AV_LOG_FATAL, "%s\n", errorText(ret).c_str());
+        state_.log(AV_LOG_FATAL, "%s\n", error_text(ret).c_str());
         return ret;
     }
     return 0;

@@ -578,27 +578,8 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
     Dict unused = strip_key_specifiers(group.codec_opts);
     for (size_t i = of.first_stream; i < state.output_streams.size(); i++)
         remove_options(unused, state.output_streams[i]->encoder_options);
-    const AVClass* cc = avcodec_get_class();
-    const AVClass* fc = avformat_get_class();
-    const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(unused.get(), "", e, AV_DICT_IGNORE_SUFFIX))) {
-        const AVOption* option = av_opt_find(&cc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
-        if (!option || av_opt_find(&fc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ))
-            continue;
-        if (!(option->flags & AV_OPT_FLAG_ENCODING_PARAM)) {
-            state.log(AV_LOG_ERROR,
-                      "Codec AVOption %s (%s) specified for output file #%d (%s) is not an encoding option.\n",
-                      e->key, option->help ? option->help : "", fileIndex, filename.c_str());
-            return -1;
-        }
-        if (!strcmp(e->key, "gop_timecode"))
-            continue;
-        state.log(AV_LOG_WARNING,
-                  "Codec AVOption %s (%s) specified for output file #%d (%s) has not been used for any stream. The "
-                  "most likely reason is either wrong type (e.g. a video option with no video streams) or that it "
-                  "is a private option of some encoder which was not actually used for any stream.\n",
-                  e->key, option->help ? option->help : "", fileIndex, filename.c_str());
-    }
+    if (check_unused_codec_options(state, unused, true, fileIndex, filename) < 0)
+        return -1;
 
     for (size_t i = of.first_stream; i < state.output_streams.size(); i++) {
         DriverOutputStream& ost = *state.output_streams[i];

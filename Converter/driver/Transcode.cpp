@@ -1,6 +1,7 @@
 #include "Converter/driver/Benchmark.h"
 #include "Converter/driver/DebugTs.h"
 #include "Converter/driver/DriverStages.h"
+#include "Converter/driver/ErrorText.h"
 #include "Converter/driver/FilterGraph.h"
 #include "Converter/driver/ForcedKeyFrames.h"
 #include "Converter/driver/NonFiniteSamples.h"
@@ -34,13 +35,6 @@ extern "C" {
 namespace driver {
 
 namespace {
-
-std::string errorText(int code)
-{
-    char buf[64];
-    av_strerror(code, buf, sizeof buf);
-    return buf;
-}
 
 int initBitstreamFilters(DriverRunState& state, DriverOutputStream& ost);
 int openEncoder(DriverRunState& state, DriverOutputStream& ost);
@@ -261,7 +255,7 @@ int openDecoders(DriverRunState& state)
         const int ret = avcodec_open2(ist->decoder_context, ist->decoder, ist->decoder_options.ptr());
         if (ret < 0) {
             state.log(AV_LOG_ERROR, "Error while opening decoder for input stream #%d:%d : %s\n", ist->file_index,
-                      ist->stream->index, errorText(ret).c_str());
+                      ist->stream->index, error_text(ret).c_str());
             return ret;
         }
         report_unused_options(state, ist->decoder_options);
@@ -396,7 +390,7 @@ int transcodeInit(DriverRunState& state)
             ret = avformat_write_header(of.muxer, of.options.ptr());
             if (ret < 0) {
                 state.log(AV_LOG_ERROR, "Could not write header for output file #%d (incorrect codec parameters ?): %s\n",
-                          static_cast<int>(i), errorText(ret).c_str());
+                          static_cast<int>(i), error_text(ret).c_str());
                 break;
             }
         }
@@ -677,7 +671,7 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
     const int64_t replaced = silence_non_finite_samples(frame);
     if (replaced < 0) {
         state.log(AV_LOG_ERROR, "Could not check the samples of output stream #%d:%d: %s\n", ost.file_index,
-                  ost.index, errorText(static_cast<int>(replaced)).c_str());
+                  ost.index, error_text(static_cast<int>(replaced)).c_str());
         return;
     }
     ost.non_finite_samples += replaced;
@@ -907,7 +901,7 @@ int reapFrames(DriverRunState& state)
             const int ret = av_buffersink_get_frame_flags(sink, ost->sink_frame, AV_BUFFERSINK_FLAG_NO_REQUEST);
             if (ret < 0) {
                 if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
-                    state.log(AV_LOG_WARNING, "Error in av_buffersink_get_frame_flags(): %s\n", errorText(ret).c_str());
+                    state.log(AV_LOG_WARNING, "Error in av_buffersink_get_frame_flags(): %s\n", error_text(ret).c_str());
                 break;
             }
             if (ost->done) {
@@ -1032,7 +1026,7 @@ int pushToFilters(DriverRunState& state, DriverInputStream& ist, AVFrame* frame)
         const int flags = AV_BUFFERSRC_FLAG_PUSH | (i + 1 < ist.filters.size() ? AV_BUFFERSRC_FLAG_KEEP_REF : 0);
         const int ret = av_buffersrc_add_frame_flags(src, frame, flags);
         if (ret < 0 && ret != AVERROR_EOF) {
-            state.log(AV_LOG_FATAL, "Failed to inject frame into filter network: %s\n", errorText(ret).c_str());
+            state.log(AV_LOG_FATAL, "Failed to inject frame into filter network: %s\n", error_text(ret).c_str());
             return ret;
         }
     }
@@ -1156,7 +1150,7 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
             (ret < 0 ? state.decode_errors : state.decoded_frames)++;
         if (ret < 0) {
             state.log(AV_LOG_ERROR, "Error while decoding stream #%d:%d: %s\n", ist.file_index, ist.stream->index,
-                      errorText(ret).c_str());
+                      error_text(ret).c_str());
             if (state.opts.xerror)
                 return -1;
         }
@@ -1197,7 +1191,7 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
         if (ret < 0 && ret != AVERROR_EOF) {
             state.decode_errors++;
             state.log(AV_LOG_ERROR, "Error while decoding stream #%d:%d: %s\n", ist.file_index, ist.stream->index,
-                      errorText(ret).c_str());
+                      error_text(ret).c_str());
             if (state.opts.xerror)
                 return -1;
         }
@@ -1239,7 +1233,7 @@ int decodePacket(DriverRunState& state, DriverInputStream& ist, int istIndex, co
         if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
             state.decode_errors++;
             state.log(AV_LOG_ERROR, "Error while decoding stream #%d:%d: %s\n", ist.file_index, ist.stream->index,
-                      errorText(ret).c_str());
+                      error_text(ret).c_str());
             if (state.opts.xerror)
                 return -1;
         }
@@ -1423,7 +1417,7 @@ int processInput(DriverRunState& state, int fileIndex)
             if (state.opts.xerror)
                 return -1;
             // What was read is still finished and written, but the run did not read its input.
-            state.log(AV_LOG_ERROR, "Error reading input file #%d: %s\n", fileIndex, errorText(ret).c_str());
+            state.log(AV_LOG_ERROR, "Error reading input file #%d: %s\n", fileIndex, error_text(ret).c_str());
             state.run_result = 1;
         }
         for (int i = 0; i < file.stream_count; i++) {
@@ -1615,7 +1609,7 @@ void flushEncoders(DriverRunState& state)
         const int ret = encodeFrame(state, *ost, nullptr);
         if (ret < 0) {
             state.log(AV_LOG_FATAL, "%s encoding failed: %s\n",
-                      enc->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio" : "Video", errorText(ret).c_str());
+                      enc->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio" : "Video", error_text(ret).c_str());
             state.run_result = 1;
             return;
         }
@@ -1651,7 +1645,7 @@ int run_transcode(DriverRunState& state)
         if (ret == AVERROR_EOF || ret == AVERROR(EAGAIN))
             continue;
         if (ret < 0) {
-            state.log(AV_LOG_ERROR, "Error while filtering: %s\n", errorText(ret).c_str());
+            state.log(AV_LOG_ERROR, "Error while filtering: %s\n", error_text(ret).c_str());
             stopped = false;
             break;
         }

@@ -574,3 +574,43 @@ TEST_F(Conversion, VideoFrameRateConversionDropsAndRepeats)
         EXPECT_LE(frames, c.most) << c.rate;
     }
 }
+
+TEST_F(Conversion, CodecOptionsNoStreamTookAreReported)
+{
+    const std::string tail = " has not been used for any stream. The most likely reason is either wrong type (e.g. a "
+                             "video option with no video streams) or that it is a private option of some ";
+    struct Case {
+        std::vector<std::string> inputOptions, outputOptions;
+        int result;
+        std::string message; // the file's name is put in at @
+    };
+    const std::vector<Case> cases = {
+        {{"-dia_size", "1"}, {}, -1,
+         "Codec AVOption dia_size (diamond type & size for motion estimation) specified for input file #0 (@) is not "
+         "a decoding option.\n"},
+        {{}, {"-skip_frame", "nokey"}, -1,
+         "Codec AVOption skip_frame (skip decoding for the selected frames) specified for output file #0 (@) is not "
+         "an encoding option.\n"},
+        {{"-skip_loop_filter", "all"}, {}, 0,
+         "Codec AVOption skip_loop_filter (skip loop filtering process for the selected frames) specified for input "
+         "file #0 (@)" + tail
+             + "decoder which was not actually used for any stream.\n"},
+        {{}, {"-g", "5"}, 0,
+         "Codec AVOption g (set the group of picture (GOP) size) specified for output file #0 (@)" + tail
+             + "encoder which was not actually used for any stream.\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file("opt" + std::to_string(n++) + ".flac");
+        std::vector<std::string> args = {"halvoran", "-y"};
+        args.insert(args.end(), c.inputOptions.begin(), c.inputOptions.end());
+        args.insert(args.end(), {"-i", input});
+        args.insert(args.end(), c.outputOptions.begin(), c.outputOptions.end());
+        args.push_back(out);
+        EXPECT_EQ(h.run(args), c.result) << c.message;
+        std::string message = c.message;
+        message.replace(message.find('@'), 1, c.inputOptions.empty() ? out : input);
+        EXPECT_TRUE(h.logged(message, c.result ? AV_LOG_ERROR : AV_LOG_WARNING)) << message;
+    }
+}
