@@ -208,17 +208,17 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
     // Process-wide settings: made once, so concurrent runs never race on them.
     static std::once_flag logSetUp;
     std::call_once(logSetUp, [] { av_log_set_flags(AV_LOG_SKIP_REPEATED); });
-    if (state_.command_line)
+    if (state_.access.unbuffered_stderr)
         setvbuf(stderr, nullptr, _IONBF, 0);
     if (meta)
         prescan_log_options(args, table_, kProgramName);
     std::optional<ThreadLogSilence> silence;
     if (args.size() >= 2 && args[1] == "-d") {
         // Silences the run. Inside the application only this thread's messages are dropped, so
-        // other instances and the application keep their log; the standalone program silences
+        // other instances and the application keep their log; the standalone programs silence
         // the whole library.
         state_.silent_log = true;
-        if (state_.command_line)
+        if (state_.access.silence_library)
             av_log_set_callback([](void*, int, const char*, va_list) {});
         else
             silence.emplace();
@@ -229,12 +229,11 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
         std::call_once(devices, [] { avdevice_register_all(); });
     }
     avformat_network_init();
-    // Only the command-line program catches signals and, in the metadata variant, reads keys
-    // from its terminal; inside the application neither standard input nor the signal
-    // dispositions of the process are touched.
+    // Inside the application neither standard input nor the signal dispositions of the process
+    // are touched.
     std::optional<ScopedSignalHandlers> signals;
-    const bool keyboard = meta && state_.command_line && !state_.silent_log;
-    if (state_.command_line)
+    const bool keyboard = meta && state_.access.keyboard && !state_.silent_log;
+    if (state_.access.signals)
         signals.emplace(state_, keyboard);
     if (keyboard) {
         terminal_setup();

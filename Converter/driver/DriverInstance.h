@@ -62,10 +62,8 @@ public:
     // of the split are handed over instead of being freed.
     int parseAndOpen(const std::vector<std::string>& args, ParsedGroups* keep = nullptr);
 
-    // The standalone program: installs signal handlers per run and allows -timelimit.
-    void setCommandLine(bool on) { state_.command_line = on; }
-    // Lets the inputs "-" and "pipe:" read standard input; in-process runs read local files only.
-    void allowPipeInput(bool on) { state_.pipe_input = on; }
+    // What this instance's runs may do to the process (nothing by default).
+    void setProcessAccess(const ProcessAccess& access) { state_.access = access; }
 
 private:
     int openGroups(OptionParser& parser, std::vector<DriverOptionGroup>& groups, const char* kind,

@@ -264,7 +264,7 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
     ic->interrupt_callback = state.interruptCallback();
     // Inputs opened from a path may read local files only, or standard input where the caller
     // allows it.
-    const bool pipe = state.pipe_input && filename.rfind("pipe:", 0) == 0;
+    const bool pipe = state.access.standard_input && filename.rfind("pipe:", 0) == 0;
     if (!isStreamAddress(filename) && !group.format_opts.find("protocol_whitelist"))
         group.format_opts.set("protocol_whitelist", pipe ? "pipe" : "file");
     const bool scanAllPmtsSet = !group.format_opts.find("scan_all_pmts");

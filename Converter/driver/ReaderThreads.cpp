@@ -75,7 +75,7 @@ int start_readers(DriverRunState& state)
             return ret;
         av_thread_message_queue_set_free_func(file->packet_queue, freeQueuedPacket);
         try {
-            file->reader_thread = std::thread(readerBody, file.get(), state.silent_log && !state.command_line);
+            file->reader_thread = std::thread(readerBody, file.get(), state.silent_log && !state.access.silence_library);
             file->reader_joined = 0;
         } catch (const std::system_error& e) {
             state.log(AV_LOG_ERROR, "pthread_create failed: %s. Try to increase `ulimit -v` or decrease `ulimit -s`.\n",

@@ -1623,7 +1623,7 @@ int run_transcode(DriverRunState& state)
     int ret = transcodeInit(state);
     if (ret < 0)
         return ret;
-    if (state.opts.stdin_interaction && state.command_line)
+    if (state.opts.stdin_interaction && state.access.announce_keys)
         state.log(AV_LOG_INFO, "Press [q] to stop, [?] for help\n");
     if (state.metadata_variant && state.input_files.size() >= 2 && (ret = start_readers(state)) < 0) {
         stop_readers(state);
