@@ -18,7 +18,7 @@ struct AvSpec {
     std::string pictureCodec = "mjpeg"; // "mjpeg" or "png"
     bool videoFirst = false;          // the picture becomes stream 0, a one-frame video stream
     int framesPerPacket = 1;          // encoded frames joined into one audio packet
-    std::vector<std::string> subtitles; // one SubRip cue per second of audio (a subtitle stream)
+    std::vector<std::string> subtitles = {}; // one SubRip cue per second of audio (a subtitle stream)
 };
 
 // Throws std::runtime_error naming the failed step.
