@@ -97,4 +97,20 @@ TEST_F(SubtitleStreams, MappedSubtitlesAreEncoded)
     EXPECT_EQ(got[0], (StreamInfo{AVMEDIA_TYPE_SUBTITLE, AV_CODEC_ID_ASS, 2}));
 }
 
+TEST(StreamSelection, AStreamTheProbeReadPacketsOfWinsOverALargerEmptyOne)
+{
+    vorn::test::TempDir dir;
+    const std::string in = dir.file("in.mkv");
+    vorn::test::AvSpec spec;
+    spec.format = "matroska";
+    spec.codec = "flac";
+    spec.pcm.channels = 1;
+    spec.silentStreamChannels = 6;
+    vorn::test::writeAvFile(in, spec);
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string out = dir.file("o.wav");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", in, out}), 0);
+    EXPECT_TRUE(h.logged("  Stream #0:1 -> #0:0 (flac (native) -> pcm_s16le (native))\n", AV_LOG_INFO));
+}
+
 } // namespace

@@ -168,6 +168,18 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     for (const auto& [key, value] : spec.tags)
         av_dict_set(&out.ctx->metadata, key.c_str(), value.c_str(), 0);
 
+    if (spec.silentStreamChannels > 0) {
+        AVStream* silent = avformat_new_stream(out.ctx, nullptr);
+        if (!silent)
+            throw std::runtime_error("AV fixture: silent stream");
+        silent->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        silent->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+        silent->codecpar->sample_rate = static_cast<int>(spec.pcm.sampleRate);
+        silent->codecpar->bits_per_coded_sample = 16;
+        av_channel_layout_default(&silent->codecpar->ch_layout, spec.silentStreamChannels);
+        silent->time_base = {1, silent->codecpar->sample_rate};
+    }
+
     AVStream* picture = nullptr;
     if (!spec.picture.empty() && spec.videoFirst)
         addPicture(out.ctx, spec, picture);

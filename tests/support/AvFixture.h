@@ -19,6 +19,7 @@ struct AvSpec {
     bool videoFirst = false;          // the picture becomes stream 0, a one-frame video stream
     int framesPerPacket = 1;          // encoded frames joined into one audio packet
     std::vector<std::string> subtitles = {}; // one SubRip cue per second of audio (a subtitle stream)
+    int silentStreamChannels = 0; // a PCM audio stream of that many channels without a packet, first
 };
 
 // Throws std::runtime_error naming the failed step.
