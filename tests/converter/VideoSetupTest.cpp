@@ -106,4 +106,30 @@ TEST_F(VideoSetup, StreamAndEncoderSettings)
     }
 }
 
+TEST_F(VideoSetup, ACopiedStreamTakesTheInputRateAsItsTimeBase)
+{
+    struct Case {
+        std::vector<std::string> inputOptions;
+        AVRational timeBase;
+    };
+    const std::vector<Case> cases = {
+        {{}, {1, 1000}},          // the demuxer's
+        {{"-r", "10"}, {1, 10}},  // the input's -r
+        {{"-r", "50/2"}, {1, 25}}, // reduced
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file("tb" + std::to_string(n++) + ".crc");
+        std::vector<std::string> args = {"halvoran", "-y"};
+        args.insert(args.end(), c.inputOptions.begin(), c.inputOptions.end());
+        args.insert(args.end(), {"-i", input, "-an", "-c:v", "copy", "-f", "framecrc", out});
+        ASSERT_EQ(h.run(args), 0) << out;
+        // the frame checksum list names each stream's time base
+        const std::string expected = "#tb 0: " + std::to_string(c.timeBase.num) + "/" + std::to_string(c.timeBase.den);
+        const std::string text = vorn::test::readFile(out);
+        EXPECT_NE(text.find(expected + "\n"), std::string::npos) << out << ":\n" << text;
+    }
+}
+
 } // namespace
