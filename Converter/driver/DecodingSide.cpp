@@ -210,6 +210,14 @@ int decode_packet(DriverRunState& state, DriverInputStream& ist, int istIndex, c
             return AVERROR(ENOMEM);
         while ((ret = avcodec_receive_frame(dec, ist.decode_frame)) >= 0) {
             AVFrame* frame = ist.decode_frame;
+            if (dec->codec_type == AVMEDIA_TYPE_AUDIO && frame->sample_rate <= 0) {
+                av_log(dec, AV_LOG_ERROR, "Sample rate %d invalid\n", frame->sample_rate);
+                state.decode_errors++;
+                av_frame_unref(frame);
+                if (state.opts.xerror)
+                    return -1;
+                continue;
+            }
             state.decoded_frames++;
             got++;
             ist.frames_decoded++;
