@@ -132,4 +132,31 @@ TEST_F(VideoSetup, ACopiedStreamTakesTheInputRateAsItsTimeBase)
     }
 }
 
+TEST_F(VideoSetup, TheMuxerStreamTakesThePicturesFieldOrder)
+{
+    struct Case {
+        std::vector<std::string> options;
+        AVFieldOrder order;
+    };
+    const std::vector<Case> cases = {
+        {{}, AV_FIELD_PROGRESSIVE},
+        {{"-vf", "setfield=tff", "-flags", "+ildct", "-top", "1"}, AV_FIELD_TB},
+        {{"-vf", "setfield=tff", "-flags", "+ildct", "-top", "0"}, AV_FIELD_BT},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file("fields" + std::to_string(n++) + ".mov");
+        std::vector<std::string> args = {"halvoran", "-y", "-i", input, "-an", "-c:v", "mpeg2video"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(out);
+        ASSERT_EQ(h.run(args), 0) << out;
+        AVFormatContext* ic = nullptr;
+        ASSERT_EQ(avformat_open_input(&ic, out.c_str(), nullptr, nullptr), 0) << out;
+        ASSERT_EQ(ic->nb_streams, 1u) << out;
+        EXPECT_EQ(ic->streams[0]->codecpar->field_order, c.order) << out;
+        avformat_close_input(&ic);
+    }
+}
+
 } // namespace
