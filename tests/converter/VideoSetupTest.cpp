@@ -159,4 +159,22 @@ TEST_F(VideoSetup, TheMuxerStreamTakesThePicturesFieldOrder)
     }
 }
 
+TEST_F(VideoSetup, AnUnchosenPixelFormatOtherThanYuv420pIsPointedOut)
+{
+    const std::string yuv422 = dir.file("422.mkv");
+    DriverHarness make(vorn::test::Open::Everything);
+    ASSERT_EQ(make.run({"halvoran", "-y", "-i", input, "-an", "-c:v", "ffv1", "-pix_fmt", "yuv422p", yuv422}), 0);
+    const std::string warning = "No pixel format specified, yuv422p for MPEG-2 encoding chosen.\nUse -pix_fmt yuv420p "
+                                "for compatibility with outdated media players.\n";
+    for (const bool chosen : {false, true}) {
+        DriverHarness h(vorn::test::Open::Everything);
+        std::vector<std::string> args = {"halvoran", "-y", "-i", yuv422, "-c:v", "mpeg2video"};
+        if (chosen)
+            args.insert(args.end(), {"-pix_fmt", "yuv422p"});
+        args.push_back(dir.file(chosen ? "chosen.mpg" : "unchosen.mpg"));
+        ASSERT_EQ(h.run(args), 0);
+        EXPECT_EQ(h.logged(warning, AV_LOG_WARNING), !chosen);
+    }
+}
+
 } // namespace
