@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
@@ -174,6 +176,52 @@ TEST_F(VideoSetup, AnUnchosenPixelFormatOtherThanYuv420pIsPointedOut)
         args.push_back(dir.file(chosen ? "chosen.mpg" : "unchosen.mpg"));
         ASSERT_EQ(h.run(args), 0);
         EXPECT_EQ(h.logged(warning, AV_LOG_WARNING), !chosen);
+    }
+}
+
+TEST_F(VideoSetup, ACopyStartsAtAKeyFrameUnlessToldOtherwise)
+{
+    // Two seconds at 10 pictures a second with a single key frame, at the start.
+    const std::string still = dir.file("still.png");
+    const std::string video = dir.file("video.mkv");
+    DriverHarness make(vorn::test::Open::Everything);
+    ASSERT_EQ(make.run({"halvoran", "-y", "-i", input, "-an", "-c:v", "png", "-pix_fmt", "rgb24", still}), 0);
+    ASSERT_EQ(make.run({"halvoran", "-y", "-loop", "1", "-framerate", "10", "-i", still, "-t", "2", "-c:v", "mpeg4",
+                        "-g", "100", video}),
+              0);
+    auto packets = [](const std::string& path) {
+        AVFormatContext* ic = nullptr;
+        if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+            return -1;
+        AVPacket* pkt = av_packet_alloc();
+        int n = 0;
+        while (av_read_frame(ic, pkt) >= 0) {
+            n++;
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+        avformat_close_input(&ic);
+        return n;
+    };
+    ASSERT_EQ(packets(video), 20);
+    for (const bool keepNonKey : {false, true}) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file(keepNonKey ? "inkf.crc" : "key.crc");
+        std::vector<std::string> args = {"halvoran", "-y", "-i", video, "-ss", "1", "-c:v", "copy"};
+        if (keepNonKey)
+            args.push_back("-copyinkf");
+        args.insert(args.end(), {"-f", "framecrc", out});
+        ASSERT_EQ(h.run(args), 0) << out;
+        // one line per packet after the '#' header lines
+        std::istringstream lines(vorn::test::readFile(out));
+        int n = 0;
+        for (std::string line; std::getline(lines, line);)
+            n += !line.empty() && line[0] != '#';
+        if (keepNonKey) {
+            EXPECT_GE(n, 9) << out;
+        } else {
+            EXPECT_EQ(n, 0) << out;
+        }
     }
 }
 
