@@ -74,6 +74,11 @@ TEST_F(VideoSetup, StreamAndEncoderSettings)
          "Overriding aspect ratio with stream copy may produce invalid files\n", {16, 9}, ""},
         {{"-an", "-c:v", "mpeg4", "-pix_fmt", "yuv444p"}, "fallback.mkv", 0,
          "Incompatible pixel format 'yuv444p' for codec 'mpeg4', auto-selecting format 'yuv420p'\n", {0, 1}, "yuv420p"},
+        // the encoder option strict reaches the context before the format is chosen: with it the
+        // JPEG encoder's list is its non-standard one, without yuv444p
+        {{"-an", "-c:v", "mjpeg", "-pix_fmt", "yuv444p", "-strict", "-1"}, "strict.mkv", 0,
+         "Incompatible pixel format 'yuv444p' for codec 'mjpeg', auto-selecting format 'yuvj420p'\n", {0, 1},
+         "yuvj420p"},
         {{"-an", "-c:v", "png", "-pix_fmt", "gray"}, "gray.mkv", 0, "", {0, 1}, "gray"},
         // '+' keeps the decoded format: no conversion to gray is inserted, so the graph fails
         {{"-an", "-c:v", "png", "-pix_fmt", "+gray"}, "kept.mkv", -1, "", {0, 1}, ""},
