@@ -2,8 +2,10 @@
 
 #include "Converter/driver/Benchmark.h"
 #include "Converter/driver/DriverStages.h"
+#include "Converter/driver/ErrorText.h"
 #include "Converter/driver/Keyboard.h"
 #include "Converter/driver/LogPrescan.h"
+#include "Converter/driver/LogSilence.h"
 #include "Converter/driver/OptionTable.h"
 #include "Converter/driver/ReportFile.h"
 #include "Converter/driver/Terminal.h"
@@ -103,13 +105,6 @@ public:
 private:
     locale_t previous_;
 };
-
-std::string errorText(int code)
-{
-    char buf[128];
-    av_strerror(code, buf, sizeof buf);
-    return buf;
-}
 
 } // namespace
 
@@ -219,17 +214,20 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
     // Process-wide settings: made once, so concurrent runs never race on them.
     static std::once_flag logSetUp;
     std::call_once(logSetUp, [] { av_log_set_flags(AV_LOG_SKIP_REPEATED); });
-    if (state_.command_line)
+    if (state_.access.unbuffered_stderr)
         setvbuf(stderr, nullptr, _IONBF, 0);
     if (meta)
         prescan_log_options(args, table_, kProgramName);
+    std::optional<ThreadLogSilence> silence;
     if (args.size() >= 2 && args[1] == "-d") {
-        // Silences this instance's own messages. Inside the application the process-wide log
-        // sink stays, so other instances and the application keep their log; the standalone
-        // program silences the library as well.
+        // Silences the run. Inside the application only this thread's messages are dropped, so
+        // other instances and the application keep their log; the standalone programs silence
+        // the whole library.
         state_.silent_log = true;
-        if (state_.command_line)
+        if (state_.access.silence_library)
             av_log_set_callback([](void*, int, const char*, va_list) {});
+        else
+            silence.emplace();
         args.erase(args.begin());
     }
     if (meta) {
@@ -237,12 +235,11 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
         std::call_once(devices, [] { avdevice_register_all(); });
     }
     avformat_network_init();
-    // Only the command-line program catches signals and, in the metadata variant, reads keys
-    // from its terminal; inside the application neither standard input nor the signal
-    // dispositions of the process are touched.
+    // Inside the application neither standard input nor the signal dispositions of the process
+    // are touched.
     std::optional<ScopedSignalHandlers> signals;
-    const bool keyboard = meta && state_.command_line && !state_.silent_log;
-    if (state_.command_line)
+    const bool keyboard = meta && state_.access.keyboard && !state_.silent_log;
+    if (state_.access.signals)
         signals.emplace(state_, keyboard);
     if (keyboard) {
         terminal_setup();
@@ -367,7 +364,7 @@ int DriverInstance::parseAndOpen(const std::vector<std::string>& args, ParsedGro
 
     if (failure) {
         state_.log(AV_LOG_FATAL, "%s", failure);
-        state_.log(AV_LOG_FATAL, "%s\n", errorText(ret).c_str());
+        state_.log(AV_LOG_FATAL, "%s\n", error_text(ret).c_str());
         return ret;
     }
     return 0;

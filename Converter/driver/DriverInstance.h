@@ -64,8 +64,8 @@ public:
     // of the split are handed over instead of being freed.
     int parseAndOpen(const std::vector<std::string>& args, ParsedGroups* keep = nullptr);
 
-    // The standalone program: installs signal handlers per run and allows -timelimit.
-    void setCommandLine(bool on) { state_.command_line = on; }
+    // What this instance's runs may do to the process (nothing by default).
+    void setProcessAccess(const ProcessAccess& access) { state_.access = access; }
 
 private:
     int openGroups(OptionParser& parser, std::vector<DriverOptionGroup>& groups, const char* kind,

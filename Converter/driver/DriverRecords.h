@@ -200,6 +200,7 @@ struct DriverOutputStream {
     int64_t copied_end = AV_NOPTS_VALUE; // stream copy: where the last audio packet ended
     int64_t first_frame_pts = 0;
     int64_t last_written_dts = AV_NOPTS_VALUE;
+    int64_t copy_rescale_carry = AV_NOPTS_VALUE; // audio stream copy: the next packet's predicted time
     std::vector<AVBSFContext*> bsf_chain;
     AVCodecContext* encoder_context = nullptr;
     const AVCodec* encoder = nullptr;
@@ -237,6 +238,7 @@ struct DriverOutputStream {
     int keep_pixel_format = 0;
     AVCodecParserContext* parser = nullptr;
     uint64_t bytes_written = 0, packets_written = 0, frames_encoded = 0, samples_encoded = 0;
+    int64_t non_finite_samples = 0; // NaN or infinite samples replaced by silence before encoding
     int quality = -1;
     int picture_type = 0;
     int64_t errors[4] = {-1, -1, -1, -1};

@@ -75,6 +75,7 @@ void DriverRunState::beginRun(int32_t encodeIndex, DriverProgressFn progressFn)
     last_report_time = -1;
     opts = DriverGlobalOptions{};
     input_stream_potentially_available = false;
+    warned_unspecific_frames = false;
 }
 
 void DriverRunState::endRun()

@@ -16,6 +16,20 @@ extern "C" {
 
 namespace driver {
 
+// What a run may do to the process it runs in. Inside the application none of it: other runs,
+// the player and the windows share the process. The standalone programs allow all of it.
+struct ProcessAccess {
+    bool signals = false;            // catch the termination signals for the run
+    bool unbuffered_stderr = false;  // standard error without buffering
+    bool silence_library = false;    // -d silences the library's log for the whole process
+    bool keyboard = false;           // the metadata variant reads keys from its terminal
+    bool announce_keys = false;      // "Press [q] to stop, [?] for help"
+    bool cpu_time_limit = false;     // -timelimit limits the process's CPU time
+    bool standard_input = false;     // the inputs "-" and "pipe:" read standard input
+
+    static ProcessAccess standaloneProgram() { return {true, true, true, true, true, true, true}; }
+};
+
 // Progress function of the work-slot variant: encode index, duration and position (seconds).
 extern "C" {
 typedef void (*DriverProgressFn)(int32_t* encodeIndex, int32_t* duration, uint32_t* position);
@@ -95,9 +109,11 @@ struct DriverRunState {
     Dict codec_opts, format_opts, sws_dict, swr_opts;
     // an input stream may now feed outputs that need one
     bool input_stream_potentially_available = false;
+    // "Applying unspecific -frames …" was logged in this run
+    bool warned_unspecific_frames = false;
 
-    // set by the entry for the standalone program only
-    bool command_line = false;
+    // what the caller lets a run do to the process beyond its own files
+    ProcessAccess access;
 
     // metadata variant: reader threads, benchmark lines, a stopped run is not a success
     bool metadata_variant = false;

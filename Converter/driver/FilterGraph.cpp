@@ -1,5 +1,6 @@
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/FilterGraph.h"
+#include "Converter/driver/PixelFormatFallback.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/StreamOptions.h"
 #include "Converter/driver/Sub2Video.h"
@@ -350,9 +351,16 @@ int configureOutput(DriverRunState& state, DriverFilterGraph& fg, DriverOutputFi
             last = scale;
             pad = 0;
         }
+        if (const char* strict = ost->encoder_options.find("strict"))
+            av_opt_set(enc, "strict", strict, 0);
         std::string formats;
-        if (enc->pix_fmt != AV_PIX_FMT_NONE)
-            formats = av_get_pix_fmt_name(enc->pix_fmt);
+        if (ost->keep_pixel_format) {
+            // '+' before -pix_fmt: the frames keep their format, no conversion is inserted
+            avfilter_graph_set_auto_convert(fg.graph, AVFILTER_AUTO_CONVERT_NONE);
+            if (enc->pix_fmt != AV_PIX_FMT_NONE)
+                formats = av_get_pix_fmt_name(enc->pix_fmt);
+        } else if (enc->pix_fmt != AV_PIX_FMT_NONE)
+            formats = av_get_pix_fmt_name(pixel_format_fallback(state, enc, ost->encoder, enc->pix_fmt));
         else if (ost->encoder && ost->encoder->id == AV_CODEC_ID_MJPEG
                  && enc->strict_std_compliance > FF_COMPLIANCE_UNOFFICIAL)
             formats = "yuvj420p|yuvj422p|yuvj444p"; // the full-range formats the encoder takes by default

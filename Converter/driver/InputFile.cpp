@@ -45,15 +45,6 @@ const SpecifierOpt* forcedCodec(const SpecifierList& list, char letter)
     return found;
 }
 
-template <typename T, typename Get>
-int lastMatch(DriverRunState& state, const SpecifierList& list, AVFormatContext* ic, AVStream* st, T& out, Get get)
-{
-    int err = 0;
-    if (const SpecifierOpt* e = last_matching(state, list, ic, st, err))
-        out = get(*e);
-    return err;
-}
-
 int addInputStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext* ic, int fileIndex)
 {
     DriverRunState& state = parser.state();
@@ -66,18 +57,16 @@ int addInputStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatConte
         ist->discard = 1;
         st->discard = AVDISCARD_ALL;
 
-        int ret = lastMatch(state, o.ts_scale, ic, st, ist->time_scale, [](const SpecifierOpt& e) { return e.dbl; });
-        if (ret >= 0)
-            ret = lastMatch(state, o.autorotate, ic, st, ist->autorotate, [](const SpecifierOpt& e) { return e.i; });
-        if (ret >= 0)
-            ret = pick_input_decoder(state, o, ic, st, ist->decoder);
-        if (ret < 0)
+        if (!last_match(state, o.ts_scale, ic, st, ist->time_scale, spec_double)
+            || !last_match(state, o.autorotate, ic, st, ist->autorotate, spec_int)
+            || pick_input_decoder(state, o, ic, st, ist->decoder) < 0)
             return -1;
+        int ret = 0;
         ist->decoder_options =
             filter_codec_opts(state, o.group->codec_opts, par->codec_id, ic, st, ist->decoder, ret);
         if (ret < 0)
             return -1;
-        if (lastMatch(state, o.reinit_filters, ic, st, ist->reinit_filters, [](const SpecifierOpt& e) { return e.i; }) < 0)
+        if (!last_match(state, o.reinit_filters, ic, st, ist->reinit_filters, spec_int))
             return -1;
 
         ist->decoder_context = avcodec_alloc_context3(ist->decoder);
@@ -91,7 +80,7 @@ int addInputStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatConte
         }
 
         std::string discard;
-        if (lastMatch(state, o.discard, ic, st, discard, [](const SpecifierOpt& e) { return e.str; }) < 0)
+        if (!last_match(state, o.discard, ic, st, discard, spec_text))
             return -1;
         if (!discard.empty()) {
             const AVClass* cc = avcodec_get_class();
@@ -105,11 +94,11 @@ int addInputStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatConte
         switch (par->codec_type) {
         case AVMEDIA_TYPE_VIDEO: {
             std::string rate, hwaccel, device;
-            if (lastMatch(state, o.frame_rates, ic, st, rate, [](const SpecifierOpt& e) { return e.str; }) < 0
-                || lastMatch(state, o.top_field_first, ic, st, ist->top_field_first,
-                             [](const SpecifierOpt& e) { return e.i; }) < 0
-                || lastMatch(state, o.hwaccels, ic, st, hwaccel, [](const SpecifierOpt& e) { return e.str; }) < 0
-                || lastMatch(state, o.hwaccel_devices, ic, st, device, [](const SpecifierOpt& e) { return e.str; }) < 0)
+            if (!last_match(state, o.frame_rates, ic, st, rate, spec_text)
+                || !last_match(state, o.top_field_first, ic, st, ist->top_field_first,
+                             spec_int)
+                || !last_match(state, o.hwaccels, ic, st, hwaccel, spec_text)
+                || !last_match(state, o.hwaccel_devices, ic, st, device, spec_text))
                 return -1;
             ist->last_width = ist->decoder_context->width;
             ist->last_height = ist->decoder_context->height;
@@ -134,8 +123,8 @@ int addInputStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatConte
             break;
         }
         case AVMEDIA_TYPE_AUDIO:
-            if (lastMatch(state, o.guess_layout_max, ic, st, ist->guess_layout_max,
-                          [](const SpecifierOpt& e) { return e.i; }) < 0)
+            if (!last_match(state, o.guess_layout_max, ic, st, ist->guess_layout_max,
+                          spec_int))
                 return -1;
             guess_channel_layout(state, *ist);
             ist->last_sample_format = ist->decoder_context->sample_fmt;
@@ -145,9 +134,9 @@ int addInputStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatConte
         case AVMEDIA_TYPE_DATA:
         case AVMEDIA_TYPE_SUBTITLE: {
             std::string canvas;
-            if (lastMatch(state, o.fix_sub_duration, ic, st, ist->fix_sub_duration,
-                          [](const SpecifierOpt& e) { return e.i; }) < 0
-                || lastMatch(state, o.canvas_sizes, ic, st, canvas, [](const SpecifierOpt& e) { return e.str; }) < 0)
+            if (!last_match(state, o.fix_sub_duration, ic, st, ist->fix_sub_duration,
+                          spec_int)
+                || !last_match(state, o.canvas_sizes, ic, st, canvas, spec_text))
                 return -1;
             if (!canvas.empty()
                 && av_parse_video_size(&ist->decoder_context->width, &ist->decoder_context->height, canvas.c_str()) < 0) {
@@ -273,9 +262,11 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
 
     ic->flags |= AVFMT_FLAG_NONBLOCK;
     ic->interrupt_callback = state.interruptCallback();
-    // Inputs opened from a path may read local files only.
+    // Inputs opened from a path may read local files only, or standard input where the caller
+    // allows it.
+    const bool pipe = state.access.standard_input && filename.rfind("pipe:", 0) == 0;
     if (!isStreamAddress(filename) && !group.format_opts.find("protocol_whitelist"))
-        group.format_opts.set("protocol_whitelist", "file");
+        group.format_opts.set("protocol_whitelist", pipe ? "pipe" : "file");
     const bool scanAllPmtsSet = !group.format_opts.find("scan_all_pmts");
     if (scanAllPmtsSet)
         group.format_opts.set("scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
@@ -368,25 +359,8 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
     Dict unused = strip_key_specifiers(group.codec_opts);
     for (int i = state.input_files[fileIndex]->first_stream; i < static_cast<int>(state.input_streams.size()); i++)
         remove_options(unused, state.input_streams[i]->decoder_options);
-    const AVClass* cc = avcodec_get_class();
-    const AVClass* fc = avformat_get_class();
-    const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(unused.get(), "", e, AV_DICT_IGNORE_SUFFIX))) {
-        const AVOption* option = av_opt_find(&cc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
-        if (!option || av_opt_find(&fc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ))
-            continue;
-        if (!(option->flags & AV_OPT_FLAG_DECODING_PARAM)) {
-            state.log(AV_LOG_ERROR,
-                      "Codec AVOption %s (%s) specified for input file #%d (%s) is not a decoding option.\n", e->key,
-                      option->help ? option->help : "", fileIndex, filename.c_str());
-            return -1;
-        }
-        state.log(AV_LOG_WARNING,
-                  "Codec AVOption %s (%s) specified for input file #%d (%s) has not been used for any stream. The "
-                  "most likely reason is either wrong type (e.g. a video option with no video streams) or that it "
-                  "is a private option of some decoder which was not actually used for any stream.\n",
-                  e->key, option->help ? option->help : "", fileIndex, filename.c_str());
-    }
+    if (check_unused_codec_options(state, unused, false, fileIndex, filename) < 0)
+        return -1;
 
     dumpAttachments(state, o, ic, fileIndex);
     state.input_stream_potentially_available = true;

@@ -86,7 +86,7 @@ DRIVER_HANDLER(timelimit)
 {
     (void)o;
     DriverRunState& state = p.state();
-    if (!state.command_line) {
+    if (!state.access.cpu_time_limit) {
         // A CPU limit would hold for the whole application process, not just this run.
         state.log(AV_LOG_ERROR, "Option %s is not available inside the application process.\n", opt.c_str());
         return AVERROR(EINVAL);

@@ -1,5 +1,7 @@
 #include "Converter/driver/OptionParser.h"
 
+#include "Converter/driver/ErrorText.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -47,14 +49,6 @@ std::string specifierOf(const std::string& opt)
 {
     const size_t colon = opt.find(':');
     return colon == std::string::npos ? std::string() : opt.substr(colon + 1);
-}
-
-std::string errorText(int code, size_t size)
-{
-    std::string buf(size, '\0');
-    av_strerror(code, buf.data(), buf.size());
-    buf.resize(strlen(buf.c_str()));
-    return buf;
 }
 
 } // namespace
@@ -353,7 +347,7 @@ int OptionParser::writeOption(DriverOptionsContext* ctx, const DriverOptionDef& 
     const int ret = def.handler(*this, ctx, opt, arg);
     if (ret < 0) {
         state_.log(AV_LOG_ERROR, "Failed to set value '%s' for option '%s': %s\n", arg.c_str(), opt.c_str(),
-                   errorText(ret, 64).c_str());
+                   error_text(ret, 64).c_str());
     }
     return ret;
 }

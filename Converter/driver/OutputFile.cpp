@@ -66,6 +66,12 @@ int bindComplexOutput(OptionParser& parser, DriverOptionsContext& o, AVFormatCon
     return 0;
 }
 
+// A stream the probe read packets of ranks before every stream it did not.
+int probedBonus(const AVStream* st)
+{
+    return (st->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS) ? 100000000 : 0;
+}
+
 // Automatic selection of the best video and audio stream of all inputs.
 int selectStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext* oc)
 {
@@ -81,7 +87,7 @@ int selectStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
             const AVStream* st = state.input_streams[i]->stream;
             if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
                 continue;
-            int64_t score = static_cast<int64_t>(st->codecpar->width) * st->codecpar->height;
+            int64_t score = static_cast<int64_t>(st->codecpar->width) * st->codecpar->height + probedBonus(st);
             const bool attached = st->disposition & AV_DISPOSITION_ATTACHED_PIC;
             if (qcr != MKTAG('A', 'P', 'I', 'C') && attached)
                 score = 1;
@@ -103,7 +109,7 @@ int selectStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
             const AVStream* st = state.input_streams[i]->stream;
             if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
                 continue;
-            const int score = st->codecpar->ch_layout.nb_channels;
+            const int score = st->codecpar->ch_layout.nb_channels + probedBonus(st);
             if (score > best) {
                 best = score;
                 chosen = static_cast<int>(i);
@@ -185,7 +191,17 @@ int mappedStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
             ost->done = 1;
             continue;
         }
-        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_DATA) {
+        const bool known = type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE
+            || type == AVMEDIA_TYPE_DATA;
+        if (!known && state.opts.copy_unknown) {
+            DriverOutputStream* ost = new_output_stream(parser, o, oc, AVMEDIA_TYPE_UNKNOWN, index);
+            if (!ost)
+                return -1;
+            if (!ost->stream_copy)
+                state.log(AV_LOG_FATAL, "Unknown stream encoding not supported yet (only streamcopy)\n");
+            continue;
+        }
+        if (!known) {
             if (state.opts.ignore_unknown) {
                 state.log(AV_LOG_WARNING, "Cannot map stream #%d:%d - unsupported type.\n", map.file_index,
                           map.stream_index);
@@ -562,27 +578,8 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
     Dict unused = strip_key_specifiers(group.codec_opts);
     for (size_t i = of.first_stream; i < state.output_streams.size(); i++)
         remove_options(unused, state.output_streams[i]->encoder_options);
-    const AVClass* cc = avcodec_get_class();
-    const AVClass* fc = avformat_get_class();
-    const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(unused.get(), "", e, AV_DICT_IGNORE_SUFFIX))) {
-        const AVOption* option = av_opt_find(&cc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
-        if (!option || av_opt_find(&fc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ))
-            continue;
-        if (!(option->flags & AV_OPT_FLAG_ENCODING_PARAM)) {
-            state.log(AV_LOG_ERROR,
-                      "Codec AVOption %s (%s) specified for output file #%d (%s) is not an encoding option.\n",
-                      e->key, option->help ? option->help : "", fileIndex, filename.c_str());
-            return -1;
-        }
-        if (!strcmp(e->key, "gop_timecode"))
-            continue;
-        state.log(AV_LOG_WARNING,
-                  "Codec AVOption %s (%s) specified for output file #%d (%s) has not been used for any stream. The "
-                  "most likely reason is either wrong type (e.g. a video option with no video streams) or that it "
-                  "is a private option of some encoder which was not actually used for any stream.\n",
-                  e->key, option->help ? option->help : "", fileIndex, filename.c_str());
-    }
+    if (check_unused_codec_options(state, unused, true, fileIndex, filename) < 0)
+        return -1;
 
     for (size_t i = of.first_stream; i < state.output_streams.size(); i++) {
         DriverOutputStream& ost = *state.output_streams[i];
@@ -599,7 +596,12 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
         state.log(AV_LOG_ERROR, "%s: the muxer needs a frame number in the file name\n", oc->url);
         return -1;
     }
-    if (!(oc->oformat->flags & AVFMT_NOFILE)) {
+    if (oc->oformat->flags & AVFMT_NOFILE) {
+        // A single picture written by the image muxer replaces a file all the same.
+        if (!strcmp(oc->oformat->name, "image2") && !av_filename_number_test(filename.c_str())
+            && !overwriteAllowed(state, filename))
+            return -1;
+    } else {
         if (!overwriteAllowed(state, filename))
             return -1;
         const int ret = avio_open2(&oc->pb, filename.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback,

@@ -20,22 +20,10 @@ namespace driver {
 
 namespace {
 
-template <typename T, typename Get>
-bool lastMatch(DriverRunState& state, const SpecifierList& list, AVFormatContext* oc, AVStream* st, T& out, Get get)
-{
-    int err = 0;
-    if (const SpecifierOpt* e = last_matching(state, list, oc, st, err))
-        out = get(*e);
-    return err >= 0;
-}
-
-const auto str = [](const SpecifierOpt& e) { return e.str; };
-const auto integer = [](const SpecifierOpt& e) { return e.i; };
-
 bool filterDescription(DriverRunState& state, DriverOptionsContext& o, AVFormatContext* oc, DriverOutputStream& ost)
 {
-    if (!lastMatch(state, o.filters, oc, ost.stream, ost.filter_option, str)
-        || !lastMatch(state, o.filter_scripts, oc, ost.stream, ost.filter_script, str))
+    if (!last_match(state, o.filters, oc, ost.stream, ost.filter_option, spec_text)
+        || !last_match(state, o.filter_scripts, oc, ost.stream, ost.filter_script, spec_text))
         return false;
     if (ost.stream_copy) {
         if (!ost.filter_option.empty() || !ost.filter_script.empty()) {
@@ -140,7 +128,7 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
     ost.source_index = sourceIndex;
 
     std::string codecName;
-    if (!lastMatch(state, o.codec_names, oc, st, codecName, str))
+    if (!last_match(state, o.codec_names, oc, st, codecName, spec_text))
         return nullptr;
     if (codecName.empty()) {
         st->codecpar->codec_id = av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, type);
@@ -165,18 +153,24 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
     if (err < 0)
         return nullptr;
     std::string preset;
-    if (!lastMatch(state, o.presets, oc, st, preset, str))
+    if (!last_match(state, o.presets, oc, st, preset, spec_text))
         return nullptr;
     if (!preset.empty() && ost.encoder && applyPresetFile(state, ost, preset, fileIndex) < 0)
         return nullptr;
 
     int64_t frames = INT64_MAX;
-    if (!lastMatch(state, o.max_frames, oc, st, frames, [](const SpecifierOpt& e) { return e.i64; })
-        || !lastMatch(state, o.copy_prior_start, oc, st, ost.copy_prior_start, integer))
+    if (!last_match(state, o.max_frames, oc, st, frames, spec_int64)
+        || !last_match(state, o.copy_prior_start, oc, st, ost.copy_prior_start, spec_int))
         return nullptr;
     ost.frame_limit = frames;
+    if (type != AVMEDIA_TYPE_VIDEO && !state.warned_unspecific_frames
+        && std::any_of(o.max_frames.begin(), o.max_frames.end(),
+                       [](const SpecifierOpt& e) { return e.specifier.empty(); })) {
+        state.log(AV_LOG_WARNING, "Applying unspecific -frames to non video streams, maybe you meant -vframes ?\n");
+        state.warned_unspecific_frames = true;
+    }
     std::string bsfs;
-    if (!lastMatch(state, o.bitstream_filters, oc, st, bsfs, str))
+    if (!last_match(state, o.bitstream_filters, oc, st, bsfs, spec_text))
         return nullptr;
     size_t pos = 0;
     while (!bsfs.empty() && pos <= bsfs.size()) {
@@ -197,7 +191,7 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
     }
 
     std::string tag;
-    if (!lastMatch(state, o.codec_tags, oc, st, tag, str))
+    if (!last_match(state, o.codec_tags, oc, st, tag, spec_text))
         return nullptr;
     if (!tag.empty()) {
         char* end = nullptr;
@@ -209,8 +203,8 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
     }
 
     double q = -1;
-    if (!lastMatch(state, o.qscale, oc, st, q, [](const SpecifierOpt& e) { return e.dbl; })
-        || !lastMatch(state, o.disposition, oc, st, ost.disposition, str))
+    if (!last_match(state, o.qscale, oc, st, q, [](const SpecifierOpt& e) { return e.dbl; })
+        || !last_match(state, o.disposition, oc, st, ost.disposition, spec_text))
         return nullptr;
     if (q >= 0) {
         ost.encoder_context->flags |= AV_CODEC_FLAG_QSCALE;
@@ -235,15 +229,18 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
     case AVMEDIA_TYPE_AUDIO: {
         if (!filterDescription(state, o, oc, ost))
             return nullptr;
-        if (ost.stream_copy)
+        if (ost.stream_copy) {
+            if (!last_match(state, o.copy_initial_nonkeyframes, oc, st, ost.copy_initial_nonkeyframes, spec_int))
+                return nullptr;
             break;
+        }
         AVCodecContext* enc = ost.encoder_context;
         int channels = 0;
         std::string sampleFmt;
-        if (!lastMatch(state, o.audio_channels, oc, st, channels, integer)
-            || !lastMatch(state, o.sample_fmts, oc, st, sampleFmt, str)
-            || !lastMatch(state, o.audio_sample_rate, oc, st, enc->sample_rate, integer)
-            || !lastMatch(state, o.apad, oc, st, ost.apad, str))
+        if (!last_match(state, o.audio_channels, oc, st, channels, spec_int)
+            || !last_match(state, o.sample_fmts, oc, st, sampleFmt, spec_text)
+            || !last_match(state, o.audio_sample_rate, oc, st, enc->sample_rate, spec_int)
+            || !last_match(state, o.apad, oc, st, ost.apad, spec_text))
             return nullptr;
         if (channels > 0)
             av_channel_layout_default(&enc->ch_layout, channels);
@@ -269,10 +266,10 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
     }
     case AVMEDIA_TYPE_VIDEO: {
         std::string rate, aspect;
-        if (!lastMatch(state, o.frame_rates, oc, st, rate, str)
-            || !lastMatch(state, o.frame_aspect_ratios, oc, st, aspect, str)
-            || !lastMatch(state, o.force_fps, oc, st, ost.force_fps, integer)
-            || !lastMatch(state, o.top_field_first, oc, st, ost.top_field_first, integer))
+        if (!last_match(state, o.frame_rates, oc, st, rate, spec_text)
+            || !last_match(state, o.frame_aspect_ratios, oc, st, aspect, spec_text)
+            || !last_match(state, o.force_fps, oc, st, ost.force_fps, spec_int)
+            || !last_match(state, o.top_field_first, oc, st, ost.top_field_first, spec_int))
             return nullptr;
         if (!rate.empty() && av_parse_video_rate(&ost.frame_rate, rate.c_str()) < 0) {
             state.log(AV_LOG_FATAL, "Invalid framerate value: %s\n", rate.c_str());
@@ -290,10 +287,13 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
         }
         if (!filterDescription(state, o, oc, ost))
             return nullptr;
-        if (ost.stream_copy)
+        if (ost.stream_copy) {
+            if (!last_match(state, o.copy_initial_nonkeyframes, oc, st, ost.copy_initial_nonkeyframes, spec_int))
+                return nullptr;
             break;
+        }
         std::string size, pixFmt;
-        if (!lastMatch(state, o.frame_sizes, oc, st, size, str) || !lastMatch(state, o.frame_pix_fmts, oc, st, pixFmt, str))
+        if (!last_match(state, o.frame_sizes, oc, st, size, spec_text) || !last_match(state, o.frame_pix_fmts, oc, st, pixFmt, spec_text))
             return nullptr;
         AVCodecContext* enc = ost.encoder_context;
         if (!size.empty() && av_parse_video_size(&enc->width, &enc->height, size.c_str()) < 0) {
@@ -313,10 +313,10 @@ DriverOutputStream* new_output_stream(OptionParser& parser, DriverOptionsContext
         break;
     }
     case AVMEDIA_TYPE_SUBTITLE: {
-        if (!lastMatch(state, o.copy_initial_nonkeyframes, oc, st, ost.copy_initial_nonkeyframes, integer))
+        if (!last_match(state, o.copy_initial_nonkeyframes, oc, st, ost.copy_initial_nonkeyframes, spec_int))
             return nullptr;
         std::string size;
-        if (!ost.stream_copy && !lastMatch(state, o.frame_sizes, oc, st, size, str))
+        if (!ost.stream_copy && !last_match(state, o.frame_sizes, oc, st, size, spec_text))
             return nullptr;
         if (!size.empty()
             && av_parse_video_size(&ost.encoder_context->width, &ost.encoder_context->height, size.c_str()) < 0) {

@@ -1,10 +1,12 @@
 #include "Converter/driver/ReaderThreads.h"
+#include "Converter/driver/LogSilence.h"
 
 extern "C" {
 #include <libavutil/time.h>
 }
 
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 namespace driver {
@@ -16,8 +18,11 @@ void freeQueuedPacket(void* msg)
     av_packet_free(static_cast<AVPacket**>(msg));
 }
 
-void readerBody(DriverInputFile* file)
+void readerBody(DriverInputFile* file, bool silent)
 {
+    std::optional<ThreadLogSilence> silence;
+    if (silent)
+        silence.emplace(); // a silenced run's readers log nothing either
     AVFormatContext* ic = file->demuxer;
     int flags = file->non_blocking ? AV_THREAD_MESSAGE_NONBLOCK : 0;
     for (;;) {
@@ -70,7 +75,7 @@ int start_readers(DriverRunState& state)
             return ret;
         av_thread_message_queue_set_free_func(file->packet_queue, freeQueuedPacket);
         try {
-            file->reader_thread = std::thread(readerBody, file.get());
+            file->reader_thread = std::thread(readerBody, file.get(), state.silent_log && !state.access.silence_library);
             file->reader_joined = 0;
         } catch (const std::system_error& e) {
             state.log(AV_LOG_ERROR, "pthread_create failed: %s. Try to increase `ulimit -v` or decrease `ulimit -s`.\n",

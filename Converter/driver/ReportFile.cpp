@@ -1,4 +1,5 @@
 #include "Converter/driver/ReportFile.h"
+#include "Converter/driver/LogSilence.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -36,6 +37,8 @@ Report& report()
 
 void reportSink(void* ptr, int level, const char* fmt, va_list vl)
 {
+    if (log_silenced_on_this_thread())
+        return;
     va_list copy;
     va_copy(copy, vl);
     av_log_default_callback(ptr, level, fmt, vl);
@@ -142,12 +145,17 @@ int report_open(const char* text, const std::string& programName)
         av_log(nullptr, AV_LOG_ERROR, "Failed to open report \"%s\": %s\n", name.c_str(), strerror(err));
         return AVERROR(err);
     }
-    static std::once_flag installed;
-    std::call_once(installed, [] { av_log_set_callback(reportSink); });
+    install_log_sink();
     av_log(nullptr, AV_LOG_INFO, "%s started on %04d-%02d-%02d at %02d:%02d:%02d\nReport written to \"%s\"\n",
            programName.c_str(), tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
            name.c_str());
     return 0;
+}
+
+void install_log_sink()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { av_log_set_callback(reportSink); });
 }
 
 bool report_is_open()

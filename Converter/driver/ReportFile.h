@@ -15,6 +15,9 @@ int report_open(const char* text, const std::string& programName);
 // Writes "Command line:" and the quoted elements; nothing without an open report.
 void report_command_line(const std::vector<std::string>& args);
 bool report_is_open();
+// Makes the driver's sink the process's FFmpeg log sink (once): it writes as FFmpeg's default
+// sink does, copies into an open report, and drops what a silenced thread logs.
+void install_log_sink();
 // Closes the report (process end, tests).
 void report_close();
 

@@ -4,7 +4,10 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 }
+
+#include <cstring>
 
 namespace driver {
 
@@ -74,6 +77,35 @@ void report_unused_options(DriverRunState& state, const Dict& dict)
 {
     if (const AVDictionaryEntry* e = av_dict_get(dict.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX))
         state.log(AV_LOG_FATAL, "Option %s not found.\n", e->key);
+}
+
+int check_unused_codec_options(DriverRunState& state, const Dict& unused, bool output, int fileIndex,
+                               const std::string& filename)
+{
+    const char* file = output ? "output" : "input";
+    const int flag = output ? AV_OPT_FLAG_ENCODING_PARAM : AV_OPT_FLAG_DECODING_PARAM;
+    const AVClass* cc = avcodec_get_class();
+    const AVClass* fc = avformat_get_class();
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(unused.get(), "", e, AV_DICT_IGNORE_SUFFIX))) {
+        const AVOption* option = av_opt_find(&cc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
+        if (!option || av_opt_find(&fc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ))
+            continue;
+        const char* help = option->help ? option->help : "";
+        if (!(option->flags & flag)) {
+            state.log(AV_LOG_ERROR, "Codec AVOption %s (%s) specified for %s file #%d (%s) is not %s option.\n", e->key,
+                      help, file, fileIndex, filename.c_str(), output ? "an encoding" : "a decoding");
+            return -1;
+        }
+        if (output && !strcmp(e->key, "gop_timecode"))
+            continue;
+        state.log(AV_LOG_WARNING,
+                  "Codec AVOption %s (%s) specified for %s file #%d (%s) has not been used for any stream. The most "
+                  "likely reason is either wrong type (e.g. a video option with no video streams) or that it is a "
+                  "private option of some %s which was not actually used for any stream.\n",
+                  e->key, help, file, fileIndex, filename.c_str(), output ? "encoder" : "decoder");
+    }
+    return 0;
 }
 
 int guess_channel_layout(DriverRunState& state, DriverInputStream& ist)

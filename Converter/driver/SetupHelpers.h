@@ -34,6 +34,12 @@ void remove_options(Dict& target, const Dict& source);
 // Logs the first entry left in dict as an option nobody used.
 void report_unused_options(DriverRunState& state, const Dict& dict);
 
+// Codec options of a file that no stream took (unused): one of the wrong direction is an error
+// (-1, logged), any other library codec option gets a warning. Decoding side for an input file,
+// encoding side for an output file.
+int check_unused_codec_options(DriverRunState& state, const Dict& unused, bool output, int fileIndex,
+                               const std::string& filename);
+
 // 1 when the stream's decoder has (or now has) a channel layout.
 int guess_channel_layout(DriverRunState& state, DriverInputStream& ist);
 

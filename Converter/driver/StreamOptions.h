@@ -30,4 +30,21 @@ std::vector<Dict> setup_find_stream_info_opts(DriverRunState& state, AVFormatCon
 const SpecifierOpt* last_matching(DriverRunState& state, const SpecifierList& list, AVFormatContext* s,
                                   AVStream* st, int& err);
 
+// out = get(entry) for the last entry of list that matches st (out unchanged when none does);
+// false when a specifier is invalid.
+template <typename T, typename Get>
+bool last_match(DriverRunState& state, const SpecifierList& list, AVFormatContext* s, AVStream* st, T& out, Get get)
+{
+    int err = 0;
+    if (const SpecifierOpt* e = last_matching(state, list, s, st, err))
+        out = get(*e);
+    return err >= 0;
+}
+
+// Getters for last_match.
+inline std::string spec_text(const SpecifierOpt& e) { return e.str; }
+inline int spec_int(const SpecifierOpt& e) { return e.i; }
+inline int64_t spec_int64(const SpecifierOpt& e) { return e.i64; }
+inline double spec_double(const SpecifierOpt& e) { return e.dbl; }
+
 } // namespace driver

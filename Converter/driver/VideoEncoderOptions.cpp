@@ -17,15 +17,6 @@ namespace driver {
 
 namespace {
 
-// The last -option entry that matches st: its text, or empty. False on a bad specifier.
-bool lastText(DriverRunState& state, const SpecifierList& list, AVFormatContext* oc, AVStream* st, std::string& out)
-{
-    int err = 0;
-    if (const SpecifierOpt* e = last_matching(state, list, oc, st, err))
-        out = e->str;
-    return err >= 0;
-}
-
 // A newly allocated table of 64 coefficients from text, owned by the encoder context.
 bool readMatrix(DriverRunState& state, const std::string& text, uint16_t*& table, const char* kind)
 {
@@ -74,7 +65,7 @@ bool readRcOverride(DriverRunState& state, const std::string& text, AVCodecConte
 bool openPassLog(DriverRunState& state, DriverOptionsContext& o, AVFormatContext* oc, DriverOutputStream& ost,
                  int pass)
 {
-    if (!lastText(state, o.passlogfiles, oc, ost.stream, ost.pass_log_prefix))
+    if (!last_match(state, o.passlogfiles, oc, ost.stream, ost.pass_log_prefix, spec_text))
         return false;
     const std::string name = (ost.pass_log_prefix.empty() ? std::string("vorn2pass") : ost.pass_log_prefix) + "-"
         + std::to_string(ost.index) + ".log";
@@ -135,9 +126,11 @@ bool apply_video_encoder_options(DriverRunState& state, DriverOptionsContext& o,
     if (state.opts.intra)
         enc->gop_size = 0;
     std::string intra, chroma, inter, rc;
-    if (!lastText(state, o.intra_matrices, oc, st, intra) || !lastText(state, o.chroma_intra_matrices, oc, st, chroma)
-        || !lastText(state, o.inter_matrices, oc, st, inter) || !lastText(state, o.rc_overrides, oc, st, rc)
-        || !lastText(state, o.forced_key_frames, oc, st, ost.forced_kf_text))
+    if (!last_match(state, o.intra_matrices, oc, st, intra, spec_text)
+        || !last_match(state, o.chroma_intra_matrices, oc, st, chroma, spec_text)
+        || !last_match(state, o.inter_matrices, oc, st, inter, spec_text)
+        || !last_match(state, o.rc_overrides, oc, st, rc, spec_text)
+        || !last_match(state, o.forced_key_frames, oc, st, ost.forced_kf_text, spec_text))
         return false;
     if (!readMatrix(state, intra, enc->intra_matrix, "intra") || !readMatrix(state, chroma, enc->chroma_intra_matrix, "intra")
         || !readMatrix(state, inter, enc->inter_matrix, "inter") || !readRcOverride(state, rc, enc))

@@ -4,7 +4,7 @@
 int main(int argc, char** argv)
 {
     driver::DriverInstance& instance = driver::DriverInstance::workSlot(0);
-    instance.setCommandLine(true);
+    instance.setProcessAccess(driver::ProcessAccess::standaloneProgram());
     const int ret = instance.main(0, argc, argv, nullptr);
     return ret;
 }

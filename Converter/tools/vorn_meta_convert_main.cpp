@@ -5,6 +5,6 @@
 int main(int argc, char** argv)
 {
     driver::DriverInstance& instance = driver::DriverInstance::metadataInstance();
-    instance.setCommandLine(true);
+    instance.setProcessAccess(driver::ProcessAccess::standaloneProgram());
     return instance.metaMain(argc, argv, nullptr);
 }

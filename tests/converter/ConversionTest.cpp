@@ -1,7 +1,9 @@
 #include "Converter/driver/DriverEntries.h"
 #include "Converter/driver/DriverInstance.h"
 #include "tests/converter/DriverHarness.h"
+#include "tests/support/AvFixture.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -245,12 +247,21 @@ TEST_F(Conversion, FailedWritesReturnOneOnlyForThatRun)
 
 TEST_F(Conversion, ExistingOutputIsKeptWithoutOverwriteOption)
 {
-    DriverHarness h(vorn::test::Open::Everything);
-    const std::string out = dir.file("keep.wav");
-    vorn::test::writeFile(out, "precious");
-    EXPECT_EQ(h.run({"halvoran", "-i", input, out}), -1);
-    EXPECT_EQ(vorn::test::readFile(out), "precious");
-    EXPECT_TRUE(h.logged("File '" + out + "' already exists. Exiting.\n", AV_LOG_FATAL));
+    // The picture output goes through the image muxer, which opens its files itself.
+    const std::string withPicture = dir.file("pic.mkv");
+    vorn::test::AvSpec spec;
+    spec.format = "matroska";
+    spec.codec = "flac";
+    spec.picture = vorn::test::jpegBytes();
+    vorn::test::writeAvFile(withPicture, spec);
+    for (const std::string name : {"keep.wav", "keep.png"}) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file(name);
+        vorn::test::writeFile(out, "precious");
+        EXPECT_EQ(h.run({"halvoran", "-i", withPicture, out}), -1) << name;
+        EXPECT_EQ(vorn::test::readFile(out), "precious") << name;
+        EXPECT_TRUE(h.logged("File '" + out + "' already exists. Exiting.\n", AV_LOG_FATAL)) << name;
+    }
 }
 
 TEST_F(Conversion, BadOptionValueFailsTheRunWithoutOutput)
@@ -561,5 +572,45 @@ TEST_F(Conversion, VideoFrameRateConversionDropsAndRepeats)
         const int frames = videoFrames(out);
         EXPECT_GE(frames, c.least) << c.rate;
         EXPECT_LE(frames, c.most) << c.rate;
+    }
+}
+
+TEST_F(Conversion, CodecOptionsNoStreamTookAreReported)
+{
+    const std::string tail = " has not been used for any stream. The most likely reason is either wrong type (e.g. a "
+                             "video option with no video streams) or that it is a private option of some ";
+    struct Case {
+        std::vector<std::string> inputOptions, outputOptions;
+        int result;
+        std::string message; // the file's name is put in at @
+    };
+    const std::vector<Case> cases = {
+        {{"-dia_size", "1"}, {}, -1,
+         "Codec AVOption dia_size (diamond type & size for motion estimation) specified for input file #0 (@) is not "
+         "a decoding option.\n"},
+        {{}, {"-skip_frame", "nokey"}, -1,
+         "Codec AVOption skip_frame (skip decoding for the selected frames) specified for output file #0 (@) is not "
+         "an encoding option.\n"},
+        {{"-skip_loop_filter", "all"}, {}, 0,
+         "Codec AVOption skip_loop_filter (skip loop filtering process for the selected frames) specified for input "
+         "file #0 (@)" + tail
+             + "decoder which was not actually used for any stream.\n"},
+        {{}, {"-g", "5"}, 0,
+         "Codec AVOption g (set the group of picture (GOP) size) specified for output file #0 (@)" + tail
+             + "encoder which was not actually used for any stream.\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file("opt" + std::to_string(n++) + ".flac");
+        std::vector<std::string> args = {"halvoran", "-y"};
+        args.insert(args.end(), c.inputOptions.begin(), c.inputOptions.end());
+        args.insert(args.end(), {"-i", input});
+        args.insert(args.end(), c.outputOptions.begin(), c.outputOptions.end());
+        args.push_back(out);
+        EXPECT_EQ(h.run(args), c.result) << c.message;
+        std::string message = c.message;
+        message.replace(message.find('@'), 1, c.inputOptions.empty() ? out : input);
+        EXPECT_TRUE(h.logged(message, c.result ? AV_LOG_ERROR : AV_LOG_WARNING)) << message;
     }
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
 
 using vorn::test::DriverHarness;
 using vorn::test::TempDir;
@@ -44,6 +47,27 @@ TEST(DriverEntry, EchoShowsTheVectorAsReceivedAndSilentModeDropsMessages)
     // the messages still reach the hook; the FFmpeg log gets none of them
     EXPECT_TRUE(h.logged("At least one output file must be specified\n", AV_LOG_FATAL));
     EXPECT_TRUE(h.instance.state().silent_log);
+}
+
+TEST(DriverEntry, ASilentRunInProcessSendsNothingThroughTheLibraryLog)
+{
+    TempDir dir;
+    const std::string in = dir.file("in.wav");
+    vorn::test::writeWav(in, 44100, 2, 0.5);
+    std::string logged[2];
+    for (int silent = 0; silent < 2; silent++) {
+        DriverHarness h(vorn::test::Open::Everything);
+        av_log_set_level(AV_LOG_VERBOSE);
+        std::vector<std::string> args = {"halvoran", "-y", "-i", in, "-c:a", "flac", dir.file("o.flac")};
+        if (silent)
+            args.insert(args.begin() + 1, "-d");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(h.run(args), 0);
+        logged[silent] = testing::internal::GetCapturedStderr();
+        av_log_set_level(AV_LOG_QUIET);
+    }
+    EXPECT_NE(logged[0].find("Stream mapping:"), std::string::npos); // the library log is captured
+    EXPECT_EQ(logged[1], "");
 }
 
 TEST(DriverEntry, InputsWithoutOutputFail)

@@ -80,16 +80,82 @@ void addPicture(AVFormatContext* ctx, const AvSpec& spec, AVStream*& stream)
         stream->disposition |= AV_DISPOSITION_ATTACHED_PIC;
 }
 
-void drain(AVCodecContext* enc, AVFormatContext* out, AVStream* st, AVPacket* pkt)
+// Joins encoded frames into packets of up to `size` frames: one time, their summed duration.
+class PacketJoiner {
+public:
+    PacketJoiner(AVFormatContext* out, AVStream* st, AVRational tb, int size) : out_(out), st_(st), tb_(tb), size_(size) {}
+    ~PacketJoiner() { av_packet_free(&joined_); }
+
+    void add(AVPacket* pkt)
+    {
+        if (!joined_) {
+            joined_ = av_packet_clone(pkt);
+            if (!joined_)
+                throw std::runtime_error("AV fixture: packet copy");
+        } else {
+            const int old = joined_->size;
+            check(av_grow_packet(joined_, pkt->size), "grow packet");
+            std::copy(pkt->data, pkt->data + pkt->size, joined_->data + old);
+            joined_->duration += pkt->duration;
+        }
+        if (++count_ == size_)
+            flush();
+    }
+    void flush()
+    {
+        if (!joined_)
+            return;
+        av_packet_rescale_ts(joined_, tb_, st_->time_base);
+        joined_->stream_index = st_->index;
+        check(av_interleaved_write_frame(out_, joined_), "write audio");
+        av_packet_free(&joined_);
+        count_ = 0;
+    }
+
+private:
+    AVFormatContext* out_;
+    AVStream* st_;
+    AVRational tb_;
+    int size_;
+    int count_ = 0;
+    AVPacket* joined_ = nullptr;
+};
+
+void drain(AVCodecContext* enc, PacketJoiner& joiner, AVPacket* pkt)
 {
     for (;;) {
         const int r = avcodec_receive_packet(enc, pkt);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return;
         check(r, "receive packet");
-        av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
-        pkt->stream_index = st->index;
-        check(av_interleaved_write_frame(out, pkt), "write audio");
+        joiner.add(pkt);
+        av_packet_unref(pkt);
+    }
+}
+
+AVStream* addSubtitles(AVFormatContext* ctx)
+{
+    AVStream* st = avformat_new_stream(ctx, nullptr);
+    if (!st)
+        throw std::runtime_error("AV fixture: subtitle stream");
+    st->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+    st->codecpar->codec_id = AV_CODEC_ID_SUBRIP;
+    st->time_base = {1, 1000};
+    return st;
+}
+
+// Cue n shows from n + 0.1 s to n + 0.6 s.
+void writeSubtitles(AVFormatContext* ctx, AVStream* st, const std::vector<std::string>& cues)
+{
+    for (std::size_t n = 0; n < cues.size(); n++) {
+        Packet pkt;
+        check(av_new_packet(pkt.p, static_cast<int>(cues[n].size())), "subtitle packet");
+        std::copy(cues[n].begin(), cues[n].end(), pkt.p->data);
+        pkt.p->stream_index = st->index;
+        pkt.p->flags |= AV_PKT_FLAG_KEY;
+        pkt.p->pts = pkt.p->dts = av_rescale_q(static_cast<int64_t>(n) * 1000 + 100, {1, 1000}, st->time_base);
+        pkt.p->duration = av_rescale_q(500, {1, 1000}, st->time_base);
+        check(av_interleaved_write_frame(ctx, pkt.p), "write subtitle");
     }
 }
 
@@ -101,6 +167,18 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     check(avformat_alloc_output_context2(&out.ctx, nullptr, spec.format.c_str(), path.c_str()), "output " + spec.format);
     for (const auto& [key, value] : spec.tags)
         av_dict_set(&out.ctx->metadata, key.c_str(), value.c_str(), 0);
+
+    if (spec.silentStreamChannels > 0) {
+        AVStream* silent = avformat_new_stream(out.ctx, nullptr);
+        if (!silent)
+            throw std::runtime_error("AV fixture: silent stream");
+        silent->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        silent->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+        silent->codecpar->sample_rate = static_cast<int>(spec.pcm.sampleRate);
+        silent->codecpar->bits_per_coded_sample = 16;
+        av_channel_layout_default(&silent->codecpar->ch_layout, spec.silentStreamChannels);
+        silent->time_base = {1, silent->codecpar->sample_rate};
+    }
 
     AVStream* picture = nullptr;
     if (!spec.picture.empty() && spec.videoFirst)
@@ -130,6 +208,7 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     audio->time_base = enc.ctx->time_base;
     if (!spec.picture.empty() && !spec.videoFirst)
         addPicture(out.ctx, spec, picture);
+    AVStream* subtitles = spec.subtitles.empty() ? nullptr : addSubtitles(out.ctx);
 
     if (!(out.ctx->oformat->flags & AVFMT_NOFILE))
         check(avio_open(&out.ctx->pb, path.c_str(), AVIO_FLAG_WRITE), "open " + path);
@@ -144,6 +223,8 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
         pkt.p->pts = pkt.p->dts = 0;
         check(av_interleaved_write_frame(out.ctx, pkt.p), "write picture");
     }
+    if (subtitles)
+        writeSubtitles(out.ctx, subtitles, spec.subtitles);
 
     // Source: interleaved S16 or S32 (24-bit samples in the high bits).
     const bool s16 = spec.pcm.bits == 16 && !spec.pcm.isFloat;
@@ -166,6 +247,7 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
           "resampler");
     check(swr_init(swr.ctx), "resampler init");
 
+    PacketJoiner joiner(out.ctx, audio, enc.ctx->time_base, std::max(spec.framesPerPacket, 1));
     const int chunk = enc.ctx->frame_size > 0 ? enc.ctx->frame_size : 4096;
     int64_t pts = 0;
     for (std::size_t done = 0; done < spec.pcm.frames;) {
@@ -182,10 +264,11 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
         pts += n;
         done += static_cast<std::size_t>(n);
         check(avcodec_send_frame(enc.ctx, frame.f), "send frame");
-        drain(enc.ctx, out.ctx, audio, pkt.p);
+        drain(enc.ctx, joiner, pkt.p);
     }
     check(avcodec_send_frame(enc.ctx, nullptr), "flush");
-    drain(enc.ctx, out.ctx, audio, pkt.p);
+    drain(enc.ctx, joiner, pkt.p);
+    joiner.flush();
     check(av_write_trailer(out.ctx), "trailer");
 }
 

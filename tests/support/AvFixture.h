@@ -19,6 +19,9 @@ struct AvSpec {
     bool videoFirst = false;          // the picture becomes stream 0, a one-frame video stream
     long bitRate = 0;                 // encoder bit rate; 0: 128 kbit/s for lossy codecs
     bool silence = false;             // zero samples instead of the test signal
+    int framesPerPacket = 1;          // encoded frames joined into one audio packet
+    std::vector<std::string> subtitles = {}; // one SubRip cue per second of audio (a subtitle stream)
+    int silentStreamChannels = 0; // a PCM audio stream of that many channels without a packet, first
 };
 
 // Throws std::runtime_error naming the failed step.

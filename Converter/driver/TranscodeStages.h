@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Converter/driver/DriverRunState.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <cstdint>
+
+// The stages of one run between them: the set-up (TranscodeSetup.cpp), the decoding side
+// (DecodingSide.cpp), the encoding and muxing side (EncodingSide.cpp) and the loop that drives
+// them (TranscodeLoop.cpp, run_transcode).
+namespace driver {
+
+// Set-up: output stream parameters, encoders and decoders opened, headers written, the stream
+// mapping logged. 0, or a negative code after the messages.
+int transcode_setup(DriverRunState& state);
+
+// Decoding side: decodes pkt (none to flush) of ist (the istIndex-th input stream), feeds the
+// stream's filter inputs and subtitle encoders, and copies the packet to its stream copies.
+// The number of frames obtained, or a negative error.
+int decode_packet(DriverRunState& state, DriverInputStream& ist, int istIndex, const AVPacket* pkt);
+
+// Encoding and muxing side.
+// The stream's bitstream filters initialised from its codec parameters; the last one's output
+// becomes the stream's parameters.
+int init_bitstream_filters(DriverRunState& state, DriverOutputStream& ost);
+// Ends the encoder side of ost; with -shortest the file's recording time is cut to its end.
+void close_output_stream(DriverRunState& state, DriverOutputStream& ost);
+// Ends ost for good (and with -shortest every stream of its file).
+void finish_output_stream(DriverRunState& state, DriverOutputStream& ost);
+// Encodes and writes every frame the graphs' sinks hold.
+int reap_frames(DriverRunState& state);
+// Encodes a decoded subtitle for ost.
+void encode_subtitle(DriverRunState& state, DriverOutputStream& ost, const AVSubtitle& source);
+// Writes a demuxed packet of ist to its stream copy ost.
+void copy_packet(DriverRunState& state, DriverInputStream& ist, DriverOutputStream& ost, const AVPacket* pkt);
+// After the loop: the last repeated pictures, the encoders' and bitstream filters' delayed
+// packets, and the count of replaced samples.
+void finish_encoding(DriverRunState& state);
+
+// ts (in tb) as a sample position: the predicted one (carry) while ts lies within one tick of
+// tb of it, so a coarse time base's rounding leaves no gaps or overlaps between frames.
+int64_t contiguous_sample_time(AVRational tb, int64_t ts, int rate, int samples, int64_t& carry);
+
+} // namespace driver

@@ -1,0 +1,140 @@
+#include "tests/converter/AudioProbe.h"
+#include "tests/converter/DriverHarness.h"
+#include "tests/support/AvFixture.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using vorn::test::audioPackets;
+using vorn::test::decodedSamples;
+using vorn::test::DriverHarness;
+using vorn::test::Packets;
+
+namespace {
+
+bool loggedPart(const DriverHarness& h, const std::string& part)
+{
+    return std::any_of(h.messages.begin(), h.messages.end(),
+                       [&](const auto& m) { return m.second.find(part) != std::string::npos; });
+}
+
+// Sources whose packets hold several frames, or whose time base is coarser than a sample.
+struct Source {
+    std::string name;
+    std::string path; // empty: written from spec
+    vorn::test::AvSpec spec;
+};
+void PrintTo(const Source& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class AudioTiming : public testing::TestWithParam<Source> {
+protected:
+    std::string source()
+    {
+        const Source& s = GetParam();
+        if (!s.path.empty())
+            return s.path;
+        const std::string path = dir.file(s.name);
+        vorn::test::writeAvFile(path, s.spec);
+        return path;
+    }
+    void SetUp() override
+    {
+        if (!GetParam().path.empty() && !std::filesystem::exists(GetParam().path))
+            GTEST_SKIP() << "shared fixture missing: " << GetParam().path;
+    }
+
+    vorn::test::TempDir dir;
+};
+
+vorn::test::AvSpec spec(const std::string& format, const std::string& codec, int framesPerPacket)
+{
+    vorn::test::AvSpec s;
+    s.format = format;
+    s.codec = codec;
+    s.pcm.frames = 44100 * 3;
+    s.framesPerPacket = framesPerPacket;
+    return s;
+}
+
+TEST_P(AudioTiming, ACutHasExactlyItsLength)
+{
+    const std::string in = source();
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string out = dir.file("cut.wav");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", in, "-ss", "1", "-t", "1.5", "-c:a", "pcm_s16le", out}), 0);
+    EXPECT_EQ(decodedSamples(out), 66150);
+}
+
+TEST_P(AudioTiming, EncodedPacketsFollowEachOtherWithoutGaps)
+{
+    const std::string in = source();
+    const int64_t total = decodedSamples(in);
+    ASSERT_GT(total, 0);
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string out = dir.file("o.m4a");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", in, "-vn", "-c:a", "alac", out}), 0);
+    EXPECT_FALSE(loggedPart(h, "Non-monotonous DTS"));
+    const Packets p = audioPackets(out);
+    ASSERT_TRUE(p.ok);
+    ASSERT_FALSE(p.durations.empty());
+    for (size_t i = 0; i + 1 < p.durations.size(); i++)
+        ASSERT_EQ(p.durations[i], 4096) << "packet " << i;
+    EXPECT_EQ(decodedSamples(out), total);
+}
+
+TEST(AudioCopyTiming, CopiedPacketsFromACoarseTimeBaseFollowEachOtherWithoutGaps)
+{
+    vorn::test::TempDir dir;
+    const std::string in = dir.file("in.mkv");
+    vorn::test::writeAvFile(in, spec("matroska", "libmp3lame", 1));
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string out = dir.file("copy.mp4");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", in, "-c:a", "copy", out}), 0);
+    const Packets p = audioPackets(out);
+    ASSERT_TRUE(p.ok);
+    ASSERT_FALSE(p.durations.empty());
+    for (size_t i = 0; i + 1 < p.durations.size(); i++)
+        ASSERT_EQ(p.durations[i], 1152) << "packet " << i;
+    EXPECT_EQ(p.durations.size(), audioPackets(in).durations.size());
+}
+
+TEST(TimestampRepair, BackwardDecodeTimesAreMovedOnOrWithXerrorDropped)
+{
+    vorn::test::TempDir dir;
+    const std::string in = dir.file("in.mkv");
+    vorn::test::writeAvFile(in, spec("matroska", "libmp3lame", 1));
+    const size_t packets = audioPackets(in).durations.size();
+    ASSERT_GT(packets, 2u);
+    for (const bool xerror : {false, true}) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file(xerror ? "dropped.mp4" : "moved.mp4");
+        std::vector<std::string> args = {"halvoran", "-y", "-i", in, "-c:a", "copy", "-bsf:a", "setts=ts=0"};
+        if (xerror)
+            args.push_back("-xerror");
+        args.push_back(out);
+        ASSERT_EQ(h.run(args), 0) << out;
+        EXPECT_EQ(loggedPart(h, "; aborting.\n"), xerror) << out;
+        EXPECT_EQ(loggedPart(h, "This may result in incorrect timestamps in the output file.\n"), !xerror) << out;
+        EXPECT_EQ(audioPackets(out).durations.size(), xerror ? 1u : packets) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, AudioTiming,
+                         testing::Values(Source{"flac.mkv", "", spec("matroska", "flac", 1)},
+                                         Source{"mp3x3.nut", "", spec("nut", "libmp3lame", 3)},
+                                         Source{"wma.asf", "", spec("asf", "wmav2", 1)},
+                                         Source{"ape", vorn::test::realFixture("mac-399.ape"), {}}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), '.', '_');
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+} // namespace
