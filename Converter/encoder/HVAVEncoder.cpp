@@ -459,8 +459,10 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
         art = extractArt(source, out);
     }
     std::vector<std::string> args = {"halvoran", "-y", "-i", input};
-    if (format->builder == Builder::Flac)
-        args.push_back("-vn"); // the picture goes back once, as a PICTURE block
+    // The main run carries the picture of a WAV or AIFF source; any other source's picture
+    // goes back once, as a PICTURE block, after the run.
+    if (format->builder == Builder::Flac && !art.empty())
+        args.push_back("-vn");
     for (std::string& a : converter::encoderArguments(*format, sampleBit, sampleRate))
         args.push_back(std::move(a));
     if (isDsd(source)) {

@@ -152,6 +152,12 @@ FLAC__Metadata_ChainStatus FlacChain::status()
     return s;
 }
 
+bool flac_file_is_writable(const std::string& path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
+}
+
 bool FlacChain::read(const std::string& path, bool ogg)
 {
     path_ = path;
@@ -171,8 +177,7 @@ bool FlacChain::write(bool usePadding, bool preserveModtime)
     struct stat before{};
     if (stat(path_.c_str(), &before) != 0)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
-    // A file without any write permission is refused also where the process could override it.
-    if ((before.st_mode & 0222) == 0 || access(path_.c_str(), W_OK) != 0)
+    if (!flac_file_is_writable(path_))
         return fail(FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE);
     FilePtr source(std::fopen(path_.c_str(), "rb"));
     if (!source)

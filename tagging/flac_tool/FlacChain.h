@@ -15,6 +15,10 @@ using IteratorPtr = std::unique_ptr<FLAC__Metadata_Iterator, IteratorDeleter>;
 // Throws std::bad_alloc when libFLAC cannot allocate it.
 IteratorPtr new_iterator(FLAC__Metadata_Chain* chain);
 
+// Whether a rewrite may change the file: it must have a write permission bit and be writable by
+// this process (a file without any write bit is refused even where the process could override it).
+bool flac_file_is_writable(const std::string& path);
+
 // One file's metadata chain. Every write is checked before it reaches the file: the new
 // metadata is read back by its declared lengths and must hold the chain's blocks with the audio
 // frames right after them. A write that fits the old metadata is made into an image of the

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 namespace vorn::flac_tool {
@@ -113,23 +112,17 @@ bool checkFormats(const FlacToolOptions& options, const ToolIo& io, StreamFormat
     return true;
 }
 
-// Replaces the ReplayGain tags of one file; empty on success, else the reason. The owner may
-// write the file for the length of the write; its permissions are put back afterwards.
-std::string storeTags(const FlacToolOptions& options, const std::string& file, float titleGain, float titlePeak,
-                      float albumGain, float albumPeak)
+// Whether every file may take the tags, tested before any is measured: a read-only file is
+// refused as every other rewrite refuses it, and then no file of the album gets tags.
+bool checkWritable(const FlacToolOptions& options, const ToolIo& io)
 {
-    struct stat st{};
-    const bool noted = stat(file.c_str(), &st) == 0;
-    if (noted)
-        chmod(file.c_str(), (st.st_mode & 07777) | S_IWUSR);
-    const std::string failure = store_replay_gain_file(file,
-                                                       {{ReplayGainTagSet::Reference},
-                                                        {ReplayGainTagSet::Title, titleGain, titlePeak},
-                                                        {ReplayGainTagSet::Album, albumGain, albumPeak}},
-                                                       options.preserveModtime);
-    if (noted)
-        chmod(file.c_str(), st.st_mode & 07777); // also after a failure: the file keeps its permissions
-    return failure;
+    for (const std::string& file : options.fileNames)
+        if (!flac_file_is_writable(file)) {
+            flac_tool_report_chain_error(io.err, FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE,
+                                         "%s: ERROR: writing FLAC file", file);
+            return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -137,7 +130,7 @@ std::string storeTags(const FlacToolOptions& options, const std::string& file, f
 bool flac_tool_replay_gain_pass(const FlacToolOptions& options, const ToolIo& io)
 {
     StreamFormat format;
-    if (!checkFormats(options, io, format))
+    if (!checkFormats(options, io, format) || !checkWritable(options, io))
         return false;
     ReplayGainAnalysis analysis;
     if (!analysis.init(format.sampleRate)) {
@@ -157,7 +150,11 @@ bool flac_tool_replay_gain_pass(const FlacToolOptions& options, const ToolIo& io
     const float albumPeak = analysis.takeAlbumPeak();
     for (size_t i = 0; i < options.fileNames.size(); ++i) {
         const std::string& file = options.fileNames[i];
-        const std::string failure = storeTags(options, file, titleGains[i], titlePeaks[i], albumGain, albumPeak);
+        const std::string failure = store_replay_gain_file(file,
+                                                           {{ReplayGainTagSet::Reference},
+                                                            {ReplayGainTagSet::Title, titleGains[i], titlePeaks[i]},
+                                                            {ReplayGainTagSet::Album, albumGain, albumPeak}},
+                                                           options.preserveModtime);
         if (!failure.empty()) {
             std::fprintf(io.err, "%s: ERROR: writing tags (%s)\n", file.c_str(), failure.c_str());
             return false;

@@ -1,10 +1,12 @@
 #include "Converter/encoder/HVAVEncoder.h"
 
 #include "tests/converter/EncoderFixture.h"
+#include "tests/support/AiffFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/WavFixture.h"
 
 #include <FLAC/metadata.h>
 
@@ -171,6 +173,47 @@ TEST_F(CoverArtTest, FlacOutputHoldsTheSourceCoverOnce)
     }
 }
 
+TEST_F(CoverArtTest, PcmSourcesKeepTheirCoverInEveryFormatWithArt)
+{
+    const std::string tag = id3v2Tag(id3Frame("APIC", id3PictureContent("image/png", makePng(16, 16))));
+    struct Source {
+        const char* name;
+        std::string bytes;
+    } sources[] = {{"Song.wav", wavBytes(PcmSpec{}, riffChunk("id3 ", tag))},
+                   {"Song.WAV", wavBytes(PcmSpec{}, riffChunk("ID3 ", tag))},
+                   {"Song.aiff", aiffBytes(PcmSpec{}, iffChunk("ID3 ", tag))},
+                   {"Song.aif", aiffBytes(PcmSpec{}, iffChunk("ID3 ", tag))}};
+    const bool mp3 = avcodec_find_encoder_by_name("libmp3lame") != nullptr;
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        const std::string source = dir.file(s.name);
+        writeFile(source, s.bytes);
+        ASSERT_EQ(probe(source).attachedPictures, 1);
+        for (const char* code : {"FLAC0", "FLAC12"}) {
+            SCOPED_TRACE(code);
+            auto e = encoder();
+            ASSERT_EQ(e->convertWithFormat(code, source, "16Bit", "44.1KHz", out, nullptr), 0);
+            EXPECT_EQ(probe(e->lastOutputPath()).codec, "flac");
+            EXPECT_EQ(probe(e->lastOutputPath()).seconds, 0.1);
+            EXPECT_EQ(flacPictureTypes(e->lastOutputPath()),
+                      std::vector<unsigned>{FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER});
+        }
+        for (const bool aac : {false, true}) {
+            SCOPED_TRACE(aac ? "AAC" : "ALAC");
+            auto e = encoder();
+            ASSERT_EQ(aac ? e->convertAAC(source, "128k", out, nullptr)
+                          : e->convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr), 0);
+            EXPECT_EQ(probe(e->lastOutputPath()).attachedPictures, 1);
+        }
+        if (mp3) {
+            auto e = encoder();
+            ASSERT_EQ(e->convertMP3(source, "128k", out, nullptr), 0);
+            EXPECT_EQ(probe(e->lastOutputPath()).attachedPictures, 1);
+        }
+        EXPECT_TRUE(tempFiles().empty());
+    }
+}
+
 TEST_F(CoverArtTest, Mp3FromDsdCarriesOneFrontCover)
 {
     if (!avcodec_find_encoder_by_name("libmp3lame"))
@@ -191,22 +234,17 @@ TEST_F(CoverArtTest, RealSourcesGetTheirCoverOnce)
     if (!fs::is_directory(fs::path(realFixture("x")).parent_path()))
         GTEST_SKIP() << "shared real fixtures folder missing";
     const bool mp3 = avcodec_find_encoder_by_name("libmp3lame") != nullptr;
-    // FLAC outputs of WAV and AIFF sources take no cover: their art is not looked for.
-    struct Case {
-        const char* name;
-        bool flacCover;
-    } cases[] = {{"silence-44-s.flac", true}, {"5644800-2ch-s01-silence.dsf", true}, {"5644800-2ch-s01-silence.dff", true},
-                 {"silence-44-s.mp3", true}, {"alac.m4a", true}, {"silence-44-s.wv", true},
-                 {"48k-2ch-s16-silence.aif", false}, {"silence-2s-PCM-44100-16-ID3v23.wav", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string source = realFixture(c.name);
+    for (const char* name : {"silence-44-s.flac", "5644800-2ch-s01-silence.dsf", "5644800-2ch-s01-silence.dff",
+                             "silence-44-s.mp3", "alac.m4a", "silence-44-s.wv", "48k-2ch-s16-silence.aif",
+                             "with-id3.aif", "silence-2s-PCM-44100-16-ID3v23.wav"}) {
+        SCOPED_TRACE(name);
+        const std::string source = realFixture(name);
         const size_t covers = probe(source).attachedPictures > 0 ? 1 : 0;
         auto flac = encoder();
         ASSERT_EQ(flac->convertWithFormat("FLAC4", source, "16Bit", "44.1KHz", out, nullptr), 0);
         EXPECT_EQ(probe(flac->lastOutputPath()).codec, "flac");
         const auto types = flacPictureTypes(flac->lastOutputPath());
-        EXPECT_EQ(types.size(), c.flacCover ? covers : 0);
+        EXPECT_EQ(types.size(), covers);
         if (mp3) {
             auto e = encoder();
             ASSERT_EQ(e->convertMP3(source, "128k", out, nullptr), 0);

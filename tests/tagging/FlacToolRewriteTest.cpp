@@ -10,6 +10,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace vorn::test;
 namespace fs = std::filesystem;
@@ -187,6 +188,39 @@ TEST_F(FlacToolRewriteModes, AReadOnlyFileIsRefusedByEveryWrite)
         EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
         ASSERT_EQ(chmod(file.c_str(), 0644), 0);
         expectOnly({"song.flac"});
+    }
+}
+
+TEST_F(FlacToolRewriteModes, TheReplayGainPassRefusesAReadOnlyFileAsEveryWriteDoes)
+{
+    const ToolResult tagWrite = [&] {
+        writeTaggedFlac(file, 4096);
+        EXPECT_EQ(chmod(file.c_str(), 0444), 0);
+        return runTool({"--set-tag=ARTIST=Rewritten", file});
+    }();
+    // Alone, and as the second file of an album: neither file gets tags.
+    const std::string other = dir.file("other.flac");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    } const cases[] = {
+        {"alone", {"--add-replay-gain", file}},
+        {"second of two", {"--add-replay-gain", other, file}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTaggedFlac(file, 4096);
+        writeTaggedFlac(other, 4096);
+        ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+        const std::string before = readFile(file), otherBefore = readFile(other);
+        const ToolResult r = runTool(c.args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err, tagWrite.err);
+        EXPECT_TRUE(readFile(file) == before) << "the read-only file was changed";
+        EXPECT_TRUE(readFile(other) == otherBefore) << "the other file got tags";
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        expectOnly({"song.flac", "other.flac"});
     }
 }
 
