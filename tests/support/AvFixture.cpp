@@ -83,7 +83,10 @@ void addPicture(AVFormatContext* ctx, const AvSpec& spec, AVStream*& stream)
 // Joins encoded frames into packets of up to `size` frames: one time, their summed duration.
 class PacketJoiner {
 public:
-    PacketJoiner(AVFormatContext* out, AVStream* st, AVRational tb, int size) : out_(out), st_(st), tb_(tb), size_(size) {}
+    PacketJoiner(AVFormatContext* out, AVStream* st, AVRational tb, int size, AVStream* twin)
+        : out_(out), st_(st), twin_(twin), tb_(tb), size_(size)
+    {
+    }
     ~PacketJoiner() { av_packet_free(&joined_); }
 
     void add(AVPacket* pkt)
@@ -107,14 +110,24 @@ public:
             return;
         av_packet_rescale_ts(joined_, tb_, st_->time_base);
         joined_->stream_index = st_->index;
+        AVPacket* copy = twin_ ? av_packet_clone(joined_) : nullptr;
         check(av_interleaved_write_frame(out_, joined_), "write audio");
         av_packet_free(&joined_);
+        if (twin_) {
+            if (!copy)
+                throw std::runtime_error("AV fixture: packet copy");
+            copy->stream_index = twin_->index;
+            const int written = av_interleaved_write_frame(out_, copy);
+            av_packet_free(&copy);
+            check(written, "write twin audio");
+        }
         count_ = 0;
     }
 
 private:
     AVFormatContext* out_;
     AVStream* st_;
+    AVStream* twin_;
     AVRational tb_;
     int size_;
     int count_ = 0;
@@ -206,6 +219,20 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     AVStream* audio = avformat_new_stream(out.ctx, nullptr);
     check(avcodec_parameters_from_context(audio->codecpar, enc.ctx), "audio parameters");
     audio->time_base = enc.ctx->time_base;
+    AVStream* twin = nullptr;
+    if (spec.twinProgram) {
+        twin = avformat_new_stream(out.ctx, nullptr);
+        if (!twin)
+            throw std::runtime_error("AV fixture: twin stream");
+        check(avcodec_parameters_copy(twin->codecpar, audio->codecpar), "twin parameters");
+        twin->time_base = audio->time_base;
+        for (const AVStream* st : {audio, twin}) {
+            AVProgram* program = av_new_program(out.ctx, st->index + 1);
+            if (!program)
+                throw std::runtime_error("AV fixture: program");
+            av_program_add_stream_index(out.ctx, program->id, static_cast<unsigned>(st->index));
+        }
+    }
     if (!spec.picture.empty() && !spec.videoFirst)
         addPicture(out.ctx, spec, picture);
     AVStream* subtitles = spec.subtitles.empty() ? nullptr : addSubtitles(out.ctx);
@@ -247,7 +274,7 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
           "resampler");
     check(swr_init(swr.ctx), "resampler init");
 
-    PacketJoiner joiner(out.ctx, audio, enc.ctx->time_base, std::max(spec.framesPerPacket, 1));
+    PacketJoiner joiner(out.ctx, audio, enc.ctx->time_base, std::max(spec.framesPerPacket, 1), twin);
     const int chunk = enc.ctx->frame_size > 0 ? enc.ctx->frame_size : 4096;
     int64_t pts = 0;
     for (std::size_t done = 0; done < spec.pcm.frames;) {
