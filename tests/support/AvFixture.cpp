@@ -157,6 +157,32 @@ AVStream* addSubtitles(AVFormatContext* ctx)
     return st;
 }
 
+AVStream* addData(AVFormatContext* ctx)
+{
+    AVStream* st = avformat_new_stream(ctx, nullptr);
+    if (!st)
+        throw std::runtime_error("AV fixture: data stream");
+    st->codecpar->codec_type = AVMEDIA_TYPE_DATA;
+    st->codecpar->codec_id = AV_CODEC_ID_BIN_DATA;
+    st->time_base = {1, 1000};
+    return st;
+}
+
+// Packet n holds eight bytes of n, at n × 100 ms.
+void writeData(AVFormatContext* ctx, AVStream* st, int packets)
+{
+    for (int n = 0; n < packets; n++) {
+        Packet pkt;
+        check(av_new_packet(pkt.p, 8), "data packet");
+        std::fill(pkt.p->data, pkt.p->data + 8, static_cast<uint8_t>(n));
+        pkt.p->stream_index = st->index;
+        pkt.p->flags |= AV_PKT_FLAG_KEY;
+        pkt.p->pts = pkt.p->dts = av_rescale_q(n * 100, {1, 1000}, st->time_base);
+        pkt.p->duration = av_rescale_q(100, {1, 1000}, st->time_base);
+        check(av_interleaved_write_frame(ctx, pkt.p), "write data");
+    }
+}
+
 // Cue n shows from n + 0.1 s to n + 0.6 s.
 void writeSubtitles(AVFormatContext* ctx, AVStream* st, const std::vector<std::string>& cues)
 {
@@ -236,6 +262,7 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     if (!spec.picture.empty() && !spec.videoFirst)
         addPicture(out.ctx, spec, picture);
     AVStream* subtitles = spec.subtitles.empty() ? nullptr : addSubtitles(out.ctx);
+    AVStream* data = spec.dataPackets > 0 ? addData(out.ctx) : nullptr;
 
     if (!(out.ctx->oformat->flags & AVFMT_NOFILE))
         check(avio_open(&out.ctx->pb, path.c_str(), AVIO_FLAG_WRITE), "open " + path);
@@ -252,6 +279,8 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     }
     if (subtitles)
         writeSubtitles(out.ctx, subtitles, spec.subtitles);
+    if (data)
+        writeData(out.ctx, data, spec.dataPackets);
 
     // Source: interleaved S16 or S32 (24-bit samples in the high bits).
     const bool s16 = spec.pcm.bits == 16 && !spec.pcm.isFloat;
