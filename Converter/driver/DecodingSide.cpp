@@ -105,25 +105,22 @@ int followFormatChange(DriverRunState& state, DriverInputStream& ist, AVFrame* f
 
 // Gives a decoded audio frame its time in 1/sample rate and advances the stream's clock past it.
 // Frames after the first of a packet come without a time: they start where the last one ended.
+// The clock follows the frame's sample time rather than a packet time coarser than a sample (a
+// Matroska millisecond), so that the next frame without a time meets the end of this one.
 void timeAudioFrame(DriverInputStream& ist, AVFrame* frame)
 {
     const AVRational us{1, AV_TIME_BASE};
     const AVRational rateTb{1, frame->sample_rate};
     AVRational tb = ist.stream->time_base;
-    if (frame->pts != AV_NOPTS_VALUE) {
-        ist.dts = ist.next_dts = ist.pts = ist.next_pts = av_rescale_q(frame->pts, tb, us);
-    } else {
-        ist.pts = ist.next_pts;
-        ist.dts = ist.next_dts;
-        frame->pts = ist.dts;
+    if (frame->pts == AV_NOPTS_VALUE) {
+        frame->pts = ist.next_dts;
         tb = us;
     }
     frame->pts = contiguous_sample_time(tb, frame->pts, frame->sample_rate, frame->nb_samples, ist.rescale_carry);
     frame->time_base = rateTb;
     ist.samples_decoded += frame->nb_samples;
-    const int64_t length = av_rescale_q(frame->nb_samples, rateTb, us);
-    ist.next_pts += length;
-    ist.next_dts += length;
+    ist.dts = ist.pts = av_rescale_q(frame->pts, rateTb, us);
+    ist.next_dts = ist.next_pts = av_rescale_q(frame->pts + frame->nb_samples, rateTb, us);
 }
 
 } // namespace

@@ -197,8 +197,12 @@ int mappedStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
             DriverOutputStream* ost = new_output_stream(parser, o, oc, AVMEDIA_TYPE_UNKNOWN, index);
             if (!ost)
                 return -1;
-            if (!ost->stream_copy)
+            // Such a stream can only be copied; left in the file it would fail the set-up later
+            // with a misleading decoder error, so the run ends here.
+            if (!ost->stream_copy) {
                 state.log(AV_LOG_FATAL, "Unknown stream encoding not supported yet (only streamcopy)\n");
+                return -1;
+            }
             continue;
         }
         if (!known) {

@@ -235,6 +235,10 @@ int openDecoders(DriverRunState& state)
         ist->decoder_context->pkt_timebase = ist->stream->time_base;
         if (!ist->decoder_options.find("threads"))
             ist->decoder_options.set("threads", "auto");
+        // A frame-threaded audio decoder decodes only the first frame of a packet that holds
+        // several (FLAC in Matroska, for one): the rest of the packet would be lost.
+        if (ist->decoder_context->codec_type == AVMEDIA_TYPE_AUDIO && !ist->decoder_options.find("thread_type"))
+            ist->decoder_options.set("thread_type", "slice");
         const int ret = avcodec_open2(ist->decoder_context, ist->decoder, ist->decoder_options.ptr());
         if (ret < 0) {
             state.log(AV_LOG_ERROR, "Error while opening decoder for input stream #%d:%d : %s\n", ist->file_index,

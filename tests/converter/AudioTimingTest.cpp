@@ -127,6 +127,7 @@ TEST(TimestampRepair, BackwardDecodeTimesAreMovedOnOrWithXerrorDropped)
 
 INSTANTIATE_TEST_SUITE_P(Sources, AudioTiming,
                          testing::Values(Source{"flac.mkv", "", spec("matroska", "flac", 1)},
+                                         Source{"flacx4.mkv", "", spec("matroska", "flac", 4)},
                                          Source{"mp3x3.nut", "", spec("nut", "libmp3lame", 3)},
                                          Source{"wma.asf", "", spec("asf", "wmav2", 1)},
                                          Source{"ape", vorn::test::realFixture("mac-399.ape"), {}}),

@@ -5,8 +5,11 @@
 #include "core/ConvertListEntry.h"
 #include "core/HVCueParser.h"
 #include "platform/ui/ScriptedModal.h"
+#include "tests/converter/AudioProbe.h"
 #include "tests/converter/EncoderFixture.h"
+#include "tests/converter/MatroskaSource.h"
 #include "tests/converter/UiTestSupport.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/SacdImage.h"
 #include "tests/support/WavFixture.h"
 
@@ -21,6 +24,22 @@ using namespace vorn::test;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A track's expected audio: pieces of decoded sources, one after the other (count -1: to the end).
+struct Piece {
+    const DecodedPcm* source;
+    int64_t from, count;
+};
+
+DecodedPcm joined(const std::vector<Piece>& pieces)
+{
+    DecodedPcm all = pcmSlice(*pieces.front().source, 0, 0);
+    for (const Piece& p : pieces) {
+        const DecodedPcm part = pcmSlice(*p.source, p.from, p.count < 0 ? p.source->frames() - p.from : p.count);
+        all.samples.insert(all.samples.end(), part.samples.begin(), part.samples.end());
+    }
+    return all;
+}
 
 class SplitterTest : public ConverterTest {
 protected:
@@ -66,6 +85,22 @@ protected:
     {
         return waitFor([this] { return !splitter->isRunning(); }) &&
                waitFor([&] { return splitter->labelInfo()->text() == label; }, 2000);
+    }
+    // Splits the sheet to WAV and to FLAC; every track must hold exactly its pieces.
+    void expectTracks(const std::string& sheet, const std::vector<std::pair<std::string, std::vector<Piece>>>& tracks)
+    {
+        for (const std::string format : {"PCM(wav)", "FLAC(Mid Compression)"}) {
+            SCOPED_TRACE(format);
+            for (const auto& name : outputs())
+                fs::remove(out + "/" + name);
+            globals.setConvSampleFormat(format);
+            prepareCue(sheet);
+            splitter->spliteFilesDefault();
+            ASSERT_TRUE(ended());
+            const std::string extension = format == "PCM(wav)" ? ".wav" : ".flac";
+            for (const auto& [name, pieces] : tracks)
+                EXPECT_EQ(pcmDifference(decodedPcm(out + "/" + name + extension), joined(pieces)), "") << name;
+        }
     }
     std::vector<std::string> outputs() const
     {
@@ -220,6 +255,43 @@ TEST_F(SplitterTest, MultiFileSheetsTakeEachTrackFromItsFileAndKeepThePregaps)
         ASSERT_EQ(outputs(), (std::vector<std::string>{"01. First.wav", "02. Second.wav"}));
         expectSpans(out, c.spans);
     }
+}
+
+// FLAC frames joined in Matroska packets with millisecond times, cut at sample 65856 and 91140.
+TEST_F(SplitterTest, MatroskaSourceIsCutToTheSample)
+{
+    writeAvFile(dir.file("image.mkv"), matroskaFlac(120000, 16, 5));
+    const DecodedPcm source = decodedPcm(dir.file("image.mkv"));
+    ASSERT_EQ(source.frames(), 120000);
+    expectTracks("FILE \"image.mkv\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                 "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:37\n"
+                 "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:02:05\n",
+                 {{"01. One", {{&source, 0, 65856}}},
+                  {"02. Two", {{&source, 65856, 91140 - 65856}}},
+                  {"03. Three", {{&source, 91140, -1}}}});
+}
+
+// APE packets of 73728 samples without durations; then a pregap in the APE file that goes with a
+// Matroska track before it.
+TEST_F(SplitterTest, ApeSourceIsCutToTheSample)
+{
+    fs::copy_file(realFixture("mac-399.ape"), dir.file("image.ape"));
+    writeAvFile(dir.file("first.mkv"), matroskaFlac(60000, 16, 3));
+    const DecodedPcm ape = decodedPcm(dir.file("image.ape"));
+    const DecodedPcm mkv = decodedPcm(dir.file("first.mkv"));
+    ASSERT_GT(ape.frames(), 100000);
+    expectTracks("FILE \"image.ape\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                 "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:37\n"
+                 "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:02:05\n",
+                 {{"01. One", {{&ape, 0, 65856}}},
+                  {"02. Two", {{&ape, 65856, 91140 - 65856}}},
+                  {"03. Three", {{&ape, 91140, -1}}}});
+    const int64_t pregap = 28 * 588;
+    expectTracks("FILE \"first.mkv\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:50\n"
+                 "FILE \"image.ape\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 00 00:00:00\n"
+                 "    INDEX 01 00:00:28\n",
+                 {{"01. One", {{&mkv, 50 * 588, -1}, {&ape, 0, pregap}}},
+                  {"02. Two", {{&ape, pregap, -1}}}});
 }
 
 TEST_F(SplitterTest, FlacVariant)

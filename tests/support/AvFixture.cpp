@@ -83,7 +83,10 @@ void addPicture(AVFormatContext* ctx, const AvSpec& spec, AVStream*& stream)
 // Joins encoded frames into packets of up to `size` frames: one time, their summed duration.
 class PacketJoiner {
 public:
-    PacketJoiner(AVFormatContext* out, AVStream* st, AVRational tb, int size) : out_(out), st_(st), tb_(tb), size_(size) {}
+    PacketJoiner(AVFormatContext* out, AVStream* st, AVRational tb, int size, AVStream* twin)
+        : out_(out), st_(st), twin_(twin), tb_(tb), size_(size)
+    {
+    }
     ~PacketJoiner() { av_packet_free(&joined_); }
 
     void add(AVPacket* pkt)
@@ -107,14 +110,24 @@ public:
             return;
         av_packet_rescale_ts(joined_, tb_, st_->time_base);
         joined_->stream_index = st_->index;
+        AVPacket* copy = twin_ ? av_packet_clone(joined_) : nullptr;
         check(av_interleaved_write_frame(out_, joined_), "write audio");
         av_packet_free(&joined_);
+        if (twin_) {
+            if (!copy)
+                throw std::runtime_error("AV fixture: packet copy");
+            copy->stream_index = twin_->index;
+            const int written = av_interleaved_write_frame(out_, copy);
+            av_packet_free(&copy);
+            check(written, "write twin audio");
+        }
         count_ = 0;
     }
 
 private:
     AVFormatContext* out_;
     AVStream* st_;
+    AVStream* twin_;
     AVRational tb_;
     int size_;
     int count_ = 0;
@@ -142,6 +155,32 @@ AVStream* addSubtitles(AVFormatContext* ctx)
     st->codecpar->codec_id = AV_CODEC_ID_SUBRIP;
     st->time_base = {1, 1000};
     return st;
+}
+
+AVStream* addData(AVFormatContext* ctx)
+{
+    AVStream* st = avformat_new_stream(ctx, nullptr);
+    if (!st)
+        throw std::runtime_error("AV fixture: data stream");
+    st->codecpar->codec_type = AVMEDIA_TYPE_DATA;
+    st->codecpar->codec_id = AV_CODEC_ID_BIN_DATA;
+    st->time_base = {1, 1000};
+    return st;
+}
+
+// Packet n holds eight bytes of n, at n × 100 ms.
+void writeData(AVFormatContext* ctx, AVStream* st, int packets)
+{
+    for (int n = 0; n < packets; n++) {
+        Packet pkt;
+        check(av_new_packet(pkt.p, 8), "data packet");
+        std::fill(pkt.p->data, pkt.p->data + 8, static_cast<uint8_t>(n));
+        pkt.p->stream_index = st->index;
+        pkt.p->flags |= AV_PKT_FLAG_KEY;
+        pkt.p->pts = pkt.p->dts = av_rescale_q(n * 100, {1, 1000}, st->time_base);
+        pkt.p->duration = av_rescale_q(100, {1, 1000}, st->time_base);
+        check(av_interleaved_write_frame(ctx, pkt.p), "write data");
+    }
 }
 
 // Cue n shows from n + 0.1 s to n + 0.6 s.
@@ -206,9 +245,24 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     AVStream* audio = avformat_new_stream(out.ctx, nullptr);
     check(avcodec_parameters_from_context(audio->codecpar, enc.ctx), "audio parameters");
     audio->time_base = enc.ctx->time_base;
+    AVStream* twin = nullptr;
+    if (spec.twinProgram) {
+        twin = avformat_new_stream(out.ctx, nullptr);
+        if (!twin)
+            throw std::runtime_error("AV fixture: twin stream");
+        check(avcodec_parameters_copy(twin->codecpar, audio->codecpar), "twin parameters");
+        twin->time_base = audio->time_base;
+        for (const AVStream* st : {audio, twin}) {
+            AVProgram* program = av_new_program(out.ctx, st->index + 1);
+            if (!program)
+                throw std::runtime_error("AV fixture: program");
+            av_program_add_stream_index(out.ctx, program->id, static_cast<unsigned>(st->index));
+        }
+    }
     if (!spec.picture.empty() && !spec.videoFirst)
         addPicture(out.ctx, spec, picture);
     AVStream* subtitles = spec.subtitles.empty() ? nullptr : addSubtitles(out.ctx);
+    AVStream* data = spec.dataPackets > 0 ? addData(out.ctx) : nullptr;
 
     if (!(out.ctx->oformat->flags & AVFMT_NOFILE))
         check(avio_open(&out.ctx->pb, path.c_str(), AVIO_FLAG_WRITE), "open " + path);
@@ -225,6 +279,8 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     }
     if (subtitles)
         writeSubtitles(out.ctx, subtitles, spec.subtitles);
+    if (data)
+        writeData(out.ctx, data, spec.dataPackets);
 
     // Source: interleaved S16 or S32 (24-bit samples in the high bits).
     const bool s16 = spec.pcm.bits == 16 && !spec.pcm.isFloat;
@@ -247,7 +303,7 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
           "resampler");
     check(swr_init(swr.ctx), "resampler init");
 
-    PacketJoiner joiner(out.ctx, audio, enc.ctx->time_base, std::max(spec.framesPerPacket, 1));
+    PacketJoiner joiner(out.ctx, audio, enc.ctx->time_base, std::max(spec.framesPerPacket, 1), twin);
     const int chunk = enc.ctx->frame_size > 0 ? enc.ctx->frame_size : 4096;
     int64_t pts = 0;
     for (std::size_t done = 0; done < spec.pcm.frames;) {

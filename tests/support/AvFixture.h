@@ -22,6 +22,11 @@ struct AvSpec {
     int framesPerPacket = 1;          // encoded frames joined into one audio packet
     std::vector<std::string> subtitles = {}; // one SubRip cue per second of audio (a subtitle stream)
     int silentStreamChannels = 0; // a PCM audio stream of that many channels without a packet, first
+    int dataPackets = 0; // a data stream (bin_data) of that many 8-byte packets, 100 ms apart, after
+                         // the audio; "avi" reads it back as a stream of unknown type
+    bool twinProgram = false; // the audio packets also in a second stream; each stream in a program
+                              // of its own, whose id is the stream index + 1 (muxers that write
+                              // programs: "mpegts")
 };
 
 // Throws std::runtime_error naming the failed step.
