@@ -30,11 +30,7 @@ using namespace vorn::test;
 namespace {
 
 // The shared state makes its temp folder under $HOME: keep it out of the real home.
-const bool kHomeSet = [] {
-    static TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    return true;
-}();
+const bool kHomeSet = useTemporaryHome();
 
 struct Output {
     std::vector<std::uint8_t> bytes;

@@ -23,11 +23,7 @@ namespace note = platform::notification;
 namespace {
 
 // The shared state makes its temp folder under $HOME: keep it out of the real home.
-const bool kHomeSet = [] {
-    static TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    return true;
-}();
+const bool kHomeSet = useTemporaryHome();
 
 // Everything a decoder gives for the file, pulled as the refill does (the oracle).
 std::string decodeAll(const std::string& path, double start = 0)
