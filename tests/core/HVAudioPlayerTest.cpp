@@ -38,21 +38,10 @@ protected:
 
     void SetUp() override
     {
-        g.setIsDACModeOn(false);
-        g.setIsOSEQModeOn(false);
-        g.setIsOSEQBypass(false);
-        g.setIsPreviewPlay(false);
-        g.setOutSampleBit(16);
-        g.setOutSampleRate(1);
+        setPlainPlayback(g);
         g.setPreGain(1.4f);
         g.setEqGainValues({});
-        g.setDsdPreDB(0);
-        g.setVolume(1.0f);
-        g.setIsMute(false);
-        g.setRepeatMode(0);
-        g.setHvCrossFadeOut(0);
         g.setIsNextPlay(false);
-        g.setOutIsDeviceDefault(true);
     }
     void TearDown() override
     {

@@ -67,21 +67,7 @@ protected:
     ScopedEnv clockEnv{"VORN_AUDIO_CLOCK", "fast"};
     std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>();
 
-    void SetUp() override
-    {
-        g.setIsDACModeOn(false);
-        g.setIsOSEQModeOn(false);
-        g.setIsOSEQBypass(false);
-        g.setIsPreviewPlay(false);
-        g.setOutSampleBit(16);
-        g.setOutSampleRate(1);
-        g.setDsdPreDB(0);
-        g.setVolume(1.0f);
-        g.setIsMute(false);
-        g.setRepeatMode(0);
-        g.setHvCrossFadeOut(0);
-        g.setOutIsDeviceDefault(true);
-    }
+    void SetUp() override { setPlainPlayback(g); }
 
     // The capture holds every sample the decoder gives, a second of stereo sound.
     void expectPlayed(const std::string& path, const std::string& capture)

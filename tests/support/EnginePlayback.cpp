@@ -8,6 +8,22 @@
 
 namespace vorn::test {
 
+void setPlainPlayback(HVGlobalData& g)
+{
+    g.setIsDACModeOn(false);
+    g.setIsOSEQModeOn(false);
+    g.setIsOSEQBypass(false);
+    g.setIsPreviewPlay(false);
+    g.setOutSampleBit(16);
+    g.setOutSampleRate(1);
+    g.setDsdPreDB(0);
+    g.setVolume(1.0f);
+    g.setIsMute(false);
+    g.setRepeatMode(0);
+    g.setHvCrossFadeOut(0);
+    g.setOutIsDeviceDefault(true);
+}
+
 DecodedAudio pullDecoded(HVAudioDecoder& d, std::size_t maxBytes)
 {
     DecodedAudio out;

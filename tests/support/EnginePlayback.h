@@ -2,6 +2,7 @@
 
 #include "core/HVAudioDecoder.h"
 #include "core/HVAudioPlayer.h"
+#include "core/HVGlobalData.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace vorn::test {
+
+// Plain playback in the shared state: no DAC mode, equaliser or preview, 16 bits at the output
+// rate of the source, no DSD pre-gain, full volume, no repeat or cross-fade, the default device.
+void setPlainPlayback(HVGlobalData& g);
 
 // The blocks a decoder gave, joined, and the number of failed pulls on the way.
 struct DecodedAudio {
