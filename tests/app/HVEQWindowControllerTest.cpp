@@ -42,11 +42,7 @@ bool waitFor(const std::function<bool()>& done, int ms)
 }
 
 // The presets file and the temp folders live under $HOME: keep them out of the real home.
-const bool kHomeSet = [] {
-    static TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    return true;
-}();
+const bool kHomeSet = useTemporaryHome();
 
 class EqWindow : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationNames.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
+#include "tests/support/EnginePlayback.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
@@ -30,52 +31,7 @@ using namespace vorn::test;
 namespace {
 
 // The shared state makes its temp folder under $HOME: keep it out of the real home.
-const bool kHomeSet = [] {
-    static TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    return true;
-}();
-
-struct Output {
-    std::vector<std::uint8_t> bytes;
-    long errors = 0;
-
-    std::size_t frames(std::size_t bytesPerFrame) const { return bytes.size() / bytesPerFrame; }
-    template <class T>
-    std::vector<T> as() const
-    {
-        std::vector<T> v(bytes.size() / sizeof(T));
-        std::memcpy(v.data(), bytes.data(), v.size() * sizeof(T));
-        return v;
-    }
-};
-
-// Pulls blocks as the queue refill does, until the decoder has nothing more (or maxBytes).
-Output pull(HVAudioDecoder& d, std::size_t maxBytes = SIZE_MAX)
-{
-    Output out;
-    int empty = 0;
-    while (empty < 3 && out.bytes.size() < maxBytes) {
-        const long n = d.decodeAudio();
-        if (n < 0) {
-            ++out.errors;
-            if (out.errors > 10)
-                break;
-            continue;
-        }
-        if (n == 0) {
-            ++empty;
-            d.nextPacket();
-            continue;
-        }
-        empty = 0;
-        const std::size_t at = out.bytes.size();
-        out.bytes.resize(at + static_cast<std::size_t>(n));
-        d.getAudioBuffer(out.bytes.data() + at, n);
-        d.nextPacket();
-    }
-    return out;
-}
+const bool kHomeSet = useTemporaryHome();
 
 class DecoderTest : public ::testing::Test {
 protected:
@@ -146,7 +102,7 @@ TEST_F(DecoderTest, DacModeIsBitExactToTheLastSample)
     auto d = open(path);
     EXPECT_EQ(d->targetFormat(), AV_SAMPLE_FMT_S32);
     EXPECT_EQ(g.outSampleRateValue(), 96000);
-    const Output out = pull(*d);
+    const DecodedAudio out = pullDecoded(*d);
     EXPECT_EQ(out.errors, 0);
     auto expected = pcmIntegers(spec);
     for (auto& v : expected)
@@ -160,7 +116,7 @@ TEST_F(DecoderTest, TailIsDrainedThroughTheResampler)
     g.setIsOSEQModeOn(true);
     g.setIsOSEQBypass(true);
     const PcmSpec spec{2, 44100, 16, false, 10000};
-    const Output out = pull(*open(wav("a.wav", spec)));
+    const DecodedAudio out = pullDecoded(*open(wav("a.wav", spec)));
     ASSERT_EQ(g.outSampleRateValue(), 176400);
     const std::size_t frames = out.frames(8);
     EXPECT_NEAR(static_cast<double>(frames), 40000.0, 4.0);
@@ -173,7 +129,7 @@ TEST_F(DecoderTest, TailIsDrainedThroughTheResampler)
     // The same through the plain path with soxr at 48 kHz.
     g.setIsOSEQModeOn(false);
     g.setOutSampleRate(48000);
-    const Output plain = pull(*open(wav("b.wav", spec)));
+    const DecodedAudio plain = pullDecoded(*open(wav("b.wav", spec)));
     EXPECT_NEAR(static_cast<double>(plain.frames(4)), 10000.0 * 48000 / 44100, 4.0);
 }
 
@@ -242,7 +198,7 @@ TEST_F(DecoderTest, EqualiserOutputIsFiniteAtEverySourceRate)
             SCOPED_TRACE(std::string(preset) + " " + std::to_string(rate));
             g.setOutSampleRate(1);
             auto d = open(wav("eq.wav", PcmSpec{2, rate, 16, false, rate}));
-            const auto out = pull(*d).as<float>();
+            const auto out = pullDecoded(*d).as<float>();
             ASSERT_GE(out.size(), 2u * rate);
             EXPECT_EQ(std::count_if(out.begin(), out.end(), [](float x) { return !std::isfinite(x); }), 0);
         }
@@ -349,7 +305,7 @@ TEST_F(DecoderTest, VideoFirstFileDecodesItsAudio)
     auto d = open(path);
     EXPECT_EQ(g.outSampleRateValue(), 192000);
     EXPECT_EQ(meta_.value("sample_rate", ""), "48kHz");
-    const Output out = pull(*d);
+    const DecodedAudio out = pullDecoded(*d);
     EXPECT_NEAR(static_cast<double>(out.frames(8)), 4 * 4800.0, 8.0);
 }
 
@@ -361,9 +317,9 @@ TEST_F(DecoderTest, SeekFlushesDecoderAndResampler)
     const auto path = dir.file("s.flac");
     writeFlac(path, spec);
     auto d = open(path);
-    ASSERT_GT(pull(*d, 4096).bytes.size(), 0u);
+    ASSERT_GT(pullDecoded(*d, 4096).bytes.size(), 0u);
     d->seekTime(1.0);
-    const auto after = pull(*d, 4096 * 8).as<int32_t>();
+    const auto after = pullDecoded(*d, 4096 * 8).as<int32_t>();
     ASSERT_GE(after.size(), 64u);
     const auto source = pcmIntegers(spec);
     // The first samples after the seek are the source's from a frame at or before 1.0 s.
@@ -384,7 +340,7 @@ TEST_F(DecoderTest, SeekFlushesDecoderAndResampler)
     d->closeCodec();
     EXPECT_EQ(d->duration(), 0.0);
     ASSERT_EQ(d->loadFile(path), 0);
-    const auto again = pull(*d).as<int32_t>();
+    const auto again = pullDecoded(*d).as<int32_t>();
     ASSERT_EQ(again.size(), source.size());
     EXPECT_EQ(again.front(), source.front() * 65536);
     EXPECT_EQ(again.back(), source.back() * 65536);
@@ -396,9 +352,9 @@ TEST_F(DecoderTest, EqualiserChainIdentityAndEffect)
     g.setIsOSEQModeOn(true);
     const PcmSpec spec{2, 44100, 16, false, 20000};
     const auto path = wav("e.wav", spec);
-    const auto chained = pull(*open(path)).as<float>();
+    const auto chained = pullDecoded(*open(path)).as<float>();
     g.setIsOSEQBypass(true);
-    const auto bypassed = pull(*open(path)).as<float>();
+    const auto bypassed = pullDecoded(*open(path)).as<float>();
     ASSERT_EQ(chained.size(), bypassed.size());
     EXPECT_EQ(chained, bypassed);
 
@@ -406,7 +362,7 @@ TEST_F(DecoderTest, EqualiserChainIdentityAndEffect)
     std::array<float, 12> gains{};
     gains[4] = 12.0f; // 1 kHz
     g.setEqGainValues(gains);
-    const auto boosted = pull(*open(path)).as<float>();
+    const auto boosted = pullDecoded(*open(path)).as<float>();
     ASSERT_EQ(boosted.size(), bypassed.size());
     // Every block is filtered to its last frame: the left channel (1 kHz) is louder near the end.
     double a = 0, b = 0;
@@ -421,7 +377,7 @@ TEST_F(DecoderTest, EqualiserChainIdentityAndEffect)
     for (const auto& [gain, centre] : {std::pair{-3.0f, 140.0f}, std::pair{8.0f, 142.0f}}) {
         g.setBassGain(gain);
         auto d = open(path);
-        pull(*d, 1);
+        pullDecoded(*d, 1);
         EXPECT_EQ(d->LSF()->centerFrequency(), centre);
         EXPECT_EQ(d->LSF()->G(), gain);
     }
@@ -463,8 +419,8 @@ TEST_F(DecoderTest, ModeChangeAfterFormatIsFixedKeepsIntegerPath)
 {
     const auto path = wav("m.wav", PcmSpec{2, 44100, 16, false, 8000});
     g.setOutSampleRate(176400);
-    const auto reference = pull(*open(path)).bytes;
-    EXPECT_EQ(pull(*open(path)).bytes, reference);
+    const auto reference = pullDecoded(*open(path)).bytes;
+    EXPECT_EQ(pullDecoded(*open(path)).bytes, reference);
 
     auto d = std::make_unique<HVAudioDecoder>();
     d->initCodec(); // plain S16
@@ -477,7 +433,7 @@ TEST_F(DecoderTest, ModeChangeAfterFormatIsFixedKeepsIntegerPath)
     std::vector<std::uint8_t> art;
     d->getAudioInfo(path, meta, art);
     EXPECT_EQ(d->targetFormat(), AV_SAMPLE_FMT_S16);
-    EXPECT_EQ(pull(*d).bytes, reference);
+    EXPECT_EQ(pullDecoded(*d).bytes, reference);
 }
 
 // WavPack in equaliser mode: float samples without the chain.
@@ -489,9 +445,9 @@ TEST_F(DecoderTest, WavPackInEqualiserModeIsNotFiltered)
     g.setEqGainValues(gains);
     const auto path = dir.file("w.wv");
     writeAvFile(path, AvSpec{"wv", "wavpack", PcmSpec{2, 44100, 16, false, 8000}, {{"title", "WV"}}, {}});
-    const auto filtered = pull(*open(path)).as<float>();
+    const auto filtered = pullDecoded(*open(path)).as<float>();
     g.setIsOSEQBypass(true);
-    EXPECT_EQ(filtered, pull(*open(path)).as<float>());
+    EXPECT_EQ(filtered, pullDecoded(*open(path)).as<float>());
     EXPECT_EQ(meta_.value("TITLE", ""), "WV");
 }
 
@@ -503,11 +459,11 @@ TEST_F(DecoderTest, DsdGainScalesWholeBlock)
     spec.bytesPerChannel = 8 * 4096;
     const auto path = dir.file("g.dsf");
     writeFile(path, dsfBytes(spec));
-    const auto plain = pull(*open(path, true)).as<float>();
+    const auto plain = pullDecoded(*open(path, true)).as<float>();
     ASSERT_GT(plain.size(), 1000u);
     EXPECT_EQ(g.outSampleRateValue(), 352800);
     g.setDsdPreDB(3);
-    const auto gained = pull(*open(path, true)).as<float>();
+    const auto gained = pullDecoded(*open(path, true)).as<float>();
     ASSERT_EQ(gained.size(), plain.size());
     float peak = 0;
     for (std::size_t i = 0; i < plain.size(); ++i) {
@@ -649,7 +605,7 @@ TEST_F(DecoderTest, EncodedFixtureFiles)
         auto d = open(path);
         EXPECT_EQ(meta_.value("TITLE", ""), c.spec.tags[0].second) << meta_.dump();
         EXPECT_EQ(std::string(art_.begin(), art_.end()), c.picture ? jpeg : "");
-        const Output out = pull(*d);
+        const DecodedAudio out = pullDecoded(*d);
         EXPECT_EQ(out.errors, 0);
         if (c.lossless) {
             auto expected = pcmIntegers(pcm);
@@ -678,7 +634,7 @@ TEST_F(DecoderTest, RealFiles)
         const std::string path = realFixture(name);
         const std::string ext = std::filesystem::path(path).extension().string();
         auto d = open(path, ext == ".dsf" || ext == ".dff");
-        const Output out = pull(*d);
+        const DecodedAudio out = pullDecoded(*d);
         EXPECT_EQ(out.errors, broken ? 1 : 0);
         EXPECT_EQ(out.bytes.empty(), broken);
         EXPECT_GT(d->duration(), 0.0);

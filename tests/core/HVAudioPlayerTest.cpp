@@ -4,6 +4,7 @@
 #include "core/HVGlobalData.h"
 #include "platform/foundation/NotificationNames.h"
 #include "tests/core/PlayerHarness.h"
+#include "tests/support/EnginePlayback.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/FlacFixture.h"
@@ -23,46 +24,7 @@ namespace note = platform::notification;
 namespace {
 
 // The shared state makes its temp folder under $HOME: keep it out of the real home.
-const bool kHomeSet = [] {
-    static TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    return true;
-}();
-
-// Everything a decoder gives for the file, pulled as the refill does (the oracle).
-std::string decodeAll(const std::string& path, double start = 0)
-{
-    HVAudioDecoder d;
-    const std::string ext = path.substr(path.size() - 3);
-    d.setIsDSDFormat(ext == "dsf" || ext == "dff");
-    d.initCodec();
-    EXPECT_EQ(d.loadFile(path), 0) << path;
-    nlohmann::json meta;
-    std::vector<std::uint8_t> art;
-    d.getAudioInfo(path, meta, art);
-    if (start > 0)
-        d.seekTime(start);
-    std::string out;
-    int empty = 0, errors = 0;
-    while (empty < 3 && errors <= 10) {
-        const long n = d.decodeAudio();
-        if (n < 0) {
-            ++errors;
-            continue;
-        }
-        if (n == 0) {
-            ++empty;
-            d.nextPacket();
-            continue;
-        }
-        empty = 0;
-        const std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(n));
-        d.getAudioBuffer(out.data() + at, n);
-        d.nextPacket();
-    }
-    return out;
-}
+const bool kHomeSet = useTemporaryHome();
 
 class PlayerTest : public ::testing::Test {
 protected:
@@ -76,27 +38,16 @@ protected:
 
     void SetUp() override
     {
-        g.setIsDACModeOn(false);
-        g.setIsOSEQModeOn(false);
-        g.setIsOSEQBypass(false);
-        g.setIsPreviewPlay(false);
-        g.setOutSampleBit(16);
-        g.setOutSampleRate(1);
+        setPlainPlayback(g);
         g.setPreGain(1.4f);
         g.setEqGainValues({});
-        g.setDsdPreDB(0);
-        g.setVolume(1.0f);
-        g.setIsMute(false);
-        g.setRepeatMode(0);
-        g.setHvCrossFadeOut(0);
         g.setIsNextPlay(false);
-        g.setOutIsDeviceDefault(true);
     }
     void TearDown() override
     {
         sleeper->setGated(false);
         for (auto& p : players)
-            finish(*p);
+            finishPlayer(*p);
     }
 
     std::shared_ptr<HVAudioPlayer> newPlayer()
@@ -109,17 +60,8 @@ protected:
     std::shared_ptr<HVAudioPlayer> open(const std::string& path, long track = 0, double startPos = 0)
     {
         auto p = newPlayer();
-        p->cmdOpen(path, track, startPos);
-        EXPECT_TRUE(waitUntil([&] { return p->mLoaded(); })) << path;
-        readTags(*p);
+        openAsWindow(*p, path, track, startPos);
         return p;
-    }
-
-    static void finish(HVAudioPlayer& p)
-    {
-        p.stopAudioQueue();
-        p.removeAudioQueue();
-        EXPECT_TRUE(waitUntil([&] { return !p.isCommandThreadRunning(); }));
     }
 
     // Opens with the command thread held at its poll: the thread is left waiting right after
@@ -140,13 +82,6 @@ protected:
         sleeper->release();
         EXPECT_TRUE(sleeper->waitForPolls(++heldPolls));
     }
-    void readTags(HVAudioPlayer& p)
-    {
-        nlohmann::json meta;
-        std::vector<std::uint8_t> art;
-        p.mAudioDecoder().getAudioInfo(p.mPlayingFilePath(), meta, art);
-        p.setIsStartReady(true);
-    }
     std::uint64_t heldPolls = 0;
 
     std::string flac(const std::string& name, const PcmSpec& spec)
@@ -164,13 +99,8 @@ protected:
     Played play(const std::string& path, long track = 0, double start = 0)
     {
         const std::string capture = dir.file("capture-" + std::to_string(players.size()) + ".wav");
-        ScopedEnv sink("VORN_AUDIO_SINK", "wav:" + capture);
-        auto p = open(path, track, start);
-        EXPECT_TRUE(waitUntil([&] { return p->mState() == 8; })) << path << " state " << p->mState();
-        const double duration = p->mDurationTime();
-        finish(*p);
-        const std::string wav = readFile(capture);
-        return {wav.size() > 44 ? wav.substr(44) : std::string(), duration};
+        const WavPlayback played = playThroughWavSink(*newPlayer(), path, capture, track, start);
+        return {played.wav.size() > 44 ? played.wav.substr(44) : std::string(), played.duration};
     }
     std::string playToEnd(const std::string& path, long track = 0, double start = 0)
     {
@@ -240,7 +170,7 @@ TEST_F(PlayerTest, EndOfFileEndsTheTrackAndStopsWithoutRepeat)
         EXPECT_TRUE(g.isNextPlay());
         EXPECT_EQ(waitUntil([&] { return n.count(note::stopaudio) >= 1; }, mode == 2 ? 5 : 0.1), mode == 2);
         EXPECT_EQ(n.count(note::stopaudio), mode == 2 ? 1 : 0);
-        finish(*p);
+        finishPlayer(*p);
     }
 }
 
@@ -294,7 +224,7 @@ TEST_F(PlayerTest, CommandGivenWhileTheStartWaitsRunsAfterIt)
         SCOPED_TRACE(c.name);
         NotificationCounter n({note::mainpause});
         auto p = openHeld(f);
-        readTags(*p);
+        readTagsAndStart(*p);
         EXPECT_EQ(p->mState(), 3);
         c.command(*p);
         step(); // the start
@@ -303,7 +233,7 @@ TEST_F(PlayerTest, CommandGivenWhileTheStartWaitsRunsAfterIt)
         EXPECT_EQ(p->mState(), c.state);
         c.check(*p, n);
         sleeper->setGated(false);
-        finish(*p);
+        finishPlayer(*p);
     }
 }
 
@@ -323,7 +253,7 @@ TEST_F(PlayerTest, PlayerRemovedWhileStartingStaysQuiet)
         p->removeAudioQueue();
         g.setIsPlaying(true); // the new player's
         if (tagsRead)
-            readTags(*p);
+            readTagsAndStart(*p);
         sleeper->setGated(false);
         ASSERT_TRUE(waitUntil([&] { return !p->isCommandThreadRunning(); }));
         EXPECT_EQ(p->mAudioQueue(), nullptr);
@@ -605,7 +535,7 @@ TEST_F(PlayerTest, SeekPlaysFromTheTarget)
         ASSERT_TRUE(waitUntil([&] { return ends.count(note::stopaudio) == 2; }));
         EXPECT_EQ(p->mState(), 8);
         EXPECT_EQ(p->mStartedTime(), 1.0);
-        finish(*p);
+        finishPlayer(*p);
     }
     const std::string wav = readFile(capture);
     ASSERT_GT(wav.size(), 44u);

@@ -16,11 +16,7 @@ using nlohmann::json;
 
 namespace {
 
-const bool kHomeSet = [] {
-    static TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    return true;
-}();
+const bool kHomeSet = useTemporaryHome();
 
 // The player window as the reader sees it: records the calls.
 class FakeWindow : public IPlayerWindow {

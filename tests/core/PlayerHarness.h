@@ -8,6 +8,7 @@
 
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -84,18 +85,6 @@ private:
     std::uint64_t polls_ = 0;
     std::map<platform::Duration, int> byDuration_;
 };
-
-// Waits (real time, at most `seconds`) until the condition holds.
-inline bool waitUntil(const std::function<bool()>& condition, double seconds = 10)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
 
 // Counts posts of chosen notifications.
 class NotificationCounter {

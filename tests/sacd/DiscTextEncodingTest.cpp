@@ -212,6 +212,18 @@ std::string firstId3Chunk(const std::string& f)
     return id3 ? f.substr(id3->offset + 12, id3->size) : std::string();
 }
 
+// A DSDIFF file's texts: the artist and the given title in its DIIN chunk, the album in its
+// first comment, and the case's frames in its ID3 chunk.
+void expectDsdiffTexts(const std::string& path, const TextCase& c, const std::string& title)
+{
+    const std::string f = readFile(path);
+    const auto texts = diinTexts(f);
+    EXPECT_EQ(texts.count("DIAR") ? texts.at("DIAR") : "<none>", c.performer);
+    EXPECT_EQ(texts.count("DITI") ? texts.at("DITI") : "<none>", title);
+    EXPECT_EQ(firstComment(path), "Material ripped from SACD: " + c.album);
+    expectTextFrames(firstId3Chunk(f), c);
+}
+
 } // namespace
 
 TEST(DiscTextEncoding, DsfTagsHoldTheDiscTexts)
@@ -244,12 +256,7 @@ TEST(DiscTextEncoding, DsdiffTrackFileHoldsTheDiscTexts)
         runDriver(isodsd_extract_main, {"isodsd", "2", "p", "n", writeImage(dir, c), dir.file("out")});
         const std::string path = onlyFile(dir.file("out"), ".dff");
         ASSERT_FALSE(path.empty());
-        const std::string f = readFile(path);
-        const auto texts = diinTexts(f);
-        EXPECT_EQ(texts.count("DIAR") ? texts.at("DIAR") : "<none>", c.performer);
-        EXPECT_EQ(texts.count("DITI") ? texts.at("DITI") : "<none>", c.title);
-        EXPECT_EQ(firstComment(path), "Material ripped from SACD: " + c.album);
-        expectTextFrames(firstId3Chunk(f), c);
+        expectDsdiffTexts(path, c, c.title);
     }
 }
 
@@ -260,13 +267,8 @@ TEST(DiscTextEncoding, EditMasterHoldsTheDiscTexts)
         TempDir dir;
         const std::string path = writeEditMaster(dir, writeImage(dir, c));
         ASSERT_FALSE(path.empty());
-        const std::string f = readFile(path);
-        const auto texts = diinTexts(f);
         // The album's artist and title, as the disc holds them.
-        EXPECT_EQ(texts.count("DIAR") ? texts.at("DIAR") : "<none>", c.performer);
-        EXPECT_EQ(texts.count("DITI") ? texts.at("DITI") : "<none>", c.album);
-        EXPECT_EQ(firstComment(path), "Material ripped from SACD: " + c.album);
-        expectTextFrames(firstId3Chunk(f), c);
+        expectDsdiffTexts(path, c, c.album);
     }
 }
 

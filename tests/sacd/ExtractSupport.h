@@ -72,6 +72,7 @@ struct AvFileInfo {
 };
 AvFileInfo avRead(const std::string& path, bool decode);
 
+// The names of the entries of a folder, sorted (none when it cannot be read).
 std::vector<std::string> filesIn(const std::string& folder);
 
 } // namespace vorn::test

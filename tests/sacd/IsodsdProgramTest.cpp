@@ -13,7 +13,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -75,16 +74,6 @@ std::pair<int, std::string> runIsodsd(const std::vector<std::string>& args, cons
     return {f.status, f.out};
 }
 
-std::vector<std::string> allFilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A folder on a full file system: a small tmpfs when this process may mount one, else a file
 // size limit that the program inherits.
 class FullFolder {
@@ -144,7 +133,7 @@ TEST(IsodsdProgram, AFailedWriteNamesTheFileAndTheError)
     EXPECT_EQ(f.status, 1);
     EXPECT_NE(f.err.find("Cannot write " + out + "/02.dff: " + std::strerror(full.error())), std::string::npos)
         << f.err;
-    EXPECT_EQ(allFilesIn(out), (std::vector<std::string>{"01.dff", "03.dff"}));
+    EXPECT_EQ(filesIn(out), (std::vector<std::string>{"01.dff", "03.dff"}));
 }
 
 TEST(IsodsdProgram, PrintsExtractsAndReportsFailures)
@@ -192,7 +181,7 @@ TEST(IsodsdProgram, StopSignalsRemoveThePartlyWrittenFile)
 
         bool writing = false;
         for (int i = 0; i < 500 && !writing; ++i) {
-            for (const std::string& name : allFilesIn(out))
+            for (const std::string& name : filesIn(out))
                 writing = writing || name.rfind(".01.dff.", 0) == 0;
             if (!writing)
                 usleep(10000);
@@ -212,6 +201,6 @@ TEST(IsodsdProgram, StopSignalsRemoveThePartlyWrittenFile)
         const Finished f = waitIsodsd(pid, dir);
         EXPECT_EQ(f.status, 1) << strsignal(sig) << "\n" << f.err;
         EXPECT_NE(piped.find("Track 1/3"), std::string::npos) << strsignal(sig);
-        EXPECT_EQ(allFilesIn(out), std::vector<std::string>{}) << strsignal(sig);
+        EXPECT_EQ(filesIn(out), std::vector<std::string>{}) << strsignal(sig);
     }
 }

@@ -1,6 +1,5 @@
 // A disc that has only a multichannel area, as the player and the splitter use it: its disc
 // information, a mount whose first track plays through the engine, and a split into DSF files.
-#include "core/HVAudioDecoder.h"
 #include "core/HVAudioPlayer.h"
 #include "core/HVGlobalData.h"
 #include "sacd/ISOExtractor.h"
@@ -8,6 +7,7 @@
 #include "sacd/SacdDiscInfo.h"
 #include "tests/core/PlayerHarness.h"
 #include "tests/sacd/ExtractSupport.h"
+#include "tests/support/EnginePlayback.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,7 @@ namespace si = vorn::test::sacdimage;
 namespace {
 
 // The shared state makes its temp folder under $HOME: keep it out of the real home.
-const bool kHomeSet = [] {
-    static TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    return true;
-}();
+const bool kHomeSet = useTemporaryHome();
 
 struct AreaCase {
     const char* what;
@@ -64,38 +60,6 @@ void expectDiscInfo(const std::optional<nlohmann::json>& info, int channels)
     EXPECT_EQ((*info)[SacdDiscInfo::track][1][SacdDiscInfo::title], "Multi Two");
 }
 
-// Everything the engine's decoder gives for a file, pulled as a refill does.
-std::string decodeAll(const std::string& path)
-{
-    HVAudioDecoder d;
-    d.setIsDSDFormat(true);
-    d.initCodec();
-    EXPECT_EQ(d.loadFile(path), 0) << path;
-    nlohmann::json meta;
-    std::vector<std::uint8_t> art;
-    d.getAudioInfo(path, meta, art);
-    std::string out;
-    int empty = 0, errors = 0;
-    while (empty < 3 && errors <= 10) {
-        const long n = d.decodeAudio();
-        if (n < 0) {
-            ++errors;
-            continue;
-        }
-        if (n == 0) {
-            ++empty;
-            d.nextPacket();
-            continue;
-        }
-        empty = 0;
-        const std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(n));
-        d.getAudioBuffer(out.data() + at, n);
-        d.nextPacket();
-    }
-    return out;
-}
-
 class MultichannelOnlyDisc : public ::testing::Test {
 protected:
     HVGlobalData& g = HVGlobalData::theGlobalData();
@@ -103,44 +67,12 @@ protected:
     ScopedEnv clockEnv{"VORN_AUDIO_CLOCK", "fast"};
     std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>();
 
-    void SetUp() override
-    {
-        g.setIsDACModeOn(false);
-        g.setIsOSEQModeOn(false);
-        g.setIsOSEQBypass(false);
-        g.setIsPreviewPlay(false);
-        g.setOutSampleBit(16);
-        g.setOutSampleRate(1);
-        g.setDsdPreDB(0);
-        g.setVolume(1.0f);
-        g.setIsMute(false);
-        g.setRepeatMode(0);
-        g.setHvCrossFadeOut(0);
-        g.setOutIsDeviceDefault(true);
-    }
-
-    // Plays a file to its end as the player window does; the WAV sink's capture.
-    std::string playToEnd(const std::string& path, const std::string& capture)
-    {
-        ScopedEnv sink("VORN_AUDIO_SINK", "wav:" + capture);
-        auto p = HVAudioPlayer::create(sleeper);
-        p->cmdOpen(path, 0, 0);
-        EXPECT_TRUE(waitUntil([&] { return p->mLoaded(); })) << path;
-        nlohmann::json meta;
-        std::vector<std::uint8_t> art;
-        p->mAudioDecoder().getAudioInfo(p->mPlayingFilePath(), meta, art);
-        p->setIsStartReady(true);
-        EXPECT_TRUE(waitUntil([&] { return p->mState() == 8; })) << path << " state " << p->mState();
-        p->stopAudioQueue();
-        p->removeAudioQueue();
-        EXPECT_TRUE(waitUntil([&] { return !p->isCommandThreadRunning(); }));
-        return readFile(capture);
-    }
+    void SetUp() override { setPlainPlayback(g); }
 
     // The capture holds every sample the decoder gives, a second of stereo sound.
     void expectPlayed(const std::string& path, const std::string& capture)
     {
-        const std::string wav = playToEnd(path, capture);
+        const std::string wav = playThroughWavSink(*HVAudioPlayer::create(sleeper), path, capture).wav;
         ASSERT_GT(wav.size(), 44u) << path;
         const std::uint64_t rate = le(wav, 24, 4);
         EXPECT_EQ(le(wav, 22, 2), 2u);

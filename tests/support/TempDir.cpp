@@ -39,4 +39,11 @@ std::string readFile(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool useTemporaryHome()
+{
+    static TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    return true;
+}
+
 } // namespace vorn::test

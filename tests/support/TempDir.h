@@ -25,4 +25,8 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // Reads a whole file; throws when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 
+// Points $HOME at a temporary folder that lasts the whole run, so that what the code keeps under
+// the home stays out of the real one. Returns true, to initialise a namespace-scope constant.
+bool useTemporaryHome();
+
 } // namespace vorn::test

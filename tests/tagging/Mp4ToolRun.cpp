@@ -40,4 +40,11 @@ void expectChunksKept(const std::string& before, const std::string& after)
 
 int lineCount(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
+std::vector<std::string> boxTypes(const std::vector<std::pair<std::string, uint64_t>>& boxes)
+{
+    std::vector<std::string> t;
+    for (const auto& b : boxes) t.push_back(b.first);
+    return t;
+}
+
 } // namespace vorn::test

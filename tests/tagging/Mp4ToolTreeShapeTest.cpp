@@ -23,21 +23,8 @@ namespace {
 
 const std::string kStbl = "moov.trak.mdia.minf.stbl";
 
-std::vector<std::string> types(const std::vector<std::pair<std::string, uint64_t>>& boxes)
-{
-    std::vector<std::string> t;
-    for (const auto& b : boxes) t.push_back(b.first);
-    return t;
-}
-
-class TreeShape : public testing::Test {
+class TreeShape : public Mp4ArtworkWrite {
 protected:
-    TempDir dir;
-    std::string media = dir.file("in.m4a");
-    std::string out = dir.file("out.m4a");
-    std::string image = dir.file("cover.jpg");
-    std::string jpeg = makeJpeg(16, 16);
-
     Mp4RunResult run(const std::string& bytes, const char* second = "--artwork")
     {
         writeFile(media, bytes);
@@ -128,7 +115,7 @@ TEST_F(TreeShape, UnknownChildrenAreKeptAsTheyAre)
         Mp4RunResult r = run(c.bytes, c.second);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         const std::string result = readFile(out);
-        EXPECT_EQ(types(mp4::childBoxes(result, c.parent)), c.children);
+        EXPECT_EQ(boxTypes(mp4::childBoxes(result, c.parent)), c.children);
         for (const std::string& name : c.opaque) {
             auto before = mp4::findBox(c.bytes, c.parent + "." + name), after = mp4::findBox(result, c.parent + "." + name);
             ASSERT_TRUE(before && after) << name;
@@ -224,7 +211,7 @@ TEST_F(TreeShape, NewArtworkGoesBeforeTheNameOfCovr)
     Mp4RunResult r = run(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.extraItems = covr; })));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string result = readFile(out);
-    EXPECT_EQ(types(mp4::childBoxes(result, "moov.udta.meta.ilst.covr")),
+    EXPECT_EQ(boxTypes(mp4::childBoxes(result, "moov.udta.meta.ilst.covr")),
         (std::vector<std::string>{"data", "data", "data", "name"}));
     auto third = mp4::findBox(result, "moov.udta.meta.ilst.covr.data[3]");
     ASSERT_TRUE(third);

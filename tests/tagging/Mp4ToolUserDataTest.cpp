@@ -45,13 +45,6 @@ protected:
     std::string log;
 };
 
-std::vector<std::string> types(const std::vector<std::pair<std::string, uint64_t>>& boxes)
-{
-    std::vector<std::string> t;
-    for (const auto& b : boxes) t.push_back(b.first);
-    return t;
-}
-
 TEST_F(UserData, ReverseDnsItemsAreMadeReplacedAndRemoved)
 {
     writeFile(media, mp4::tinyM4a());
@@ -73,10 +66,10 @@ TEST_F(UserData, ReverseDnsItemsAreMadeReplacedAndRemoved)
     ASSERT_GE(set_reverse_dns_item(again, "note", "two", 1, "org.example"), 0);
     write(again);
     written = readFile(out);
-    EXPECT_EQ(types(mp4::childBoxes(written, "moov.udta.meta.ilst.----[1]")), (std::vector<std::string>{"mean", "name", "data"}));
+    EXPECT_EQ(boxTypes(mp4::childBoxes(written, "moov.udta.meta.ilst.----[1]")), (std::vector<std::string>{"mean", "name", "data"}));
     auto value = mp4::findBox(written, "moov.udta.meta.ilst.----[1].data");
     EXPECT_EQ(written.substr(value->offset + 16, size_t(value->size) - 16), "second");
-    EXPECT_EQ(types(mp4::childBoxes(written, "moov.udta.meta.ilst.----[2]")),
+    EXPECT_EQ(boxTypes(mp4::childBoxes(written, "moov.udta.meta.ilst.----[2]")),
         (std::vector<std::string>{"mean", "name", "data", "data"}));
 
     // An empty value removes the item of that domain only.
@@ -146,7 +139,7 @@ TEST_F(UserData, IpodUuidGoesIntoQualifyingAvcEntriesOnce)
         write(s);
         const std::string written = readFile(out);
         const std::string entry = "moov.trak.mdia.minf.stbl.stsd.avc1";
-        EXPECT_EQ(types(mp4::childBoxes(written, entry)), (std::vector<std::string>{"avcC", "uuid"}));
+        EXPECT_EQ(boxTypes(mp4::childBoxes(written, entry)), (std::vector<std::string>{"avcC", "uuid"}));
         auto uuid = mp4::findBox(written, entry + ".uuid");
         ASSERT_TRUE(uuid);
         EXPECT_EQ(written.substr(uuid->offset, size_t(uuid->size)),

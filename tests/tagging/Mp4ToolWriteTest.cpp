@@ -19,21 +19,8 @@ using Boxes = std::vector<std::pair<std::string, uint64_t>>;
 
 namespace {
 
-std::vector<std::string> types(const Boxes& boxes)
-{
-    std::vector<std::string> t;
-    for (const auto& b : boxes) t.push_back(b.first);
-    return t;
-}
-
-class WriteLayout : public testing::Test {
+class WriteLayout : public Mp4ArtworkWrite {
 protected:
-    TempDir dir;
-    std::string media = dir.file("in.m4a");
-    std::string out = dir.file("out.m4a");
-    std::string image = dir.file("cover.jpg");
-    std::string jpeg = makeJpeg(16, 16);
-
     std::string run(const mp4::TinyOptions& o)
     {
         writeFile(media, mp4::tinyM4a(o));
@@ -47,12 +34,12 @@ protected:
 TEST_F(WriteLayout, MoovMovesBeforeMdatWithPaddingInTwoPlaces)
 {
     const std::string result = run({});
-    EXPECT_EQ(types(mp4::childBoxes(result, "")), (std::vector<std::string>{"ftyp", "moov", "free", "mdat"}));
+    EXPECT_EQ(boxTypes(mp4::childBoxes(result, "")), (std::vector<std::string>{"ftyp", "moov", "free", "mdat"}));
     EXPECT_EQ(mp4::childBoxes(result, "")[2].second, 48u);
     Boxes meta = mp4::childBoxes(result, "moov.udta.meta");
-    ASSERT_EQ(types(meta), (std::vector<std::string>{"hdlr", "free", "ilst"}));
+    ASSERT_EQ(boxTypes(meta), (std::vector<std::string>{"hdlr", "free", "ilst"}));
     EXPECT_EQ(meta[1].second, 2000u);
-    EXPECT_EQ(types(mp4::childBoxes(result, "moov.udta.meta.ilst")), (std::vector<std::string>{"\xA9nam", "covr"}));
+    EXPECT_EQ(boxTypes(mp4::childBoxes(result, "moov.udta.meta.ilst")), (std::vector<std::string>{"\xA9nam", "covr"}));
     auto data = mp4::findBox(result, "moov.udta.meta.ilst.covr.data");
     ASSERT_TRUE(data);
     EXPECT_EQ(result.substr(data->offset + 8, 8), mp4::be32(13) + mp4::be32(0));
@@ -63,7 +50,7 @@ TEST_F(WriteLayout, MoovMovesBeforeMdatWithPaddingInTwoPlaces)
 TEST_F(WriteLayout, FaststartFileGetsDefaultPaddingAgain)
 {
     const std::string result = run(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = false; }));
-    EXPECT_EQ(types(mp4::childBoxes(result, "")), (std::vector<std::string>{"ftyp", "moov", "free", "mdat"}));
+    EXPECT_EQ(boxTypes(mp4::childBoxes(result, "")), (std::vector<std::string>{"ftyp", "moov", "free", "mdat"}));
     EXPECT_EQ(mp4::childBoxes(result, "moov.udta.meta")[1], (std::pair<std::string, uint64_t>{"free", 2000}));
     expectChunksKept(readFile(media), result);
 }
@@ -84,8 +71,8 @@ TEST_F(WriteLayout, PaddingPreferences)
         ScopedEnv env("VM_PADDING", c.env);
         fs::remove(out);
         const std::string result = run({});
-        EXPECT_EQ(types(mp4::childBoxes(result, "")), c.top) << c.env;
-        EXPECT_EQ(types(mp4::childBoxes(result, "moov.udta.meta")), c.meta) << c.env;
+        EXPECT_EQ(boxTypes(mp4::childBoxes(result, "")), c.top) << c.env;
+        EXPECT_EQ(boxTypes(mp4::childBoxes(result, "moov.udta.meta")), c.meta) << c.env;
         expectChunksKept(readFile(media), result);
     }
 }
@@ -105,7 +92,7 @@ TEST_F(WriteLayout, FileWithoutUdtaGetsTheWholeChain)
     Boxes moov = mp4::childBoxes(result, "moov");
     ASSERT_EQ(moov.back().first, "udta");
     Boxes meta = mp4::childBoxes(result, "moov.udta.meta");
-    ASSERT_EQ(types(meta), (std::vector<std::string>{"hdlr", "free", "ilst"}));
+    ASSERT_EQ(boxTypes(meta), (std::vector<std::string>{"hdlr", "free", "ilst"}));
     EXPECT_EQ(meta[0].second, 34u);
     auto hdlr = mp4::findBox(result, "moov.udta.meta.hdlr");
     EXPECT_EQ(result.substr(hdlr->offset, 34),
@@ -183,7 +170,7 @@ TEST_F(WriteLayout, ImagesAccumulateUnderOneCovr)
     Mp4RunResult r = runMp4Tool({media, "--artwork", dir.file("second.png")}, out);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string result = readFile(out);
-    EXPECT_EQ(types(mp4::childBoxes(result, "moov.udta.meta.ilst.covr")), (std::vector<std::string>{"data", "data"}));
+    EXPECT_EQ(boxTypes(mp4::childBoxes(result, "moov.udta.meta.ilst.covr")), (std::vector<std::string>{"data", "data"}));
     auto second = mp4::findBox(result, "moov.udta.meta.ilst.covr.data[2]");
     EXPECT_EQ(result.substr(second->offset + 8, 4), mp4::be32(14));
     // Old padding is collected and made anew: still 2000 + 48.
@@ -229,8 +216,8 @@ TEST_F(WriteLayout, RemovedPaddingIsNotMadeAgain)
         ASSERT_TRUE(vorn::mp4_tool::write_file(s, media, out));
         testing::internal::GetCapturedStdout();
         const std::string result = readFile(out);
-        EXPECT_EQ(types(mp4::childBoxes(result, "")), (std::vector<std::string>{"ftyp", "moov", "mdat"}));
-        EXPECT_EQ(types(mp4::childBoxes(result, "moov.udta.meta")), (std::vector<std::string>{"hdlr", "ilst"}));
+        EXPECT_EQ(boxTypes(mp4::childBoxes(result, "")), (std::vector<std::string>{"ftyp", "moov", "mdat"}));
+        EXPECT_EQ(boxTypes(mp4::childBoxes(result, "moov.udta.meta")), (std::vector<std::string>{"hdlr", "ilst"}));
         expectChunksKept(readFile(media), result);
     }
 }
@@ -288,7 +275,7 @@ TEST_P(WriteMedia, PacketsAndCoverSurvive)
     std::vector<std::string> covers = mp4::coverImages(out);
     coversBefore.push_back(png);
     EXPECT_EQ(covers, coversBefore);
-    EXPECT_EQ(types(mp4::childBoxes(readFile(out), "")).at(1), "moov");
+    EXPECT_EQ(boxTypes(mp4::childBoxes(readFile(out), "")).at(1), "moov");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WriteMedia,
@@ -363,7 +350,7 @@ TEST_F(WriteInPlace, ChangeThatFitsThePaddingKeepsTheMediaDataWhereItIs)
     EXPECT_EQ(mp4::findBox(after, "mdat")->offset, mdat->offset);
     EXPECT_EQ(after.substr(mdat->offset), before.substr(mdat->offset));
     EXPECT_EQ(mp4::chunkOffsets(after), mp4::chunkOffsets(before));
-    EXPECT_EQ(types(mp4::childBoxes(after, "moov.udta.meta.ilst.covr")), (std::vector<std::string>{"data", "data"}));
+    EXPECT_EQ(boxTypes(mp4::childBoxes(after, "moov.udta.meta.ilst.covr")), (std::vector<std::string>{"data", "data"}));
     auto added = mp4::findBox(after, "moov.udta.meta.ilst.covr.data[2]");
     EXPECT_EQ(after.substr(added->offset + 16, size_t(added->size) - 16), small);
     // The padding shrank by what was added.

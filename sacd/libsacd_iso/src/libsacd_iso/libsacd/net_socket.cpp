@@ -42,6 +42,28 @@ bool would_block(int err)
 struct addrinfo_deleter {
     void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
 };
+using addrinfo_list = std::unique_ptr<addrinfo, addrinfo_deleter>;
+
+// Looks up the IPv4 stream addresses of host ("*" or none: any) and port, and creates the socket
+// for the first of them, which `address` then names (it lives as long as `list`).
+std::optional<std::string> create_for_host(net_socket& socket, const char* host, std::uint16_t port,
+                                           int flags, addrinfo_list& list, const addrinfo*& address)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | flags;
+    const std::string service = std::to_string(port);
+    const char* node = host && std::strcmp(host, "*") != 0 ? host : nullptr;
+    addrinfo* found = nullptr;
+    if (const int r = ::getaddrinfo(node, service.c_str(), &hints, &found); r != 0)
+        return net_host_error_text(r);
+    list.reset(found);
+    address = list.get();
+    if (const int r = socket.create(address->ai_family, address->ai_socktype, address->ai_protocol); r != 0)
+        return net_error_text(r);
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -271,21 +293,10 @@ int net_socket::receive_all(void* data, std::size_t length, const net_timeout& l
 std::optional<std::string> net_connect_host(net_socket& socket, const char* host, std::uint16_t port,
                                             const net_timeout& limit)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    const std::string service = std::to_string(port);
-    const char* node = host && std::strcmp(host, "*") != 0 ? host : nullptr;
-    addrinfo* found = nullptr;
-    if (const int r = ::getaddrinfo(node, service.c_str(), &hints, &found); r != 0)
-        return net_host_error_text(r);
-    const std::unique_ptr<addrinfo, addrinfo_deleter> list(found);
-
-    // The first address is taken.
-    const addrinfo* address = list.get();
-    if (const int r = socket.create(address->ai_family, address->ai_socktype, address->ai_protocol); r != 0)
-        return net_error_text(r);
+    addrinfo_list list;
+    const addrinfo* address = nullptr;
+    if (auto error = create_for_host(socket, host, port, 0, list, address))
+        return error;
     if (const int r = socket.set_nonblocking(); r != 0)
         return net_error_text(r);
     if (const int r = socket.connect(address->ai_addr, address->ai_addrlen, limit); r != 0)
@@ -295,20 +306,10 @@ std::optional<std::string> net_connect_host(net_socket& socket, const char* host
 
 std::optional<std::string> net_bind_host(net_socket& socket, const char* host, std::uint16_t port)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
-    const std::string service = std::to_string(port);
-    const char* node = host && std::strcmp(host, "*") != 0 ? host : nullptr;
-    addrinfo* found = nullptr;
-    if (const int r = ::getaddrinfo(node, service.c_str(), &hints, &found); r != 0)
-        return net_host_error_text(r);
-    const std::unique_ptr<addrinfo, addrinfo_deleter> list(found);
-
-    const addrinfo* address = list.get();
-    if (const int r = socket.create(address->ai_family, address->ai_socktype, address->ai_protocol); r != 0)
-        return net_error_text(r);
+    addrinfo_list list;
+    const addrinfo* address = nullptr;
+    if (auto error = create_for_host(socket, host, port, AI_PASSIVE, list, address))
+        return error;
     const int reuse = 1;
     ::setsockopt(socket.fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (const int r = socket.bind(address->ai_addr, address->ai_addrlen); r != 0)
