@@ -215,9 +215,10 @@ void HVAudioPlayer::playLoop()
             break;
         }
         case kStop:
+            // Cleared once the queue is stopped: a queue draining meanwhile sets the flag again.
+            stopQueue();
             global().setIsPlaying(false);
             post(note::updatetopbar);
-            stopQueue();
             break;
         case kPlay:
             playAudio();

@@ -28,6 +28,12 @@ std::FILE* open_file(const std::string& path, const char* mode)
     return f;
 }
 
+bool write_bytes(std::FILE* f, const std::vector<uint8_t>& bytes)
+{
+    // An empty vector's data() may be null, which fwrite must not be given.
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+}
+
 void source_open_close(ToolState& s, const std::string& path, bool open)
 {
     if (open && !s.source) s.source = std::make_shared<SourceFile>(path);

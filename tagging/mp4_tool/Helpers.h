@@ -26,6 +26,8 @@ inline bool one_of(std::string_view text, std::initializer_list<std::string_view
 uint64_t file_size(const std::string& path);
 // The open file, or null after "VM error trying to fopen <path>: <error>".
 std::FILE* open_file(const std::string& path, const char* mode);
+// Writes all of `bytes` to `f`; an empty block writes nothing and succeeds.
+bool write_bytes(std::FILE* f, const std::vector<uint8_t>& bytes);
 // Opens the run's shared source file (when none is open), or closes it.
 void source_open_close(ToolState& s, const std::string& path, bool open);
 // The run's source file, opened on first use.

@@ -29,7 +29,7 @@ const std::vector<uint8_t>& bytes_of(const Id3Frame& f, int32_t kind)
 std::string latin1_text(const Id3Frame& f, int32_t kind) { return id3_text_to_utf8(bytes_of(f, kind), kLatin1); }
 std::string encoded_text(const Id3Frame& f, int32_t kind) { return field_as_utf8(f, kind).value_or(std::string()); }
 
-void print_raw(const std::vector<uint8_t>& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+void print_raw(const std::vector<uint8_t>& bytes) { write_bytes(stdout, bytes); }
 
 // A text in the frame's encoding; an unknown encoding is named instead.
 void print_text_field(const Id3Frame& f, const std::vector<uint8_t>& text, bool newline)
@@ -291,7 +291,7 @@ void extract_id3_objects(const ToolState& s, int atom, std::string_view frameId,
         }
         std::FILE* out = std::fopen(path->c_str(), "wb");
         if (!out) continue;
-        const bool ok = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+        const bool ok = write_bytes(out, data);
         if (std::fclose(out) != 0 || !ok) {
             std::remove(path->c_str());
             continue;

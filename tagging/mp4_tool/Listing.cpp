@@ -233,7 +233,7 @@ void extract_cover_artwork(const ToolState& s, int atom, const std::string& base
     else if (type == 13) path += ".jpg";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
-    const bool ok = std::fwrite(value.data(), 1, value.size(), f) == value.size();
+    const bool ok = write_bytes(f, value);
     if (std::fclose(f) != 0 || !ok) {
         std::remove(path.c_str());
         return;
@@ -319,7 +319,7 @@ void extract_uuid_attachment(const ToolState& s, int atom, const std::string& ou
     }
     std::FILE* f = std::fopen(path->c_str(), "wb");
     if (!f) return;
-    const bool ok = std::fwrite(a->data.data(), 1, a->data.size(), f) == a->data.size();
+    const bool ok = write_bytes(f, a->data);
     if (std::fclose(f) != 0 || !ok) {
         std::remove(path->c_str());
         return;

@@ -217,10 +217,11 @@ TEST(Id3Tag, SyncsafeCounters)
 
 TEST_F(Id32, ListingAndTheVersionThreeTag)
 {
-    scan(id3(kTitles + kComment + kPicture + kCounter + kUnknown + frame("TCON", "\x03" "17") + frame("TCOP", "\x03" "2006 Me")));
+    scan(id3(kTitles + kComment + kPicture + kCounter + kUnknown + frame("TCON", "\x03" "17") + frame("TCOP", "\x03" "2006 Me")
+        + frame("PRIV", z("empty"))));
     const std::string listed = list();
     EXPECT_EQ(listed,
-        "ID32 atom [lang=eng] at file level contains an ID3v2.4.0 tag (7 tags, " + std::to_string(s.atoms[size_t(atom())].id3Tag->tagSize)
+        "ID32 atom [lang=eng] at file level contains an ID3v2.4.0 tag (8 tags, " + std::to_string(s.atoms[size_t(atom())].id3Tag->tagSize)
             + " bytes):\n"
               " Tag: TIT2 \"Title/songname/content description\" (utf8) : { \"One\", \"Two\" }\n"
               " Tag: COMM \"Comment\" (latin1, lang=eng, desc[note]) : said\n"
@@ -228,7 +229,8 @@ TEST_F(Id32, ListingAndTheVersionThreeTag)
               " Tag: PCNT \"Play counter\" : 9\n"
               " Tag: XYZW \"Unknown frame\" (unknown frame) 6 bytes\n"
               " Tag: TCON \"Content Type/Genre\" (utf8) : Rock\n"
-              " Tag: TCOP \"Copyright message\" (utf8) : \xC2\xA9 2006 Me\n");
+              " Tag: TCOP \"Copyright message\" (utf8) : \xC2\xA9 2006 Me\n"
+              " Tag: PRIV \"Private frame\" (owner='empty') : \n");
 
     ToolState old;
     std::swap(s, old);

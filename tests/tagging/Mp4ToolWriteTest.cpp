@@ -315,6 +315,8 @@ protected:
     bool update(const std::string& imagePath)
     {
         vorn::mp4_tool::ToolState s;
+        // The in-process tag writer of an earlier case in this binary may have silenced the report.
+        vorn::mp4_tool::set_write_report(stdout);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         vorn::mp4_tool::read_padding_preferences(s, std::getenv("VM_PADDING"));
