@@ -368,20 +368,26 @@ void HVAudioPlayer::pauseAudio()
     const std::shared_ptr<platform::AudioQueue> queue = mAudioQueue();
     if (!queue)
         return;
-    if (mState_ == 4) {
-        queue->start();
-        // A start takes back a pending stop: a drained track is told again to end after its buffers.
-        if (mFinished_)
-            queue->stop(false);
-        mState_ = 3;
+    bool resume = false;
+    {
+        // Under the refill's locks: a refill that finds the track drained keeps a pause set
+        // here, and one already done is seen by the resume.
+        std::lock_guard audio(audioMutex());
+        std::lock_guard decode(decodeLock_);
+        resume = mState_ == 4;
+        if (!resume) {
+            mState_ = 4;
+            global().setIsPlaying(false);
+        }
+    }
+    if (resume) {
+        resumeQueue(*queue);
         global().setIsPlaying(true);
         post(note::updatetopbar);
         post(note::artplay);
         post(note::mainplay);
         platform::log("artplay-notification");
     } else {
-        mState_ = 4;
-        global().setIsPlaying(false);
         post(note::updatetopbar);
         queue->pause();
         post(note::artpause);
@@ -671,7 +677,7 @@ bool HVAudioPlayer::startAudioQueue()
         sleep(0.2);
     } else if (!mAudioDecoder_->isAudioCD()) {
         const std::shared_ptr<platform::AudioQueue> queue = mAudioQueue();
-        const platform::AudioStatus status = queue ? queue->start() : platform::kAudioErrDisposed;
+        const platform::AudioStatus status = queue ? resumeQueue(*queue) : platform::kAudioErrDisposed;
         platform::log(format("AudioQueueStart = %d", static_cast<int>(status)));
         post(note::updatetopbar);
         post(note::artplay);
@@ -685,13 +691,44 @@ bool HVAudioPlayer::startAudioQueue()
     return true;
 }
 
+platform::AudioStatus HVAudioPlayer::resumeQueue(platform::AudioQueue& queue)
+{
+    const platform::AudioStatus status = queue.start();
+    bool finished = false;
+    {
+        // After the start: a refill that drains the track before this sees the pause and
+        // leaves the stop to us; one after it sees state 3 and stops the queue itself.
+        std::lock_guard audio(audioMutex());
+        std::lock_guard decode(decodeLock_);
+        mState_ = 3;
+        finished = mFinished_;
+    }
+    // A start takes back a pending stop: a drained track is told again to end after its buffers.
+    if (finished)
+        queue.stop(false);
+    return status;
+}
+
 void HVAudioPlayer::outputCallback(void* userData, platform::AudioQueue& queue, platform::AudioQueueBuffer* buffer)
 {
     const std::shared_ptr<HVAudioPlayer> self = fromUserData(userData);
     if (!self)
         return;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(self->refillHookMutex_);
+        hook = self->refillHook_;
+    }
+    if (hook)
+        hook();
     std::lock_guard audio(audioMutex());
     self->refillIfLive(queue, buffer);
+}
+
+void HVAudioPlayer::setRefillHook(std::function<void()> hook)
+{
+    std::lock_guard lock(refillHookMutex_);
+    refillHook_ = std::move(hook);
 }
 
 void HVAudioPlayer::refillIfLive(const platform::AudioQueue& queue, platform::AudioQueueBuffer* buffer)
@@ -780,6 +817,12 @@ void HVAudioPlayer::enqueueBuffer(platform::AudioQueueBuffer* buffer)
     }
     if (!buffer->packetDescriptions.empty()) {
         mAudioQueue_->enqueueBuffer(buffer);
+        return;
+    }
+    // A paused track keeps its pause (a stop would let the queue play on); the resume tells
+    // the queue to end after its buffers.
+    if (mState_ == 4) {
+        mFinished_ = true;
         return;
     }
     mAudioQueue_->stop(false);

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,10 @@ public:
     std::string cueFilePath() const;
     bool isCommandThreadRunning() const { return threadRunning_.load(); }
 
+    // Test seam: runs on the queue's thread at the start of every buffer refill it asks for,
+    // before the refill takes any lock.
+    void setRefillHook(std::function<void()> hook);
+
 private:
     explicit HVAudioPlayer(std::shared_ptr<platform::Sleeper> sleeper);
 
@@ -118,6 +123,9 @@ private:
     bool startAudioQueue();
     bool createAudioQueue();
     int startQueue();
+    // Starts the started queue again (after a pause or a seek) and gives state 3; a track that
+    // drained meanwhile is told again to end after its buffers.
+    platform::AudioStatus resumeQueue(platform::AudioQueue& queue);
     // Stops and resets a started queue and closes the decoder (stopAudioQueue without counting
     // as the client's stop).
     void stopQueue();
@@ -192,4 +200,7 @@ private:
     // was already sent.
     std::vector<std::uint8_t> pending_;
     std::size_t pendingSent_ = 0;
+
+    std::mutex refillHookMutex_;
+    std::function<void()> refillHook_; // guarded by refillHookMutex_
 };

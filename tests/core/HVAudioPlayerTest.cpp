@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 
 using namespace vorn::test;
 namespace note = platform::notification;
@@ -235,6 +238,81 @@ TEST_F(PlayerTest, CommandGivenWhileTheStartWaitsRunsAfterIt)
         sleeper->setGated(false);
         finishPlayer(*p);
     }
+}
+
+// Holds the first refill the queue asks for until the test opens it; later ones pass.
+class FirstRefillGate {
+public:
+    std::function<void()> hook()
+    {
+        return [this] {
+            std::unique_lock lock(mutex_);
+            if (reached_)
+                return;
+            reached_ = true;
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::seconds(10), [&] { return open_; });
+        };
+    }
+    bool waitReached()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return reached_; });
+    }
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false;
+    bool open_ = false;
+};
+
+// The track's last buffer has played out when the user pauses, and the refill that finds the
+// decoder dry runs just after the pause. The pause holds (state 4, not playing, nothing ends);
+// a resume by either command then ends the track.
+TEST_F(PlayerTest, PauseAsTheTrackDrainsHolds)
+{
+    const int bufferSize = g.hvBufferSize();
+    const std::string f = flac("drain.flac", PcmSpec{2, 44100, 16, false, 12 * 4096});
+    struct Case {
+        const char* name;
+        std::function<void(HVAudioPlayer&)> resume;
+    } cases[] = {
+        {"pause again", [](HVAudioPlayer& p) { p.cmdPause(); }},
+        {"play", [](HVAudioPlayer& p) { p.cmdPlay(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.setIsNextPlay(false);
+        FirstRefillGate gate;
+        auto p = openHeld(f);
+        p->setRefillHook(gate.hook());
+        readTagsAndStart(*p);
+        // Buffers of five 4096-frame blocks (the load sets its own size) take three blocks
+        // each: the four primed buffers hold the whole track, the first refill finds no more.
+        g.setHvBufferSize(5 * 4096 * 4 / 2);
+        step(); // the start primes the four buffers
+        EXPECT_EQ(p->mState(), 3);
+        ASSERT_TRUE(gate.waitReached());
+        p->cmdPause();
+        step();
+        EXPECT_EQ(p->mState(), 4);
+        gate.open();
+        EXPECT_FALSE(waitUntil([&] { return p->mState() != 4 || g.isPlaying(); }, 0.5));
+        EXPECT_FALSE(g.isNextPlay());
+        sleeper->setGated(false);
+        c.resume(*p);
+        EXPECT_TRUE(waitUntil([&] { return p->mState() == 8; }));
+        EXPECT_TRUE(g.isNextPlay());
+        finishPlayer(*p);
+    }
+    g.setHvBufferSize(bufferSize);
 }
 
 // The window replaces a player whose start waits for the decoder's ready mark. Whether the
