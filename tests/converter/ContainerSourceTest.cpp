@@ -20,7 +20,7 @@ namespace {
 // coarser than a sample (Matroska's milliseconds). All are at 44.1 kHz.
 struct Source {
     const char* name;
-    const char* real; // a shared real file, else written from the spec
+    const char* real; // a shared real file, else written as `spec` describes
     AvSpec spec;
 };
 void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }

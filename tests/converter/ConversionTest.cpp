@@ -1,5 +1,6 @@
 #include "Converter/driver/DriverEntries.h"
 #include "Converter/driver/DriverInstance.h"
+#include "tests/converter/AudioProbe.h"
 #include "tests/converter/DriverHarness.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/Fixtures.h"
@@ -59,46 +60,17 @@ Probe probe(const std::string& path)
 std::vector<int16_t> decodeS16(const std::string& path)
 {
     std::vector<int16_t> out;
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
-        return out;
-    const int index = avformat_find_stream_info(ic, nullptr) >= 0
-        ? av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
-        : -1;
-    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(ic->streams[index]->codecpar->codec_id) : nullptr;
-    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    if (dec && avcodec_parameters_to_context(dec, ic->streams[index]->codecpar) >= 0
-        && avcodec_open2(dec, codec, nullptr) >= 0) {
-        auto drain = [&] {
-            while (avcodec_receive_frame(dec, frame) >= 0) {
-                const auto fmt = static_cast<AVSampleFormat>(frame->format);
-                const int channels = frame->ch_layout.nb_channels;
-                if (av_get_bytes_per_sample(fmt) == 2) {
-                    for (int i = 0; i < frame->nb_samples; i++) {
-                        for (int c = 0; c < channels; c++) {
-                            out.push_back(av_sample_fmt_is_planar(fmt)
-                                              ? reinterpret_cast<const int16_t*>(frame->extended_data[c])[i]
-                                              : reinterpret_cast<const int16_t*>(frame->data[0])[i * channels + c]);
-                        }
-                    }
-                }
-                av_frame_unref(frame);
-            }
-        };
-        while (av_read_frame(ic, pkt) >= 0) {
-            if (pkt->stream_index == index && avcodec_send_packet(dec, pkt) >= 0)
-                drain();
-            av_packet_unref(pkt);
-        }
-        avcodec_send_packet(dec, nullptr);
-        drain();
-    }
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&dec);
-    avformat_close_input(&ic);
+    vorn::test::forEachDecodedFrame(path, [&](const AVFrame& frame) {
+        const auto fmt = static_cast<AVSampleFormat>(frame.format);
+        if (av_get_bytes_per_sample(fmt) != 2)
+            return;
+        const int channels = frame.ch_layout.nb_channels;
+        for (int i = 0; i < frame.nb_samples; i++)
+            for (int c = 0; c < channels; c++)
+                out.push_back(av_sample_fmt_is_planar(fmt)
+                                  ? reinterpret_cast<const int16_t*>(frame.extended_data[c])[i]
+                                  : reinterpret_cast<const int16_t*>(frame.data[0])[i * channels + c]);
+    });
     return out;
 }
 
