@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kRounds = 5;
+
 std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string box(const std::string& type, const std::string& payload) { return be32(uint32_t(8 + payload.size())) + type + payload; }
 std::string full(const std::string& type, const std::string& payload) { return box(type, be32(0) + payload); }
@@ -48,6 +50,42 @@ double seconds(F&& f)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Where the first file-level mdat starts; 0 when there is none.
+uint64_t mdatStart(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    for (uint64_t at = 0;;) {
+        unsigned char h[8];
+        if (!f.seekg(std::streamoff(at)) || !f.read(reinterpret_cast<char*>(h), 8)) return 0;
+        if (std::string(reinterpret_cast<char*>(h) + 4, 4) == "mdat") return at;
+        const uint64_t size = uint64_t(h[0]) << 24 | uint64_t(h[1]) << 16 | uint64_t(h[2]) << 8 | h[3];
+        if (size < 8) return 0;
+        at += size;
+    }
+}
+
+// A copy whose bytes land `shift` bytes further on, as the media data does in a rewrite.
+void shiftedCopy(const std::string& from, const std::string& to, uint64_t shift)
+{
+    const int in = ::open(from.c_str(), O_RDONLY), out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    loff_t at = 0, put = loff_t(shift);
+    while (::copy_file_range(in, &at, out, &put, size_t(1) << 30, 0) > 0) {
+    }
+    ::close(in);
+    ::close(out);
+}
+
+// The least a safe replacement by a copy costs: a flushed temporary renamed over the file.
+void replacingCopy(const std::string& from, const std::string& to)
+{
+    const std::string temporary = to + ".new";
+    fs::copy_file(from, temporary);
+    const int fd = ::open(temporary.c_str(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+    fs::rename(temporary, to);
+}
+
 } // namespace
 
 int main()
@@ -63,30 +101,32 @@ int main()
     std::fflush(stdout);
     const int saved = dup(1), devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
-    double best = 1e9, bestCopy = 1e9, bestDurableCopy = 1e9;
+    // A new output is left to the system's write-back, as a plain copy is; a file that is there
+    // is replaced with flushed bytes, as a safe replacement by a copy is.
+    double bestNew = 1e9, bestReplace = 1e9, bestCopy = 1e9, bestShifted = 1e9, bestReplacingCopy = 1e9;
     int status = 0;
-    for (int round = 0; round < 3; ++round) {
+    const auto addArtwork = [&] { status |= vorn::mp4_tool::mp4_tag_tool_main(4, argv, out.c_str()); };
+    for (int round = 0; round < kRounds; ++round) {
         fs::remove(out);
         fs::remove(copy);
         // Each timing starts with nothing left to write back from the step before.
         ::sync();
-        best = std::min(best, seconds([&] { status |= vorn::mp4_tool::mp4_tag_tool_main(4, argv, out.c_str()); }));
+        bestNew = std::min(bestNew, seconds(addArtwork));
+        ::sync();
+        bestReplace = std::min(bestReplace, seconds(addArtwork));
         ::sync();
         bestCopy = std::min(bestCopy, seconds([&] { fs::copy_file(in, copy); }));
-        // The tool's output is flushed before it takes the file's place; so is this copy.
+        ::sync();
+        bestReplacingCopy = std::min(bestReplacingCopy, seconds([&] { replacingCopy(in, copy); }));
         fs::remove(copy);
         ::sync();
-        bestDurableCopy = std::min(bestDurableCopy, seconds([&] {
-            fs::copy_file(in, copy);
-            const int fd = ::open(copy.c_str(), O_RDONLY);
-            ::fsync(fd);
-            ::close(fd);
-        }));
+        const uint64_t shift = mdatStart(out) - mdatStart(in);
+        bestShifted = std::min(bestShifted, seconds([&] { shiftedCopy(in, copy, shift); }));
     }
     // The rewritten file has padding: changing its title is an update in place.
     double bestInPlace = 1e9;
     const auto rewrittenSize = fs::file_size(out);
-    for (int round = 0; round < 3 && status == 0; ++round) {
+    for (int round = 0; round < kRounds && status == 0; ++round) {
         ::sync();
         bestInPlace = std::min(bestInPlace, seconds([&] {
             vorn::mp4_tool::ToolState s;
@@ -102,8 +142,12 @@ int main()
     dup2(saved, 1);
     close(devnull);
     close(saved);
-    std::printf("mp4 artwork rewrite of 256 MiB: %.1f ms (%.2fx a plain copy of %.1f ms, %.2fx a flushed copy of %.1f ms)\n",
-        best * 1000, best / bestCopy, bestCopy * 1000, best / bestDurableCopy, bestDurableCopy * 1000);
+    std::printf("mp4 artwork into 256 MiB, new output: %.1f ms (%.2fx a plain copy of %.1f ms, %.2fx a copy shifted as "
+                "the media data of %.1f ms)\n",
+        bestNew * 1000, bestNew / bestCopy, bestCopy * 1000, bestNew / bestShifted, bestShifted * 1000);
+    std::printf("mp4 artwork into 256 MiB, replacing the output: %.1f ms (%.2fx a flushed copy renamed over a file of "
+                "%.1f ms)\n",
+        bestReplace * 1000, bestReplace / bestReplacingCopy, bestReplacingCopy * 1000);
     std::printf("mp4 tag change in place on 256 MiB: %.2f ms (%.2f%% of a plain copy)\n", bestInPlace * 1000,
         bestInPlace / bestCopy * 100);
     fs::remove_all(dir);

@@ -111,6 +111,12 @@ FileReplacement::~FileReplacement()
     discard();
 }
 
+bool FileReplacement::targetExists() const
+{
+    struct stat st {};
+    return !target_.empty() && ::stat(target_.c_str(), &st) == 0;
+}
+
 bool FileReplacement::fail(const std::string& what)
 {
     error_ = what + ": " + std::strerror(errno);
@@ -157,20 +163,24 @@ bool FileReplacement::copyBackInto(int targetFd)
     return true;
 }
 
-bool FileReplacement::commit()
+bool FileReplacement::commit(Flush flush)
 {
     if (fd_ < 0)
         return false;
-    if (::fsync(fd_) != 0) {
+    struct stat original {};
+    const bool replacing = ::stat(target_.c_str(), &original) == 0;
+    const int statError = replacing ? 0 : errno;
+    const bool durable = replacing || flush == Flush::Always;
+    if (durable && ::fsync(fd_) != 0) {
         fail("Could not write '" + temporary_ + "'");
         discard();
         return false;
     }
-    struct stat original {};
-    if (::stat(target_.c_str(), &original) != 0) {
+    if (!replacing) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        if (errno != ENOENT || ::fchmod(fd_, 0644 & ~mask) != 0) {
+        errno = statError;
+        if (statError != ENOENT || ::fchmod(fd_, 0644 & ~mask) != 0) {
             fail("Could not prepare '" + target_ + "'");
             discard();
             return false;
@@ -215,7 +225,8 @@ bool FileReplacement::commit()
         return false;
     }
     temporary_.clear();
-    syncFolder(folderOf(target_));
+    if (durable)
+        syncFolder(folderOf(target_));
     return true;
 }
 

@@ -36,16 +36,24 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
     // The real path that commit() replaces.
     const std::string& targetPath() const { return target_; }
+    // Whether a file is at the target path now, so that commit() would replace it.
+    bool targetExists() const;
     const std::string& error() const { return error_; }
 
     // Appends the bytes to the temporary; false with error() set when they could not be written.
     bool write(std::string_view bytes);
 
-    // Flushes the temporary and puts it in the target's place, keeping the target's owner, group
-    // and mode (0644 less the umask for a new file). false with error() set on any failure; the
-    // original is then unchanged, except when copying back into a hard-linked file failed, in
-    // which case the complete new content is kept at temporaryPath() and error() names it.
-    bool commit();
+    // When commit() flushes the temporary to the disk before it takes the target's place. A
+    // derived output, one that can be made again from a source that stays, need not be flushed
+    // when no file is there yet: a crash then loses nothing that cannot be written again.
+    enum class Flush { Always, WhenReplacing };
+
+    // Flushes the temporary (as `flush` says) and puts it in the target's place, keeping the
+    // target's owner, group and mode (0644 less the umask for a new file). false with error() set
+    // on any failure; the original is then unchanged, except when copying back into a hard-linked
+    // file failed, in which case the complete new content is kept at temporaryPath() and error()
+    // names it.
+    bool commit(Flush flush = Flush::Always);
     // Closes and removes the temporary.
     void discard();
 

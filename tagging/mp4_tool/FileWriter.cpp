@@ -48,6 +48,7 @@ struct WriteState {
     std::vector<uint8_t> pending;  // small atoms gathered into one write
     bool kernelCopy = true;        // copy_file_range until the system refuses it
     bool drawProgress = true;      // no progress bar while updating in place
+    bool startWriteBack = true;    // the output is flushed at the end: send pieces out early
     uint64_t written = 0;
 };
 
@@ -370,9 +371,12 @@ enum class CopyResult { Done, SourceShort, Failed };
 
 // Copies a piece of the source to the output: in the kernel where it can, else through the copy
 // buffer.
-CopyResult copy_piece(WriteState& w, int out, uint64_t offset, size_t n)
+CopyResult copy_piece(WriteState& w, int out, uint64_t offset, uint64_t at, size_t n)
 {
-    if (w.kernelCopy) {
+    // The kernel copies whole pages only where source and output offsets share their place in a
+    // page; a shifted copy goes faster through the buffer.
+    static const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    if (w.kernelCopy && offset % page == at % page) {
         loff_t from = loff_t(offset);
         size_t done = 0;
         while (done < n) {
@@ -436,7 +440,7 @@ bool copy_from_source(WriteState& w, int out, uint64_t offset, uint64_t left)
     if (!flush(w, out)) return false;
     while (left > 0) {
         const size_t chunk = size_t(std::min<uint64_t>(left, kCopyBufferSize));
-        const CopyResult copied = copy_piece(w, out, offset, chunk);
+        const CopyResult copied = copy_piece(w, out, offset, w.written, chunk);
         if (copied == CopyResult::SourceShort) report_short_source(offset);
         if (copied == CopyResult::Failed)
             std::fprintf(stderr, "VornMP4 error: copying the source at offset %llu failed: %s\n", (unsigned long long)offset,
@@ -444,7 +448,7 @@ bool copy_from_source(WriteState& w, int out, uint64_t offset, uint64_t left)
         if (copied != CopyResult::Done) return false;
         // Start writing the piece out now, so that the final flush of the output has little
         // left to wait for.
-        ::sync_file_range(out, off64_t(w.written), off64_t(chunk), SYNC_FILE_RANGE_WRITE);
+        if (w.startWriteBack) ::sync_file_range(out, off64_t(w.written), off64_t(chunk), SYNC_FILE_RANGE_WRITE);
         offset += chunk;
         left -= chunk;
         w.written += chunk;
@@ -784,14 +788,21 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
     // new file is complete; otherwise the result stays beside the source.
     const bool replaceSource = inPlace && outPath.empty();
     const bool besideSource = !replaceSource && (outPath.empty() || outPath == sourcePath);
+    // A new output beside a source that stays is not flushed: a crash loses nothing the source
+    // cannot give again. The source itself, or a file already at the output path, is replaced
+    // only by flushed bytes.
+    const auto flush = replaceSource ? platform::FileReplacement::Flush::Always
+                                     : platform::FileReplacement::Flush::WhenReplacing;
     std::optional<platform::FileReplacement> replacement;
     std::string written;
     int out = -1;
     if (besideSource) {
         out = create_beside_source(written, sourcePath, "-temp-");
+        w.startWriteBack = false;
     } else {
         replacement.emplace(replaceSource ? sourcePath : outPath);
         out = replacement->fd();
+        w.startWriteBack = flush == platform::FileReplacement::Flush::Always || replacement->targetExists();
     }
     if (out < 0) {
         std::printf("VornMP4 error: an error occurred while trying to create a temp file.\n");
@@ -807,14 +818,13 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
         ok = false;
     }
     if (replacement) {
-        if (ok && !replacement->commit()) {
+        if (ok && !replacement->commit(flush)) {
             const int error = errno;
             std::fprintf(stderr, "VornMP4 error: %s\n", replacement->error().c_str());
             return replaceSource ? print_rename_failure(error) : false;
         }
-    } else {
-        ok = ok && ::fsync(out) == 0;
-        if (::close(out) != 0) ok = false;
+    } else if (::close(out) != 0) {
+        ok = false;
     }
     if (!ok) {
         std::fprintf(stderr, "VornMP4 error: writing %s failed: %s\n", shown, std::strerror(errno));

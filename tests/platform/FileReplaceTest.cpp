@@ -111,3 +111,26 @@ TEST(FileReplace, UncommittedOrFailedLeavesOriginalAndNoTemporary)
     EXPECT_NE(overFolder.error().find("taken"), std::string::npos) << overFolder.error();
     EXPECT_EQ(entriesIn(dir.path()), 2);
 }
+
+TEST(FileReplace, NewAndReplacedFilesGetTheirBytesWhicheverFlushIsAsked)
+{
+    const mode_t mask = ::umask(022);
+    for (const auto flush : {FileReplacement::Flush::Always, FileReplacement::Flush::WhenReplacing}) {
+        TempDir dir;
+        const fs::path fresh = dir.path() / "new.m4a", kept = dir.path() / "kept.m4a";
+        vorn::test::writeFile(kept, "old bytes");
+        ::chmod(kept.c_str(), 0600);
+        for (const auto& [target, mode] : {std::pair{fresh, 0644u}, std::pair{kept, 0600u}}) {
+            FileReplacement replacement(target);
+            ASSERT_TRUE(replacement.isOpen());
+            EXPECT_EQ(replacement.targetExists(), target == kept);
+            ASSERT_TRUE(replacement.write("new bytes"));
+            ASSERT_TRUE(replacement.commit(flush)) << replacement.error();
+            EXPECT_TRUE(replacement.targetExists());
+            EXPECT_EQ(vorn::test::readFile(target), "new bytes");
+            EXPECT_EQ(statOf(target).st_mode & 07777, mode) << target;
+        }
+        EXPECT_EQ(entriesIn(dir.path()), 2);
+    }
+    ::umask(mask);
+}

@@ -78,6 +78,7 @@ std::string mdat_box(const TinyOptions& o)
 {
     std::string payload;
     for (const std::string& c : tinyChunks()) payload += c;
+    for (size_t i = 0; i < o.mediaFill; ++i) payload += char(i * 31 + (i >> 12));
     if (o.mdat64) return be32(1) + "mdat" + be64(16 + payload.size()) + payload;
     if (o.mdatToEnd) return be32(0) + "mdat" + payload;
     return box("mdat", payload);

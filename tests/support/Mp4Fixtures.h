@@ -27,6 +27,7 @@ struct TinyOptions {
     bool mdat64 = false;         // size field 1 with a 64-bit size
     bool mdatToEnd = false;      // size field 0 (mdat last)
     size_t trailingZeros = 0;
+    size_t mediaFill = 0;        // patterned media bytes after the three chunks
     std::string extraFileLevel;  // bytes inserted after ftyp
     std::string extraItems;      // items appended to ilst (with withTags)
     std::string extraMeta;       // atoms appended to moov.udta.meta after ilst (with withTags)

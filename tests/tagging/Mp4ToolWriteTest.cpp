@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vorn::test;
@@ -45,6 +46,38 @@ TEST_F(WriteLayout, MoovMovesBeforeMdatWithPaddingInTwoPlaces)
     EXPECT_EQ(result.substr(data->offset + 8, 8), mp4::be32(13) + mp4::be32(0));
     EXPECT_EQ(result.substr(data->offset + 16, size_t(data->size) - 16), jpeg);
     expectChunksKept(readFile(media), result);
+}
+
+// Media data larger than the copy buffer goes out in pieces, through the kernel where the move
+// keeps each byte's place in a page and through the buffer where it does not; both byte for byte.
+TEST_F(WriteLayout, LargeMediaDataIsCopiedWholeWhateverItsShift)
+{
+    const std::string source = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) {
+        o.mediaFill = 2 * vorn::mp4_tool::kCopyBufferSize + 12345;
+    }));
+    writeFile(media, source);
+    const auto mdat = [](const std::string& file) { return mp4::findBox(file, "mdat").value_or(mp4::BoxRef{}); };
+    const auto shiftWith = [&](const std::string& cover) {
+        writeFile(image, cover);
+        fs::remove(out);
+        Mp4RunResult r = runMp4Tool({media, "--artwork", image}, out);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        return mdat(readFile(out)).offset - mdat(source).offset;
+    };
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t shifted = shiftWith(jpeg);
+    ASSERT_NE(shifted % page, 0u);
+    const std::string pagePadded = jpeg + std::string(page - shifted % page, 'x');
+    for (const std::string& cover : {jpeg, pagePadded}) {
+        const size_t shift = shiftWith(cover);
+        EXPECT_EQ(shift % page == 0, cover == pagePadded) << shift;
+        const std::string result = readFile(out);
+        const mp4::BoxRef in = mdat(source), written = mdat(result);
+        ASSERT_EQ(written.size, in.size);
+        EXPECT_TRUE(result.compare(written.offset, size_t(written.size), source, in.offset, size_t(in.size)) == 0)
+            << "shift " << shift;
+        expectChunksKept(source, result);
+    }
 }
 
 TEST_F(WriteLayout, FaststartFileGetsDefaultPaddingAgain)
