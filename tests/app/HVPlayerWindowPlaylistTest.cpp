@@ -20,6 +20,7 @@
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/FastSleeper.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -40,31 +41,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// HOME and the XDG folders for the whole run: the shared state is made once per process.
-class HomeEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        dir_ = std::make_unique<vorn::test::TempDir>();
-        for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-            env_.push_back(std::make_unique<vorn::test::ScopedEnv>(v, dir_->path().string()));
-    }
-    void TearDown() override
-    {
-        env_.clear();
-        dir_.reset();
-    }
-
-private:
-    std::unique_ptr<vorn::test::TempDir> dir_;
-    std::vector<std::unique_ptr<vorn::test::ScopedEnv>> env_;
-};
-const auto* const kHome = ::testing::AddGlobalTestEnvironment(new HomeEnvironment);
-
-class FastSleeper : public platform::Sleeper {
-public:
-    void sleepFor(platform::Duration d) override { std::this_thread::sleep_for(d / 20); }
-};
+const bool kHomeSet = vorn::test::useTemporaryHome();
+using vorn::test::FastSleeper;
 
 // Answers the save dialog the way a person would: types into its accessory view.
 class SaveDialogModal : public platform::ui::ScriptedModal {

@@ -21,6 +21,7 @@
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/FastSleeper.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -56,38 +57,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// HOME and the XDG folders for the whole run: the shared state is made once per process.
-class HomeEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        dir_ = std::make_unique<vorn::test::TempDir>();
-        for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-            env_.push_back(std::make_unique<vorn::test::ScopedEnv>(v, dir_->path().string()));
-    }
-    void TearDown() override
-    {
-        env_.clear();
-        dir_.reset();
-    }
-
-private:
-    std::unique_ptr<vorn::test::TempDir> dir_;
-    std::vector<std::unique_ptr<vorn::test::ScopedEnv>> env_;
-};
-const auto* const kHome = ::testing::AddGlobalTestEnvironment(new HomeEnvironment);
-
-// Cuts every pause to a twentieth (the window's loops) or to a quarter (the players and the
-// play road: the road's load wait must keep its proportion to the player's own waits, and the
-// player's wait for the decoder must outlast a busy machine's main thread).
-class FastSleeper : public platform::Sleeper {
-public:
-    explicit FastSleeper(int divisor = 20) : divisor_(divisor) {}
-    void sleepFor(platform::Duration d) override { std::this_thread::sleep_for(d / divisor_); }
-
-private:
-    int divisor_;
-};
+const bool kHomeSet = vorn::test::useTemporaryHome();
+using vorn::test::FastSleeper;
 
 class FakeMounter : public HVIsoMounter {
 public:
@@ -200,6 +171,9 @@ protected:
     {
         HVPlayerWindowDeps deps;
         deps.mainMenu = menuBar;
+        // The window's loops wait a twentieth; the players and the play road a quarter: the road's
+        // load wait keeps its proportion to the player's own waits, and the player's wait for the
+        // decoder must outlast a busy machine's main thread.
         deps.makePlayer = [this] {
             auto p = HVAudioPlayer::create(std::make_shared<FastSleeper>(4));
             std::lock_guard lock(playersMutex);

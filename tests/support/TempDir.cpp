@@ -42,7 +42,8 @@ std::string readFile(const std::filesystem::path& path)
 bool useTemporaryHome()
 {
     static TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
+    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        ::setenv(variable, home.path().c_str(), 1);
     return true;
 }
 

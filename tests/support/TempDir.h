@@ -25,8 +25,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // Reads a whole file; throws when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 
-// Points $HOME at a temporary folder that lasts the whole run, so that what the code keeps under
-// the home stays out of the real one. Returns true, to initialise a namespace-scope constant.
+// Points $HOME, $XDG_DATA_HOME and $XDG_CONFIG_HOME at a temporary folder that lasts the whole
+// run, so that what the code keeps there stays out of the real ones. Returns true, to initialise
+// a namespace-scope constant.
 bool useTemporaryHome();
 
 } // namespace vorn::test
