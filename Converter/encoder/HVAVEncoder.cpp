@@ -1,6 +1,7 @@
 #include "Converter/encoder/HVAVEncoder.h"
 
 #include "Converter/encoder/ConvertFormat.h"
+#include "Converter/encoder/OutputAudio.h"
 #include "Converter/encoder/OutputName.h"
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVGlobalData.h"
@@ -335,7 +336,7 @@ int32_t HVAVEncoder::finish(const std::string& out, int32_t status, std::initial
 bool HVAVEncoder::outputWritten(const std::string& path)
 {
     std::error_code ec;
-    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec && converter::holdsAudio(path);
 }
 
 int HVAVEncoder::writeMpeg4Art(const std::string& m4a, const std::string& art, const std::string& out)
@@ -568,8 +569,8 @@ int32_t HVAVEncoder::runSplit(const SplitCut& cut, const std::vector<std::string
     args.insert(args.end(), encoderArguments.begin(), encoderArguments.end());
     args.push_back(cut.outPath);
     const int32_t result = runEncode(args, callback);
-    if (result != 0 || isCancel_.load()) {
-        // A stopped or failed cut is not kept under the track's name.
+    if (result != 0 || isCancel_.load() || !outputWritten(cut.outPath)) {
+        // A stopped or failed cut, or one that found no audio, is not kept under the track's name.
         removeFile(cut.outPath);
         return result != 0 ? result : -1;
     }

@@ -117,6 +117,7 @@ private:
     // Puts the art into the encoded MPEG-4 file and gives it the output's name; without art
     // (or when the tag tool refuses) the file itself becomes the output.
     int32_t placeMpeg4(const std::string& m4a, const std::string& art, const std::string& out);
+    // A regular file that holds audio.
     static bool outputWritten(const std::string& path);
     // The job's result: keeps the output only after a successful, uncancelled run; removes the
     // temporaries in every case.

@@ -8,6 +8,7 @@
 #include "tests/converter/AudioProbe.h"
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/MatroskaSource.h"
+#include "tests/converter/QuietConverterView.h"
 #include "tests/converter/UiTestSupport.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/SacdImage.h"
@@ -110,18 +111,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-};
-
-// A converter window that shows nothing.
-struct QuietView : HVConverterView {
-    void disableControls(Sender) override {}
-    void enableControls(Sender) override {}
-    void statusChanged(int64_t, int) override {}
-    void listChanged() override {}
-    void showErrorCount(uint64_t) override {}
-    void showProgressCount(uint64_t, uint64_t) override {}
-    void progress(int32_t, int32_t, int32_t) override {}
-    void showWaitingForCancelAlert() override {}
 };
 
 const char* kSheet = "TITLE \"The Album\"\nPERFORMER \"The Band\"\nFILE \"image.wav\" WAVE\n"
@@ -326,6 +315,8 @@ TEST_F(SplitterTest, FailedCutsAreShownAndLeaveNoFile)
         {"unknown default format", "FILE \"image.wav\" WAVE\n" + twoTracks, "Ogg Vorbis",
          "Finished - Tracks not written: 1, 2", {1, 2}},
         {"no tracks", "FILE \"image.wav\" WAVE\n", "FLAC(Mid Compression)", "The CUE sheet holds no tracks.", {}},
+        {"track past the file's end", "FILE \"image.wav\" WAVE\n" + twoTracks + "  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n",
+         "PCM(wav)", "Finished - Tracks not written: 3", {3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,7 +344,7 @@ TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
     const std::string other = dir.file("other");
     writeWav(dir.file("other.wav"), 44100, 2, 30.0);
     globals.convertList()->append({{ConvertListEntry::source, dir.file("other.wav")}});
-    QuietView view;
+    QuietConverterView view;
     HVConverterJobs jobs(globals, view, std::make_shared<QuickSleeper>());
     HVConverterChoices choices;
     choices.format = "FLAC(High Compression)";
@@ -389,7 +380,7 @@ TEST_F(SplitterTest, ConverterCancelLeavesTheSplitWhole)
     // A batch of one long conversion, on work slot 0.
     writeWav(dir.file("song.wav"), 44100, 2, 120.0);
     globals.convertList()->append({{ConvertListEntry::source, dir.file("song.wav")}});
-    QuietView view;
+    QuietConverterView view;
     HVConverterJobs jobs(globals, view, std::make_shared<QuickSleeper>());
     HVConverterChoices choices;
     choices.format = "FLAC(High Compression)";
