@@ -105,6 +105,8 @@ public:
 
 private:
     std::string volumeFilter() const;
+    // "halvoran" "-y" "-i" input, and the options that give the output the source's tags.
+    static std::vector<std::string> mainRunHead(const std::string& input, const std::string& source);
     std::string candidatePath(const std::string& source, const std::string& outFolder) const;
     // Common first steps: the output path, or empty after a refusal.
     std::string prepareOutput(const std::string& source, const std::string& outFolder,

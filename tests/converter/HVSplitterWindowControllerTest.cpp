@@ -1,5 +1,6 @@
 #include "Converter/ui/HVSplitterWindowController.h"
 
+#include "Converter/encoder/ConvertFormat.h"
 #include "Converter/encoder/HVAVEncoder.h"
 #include "Converter/encoder/HVConverterJobs.h"
 #include "core/ConvertListEntry.h"
@@ -281,6 +282,55 @@ TEST_F(SplitterTest, ApeSourceIsCutToTheSample)
                  "    INDEX 01 00:00:28\n",
                  {{"01. One", {{&mkv, 50 * 588, -1}, {&ape, 0, pregap}}},
                   {"02. Two", {{&ape, pregap, -1}}}});
+}
+
+// A sheet over a real FLAC image, cut in every default format: each track has its length to
+// the sample (lossless formats: its very samples) and the sheet's tags.
+TEST_F(SplitterTest, RealFlacImageIsCutInEveryFormat)
+{
+    const std::string image = realFixture("silence-44-s.flac");
+    const DecodedPcm source = decodedPcm(image);
+    ASSERT_EQ(source.frames(), 162496);
+    fs::copy_file(image, dir.file("image.flac"));
+    const std::string sheet = "FILE \"image.flac\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"Één\"\n    INDEX 01 00:00:00\n"
+                              "  TRACK 02 AUDIO\n    TITLE \"서울\"\n    INDEX 01 00:01:20\n"
+                              "  TRACK 03 AUDIO\n    TITLE \"Drei\"\n    INDEX 01 00:02:50\n";
+    struct Track {
+        const char* name;
+        const char* title;
+        const char* number;
+        int64_t from, frames;
+    } tracks[] = {{"01. Één", "Één", "1", 0, 95 * 588},
+                  {"02. 서울", "서울", "2", 95 * 588, 105 * 588},
+                  {"03. Drei", "Drei", "3", 200 * 588, 162496 - 200 * 588}};
+    for (const auto& format : converter::convertFormats()) {
+        SCOPED_TRACE(format.label);
+        for (const auto& name : outputs())
+            fs::remove(out + "/" + name);
+        globals.setConvSampleFormat(format.label);
+        prepareCue(sheet, "Ålbum");
+        splitter->spliteFilesDefault();
+        ASSERT_TRUE(ended());
+        for (const Track& t : tracks) {
+            const std::string path = out + "/" + t.name + "." + format.extension;
+            const Probe p = probe(path);
+            ASSERT_TRUE(p.opened) << t.name;
+            EXPECT_EQ(p.title, t.title);
+            EXPECT_EQ(p.artist, "The Band");
+            EXPECT_EQ(p.album, "Ålbum");
+            EXPECT_EQ(std::stoi(p.track), std::stoi(t.number));
+            switch (format.builder) {
+            case converter::ConvertFormat::Builder::Mp3:
+                EXPECT_EQ(decodedSamples(path), t.frames) << t.name;
+                break;
+            case converter::ConvertFormat::Builder::Aac:
+                EXPECT_EQ(containerLength(path), t.frames) << t.name;
+                break;
+            default:
+                EXPECT_EQ(pcmDifference(decodedPcm(path), pcmSlice(source, t.from, t.frames)), "") << t.name;
+            }
+        }
+    }
 }
 
 TEST_F(SplitterTest, FlacVariant)
