@@ -282,7 +282,7 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
     } else {
         const bool latin1Tags = context->iformat && tagsMayBeLatin1(context->iformat->name);
         NameTags tags = readNameTags(context->metadata, latin1Tags);
-        // Ogg keeps its comments on the stream: the first audio stream's fill what the
+        // Ogg keeps its comments on the stream: the first audio stream's tags fill what the
         // container left empty.
         if (const int audio = firstAudioStream(context); audio >= 0) {
             const NameTags stream = readNameTags(context->streams[audio]->metadata, latin1Tags);
