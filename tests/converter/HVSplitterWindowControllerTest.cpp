@@ -285,7 +285,8 @@ TEST_F(SplitterTest, ApeSourceIsCutToTheSample)
 }
 
 // A sheet over a real FLAC image, cut in every default format: each track has its length to
-// the sample (lossless formats: its very samples) and the sheet's tags.
+// the sample (lossless formats: its very samples), the sheet's tags and, where the format's cut
+// keeps pictures (FLAC, MP3), the image's cover once.
 TEST_F(SplitterTest, RealFlacImageIsCutInEveryFormat)
 {
     const std::string image = realFixture("silence-44-s.flac");
@@ -319,6 +320,9 @@ TEST_F(SplitterTest, RealFlacImageIsCutInEveryFormat)
             EXPECT_EQ(p.artist, "The Band");
             EXPECT_EQ(p.album, "Ålbum");
             EXPECT_EQ(std::stoi(p.track), std::stoi(t.number));
+            const bool keepsPictures = format.builder == converter::ConvertFormat::Builder::Flac
+                                    || format.builder == converter::ConvertFormat::Builder::Mp3;
+            EXPECT_EQ(p.attachedPictures, keepsPictures ? 1 : 0) << t.name;
             switch (format.builder) {
             case converter::ConvertFormat::Builder::Mp3:
                 EXPECT_EQ(decodedSamples(path), t.frames) << t.name;
