@@ -37,6 +37,14 @@ std::string pcmCodecFor(const std::string& bitLabel);
 
 // The native AAC encoder of the installed libavcodec.
 inline constexpr const char* kAacCodec = "aac";
+// The converter's AAC rate as the M4A movie's time scale: the edit list that names the real
+// length (without the encoder's priming and padding) is then exact to the sample; the default
+// millisecond cuts or pads up to half of one.
+inline constexpr const char* kAacMovieTimescale = "48000";
+// The filter that gives an MPEG-4 output's samples times counted from zero, one after the other.
+// A source whose first packet decodes to nothing (Vorbis) or whose packet times overlap (WMA in
+// ASF) would otherwise give the file a silent lead-in and a time line shorter than its samples.
+inline constexpr const char* kContiguousTimes = "asetpts=N/SR/TB";
 
 // Whether a file can be a conversion source: a music file of the player that is not a sheet,
 // an image or a playlist.

@@ -1,6 +1,7 @@
 #include "Converter/encoder/HVAVEncoder.h"
 
 #include "Converter/encoder/ConvertFormat.h"
+#include "Converter/encoder/MediaCheck.h"
 #include "Converter/encoder/OutputName.h"
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVGlobalData.h"
@@ -131,6 +132,40 @@ std::string tagCandidate(const std::string& segment, bool latin1Container)
     return platform::text::isValidUtf8(text) ? repairTagText(text, latin1Container) : "Unknown";
 }
 
+struct NameTags {
+    std::string title, artist, album;
+};
+
+// The title, artist and album of one tag dictionary: every entry in order, a value's segments
+// one after the other, the last non-empty one deciding.
+NameTags readNameTags(const AVDictionary* dict, bool latin1Tags)
+{
+    NameTags tags;
+    const AVDictionaryEntry* only = av_dict_get(dict, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    if (av_dict_count(dict) == 1 && only && std::strcmp(only->key, "language") == 0)
+        return tags;
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        if (std::strcmp(e->key, "language") == 0 || e->value[0] == '\0')
+            continue;
+        const std::string key = platform::asciiUpper(e->key);
+        std::string* target = key == "ARTIST" ? &tags.artist : key == "TITLE" ? &tags.title
+                            : key == "ALBUM" ? &tags.album : nullptr;
+        if (!target)
+            continue;
+        const std::string value(e->value);
+        size_t start = 0;
+        for (;;) {
+            const size_t end = value.find_first_of("\b\n\v\f\r", start);
+            *target = tagCandidate(value.substr(start, end == std::string::npos ? end : end - start), latin1Tags);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    return tags;
+}
+
 } // namespace
 
 HVAVEncoder::HVAVEncoder(HVGlobalData& globals) : globals_(globals), sleeper_(platform::systemSleeper()) {}
@@ -246,31 +281,30 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
         result = -2;
     } else {
         const bool latin1Tags = context->iformat && tagsMayBeLatin1(context->iformat->name);
-        AVDictionary* dict = context->metadata;
-        const AVDictionaryEntry* only = av_dict_get(dict, "", nullptr, AV_DICT_IGNORE_SUFFIX);
-        const bool languageOnly = av_dict_count(dict) == 1 && only && std::strcmp(only->key, "language") == 0;
-        const AVDictionaryEntry* e = nullptr;
-        while (!languageOnly && (e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
-            if (std::strcmp(e->key, "language") == 0 || e->value[0] == '\0')
-                continue;
-            const std::string key = platform::asciiUpper(e->key);
-            std::string* target = key == "ARTIST" ? &metaArtist_ : key == "TITLE" ? &metaTitle_
-                                : key == "ALBUM" ? &metaAlbum_ : nullptr;
-            if (!target)
-                continue;
-            const std::string value(e->value);
-            size_t start = 0;
-            for (;;) {
-                const size_t end = value.find_first_of("\b\n\v\f\r", start);
-                *target = tagCandidate(value.substr(start, end == std::string::npos ? end : end - start), latin1Tags);
-                if (end == std::string::npos)
-                    break;
-                start = end + 1;
-            }
+        NameTags tags = readNameTags(context->metadata, latin1Tags);
+        // Ogg keeps its comments on the stream: the first audio stream's tags fill what the
+        // container left empty.
+        if (const int audio = firstAudioStream(context); audio >= 0) {
+            const NameTags stream = readNameTags(context->streams[audio]->metadata, latin1Tags);
+            for (auto field : {&NameTags::title, &NameTags::artist, &NameTags::album})
+                if ((tags.*field).empty())
+                    tags.*field = stream.*field;
         }
+        metaTitle_ = tags.title;
+        metaArtist_ = tags.artist;
+        metaAlbum_ = tags.album;
     }
     avformat_close_input(&context);
     return result;
+}
+
+std::vector<std::string> HVAVEncoder::mainRunHead(const std::string& input, const std::string& source)
+{
+    std::vector<std::string> args = {"halvoran", "-y", "-i", input};
+    // The output takes the container's tags; a source that keeps them on its stream gives those.
+    if (input == source && converter::tagsOnAudioStreamOnly(source))
+        args.insert(args.end(), {"-map_metadata", "0:s:a:0"});
+    return args;
 }
 
 std::string HVAVEncoder::tempPath(const std::string& outputPath, const char* extension) const
@@ -335,7 +369,7 @@ int32_t HVAVEncoder::finish(const std::string& out, int32_t status, std::initial
 bool HVAVEncoder::outputWritten(const std::string& path)
 {
     std::error_code ec;
-    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec && converter::holdsAudio(path);
 }
 
 int HVAVEncoder::writeMpeg4Art(const std::string& m4a, const std::string& art, const std::string& out)
@@ -376,8 +410,9 @@ int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bi
     if (out.empty())
         return -1;
     if (!isDsd(source)) {
-        const int32_t result =
-            runEncode({"halvoran", "-y", "-i", source, "-codec:a", "libmp3lame", "-b:a", bitrate, out}, callback);
+        std::vector<std::string> args = mainRunHead(source, source);
+        args.insert(args.end(), {"-codec:a", "libmp3lame", "-b:a", bitrate, out});
+        const int32_t result = runEncode(args, callback);
         pause(0.1);
         return finish(out, result, {});
     }
@@ -424,8 +459,11 @@ int32_t HVAVEncoder::convertAAC(const std::string& source, const std::string& bi
         pause(0.1);
         input = wav;
     }
-    const int32_t result = runEncode({"halvoran", "-y", "-i", input, "-vn", "-codec:a", converter::kAacCodec, "-ar",
-                                      "48000", "-b:a", bitrate, "-cutoff", "20000", m4a}, callback);
+    std::vector<std::string> args = mainRunHead(input, source);
+    args.insert(args.end(), {"-vn", "-codec:a", converter::kAacCodec, "-ar", "48000", "-b:a", bitrate, "-cutoff",
+                             "20000", "-filter", converter::kContiguousTimes, "-movie_timescale",
+                             converter::kAacMovieTimescale, m4a});
+    const int32_t result = runEncode(args, callback);
     pause(0.1);
     const int32_t status = result == 0 ? placeMpeg4(m4a, art, out) : -1;
     pause(0.1);
@@ -458,16 +496,19 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
     } else if (format->builder == Builder::Flac && extension != "AIFF" && extension != "WAV") {
         art = extractArt(source, out);
     }
-    std::vector<std::string> args = {"halvoran", "-y", "-i", input};
+    std::vector<std::string> args = mainRunHead(input, source);
     // The main run carries the picture of a WAV or AIFF source; any other source's picture
     // goes back once, as a PICTURE block, after the run.
     if (format->builder == Builder::Flac && !art.empty())
         args.push_back("-vn");
     for (std::string& a : converter::encoderArguments(*format, sampleBit, sampleRate))
         args.push_back(std::move(a));
-    if (isDsd(source)) {
+    std::string filter = isDsd(source) ? volumeFilter() : std::string();
+    if (format->builder == Builder::Alac)
+        filter += (filter.empty() ? "" : ",") + std::string(converter::kContiguousTimes);
+    if (!filter.empty()) {
         args.push_back("-filter");
-        args.push_back(volumeFilter());
+        args.push_back(filter);
     }
     args.push_back(target);
     const int32_t result = runEncode(args, callback);
@@ -568,8 +609,8 @@ int32_t HVAVEncoder::runSplit(const SplitCut& cut, const std::vector<std::string
     args.insert(args.end(), encoderArguments.begin(), encoderArguments.end());
     args.push_back(cut.outPath);
     const int32_t result = runEncode(args, callback);
-    if (result != 0 || isCancel_.load()) {
-        // A stopped or failed cut is not kept under the track's name.
+    if (result != 0 || isCancel_.load() || !outputWritten(cut.outPath)) {
+        // A stopped or failed cut, or one that found no audio, is not kept under the track's name.
         removeFile(cut.outPath);
         return result != 0 ? result : -1;
     }
@@ -588,6 +629,11 @@ int32_t HVAVEncoder::convertSplitWithFormat(const SplitCut& cut, Progress callba
         platform::log("Unknown default format label: " + globals_.convSampleFormat());
         return -1;
     }
-    return runSplit(cut, converter::encoderArguments(*format, globals_.convSampleBit(), globals_.convSampleRate()),
-                    callback);
+    auto arguments = converter::encoderArguments(*format, globals_.convSampleBit(), globals_.convSampleRate());
+    // AAC keeps the source's rate here; the movie's time scale follows it.
+    if (format->builder == converter::ConvertFormat::Builder::Aac) {
+        if (const int rate = converter::audioSampleRate(cut.source); rate > 0)
+            arguments.insert(arguments.end(), {"-movie_timescale", std::to_string(rate)});
+    }
+    return runSplit(cut, arguments, callback);
 }

@@ -105,6 +105,8 @@ public:
 
 private:
     std::string volumeFilter() const;
+    // "halvoran" "-y" "-i" input, and the options that give the output the source's tags.
+    static std::vector<std::string> mainRunHead(const std::string& input, const std::string& source);
     std::string candidatePath(const std::string& source, const std::string& outFolder) const;
     // Common first steps: the output path, or empty after a refusal.
     std::string prepareOutput(const std::string& source, const std::string& outFolder,
@@ -117,6 +119,7 @@ private:
     // Puts the art into the encoded MPEG-4 file and gives it the output's name; without art
     // (or when the tag tool refuses) the file itself becomes the output.
     int32_t placeMpeg4(const std::string& m4a, const std::string& art, const std::string& out);
+    // A regular file that holds audio.
     static bool outputWritten(const std::string& path);
     // The job's result: keeps the output only after a successful, uncancelled run; removes the
     // temporaries in every case.

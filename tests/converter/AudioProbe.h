@@ -7,6 +7,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,25 @@ inline Packets audioPackets(const std::string& path)
     avformat_close_input(&ic);
     return p;
 }
+
+// The container's start or length of the first audio stream, in its time base.
+inline std::optional<int64_t> containerTime(const std::string& path, bool start)
+{
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    std::optional<int64_t> time;
+    if (avformat_find_stream_info(ic, nullptr) >= 0) {
+        const int s = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const int64_t t = s < 0 ? AV_NOPTS_VALUE : start ? ic->streams[s]->start_time : ic->streams[s]->duration;
+        if (t != AV_NOPTS_VALUE)
+            time = t;
+    }
+    avformat_close_input(&ic);
+    return time;
+}
+inline std::optional<int64_t> containerLength(const std::string& path) { return containerTime(path, false); }
+inline std::optional<int64_t> containerStart(const std::string& path) { return containerTime(path, true); }
 
 // Calls onFrame with every frame of the first audio stream, decoded; false when the file or its
 // decoder cannot be opened.

@@ -5,10 +5,8 @@
 #include "tests/converter/MatroskaSource.h"
 #include "tests/support/Fixtures.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 namespace fs = std::filesystem;
 using namespace vorn::test;
@@ -31,22 +29,6 @@ const Source kSources[] = {
     {"joined.mkv", nullptr, matroskaFlac(100000, 16, 5)},
     {"joined24.mkv", nullptr, matroskaFlac(90001, 24, 3)},
 };
-
-// The container's length of the first audio stream, in its time base.
-std::optional<int64_t> containerLength(const std::string& path)
-{
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
-        return std::nullopt;
-    std::optional<int64_t> length;
-    if (avformat_find_stream_info(ic, nullptr) >= 0) {
-        const int s = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (s >= 0 && ic->streams[s]->duration != AV_NOPTS_VALUE)
-            length = ic->streams[s]->duration;
-    }
-    avformat_close_input(&ic);
-    return length;
-}
 
 class ContainerSource : public ConverterTest, public testing::WithParamInterface<Source> {
 protected:
@@ -108,14 +90,11 @@ TEST_P(ContainerSource, EveryFormatKeepsTheSourcesSamples)
             // back to the source's.
             EXPECT_EQ(decodedSamples(written), original.frames());
             break;
-        case Builder::Aac: {
-            // Made at 48 kHz. The M4A file keeps its length only to its movie's millisecond.
-            const int64_t resampled = av_rescale_rnd(original.frames(), 48000, 44100, AV_ROUND_UP);
-            const std::optional<int64_t> length = containerLength(written);
-            ASSERT_TRUE(length);
-            EXPECT_LT(std::llabs(*length - resampled), 48) << *length << " instead of " << resampled;
+        case Builder::Aac:
+            // Made at 48 kHz; the M4A file's edit list names the length without the encoder's
+            // priming and padding.
+            EXPECT_EQ(containerLength(written), av_rescale_rnd(original.frames(), 48000, 44100, AV_ROUND_UP));
             break;
-        }
         default:
             EXPECT_EQ(pcmDifference(decodedPcm(written), original), "");
         }

@@ -1,5 +1,6 @@
 #include "Converter/ui/HVSplitterWindowController.h"
 
+#include "Converter/encoder/ConvertFormat.h"
 #include "Converter/encoder/HVAVEncoder.h"
 #include "Converter/encoder/HVConverterJobs.h"
 #include "core/ConvertListEntry.h"
@@ -8,6 +9,7 @@
 #include "tests/converter/AudioProbe.h"
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/MatroskaSource.h"
+#include "tests/converter/QuietConverterView.h"
 #include "tests/converter/UiTestSupport.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/SacdImage.h"
@@ -110,18 +112,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-};
-
-// A converter window that shows nothing.
-struct QuietView : HVConverterView {
-    void disableControls(Sender) override {}
-    void enableControls(Sender) override {}
-    void statusChanged(int64_t, int) override {}
-    void listChanged() override {}
-    void showErrorCount(uint64_t) override {}
-    void showProgressCount(uint64_t, uint64_t) override {}
-    void progress(int32_t, int32_t, int32_t) override {}
-    void showWaitingForCancelAlert() override {}
 };
 
 const char* kSheet = "TITLE \"The Album\"\nPERFORMER \"The Band\"\nFILE \"image.wav\" WAVE\n"
@@ -294,6 +284,59 @@ TEST_F(SplitterTest, ApeSourceIsCutToTheSample)
                   {"02. Two", {{&ape, pregap, -1}}}});
 }
 
+// A sheet over a real FLAC image, cut in every default format: each track has its length to
+// the sample (lossless formats: its very samples), the sheet's tags and, where the format's cut
+// keeps pictures (FLAC, MP3), the image's cover once.
+TEST_F(SplitterTest, RealFlacImageIsCutInEveryFormat)
+{
+    const std::string image = realFixture("silence-44-s.flac");
+    const DecodedPcm source = decodedPcm(image);
+    ASSERT_EQ(source.frames(), 162496);
+    fs::copy_file(image, dir.file("image.flac"));
+    const std::string sheet = "FILE \"image.flac\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"Één\"\n    INDEX 01 00:00:00\n"
+                              "  TRACK 02 AUDIO\n    TITLE \"서울\"\n    INDEX 01 00:01:20\n"
+                              "  TRACK 03 AUDIO\n    TITLE \"Drei\"\n    INDEX 01 00:02:50\n";
+    struct Track {
+        const char* name;
+        const char* title;
+        const char* number;
+        int64_t from, frames;
+    } tracks[] = {{"01. Één", "Één", "1", 0, 95 * 588},
+                  {"02. 서울", "서울", "2", 95 * 588, 105 * 588},
+                  {"03. Drei", "Drei", "3", 200 * 588, 162496 - 200 * 588}};
+    for (const auto& format : converter::convertFormats()) {
+        SCOPED_TRACE(format.label);
+        for (const auto& name : outputs())
+            fs::remove(out + "/" + name);
+        globals.setConvSampleFormat(format.label);
+        prepareCue(sheet, "Ålbum");
+        splitter->spliteFilesDefault();
+        ASSERT_TRUE(ended());
+        for (const Track& t : tracks) {
+            const std::string path = out + "/" + t.name + "." + format.extension;
+            const Probe p = probe(path);
+            ASSERT_TRUE(p.opened) << t.name;
+            EXPECT_EQ(p.title, t.title);
+            EXPECT_EQ(p.artist, "The Band");
+            EXPECT_EQ(p.album, "Ålbum");
+            EXPECT_EQ(std::stoi(p.track), std::stoi(t.number));
+            const bool keepsPictures = format.builder == converter::ConvertFormat::Builder::Flac
+                                    || format.builder == converter::ConvertFormat::Builder::Mp3;
+            EXPECT_EQ(p.attachedPictures, keepsPictures ? 1 : 0) << t.name;
+            switch (format.builder) {
+            case converter::ConvertFormat::Builder::Mp3:
+                EXPECT_EQ(decodedSamples(path), t.frames) << t.name;
+                break;
+            case converter::ConvertFormat::Builder::Aac:
+                EXPECT_EQ(containerLength(path), t.frames) << t.name;
+                break;
+            default:
+                EXPECT_EQ(pcmDifference(decodedPcm(path), pcmSlice(source, t.from, t.frames)), "") << t.name;
+            }
+        }
+    }
+}
+
 TEST_F(SplitterTest, FlacVariant)
 {
     writeWav(dir.file("image.wav"), 8000, 1, 3.0);
@@ -326,6 +369,8 @@ TEST_F(SplitterTest, FailedCutsAreShownAndLeaveNoFile)
         {"unknown default format", "FILE \"image.wav\" WAVE\n" + twoTracks, "Ogg Vorbis",
          "Finished - Tracks not written: 1, 2", {1, 2}},
         {"no tracks", "FILE \"image.wav\" WAVE\n", "FLAC(Mid Compression)", "The CUE sheet holds no tracks.", {}},
+        {"track past the file's end", "FILE \"image.wav\" WAVE\n" + twoTracks + "  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n",
+         "PCM(wav)", "Finished - Tracks not written: 3", {3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,7 +398,7 @@ TEST_F(SplitterTest, CancelStopsOnlyTheSplit)
     const std::string other = dir.file("other");
     writeWav(dir.file("other.wav"), 44100, 2, 30.0);
     globals.convertList()->append({{ConvertListEntry::source, dir.file("other.wav")}});
-    QuietView view;
+    QuietConverterView view;
     HVConverterJobs jobs(globals, view, std::make_shared<QuickSleeper>());
     HVConverterChoices choices;
     choices.format = "FLAC(High Compression)";
@@ -389,7 +434,7 @@ TEST_F(SplitterTest, ConverterCancelLeavesTheSplitWhole)
     // A batch of one long conversion, on work slot 0.
     writeWav(dir.file("song.wav"), 44100, 2, 120.0);
     globals.convertList()->append({{ConvertListEntry::source, dir.file("song.wav")}});
-    QuietView view;
+    QuietConverterView view;
     HVConverterJobs jobs(globals, view, std::make_shared<QuickSleeper>());
     HVConverterChoices choices;
     choices.format = "FLAC(High Compression)";

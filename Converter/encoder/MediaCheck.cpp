@@ -1,0 +1,66 @@
+#include "Converter/encoder/MediaCheck.h"
+
+#include "core/StreamOpen.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <memory>
+#include <utility>
+
+namespace converter {
+
+namespace {
+
+// The opened file and its first audio stream (-1 when it has none or cannot be read).
+std::pair<InputContext, int> openAudio(const std::string& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (openInput(&raw, path) < 0)
+        return {InputContext(), -1};
+    InputContext context(raw);
+    const int audio = avformat_find_stream_info(raw, nullptr) < 0 ? -1 : firstAudioStream(raw);
+    return {std::move(context), audio};
+}
+
+} // namespace
+
+bool holdsAudio(const std::string& path)
+{
+    const auto [context, audio] = openAudio(path);
+    if (audio < 0)
+        return false;
+    AVFormatContext* raw = context.get();
+    const std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    while (packet && av_read_frame(raw, packet.get()) >= 0) {
+        const bool found = packet->stream_index == audio && packet->size > 0;
+        av_packet_unref(packet.get());
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+bool tagsOnAudioStreamOnly(const std::string& path)
+{
+    const auto [context, audio] = openAudio(path);
+    if (audio < 0)
+        return false;
+    const auto holds = [](const AVDictionary* dict) {
+        for (const char* key : {"title", "artist", "album", "track"})
+            if (av_dict_get(dict, key, nullptr, 0))
+                return true;
+        return false;
+    };
+    return !holds(context->metadata) && holds(context->streams[audio]->metadata);
+}
+
+int audioSampleRate(const std::string& path)
+{
+    const auto [context, audio] = openAudio(path);
+    return audio < 0 ? 0 : context->streams[audio]->codecpar->sample_rate;
+}
+
+} // namespace converter

@@ -1,0 +1,300 @@
+// Real-world files converted through the converter's jobs to every format it offers, each
+// output read back with libavformat/libavcodec.
+#include "Converter/encoder/ConvertFormat.h"
+#include "Converter/encoder/HVConverterJobs.h"
+#include "core/ConvertListEntry.h"
+#include "platform/foundation/MainQueue.h"
+#include "tests/converter/AudioProbe.h"
+#include "tests/converter/EncoderFixture.h"
+#include "tests/converter/QuietConverterView.h"
+#include "tests/support/AvFixture.h"
+#include "tests/support/Fixtures.h"
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace fs = std::filesystem;
+using namespace vorn::test;
+using Builder = converter::ConvertFormat::Builder;
+
+namespace {
+
+struct Decoded {
+    int64_t frames = 0;
+    int rate = 0;
+};
+
+Decoded decoded(const std::string& path)
+{
+    Decoded d;
+    forEachDecodedFrame(path, [&](const AVFrame& f) {
+        d.frames += f.nb_samples;
+        d.rate = f.sample_rate;
+    });
+    return d;
+}
+
+struct Tags {
+    std::string title, artist, album, track;
+};
+
+// The container's tags, then the first audio stream's for the fields it left empty (Ogg keeps
+// its comments on the stream).
+Tags sourceTags(const std::string& path)
+{
+    Tags t;
+    AVFormatContext* c = nullptr;
+    if (avformat_open_input(&c, path.c_str(), nullptr, nullptr) < 0)
+        return t;
+    avformat_find_stream_info(c, nullptr);
+    const int s = av_find_best_stream(c, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const auto tag = [&](const char* key) {
+        const AVDictionaryEntry* e = av_dict_get(c->metadata, key, nullptr, 0);
+        if (!e && s >= 0)
+            e = av_dict_get(c->streams[s]->metadata, key, nullptr, 0);
+        return e ? std::string(e->value) : std::string();
+    };
+    t = {tag("title"), tag("artist"), tag("album"), tag("track")};
+    avformat_close_input(&c);
+    return t;
+}
+
+// "02/10" and "2/10" name the same track: MPEG-4 keeps the numbers, not the text.
+std::string trackNumbers(const std::string& track)
+{
+    std::string out;
+    bool leading = true;
+    for (const char c : track) {
+        if (c == '/') {
+            out += c;
+            leading = true;
+        } else if (!(leading && c == '0')) {
+            out += c;
+            leading = false;
+        }
+    }
+    return out;
+}
+
+bool isDsd(const std::string& path)
+{
+    const std::string e = fs::path(path).extension().string();
+    return e == ".dsf" || e == ".dff";
+}
+
+struct Source {
+    const char* name;
+    const char* real;  // a shared real file, else written as `spec` describes
+    AvSpec spec;
+    bool convertible = true;
+};
+void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
+
+AvSpec tagged(const char* format, const char* codec)
+{
+    AvSpec s;
+    s.format = format;
+    s.codec = codec;
+    s.pcm.frames = 30000;
+    s.tags = {{"title", "Nächte in 서울"}, {"artist", "Sigur Rós"}, {"album", "Ágætis byrjun"}, {"track", "03/09"}};
+    return s;
+}
+
+const Source kSources[] = {
+    {"silence-44-s.flac", "silence-44-s.flac", {}},
+    {"no-tags.flac", "no-tags.flac", {}},
+    {"silence-44-s.mp3", "silence-44-s.mp3", {}},
+    {"id3v22-test.mp3", "id3v22-test.mp3", {}},
+    {"no-tags.mp3", "no-tags.mp3", {}},
+    {"has-tags.m4a", "has-tags.m4a", {}},
+    {"no-tags.m4a", "no-tags.m4a", {}},
+    {"alac.m4a", "alac.m4a", {}},
+    {"silence-44-s.wv", "silence-44-s.wv", {}},
+    {"mac-399.ape", "mac-399.ape", {}},
+    {"multipagecomment.ogg", "multipagecomment.ogg", {}},
+    {"silence-1.wma", "silence-1.wma", {}},
+    {"48k-2ch-s16-silence.aif", "48k-2ch-s16-silence.aif", {}},
+    {"with-id3.aif", "with-id3.aif", {}},
+    {"silence-2s-PCM-44100-16-ID3v23.wav", "silence-2s-PCM-44100-16-ID3v23.wav", {}},
+    {"5644800-2ch-s01-silence.dsf", "5644800-2ch-s01-silence.dsf", {}},
+    {"5644800-2ch-s01-silence.dff", "5644800-2ch-s01-silence.dff", {}},
+    {"tagged.ogg", nullptr, tagged("ogg", "libvorbis")},
+    {"tagged.mp3", nullptr, tagged("mp3", "libmp3lame")},
+    // Undecodable frames; DSF files whose data holds no sample.
+    {"flac_application.flac", "flac_application.flac", {}, false},
+    {"with-id3.dsf", "with-id3.dsf", {}, false},
+    {"without-id3.dsf", "without-id3.dsf", {}, false},
+};
+
+// The converter's jobs with the main queue served by the test.
+class RealJobsTest : public ConverterTest {
+protected:
+    std::shared_ptr<platform::ManualMainQueue> queue = std::make_shared<platform::ManualMainQueue>();
+    std::shared_ptr<platform::MainQueue> previous;
+    QuietConverterView view;
+    std::unique_ptr<HVConverterJobs> jobs;
+
+    void SetUp() override
+    {
+        ConverterTest::SetUp();
+        previous = platform::setMainQueue(queue);
+        jobs = std::make_unique<HVConverterJobs>(globals, view, std::make_shared<QuickSleeper>());
+        globals.setConvThreads(1);
+    }
+    void TearDown() override
+    {
+        jobs.reset();
+        queue->pump();
+        platform::setMainQueue(previous);
+        ConverterTest::TearDown();
+    }
+
+    // One batch of the convert list's only row: its status at the end.
+    std::optional<int> convert(const HVConverterChoices& choices)
+    {
+        if (jobs->convertFiles(choices, std::nullopt) != HVConverterJobs::Start::Started)
+            return std::nullopt;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((jobs->isRunning() || globals.isFormatConverting()) && std::chrono::steady_clock::now() < deadline) {
+            queue->pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        queue->pump();
+        const auto entry = globals.convertList()->at(0);
+        if (jobs->isRunning() || !entry || !entry->contains(ConvertListEntry::status))
+            return std::nullopt;
+        return (*entry)[ConvertListEntry::status].get<int>();
+    }
+    // The shared real file, or the source written as the spec describes; empty when skipped.
+    std::string sourceFile(const Source& s)
+    {
+        if (!s.real) {
+            const std::string path = dir.file(s.name);
+            writeAvFile(path, s.spec);
+            return path;
+        }
+        const std::string path = realFixture(s.real);
+        if (!fs::exists(path))
+            return {};
+        return path;
+    }
+    static std::vector<std::string> filesIn(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+class RealConversion : public RealJobsTest, public testing::WithParamInterface<Source> {
+protected:
+    std::string source;
+
+    void SetUp() override
+    {
+        RealJobsTest::SetUp();
+        source = sourceFile(GetParam());
+        if (source.empty())
+            GTEST_SKIP() << "shared fixture missing: " << GetParam().real;
+        globals.convertList()->append({{ConvertListEntry::source, source}});
+    }
+};
+
+} // namespace
+
+TEST_P(RealConversion, EveryFormatDecodesWithTheSourcesLengthTagsAndCover)
+{
+    const Decoded original = decoded(source);
+    const Tags tags = sourceTags(source);
+    const int covers = std::min(probe(source).attachedPictures, 1);
+    const bool wholeSamples = !decodedPcm(source).samples.empty();
+    int n = 0;
+    for (const converter::ConvertFormat& format : converter::convertFormats()) {
+        SCOPED_TRACE(format.label);
+        HVConverterChoices choices;
+        choices.format = format.label;
+        choices.outputFolder = out + "/" + std::to_string(n++);
+        const std::optional<int> status = convert(choices);
+        if (!GetParam().convertible) {
+            EXPECT_EQ(status, HVConverterJobs::kFailed);
+            EXPECT_TRUE(filesIn(choices.outputFolder).empty());
+            continue;
+        }
+        ASSERT_EQ(status, HVConverterJobs::kDone);
+        const std::string output =
+            choices.outputFolder + "/" + fs::path(source).stem().string() + "." + format.extension;
+        ASSERT_EQ(filesIn(choices.outputFolder), std::vector<std::string>{fs::path(output).filename().string()});
+        const Probe written = probe(output);
+        ASSERT_TRUE(written.opened);
+
+        // MP3 keeps the source's rate (a DSD source goes through 48 kHz), AAC is made at 48 kHz,
+        // the others at the rate label's 44.1 kHz.
+        const int rate = format.builder == Builder::Mp3 ? (isDsd(source) ? 48000 : original.rate)
+                       : format.builder == Builder::Aac ? 48000
+                                                        : 44100;
+        EXPECT_EQ(written.sampleRate, rate);
+        const int64_t frames = av_rescale_rnd(original.frames, rate, original.rate, AV_ROUND_UP);
+        if (format.builder != Builder::Aac) {
+            // The AAC decoder gives whole frames.
+            EXPECT_EQ(decoded(output).frames, frames);
+        }
+        if (format.extension == std::string("m4a")) {
+            // The time line starts with the first sample and, through the edit list, ends with
+            // the last (without the AAC encoder's priming and padding).
+            EXPECT_EQ(containerStart(output), 0);
+            EXPECT_EQ(containerLength(output), frames);
+        }
+        const bool lossless = format.builder != Builder::Mp3 && format.builder != Builder::Aac;
+        if (lossless && wholeSamples && original.rate == 44100) {
+            EXPECT_EQ(pcmDifference(decodedPcm(output), decodedPcm(source)), "");
+        }
+
+        EXPECT_EQ(written.title, tags.title);
+        EXPECT_EQ(written.artist, tags.artist);
+        EXPECT_EQ(written.album, tags.album);
+        EXPECT_EQ(trackNumbers(written.track), trackNumbers(tags.track));
+        const bool carriesCover = format.builder != Builder::WavPack && format.builder != Builder::Wav;
+        EXPECT_EQ(written.attachedPictures, carriesCover ? covers : 0);
+    }
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, RealConversion, testing::ValuesIn(kSources), [](const auto& info) {
+    std::string n = info.param.name;
+    std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return n;
+});
+
+TEST_F(RealJobsTest, OutputNamesFollowTheTags)
+{
+    const struct {
+        Source source;
+        int64_t fileType;
+        const char* name;
+    } cases[] = {
+        {{"id3v22-test.mp3", "id3v22-test.mp3", {}}, 3, "Anais Mitchell-Hymns for the Exiled-cosmic american.flac"},
+        {{"wav", "silence-2s-PCM-44100-16-ID3v23.wav", {}}, 1, "piman, jzig-Silence.flac"},
+        {{"silence-44-s.wv", "silence-44-s.wv", {}}, 2, "Quod Libet Test Data-Silence.flac"},
+        {{"has-tags.m4a", "has-tags.m4a", {}}, 1, "has-tags.flac"}, // no title
+        {{"tagged.ogg", nullptr, tagged("ogg", "libvorbis")}, 1, "Sigur Rós-Nächte in 서울.flac"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = sourceFile(c.source);
+        if (source.empty())
+            GTEST_SKIP() << "shared fixture missing: " << c.source.real;
+        globals.convertList()->clear();
+        globals.convertList()->append({{ConvertListEntry::source, source}});
+        HVConverterChoices choices;
+        choices.format = "FLAC(Low Compression)";
+        choices.fileType = c.fileType;
+        choices.outputFolder = out + "/" + std::to_string(n++);
+        EXPECT_EQ(convert(choices), HVConverterJobs::kDone);
+        EXPECT_EQ(filesIn(choices.outputFolder), std::vector<std::string>{c.name});
+    }
+}
