@@ -7,7 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
-#include "tagging/editor/FlacPictures.h"
+#include "tagging/editor/FlacKeptBlocks.h"
 #include "tagging/editor/HVMetaEncoder.h"
 #include "tagging/editor/HVMetaImage.h"
 #include "tagging/editor/MetaFileReplace.h"
@@ -102,18 +102,17 @@ std::string flacPicturePath(const std::string& path, HVGlobalData& g)
     return HVGlobalData::renameDuplicate(folder + "/meta_editor_art.png");
 }
 
-// FLAC: the driver rewrites the tags around the audio into a temporary, the PICTURE blocks go
-// into it (the file's own, untouched, unless the user changed the art), and only a complete
-// result replaces the file; any failure leaves the file as it was.
+// FLAC: the driver rewrites the tags around the audio into a temporary, the file's own blocks
+// that the rewrite drops go into it untouched (seek table, application data, cue sheet, and the
+// pictures unless the user changed the art), then the new picture; only a complete result
+// replaces the file, so any failure leaves the file as it was.
 bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
 {
-    std::optional<std::vector<metaedit::FlacBlockPtr>> kept;
+    const std::optional<std::vector<metaedit::FlacBlockPtr>> kept = metaedit::readFlacKeptBlocks(input.path, !artChanged);
+    if (!kept)
+        return false;
     std::optional<std::string> picture;
-    if (!artChanged) {
-        kept = metaedit::readFlacPictures(input.path);
-        if (!kept)
-            return false;
-    } else if (!input.image.isNull()) {
+    if (artChanged && !input.image.isNull()) {
         const std::string path = flacPicturePath(input.path, g);
         if (path.empty()) {
             platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
@@ -134,12 +133,12 @@ bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
     const int result = HVMetaEncoder().saveAudioWithTagsTo(input.path, makeTagEditMetaDic(input.values), output);
     platform::log("encode_res=" + std::to_string(result));
     bool ok = result == 0;
+    if (ok && !kept->empty())
+        ok = metaedit::appendFlacBlocks(output, *kept);
     if (ok && picture) {
         // The import deletes the picture file, also when it fails.
         ok = HVMetaFlac().importPicture(output, *picture) == 0;
         platform::log("flac+encode_res=" + std::string(ok ? "0" : "1"));
-    } else if (ok && kept && !kept->empty()) {
-        ok = metaedit::appendFlacPictures(output, *kept);
     }
     if (picture)
         metaedit::removeFileIfPresent(*picture);
@@ -227,14 +226,20 @@ std::string pictureTemporaryPath(const std::string& path, const std::string& cod
     return HVGlobalData::renameDuplicate(codecFormat == "M4A" ? path + "_tmp_.m4a.png" : path + "_tmp_.png");
 }
 
-bool saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
+MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
 {
-    if (input.isError || !metaedit::folderWritable(input.path))
-        return false;
+    if (input.isError)
+        return MetaSaveResult::Unchanged;
+    const bool wanted = input.changed || g.artWorkDone();
+    if (!metaedit::folderWritable(input.path) || !metaedit::fileWritable(input.path)) {
+        if (!wanted)
+            return MetaSaveResult::Unchanged;
+        platform::log("'" + input.path + "' cannot be written; its tags are left as they were.");
+        return MetaSaveResult::Failed;
+    }
     center.post(platform::notification::restartplay);
-    if (!input.changed && !g.artWorkDone())
-        return false;
-    if (input.codecFormat == "DSF" || input.codecFormat == "DFF")
-        return saveDsd(input, g);
-    return saveContainer(input, g);
+    if (!wanted)
+        return MetaSaveResult::Unchanged;
+    const bool written = input.codecFormat == "DSF" || input.codecFormat == "DFF" ? saveDsd(input, g) : saveContainer(input, g);
+    return written ? MetaSaveResult::Written : MetaSaveResult::Failed;
 }

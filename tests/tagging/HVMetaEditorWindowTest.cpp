@@ -11,8 +11,10 @@
 #include "tagging/editor/HVComboBox.h"
 #include "tagging/editor/HVImageView.h"
 #include "tagging/editor/HVMetaImage.h"
+#include "platform/foundation/Md5.h"
 #include "tagging/editor/HVTextField.h"
 #include "tests/support/FlacFixture.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
@@ -784,4 +786,139 @@ TEST_F(MetaEditorWindow, CtrlZUndoesTheWellsChangesOneByOne)
     well->setImage(pasted);
     EXPECT_FALSE(well->undo());
     EXPECT_EQ(well->image().size(), pasted.size());
+}
+
+TEST_F(MetaEditorWindow, ASaveThatFailsIsReportedAndKeepsTheRow)
+{
+    enum Fault { NoWriter, Vanished, FolderGone, ReadOnly };
+    struct Case {
+        std::string file;
+        Fault fault;
+    };
+    const std::vector<Case> cases = {
+        {"a.ape", NoWriter}, {"b.mp3", Vanished}, {"sub/c.m4a", FolderGone}, {"d.flac", ReadOnly}};
+    std::filesystem::create_directories(dir.file("sub"));
+    for (const Case& c : cases) {
+        if (c.fault == NoWriter) {
+            vorn::test::writeFile(dir.file(c.file), readFile(vorn::test::realFixture("mac-399.ape")));
+            addRow(dir.file(c.file));
+        } else {
+            addFile(c.file, {{"title", "Old"}});
+        }
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        show(int(i));
+        ASSERT_FALSE(e.isError());
+        const std::string bytes = readFile(path);
+        if (c.fault == Vanished)
+            std::filesystem::remove(path);
+        else if (c.fault == FolderGone)
+            std::filesystem::remove_all(dir.file("sub"));
+        else if (c.fault == ReadOnly)
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        e.setFieldText(MetaField::Title, "New");
+        modal->alerts.clear();
+        save();
+        ASSERT_EQ(modal->alerts.size(), 1u);
+        EXPECT_EQ(modal->alerts[0].message, "The tags could not be saved.");
+        EXPECT_TRUE(modal->alerts[0].informativeText.contains(QString::fromStdString(
+            std::filesystem::path(c.file).filename().string())));
+        EXPECT_EQ(rowValue(i, PlaylistEntry::title), "row title");
+        if (c.fault == NoWriter || c.fault == ReadOnly)
+            EXPECT_EQ(readFile(path), bytes);
+        else
+            EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+
+    // A multi-edit names the files it could not write and writes the others.
+    const std::string kept = addFile("e.mp3", {{"title", "T"}, {"artist", "Old"}});
+    const std::string gone = addFile("f.mp3", {{"title", "T"}, {"artist", "Old"}});
+    show(4, HVIndexSet{4, 5});
+    std::filesystem::remove(gone);
+    e.setFieldText(MetaField::Artist, "New Artist");
+    modal->alerts.clear();
+    save();
+    ASSERT_EQ(modal->alerts.size(), 1u);
+    EXPECT_TRUE(modal->alerts[0].informativeText.contains("f.mp3"));
+    EXPECT_FALSE(modal->alerts[0].informativeText.contains("e.mp3"));
+    EXPECT_EQ(me::probe(kept).tags["artist"], "New Artist");
+    EXPECT_EQ(rowValue(4, PlaylistEntry::artist), "New Artist");
+    EXPECT_EQ(rowValue(5, PlaylistEntry::artist), "");
+}
+
+namespace {
+
+// The metadata blocks of a FLAC file as they lie in it: type and content bytes.
+std::vector<std::pair<int, std::string>> rawFlacBlocks(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    std::vector<std::pair<int, std::string>> blocks;
+    if (bytes.compare(0, 4, "fLaC") != 0)
+        return blocks;
+    std::size_t at = 4;
+    for (bool last = false; !last && at + 4 <= bytes.size();) {
+        const auto byte = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(bytes[at + i])); };
+        last = byte(0) & 0x80;
+        const std::size_t length = byte(1) << 16 | byte(2) << 8 | byte(3);
+        blocks.emplace_back(int(byte(0) & 0x7f), bytes.substr(at + 4, length));
+        at += 4 + length;
+    }
+    return blocks;
+}
+
+// The blocks a tag edit has no business with (all but STREAMINFO, VORBIS_COMMENT, PADDING and,
+// when the art changed, PICTURE), as type, length and digest of the content.
+std::vector<std::string> untouchedFlacBlocks(const std::string& path, bool withPictures)
+{
+    std::vector<std::string> kept;
+    for (const auto& [type, content] : rawFlacBlocks(path))
+        if (type != 0 && type != 1 && type != 4 && (withPictures || type != 6))
+            kept.push_back(std::to_string(type) + " " + std::to_string(content.size()) + " " + platform::md5Hex(content));
+    return kept;
+}
+
+} // namespace
+
+TEST_F(MetaEditorWindow, AFlacSaveKeepsItsApplicationSeekAndCueBlocks)
+{
+    vorn::test::writeFile(dir.file("real.flac"), readFile(vorn::test::realFixture("flac_application.flac")));
+    addRow(dir.file("real.flac"));
+    vorn::test::FlacAudio audio;
+    std::vector<vorn::test::FlacBlock> blocks;
+    blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Old"}));
+    blocks.push_back(vorn::test::flacSeektable(4));
+    blocks.push_back(vorn::test::flacApplication("abcd", "private data"));
+    blocks.push_back(vorn::test::flacCuesheet(audio.totalSamples));
+    blocks.push_back(vorn::test::flacPicture(3, "image/png", "Front", 8, 8, 24, 0, vorn::test::makePng(8, 8)));
+    vorn::test::writeFlac(dir.file("made.flac"), audio, blocks);
+    addRow(dir.file("made.flac"));
+
+    auto& e = make();
+    for (const char* name : {"real.flac", "made.flac"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        const auto before = untouchedFlacBlocks(path, true);
+        ASSERT_GE(before.size(), 2u);
+        const me::Probe audioBefore = me::probe(path);
+        show(name == std::string("real.flac") ? 0 : 1);
+        e.setFieldText(MetaField::Title, "New Title");
+        save();
+        EXPECT_EQ(me::probe(path).tags["title"], "New Title");
+        EXPECT_EQ(untouchedFlacBlocks(path, true), before);
+        EXPECT_EQ(me::probe(path).audio, audioBefore.audio);
+        // New art replaces the pictures and nothing else.
+        const auto others = untouchedFlacBlocks(path, false);
+        show(name == std::string("real.flac") ? 0 : 1);
+        e.albumArt()->setImage(solidImage(40, 30, Qt::red));
+        g->setArtWorkDone(true);
+        save();
+        EXPECT_EQ(untouchedFlacBlocks(path, false), others);
+        EXPECT_EQ(me::probe(path).audio, audioBefore.audio);
+        EXPECT_TRUE(noTemporaryFiles());
+    }
 }
