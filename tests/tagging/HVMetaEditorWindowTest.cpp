@@ -37,6 +37,7 @@ extern "C" {
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 using vorn::test::readFile;
@@ -920,5 +921,83 @@ TEST_F(MetaEditorWindow, AFlacSaveKeepsItsApplicationSeekAndCueBlocks)
         EXPECT_EQ(untouchedFlacBlocks(path, false), others);
         EXPECT_EQ(me::probe(path).audio, audioBefore.audio);
         EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// Real files as users bring them: the edit is there, read back by libavformat, and nothing
+// else changed: every other tag, the pictures the format keeps, the audio packets byte for byte.
+TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
+{
+    struct Case {
+        const char* real;
+        bool tagsReadable; // libavformat reads the tags this format stores (not DSDIFF's trailing ID3)
+        int pictures;      // pictures after adding art; -1: not checked
+        bool keepsOthers = true; // MPEG-4: the rewrite drops '----' items and the creation time
+    };
+    const std::vector<Case> cases = {
+        {"48k-2ch-s16-silence.aif", true, 1}, {"with-id3.aif", true, 1},
+        {"5644800-2ch-s01-silence.dsf", true, 1}, {"with-id3.dsf", true, 1},
+        {"5644800-2ch-s01-silence.dff", false, -1},
+        {"alac.m4a", true, 1, false}, {"has-tags.m4a", true, 1, false}, {"no-tags.m4a", true, 1, false},
+        {"flac_application.flac", true, 1}, {"no-tags.flac", true, 1}, {"silence-44-s.flac", true, 1},
+        {"id3v22-test.mp3", true, 1}, {"no-tags.mp3", true, 1}, {"silence-44-s.mp3", true, 1},
+        {"multipagecomment.ogg", true, 0}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 0},
+        {"silence-2s-PCM-44100-16-ID3v23.wav", true, -1},
+    };
+    for (const Case& c : cases) {
+        vorn::test::writeFile(dir.file(c.real), readFile(vorn::test::realFixture(c.real)));
+        addRow(dir.file(c.real));
+    }
+    const std::map<std::string, std::string> edit = {
+        {"title", "Café 東京"}, {"artist", "Ärtist ß"}, {"album", "アルバム"}, {"track", "7"}};
+    // Besides the edited tags, what a rewrite may change: the writing library's name and the
+    // MPEG-4 brands of the new file.
+    const std::set<std::string> rewritten = {"encoder", "major_brand", "minor_version", "compatible_brands"};
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.real);
+        const std::string path = dir.file(c.real);
+        const me::Probe before = me::probe(path);
+        ASSERT_TRUE(before.ok);
+        const long long samples = me::decodedSamples(path);
+        show(int(i));
+        ASSERT_FALSE(e.isError());
+        e.setFieldText(MetaField::Title, QString::fromStdString(edit.at("title")));
+        e.setFieldText(MetaField::Artist, QString::fromStdString(edit.at("artist")));
+        e.setFieldText(MetaField::Album, QString::fromStdString(edit.at("album")));
+        e.setFieldText(MetaField::Track, QString::fromStdString(edit.at("track")));
+        e.albumArt()->setImage(solidImage(40, 30, Qt::red));
+        g->setArtWorkDone(true);
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_TRUE(noTemporaryFiles());
+
+        const me::Probe after = me::probe(path);
+        ASSERT_TRUE(after.ok);
+        EXPECT_EQ(after.audio, before.audio);
+        EXPECT_EQ(me::decodedSamples(path), samples);
+        if (c.pictures >= 0) {
+            EXPECT_EQ(int(after.pictures.size()), c.pictures);
+        }
+        if (c.pictures > 0 && !after.pictures.empty()) {
+            EXPECT_EQ(metaedit::imageFromBytes(after.pictures.back()).size(), QSize(40, 30));
+        }
+        if (c.tagsReadable) {
+            for (const auto& [key, value] : edit) {
+                const auto found = after.tags.find(key);
+                EXPECT_TRUE(found != after.tags.end() && found->second == value) << key;
+            }
+            for (const auto& [key, value] : before.tags) {
+                if (!c.keepsOthers || edit.count(key) || rewritten.count(key))
+                    continue;
+                const auto found = after.tags.find(key);
+                EXPECT_TRUE(found != after.tags.end() && found->second == value) << "lost " << key << "=" << value;
+            }
+        }
+        // The editor reads back what it wrote.
+        EXPECT_EQ(e.fieldText(MetaField::Title).toStdString(), edit.at("title"));
+        EXPECT_EQ(e.fieldText(MetaField::Album).toStdString(), edit.at("album"));
     }
 }
