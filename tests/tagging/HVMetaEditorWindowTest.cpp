@@ -1001,3 +1001,31 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
         EXPECT_EQ(e.fieldText(MetaField::Album).toStdString(), edit.at("album"));
     }
 }
+
+TEST_F(MetaEditorWindow, ASaveThroughALinkWritesTheLinkedFile)
+{
+    std::filesystem::create_directories(dir.file("store"));
+    const std::vector<std::string> formats = {"mp3", "flac", "m4a", "aiff", "dsf", "dff", "wav"};
+    for (const std::string& ext : formats) {
+        me::writeTagged(dir.file("store/real." + ext), {{"title", "Old"}}, ext == "wav" ? "" : vorn::test::makeJpeg(8, 8));
+        std::filesystem::create_symlink("store/real." + ext, dir.file("link." + ext));
+        addRow(dir.file("link." + ext));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const std::string& ext = formats[i];
+        SCOPED_TRACE(ext);
+        show(int(i));
+        e.setFieldText(MetaField::Title, "New");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link." + ext)));
+        show(int(i));
+        EXPECT_EQ(e.fieldText(MetaField::Title), "New");
+        EXPECT_EQ(me::folderNames(dir.file("store")).size(), formats.size());
+    }
+    for (const std::string& name : me::folderNames(dir.file("store")))
+        EXPECT_EQ(name.find("_tmp_"), std::string::npos) << name;
+    EXPECT_TRUE(noTemporaryFiles());
+}
