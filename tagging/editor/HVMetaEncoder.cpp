@@ -122,6 +122,18 @@ std::vector<std::string> HVMetaEncoder::tagArguments(const std::string& in, cons
     return arguments;
 }
 
+std::vector<std::string> HVMetaEncoder::keptStreamsArguments(const std::string& in, const nlohmann::json& metaInfo,
+                                                             const std::string& out)
+{
+    std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-map", "0"};
+    appendMetadata(arguments, metaInfo);
+    arguments.insert(arguments.end(), {"-c", "copy"});
+    appendInfoFrameOption(arguments, in);
+    appendId3Options(arguments);
+    arguments.push_back(out);
+    return arguments;
+}
+
 std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                      const std::string& out)
 {
@@ -145,6 +157,13 @@ int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& m
     const std::string output = outputPath(path);
     logRun(output, metaInfo);
     return runAndReplace(path, output, tagArguments(path, metaInfo, output));
+}
+
+int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo)
+{
+    const std::string output = outputPath(path);
+    logRun(output, metaInfo);
+    return runAndReplace(path, output, keptStreamsArguments(path, metaInfo, output));
 }
 
 int HVMetaEncoder::saveAudioWithTagsTo(const std::string& path, const nlohmann::json& metaInfo,

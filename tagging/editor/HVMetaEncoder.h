@@ -23,6 +23,9 @@ public:
                                  const std::optional<std::string>& albumArtPath);
     // Tags only; the streams are chosen by the driver. Replaces the source on success.
     int saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo);
+    // Tags with every stream copied as it is, attached pictures included. Replaces the source
+    // on success.
+    int saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo);
     // Tags with every audio stream and no picture, into `output`; removed again on failure. The
     // caller uses or deletes it.
     int saveAudioWithTagsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output);
@@ -50,6 +53,8 @@ public:
                                                       const std::string& out);
     static std::vector<std::string> tagArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                  const std::string& out);
+    static std::vector<std::string> keptStreamsArguments(const std::string& in, const nlohmann::json& metaInfo,
+                                                         const std::string& out);
     static std::vector<std::string> m4aArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                  const std::string& out);
 

@@ -153,8 +153,18 @@ bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
 bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
 {
     const std::string& format = input.codecFormat;
+    // Whether the user changed the art: in multi-edit a picture in the well; for one entry an
+    // edit of the well (it always shows the file's own art).
+    const bool userChangedArt = input.isMultiEdit ? !input.image.isNull() : g.artWorkDone();
     if (format == "FLAC")
-        return saveFlac(input, g, input.isMultiEdit ? !input.image.isNull() : g.artWorkDone());
+        return saveFlac(input, g, userChangedArt);
+    const bool aiff = format == "AIF" || format == "AIFF";
+    if ((format == "MP3" || aiff) && !userChangedArt) {
+        // The file's own pictures are copied as they are, never re-encoded from the well.
+        const int result = HVMetaEncoder().saveMetaInfoKeepingStreams(input.path, makeTagEditMetaDic(input.values));
+        platform::log("encode_res=" + std::to_string(result));
+        return result == 0;
+    }
     QImage image;
     if (!input.image.isNull()) {
         image = input.image;
@@ -163,7 +173,6 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
         image = input.ownArt;
     }
     const bool artChanged = g.artWorkDone();
-    const bool aiff = format == "AIF" || format == "AIFF";
     // Which formats take a picture file: M4A always, MP3 when the art changed, AIFF whenever
     // there is art (its rewrite would drop art it is not given).
     const bool wantsPicture = format == "M4A" || (format == "MP3" && artChanged) || aiff;

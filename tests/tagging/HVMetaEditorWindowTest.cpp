@@ -10,7 +10,9 @@
 #include "platform/ui/UiApplication.h"
 #include "tagging/editor/HVComboBox.h"
 #include "tagging/editor/HVImageView.h"
+#include "tagging/editor/HVMetaEncoder.h"
 #include "tagging/editor/HVMetaImage.h"
+#include "tagging/editor/TagEditMetaDic.h"
 #include "platform/foundation/Md5.h"
 #include "tagging/editor/HVTextField.h"
 #include "tests/support/FlacFixture.h"
@@ -1027,5 +1029,47 @@ TEST_F(MetaEditorWindow, ASaveThroughALinkWritesTheLinkedFile)
     }
     for (const std::string& name : me::folderNames(dir.file("store")))
         EXPECT_EQ(name.find("_tmp_"), std::string::npos) << name;
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+// Art the user leaves alone stays as the file holds it: not re-encoded, not dropped.
+TEST_F(MetaEditorWindow, MpegAndAiffSavesLeaveArtTheUserDidNotTouch)
+{
+    const std::string png = vorn::test::makePng(12, 9);
+    addFile("a.mp3", {{"title", "Old"}, {"artist", "A"}}, png);
+    addFile("b.mp3", {{"title", "Old"}, {"artist", "A"}}, vorn::test::makeJpeg(16, 16));
+    // An AIFF whose picture the editor's own picture shape put there.
+    me::writeTagged(dir.file("c.aiff"), {{"title", "Old"}});
+    vorn::test::writeFile(dir.file("cover.png"), png);
+    ASSERT_EQ(HVMetaEncoder().saveMetaInfoWithAlbumArt(dir.file("c.aiff"), makeTagEditMetaDic({}), dir.file("cover.png")), 0);
+    std::filesystem::remove(dir.file("cover.png"));
+    addRow(dir.file("c.aiff"));
+    const std::vector<std::string> files = {"a.mp3", "b.mp3", "c.aiff"};
+    std::vector<me::Probe> before;
+    for (const std::string& name : files) {
+        before.push_back(me::probe(dir.file(name)));
+        ASSERT_EQ(before.back().pictures.size(), 1u) << name;
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        show(int(i));
+        e.setFieldText(MetaField::Title, "New");
+        save();
+        const me::Probe after = me::probe(dir.file(files[i]));
+        EXPECT_EQ(after.tags.at("title"), "New");
+        EXPECT_EQ(after.pictures, before[i].pictures);
+        EXPECT_EQ(after.audio, before[i].audio);
+    }
+    // A multi-edit with an empty well keeps every file's own art the same way.
+    show(0, HVIndexSet{0, 1, 2});
+    e.setFieldText(MetaField::Artist, "Everyone");
+    save();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const me::Probe after = me::probe(dir.file(files[i]));
+        EXPECT_EQ(after.tags.at("artist"), "Everyone");
+        EXPECT_EQ(after.pictures, before[i].pictures);
+    }
     EXPECT_TRUE(noTemporaryFiles());
 }
