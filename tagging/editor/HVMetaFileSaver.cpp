@@ -159,8 +159,9 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
     if (format == "FLAC")
         return saveFlac(input, g, userChangedArt);
     const bool aiff = format == "AIF" || format == "AIFF";
-    if ((format == "MP3" || aiff) && !userChangedArt) {
-        // The file's own pictures are copied as they are, never re-encoded from the well.
+    if ((format == "MP3" || format == "M4A" || aiff) && !userChangedArt) {
+        // The file's own pictures are copied as they are (every one of them), never re-encoded
+        // from the well.
         const int result = HVMetaEncoder().saveMetaInfoKeepingStreams(input.path, makeTagEditMetaDic(input.values));
         platform::log("encode_res=" + std::to_string(result));
         return result == 0;

@@ -1033,22 +1033,26 @@ TEST_F(MetaEditorWindow, ASaveThroughALinkWritesTheLinkedFile)
 }
 
 // Art the user leaves alone stays as the file holds it: not re-encoded, not dropped.
-TEST_F(MetaEditorWindow, MpegAndAiffSavesLeaveArtTheUserDidNotTouch)
+TEST_F(MetaEditorWindow, SavesLeaveArtTheUserDidNotTouch)
 {
     const std::string png = vorn::test::makePng(12, 9);
     addFile("a.mp3", {{"title", "Old"}, {"artist", "A"}}, png);
     addFile("b.mp3", {{"title", "Old"}, {"artist", "A"}}, vorn::test::makeJpeg(16, 16));
+    addFile("d.m4a", {{"title", "Old"}, {"artist", "A"}}, png);
+    // Two covers, PNG and JPEG.
+    vorn::test::writeFile(dir.file("e.m4a"), readFile(vorn::test::realFixture("has-tags.m4a")));
+    addRow(dir.file("e.m4a"));
     // An AIFF whose picture the editor's own picture shape put there.
     me::writeTagged(dir.file("c.aiff"), {{"title", "Old"}});
     vorn::test::writeFile(dir.file("cover.png"), png);
     ASSERT_EQ(HVMetaEncoder().saveMetaInfoWithAlbumArt(dir.file("c.aiff"), makeTagEditMetaDic({}), dir.file("cover.png")), 0);
     std::filesystem::remove(dir.file("cover.png"));
     addRow(dir.file("c.aiff"));
-    const std::vector<std::string> files = {"a.mp3", "b.mp3", "c.aiff"};
+    const std::vector<std::string> files = {"a.mp3", "b.mp3", "d.m4a", "e.m4a", "c.aiff"};
     std::vector<me::Probe> before;
     for (const std::string& name : files) {
         before.push_back(me::probe(dir.file(name)));
-        ASSERT_EQ(before.back().pictures.size(), 1u) << name;
+        ASSERT_EQ(before.back().pictures.size(), name == "e.m4a" ? 2u : 1u) << name;
     }
     auto& e = make();
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -1062,7 +1066,7 @@ TEST_F(MetaEditorWindow, MpegAndAiffSavesLeaveArtTheUserDidNotTouch)
         EXPECT_EQ(after.audio, before[i].audio);
     }
     // A multi-edit with an empty well keeps every file's own art the same way.
-    show(0, HVIndexSet{0, 1, 2});
+    show(0, HVIndexSet{0, 1, 2, 3, 4});
     e.setFieldText(MetaField::Artist, "Everyone");
     save();
     for (std::size_t i = 0; i < files.size(); ++i) {
