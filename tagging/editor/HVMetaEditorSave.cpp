@@ -94,7 +94,6 @@ void HVMetaEditorWindowController::saveMetaInfo()
         job.single.isError = isError_;
         job.single.values = values_;
         job.single.image = job.image;
-        job.single.ownArt = metaAlbumArt_;
         job.singleRow = g_.metaIndex();
         askGrantWhenFolderNotWritable(metaFilePath_);
     }
@@ -138,7 +137,6 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
             input.changed = true;
             input.values = read.values;
             input.image = job.image;
-            input.ownArt = ownArt;
             for (std::size_t f = 0; f < kMetaFieldCount; ++f) {
                 if (!takesMultiEditText(f))
                     continue;

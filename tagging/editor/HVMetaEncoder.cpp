@@ -166,6 +166,12 @@ int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlo
     return runAndReplace(path, output, keptStreamsArguments(path, metaInfo, output));
 }
 
+int HVMetaEncoder::saveKeptStreamsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output)
+{
+    logRun(output, metaInfo);
+    return runInto(output, keptStreamsArguments(path, metaInfo, output));
+}
+
 int HVMetaEncoder::saveAudioWithTagsTo(const std::string& path, const nlohmann::json& metaInfo,
                                        const std::string& output)
 {

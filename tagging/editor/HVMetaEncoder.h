@@ -29,6 +29,8 @@ public:
     // Tags with every audio stream and no picture, into `output`; removed again on failure. The
     // caller uses or deletes it.
     int saveAudioWithTagsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output);
+    // Tags with every stream copied as it is, into `output`; removed again on failure.
+    int saveKeptStreamsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output);
     // Tags of an MPEG-4 file without its video streams, into m4aOutputPath(path); the caller
     // uses or deletes that file.
     int saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo);

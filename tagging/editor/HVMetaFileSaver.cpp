@@ -150,6 +150,47 @@ bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
     return metaedit::replaceFileWith(output, input.path);
 }
 
+// M4A: the driver rewrites the tags into a temporary (every stream as it is when the art stays,
+// else the audio only and the tag tool adds the new art), the file's '----' items are carried
+// over (the rewrite drops them), and only a complete result replaces the file.
+bool saveM4a(const MetaSaveInput& input, const std::optional<std::string>& picture, bool keepStreams)
+{
+    const nlohmann::json dic = makeTagEditMetaDic(input.values);
+    HVMetaEncoder encoder;
+    HVFileRewrite::Scope rewriting;
+    const std::string rewritten = HVMetaEncoder::m4aOutputPath(input.path);
+    const int result = keepStreams ? encoder.saveKeptStreamsTo(input.path, dic, rewritten)
+                                   : encoder.saveMetaInfoM4A(input.path, dic);
+    platform::log("encode_res=" + std::to_string(result));
+    const auto discard = [&](const std::string& path) {
+        metaedit::removeFileIfPresent(path);
+        if (picture)
+            metaedit::removeFileIfPresent(*picture);
+        return false;
+    };
+    if (result != 0 || !metaedit::fileExists(rewritten))
+        return discard(rewritten);
+    HVMetaMpegAudio tool;
+    std::string current = rewritten;
+    const std::string withItems = HVGlobalData::renameDuplicate(input.path + "_tmp_.items.m4a");
+    const int carried = tool.copyReverseDnsItems(input.path, rewritten, withItems);
+    if (carried < 0) {
+        platform::log("The '----' items of '" + input.path + "' could not be carried over; it is left as it was.");
+        metaedit::removeFileIfPresent(withItems);
+        return discard(rewritten);
+    }
+    if (carried == 0) {
+        metaedit::removeFileIfPresent(rewritten);
+        current = withItems;
+    }
+    if (!picture)
+        return metaedit::replaceFileWith(current, input.path);
+    const bool ok = tool.saveAlbumArt(current, *picture, input.path) == 0;
+    platform::log("m4a+encode_res=" + std::string(ok ? "0" : "-1"));
+    discard(current);
+    return ok;
+}
+
 bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
 {
     const std::string& format = input.codecFormat;
@@ -159,28 +200,25 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
     if (format == "FLAC")
         return saveFlac(input, g, userChangedArt);
     const bool aiff = format == "AIF" || format == "AIFF";
-    if ((format == "MP3" || format == "M4A" || aiff) && !userChangedArt) {
-        // The file's own pictures are copied as they are (every one of them), never re-encoded
-        // from the well.
+    // MP3, M4A and AIFF whose art stays copy their own pictures as they are (every one of them),
+    // never re-encoded from the well.
+    const bool keepStreams = (format == "MP3" || format == "M4A" || aiff) && !userChangedArt;
+    if (keepStreams && format != "M4A") {
         const int result = HVMetaEncoder().saveMetaInfoKeepingStreams(input.path, makeTagEditMetaDic(input.values));
         platform::log("encode_res=" + std::to_string(result));
         return result == 0;
     }
-    QImage image;
-    if (!input.image.isNull()) {
-        image = input.image;
+    if (keepStreams)
+        return saveM4a(input, std::nullopt, true);
+    if (!input.image.isNull())
         g.setArtWorkDone(true);
-    } else if (input.isMultiEdit && format != "MP3") {
-        image = input.ownArt;
-    }
     const bool artChanged = g.artWorkDone();
-    // Which formats take a picture file: M4A always, MP3 when the art changed, AIFF whenever
-    // there is art (its rewrite would drop art it is not given).
+    // Which formats take a picture file: M4A, MP3 when the art changed, AIFF.
     const bool wantsPicture = format == "M4A" || (format == "MP3" && artChanged) || aiff;
     std::optional<std::string> picture;
-    if (!image.isNull() && wantsPicture) {
+    if (!input.image.isNull() && wantsPicture) {
         const std::string path = pictureTemporaryPath(input.path, format);
-        if (!metaedit::saveImage(image, path)) {
+        if (!metaedit::saveImage(input.image, path)) {
             // Going on would drop the file's art: nothing is written.
             platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
             metaedit::removeFileIfPresent(path);
@@ -188,32 +226,13 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
         }
         picture = path;
     }
+    if (format == "M4A")
+        return saveM4a(input, picture, false);
 
     const nlohmann::json dic = makeTagEditMetaDic(input.values);
     HVMetaEncoder encoder;
     HVFileRewrite::Scope rewriting;
     int result = 0;
-    if (format == "M4A") {
-        result = encoder.saveMetaInfoM4A(input.path, dic);
-        platform::log("encode_res=" + std::to_string(result));
-        const std::string rewritten = HVMetaEncoder::m4aOutputPath(input.path);
-        if (result != 0) {
-            metaedit::removeFileIfPresent(rewritten);
-            if (picture)
-                metaedit::removeFileIfPresent(*picture);
-            return false;
-        }
-        bool ok = false;
-        if (picture) {
-            ok = HVMetaMpegAudio().saveAlbumArt(rewritten, *picture, input.path) == 0;
-            platform::log("m4a+encode_res=" + std::to_string(result));
-            metaedit::removeFileIfPresent(rewritten);
-            metaedit::removeFileIfPresent(*picture);
-        } else {
-            ok = metaedit::fileExists(rewritten) && metaedit::replaceFileWith(rewritten, input.path);
-        }
-        return ok;
-    }
     if ((format == "MP3" && artChanged) || aiff)
         result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
     else

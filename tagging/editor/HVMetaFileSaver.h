@@ -23,7 +23,6 @@ struct MetaSaveInput {
     MetaValues values;
     std::array<bool, kMetaFieldCount> cleared{}; // multi-edit: the delete-all marker was given
     QImage image;                      // the well's image at Save (one entry or all selected)
-    QImage ownArt;                     // the art the file itself holds
 };
 
 enum class MetaSaveResult {

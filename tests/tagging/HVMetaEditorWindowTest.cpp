@@ -934,13 +934,12 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
         const char* real;
         bool tagsReadable; // libavformat reads the tags this format stores (not DSDIFF's trailing ID3)
         int pictures;      // pictures after adding art; -1: not checked
-        bool keepsOthers = true; // MPEG-4: the rewrite drops '----' items and the creation time
     };
     const std::vector<Case> cases = {
         {"48k-2ch-s16-silence.aif", true, 1}, {"with-id3.aif", true, 1},
         {"5644800-2ch-s01-silence.dsf", true, 1}, {"with-id3.dsf", true, 1},
         {"5644800-2ch-s01-silence.dff", false, -1},
-        {"alac.m4a", true, 1, false}, {"has-tags.m4a", true, 1, false}, {"no-tags.m4a", true, 1, false},
+        {"alac.m4a", true, 1}, {"has-tags.m4a", true, 1}, {"no-tags.m4a", true, 1},
         {"flac_application.flac", true, 1}, {"no-tags.flac", true, 1}, {"silence-44-s.flac", true, 1},
         {"id3v22-test.mp3", true, 1}, {"no-tags.mp3", true, 1}, {"silence-44-s.mp3", true, 1},
         {"multipagecomment.ogg", true, 0}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 0},
@@ -952,9 +951,11 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
     }
     const std::map<std::string, std::string> edit = {
         {"title", "Café 東京"}, {"artist", "Ärtist ß"}, {"album", "アルバム"}, {"track", "7"}};
-    // Besides the edited tags, what a rewrite may change: the writing library's name and the
-    // MPEG-4 brands of the new file.
-    const std::set<std::string> rewritten = {"encoder", "major_brand", "minor_version", "compatible_brands"};
+    // Besides the edited tags, what a rewrite may change: the writing library's name, the MPEG-4
+    // brands of the new file and its movie header's creation time, which the driver does not
+    // carry over.
+    const std::set<std::string> rewritten = {"encoder", "major_brand", "minor_version", "compatible_brands",
+                                             "creation_time"};
     auto& e = make();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -992,7 +993,7 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
                 EXPECT_TRUE(found != after.tags.end() && found->second == value) << key;
             }
             for (const auto& [key, value] : before.tags) {
-                if (!c.keepsOthers || edit.count(key) || rewritten.count(key))
+                if (edit.count(key) || rewritten.count(key))
                     continue;
                 const auto found = after.tags.find(key);
                 EXPECT_TRUE(found != after.tags.end() && found->second == value) << "lost " << key << "=" << value;
@@ -1064,6 +1065,13 @@ TEST_F(MetaEditorWindow, SavesLeaveArtTheUserDidNotTouch)
         EXPECT_EQ(after.tags.at("title"), "New");
         EXPECT_EQ(after.pictures, before[i].pictures);
         EXPECT_EQ(after.audio, before[i].audio);
+        // The other tags stay too, the MPEG-4 '----' items (iTunNORM here) among them.
+        for (const auto& [key, value] : before[i].tags)
+            if (key != "title" && key != "encoder" && key != "creation_time" && key.find("brand") == std::string::npos
+                && key != "minor_version") {
+                const auto found = after.tags.find(key);
+                EXPECT_TRUE(found != after.tags.end() && found->second == value) << "lost " << key;
+            }
     }
     // A multi-edit with an empty well keeps every file's own art the same way.
     show(0, HVIndexSet{0, 1, 2, 3, 4});
