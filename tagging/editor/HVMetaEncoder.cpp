@@ -125,7 +125,8 @@ std::vector<std::string> HVMetaEncoder::tagArguments(const std::string& in, cons
 std::vector<std::string> HVMetaEncoder::keptStreamsArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                              const std::string& out)
 {
-    std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-map", "0"};
+    // Audio and attached pictures; data and text tracks stay out as in the other shapes.
+    std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-map", "0:a", "-map", "0:v?"};
     appendMetadata(arguments, metaInfo);
     arguments.insert(arguments.end(), {"-c", "copy"});
     appendInfoFrameOption(arguments, in);

@@ -150,9 +150,9 @@ bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
     return metaedit::replaceFileWith(output, input.path);
 }
 
-// M4A: the driver rewrites the tags into a temporary (every stream as it is when the art stays,
-// else the audio only and the tag tool adds the new art), the file's '----' items are carried
-// over (the rewrite drops them), and only a complete result replaces the file.
+// M4A: the driver rewrites the tags into a temporary (audio and pictures as they are when the
+// art stays, else the audio only and the tag tool adds the new art), the file's '----' items
+// are carried over (the rewrite drops them), and only a complete result replaces the file.
 bool saveM4a(const MetaSaveInput& input, const std::optional<std::string>& picture, bool keepStreams)
 {
     const nlohmann::json dic = makeTagEditMetaDic(input.values);
