@@ -55,8 +55,20 @@ bool write_reverse_dns_items(const std::string& media, const std::vector<Reverse
     ToolState s;
     scan_file(s, media, false);
     if (s.stopped() || s.metadataStyle != kStyleITunes) return false;
-    for (const ReverseDnsValue& v : values)
-        if (!v.value.empty() && set_reverse_dns_item(s, v.name, v.value, v.dataType, v.domain) < 0) return false;
+    // Each value after an item's first goes right behind its name atom, so the values of one
+    // item are set last first to keep their order; the items keep the order they come in.
+    std::vector<bool> done(values.size(), false);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (done[i]) continue;
+        std::vector<size_t> group;
+        for (size_t j = i; j < values.size(); ++j)
+            if (values[j].domain == values[i].domain && values[j].name == values[i].name) group.push_back(j);
+        for (auto k = group.rbegin(); k != group.rend(); ++k) {
+            const ReverseDnsValue& v = values[*k];
+            done[*k] = true;
+            if (!v.value.empty() && set_reverse_dns_item(s, v.name, v.value, v.dataType, v.domain) < 0) return false;
+        }
+    }
     if (s.tableFull || !s.modified || !compute_atom_lengths(s)) return false;
     return write_file(s, media, outPath);
 }
