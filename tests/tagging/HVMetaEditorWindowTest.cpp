@@ -798,16 +798,15 @@ TEST_F(MetaEditorWindow, ASaveThatFailsIsReportedAndKeepsTheRow)
         std::string file;
         Fault fault;
     };
-    const std::vector<Case> cases = {
-        {"a.ape", NoWriter}, {"b.mp3", Vanished}, {"sub/c.m4a", FolderGone}, {"d.flac", ReadOnly}};
+    std::vector<Case> cases = {{"b.mp3", Vanished}, {"sub/c.m4a", FolderGone}, {"d.flac", ReadOnly}};
     std::filesystem::create_directories(dir.file("sub"));
-    for (const Case& c : cases) {
-        if (c.fault == NoWriter) {
-            vorn::test::writeFile(dir.file(c.file), readFile(vorn::test::realFixture("mac-399.ape")));
-            addRow(dir.file(c.file));
-        } else {
-            addFile(c.file, {{"title", "Old"}});
-        }
+    for (const Case& c : cases)
+        addFile(c.file, {{"title", "Old"}});
+    // A real APE file: read, but no writer takes the format.
+    if (const auto real = vorn::test::realFixtureIfPresent("mac-399.ape")) {
+        vorn::test::writeFile(dir.file("a.ape"), readFile(*real));
+        addRow(dir.file("a.ape"));
+        cases.push_back({"a.ape", NoWriter});
     }
     auto& e = make();
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -839,9 +838,10 @@ TEST_F(MetaEditorWindow, ASaveThatFailsIsReportedAndKeepsTheRow)
     }
 
     // A multi-edit names the files it could not write and writes the others.
+    const std::size_t first = cases.size();
     const std::string kept = addFile("e.mp3", {{"title", "T"}, {"artist", "Old"}});
     const std::string gone = addFile("f.mp3", {{"title", "T"}, {"artist", "Old"}});
-    show(4, HVIndexSet{4, 5});
+    show(int(first), HVIndexSet{first, first + 1});
     std::filesystem::remove(gone);
     e.setFieldText(MetaField::Artist, "New Artist");
     modal->alerts.clear();
@@ -850,8 +850,8 @@ TEST_F(MetaEditorWindow, ASaveThatFailsIsReportedAndKeepsTheRow)
     EXPECT_TRUE(modal->alerts[0].informativeText.contains("f.mp3"));
     EXPECT_FALSE(modal->alerts[0].informativeText.contains("e.mp3"));
     EXPECT_EQ(me::probe(kept).tags["artist"], "New Artist");
-    EXPECT_EQ(rowValue(4, PlaylistEntry::artist), "New Artist");
-    EXPECT_EQ(rowValue(5, PlaylistEntry::artist), "");
+    EXPECT_EQ(rowValue(first, PlaylistEntry::artist), "New Artist");
+    EXPECT_EQ(rowValue(first + 1, PlaylistEntry::artist), "");
 }
 
 namespace {
@@ -889,8 +889,6 @@ std::vector<std::string> untouchedFlacBlocks(const std::string& path, bool withP
 
 TEST_F(MetaEditorWindow, AFlacSaveKeepsItsApplicationSeekAndCueBlocks)
 {
-    vorn::test::writeFile(dir.file("real.flac"), readFile(vorn::test::realFixture("flac_application.flac")));
-    addRow(dir.file("real.flac"));
     vorn::test::FlacAudio audio;
     std::vector<vorn::test::FlacBlock> blocks;
     blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Old"}));
@@ -900,15 +898,22 @@ TEST_F(MetaEditorWindow, AFlacSaveKeepsItsApplicationSeekAndCueBlocks)
     blocks.push_back(vorn::test::flacPicture(3, "image/png", "Front", 8, 8, 24, 0, vorn::test::makePng(8, 8)));
     vorn::test::writeFlac(dir.file("made.flac"), audio, blocks);
     addRow(dir.file("made.flac"));
+    std::vector<std::string> files = {"made.flac"};
+    // A real file with a seek table and four APPLICATION blocks holding its AIFF chunks.
+    if (const auto real = vorn::test::realFixtureIfPresent("flac_application.flac")) {
+        vorn::test::writeFile(dir.file("real.flac"), readFile(*real));
+        addRow(dir.file("real.flac"));
+        files.push_back("real.flac");
+    }
 
     auto& e = make();
-    for (const char* name : {"real.flac", "made.flac"}) {
-        SCOPED_TRACE(name);
-        const std::string path = dir.file(name);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::string path = dir.file(files[i]);
         const auto before = untouchedFlacBlocks(path, true);
         ASSERT_GE(before.size(), 2u);
         const me::Probe audioBefore = me::probe(path);
-        show(name == std::string("real.flac") ? 0 : 1);
+        show(int(i));
         e.setFieldText(MetaField::Title, "New Title");
         save();
         EXPECT_EQ(me::probe(path).tags["title"], "New Title");
@@ -916,7 +921,7 @@ TEST_F(MetaEditorWindow, AFlacSaveKeepsItsApplicationSeekAndCueBlocks)
         EXPECT_EQ(me::probe(path).audio, audioBefore.audio);
         // New art replaces the pictures and nothing else.
         const auto others = untouchedFlacBlocks(path, false);
-        show(name == std::string("real.flac") ? 0 : 1);
+        show(int(i));
         e.albumArt()->setImage(solidImage(40, 30, Qt::red));
         g->setArtWorkDone(true);
         save();
@@ -1040,16 +1045,19 @@ TEST_F(MetaEditorWindow, SavesLeaveArtTheUserDidNotTouch)
     addFile("a.mp3", {{"title", "Old"}, {"artist", "A"}}, png);
     addFile("b.mp3", {{"title", "Old"}, {"artist", "A"}}, vorn::test::makeJpeg(16, 16));
     addFile("d.m4a", {{"title", "Old"}, {"artist", "A"}}, png);
-    // Two covers, PNG and JPEG.
-    vorn::test::writeFile(dir.file("e.m4a"), readFile(vorn::test::realFixture("has-tags.m4a")));
-    addRow(dir.file("e.m4a"));
     // An AIFF whose picture the editor's own picture shape put there.
     me::writeTagged(dir.file("c.aiff"), {{"title", "Old"}});
     vorn::test::writeFile(dir.file("cover.png"), png);
     ASSERT_EQ(HVMetaEncoder().saveMetaInfoWithAlbumArt(dir.file("c.aiff"), makeTagEditMetaDic({}), dir.file("cover.png")), 0);
     std::filesystem::remove(dir.file("cover.png"));
     addRow(dir.file("c.aiff"));
-    const std::vector<std::string> files = {"a.mp3", "b.mp3", "d.m4a", "e.m4a", "c.aiff"};
+    std::vector<std::string> files = {"a.mp3", "b.mp3", "d.m4a", "c.aiff"};
+    // A real M4A with two covers, PNG and JPEG, and an iTunNORM item.
+    if (const auto real = vorn::test::realFixtureIfPresent("has-tags.m4a")) {
+        vorn::test::writeFile(dir.file("e.m4a"), readFile(*real));
+        addRow(dir.file("e.m4a"));
+        files.push_back("e.m4a");
+    }
     std::vector<me::Probe> before;
     for (const std::string& name : files) {
         before.push_back(me::probe(dir.file(name)));
@@ -1074,7 +1082,10 @@ TEST_F(MetaEditorWindow, SavesLeaveArtTheUserDidNotTouch)
             }
     }
     // A multi-edit with an empty well keeps every file's own art the same way.
-    show(0, HVIndexSet{0, 1, 2, 3, 4});
+    HVIndexSet all;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        all.insert(i);
+    show(0, all);
     e.setFieldText(MetaField::Artist, "Everyone");
     save();
     for (std::size_t i = 0; i < files.size(); ++i) {
