@@ -123,6 +123,19 @@ std::string frameText(const unsigned char* content, uint32_t size)
     return std::string(text);
 }
 
+// A text frame's content: plain ASCII behind encoding 0; other text as UTF-16 with a
+// byte-order mark (encoding 1), the only Unicode form ID3v2.3 knows, so that every reader shows
+// it; bytes that are not UTF-8 stay as they are behind encoding 0.
+std::string textFrameContent(const char* text)
+{
+    const std::string_view bytes(text);
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    if (!ascii && platform::text::isValidUtf8(bytes))
+        if (std::optional<std::string> utf16 = platform::text::convert(bytes, "UTF-8", "UTF-16LE"))
+            return std::string("\x01\xff\xfe", 3) + *utf16 + std::string(2, '\0');
+    return std::string(1, '\0') + std::string(bytes) + std::string(1, '\0');
+}
+
 void replaceText(char*& field, const unsigned char* content, uint32_t size)
 {
     const std::string utf8 = frameText(content, size);
@@ -267,16 +280,19 @@ int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)
     return 0;
 }
 
+size_t dsd_id3_text_frame_length(const char* text)
+{
+    return 10 + textFrameContent(text).size();
+}
+
 size_t dsd_id3_text_frame(unsigned char* destination, const char* frameId, const char* text)
 {
-    const size_t length = std::strlen(text);
+    const std::string content = textFrameContent(text);
     std::memcpy(destination, frameId, 4);
-    dsd_write_be32(destination + 4, static_cast<uint32_t>(length + 2));
+    dsd_write_be32(destination + 4, static_cast<uint32_t>(content.size()));
     destination[8] = destination[9] = 0;
-    destination[10] = 0; // encoding
-    std::memcpy(destination + 11, text, length);
-    destination[11 + length] = 0;
-    return length + 12;
+    std::memcpy(destination + 10, content.data(), content.size());
+    return content.size() + 10;
 }
 
 size_t dsd_id3_picture_frame(unsigned char* destination, int32_t pictureType, uint32_t pictureLength,
@@ -300,7 +316,7 @@ int64_t dsd_id3_write(FILE* destination, const DsdId3Tags* tags)
     size_t total = 10;
     for (const auto& frame : kTextFrames)
         if (const char* text = tags->*frame.field)
-            total += std::strlen(text) + 12;
+            total += dsd_id3_text_frame_length(text);
     if (tags->picture)
         total += size_t{tags->picture_length} + 24;
     if (total - 10 > kSynchsafeMax)

@@ -46,8 +46,10 @@ int64_t dsd_find_id3_offset(FILE* file, const char* extension);
 // offset holds the offset found either way. Sizes are checked against the file.
 int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension);
 
-// Frame writers: the destination must hold text length + 12 or picture length + 24 bytes.
-// Both return the frame length.
+// Frame writers: the destination must hold dsd_id3_text_frame_length(text) or picture length
+// + 24 bytes. Both return the frame length. ASCII text takes text length + 12 bytes (encoding
+// 0); other UTF-8 text is stored as UTF-16 with a byte-order mark (encoding 1).
+size_t dsd_id3_text_frame_length(const char* text);
 size_t dsd_id3_text_frame(unsigned char* destination, const char* frameId, const char* text);
 size_t dsd_id3_picture_frame(unsigned char* destination, int32_t pictureType, uint32_t pictureLength,
                              const unsigned char* picture);

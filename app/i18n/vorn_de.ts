@@ -564,6 +564,10 @@
         <translation>Die Bildschirmschoner-Einstellung wurde geändert. Starten Sie Vorn Player neu, damit sie gilt.</translation>
     </message>
     <message>
+        <source>The tags could not be saved.</source>
+        <translation>Die Tags konnten nicht gespeichert werden.</translation>
+    </message>
+    <message>
         <source>The splitter is still running.</source>
         <translation>Die Teilung läuft noch.</translation>
     </message>

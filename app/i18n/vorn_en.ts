@@ -564,6 +564,10 @@
         <translation>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</translation>
     </message>
     <message>
+        <source>The tags could not be saved.</source>
+        <translation>The tags could not be saved.</translation>
+    </message>
+    <message>
         <source>The splitter is still running.</source>
         <translation>The splitter is still running.</translation>
     </message>

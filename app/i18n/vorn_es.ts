@@ -564,6 +564,10 @@
         <translation>Se cambió el ajuste del salvapantallas. Reinicie Vorn Player para aplicarlo.</translation>
     </message>
     <message>
+        <source>The tags could not be saved.</source>
+        <translation>No se pudieron guardar las etiquetas.</translation>
+    </message>
+    <message>
         <source>The splitter is still running.</source>
         <translation>La división sigue en curso.</translation>
     </message>

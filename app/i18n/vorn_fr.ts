@@ -564,6 +564,10 @@
         <translation>Le réglage de l'économiseur d'écran a été modifié. Redémarrez Vorn Player pour l'appliquer.</translation>
     </message>
     <message>
+        <source>The tags could not be saved.</source>
+        <translation>Les tags n’ont pas pu être enregistrés.</translation>
+    </message>
+    <message>
         <source>The splitter is still running.</source>
         <translation>Le découpage est encore en cours.</translation>
     </message>

@@ -564,6 +564,10 @@
         <translation>スクリーンセーバーの設定を変更しました。設定を反映するには Vorn Player を再起動してください。</translation>
     </message>
     <message>
+        <source>The tags could not be saved.</source>
+        <translation>タグを保存できませんでした。</translation>
+    </message>
+    <message>
         <source>The splitter is still running.</source>
         <translation>分割はまだ実行中です。</translation>
     </message>

@@ -564,6 +564,10 @@
         <translation>屏幕保护模式设置已更改。请重新启动 Vorn Player 以应用设置。</translation>
     </message>
     <message>
+        <source>The tags could not be saved.</source>
+        <translation>无法保存标签。</translation>
+    </message>
+    <message>
         <source>The splitter is still running.</source>
         <translation>分割仍在进行。</translation>
     </message>

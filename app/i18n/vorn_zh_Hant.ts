@@ -564,6 +564,10 @@
         <translation>螢幕保護模式設定已變更。請重新啟動 Vorn Player 以套用設定。</translation>
     </message>
     <message>
+        <source>The tags could not be saved.</source>
+        <translation>無法儲存標籤。</translation>
+    </message>
+    <message>
         <source>The splitter is still running.</source>
         <translation>分割仍在進行。</translation>
     </message>

@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
 #include "platform/ui/Localized.h"
+#include "platform/ui/Modal.h"
 #include "tagging/editor/HVImageView.h"
 #include "tagging/editor/HVMetaFileSaver.h"
 #include "tagging/editor/HVMetaImage.h"
@@ -36,6 +37,15 @@ void askGrantWhenFolderNotWritable(const std::string& path)
     std::error_code ec;
     if (!folder.empty() && std::filesystem::is_directory(folder, ec) && !metaedit::folderWritable(path))
         HVFolderGrant::doAllowPowerBox();
+}
+
+// The files whose edit did not reach them, named in one alert.
+void reportUnsavedFiles(const std::vector<std::string>& paths)
+{
+    QStringList names;
+    for (const std::string& path : paths)
+        names << QString::fromStdString(std::filesystem::path(path).filename().string());
+    platform::ui::showAlert(localized("The tags could not be saved."), names.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -84,7 +94,6 @@ void HVMetaEditorWindowController::saveMetaInfo()
         job.single.isError = isError_;
         job.single.values = values_;
         job.single.image = job.image;
-        job.single.ownArt = metaAlbumArt_;
         job.singleRow = g_.metaIndex();
         askGrantWhenFolderNotWritable(metaFilePath_);
     }
@@ -99,6 +108,7 @@ void HVMetaEditorWindowController::saveMetaInfo()
 void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const SaveJob& job)
 {
     HVGlobalData& g = *w.g;
+    std::vector<std::string> failed;
     if (job.multi) {
         if (!job.entries.empty())
             g.setMetaIndex(job.entries.front().first);
@@ -127,7 +137,6 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
             input.changed = true;
             input.values = read.values;
             input.image = job.image;
-            input.ownArt = ownArt;
             for (std::size_t f = 0; f < kMetaFieldCount; ++f) {
                 if (!takesMultiEditText(f))
                     continue;
@@ -139,8 +148,10 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
                 }
             }
             platform::log("metaIndex=" + std::to_string(row));
-            saveMetaInfoFile(input, g, *w.center);
-            if (!input.isError)
+            // A selected file that can no longer be read did not get the edit either.
+            if (input.isError || saveMetaInfoFile(input, g, *w.center) == MetaSaveResult::Failed)
+                failed.push_back(path);
+            else
                 w.onMain([&](HVMetaEditorWindowController& c) { c.updatePlaylistNew(row, path, input.values); });
             last = input.values;
         }
@@ -152,16 +163,19 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
         w.onMain([&](HVMetaEditorWindowController& c) {
             c.setProgress(1, 0, localized("Updating the meta tags for selected song."), job.single.path);
         });
-        saveMetaInfoFile(job.single, g, *w.center);
-        if (!job.single.isError)
+        if (saveMetaInfoFile(job.single, g, *w.center) == MetaSaveResult::Failed)
+            failed.push_back(job.single.path);
+        else if (!job.single.isError)
             w.onMain([&](HVMetaEditorWindowController& c) {
                 c.updatePlaylistNew(job.singleRow, job.single.path, job.single.values);
             });
         w.onMain([](HVMetaEditorWindowController& c) { c.showEntry(); });
     }
-    w.onMain([](HVMetaEditorWindowController& c) {
+    w.onMain([&failed](HVMetaEditorWindowController& c) {
         c.hideProgressView();
         c.updatePlaylistNoti();
+        if (!failed.empty())
+            reportUnsavedFiles(failed);
     });
 }
 

@@ -122,6 +122,19 @@ std::vector<std::string> HVMetaEncoder::tagArguments(const std::string& in, cons
     return arguments;
 }
 
+std::vector<std::string> HVMetaEncoder::keptStreamsArguments(const std::string& in, const nlohmann::json& metaInfo,
+                                                             const std::string& out)
+{
+    // Audio and attached pictures; data and text tracks stay out as in the other shapes.
+    std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-map", "0:a", "-map", "0:v?"};
+    appendMetadata(arguments, metaInfo);
+    arguments.insert(arguments.end(), {"-c", "copy"});
+    appendInfoFrameOption(arguments, in);
+    appendId3Options(arguments);
+    arguments.push_back(out);
+    return arguments;
+}
+
 std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                      const std::string& out)
 {
@@ -145,6 +158,19 @@ int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& m
     const std::string output = outputPath(path);
     logRun(output, metaInfo);
     return runAndReplace(path, output, tagArguments(path, metaInfo, output));
+}
+
+int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo)
+{
+    const std::string output = outputPath(path);
+    logRun(output, metaInfo);
+    return runAndReplace(path, output, keptStreamsArguments(path, metaInfo, output));
+}
+
+int HVMetaEncoder::saveKeptStreamsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output)
+{
+    logRun(output, metaInfo);
+    return runInto(output, keptStreamsArguments(path, metaInfo, output));
 }
 
 int HVMetaEncoder::saveAudioWithTagsTo(const std::string& path, const nlohmann::json& metaInfo,

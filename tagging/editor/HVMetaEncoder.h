@@ -23,9 +23,14 @@ public:
                                  const std::optional<std::string>& albumArtPath);
     // Tags only; the streams are chosen by the driver. Replaces the source on success.
     int saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo);
+    // Tags with the audio and the attached pictures copied as they are. Replaces the source on
+    // success.
+    int saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo);
     // Tags with every audio stream and no picture, into `output`; removed again on failure. The
     // caller uses or deletes it.
     int saveAudioWithTagsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output);
+    // The same into `output`; removed again on failure.
+    int saveKeptStreamsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output);
     // Tags of an MPEG-4 file without its video streams, into m4aOutputPath(path); the caller
     // uses or deletes that file.
     int saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo);
@@ -50,6 +55,8 @@ public:
                                                       const std::string& out);
     static std::vector<std::string> tagArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                  const std::string& out);
+    static std::vector<std::string> keptStreamsArguments(const std::string& in, const nlohmann::json& metaInfo,
+                                                         const std::string& out);
     static std::vector<std::string> m4aArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                  const std::string& out);
 

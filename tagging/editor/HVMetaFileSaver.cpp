@@ -7,7 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
-#include "tagging/editor/FlacPictures.h"
+#include "tagging/editor/FlacKeptBlocks.h"
 #include "tagging/editor/HVMetaEncoder.h"
 #include "tagging/editor/HVMetaImage.h"
 #include "tagging/editor/MetaFileReplace.h"
@@ -102,18 +102,17 @@ std::string flacPicturePath(const std::string& path, HVGlobalData& g)
     return HVGlobalData::renameDuplicate(folder + "/meta_editor_art.png");
 }
 
-// FLAC: the driver rewrites the tags around the audio into a temporary, the PICTURE blocks go
-// into it (the file's own, untouched, unless the user changed the art), and only a complete
-// result replaces the file; any failure leaves the file as it was.
+// FLAC: the driver rewrites the tags around the audio into a temporary, the file's own blocks
+// that the rewrite drops go into it untouched (seek table, application data, cue sheet, and the
+// pictures unless the user changed the art), then the new picture; only a complete result
+// replaces the file, so any failure leaves the file as it was.
 bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
 {
-    std::optional<std::vector<metaedit::FlacBlockPtr>> kept;
+    const std::optional<std::vector<metaedit::FlacBlockPtr>> kept = metaedit::readFlacKeptBlocks(input.path, !artChanged);
+    if (!kept)
+        return false;
     std::optional<std::string> picture;
-    if (!artChanged) {
-        kept = metaedit::readFlacPictures(input.path);
-        if (!kept)
-            return false;
-    } else if (!input.image.isNull()) {
+    if (artChanged && !input.image.isNull()) {
         const std::string path = flacPicturePath(input.path, g);
         if (path.empty()) {
             platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
@@ -134,12 +133,12 @@ bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
     const int result = HVMetaEncoder().saveAudioWithTagsTo(input.path, makeTagEditMetaDic(input.values), output);
     platform::log("encode_res=" + std::to_string(result));
     bool ok = result == 0;
+    if (ok && !kept->empty())
+        ok = metaedit::appendFlacBlocks(output, *kept);
     if (ok && picture) {
         // The import deletes the picture file, also when it fails.
         ok = HVMetaFlac().importPicture(output, *picture) == 0;
         platform::log("flac+encode_res=" + std::string(ok ? "0" : "1"));
-    } else if (ok && kept && !kept->empty()) {
-        ok = metaedit::appendFlacPictures(output, *kept);
     }
     if (picture)
         metaedit::removeFileIfPresent(*picture);
@@ -151,27 +150,75 @@ bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
     return metaedit::replaceFileWith(output, input.path);
 }
 
+// M4A: the driver rewrites the tags into a temporary (audio and pictures as they are when the
+// art stays, else the audio only and the tag tool adds the new art), the file's '----' items
+// are carried over (the rewrite drops them), and only a complete result replaces the file.
+bool saveM4a(const MetaSaveInput& input, const std::optional<std::string>& picture, bool keepStreams)
+{
+    const nlohmann::json dic = makeTagEditMetaDic(input.values);
+    HVMetaEncoder encoder;
+    HVFileRewrite::Scope rewriting;
+    const std::string rewritten = HVMetaEncoder::m4aOutputPath(input.path);
+    const int result = keepStreams ? encoder.saveKeptStreamsTo(input.path, dic, rewritten)
+                                   : encoder.saveMetaInfoM4A(input.path, dic);
+    platform::log("encode_res=" + std::to_string(result));
+    const auto discard = [&](const std::string& path) {
+        metaedit::removeFileIfPresent(path);
+        if (picture)
+            metaedit::removeFileIfPresent(*picture);
+        return false;
+    };
+    if (result != 0 || !metaedit::fileExists(rewritten))
+        return discard(rewritten);
+    HVMetaMpegAudio tool;
+    std::string current = rewritten;
+    const std::string withItems = HVGlobalData::renameDuplicate(input.path + "_tmp_.items.m4a");
+    const int carried = tool.copyReverseDnsItems(input.path, rewritten, withItems);
+    if (carried < 0) {
+        platform::log("The '----' items of '" + input.path + "' could not be carried over; it is left as it was.");
+        metaedit::removeFileIfPresent(withItems);
+        return discard(rewritten);
+    }
+    if (carried == 0) {
+        metaedit::removeFileIfPresent(rewritten);
+        current = withItems;
+    }
+    if (!picture)
+        return metaedit::replaceFileWith(current, input.path);
+    const bool ok = tool.saveAlbumArt(current, *picture, input.path) == 0;
+    platform::log("m4a+encode_res=" + std::string(ok ? "0" : "-1"));
+    discard(current);
+    return ok;
+}
+
 bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
 {
     const std::string& format = input.codecFormat;
+    // Whether the user changed the art: in multi-edit a picture in the well; for one entry an
+    // edit of the well (it always shows the file's own art).
+    const bool userChangedArt = input.isMultiEdit ? !input.image.isNull() : g.artWorkDone();
     if (format == "FLAC")
-        return saveFlac(input, g, input.isMultiEdit ? !input.image.isNull() : g.artWorkDone());
-    QImage image;
-    if (!input.image.isNull()) {
-        image = input.image;
-        g.setArtWorkDone(true);
-    } else if (input.isMultiEdit && format != "MP3") {
-        image = input.ownArt;
-    }
-    const bool artChanged = g.artWorkDone();
+        return saveFlac(input, g, userChangedArt);
     const bool aiff = format == "AIF" || format == "AIFF";
-    // Which formats take a picture file: M4A always, MP3 when the art changed, AIFF whenever
-    // there is art (its rewrite would drop art it is not given).
+    // MP3, M4A and AIFF whose art stays copy their own pictures as they are (every one of them),
+    // never re-encoded from the well.
+    const bool keepStreams = (format == "MP3" || format == "M4A" || aiff) && !userChangedArt;
+    if (keepStreams && format != "M4A") {
+        const int result = HVMetaEncoder().saveMetaInfoKeepingStreams(input.path, makeTagEditMetaDic(input.values));
+        platform::log("encode_res=" + std::to_string(result));
+        return result == 0;
+    }
+    if (keepStreams)
+        return saveM4a(input, std::nullopt, true);
+    if (!input.image.isNull())
+        g.setArtWorkDone(true);
+    const bool artChanged = g.artWorkDone();
+    // Which formats take a picture file: M4A, MP3 when the art changed, AIFF.
     const bool wantsPicture = format == "M4A" || (format == "MP3" && artChanged) || aiff;
     std::optional<std::string> picture;
-    if (!image.isNull() && wantsPicture) {
+    if (!input.image.isNull() && wantsPicture) {
         const std::string path = pictureTemporaryPath(input.path, format);
-        if (!metaedit::saveImage(image, path)) {
+        if (!metaedit::saveImage(input.image, path)) {
             // Going on would drop the file's art: nothing is written.
             platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
             metaedit::removeFileIfPresent(path);
@@ -179,32 +226,13 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
         }
         picture = path;
     }
+    if (format == "M4A")
+        return saveM4a(input, picture, false);
 
     const nlohmann::json dic = makeTagEditMetaDic(input.values);
     HVMetaEncoder encoder;
     HVFileRewrite::Scope rewriting;
     int result = 0;
-    if (format == "M4A") {
-        result = encoder.saveMetaInfoM4A(input.path, dic);
-        platform::log("encode_res=" + std::to_string(result));
-        const std::string rewritten = HVMetaEncoder::m4aOutputPath(input.path);
-        if (result != 0) {
-            metaedit::removeFileIfPresent(rewritten);
-            if (picture)
-                metaedit::removeFileIfPresent(*picture);
-            return false;
-        }
-        bool ok = false;
-        if (picture) {
-            ok = HVMetaMpegAudio().saveAlbumArt(rewritten, *picture, input.path) == 0;
-            platform::log("m4a+encode_res=" + std::to_string(result));
-            metaedit::removeFileIfPresent(rewritten);
-            metaedit::removeFileIfPresent(*picture);
-        } else {
-            ok = metaedit::fileExists(rewritten) && metaedit::replaceFileWith(rewritten, input.path);
-        }
-        return ok;
-    }
     if ((format == "MP3" && artChanged) || aiff)
         result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
     else
@@ -227,14 +255,20 @@ std::string pictureTemporaryPath(const std::string& path, const std::string& cod
     return HVGlobalData::renameDuplicate(codecFormat == "M4A" ? path + "_tmp_.m4a.png" : path + "_tmp_.png");
 }
 
-bool saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
+MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
 {
-    if (input.isError || !metaedit::folderWritable(input.path))
-        return false;
+    if (input.isError)
+        return MetaSaveResult::Unchanged;
+    const bool wanted = input.changed || g.artWorkDone();
+    if (!metaedit::folderWritable(input.path) || !metaedit::fileWritable(input.path)) {
+        if (!wanted)
+            return MetaSaveResult::Unchanged;
+        platform::log("'" + input.path + "' cannot be written; its tags are left as they were.");
+        return MetaSaveResult::Failed;
+    }
     center.post(platform::notification::restartplay);
-    if (!input.changed && !g.artWorkDone())
-        return false;
-    if (input.codecFormat == "DSF" || input.codecFormat == "DFF")
-        return saveDsd(input, g);
-    return saveContainer(input, g);
+    if (!wanted)
+        return MetaSaveResult::Unchanged;
+    const bool written = input.codecFormat == "DSF" || input.codecFormat == "DFF" ? saveDsd(input, g) : saveContainer(input, g);
+    return written ? MetaSaveResult::Written : MetaSaveResult::Failed;
 }

@@ -23,15 +23,21 @@ struct MetaSaveInput {
     MetaValues values;
     std::array<bool, kMetaFieldCount> cleared{}; // multi-edit: the delete-all marker was given
     QImage image;                      // the well's image at Save (one entry or all selected)
-    QImage ownArt;                     // the art the file itself holds
+};
+
+enum class MetaSaveResult {
+    Written,
+    Unchanged, // nothing to write, or a read-only entry (CUE sheet, unreadable file) skipped
+    Failed,    // the edit did not reach the file: not writable, vanished, or a writer failed
 };
 
 // Writes the tags and art of one file by its format: DSF and DSDIFF through the DSD tag code,
 // FLAC through the tag writer and the FLAC metadata tool, M4A through the tag writer and the
 // MPEG-4 tag tool, the rest through the tag writer. Posts "restartplay-notification" before a
 // writable file is touched. A failure at any step leaves the file as it was and no temporary
-// file. Returns whether the file was rewritten. Any thread; one save at a time.
-bool saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData, platform::NotificationCenter& center);
+// file. Any thread; one save at a time.
+MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData,
+                                platform::NotificationCenter& center);
 
 // The temporary file names beside the edited file.
 std::string dsdTemporaryPath(const std::string& path);

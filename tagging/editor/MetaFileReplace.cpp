@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,6 +53,12 @@ bool folderWritable(const std::string& path)
 {
     const std::string folder = fs::path(path).parent_path().string();
     return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool fileWritable(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
 } // namespace metaedit

@@ -15,5 +15,8 @@ void removeFileIfPresent(const std::string& path);
 bool fileExists(const std::string& path);
 // The path's folder exists and this process may create files in it.
 bool folderWritable(const std::string& path);
+// The file exists and is meant to be written: it has a write permission bit (also for root)
+// and this process may write it.
+bool fileWritable(const std::string& path);
 
 } // namespace metaedit

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 using namespace vorn::test;
 
@@ -128,17 +129,31 @@ TEST(DsdId3, SaveAndReadBackRoundTrip)
     }
 }
 
+// ASCII text behind encoding 0; anything else as UTF-16 with a byte-order mark, which ID3v2.3
+// readers decode (UTF-8 behind encoding 0 would read as Latin-1 elsewhere).
 TEST(DsdId3, TitleOnlyTagLayout)
 {
+    struct Case {
+        const char* title;
+        std::string tag;
+    };
+    const std::vector<Case> cases = {
+        {"Hello", std::string("ID3\x03\0\0\0\0\0\x11" "TIT2\0\0\0\x07\0\0\0Hello\0", 27)},
+        {"Café 東", std::string("ID3\x03\0\0\0\0\0\x1b" "TIT2\0\0\0\x11\0\0"
+                                "\x01\xff\xfe" "C\0a\0f\0\xe9\0 \0\x71\x67\0\0", 37)},
+    };
     TempDir dir;
     writeFile(dir.file("a.dsf"), dsfBytes({}));
-    DsdId3TagsPtr t(dsd_id3_tags_new());
-    setText(t->title, "Hello");
-    const auto written = dsd_id3_save_file(dir.file("a.dsf").c_str(), dir.file("b.dsf").c_str(), t.get(), "dsf");
-    ASSERT_EQ(written, 10 + 5 + 12);
-    const std::string saved = readFile(dir.file("b.dsf"));
-    const std::string tag = saved.substr(saved.size() - 27);
-    EXPECT_EQ(tag, std::string("ID3\x03\0\0\0\0\0\x11" "TIT2\0\0\0\x07\0\0\0Hello\0", 27));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        DsdId3TagsPtr t(dsd_id3_tags_new());
+        setText(t->title, c.title);
+        const auto written = dsd_id3_save_file(dir.file("a.dsf").c_str(), dir.file("b.dsf").c_str(), t.get(), "dsf");
+        ASSERT_EQ(written, int64_t(c.tag.size()));
+        const std::string saved = readFile(dir.file("b.dsf"));
+        EXPECT_EQ(saved.substr(saved.size() - c.tag.size()), c.tag);
+        EXPECT_EQ(str(read(dir.file("b.dsf"), "dsf")->title), c.title);
+    }
 }
 
 // Pointer 0: no tag to read; the save keeps all the audio and appends the tag.

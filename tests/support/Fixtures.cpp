@@ -26,6 +26,15 @@ std::string realFixtureFolder()
 
 } // namespace
 
+std::optional<std::string> realFixtureIfPresent(const std::string& name)
+{
+    const std::string folder = realFixtureFolder();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return std::nullopt;
+    return folder + "/" + name;
+}
+
 std::string realFixture(const std::string& name)
 {
     const std::string folder = realFixtureFolder();

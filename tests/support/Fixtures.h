@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace vorn::test {
@@ -9,5 +10,8 @@ namespace vorn::test {
 // does not exist (a clone made elsewhere) the running test is skipped with a one-line reason;
 // call it only from a test's body, its SetUp or a helper they call.
 std::string realFixture(const std::string& name);
+// The same path without skipping: nullopt when the folder does not exist, for a test whose
+// real-world cases come on top of its own.
+std::optional<std::string> realFixtureIfPresent(const std::string& name);
 
 } // namespace vorn::test

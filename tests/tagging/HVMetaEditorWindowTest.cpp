@@ -10,9 +10,13 @@
 #include "platform/ui/UiApplication.h"
 #include "tagging/editor/HVComboBox.h"
 #include "tagging/editor/HVImageView.h"
+#include "tagging/editor/HVMetaEncoder.h"
 #include "tagging/editor/HVMetaImage.h"
+#include "tagging/editor/TagEditMetaDic.h"
+#include "platform/foundation/Md5.h"
 #include "tagging/editor/HVTextField.h"
 #include "tests/support/FlacFixture.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
@@ -35,6 +39,7 @@ extern "C" {
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 using vorn::test::readFile;
@@ -784,4 +789,310 @@ TEST_F(MetaEditorWindow, CtrlZUndoesTheWellsChangesOneByOne)
     well->setImage(pasted);
     EXPECT_FALSE(well->undo());
     EXPECT_EQ(well->image().size(), pasted.size());
+}
+
+TEST_F(MetaEditorWindow, ASaveThatFailsIsReportedAndKeepsTheRow)
+{
+    enum Fault { NoWriter, Vanished, FolderGone, ReadOnly };
+    struct Case {
+        std::string file;
+        Fault fault;
+    };
+    std::vector<Case> cases = {{"b.mp3", Vanished}, {"sub/c.m4a", FolderGone}, {"d.flac", ReadOnly}};
+    std::filesystem::create_directories(dir.file("sub"));
+    for (const Case& c : cases)
+        addFile(c.file, {{"title", "Old"}});
+    // A real APE file: read, but no writer takes the format.
+    if (const auto real = vorn::test::realFixtureIfPresent("mac-399.ape")) {
+        vorn::test::writeFile(dir.file("a.ape"), readFile(*real));
+        addRow(dir.file("a.ape"));
+        cases.push_back({"a.ape", NoWriter});
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        show(int(i));
+        ASSERT_FALSE(e.isError());
+        const std::string bytes = readFile(path);
+        if (c.fault == Vanished)
+            std::filesystem::remove(path);
+        else if (c.fault == FolderGone)
+            std::filesystem::remove_all(dir.file("sub"));
+        else if (c.fault == ReadOnly)
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        e.setFieldText(MetaField::Title, "New");
+        modal->alerts.clear();
+        save();
+        ASSERT_EQ(modal->alerts.size(), 1u);
+        EXPECT_EQ(modal->alerts[0].message, "The tags could not be saved.");
+        EXPECT_TRUE(modal->alerts[0].informativeText.contains(QString::fromStdString(
+            std::filesystem::path(c.file).filename().string())));
+        EXPECT_EQ(rowValue(i, PlaylistEntry::title), "row title");
+        if (c.fault == NoWriter || c.fault == ReadOnly)
+            EXPECT_EQ(readFile(path), bytes);
+        else
+            EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+
+    // A multi-edit names the files it could not write and writes the others.
+    const std::size_t first = cases.size();
+    const std::string kept = addFile("e.mp3", {{"title", "T"}, {"artist", "Old"}});
+    const std::string gone = addFile("f.mp3", {{"title", "T"}, {"artist", "Old"}});
+    show(int(first), HVIndexSet{first, first + 1});
+    std::filesystem::remove(gone);
+    e.setFieldText(MetaField::Artist, "New Artist");
+    modal->alerts.clear();
+    save();
+    ASSERT_EQ(modal->alerts.size(), 1u);
+    EXPECT_TRUE(modal->alerts[0].informativeText.contains("f.mp3"));
+    EXPECT_FALSE(modal->alerts[0].informativeText.contains("e.mp3"));
+    EXPECT_EQ(me::probe(kept).tags["artist"], "New Artist");
+    EXPECT_EQ(rowValue(first, PlaylistEntry::artist), "New Artist");
+    EXPECT_EQ(rowValue(first + 1, PlaylistEntry::artist), "");
+}
+
+namespace {
+
+// The metadata blocks of a FLAC file as they lie in it: type and content bytes.
+std::vector<std::pair<int, std::string>> rawFlacBlocks(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    std::vector<std::pair<int, std::string>> blocks;
+    if (bytes.compare(0, 4, "fLaC") != 0)
+        return blocks;
+    std::size_t at = 4;
+    for (bool last = false; !last && at + 4 <= bytes.size();) {
+        const auto byte = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(bytes[at + i])); };
+        last = byte(0) & 0x80;
+        const std::size_t length = byte(1) << 16 | byte(2) << 8 | byte(3);
+        blocks.emplace_back(int(byte(0) & 0x7f), bytes.substr(at + 4, length));
+        at += 4 + length;
+    }
+    return blocks;
+}
+
+// The blocks a tag edit has no business with (all but STREAMINFO, VORBIS_COMMENT, PADDING and,
+// when the art changed, PICTURE), as type, length and digest of the content.
+std::vector<std::string> untouchedFlacBlocks(const std::string& path, bool withPictures)
+{
+    std::vector<std::string> kept;
+    for (const auto& [type, content] : rawFlacBlocks(path))
+        if (type != 0 && type != 1 && type != 4 && (withPictures || type != 6))
+            kept.push_back(std::to_string(type) + " " + std::to_string(content.size()) + " " + platform::md5Hex(content));
+    return kept;
+}
+
+} // namespace
+
+TEST_F(MetaEditorWindow, AFlacSaveKeepsItsApplicationSeekAndCueBlocks)
+{
+    vorn::test::FlacAudio audio;
+    std::vector<vorn::test::FlacBlock> blocks;
+    blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Old"}));
+    blocks.push_back(vorn::test::flacSeektable(4));
+    blocks.push_back(vorn::test::flacApplication("abcd", "private data"));
+    blocks.push_back(vorn::test::flacCuesheet(audio.totalSamples));
+    blocks.push_back(vorn::test::flacPicture(3, "image/png", "Front", 8, 8, 24, 0, vorn::test::makePng(8, 8)));
+    vorn::test::writeFlac(dir.file("made.flac"), audio, blocks);
+    addRow(dir.file("made.flac"));
+    std::vector<std::string> files = {"made.flac"};
+    // A real file with a seek table and four APPLICATION blocks holding its AIFF chunks.
+    if (const auto real = vorn::test::realFixtureIfPresent("flac_application.flac")) {
+        vorn::test::writeFile(dir.file("real.flac"), readFile(*real));
+        addRow(dir.file("real.flac"));
+        files.push_back("real.flac");
+    }
+
+    auto& e = make();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::string path = dir.file(files[i]);
+        const auto before = untouchedFlacBlocks(path, true);
+        ASSERT_GE(before.size(), 2u);
+        const me::Probe audioBefore = me::probe(path);
+        show(int(i));
+        e.setFieldText(MetaField::Title, "New Title");
+        save();
+        EXPECT_EQ(me::probe(path).tags["title"], "New Title");
+        EXPECT_EQ(untouchedFlacBlocks(path, true), before);
+        EXPECT_EQ(me::probe(path).audio, audioBefore.audio);
+        // New art replaces the pictures and nothing else.
+        const auto others = untouchedFlacBlocks(path, false);
+        show(int(i));
+        e.albumArt()->setImage(solidImage(40, 30, Qt::red));
+        g->setArtWorkDone(true);
+        save();
+        EXPECT_EQ(untouchedFlacBlocks(path, false), others);
+        EXPECT_EQ(me::probe(path).audio, audioBefore.audio);
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// Real files as users bring them: the edit is there, read back by libavformat, and nothing
+// else changed: every other tag, the pictures the format keeps, the audio packets byte for byte.
+TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
+{
+    struct Case {
+        const char* real;
+        bool tagsReadable; // libavformat reads the tags this format stores (not DSDIFF's trailing ID3)
+        int pictures;      // pictures after adding art; -1: not checked
+    };
+    const std::vector<Case> cases = {
+        {"48k-2ch-s16-silence.aif", true, 1}, {"with-id3.aif", true, 1},
+        {"5644800-2ch-s01-silence.dsf", true, 1}, {"with-id3.dsf", true, 1},
+        {"5644800-2ch-s01-silence.dff", false, -1},
+        {"alac.m4a", true, 1}, {"has-tags.m4a", true, 1}, {"no-tags.m4a", true, 1},
+        {"flac_application.flac", true, 1}, {"no-tags.flac", true, 1}, {"silence-44-s.flac", true, 1},
+        {"id3v22-test.mp3", true, 1}, {"no-tags.mp3", true, 1}, {"silence-44-s.mp3", true, 1},
+        {"multipagecomment.ogg", true, 0}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 0},
+        {"silence-2s-PCM-44100-16-ID3v23.wav", true, -1},
+    };
+    for (const Case& c : cases) {
+        vorn::test::writeFile(dir.file(c.real), readFile(vorn::test::realFixture(c.real)));
+        addRow(dir.file(c.real));
+    }
+    const std::map<std::string, std::string> edit = {
+        {"title", "Café 東京"}, {"artist", "Ärtist ß"}, {"album", "アルバム"}, {"track", "7"}};
+    // Besides the edited tags, what a rewrite may change: the writing library's name, the MPEG-4
+    // brands of the new file and its movie header's creation time, which the driver does not
+    // carry over.
+    const std::set<std::string> rewritten = {"encoder", "major_brand", "minor_version", "compatible_brands",
+                                             "creation_time"};
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.real);
+        const std::string path = dir.file(c.real);
+        const me::Probe before = me::probe(path);
+        ASSERT_TRUE(before.ok);
+        const long long samples = me::decodedSamples(path);
+        show(int(i));
+        ASSERT_FALSE(e.isError());
+        e.setFieldText(MetaField::Title, QString::fromStdString(edit.at("title")));
+        e.setFieldText(MetaField::Artist, QString::fromStdString(edit.at("artist")));
+        e.setFieldText(MetaField::Album, QString::fromStdString(edit.at("album")));
+        e.setFieldText(MetaField::Track, QString::fromStdString(edit.at("track")));
+        e.albumArt()->setImage(solidImage(40, 30, Qt::red));
+        g->setArtWorkDone(true);
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_TRUE(noTemporaryFiles());
+
+        const me::Probe after = me::probe(path);
+        ASSERT_TRUE(after.ok);
+        EXPECT_EQ(after.audio, before.audio);
+        EXPECT_EQ(me::decodedSamples(path), samples);
+        if (c.pictures >= 0) {
+            EXPECT_EQ(int(after.pictures.size()), c.pictures);
+        }
+        if (c.pictures > 0 && !after.pictures.empty()) {
+            EXPECT_EQ(metaedit::imageFromBytes(after.pictures.back()).size(), QSize(40, 30));
+        }
+        if (c.tagsReadable) {
+            for (const auto& [key, value] : edit) {
+                const auto found = after.tags.find(key);
+                EXPECT_TRUE(found != after.tags.end() && found->second == value) << key;
+            }
+            for (const auto& [key, value] : before.tags) {
+                if (edit.count(key) || rewritten.count(key))
+                    continue;
+                const auto found = after.tags.find(key);
+                EXPECT_TRUE(found != after.tags.end() && found->second == value) << "lost " << key << "=" << value;
+            }
+        }
+        // The editor reads back what it wrote.
+        EXPECT_EQ(e.fieldText(MetaField::Title).toStdString(), edit.at("title"));
+        EXPECT_EQ(e.fieldText(MetaField::Album).toStdString(), edit.at("album"));
+    }
+}
+
+TEST_F(MetaEditorWindow, ASaveThroughALinkWritesTheLinkedFile)
+{
+    std::filesystem::create_directories(dir.file("store"));
+    const std::vector<std::string> formats = {"mp3", "flac", "m4a", "aiff", "dsf", "dff", "wav"};
+    for (const std::string& ext : formats) {
+        me::writeTagged(dir.file("store/real." + ext), {{"title", "Old"}}, ext == "wav" ? "" : vorn::test::makeJpeg(8, 8));
+        std::filesystem::create_symlink("store/real." + ext, dir.file("link." + ext));
+        addRow(dir.file("link." + ext));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const std::string& ext = formats[i];
+        SCOPED_TRACE(ext);
+        show(int(i));
+        e.setFieldText(MetaField::Title, "New");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link." + ext)));
+        show(int(i));
+        EXPECT_EQ(e.fieldText(MetaField::Title), "New");
+        EXPECT_EQ(me::folderNames(dir.file("store")).size(), formats.size());
+    }
+    for (const std::string& name : me::folderNames(dir.file("store")))
+        EXPECT_EQ(name.find("_tmp_"), std::string::npos) << name;
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+// Art the user leaves alone stays as the file holds it: not re-encoded, not dropped.
+TEST_F(MetaEditorWindow, SavesLeaveArtTheUserDidNotTouch)
+{
+    const std::string png = vorn::test::makePng(12, 9);
+    addFile("a.mp3", {{"title", "Old"}, {"artist", "A"}}, png);
+    addFile("b.mp3", {{"title", "Old"}, {"artist", "A"}}, vorn::test::makeJpeg(16, 16));
+    addFile("d.m4a", {{"title", "Old"}, {"artist", "A"}}, png);
+    // An AIFF whose picture the editor's own picture shape put there.
+    me::writeTagged(dir.file("c.aiff"), {{"title", "Old"}});
+    vorn::test::writeFile(dir.file("cover.png"), png);
+    ASSERT_EQ(HVMetaEncoder().saveMetaInfoWithAlbumArt(dir.file("c.aiff"), makeTagEditMetaDic({}), dir.file("cover.png")), 0);
+    std::filesystem::remove(dir.file("cover.png"));
+    addRow(dir.file("c.aiff"));
+    std::vector<std::string> files = {"a.mp3", "b.mp3", "d.m4a", "c.aiff"};
+    // A real M4A with two covers, PNG and JPEG, and an iTunNORM item.
+    if (const auto real = vorn::test::realFixtureIfPresent("has-tags.m4a")) {
+        vorn::test::writeFile(dir.file("e.m4a"), readFile(*real));
+        addRow(dir.file("e.m4a"));
+        files.push_back("e.m4a");
+    }
+    std::vector<me::Probe> before;
+    for (const std::string& name : files) {
+        before.push_back(me::probe(dir.file(name)));
+        ASSERT_EQ(before.back().pictures.size(), name == "e.m4a" ? 2u : 1u) << name;
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        show(int(i));
+        e.setFieldText(MetaField::Title, "New");
+        save();
+        const me::Probe after = me::probe(dir.file(files[i]));
+        EXPECT_EQ(after.tags.at("title"), "New");
+        EXPECT_EQ(after.pictures, before[i].pictures);
+        EXPECT_EQ(after.audio, before[i].audio);
+        // The other tags stay too, the MPEG-4 '----' items (iTunNORM here) among them.
+        for (const auto& [key, value] : before[i].tags)
+            if (key != "title" && key != "encoder" && key != "creation_time" && key.find("brand") == std::string::npos
+                && key != "minor_version") {
+                const auto found = after.tags.find(key);
+                EXPECT_TRUE(found != after.tags.end() && found->second == value) << "lost " << key;
+            }
+    }
+    // A multi-edit with an empty well keeps every file's own art the same way.
+    HVIndexSet all;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        all.insert(i);
+    show(0, all);
+    e.setFieldText(MetaField::Artist, "Everyone");
+    save();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const me::Probe after = me::probe(dir.file(files[i]));
+        EXPECT_EQ(after.tags.at("artist"), "Everyone");
+        EXPECT_EQ(after.pictures, before[i].pictures);
+    }
+    EXPECT_TRUE(noTemporaryFiles());
 }

@@ -52,6 +52,12 @@ Probe probe(const std::string& path)
         const AVDictionaryEntry* e = nullptr;
         while ((e = av_dict_get(ic->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
             p.tags[platform::asciiLower(e->key)] = e->value;
+        for (unsigned i = 0; i < ic->nb_streams; ++i)
+            if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                while ((e = av_dict_get(ic->streams[i]->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
+                    p.tags.emplace(platform::asciiLower(e->key), e->value);
+                break;
+            }
         AVPacket* pkt = av_packet_alloc();
         while (av_read_frame(ic, pkt) >= 0) {
             const AVStream* st = ic->streams[pkt->stream_index];

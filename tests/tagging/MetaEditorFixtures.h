@@ -9,8 +9,9 @@ namespace vorn::test::metaedit {
 
 using Tags = std::vector<std::pair<std::string, std::string>>;
 
-// What a file holds as libavformat reads it: global tags (keys lower-cased), the audio
-// packets' bytes and the attached pictures' bytes.
+// What a file holds as libavformat reads it: global tags, then those of the first audio stream
+// that the container lacks (keys lower-cased), the audio packets' bytes and the attached
+// pictures' bytes.
 struct Probe {
     bool ok = false;
     std::map<std::string, std::string> tags;

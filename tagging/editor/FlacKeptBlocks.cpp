@@ -1,4 +1,4 @@
-#include "tagging/editor/FlacPictures.h"
+#include "tagging/editor/FlacKeptBlocks.h"
 
 #include "platform/foundation/Log.h"
 #include "tagging/flac_tool/FlacChain.h"
@@ -9,36 +9,46 @@ namespace metaedit {
 
 namespace ft = vorn::flac_tool;
 
-std::optional<std::vector<FlacBlockPtr>> readFlacPictures(const std::string& path)
+namespace {
+
+bool rewriteCarries(FLAC__MetadataType type)
+{
+    return type == FLAC__METADATA_TYPE_STREAMINFO || type == FLAC__METADATA_TYPE_VORBIS_COMMENT
+        || type == FLAC__METADATA_TYPE_PADDING;
+}
+
+} // namespace
+
+std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& path, bool withPictures)
 {
     ft::FlacChain chain;
     if (!chain.read(path, false)) {
         platform::log("Could not read the FLAC metadata of '" + path + "': " + ft::chain_status_name(chain.status()));
         return std::nullopt;
     }
-    std::vector<FlacBlockPtr> pictures;
+    std::vector<FlacBlockPtr> kept;
     ft::IteratorPtr it = ft::new_iterator(chain.get());
     do {
         const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
-        if (block->type != FLAC__METADATA_TYPE_PICTURE)
+        if (rewriteCarries(block->type) || (!withPictures && block->type == FLAC__METADATA_TYPE_PICTURE))
             continue;
         FlacBlockPtr copy(FLAC__metadata_object_clone(block));
         if (!copy)
             return std::nullopt;
-        pictures.push_back(std::move(copy));
+        kept.push_back(std::move(copy));
     } while (FLAC__metadata_iterator_next(it.get()));
-    return pictures;
+    return kept;
 }
 
-bool appendFlacPictures(const std::string& path, const std::vector<FlacBlockPtr>& pictures)
+bool appendFlacBlocks(const std::string& path, const std::vector<FlacBlockPtr>& blocks)
 {
     ft::FlacChain chain;
     if (!chain.read(path, false)) {
         platform::log("Could not read the FLAC metadata of '" + path + "': " + ft::chain_status_name(chain.status()));
         return false;
     }
-    for (const FlacBlockPtr& picture : pictures) {
-        FlacBlockPtr copy(FLAC__metadata_object_clone(picture.get()));
+    for (const FlacBlockPtr& block : blocks) {
+        FlacBlockPtr copy(FLAC__metadata_object_clone(block.get()));
         if (!copy || !ft::append_block(chain.get(), copy.get()))
             return false;
         copy.release(); // the chain owns it now
@@ -47,7 +57,7 @@ bool appendFlacPictures(const std::string& path, const std::vector<FlacBlockPtr>
     if (chain.write(true, false))
         return true;
     const std::string detail = chain.detail();
-    platform::log("Could not write the pictures into '" + path + "': " + ft::chain_status_name(chain.status()) + " "
+    platform::log("Could not write the kept blocks into '" + path + "': " + ft::chain_status_name(chain.status()) + " "
                   + detail);
     return false;
 }
