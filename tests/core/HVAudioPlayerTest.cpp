@@ -3,11 +3,13 @@
 #include "core/CueTrackEntry.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/NotificationNames.h"
+#include "tests/converter/AudioProbe.h"
 #include "tests/core/PlayerHarness.h"
 #include "tests/support/EnginePlayback.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/FlacFixture.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -186,7 +189,9 @@ TEST_F(PlayerTest, CueTrackPlaysFromItsIndex)
                                     "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
     const std::string out = playToEnd(dir.file("disc.cue"), 2);
     EXPECT_EQ(out, decodeAll(dir.file("disc.flac"), 1.0));
-    EXPECT_NEAR(static_cast<double>(out.size()), 44100.0 * 4, 4096.0);
+    // The index lies inside a FLAC frame: the track starts on its own sample all the same.
+    const std::vector<int32_t> source = pcmIntegers(spec);
+    EXPECT_TRUE(out == int16Bytes(std::vector<int32_t>(source.begin() + 44100 * 2, source.end())));
 }
 
 // Two commands within one poll: only the second runs.
@@ -660,4 +665,48 @@ TEST_F(PlayerTest, DacModeRatesAndDevice)
     EXPECT_EQ(players.back()->mAudioStreamBasicDesc().sampleFormat, platform::SampleFormat::Int32);
     EXPECT_TRUE(log.contains("device[7]->[7] :  384000.000000"));
     g.setOutIsDeviceDefault(true);
+}
+
+// Real files played in DAC mode from a position to their end: the capture starts on the
+// position's own sample and holds exactly the rest of the source, as an independent decode
+// gives it (integer sources sample for sample, the others by their length). Start 0 is the
+// whole track; the other starts lie inside a frame or packet, where a seek lands beside them.
+TEST_F(PlayerTest, RealFilesPlayFromTheExactSampleToTheirEnd)
+{
+    g.setIsDACModeOn(true);
+    const struct {
+        const char* file;
+        double start;
+    } cases[] = {
+        {"silence-44-s.flac", 0},   {"silence-44-s.flac", 1.5}, {"mac-399.ape", 0},
+        {"mac-399.ape", 1.5},       {"silence-44-s.wv", 1.5},   {"alac.m4a", 0},
+        {"alac.m4a", 1.5},          {"48k-2ch-s16-silence.aif", 0.05},
+        {"silence-2s-PCM-44100-16-ID3v23.wav", 0.5},           {"silence-44-s.mp3", 0},
+        {"silence-44-s.mp3", 1.5},  {"has-tags.m4a", 0},        {"multipagecomment.ogg", 0},
+        {"5644800-2ch-s01-silence.dsf", 0},                     {"5644800-2ch-s01-silence.dsf", 0.05},
+        {"5644800-2ch-s01-silence.dff", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " from " + std::to_string(c.start));
+        const std::string path = realFixture(c.file);
+        int rate = 0;
+        std::int64_t frames = 0;
+        ASSERT_TRUE(forEachDecodedFrame(path, [&](const AVFrame& f) {
+            rate = f.sample_rate;
+            frames += f.nb_samples;
+        }));
+        const auto from = static_cast<std::int64_t>(std::llround(c.start * rate));
+        const Played played = play(path, 0, c.start);
+        EXPECT_EQ(players.back()->mAudioStreamBasicDesc().sampleRate, static_cast<double>(rate));
+        const std::size_t frameBytes = players.back()->mAudioStreamBasicDesc().bytesPerFrame();
+        ASSERT_EQ(played.pcm.size() % frameBytes, 0u);
+        EXPECT_EQ(static_cast<std::int64_t>(played.pcm.size() / frameBytes), frames - from);
+        const DecodedPcm source = decodedPcm(path);
+        if (source.channels != 2)
+            continue; // float sources are converted, mono ones spread over two channels
+        DecodedPcm got = source;
+        got.samples.resize(played.pcm.size() / 4);
+        std::memcpy(got.samples.data(), played.pcm.data(), played.pcm.size());
+        EXPECT_EQ(pcmDifference(got, pcmSlice(source, from, frames - from)), "");
+    }
 }
