@@ -7,6 +7,7 @@
 #include "app/HVSliderKnob.h"
 #include "app/HVTextButton.h"
 #include "core/HVGlobalData.h"
+#include "core/PlaylistEntry.h"
 #include "core/HVSystemSound.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -233,16 +234,27 @@ void HVPlayerWindowController::windowDidLoad()
         if (auto p = mAudioPlayer())
             p->cmdStop();
     });
+    // Posted by the player at the end of a track it could not decode.
     observe(note::brokenfile, [this](N) {
         postToMain([this] {
             auto p = mAudioPlayer();
-            platform::log("Broken File : " + (p ? p->mPlayingFilePath() : std::string()));
+            const std::string path = p ? p->mPlayingFilePath() : std::string();
+            platform::log("Broken File : " + path);
+            const QString message = localized("A broken music file. Please check!");
+            if (p)
+                ui_->mArtistLabel->setText(message);
+            // Only the broken file's own row: a file opened from outside the list leaves the
+            // row at playingIndex (another file) alone.
             auto list = HVGlobalData::theGlobalData().curPlayList();
             const std::int64_t row = playingIndex_;
-            if (list && row >= 0 && static_cast<std::size_t>(row) < list->size())
+            if (p && list && row >= 0)
                 list->modify([&](nlohmann::json& a) {
-                    a[static_cast<std::size_t>(row)]["artist"] =
-                        localized("A broken music file. Please check!").toStdString();
+                    const auto r = static_cast<std::size_t>(row);
+                    if (r >= a.size() || !a[r].is_object())
+                        return;
+                    const auto file = a[r].find(PlaylistEntry::filepath);
+                    if (file != a[r].end() && file->is_string() && file->get_ref<const std::string&>() == path)
+                        a[r][PlaylistEntry::artist] = message.toStdString();
                 });
             refreshPlaylistTable();
         });

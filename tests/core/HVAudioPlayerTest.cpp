@@ -626,7 +626,8 @@ TEST_F(PlayerTest, SeekPlaysFromTheTarget)
 }
 
 // Damaged frames in the middle: each failing packet is dropped and counted, the rest plays and
-// the track ends.
+// the track ends. A real file whose only frame is damaged plays nothing and is announced as
+// broken when it ends; the partly damaged one is not.
 TEST_F(PlayerTest, DecodeErrorsAreSkipped)
 {
     const std::string f = flac("bad.flac", PcmSpec{2, 44100, 16, false, 44100 * 2});
@@ -634,9 +635,15 @@ TEST_F(PlayerTest, DecodeErrorsAreSkipped)
     for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
         bytes[i] = static_cast<char>(i * 37);
     writeFile(f, bytes);
+    NotificationCounter broken({note::brokenfile});
     const std::string out = playToEnd(f);
     EXPECT_GT(players.back()->brokenFileCount(), 0);
     EXPECT_GT(out.size(), 44100u * 4 * 3 / 4);
+    EXPECT_EQ(broken.count(note::brokenfile), 0);
+
+    EXPECT_EQ(playToEnd(realFixture("flac_application.flac")), "");
+    EXPECT_EQ(players.back()->brokenFileCount(), 1);
+    EXPECT_TRUE(waitUntil([&] { return broken.count(note::brokenfile) == 1; }));
 }
 
 // DAC mode: 24-bit samples reach the queue unchanged at the file's rate. A 768 kHz file asks
