@@ -623,6 +623,9 @@ TEST_F(PlayerTest, SeekPlaysFromTheTarget)
     const std::string wav = readFile(capture);
     ASSERT_GT(wav.size(), 44u);
     EXPECT_EQ(wav.substr(44), decodeAll(f) + decodeAll(f, 1.0));
+    // 1 s lies inside a FLAC frame: the second pass starts on sample 44100 itself.
+    const std::vector<int32_t> source = pcmIntegers(PcmSpec{2, 44100, 16, false, 44100 * 2});
+    EXPECT_TRUE(wav.substr(44) == int16Bytes(source) + int16Bytes(std::vector<int32_t>(source.begin() + 44100 * 2, source.end())));
 }
 
 // Damaged frames in the middle: each failing packet is dropped and counted, the rest plays and
