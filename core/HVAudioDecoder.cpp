@@ -185,14 +185,16 @@ void HVAudioDecoder::seekTime(double seconds)
     if (mAltTimeBase_ && usesAltTimeBase(mAudioCodecContext_))
         seconds *= kAltTimeBase;
     // Land on a packet at or before the target; the decoded samples before it are dropped.
+    // A stream that cannot seek that way keeps the plain seek and drops nothing.
     const int rate = mAudioCodecContext_ ? mAudioCodecContext_->sample_rate : 0;
-    seekTarget_ = rate > 0 && mAudioStream_ ? std::llround(std::max(seconds, 0.0) * rate) : -1;
+    const std::int64_t target = rate > 0 && mAudioStream_ ? std::llround(std::max(seconds, 0.0) * rate) : -1;
     nextSample_.reset();
     int r = -1;
-    if (seekTarget_ >= 0) {
-        const std::int64_t ts = streamOrigin() + av_rescale_q(seekTarget_, AVRational{1, rate}, mAudioStream_->time_base);
+    if (target >= 0) {
+        const std::int64_t ts = streamOrigin() + av_rescale_q(target, AVRational{1, rate}, mAudioStream_->time_base);
         r = av_seek_frame(mInputFormatContext_, static_cast<int>(mAudioStreamIndex_), ts, AVSEEK_FLAG_BACKWARD);
     }
+    seekTarget_ = r >= 0 ? target : -1;
     if (r < 0)
         av_seek_frame(mInputFormatContext_, -1, static_cast<int64_t>(seconds * AV_TIME_BASE), AVSEEK_FLAG_FRAME);
     // Nothing decoded before the seek may play after it.
