@@ -7,8 +7,8 @@
 #include "app/HVSliderKnob.h"
 #include "app/HVTextButton.h"
 #include "core/HVGlobalData.h"
-#include "core/PlaylistEntry.h"
 #include "core/HVSystemSound.h"
+#include "core/PlaylistEntry.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationNames.h"
@@ -236,18 +236,18 @@ void HVPlayerWindowController::windowDidLoad()
     });
     // Posted by the player at the end of a track it could not decode.
     observe(note::brokenfile, [this](N) {
-        postToMain([this] {
-            auto p = mAudioPlayer();
-            const std::string path = p ? p->mPlayingFilePath() : std::string();
+        // Delivered on the player's thread: the file is taken before the list can move on.
+        const auto broken = mAudioPlayer();
+        postToMain([this, path = broken ? broken->mPlayingFilePath() : std::string()] {
             platform::log("Broken File : " + path);
             const QString message = localized("A broken music file. Please check!");
-            if (p)
+            if (auto p = mAudioPlayer(); p && !path.empty() && p->mPlayingFilePath() == path)
                 ui_->mArtistLabel->setText(message);
             // Only the broken file's own row: a file opened from outside the list leaves the
             // row at playingIndex (another file) alone.
             auto list = HVGlobalData::theGlobalData().curPlayList();
             const std::int64_t row = playingIndex_;
-            if (p && list && row >= 0)
+            if (list && row >= 0 && !path.empty())
                 list->modify([&](nlohmann::json& a) {
                     const auto r = static_cast<std::size_t>(row);
                     if (r >= a.size() || !a[r].is_object())
