@@ -8,6 +8,7 @@
 #include "app/HVTextButton.h"
 #include "core/HVGlobalData.h"
 #include "core/HVSystemSound.h"
+#include "core/PlaylistEntry.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationNames.h"
@@ -233,16 +234,27 @@ void HVPlayerWindowController::windowDidLoad()
         if (auto p = mAudioPlayer())
             p->cmdStop();
     });
+    // Posted by the player at the end of a track it could not decode.
     observe(note::brokenfile, [this](N) {
-        postToMain([this] {
-            auto p = mAudioPlayer();
-            platform::log("Broken File : " + (p ? p->mPlayingFilePath() : std::string()));
+        // Delivered on the player's thread: the file is taken before the list can move on.
+        const auto broken = mAudioPlayer();
+        postToMain([this, path = broken ? broken->mPlayingFilePath() : std::string()] {
+            platform::log("Broken File : " + path);
+            const QString message = localized("A broken music file. Please check!");
+            if (auto p = mAudioPlayer(); p && !path.empty() && p->mPlayingFilePath() == path)
+                ui_->mArtistLabel->setText(message);
+            // Only the broken file's own row: a file opened from outside the list leaves the
+            // row at playingIndex (another file) alone.
             auto list = HVGlobalData::theGlobalData().curPlayList();
             const std::int64_t row = playingIndex_;
-            if (list && row >= 0 && static_cast<std::size_t>(row) < list->size())
+            if (list && row >= 0 && !path.empty())
                 list->modify([&](nlohmann::json& a) {
-                    a[static_cast<std::size_t>(row)]["artist"] =
-                        localized("A broken music file. Please check!").toStdString();
+                    const auto r = static_cast<std::size_t>(row);
+                    if (r >= a.size() || !a[r].is_object())
+                        return;
+                    const auto file = a[r].find(PlaylistEntry::filepath);
+                    if (file != a[r].end() && file->is_string() && file->get_ref<const std::string&>() == path)
+                        a[r][PlaylistEntry::artist] = message.toStdString();
                 });
             refreshPlaylistTable();
         });

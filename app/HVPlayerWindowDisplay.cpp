@@ -48,6 +48,7 @@ void HVPlayerWindowController::displayAudioInfo()
     u.mArtWork->setToolTip(QString());
     isSeeking_ = false;
     metaGenre_.clear();
+    labels_ = {};
     const std::string playing = player->mPlayingFilePath();
     const std::string shownFile = hvplayer::lastPathComponent(isISODSD_ ? isoFilePath_ : playing);
     setTextAndTip(u.mFileNameLabel, shownFile, shownFile);

@@ -260,10 +260,12 @@ nlohmann::json HVPlayerWindowController::playingFileEntry(bool replacing, std::s
         };
         copy(PlaylistEntry::format, meta("sample_bit"));
         copy(PlaylistEntry::rate, meta("sample_rate"));
-        e[PlaylistEntry::artist] = ui_->mArtistLabel->text().toStdString();
+        // The tags themselves: the artist line also shows the album, and tags whose text is
+        // Latin-1 are kept under upper-case keys.
+        e[PlaylistEntry::artist] = labels_.entryArtist;
         e[PlaylistEntry::title] = ui_->mTitleLabel->text().toStdString();
-        copy(PlaylistEntry::album, meta("album"));
-        copy(PlaylistEntry::track, meta("track"));
+        put(PlaylistEntry::album, labels_.album);
+        put(PlaylistEntry::track, labels_.track);
     }
     const std::string path = e[PlaylistEntry::filepath].get<std::string>();
     e[PlaylistEntry::id] = HVGlobalData::MD5(std::to_string(idNumber) + "+" + path);

@@ -91,6 +91,9 @@ NowPlayingLabels deriveNowPlaying(const nlohmann::json& metaDic, const NowPlayin
                 artist = text;
             } else if (k == "ALBUM") {
                 album = text;
+                out.album = text;
+            } else if (k == "TRACK") {
+                out.track = text;
             } else if (k == "TITLE") {
                 if (source.isISODSD) {
                     char head[64];
@@ -116,6 +119,10 @@ NowPlayingLabels deriveNowPlaying(const nlohmann::json& metaDic, const NowPlayin
         }
     }
     out.titleTip = out.title;
+    if (!artist.empty())
+        out.entryArtist = artist;
+    else
+        out.entryArtist = out.title.empty() ? std::string(" ") : trim(out.title.substr(0, out.title.find('-')));
     if (!album.empty()) {
         out.artist = artist + " " + kDot + " " + album;
         out.artistTip = artist + kDot + album;

@@ -29,6 +29,10 @@ struct NowPlayingLabels {
     std::string formatLine;
     std::string artworkTip;
     std::string genre;
+    // For the playing file's own playlist row: the artist without the album beside it (the
+    // title's part before "-" when the tags name none), and the album and track tags.
+    std::string entryArtist;
+    std::optional<std::string> album, track;
 };
 
 // Labels from the tag dictionary (keys matched without regard to case; null = no tags).

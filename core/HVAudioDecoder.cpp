@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -117,6 +118,8 @@ long HVAudioDecoder::loadFile(const std::string& path)
     isWvFormat_ = false;
     mDrainSent_ = false;
     mResamplerFlushed_ = false;
+    seekTarget_ = -1;
+    nextSample_.reset();
 
     if (openInput(&mInputFormatContext_, path) < 0) {
         platform::log("Could not load music file. " + path);
@@ -181,7 +184,19 @@ void HVAudioDecoder::seekTime(double seconds)
     dropPacket();
     if (mAltTimeBase_ && usesAltTimeBase(mAudioCodecContext_))
         seconds *= kAltTimeBase;
-    av_seek_frame(mInputFormatContext_, -1, static_cast<int64_t>(seconds * AV_TIME_BASE), AVSEEK_FLAG_FRAME);
+    // Land on a packet at or before the target; the decoded samples before it are dropped.
+    // A stream that cannot seek that way keeps the plain seek and drops nothing.
+    const int rate = mAudioCodecContext_ ? mAudioCodecContext_->sample_rate : 0;
+    const std::int64_t target = rate > 0 && mAudioStream_ ? std::llround(std::max(seconds, 0.0) * rate) : -1;
+    nextSample_.reset();
+    int r = -1;
+    if (target >= 0) {
+        const std::int64_t ts = streamOrigin() + av_rescale_q(target, AVRational{1, rate}, mAudioStream_->time_base);
+        r = av_seek_frame(mInputFormatContext_, static_cast<int>(mAudioStreamIndex_), ts, AVSEEK_FLAG_BACKWARD);
+    }
+    seekTarget_ = r >= 0 ? target : -1;
+    if (r < 0)
+        av_seek_frame(mInputFormatContext_, -1, static_cast<int64_t>(seconds * AV_TIME_BASE), AVSEEK_FLAG_FRAME);
     // Nothing decoded before the seek may play after it.
     if (mAudioCodecContext_)
         avcodec_flush_buffers(mAudioCodecContext_);
@@ -313,19 +328,29 @@ long HVAudioDecoder::decodeAudio()
         return 0;
     }
 
-    av_frame_unref(mFrame_);
-    const long got = receiveBlock();
-    if (got < 0)
-        return -1;
-    if (got == 0) {
-        // End of input: what the resampler still holds is the file's tail.
-        if (!mSwrCtx_ || mResamplerFlushed_)
-            return 0;
-        const long bytes = convert(nullptr, 0);
-        if (bytes == 0)
-            mResamplerFlushed_ = true;
-        mDecodedDataSize_ = bytes;
-        return bytes;
+    // Frames that lie wholly before a seek's target are decoded and dropped here.
+    int skip = 0;
+    for (;;) {
+        av_frame_unref(mFrame_);
+        const long got = receiveBlock();
+        if (got < 0)
+            return -1;
+        if (got == 0) {
+            seekTarget_ = -1;
+            // End of input: what the resampler still holds is the file's tail.
+            if (!mSwrCtx_ || mResamplerFlushed_)
+                return 0;
+            const long bytes = convert(nullptr, 0);
+            if (bytes == 0)
+                mResamplerFlushed_ = true;
+            mDecodedDataSize_ = bytes;
+            return bytes;
+        }
+        if (seekTarget_ < 0)
+            break;
+        skip = samplesBeforeSeekTarget();
+        if (skip < mFrame_->nb_samples)
+            break;
     }
 
     if (mFrame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || mFrame_->ch_layout.nb_channels <= 0) {
@@ -342,9 +367,48 @@ long HVAudioDecoder::decodeAudio()
         if (!makeResampler(mFrame_))
             return 0;
     }
-    const long bytes = convert(const_cast<const std::uint8_t**>(mFrame_->extended_data), mFrame_->nb_samples);
+    if (skip == 0) {
+        const long bytes = convert(const_cast<const std::uint8_t**>(mFrame_->extended_data), mFrame_->nb_samples);
+        mDecodedDataSize_ = bytes;
+        return bytes;
+    }
+    // The frame a seek landed in plays from the target on.
+    const auto format = static_cast<AVSampleFormat>(mFrame_->format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int channels = mFrame_->ch_layout.nb_channels;
+    const int step = av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+    std::vector<const std::uint8_t*> planes(static_cast<std::size_t>(planar ? channels : 1));
+    for (std::size_t i = 0; i < planes.size(); ++i)
+        planes[i] = mFrame_->extended_data[i] + static_cast<std::ptrdiff_t>(skip) * step;
+    const long bytes = convert(planes.data(), mFrame_->nb_samples - skip);
     mDecodedDataSize_ = bytes;
     return bytes;
+}
+
+std::int64_t HVAudioDecoder::streamOrigin() const
+{
+    return mAudioStream_ && mAudioStream_->start_time != AV_NOPTS_VALUE ? mAudioStream_->start_time : 0;
+}
+
+int HVAudioDecoder::samplesBeforeSeekTarget()
+{
+    // The first frame after the seek is placed by its time stamp, the following ones by
+    // counting, since coarse time bases and multi-frame packets give no exact times.
+    const int rate = mFrame_->sample_rate > 0 ? mFrame_->sample_rate : mAudioCodecContext_->sample_rate;
+    if (!nextSample_ && mFrame_->best_effort_timestamp != AV_NOPTS_VALUE && rate > 0)
+        nextSample_ = av_rescale_q(mFrame_->best_effort_timestamp - streamOrigin(), mAudioStream_->time_base, AVRational{1, rate});
+    if (!nextSample_) {
+        seekTarget_ = -1; // a frame without a time cannot be placed: it plays as it comes
+        return 0;
+    }
+    const std::int64_t start = *nextSample_;
+    const int count = mFrame_->nb_samples;
+    nextSample_ = start + count;
+    const std::int64_t before = seekTarget_ - start;
+    if (before >= count)
+        return count;
+    seekTarget_ = -1;
+    return static_cast<int>(std::max<std::int64_t>(before, 0));
 }
 
 void HVAudioDecoder::nextPacket()

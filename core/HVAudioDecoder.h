@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ private:
     bool makeResampler(const AVFrame* frame);
     long convert(const std::uint8_t** input, int inputFrames);
     long receiveBlock();
+    std::int64_t streamOrigin() const;
+    int samplesBeforeSeekTarget();
     void runEqualiser(float* samples, std::size_t frames);
     void chooseOutput(int sourceRate);
     void buildChain(float fs);
@@ -141,6 +144,10 @@ private:
     std::atomic<bool> mInBuffer_{false};
     bool mDrainSent_ = false;     // the end of input was sent to the decoder
     bool mResamplerFlushed_ = false;
+    // After a seek: the target as a sample count from the stream's origin (-1: none), and where
+    // the next decoded frame starts, once a frame has been placed.
+    std::int64_t seekTarget_ = -1;
+    std::optional<std::int64_t> nextSample_;
     std::atomic<bool> isCodecReady_{false};
     std::atomic<bool> isAudioCD_{false};
     std::atomic<bool> isDSDFormat_{false};

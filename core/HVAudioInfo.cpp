@@ -167,7 +167,10 @@ void HVAudioDecoder::chooseOutput(int sourceRate)
     if (isWMAFormat_) {
         std::lock_guard lock(mutex_);
         upSampleRate_ = 1;
-        g.setOutSampleRate(44100);
+        // In equaliser mode the setting is the chain's rate, rewritten by every file; otherwise
+        // it is the user's choice and stays.
+        if (g.isOSEQModeOn())
+            g.setOutSampleRate(44100);
     } else if (g.isDACModeOn() && !dsd) {
         g.setOutSampleRateValue(sourceRate);
         center.post(platform::notification::outformat);

@@ -145,6 +145,7 @@ void HVAudioPlayer::cmdOpen(const std::string& path, long track, double startPos
     store(kOpen);
     isSeeking_ = false;
     brokenFileCount_ = 0;
+    playedAudio_ = false;
 }
 
 void HVAudioPlayer::cmdStart()
@@ -816,6 +817,7 @@ void HVAudioPlayer::enqueueBuffer(platform::AudioQueueBuffer* buffer)
         full = takePending(*buffer);
     }
     if (!buffer->packetDescriptions.empty()) {
+        playedAudio_ = true;
         mAudioQueue_->enqueueBuffer(buffer);
         return;
     }
@@ -837,6 +839,7 @@ void HVAudioPlayer::isRunningCallback(void* userData, platform::AudioQueue& queu
     if (!self)
         return;
     bool notifyStop = false;
+    bool broken = false;
     {
         std::lock_guard audio(audioMutex());
         bool running = true;
@@ -851,6 +854,10 @@ void HVAudioPlayer::isRunningCallback(void* userData, platform::AudioQueue& queu
         g.setIsPlaying(true);
         g.setIsNextPlay(true);
         self->mState_ = 8;
+        // A track that ended on failed decodes without playing anything, or gave up after too
+        // many of them, is a broken file.
+        const long failures = self->brokenFileCount_;
+        broken = failures > 10 || (failures > 0 && !self->playedAudio_);
         platform::log(format("STOP STATUS : %d-%d-%d-%f, repeatmode=%d", 0, running ? 1 : 0, self->mStopped_ ? 1 : 0,
                              static_cast<double>(self->mSeekPos_.load()), g.repeatMode()));
         if (g.repeatMode() == 2) {
@@ -859,6 +866,8 @@ void HVAudioPlayer::isRunningCallback(void* userData, platform::AudioQueue& queu
         }
     }
     // Posted outside "audio_mutex": its observer waits for the main thread, which takes it.
+    if (broken)
+        post(note::brokenfile);
     if (notifyStop)
         post(note::stopaudio);
 }

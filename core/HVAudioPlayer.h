@@ -180,6 +180,7 @@ private:
     std::atomic<long> cueIndex_{0};
     std::atomic<bool> isStartReady_{false};
     std::atomic<long> brokenFileCount_{0};
+    std::atomic<bool> playedAudio_{false}; // a block of this file reached the queue
     std::atomic<double> diffTimeStampe_{0};
 
     std::recursive_mutex decodeLock_;

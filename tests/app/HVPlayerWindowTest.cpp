@@ -18,6 +18,7 @@
 #include "platform/ui/ScriptedModal.h"
 #include "platform/ui/UiApplication.h"
 
+#include "tests/support/Fixtures.h"
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
@@ -442,6 +443,42 @@ TEST_F(PlayerWindowTest, EndOfTheLastRowByRepeatMode)
         EXPECT_EQ(logged("updatePlaybackTime:End of Play list, Stop Playing"), k.mode == 3);
     }
     HVGlobalData::theGlobalData().setRepeatMode(0);
+}
+
+// A real file whose only audio frame is damaged plays nothing: its row and the artist line say
+// it is broken and the list goes on with the next row. Opened again from outside the list, it
+// leaves the row that is playing as it was.
+TEST_F(PlayerWindowTest, AnUndecodableFileIsMarkedAndTheListGoesOn)
+{
+    make();
+    playLock() = 0;
+    auto& g = HVGlobalData::theGlobalData();
+    const auto list = g.playList();
+    list->clear();
+    const std::string broken = vorn::test::realFixture("flac_application.flac");
+    const std::string good = wav("good.wav", 1);
+    addRows({broken, good});
+    g.setRepeatMode(0);
+    const QString message = platform::ui::localized("A broken music file. Please check!");
+    auto artistOf = [&](std::size_t row) { return QString::fromStdString(list->at(row)->value(PlaylistEntry::artist, "")); };
+
+    c->doubleClick(0);
+    ASSERT_TRUE(waitFor([&] { return state() == 8; }));
+    EXPECT_TRUE(waitFor([&] { return artistOf(0) == message; }));
+    EXPECT_EQ(c->ui().mArtistLabel->text().toStdString(), message.toStdString());
+    // The first pass finds the play lock of the open still taken (the track never passed 0 s)
+    // and clears it; the next one goes on.
+    c->timeThreadPass();
+    c->timeThreadPass();
+    ASSERT_TRUE(waitFor([&] { return c->mAudioPlayer()->mPlayingFilePath() == good; }));
+    EXPECT_EQ(c->playingIndex(), 1);
+    EXPECT_FALSE(c->isStop());
+
+    ASSERT_TRUE(waitFor([&] { return state() == 8; }));
+    playLock() = 0;
+    ASSERT_TRUE(c->openAudioFormAppRequest(broken));
+    ASSERT_TRUE(waitFor([&] { return c->ui().mArtistLabel->text() == message; }));
+    EXPECT_EQ(artistOf(1).toStdString(), "");
 }
 
 TEST_F(PlayerWindowTest, ABRepeatAndSeekClamps)

@@ -18,6 +18,7 @@
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/ScriptedModal.h"
 
+#include "tests/support/Fixtures.h"
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
@@ -636,6 +637,48 @@ TEST_F(PlaylistTableTest, ThePlayingFilesRowIsAddedOrCompleted)
     c->setPlayingIndex(5);
     c->updatePlaylistIfNeed();
     EXPECT_EQ(list->size(), 2u);
+}
+
+// Real files opened from outside the list: the row made for each carries the file's own tags
+// (the artist alone, not the artist line that shows the album beside it; the album and track
+// although their text is kept under upper-case keys) and, for the lossless ones, their length.
+TEST_F(PlaylistTableTest, ThePlayingFilesRowCarriesTheTagsOfRealFiles)
+{
+    make();
+    const auto list = HVGlobalData::theGlobalData().playList();
+    const struct {
+        const char* file;
+        const char* title;
+        const char* artist;
+        const char* album; // nullptr: no such key
+        const char* track;
+        double time;       // 0: not checked
+    } cases[] = {
+        {"silence-44-s.flac", "Silence", "piman;jzig", "Quod Libet Test Data", "02/10", 162496.0 / 44100},
+        {"silence-2s-PCM-44100-16-ID3v23.wav", "Silence", "piman, jzig", "Quod Libet Test Data", "02/10", 2.0},
+        {"id3v22-test.mp3", "cosmic american", "Anais Mitchell", "Hymns for the Exiled", "3/11", 0},
+        {"silence-44-s.wv", "Silence", "piman", "Quod Libet Test Data", "02/10", 162496.0 / 44100},
+        {"has-tags.m4a", "has-tags", "Test Artist", nullptr, nullptr, 0},
+        {"no-tags.flac", "no-tags", " ", nullptr, nullptr, 162496.0 / 44100},
+    };
+    for (const auto& f : cases) {
+        SCOPED_TRACE(f.file);
+        playLock() = 0;
+        ASSERT_TRUE(c->openAudioFormAppRequest(vorn::test::realFixture(f.file)));
+        // The queue is made: the item's length replaces the load's placeholder of 1 s (no file
+        // here is 1 s long).
+        ASSERT_TRUE(waitFor([&] { return c->mAudioPlayer()->mDurationTime() != 1.0; }));
+        c->addPlaylistIfNeed();
+        const json row = *list->at(list->size() - 1);
+        EXPECT_EQ(row.value(PlaylistEntry::title, "?"), f.title);
+        EXPECT_EQ(row.value(PlaylistEntry::artist, "?"), f.artist);
+        EXPECT_EQ(row.contains(PlaylistEntry::album), f.album != nullptr);
+        EXPECT_EQ(row.value(PlaylistEntry::album, ""), f.album ? f.album : "");
+        EXPECT_EQ(row.value(PlaylistEntry::track, ""), f.track ? f.track : "");
+        if (f.time > 0) {
+            EXPECT_FLOAT_EQ(row[PlaylistEntry::time].get<float>(), static_cast<float>(f.time));
+        }
+    }
 }
 
 TEST_F(PlaylistTableTest, ACueSheetWithoutTracksShowsItsMessageAndStops)

@@ -1,6 +1,8 @@
 // The built vorn-player run as a user runs it: started with a file, quit with SIGTERM while it
 // plays, started again without files, and started a second time while one runs. Each run has
 // its own HOME, XDG folders and runtime folder, no display and a WAV capture for a sound card.
+#include "tests/converter/AudioProbe.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -112,6 +115,41 @@ protected:
     {
         return nlohmann::json::parse(textOf(playlistFile()), nullptr, false);
     }
+    // The settings the next start reads; keys left out keep their defaults.
+    void writeSettings(const nlohmann::json& settings) const
+    {
+        const std::filesystem::path file = home.file("data/Vorn Player/VornPlayer_Setup.json");
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << settings.dump();
+    }
+    // Starts the player with one file and waits until its track has played out.
+    void playToTheEnd(const std::string& file, const std::string& errorLog)
+    {
+        auto player = start({QString::fromStdString(file)}, errorLog);
+        EXPECT_TRUE(waitFor([&] { return textOf(eventLog()).find("stopped") != std::string::npos; })) << textOf(errorLog);
+        EXPECT_EQ(quit(*player), 0) << textOf(errorLog);
+    }
+    // The capture's samples when it holds 32-bit stereo at the rate.
+    vorn::test::DecodedPcm capturedInt32(int rate) const
+    {
+        const std::string wav = textOf(capture);
+        vorn::test::DecodedPcm pcm;
+        if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0)
+            return pcm;
+        auto le = [&](std::size_t at, int bytes) {
+            std::uint32_t v = 0;
+            for (int i = bytes - 1; i >= 0; --i)
+                v = (v << 8) | static_cast<unsigned char>(wav[at + static_cast<std::size_t>(i)]);
+            return v;
+        };
+        if (le(22, 2) != 2 || le(24, 4) != static_cast<std::uint32_t>(rate) || le(34, 2) != 32)
+            return pcm;
+        pcm.channels = 2;
+        pcm.sampleRate = rate;
+        pcm.samples.resize((wav.size() - 44) / 4);
+        std::memcpy(pcm.samples.data(), wav.data() + 44, pcm.samples.size() * 4);
+        return pcm;
+    }
 };
 
 TEST_F(PlayerProgramTest, RestartKeepsThePlaylistAndQuitDuringPlaybackAlwaysEndsCleanly)
@@ -189,6 +227,41 @@ TEST_F(PlayerProgramTest, ASecondLaunchHandsOverAndExits)
     const nlohmann::json stored = storedPlaylist();
     ASSERT_TRUE(stored.is_array() && stored.size() == 1) << stored.dump();
     EXPECT_EQ(stored[0].value("filepath", ""), song);
+}
+
+// A CUE sheet over two real FLAC files, opened from the command line in DAC mode: the second
+// track starts 1.4 s into its file, inside a FLAC frame. The capture holds the first file
+// whole and then the second from the index's own sample, bit for bit as an independent decode
+// gives them.
+TEST_F(PlayerProgramTest, RealCueTrackPlaysFromItsOwnSampleInDacMode)
+{
+    const std::string first = home.file("Music/one.flac");
+    const std::string second = home.file("Music/two.flac");
+    std::filesystem::copy_file(vorn::test::realFixture("no-tags.flac"), first);
+    std::filesystem::copy_file(vorn::test::realFixture("silence-44-s.flac"), second);
+    const std::string sheet = home.file("Music/disc.cue");
+    std::ofstream(sheet) << "FILE \"one.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                            "FILE \"two.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:01:30\n";
+    writeSettings({{"isDACModeOn", true}, {"isEQModeOn", false}, {"repeatMode", 0}, {"volume", 1.0}});
+    const std::string log = home.file("cue.log");
+    auto player = start({QString::fromStdString(sheet)}, log);
+    auto ended = [&] {
+        const std::string events = textOf(eventLog());
+        const auto at = events.find("stopped");
+        return at != std::string::npos && events.find("stopped", at + 1) != std::string::npos;
+    };
+    EXPECT_TRUE(waitFor(ended)) << textOf(log);
+    EXPECT_EQ(quit(*player), 0) << textOf(log);
+
+    vorn::test::DecodedPcm expected = vorn::test::decodedPcm(first);
+    const vorn::test::DecodedPcm rest = vorn::test::decodedPcm(second);
+    ASSERT_EQ(expected.channels, 2);
+    const std::int64_t start = (1 * 75 + 30) * 588;
+    expected.samples.insert(expected.samples.end(), rest.samples.begin() + start * 2, rest.samples.end());
+    vorn::test::DecodedPcm played = capturedInt32(44100);
+    ASSERT_GE(played.samples.size(), expected.samples.size()) << "the second track did not play to its end";
+    played.samples.resize(expected.samples.size()); // what a repeat played after it
+    EXPECT_EQ(vorn::test::pcmDifference(played, expected), "");
 }
 
 } // namespace

@@ -414,6 +414,23 @@ TEST_F(DecoderTest, DsdInDacModeAndWma)
     EXPECT_TRUE(wma->isWMAFormat());
 }
 
+// Outside equaliser mode the rate setting is the user's own: a real WMA file leaves it as it
+// was, in plain and in DAC mode, so the next file still plays at the rate it asks for.
+TEST_F(DecoderTest, WmaLeavesTheUsersRateSettingAlone)
+{
+    g.setIsOSEQModeOn(false);
+    for (const bool dac : {false, true}) {
+        SCOPED_TRACE(dac ? "DAC mode" : "plain mode");
+        g.setIsDACModeOn(dac);
+        g.setOutSampleRate(1);
+        open(realFixture("silence-1.wma"));
+        EXPECT_EQ(g.outSampleRate(), 1);
+        open(realFixture("48k-2ch-s16-silence.aif"));
+        EXPECT_EQ(g.outSampleRateValue(), 48000);
+    }
+    g.setIsDACModeOn(false);
+}
+
 // Switching the equaliser on after the format was fixed never sends integers through the chain.
 TEST_F(DecoderTest, ModeChangeAfterFormatIsFixedKeepsIntegerPath)
 {

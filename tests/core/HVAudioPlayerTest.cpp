@@ -3,11 +3,13 @@
 #include "core/CueTrackEntry.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/NotificationNames.h"
+#include "tests/converter/AudioProbe.h"
 #include "tests/core/PlayerHarness.h"
 #include "tests/support/EnginePlayback.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/FlacFixture.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -186,7 +189,9 @@ TEST_F(PlayerTest, CueTrackPlaysFromItsIndex)
                                     "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
     const std::string out = playToEnd(dir.file("disc.cue"), 2);
     EXPECT_EQ(out, decodeAll(dir.file("disc.flac"), 1.0));
-    EXPECT_NEAR(static_cast<double>(out.size()), 44100.0 * 4, 4096.0);
+    // The index lies inside a FLAC frame: the track starts on its own sample all the same.
+    const std::vector<int32_t> source = pcmIntegers(spec);
+    EXPECT_TRUE(out == int16Bytes(std::vector<int32_t>(source.begin() + 44100 * 2, source.end())));
 }
 
 // Two commands within one poll: only the second runs.
@@ -618,10 +623,14 @@ TEST_F(PlayerTest, SeekPlaysFromTheTarget)
     const std::string wav = readFile(capture);
     ASSERT_GT(wav.size(), 44u);
     EXPECT_EQ(wav.substr(44), decodeAll(f) + decodeAll(f, 1.0));
+    // 1 s lies inside a FLAC frame: the second pass starts on sample 44100 itself.
+    const std::vector<int32_t> source = pcmIntegers(PcmSpec{2, 44100, 16, false, 44100 * 2});
+    EXPECT_TRUE(wav.substr(44) == int16Bytes(source) + int16Bytes(std::vector<int32_t>(source.begin() + 44100 * 2, source.end())));
 }
 
 // Damaged frames in the middle: each failing packet is dropped and counted, the rest plays and
-// the track ends.
+// the track ends. A real file whose only frame is damaged plays nothing and is announced as
+// broken when it ends; the partly damaged one is not.
 TEST_F(PlayerTest, DecodeErrorsAreSkipped)
 {
     const std::string f = flac("bad.flac", PcmSpec{2, 44100, 16, false, 44100 * 2});
@@ -629,9 +638,15 @@ TEST_F(PlayerTest, DecodeErrorsAreSkipped)
     for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
         bytes[i] = static_cast<char>(i * 37);
     writeFile(f, bytes);
+    NotificationCounter broken({note::brokenfile});
     const std::string out = playToEnd(f);
     EXPECT_GT(players.back()->brokenFileCount(), 0);
     EXPECT_GT(out.size(), 44100u * 4 * 3 / 4);
+    EXPECT_EQ(broken.count(note::brokenfile), 0);
+
+    EXPECT_EQ(playToEnd(realFixture("flac_application.flac")), "");
+    EXPECT_EQ(players.back()->brokenFileCount(), 1);
+    EXPECT_TRUE(waitUntil([&] { return broken.count(note::brokenfile) == 1; }));
 }
 
 // DAC mode: 24-bit samples reach the queue unchanged at the file's rate. A 768 kHz file asks
@@ -660,4 +675,49 @@ TEST_F(PlayerTest, DacModeRatesAndDevice)
     EXPECT_EQ(players.back()->mAudioStreamBasicDesc().sampleFormat, platform::SampleFormat::Int32);
     EXPECT_TRUE(log.contains("device[7]->[7] :  384000.000000"));
     g.setOutIsDeviceDefault(true);
+}
+
+// Real files played in DAC mode from a position to their end: the capture starts on the
+// position's own sample and holds exactly the rest of the source, as an independent decode
+// gives it (integer sources sample for sample, the others by their length). Start 0 is the
+// whole track; the other starts lie inside a frame or packet, where a seek lands beside them.
+TEST_F(PlayerTest, RealFilesPlayFromTheExactSampleToTheirEnd)
+{
+    g.setIsDACModeOn(true);
+    const struct {
+        const char* file;
+        double start;
+    } cases[] = {
+        {"silence-44-s.flac", 0},   {"silence-44-s.flac", 1.5}, {"mac-399.ape", 0},
+        {"mac-399.ape", 1.5},       {"silence-44-s.wv", 1.5},   {"alac.m4a", 0},
+        {"alac.m4a", 1.5},          {"48k-2ch-s16-silence.aif", 0.05},
+        {"silence-2s-PCM-44100-16-ID3v23.wav", 0.5},           {"silence-44-s.mp3", 0},
+        {"silence-44-s.mp3", 1.5},  {"no-tags.mp3", 0.01},      {"has-tags.m4a", 0},
+        {"has-tags.m4a", 1.5},      {"multipagecomment.ogg", 0},
+        {"5644800-2ch-s01-silence.dsf", 0},                     {"5644800-2ch-s01-silence.dsf", 0.05},
+        {"5644800-2ch-s01-silence.dff", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " from " + std::to_string(c.start));
+        const std::string path = realFixture(c.file);
+        int rate = 0;
+        std::int64_t frames = 0;
+        ASSERT_TRUE(forEachDecodedFrame(path, [&](const AVFrame& f) {
+            rate = f.sample_rate;
+            frames += f.nb_samples;
+        }));
+        const auto from = static_cast<std::int64_t>(std::llround(c.start * rate));
+        const Played played = play(path, 0, c.start);
+        EXPECT_EQ(players.back()->mAudioStreamBasicDesc().sampleRate, static_cast<double>(rate));
+        const std::size_t frameBytes = players.back()->mAudioStreamBasicDesc().bytesPerFrame();
+        ASSERT_EQ(played.pcm.size() % frameBytes, 0u);
+        EXPECT_EQ(static_cast<std::int64_t>(played.pcm.size() / frameBytes), frames - from);
+        const DecodedPcm source = decodedPcm(path);
+        if (source.channels != 2)
+            continue; // float sources are converted, mono ones spread over two channels
+        DecodedPcm got = source;
+        got.samples.resize(played.pcm.size() / 4);
+        std::memcpy(got.samples.data(), played.pcm.data(), played.pcm.size());
+        EXPECT_EQ(pcmDifference(got, pcmSlice(source, from, frames - from)), "");
+    }
 }
