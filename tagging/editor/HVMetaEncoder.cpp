@@ -55,6 +55,19 @@ void appendInfoFrameOption(std::vector<std::string>& arguments, const std::strin
         arguments.insert(arguments.end(), {"-write_xing", "0"});
 }
 
+// The tail every copying shape shares: the tags, the codec choice, the MP3 options, the output.
+std::vector<std::string> withTagsAndOutput(std::vector<std::string> arguments, const nlohmann::json& metaInfo,
+                                           std::initializer_list<std::string> codec, const std::string& in,
+                                           const std::string& out)
+{
+    appendMetadata(arguments, metaInfo);
+    arguments.insert(arguments.end(), codec);
+    appendInfoFrameOption(arguments, in);
+    appendId3Options(arguments);
+    arguments.push_back(out);
+    return arguments;
+}
+
 void logRun(const std::string& output, const nlohmann::json& metaInfo)
 {
     platform::log("outputPath=" + output);
@@ -102,37 +115,21 @@ std::vector<std::string> HVMetaEncoder::albumArtArguments(const std::string& in,
         arguments.insert(arguments.end(), {"-i", *art, "-map", "0:0", "-map", "1:0"});
     else
         arguments.insert(arguments.end(), {"-q", "1", "-map", "a"});
-    appendMetadata(arguments, metaInfo);
-    arguments.insert(arguments.end(), {"-c", "copy"});
-    appendInfoFrameOption(arguments, in);
-    appendId3Options(arguments);
-    arguments.push_back(out);
-    return arguments;
+    return withTagsAndOutput(std::move(arguments), metaInfo, {"-c", "copy"}, in, out);
 }
 
 std::vector<std::string> HVMetaEncoder::tagArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                      const std::string& out)
 {
-    std::vector<std::string> arguments{kProgramName, "-y", "-i", in};
-    appendMetadata(arguments, metaInfo);
-    arguments.insert(arguments.end(), {"-c:a", "copy"});
-    appendInfoFrameOption(arguments, in);
-    appendId3Options(arguments);
-    arguments.push_back(out);
-    return arguments;
+    return withTagsAndOutput({kProgramName, "-y", "-i", in}, metaInfo, {"-c:a", "copy"}, in, out);
 }
 
 std::vector<std::string> HVMetaEncoder::keptStreamsArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                              const std::string& out)
 {
     // Audio and attached pictures; data and text tracks stay out as in the other shapes.
-    std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-map", "0:a", "-map", "0:v?"};
-    appendMetadata(arguments, metaInfo);
-    arguments.insert(arguments.end(), {"-c", "copy"});
-    appendInfoFrameOption(arguments, in);
-    appendId3Options(arguments);
-    arguments.push_back(out);
-    return arguments;
+    return withTagsAndOutput({kProgramName, "-y", "-i", in, "-map", "0:a", "-map", "0:v?"}, metaInfo, {"-c", "copy"},
+                             in, out);
 }
 
 std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, const nlohmann::json& metaInfo,
