@@ -1,6 +1,7 @@
 // Real-world files converted through the converter's jobs to every format it offers, each
 // output read back with libavformat/libavcodec.
 #include "Converter/encoder/ConvertFormat.h"
+#include "Converter/encoder/HVAVEncoder.h"
 #include "Converter/encoder/HVConverterJobs.h"
 #include "core/ConvertListEntry.h"
 #include "platform/foundation/MainQueue.h"
@@ -8,7 +9,9 @@
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/support/AvFixture.h"
+#include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <cctype>
 #include <filesystem>
@@ -297,4 +300,65 @@ TEST_F(RealJobsTest, OutputNamesFollowTheTags)
         EXPECT_EQ(convert(choices), HVConverterJobs::kDone);
         EXPECT_EQ(filesIn(choices.outputFolder), std::vector<std::string>{c.name});
     }
+}
+
+// Every value the output's container holds under the key.
+std::vector<std::string> containerTags(const std::string& path, const char* key)
+{
+    std::vector<std::string> values;
+    AVFormatContext* c = nullptr;
+    if (avformat_open_input(&c, path.c_str(), nullptr, nullptr) < 0)
+        return values;
+    for (const AVDictionaryEntry* e = nullptr; (e = av_dict_get(c->metadata, key, e, 0));)
+        values.emplace_back(e->value);
+    avformat_close_input(&c);
+    return values;
+}
+
+// A DSD file's ID3 tag reaches every output once and names it: a DSF's through libavformat, a
+// DSDIFF's, which sits after the FRM8 container where libavformat does not look, all the same.
+TEST_F(RealJobsTest, DsdTagsAndCoverReachEveryFormatOnce)
+{
+    DsdSpec spec;
+    spec.tag = id3v2Tag(id3Frame("TIT2", id3TextContent("Quiet Song")) + id3Frame("TPE1", id3TextContent("The Players")) +
+                        id3Frame("TALB", id3TextContent("First Album")) + id3Frame("TRCK", id3TextContent("3/9")) +
+                        id3Frame("TCON", id3TextContent("Ambient")) +
+                        // Longer than a tool argument: the job still runs.
+                        id3Frame("TCOP", id3TextContent(std::string(300, 'c'))) +
+                        id3Frame("APIC", id3PictureContent("image/png", makePng(16, 16))));
+    int n = 0;
+    for (const bool dff : {false, true}) {
+        SCOPED_TRACE(dff ? "DSDIFF" : "DSF");
+        const std::string source = dir.file(dff ? "Song.dff" : "Song.dsf");
+        writeFile(source, dff ? dffBytes(spec) : dsfBytes(spec));
+        globals.convertList()->clear();
+        globals.convertList()->append({{ConvertListEntry::source, source}});
+        for (const converter::ConvertFormat& format : converter::convertFormats()) {
+            SCOPED_TRACE(format.label);
+            HVConverterChoices choices;
+            choices.format = format.label;
+            choices.fileType = 3;
+            choices.outputFolder = out + "/" + std::to_string(n++);
+            ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
+            const std::string name = std::string("The Players-First Album-Quiet Song.") + format.extension;
+            ASSERT_EQ(filesIn(choices.outputFolder), std::vector<std::string>{name});
+            const std::string output = choices.outputFolder + "/" + name;
+            EXPECT_EQ(containerTags(output, "title"), std::vector<std::string>{"Quiet Song"});
+            EXPECT_EQ(containerTags(output, "artist"), std::vector<std::string>{"The Players"});
+            EXPECT_EQ(containerTags(output, "album"), std::vector<std::string>{"First Album"});
+            EXPECT_EQ(containerTags(output, "genre"), std::vector<std::string>{"Ambient"});
+            EXPECT_EQ(trackNumbers(probe(output).track), "3/9");
+            const bool carriesCover = format.builder != Builder::WavPack && format.builder != Builder::Wav;
+            EXPECT_EQ(probe(output).attachedPictures, carriesCover ? 1 : 0);
+        }
+        // The renaming copy takes the same name.
+        HVAVEncoder rename(globals);
+        rename.setFilenameType(3);
+        ASSERT_EQ(rename.getMetaInfo(source), 0);
+        const std::string renamed = out + "/renamed-" + std::to_string(n++);
+        ASSERT_EQ(rename.convertRename(source, renamed, nullptr), 0);
+        EXPECT_EQ(filesIn(renamed), std::vector<std::string>{std::string("The Players-First Album-Quiet Song") + (dff ? ".dff" : ".dsf")});
+        EXPECT_EQ(readFile(rename.lastOutputPath()), readFile(source));
+    }
+    EXPECT_TRUE(tempFiles().empty());
 }
