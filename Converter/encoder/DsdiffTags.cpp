@@ -2,12 +2,7 @@
 
 #include "Converter/encoder/ToolCall.h"
 #include "core/FileTags.h"
-#include "core/StreamOpen.h"
 #include "platform/foundation/AsciiCase.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <algorithm>
 #include <filesystem>
@@ -39,22 +34,11 @@ std::string libavformatKey(const std::string& key)
 
 TagTexts dsdiffTagsBesideContainer(const std::string& path)
 {
-    const std::optional<DsdTagTexts> tag = dsdiffTag(path);
-    if (!tag || tag->texts.empty())
-        return {};
-    AVFormatContext* raw = nullptr;
-    if (openInput(&raw, path) < 0)
-        return {};
-    const InputContext context(raw);
-    const int audio = firstAudioStream(raw);
-    const auto supplied = [&](const std::string& key) {
-        return av_dict_get(raw->metadata, key.c_str(), nullptr, 0) ||
-               (audio >= 0 && av_dict_get(raw->streams[audio]->metadata, key.c_str(), nullptr, 0));
-    };
     TagTexts texts;
-    for (const auto& [key, text] : tag->texts)
-        if (const std::string name = libavformatKey(key); !text.empty() && !supplied(name))
-            texts.emplace_back(name, text);
+    if (const std::optional<DsdTagTexts> tag = dsdiffTag(path))
+        for (const auto& [key, text] : tag->texts)
+            if (!text.empty())
+                texts.emplace_back(libavformatKey(key), text);
     return texts;
 }
 

@@ -292,14 +292,14 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
                 if ((tags.*field).empty())
                     tags.*field = stream.*field;
         }
-        // A DSDIFF file's tag after its FRM8 container fills what libavformat did not read.
+        // A DSDIFF file's tag after its FRM8 container, unread by libavformat, is the file's own.
         AVDictionary* besideContainer = nullptr;
         for (const auto& [key, text] : converter::dsdiffTagsBesideContainer(source))
             av_dict_set(&besideContainer, key.c_str(), text.c_str(), 0);
         const NameTags dsdiff = readNameTags(besideContainer, latin1Tags);
         av_dict_free(&besideContainer);
         for (auto field : {&NameTags::title, &NameTags::artist, &NameTags::album})
-            if ((tags.*field).empty())
+            if (!(dsdiff.*field).empty())
                 tags.*field = dsdiff.*field;
         metaTitle_ = tags.title;
         metaArtist_ = tags.artist;
@@ -400,14 +400,13 @@ int HVAVEncoder::writeMpeg4Art(const std::string& m4a, const std::string& art, c
 std::string HVAVEncoder::extractArt(const std::string& source, const std::string& out)
 {
     const std::string art = getTempArtPath(out);
-    runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
-    if (readable(art))
-        return art;
     // A DSDIFF file's picture in the tag after its FRM8 container, which libavformat does not
-    // read, is turned into the same image.
+    // read, is the file's cover; it is turned into the same image from a temporary copy.
     const std::vector<std::uint8_t> picture = converter::dsdiffTagPicture(source);
-    if (picture.empty())
+    if (picture.empty()) {
+        runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
         return art;
+    }
     const std::string raw = tempPath(out, "picture");
     if (platform::writeFileAtomically(raw, {reinterpret_cast<const char*>(picture.data()), picture.size()}))
         runEncode({"halvoran", "-y", "-i", raw, art}, nullptr);
