@@ -302,6 +302,8 @@ TEST_F(RealJobsTest, OutputNamesFollowTheTags)
     }
 }
 
+namespace {
+
 // Every value the output's container holds under the key.
 std::vector<std::string> containerTags(const std::string& path, const char* key)
 {
@@ -359,6 +361,8 @@ std::string dffWithDiin(const std::string& title, const std::string& artist, con
     bytes.replace(4, 8, size);
     return bytes + after;
 }
+
+} // namespace
 
 // A DSD file's ID3 tag reaches every output once and names it: a DSF's through libavformat, a
 // DSDIFF's, which sits after the FRM8 container where libavformat does not look, all the same.
