@@ -147,16 +147,43 @@ void replaceText(char*& field, const unsigned char* content, uint32_t size)
     field = text;
 }
 
+// Where an APIC frame's picture starts: after the encoding byte, the MIME type and its NUL, the
+// picture type and the description up to its terminator (a zero unit for UTF-16); 0 when the
+// frame ends first. This program's own frames pad "image/png" to an 11-byte MIME field with one
+// more zero byte, and their picture starts at offset 14.
+size_t pictureStart(const unsigned char* content, uint32_t size)
+{
+    // MIME field, picture type 0, empty description.
+    constexpr std::string_view kOwnPngHead("image/png\0\0\0\0", kPictureHeader - 1);
+    if (size >= kPictureHeader && std::memcmp(content + 1, kOwnPngHead.data(), kOwnPngHead.size()) == 0)
+        return kPictureHeader;
+    const auto* mimeEnd = static_cast<const unsigned char*>(std::memchr(content + 1, 0, size - 1));
+    if (!mimeEnd)
+        return 0;
+    size_t at = static_cast<size_t>(mimeEnd - content) + 2; // past the MIME's NUL and the picture type
+    if (content[0] == 1 || content[0] == 2) {
+        while (at + 1 < size && (content[at] != 0 || content[at + 1] != 0))
+            at += 2;
+        return at + 1 < size ? at + 2 : 0;
+    }
+    while (at < size && content[at] != 0)
+        ++at;
+    return at < size ? at + 1 : 0;
+}
+
 void readPicture(DsdId3Tags* tags, const unsigned char* content, uint32_t size)
 {
-    auto* picture = static_cast<unsigned char*>(std::malloc(size - kPictureHeader + 1));
+    const size_t start = size > 0 ? pictureStart(content, size) : 0;
+    if (start == 0 || start >= size)
+        return;
+    auto* picture = static_cast<unsigned char*>(std::malloc(size - start));
     if (!picture)
         return;
-    std::memcpy(picture, content + kPictureHeader, size - kPictureHeader);
+    std::memcpy(picture, content + start, size - start);
     std::free(tags->picture);
     tags->picture = picture;
-    tags->picture_length = size - static_cast<uint32_t>(kPictureHeader);
-    tags->picture_type = std::memcmp(content + 1, "image/jpeg", 11) == 0 ? 1 : 2;
+    tags->picture_length = static_cast<uint32_t>(size - start);
+    tags->picture_type = size >= 12 && std::memcmp(content + 1, "image/jpeg", 11) == 0 ? 1 : 2;
 }
 
 } // namespace
@@ -265,8 +292,7 @@ int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)
         consumed += 10 + size;
 
         if (std::memcmp(frame, "APIC", 4) == 0) {
-            if (size >= kPictureHeader)
-                readPicture(tags, content.data(), size);
+            readPicture(tags, content.data(), size);
             continue;
         }
         for (const auto& text : kTextFrames) {

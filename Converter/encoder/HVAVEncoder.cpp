@@ -1,12 +1,14 @@
 #include "Converter/encoder/HVAVEncoder.h"
 
 #include "Converter/encoder/ConvertFormat.h"
+#include "Converter/encoder/DsdiffTags.h"
 #include "Converter/encoder/MediaCheck.h"
 #include "Converter/encoder/OutputName.h"
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVGlobalData.h"
 #include "core/StreamOpen.h"
 #include "core/TagTextRepair.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NamedLocks.h"
@@ -290,6 +292,15 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
                 if ((tags.*field).empty())
                     tags.*field = stream.*field;
         }
+        // A DSDIFF file's tag after its FRM8 container, unread by libavformat, is the file's own.
+        AVDictionary* besideContainer = nullptr;
+        for (const auto& [key, text] : converter::dsdiffTagsBesideContainer(source))
+            av_dict_set(&besideContainer, key.c_str(), text.c_str(), 0);
+        const NameTags dsdiff = readNameTags(besideContainer, latin1Tags);
+        av_dict_free(&besideContainer);
+        for (auto field : {&NameTags::title, &NameTags::artist, &NameTags::album})
+            if (!(dsdiff.*field).empty())
+                tags.*field = dsdiff.*field;
         metaTitle_ = tags.title;
         metaArtist_ = tags.artist;
         metaAlbum_ = tags.album;
@@ -304,6 +315,8 @@ std::vector<std::string> HVAVEncoder::mainRunHead(const std::string& input, cons
     // The output takes the container's tags; a source that keeps them on its stream gives those.
     if (input == source && converter::tagsOnAudioStreamOnly(source))
         args.insert(args.end(), {"-map_metadata", "0:s:a:0"});
+    for (std::string& a : converter::metadataArguments(converter::dsdiffTagsBesideContainer(source)))
+        args.push_back(std::move(a));
     return args;
 }
 
@@ -387,7 +400,19 @@ int HVAVEncoder::writeMpeg4Art(const std::string& m4a, const std::string& art, c
 std::string HVAVEncoder::extractArt(const std::string& source, const std::string& out)
 {
     const std::string art = getTempArtPath(out);
-    runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
+    // A DSDIFF file's picture in the tag after its FRM8 container, which libavformat does not
+    // read, is the file's cover; it is turned into the same image from a temporary copy.
+    const std::vector<std::uint8_t> picture = converter::dsdiffTagPicture(source);
+    if (picture.empty()) {
+        runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
+        return art;
+    }
+    const std::string raw = tempPath(out, "picture");
+    if (platform::writeFileAtomically(raw, {reinterpret_cast<const char*>(picture.data()), picture.size()}))
+        runEncode({"halvoran", "-y", "-i", raw, art}, nullptr);
+    else
+        platform::log("Could not write the cover of " + source + " to " + raw);
+    removeFile(raw);
     return art;
 }
 
@@ -423,14 +448,16 @@ int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bi
     runEncode({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar", "48000", "-filter",
                volumeFilter(), wav}, nullptr);
     pause(0.1);
-    int32_t result;
+    std::vector<std::string> args = {"halvoran", "-y", "-i", wav};
     if (cover)
-        result = runEncode({"halvoran", "-y", "-i", wav, "-i", art, "-c:v", "copy", "-map", "0:0", "-map", "1:0",
-                            "-id3v2_version", "3", "-metadata:s:v", "title=Album cover", "-metadata:s:v",
-                            "comment=Cover (front)", "-codec:a", "libmp3lame", "-b:a", bitrate, out}, callback);
+        args.insert(args.end(), {"-i", art, "-c:v", "copy", "-map", "0:0", "-map", "1:0", "-id3v2_version", "3",
+                                 "-metadata:s:v", "title=Album cover", "-metadata:s:v", "comment=Cover (front)"});
     else
-        result = runEncode({"halvoran", "-y", "-i", wav, "-vn", "-codec:a", "libmp3lame", "-b:a", bitrate, out},
-                           callback);
+        args.push_back("-vn");
+    for (std::string& a : converter::metadataArguments(converter::dsdiffTagsBesideContainer(source)))
+        args.push_back(std::move(a));
+    args.insert(args.end(), {"-codec:a", "libmp3lame", "-b:a", bitrate, out});
+    const int32_t result = runEncode(args, callback);
     pause(0.1);
     return finish(out, result, {wav, art});
 }

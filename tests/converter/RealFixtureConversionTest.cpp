@@ -1,6 +1,7 @@
 // Real-world files converted through the converter's jobs to every format it offers, each
 // output read back with libavformat/libavcodec.
 #include "Converter/encoder/ConvertFormat.h"
+#include "Converter/encoder/HVAVEncoder.h"
 #include "Converter/encoder/HVConverterJobs.h"
 #include "core/ConvertListEntry.h"
 #include "platform/foundation/MainQueue.h"
@@ -8,7 +9,9 @@
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/support/AvFixture.h"
+#include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <cctype>
 #include <filesystem>
@@ -297,4 +300,127 @@ TEST_F(RealJobsTest, OutputNamesFollowTheTags)
         EXPECT_EQ(convert(choices), HVConverterJobs::kDone);
         EXPECT_EQ(filesIn(choices.outputFolder), std::vector<std::string>{c.name});
     }
+}
+
+namespace {
+
+// Every value the output's container holds under the key.
+std::vector<std::string> containerTags(const std::string& path, const char* key)
+{
+    std::vector<std::string> values;
+    AVFormatContext* c = nullptr;
+    if (avformat_open_input(&c, path.c_str(), nullptr, nullptr) < 0)
+        return values;
+    for (const AVDictionaryEntry* e = nullptr; (e = av_dict_get(c->metadata, key, e, 0));)
+        values.emplace_back(e->value);
+    avformat_close_input(&c);
+    return values;
+}
+
+// The widths of a file's attached pictures.
+std::vector<int> coverWidths(const std::string& path)
+{
+    std::vector<int> widths;
+    AVFormatContext* c = nullptr;
+    if (avformat_open_input(&c, path.c_str(), nullptr, nullptr) < 0)
+        return widths;
+    if (avformat_find_stream_info(c, nullptr) >= 0)
+        for (unsigned i = 0; i < c->nb_streams; ++i)
+            if (c->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+                widths.push_back(c->streams[i]->codecpar->width);
+    avformat_close_input(&c);
+    return widths;
+}
+
+// A DSDIFF file whose edited-master information (DIIN) names the title and artist, which
+// libavformat reads, and with the given tag after the container.
+std::string dffWithDiin(const std::string& title, const std::string& artist, const std::string& after)
+{
+    const auto be = [](std::string& out, uint64_t value, int bytes) {
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+            out.push_back(static_cast<char>(value >> shift));
+    };
+    const auto text = [&](const char* id, const std::string& value) {
+        std::string chunk = id;
+        be(chunk, 4 + value.size(), 8);
+        be(chunk, value.size(), 4);
+        chunk += value;
+        if (value.size() % 2)
+            chunk.push_back('\0');
+        return chunk;
+    };
+    const std::string body = text("DIAR", artist) + text("DITI", title);
+    std::string diin = "DIIN";
+    be(diin, body.size(), 8);
+    diin += body;
+    const DsdSpec spec;
+    std::string bytes = dffBytes(spec);
+    bytes.insert(bytes.size() - 12 - spec.bytesPerChannel * spec.channels, diin);
+    std::string size;
+    be(size, bytes.size() - 12, 8);
+    bytes.replace(4, 8, size);
+    return bytes + after;
+}
+
+} // namespace
+
+// A DSD file's ID3 tag reaches every output once and names it: a DSF's through libavformat, a
+// DSDIFF's, which sits after the FRM8 container where libavformat does not look, all the same.
+// That tag is the one the player shows and the tag editor writes, so it also wins over older
+// texts inside the container.
+TEST_F(RealJobsTest, DsdTagsAndCoverReachEveryFormatOnce)
+{
+    const std::string tag =
+        id3v2Tag(id3Frame("TIT2", id3TextContent("Quiet Song")) + id3Frame("TPE1", id3TextContent("The Players")) +
+                 id3Frame("TALB", id3TextContent("First Album")) + id3Frame("TRCK", id3TextContent("3/9")) +
+                 id3Frame("TCON", id3TextContent("Ambient")) +
+                 // Longer than a tool argument: the job still runs.
+                 id3Frame("TCOP", id3TextContent(std::string(300, 'c'))) +
+                 id3Frame("APIC", id3PictureContent("image/png", makePng(16, 16))));
+    DsdSpec spec;
+    spec.tag = tag;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } sources[] = {{"Song.dsf", dsfBytes(spec)},
+                   {"Song.dff", dffBytes(spec)},
+                   {"Edited.dff", dffWithDiin("Old Song", "Old Players", tag)}};
+    int n = 0;
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        const std::string source = dir.file(s.name);
+        writeFile(source, s.bytes);
+        globals.convertList()->clear();
+        globals.convertList()->append({{ConvertListEntry::source, source}});
+        for (const converter::ConvertFormat& format : converter::convertFormats()) {
+            SCOPED_TRACE(format.label);
+            HVConverterChoices choices;
+            choices.format = format.label;
+            choices.fileType = 3;
+            choices.outputFolder = out + "/" + std::to_string(n++);
+            ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
+            const std::string name = std::string("The Players-First Album-Quiet Song.") + format.extension;
+            ASSERT_EQ(filesIn(choices.outputFolder), std::vector<std::string>{name});
+            const std::string output = choices.outputFolder + "/" + name;
+            EXPECT_EQ(containerTags(output, "title"), std::vector<std::string>{"Quiet Song"});
+            EXPECT_EQ(containerTags(output, "artist"), std::vector<std::string>{"The Players"});
+            EXPECT_EQ(containerTags(output, "album"), std::vector<std::string>{"First Album"});
+            EXPECT_EQ(containerTags(output, "genre"), std::vector<std::string>{"Ambient"});
+            EXPECT_EQ(trackNumbers(probe(output).track), "3/9");
+            const bool carriesCover = format.builder != Builder::WavPack && format.builder != Builder::Wav;
+            EXPECT_EQ(coverWidths(output), carriesCover ? std::vector<int>{16} : std::vector<int>{});
+        }
+        // The renaming copy takes the same name.
+        HVAVEncoder rename(globals);
+        rename.setFilenameType(3);
+        ASSERT_EQ(rename.getMetaInfo(source), 0);
+        const std::string renamed = out + "/renamed-" + std::to_string(n++);
+        ASSERT_EQ(rename.convertRename(source, renamed, nullptr), 0);
+        EXPECT_EQ(filesIn(renamed), std::vector<std::string>{"The Players-First Album-Quiet Song" +
+                                                             fs::path(source).extension().string()});
+        EXPECT_EQ(readFile(rename.lastOutputPath()), readFile(source));
+    }
+    // The older texts are libavformat's.
+    EXPECT_EQ(sourceTags(dir.file("Edited.dff")).title, "Old Song");
+    EXPECT_TRUE(tempFiles().empty());
 }

@@ -245,8 +245,6 @@ TEST(DsdId3, ReaderEdgeCases)
         {"Latin-1 accents", id3v2Tag(id3Frame("TIT2", std::string("\0Caf\xE9 \xE0 Z\xFCrich", 15))),
          "Caf\xC3\xA9 \xC3\xA0 Z\xC3\xBCrich", nullptr, 0},
         {"UTF-8 in encoding 0", id3v2Tag(id3Frame("TIT2", std::string("\0Caf\xC3\xA9", 6))), "Caf\xC3\xA9", nullptr, 0},
-        {"picture", id3v2Tag(id3Frame("APIC", id3PictureContent("image/png", std::string("\0", 1) + "PNGDATA"))), nullptr,
-         nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,14 +256,37 @@ TEST(DsdId3, ReaderEdgeCases)
         EXPECT_EQ(str(t->comment), str(c.comment));
         EXPECT_EQ(str(t->artist), "(null)");
     }
-    // The picture content starts at offset 14 ("image/png", NUL, type, description NUL, one more NUL).
+    // Pictures of other programs' frames start after the MIME type's NUL, the picture type and the
+    // description with its terminator; this program's own frames (MIME field padded to 11 bytes)
+    // at offset 14.
+    const std::string png = makePng(16, 16), jpeg = makeJpeg(16, 16);
+    const std::string z(1, '\0');
+    const struct {
+        const char* name;
+        std::string content;
+        const std::string& picture;
+        int type;
+    } pictures[] = {
+        {"PNG, empty description", id3PictureContent("image/png", png), png, 2},
+        {"JPEG, empty description", id3PictureContent("image/jpeg", jpeg), jpeg, 1},
+        {"PNG, Latin-1 description", z + "image/png" + z + "\x03" + "Front" + z + png, png, 2},
+        {"JPEG, UTF-16 description", "\x01image/jpeg" + z + "\x03" + std::string("\xFF\xFE" "F\0r\0\0\0", 8) + jpeg, jpeg, 1},
+        {"own PNG frame", z + "image/png" + z + z + z + z + png, png, 2},
+    };
     DsdSpec spec;
-    spec.tag = cases[std::size(cases) - 1].tag;
-    writeFile(dir.file("p.dsf"), dsfBytes(spec));
-    auto t = read(dir.file("p.dsf"), "dsf");
-    EXPECT_EQ(t->picture_type, 2);
-    ASSERT_EQ(t->picture_length, 7u);
-    EXPECT_EQ(0, std::memcmp(t->picture, "PNGDATA", 7));
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.name);
+        spec.tag = id3v2Tag(id3Frame("APIC", p.content));
+        writeFile(dir.file("p.dff"), dffBytes(spec));
+        auto t = read(dir.file("p.dff"), "dff");
+        EXPECT_EQ(t->picture_type, p.type);
+        ASSERT_EQ(t->picture_length, p.picture.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(t->picture), t->picture_length), p.picture);
+    }
+    // A frame that ends inside its description holds no picture.
+    spec.tag = id3v2Tag(id3Frame("APIC", z + "image/png" + z + "\x03" + "unterminated"));
+    writeFile(dir.file("p.dff"), dffBytes(spec));
+    EXPECT_EQ(read(dir.file("p.dff"), "dff")->picture, nullptr);
 
     // No "ID3" at the pointer, a missing file, another extension.
     spec.tag = "JUNKJUNKJUNK";

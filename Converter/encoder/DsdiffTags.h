@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace converter {
+
+using TagTexts = std::vector<std::pair<std::string, std::string>>;
+
+// A DSDIFF file may keep its ID3 tag after the FRM8 container, where libavformat does not read
+// it; the player and the tag editor take that tag as the file's own. These are its texts under
+// the keys libavformat gives the same frames elsewhere; nothing for a file of another extension.
+TagTexts dsdiffTagsBesideContainer(const std::string& path);
+
+// That tag's picture; empty when there is none or the file is not a DSDIFF file.
+std::vector<std::uint8_t> dsdiffTagPicture(const std::string& path);
+
+// "-metadata" "key=value" for each text, a value cut on a character boundary so that its
+// argument fits the tool's argument buffer.
+std::vector<std::string> metadataArguments(const TagTexts& texts);
+
+} // namespace converter
