@@ -258,6 +258,41 @@ int64_t dsd_find_id3_offset(FILE* file, const char* extension)
     return 0;
 }
 
+namespace {
+
+bool id3HeaderAt(FILE* file, int64_t offset, int64_t length, unsigned char* header)
+{
+    return offset > 0 && length >= 10 && offset <= length - 10 && readAt(file, offset, header, 10)
+        && std::memcmp(header, "ID3", 3) == 0;
+}
+
+// The data of the first "ID3 " chunk among the FRM8 container's own chunks (where the SACD
+// extraction and other writers keep a track's tag); 0 when there is none.
+int64_t dffInnerId3Offset(FILE* file, int64_t length)
+{
+    unsigned char header[kDffHeaderSize];
+    if (!readAt(file, 0, header, kDffHeaderSize) || std::memcmp(header, "FRM8", 4) != 0)
+        return 0;
+    const uint64_t declared = dsd_read_be64(header + 4);
+    const int64_t end = declared > static_cast<uint64_t>(length) - kDffHeaderSize ? length
+                                                                                   : static_cast<int64_t>(declared) + kDffHeaderSize;
+    constexpr int64_t kChunkHeader = 12;
+    for (int64_t at = kDffHeaderSize + 4; at <= end - kChunkHeader;) {
+        unsigned char chunk[kChunkHeader];
+        if (!readAt(file, at, chunk, kChunkHeader))
+            return 0;
+        const uint64_t size = dsd_read_be64(chunk + 4);
+        if (std::memcmp(chunk, "ID3 ", 4) == 0)
+            return at + kChunkHeader;
+        if (size > static_cast<uint64_t>(end - at - kChunkHeader))
+            return 0;
+        at += kChunkHeader + static_cast<int64_t>(size) + static_cast<int64_t>(size & 1);
+    }
+    return 0;
+}
+
+} // namespace
+
 int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)
 {
     if (!path || !tags)
@@ -265,15 +300,21 @@ int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)
     File file(std::fopen(path, "rb"));
     if (!file)
         return -1;
-    const int64_t offset = dsd_find_id3_offset(file.get(), extension);
+    int64_t offset = dsd_find_id3_offset(file.get(), extension);
     if (offset == 0)
         return -1;
     tags->offset = offset;
     const int64_t length = fileLength(file.get());
     unsigned char header[10];
-    if (length < 0 || offset > length - 10 || !readAt(file.get(), offset, header, 10) ||
-        std::memcmp(header, "ID3", 3) != 0)
+    if (length < 0)
         return -1;
+    // A tag after the container wins (the tag editor writes there), else one inside it; the frames
+    // are read from just after the header found.
+    if (!id3HeaderAt(file.get(), offset, length, header)) {
+        offset = isExt(extension, "dff") ? dffInnerId3Offset(file.get(), length) : 0;
+        if (!id3HeaderAt(file.get(), offset, length, header))
+            return -1;
+    }
 
     // The tag cannot reach past the end of the file.
     const int64_t tagLength = std::min<int64_t>(dsd_id3_tag_size(header), length - offset);

@@ -1,5 +1,6 @@
 // Extraction of synthetic SACD images through the driver instances, checked byte by byte
 // against the file layouts and read back through libavformat.
+#include "core/DsdId3.h"
 #include "sacd/isodsd_driver.h"
 #include "tests/sacd/ExtractSupport.h"
 #include "tests/support/TempDir.h"
@@ -218,6 +219,23 @@ TEST(Extract, DsdAreaToDsdiffPerTrackByNumberAndByText)
     EXPECT_EQ(av.codec, "dsd_msbf");
     EXPECT_EQ(av.channels, 2);
     EXPECT_EQ(av.metadata["title"], "Andante con moto");
+
+    // The player, the tag editor and the converter read the track's tag from the chunk inside the
+    // container; a tag saved after the container (as the tag editor saves) wins over it.
+    const auto tagOf = [](const std::string& path) {
+        DsdId3TagsPtr tags(dsd_id3_tags_new());
+        EXPECT_EQ(dsd_id3_read(path.c_str(), tags.get(), "dff"), 0) << path;
+        return tags;
+    };
+    const DsdId3TagsPtr inner = tagOf(dir.file("t/02.dff"));
+    ASSERT_TRUE(inner->title && inner->artist && inner->album);
+    EXPECT_STREQ(inner->title, "Andante con moto");
+    EXPECT_STREQ(inner->artist, "Vienna Orchestra");
+    EXPECT_STREQ(inner->album, "Symphonies");
+    std::free(inner->title);
+    inner->title = strdup("Retitled");
+    ASSERT_GT(dsd_id3_save_file(dir.file("t/02.dff").c_str(), dir.file("saved.dff").c_str(), inner.get(), "dff"), 0);
+    EXPECT_STREQ(tagOf(dir.file("saved.dff"))->title, "Retitled");
 }
 
 TEST(Extract, EditMasterHoldsTheWholeAreaAndACueSheet)
