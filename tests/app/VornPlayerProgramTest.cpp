@@ -1,7 +1,7 @@
 // The built vorn-player run as a user runs it: started with a file, quit with SIGTERM while it
 // plays, started again without files, and started a second time while one runs. Each run has
 // its own HOME, XDG folders and runtime folder, no display and a WAV capture for a sound card.
-#include "tests/converter/AudioProbe.h"
+#include "tests/support/AudioProbe.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"

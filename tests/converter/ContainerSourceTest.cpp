@@ -1,6 +1,6 @@
 #include "Converter/encoder/ConvertFormat.h"
 #include "Converter/encoder/HVAVEncoder.h"
-#include "tests/converter/AudioProbe.h"
+#include "tests/support/AudioProbe.h"
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/MatroskaSource.h"
 #include "tests/support/Fixtures.h"

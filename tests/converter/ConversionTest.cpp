@@ -1,6 +1,6 @@
 #include "Converter/driver/DriverEntries.h"
 #include "Converter/driver/DriverInstance.h"
-#include "tests/converter/AudioProbe.h"
+#include "tests/support/AudioProbe.h"
 #include "tests/converter/DriverHarness.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/Fixtures.h"

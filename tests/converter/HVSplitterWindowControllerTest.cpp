@@ -6,7 +6,7 @@
 #include "core/ConvertListEntry.h"
 #include "core/HVCueParser.h"
 #include "platform/ui/ScriptedModal.h"
-#include "tests/converter/AudioProbe.h"
+#include "tests/support/AudioProbe.h"
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/MatroskaSource.h"
 #include "tests/converter/QuietConverterView.h"

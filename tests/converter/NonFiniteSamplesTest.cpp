@@ -1,5 +1,5 @@
 #include "Converter/driver/NonFiniteSamples.h"
-#include "tests/converter/AudioProbe.h"
+#include "tests/support/AudioProbe.h"
 #include "tests/converter/DriverHarness.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"

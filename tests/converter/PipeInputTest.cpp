@@ -1,5 +1,5 @@
 // Standard input as the input file: the command-line programs read it, in-process runs refuse it.
-#include "tests/converter/AudioProbe.h"
+#include "tests/support/AudioProbe.h"
 #include "tests/converter/DriverHarness.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"

@@ -1,4 +1,4 @@
-#include "tests/converter/AudioProbe.h"
+#include "tests/support/AudioProbe.h"
 #include "tests/converter/DriverHarness.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/TempDir.h"

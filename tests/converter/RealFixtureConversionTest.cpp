@@ -5,7 +5,7 @@
 #include "Converter/encoder/HVConverterJobs.h"
 #include "core/ConvertListEntry.h"
 #include "platform/foundation/MainQueue.h"
-#include "tests/converter/AudioProbe.h"
+#include "tests/support/AudioProbe.h"
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/support/AvFixture.h"

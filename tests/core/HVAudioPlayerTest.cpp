@@ -3,7 +3,7 @@
 #include "core/CueTrackEntry.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/NotificationNames.h"
-#include "tests/converter/AudioProbe.h"
+#include "tests/support/AudioProbe.h"
 #include "tests/core/PlayerHarness.h"
 #include "tests/support/EnginePlayback.h"
 #include "tests/support/AvFixture.h"
