@@ -170,7 +170,7 @@ protected:
             return std::nullopt;
         return (*entry)[ConvertListEntry::status].get<int>();
     }
-    // The shared real file, or the source written as the spec describes; empty when skipped.
+    // The shared real file, or one generated from the case's description; empty when skipped.
     std::string sourceFile(const Source& s)
     {
         if (!s.real) {
