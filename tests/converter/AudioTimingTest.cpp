@@ -24,7 +24,7 @@ bool loggedPart(const DriverHarness& h, const std::string& part)
 // Sources whose packets hold several frames, or whose time base is coarser than a sample.
 struct Source {
     std::string name;
-    std::string path; // empty: written from spec
+    std::string real; // a shared real file; empty: written from spec
     vorn::test::AvSpec spec;
 };
 void PrintTo(const Source& s, std::ostream* os)
@@ -37,16 +37,16 @@ protected:
     std::string source()
     {
         const Source& s = GetParam();
-        if (!s.path.empty())
-            return s.path;
+        if (!s.real.empty())
+            return vorn::test::realFixture(s.real);
         const std::string path = dir.file(s.name);
         vorn::test::writeAvFile(path, s.spec);
         return path;
     }
     void SetUp() override
     {
-        if (!GetParam().path.empty() && !std::filesystem::exists(GetParam().path))
-            GTEST_SKIP() << "shared fixture missing: " << GetParam().path;
+        if (!GetParam().real.empty())
+            vorn::test::realFixture(GetParam().real); // skips when the shared files are absent
     }
 
     vorn::test::TempDir dir;
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, AudioTiming,
                                          Source{"flacx4.mkv", "", spec("matroska", "flac", 4)},
                                          Source{"mp3x3.nut", "", spec("nut", "libmp3lame", 3)},
                                          Source{"wma.asf", "", spec("asf", "wmav2", 1)},
-                                         Source{"ape", vorn::test::realFixture("mac-399.ape"), {}}),
+                                         Source{"ape", "mac-399.ape", {}}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '.', '_');
