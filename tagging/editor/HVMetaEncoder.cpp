@@ -1,4 +1,5 @@
 #include "tagging/editor/HVMetaEncoder.h"
+#include "tagging/editor/WavPictures.h"
 
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVFileRewrite.h"
@@ -154,7 +155,8 @@ int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& m
 {
     const std::string output = outputPath(path);
     logRun(output, metaInfo);
-    return runAndReplace(path, output, tagArguments(path, metaInfo, output));
+    // The WAV writer keeps no ID3 chunk: its pictures are carried over from the source.
+    return runAndReplace(path, output, tagArguments(path, metaInfo, output), metaedit::carryWavPictures);
 }
 
 int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo)
@@ -195,12 +197,17 @@ int HVMetaEncoder::runInto(const std::string& output, const std::vector<std::str
 }
 
 int HVMetaEncoder::runAndReplace(const std::string& source, const std::string& output,
-                                 const std::vector<std::string>& arguments)
+                                 const std::vector<std::string>& arguments,
+                                 bool (*finish)(const std::string& source, const std::string& output))
 {
     HVFileRewrite::Scope rewriting;
     int result = runEncode(arguments, nullptr);
     if (!metaedit::fileExists(output))
         return result == 0 ? -1 : result;
+    if (result == 0 && finish && !finish(source, output)) {
+        platform::log("Could not complete '" + output + "'; '" + source + "' is left as it was.");
+        result = -1;
+    }
     if (result != 0)
         metaedit::removeFileIfPresent(output);
     else if (!metaedit::replaceFileWith(output, source))

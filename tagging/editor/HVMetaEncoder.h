@@ -63,7 +63,10 @@ public:
 private:
     // One run into `output`, which is removed unless the run succeeded and wrote it.
     int runInto(const std::string& output, const std::vector<std::string>& arguments);
-    int runAndReplace(const std::string& source, const std::string& output, const std::vector<std::string>& arguments);
+    // Runs the writer into output, lets `finish` complete it from the source, then puts it in the
+    // source's place; a failure at any step removes the output.
+    int runAndReplace(const std::string& source, const std::string& output, const std::vector<std::string>& arguments,
+                      bool (*finish)(const std::string& source, const std::string& output) = nullptr);
 
     std::string encoderVersion_;
 };

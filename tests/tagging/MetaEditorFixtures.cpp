@@ -21,6 +21,21 @@ namespace vorn::test::metaedit {
 
 namespace {
 
+// An ID3v2.3 tag that holds the picture as the front cover.
+std::string id3PictureTag(const std::string& picture)
+{
+    const auto bigEndian = [](uint32_t v, int bits) {
+        std::string b;
+        for (int shift = 3 * bits; shift >= 0; shift -= bits)
+            b += char((v >> shift) & ((1u << bits) - 1));
+        return b;
+    };
+    const std::string mime = !picture.empty() && picture[0] == '\x89' ? "image/png" : "image/jpeg";
+    const std::string body = std::string(1, '\0') + mime + '\0' + '\x03' + '\0' + picture;
+    const std::string frame = "APIC" + bigEndian(uint32_t(body.size()), 8) + std::string(2, '\0') + body;
+    return std::string("ID3\x03\0\0", 6) + bigEndian(uint32_t(frame.size()), 7) + frame;
+}
+
 std::string id3Frames(const Tags& tags, const std::string& picture)
 {
     static const std::map<std::string, std::string> kFrames = {
@@ -131,7 +146,8 @@ void writeTagged(const std::string& path, const Tags& tags, const std::string& p
                 info += riffChunk("INAM", v + '\0');
             else if (k == "artist")
                 info += riffChunk("IART", v + '\0');
-        writeFile(path, wavBytes(pcm, info.empty() ? std::string() : riffChunk("LIST", "INFO" + info)));
+        const std::string list = info.empty() ? std::string() : riffChunk("LIST", "INFO" + info);
+        writeFile(path, wavBytes(pcm, list + (picture.empty() ? std::string() : riffChunk("id3 ", id3PictureTag(picture)))));
     } else if (ext == ".dsf" || ext == ".dff") {
         DsdSpec dsd;
         dsd.bytesPerChannel = 4096;

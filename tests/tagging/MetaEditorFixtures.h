@@ -25,7 +25,8 @@ Probe probe(const std::string& path);
 long long decodedSamples(const std::string& path);
 
 // Small files of a tenth of a second with the given tags and an optional picture (JPEG or PNG
-// bytes). The format follows the extension: mp3, flac, m4a, wav, aiff, dsf, dff.
+// bytes). The format follows the extension: mp3, flac, m4a, wav (the picture in an ID3 chunk),
+// aiff, dsf, dff.
 void writeTagged(const std::string& path, const Tags& tags, const std::string& picture = {});
 
 // Names of the files in a folder, sorted.
