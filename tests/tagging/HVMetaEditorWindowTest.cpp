@@ -1194,15 +1194,18 @@ TEST_F(MetaEditorWindow, AMultiEditOfAnAlbumKeepsTheCoversItShares)
         addRow(path);
         rows.insert(i);
     }
+    // Each picture as its size and digest (type, MIME type, description and data in it).
     const auto pictures = [&](const std::string& name) {
         const std::string path = dir.file(name);
-        if (name.ends_with(".flac")) {
-            std::vector<std::string> all;
+        std::vector<std::string> all;
+        if (name.ends_with(".flac"))
             for (const StoredPicture& p : flacPictures(path))
                 all.push_back(std::to_string(p.type) + "|" + p.mime + "|" + p.description + "|" + p.data);
-            return all;
-        }
-        return name.ends_with(".mp3") ? apicFrames(path) : std::vector<std::string>{covrAtom(path)};
+        else
+            all = name.ends_with(".mp3") ? apicFrames(path) : std::vector<std::string>{covrAtom(path)};
+        for (std::string& picture : all)
+            picture = std::to_string(picture.size()) + " " + platform::md5Hex(picture);
+        return all;
     };
     std::vector<std::vector<std::string>> before;
     for (const std::string& name : files) {
