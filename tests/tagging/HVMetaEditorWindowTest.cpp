@@ -1296,9 +1296,15 @@ TEST_F(MetaEditorWindow, FieldsTheUserDidNotEditKeepTheirRepeatedEntries)
     }
     show(0);
     e.setFieldText(MetaField::Artist, "Both");
+    e.setFieldText(MetaField::AlbumArtist, "Band");
     save();
     const std::vector<std::string> edited = flacComments(dir.file("a.flac"));
-    EXPECT_EQ(std::count(edited.begin(), edited.end(), "ARTIST=First"), 0);
+    const auto named = [&](const char* prefix) {
+        return std::count_if(edited.begin(), edited.end(), [&](const std::string& c) { return c.starts_with(prefix); });
+    };
+    EXPECT_EQ(named("ARTIST="), 1);
+    EXPECT_EQ(named("ALBUMARTIST=") + named("ALBUM_ARTIST="), 1);
     EXPECT_EQ(std::count(edited.begin(), edited.end(), "LYRICIST=Two"), 1);
     EXPECT_EQ(me::probe(dir.file("a.flac")).tags["artist"], "Both");
+    EXPECT_EQ(me::probe(dir.file("a.flac")).tags["album_artist"], "Band");
 }
