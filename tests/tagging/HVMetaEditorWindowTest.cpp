@@ -60,6 +60,14 @@ QImage solidImage(int width, int height, QColor color)
     return image;
 }
 
+// The picture bytes of a DSF file's ID3 tag; empty when it has none.
+std::string dsfPicture(const std::string& path)
+{
+    DsdId3TagsPtr t(dsd_id3_tags_new());
+    dsd_id3_read(path.c_str(), t.get(), "dsf");
+    return t->picture ? std::string(reinterpret_cast<char*>(t->picture), t->picture_length) : std::string();
+}
+
 class MetaEditorWindow : public testing::Test {
 protected:
     void SetUp() override
@@ -631,20 +639,14 @@ TEST_F(MetaEditorWindow, MultiEditArtFollowsTheWell)
     auto pictureSize = [&](std::size_t i) -> QSize {
         const std::string path = dir.file(files[i]);
         if (files[i] == "d.dsf") {
-            DsdId3TagsPtr t(dsd_id3_tags_new());
-            dsd_id3_read(path.c_str(), t.get(), "dsf");
-            return t->picture ? metaedit::imageFromBytes(std::string(reinterpret_cast<char*>(t->picture), t->picture_length)).size()
-                              : QSize();
+            const std::string picture = dsfPicture(path);
+            return picture.empty() ? QSize() : metaedit::imageFromBytes(picture).size();
         }
         const me::Probe p = me::probe(path);
         EXPECT_LE(p.pictures.size(), 1u) << files[i];
         return p.pictures.empty() ? QSize() : metaedit::imageFromBytes(p.pictures[0]).size();
     };
-    const std::string dsfPicture = [&] {
-        DsdId3TagsPtr t(dsd_id3_tags_new());
-        dsd_id3_read(dir.file("d.dsf").c_str(), t.get(), "dsf");
-        return std::string(reinterpret_cast<char*>(t->picture), t->picture_length);
-    }();
+    const std::string ownDsfPicture = dsfPicture(dir.file("d.dsf"));
 
     show(0, rows);
     ASSERT_TRUE(e.albumArt()->image().isNull());
@@ -656,7 +658,7 @@ TEST_F(MetaEditorWindow, MultiEditArtFollowsTheWell)
     {
         DsdId3TagsPtr t(dsd_id3_tags_new());
         dsd_id3_read(dir.file("d.dsf").c_str(), t.get(), "dsf");
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(t->picture), t->picture_length), dsfPicture);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(t->picture), t->picture_length), ownDsfPicture);
         EXPECT_STREQ(t->album, "New");
     }
 
@@ -1175,7 +1177,7 @@ std::string covrAtom(const std::string& path)
 TEST_F(MetaEditorWindow, AMultiEditOfAnAlbumKeepsTheCoversItShares)
 {
     const std::string png = vorn::test::makePng(1500, 1500), jpeg = vorn::test::makeJpeg(20, 10);
-    const std::vector<std::string> files = {"1.flac", "2.flac", "3.mp3", "4.mp3", "5.m4a", "6.m4a"};
+    const std::vector<std::string> files = {"1.flac", "2.flac", "3.mp3", "4.mp3", "5.m4a", "6.m4a", "7.dsf", "8.dsf"};
     HVIndexSet rows;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string path = dir.file(files[i]);
@@ -1188,6 +1190,8 @@ TEST_F(MetaEditorWindow, AMultiEditOfAnAlbumKeepsTheCoversItShares)
             vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
         } else if (files[i].ends_with(".mp3")) {
             writeMp3WithCovers(path, title, png, jpeg);
+        } else if (files[i].ends_with(".dsf")) {
+            me::writeTagged(path, {{"title", title}, {"genre", "Rock"}}, png); // its tag holds one picture
         } else {
             writeM4aWithCovers(path, title, png, jpeg);
         }
@@ -1201,8 +1205,10 @@ TEST_F(MetaEditorWindow, AMultiEditOfAnAlbumKeepsTheCoversItShares)
         if (name.ends_with(".flac"))
             for (const StoredPicture& p : flacPictures(path))
                 all.push_back(std::to_string(p.type) + "|" + p.mime + "|" + p.description + "|" + p.data);
+        else if (name.ends_with(".mp3"))
+            all = apicFrames(path);
         else
-            all = name.ends_with(".mp3") ? apicFrames(path) : std::vector<std::string>{covrAtom(path)};
+            all = {name.ends_with(".dsf") ? dsfPicture(path) : covrAtom(path)};
         for (std::string& picture : all)
             picture = std::to_string(picture.size()) + " " + platform::md5Hex(picture);
         return all;
@@ -1210,7 +1216,7 @@ TEST_F(MetaEditorWindow, AMultiEditOfAnAlbumKeepsTheCoversItShares)
     std::vector<std::vector<std::string>> before;
     for (const std::string& name : files) {
         before.push_back(pictures(name));
-        ASSERT_EQ(before.back().size(), name.ends_with(".m4a") ? 1u : 2u) << name;
+        ASSERT_EQ(before.back().size(), name.ends_with(".m4a") || name.ends_with(".dsf") ? 1u : 2u) << name;
     }
     ASSERT_EQ(vorn::test::mp4::coverImages(dir.file("5.m4a")), (std::vector<std::string>{png, jpeg}));
 
@@ -1236,8 +1242,9 @@ TEST_F(MetaEditorWindow, AMultiEditOfAnAlbumKeepsTheCoversItShares)
     for (const std::string& name : files) {
         SCOPED_TRACE(name);
         const me::Probe after = me::probe(dir.file(name));
-        ASSERT_EQ(after.pictures.size(), 1u);
-        EXPECT_EQ(metaedit::imageFromBytes(after.pictures[0]).size(), QSize(40, 30));
+        const std::vector<std::string> art = name.ends_with(".dsf") ? std::vector{dsfPicture(dir.file(name))} : after.pictures;
+        ASSERT_EQ(art.size(), 1u);
+        EXPECT_EQ(metaedit::imageFromBytes(art[0]).size(), QSize(40, 30));
     }
     EXPECT_EQ(flacPictures(dir.file("1.flac")).at(0).type, 3u);
     ASSERT_EQ(apicFrames(dir.file("3.mp3")).size(), 1u);
