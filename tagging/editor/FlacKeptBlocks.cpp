@@ -1,13 +1,10 @@
 #include "tagging/editor/FlacKeptBlocks.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "tagging/flac_tool/FlacChain.h"
 #include "tagging/flac_tool/FlacNames.h"
 #include "tagging/flac_tool/Operations.h"
-
-#include "platform/foundation/AsciiCase.h"
-
-#include <cstring>
 
 namespace metaedit {
 
