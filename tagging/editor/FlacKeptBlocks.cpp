@@ -1,5 +1,6 @@
 #include "tagging/editor/FlacKeptBlocks.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "tagging/flac_tool/FlacChain.h"
 #include "tagging/flac_tool/FlacNames.h"
@@ -17,15 +18,124 @@ bool rewriteCarries(FLAC__MetadataType type)
         || type == FLAC__METADATA_TYPE_PADDING;
 }
 
+// The Vorbis comment names of each field as readers and the rewrite spell them (upper case).
+constexpr std::array<std::array<const char*, 2>, kMetaFieldCount> kCommentNames{{
+    {"TITLE", nullptr},        {"ARTIST", nullptr},      {"ALBUM", nullptr},         {"COMPOSER", nullptr},
+    {"PERFORMER", nullptr},    {"GENRE", nullptr},       {"DISCNUMBER", "DISC"},     {"TRACKNUMBER", "TRACK"},
+    {"DATE", nullptr},         {"DESCRIPTION", "COMMENT"}, {"COPYRIGHT", nullptr},   {"ALBUMARTIST", "ALBUM_ARTIST"},
+    {"ENCODEDBY", "ENCODED_BY"},
+}};
+
+using Entry = FLAC__StreamMetadata_VorbisComment_Entry;
+
+std::string entryText(const Entry& entry)
+{
+    return std::string(reinterpret_cast<const char*>(entry.entry), entry.length);
+}
+
+// The field an entry belongs to, or kMetaFieldCount for any other name.
+std::size_t fieldOf(const Entry& entry)
+{
+    const std::string text = entryText(entry);
+    const std::string name = platform::asciiUpper(text.substr(0, text.find('=')));
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        for (const char* known : kCommentNames[i])
+            if (known && name == known)
+                return i;
+    return kMetaFieldCount;
+}
+
+// The comment entries the output gets, in order.
+std::vector<std::string> mergedEntries(const FLAC__StreamMetadata_VorbisComment& source,
+                                       const FLAC__StreamMetadata_VorbisComment* rewritten,
+                                       const std::array<bool, kMetaFieldCount>& edited)
+{
+    std::vector<std::string> entries;
+    std::array<bool, kMetaFieldCount> placed{};
+    const auto placeRewritten = [&](std::size_t field) {
+        placed[field] = true;
+        for (FLAC__uint32 i = 0; rewritten && i < rewritten->num_comments; ++i)
+            if (fieldOf(rewritten->comments[i]) == field)
+                entries.push_back(entryText(rewritten->comments[i]));
+    };
+    for (FLAC__uint32 i = 0; i < source.num_comments; ++i) {
+        const std::size_t field = fieldOf(source.comments[i]);
+        if (field == kMetaFieldCount || !edited[field])
+            entries.push_back(entryText(source.comments[i]));
+        else if (!placed[field])
+            placeRewritten(field);
+    }
+    for (std::size_t field = 0; field < kMetaFieldCount; ++field)
+        if (edited[field] && !placed[field])
+            placeRewritten(field);
+    return entries;
+}
+
+bool readChain(ft::FlacChain& chain, const std::string& path)
+{
+    if (chain.read(path, false))
+        return true;
+    platform::log("Could not read the FLAC metadata of '" + path + "': " + ft::chain_status_name(chain.status()));
+    return false;
+}
+
+bool writeChain(ft::FlacChain& chain, const std::string& path, const char* what)
+{
+    FLAC__metadata_chain_sort_padding(chain.get());
+    if (chain.write(true, false))
+        return true;
+    const std::string detail = chain.detail();
+    platform::log(std::string("Could not write ") + what + " into '" + path + "': " + ft::chain_status_name(chain.status())
+                  + " " + detail);
+    return false;
+}
+
 } // namespace
+
+bool keepUneditedComments(const std::string& source, const std::string& output,
+                          const std::array<bool, kMetaFieldCount>& edited)
+{
+    ft::FlacChain sourceChain;
+    if (!readChain(sourceChain, source))
+        return false;
+    const FLAC__StreamMetadata* kept = ft::find_block(sourceChain.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    if (!kept)
+        return true;
+    ft::FlacChain chain;
+    if (!readChain(chain, output))
+        return false;
+    FLAC__StreamMetadata* rewritten = ft::find_block(chain.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    const std::vector<std::string> entries =
+        mergedEntries(kept->data.vorbis_comment, rewritten ? &rewritten->data.vorbis_comment : nullptr, edited);
+
+    FlacBlockPtr comments(FLAC__metadata_object_clone(kept));
+    if (!comments || !FLAC__metadata_object_vorbiscomment_resize_comments(comments.get(), 0))
+        return false;
+    for (const std::string& text : entries) {
+        Entry entry{FLAC__uint32(text.size()), reinterpret_cast<FLAC__byte*>(const_cast<char*>(text.data()))};
+        if (!FLAC__metadata_object_vorbiscomment_append_comment(comments.get(), entry, true))
+            return false;
+    }
+    bool placed = false;
+    if (rewritten) {
+        ft::IteratorPtr it = ft::new_iterator(chain.get());
+        while (FLAC__metadata_iterator_get_block(it.get()) != rewritten && FLAC__metadata_iterator_next(it.get())) {
+        }
+        placed = FLAC__metadata_iterator_set_block(it.get(), comments.get());
+    } else {
+        placed = ft::append_block(chain.get(), comments.get());
+    }
+    if (!placed)
+        return false;
+    comments.release(); // the chain owns it now
+    return writeChain(chain, output, "the kept comments");
+}
 
 std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& path, bool withPictures)
 {
     ft::FlacChain chain;
-    if (!chain.read(path, false)) {
-        platform::log("Could not read the FLAC metadata of '" + path + "': " + ft::chain_status_name(chain.status()));
+    if (!readChain(chain, path))
         return std::nullopt;
-    }
     std::vector<FlacBlockPtr> kept;
     ft::IteratorPtr it = ft::new_iterator(chain.get());
     do {
@@ -43,23 +153,15 @@ std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& p
 bool appendFlacBlocks(const std::string& path, const std::vector<FlacBlockPtr>& blocks)
 {
     ft::FlacChain chain;
-    if (!chain.read(path, false)) {
-        platform::log("Could not read the FLAC metadata of '" + path + "': " + ft::chain_status_name(chain.status()));
+    if (!readChain(chain, path))
         return false;
-    }
     for (const FlacBlockPtr& block : blocks) {
         FlacBlockPtr copy(FLAC__metadata_object_clone(block.get()));
         if (!copy || !ft::append_block(chain.get(), copy.get()))
             return false;
         copy.release(); // the chain owns it now
     }
-    FLAC__metadata_chain_sort_padding(chain.get());
-    if (chain.write(true, false))
-        return true;
-    const std::string detail = chain.detail();
-    platform::log("Could not write the kept blocks into '" + path + "': " + ft::chain_status_name(chain.status()) + " "
-                  + detail);
-    return false;
+    return writeChain(chain, path, "the kept blocks");
 }
 
 } // namespace metaedit

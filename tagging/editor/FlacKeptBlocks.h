@@ -1,6 +1,10 @@
 #pragma once
 
+#include "tagging/editor/TagEditMetaDic.h"
+
 #include <FLAC/metadata.h>
+
+#include <array>
 
 #include <memory>
 #include <optional>
@@ -22,5 +26,14 @@ std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& p
 // Appends copies of the blocks to a FLAC file's metadata (through the metadata tool's checked
 // write); false with the file unchanged on any failure.
 bool appendFlacBlocks(const std::string& path, const std::vector<FlacBlockPtr>& blocks);
+
+// Gives the rewritten FLAC file `output` the Vorbis comments of `source` for every field not
+// edited, entry by entry as the source has them (repeated entries stay repeated; the rewrite
+// joins them into one), and keeps the rewrite's entries only for the edited fields, in the place
+// of the source's first entry of that field. Entries of keys outside the thirteen fields and the
+// vendor string are the source's too. True when the source has no comments or the output was
+// completed; false with the output unchanged on any failure.
+bool keepUneditedComments(const std::string& source, const std::string& output,
+                          const std::array<bool, kMetaFieldCount>& edited);
 
 } // namespace metaedit

@@ -60,6 +60,7 @@ struct HVMetaEditorWindowController::SaveJob {
     MetaSaveInput single;
     int singleRow = 0;
     QImage image;
+    bool artChanged = false; // the user changed the well before Save
 };
 
 void HVMetaEditorWindowController::saveMetaInfo()
@@ -72,6 +73,7 @@ void HVMetaEditorWindowController::saveMetaInfo()
     SaveJob job;
     job.multi = isMultiEdit_;
     job.image = albumaArt_->image();
+    job.artChanged = g_.artWorkDone();
     if (isMultiEdit_) {
         const auto selection = g_.metaIndexSet().value_or(HVIndexSet{});
         auto rows = selection.begin();
@@ -88,7 +90,10 @@ void HVMetaEditorWindowController::saveMetaInfo()
         albumaArt_->setImage({});
         setFieldText(MetaField::Title, {});
     } else {
+        const MetaValues read = values_;
         job.single.changed = checkMetaInfo();
+        job.single.edited = editedFields(read, values_);
+        job.single.artChanged = job.artChanged;
         job.single.path = metaFilePath_;
         job.single.codecFormat = codecFormat_;
         job.single.isError = isError_;
@@ -137,6 +142,7 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
             input.changed = true;
             input.values = read.values;
             input.image = job.image;
+            input.artChanged = job.artChanged;
             for (std::size_t f = 0; f < kMetaFieldCount; ++f) {
                 if (!takesMultiEditText(f))
                     continue;
@@ -147,6 +153,7 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
                     input.values[f] = job.texts[f];
                 }
             }
+            input.edited = editedFields(read.values, input.values);
             platform::log("metaIndex=" + std::to_string(row));
             // A selected file that can no longer be read did not get the edit either.
             if (input.isError || saveMetaInfoFile(input, g, *w.center) == MetaSaveResult::Failed)

@@ -48,12 +48,21 @@ void appendId3Options(std::vector<std::string>& arguments)
     arguments.insert(arguments.end(), {"-id3v2_version", "3", "-write_id3v2", "1"});
 }
 
-// An MP3 without an info frame gets none: a new one would announce no encoder delay, and
-// decoders would then drop the first 529 samples of the copied frames.
+// Only an MP3 whose first frame is a Xing or Info frame gets a new one: for the others (no
+// info frame, or a VBRI frame, which carryVbriFrame puts back) a new one would announce no
+// encoder delay, and decoders would then drop the first 529 samples of the copied frames.
 void appendInfoFrameOption(std::vector<std::string>& arguments, const std::string& in)
 {
-    if (platform::asciiUpper(fs::path(in).extension().string()) == ".MP3" && !mp3HasInfoFrame(in))
+    if (platform::asciiUpper(fs::path(in).extension().string()) == ".MP3"
+        && mp3InfoFrame(in) != Mp3InfoFrameKind::XingOrInfo)
         arguments.insert(arguments.end(), {"-write_xing", "0"});
+}
+
+// What a tag rewrite drops and the source's own bytes give back: a WAV file's pictures, an
+// MP3's VBRI frame.
+bool carryWhatTheRewriteDrops(const std::string& source, const std::string& output)
+{
+    return metaedit::carryWavPictures(source, output) && metaedit::carryVbriFrame(source, output);
 }
 
 // The tail every copying shape shares: the tags, the codec choice, the MP3 options, the output.
@@ -112,8 +121,10 @@ std::vector<std::string> HVMetaEncoder::albumArtArguments(const std::string& in,
                                                           const std::string& out)
 {
     std::vector<std::string> arguments{kProgramName, "-y", "-i", in};
+    // ID3 writers take the picture type from the stream's comment: a new picture is the front cover.
     if (art)
-        arguments.insert(arguments.end(), {"-i", *art, "-map", "0:0", "-map", "1:0"});
+        arguments.insert(arguments.end(),
+                         {"-i", *art, "-map", "0:0", "-map", "1:0", "-metadata:s:v:0", "comment=Cover (front)"});
     else
         arguments.insert(arguments.end(), {"-q", "1", "-map", "a"});
     return withTagsAndOutput(std::move(arguments), metaInfo, {"-c", "copy"}, in, out);
@@ -148,7 +159,7 @@ int HVMetaEncoder::saveMetaInfoWithAlbumArt(const std::string& path, const nlohm
 {
     const std::string output = outputPath(path);
     logRun(output, metaInfo);
-    return runAndReplace(path, output, albumArtArguments(path, metaInfo, albumArtPath, output));
+    return runAndReplace(path, output, albumArtArguments(path, metaInfo, albumArtPath, output), metaedit::carryVbriFrame);
 }
 
 int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo)
@@ -156,14 +167,14 @@ int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& m
     const std::string output = outputPath(path);
     logRun(output, metaInfo);
     // The WAV writer keeps no ID3 chunk: its pictures are carried over from the source.
-    return runAndReplace(path, output, tagArguments(path, metaInfo, output), metaedit::carryWavPictures);
+    return runAndReplace(path, output, tagArguments(path, metaInfo, output), carryWhatTheRewriteDrops);
 }
 
 int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo)
 {
     const std::string output = outputPath(path);
     logRun(output, metaInfo);
-    return runAndReplace(path, output, keptStreamsArguments(path, metaInfo, output));
+    return runAndReplace(path, output, keptStreamsArguments(path, metaInfo, output), metaedit::carryVbriFrame);
 }
 
 int HVMetaEncoder::saveKeptStreamsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output)

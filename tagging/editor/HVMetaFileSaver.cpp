@@ -69,16 +69,16 @@ bool saveDsd(const MetaSaveInput& input, HVGlobalData& g)
         if (!input.isMultiEdit || !input.values[i].empty() || input.cleared[i])
             replaceField(tags.get()->*kMetaFields[i].dsdField, input.values[i]);
     }
-    if (!input.image.isNull()) {
+    if (input.artChanged && !input.image.isNull()) {
         const auto jpeg = metaedit::jpegBytes(input.image);
         if (jpeg)
             setPicture(*tags, *jpeg);
         g.setArtWorkDone(true);
-    } else if (!input.isMultiEdit) {
+    } else if (input.artChanged && !input.isMultiEdit) {
         removePicture(*tags);
         g.setArtWorkDone(true);
     }
-    // In multi-edit without new art the file's own picture stays exactly as it is.
+    // Art the user did not change: the file's own picture stays exactly as it is.
     HVFileRewrite::Scope rewriting;
     const int64_t written = dsd_id3_save_file(input.path.c_str(), temporary.c_str(), tags.get(), extension.c_str());
     platform::log("encode_res=" + std::to_string(written));
@@ -132,7 +132,7 @@ bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
     HVFileRewrite::Scope rewriting;
     const int result = HVMetaEncoder().saveAudioWithTagsTo(input.path, makeTagEditMetaDic(input.values), output);
     platform::log("encode_res=" + std::to_string(result));
-    bool ok = result == 0;
+    bool ok = result == 0 && metaedit::keepUneditedComments(input.path, output, input.edited);
     if (ok && !kept->empty())
         ok = metaedit::appendFlacBlocks(output, *kept);
     if (ok && picture) {
@@ -194,9 +194,9 @@ bool saveM4a(const MetaSaveInput& input, const std::optional<std::string>& pictu
 bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
 {
     const std::string& format = input.codecFormat;
-    // Whether the user changed the art: in multi-edit a picture in the well; for one entry an
-    // edit of the well (it always shows the file's own art).
-    const bool userChangedArt = input.isMultiEdit ? !input.image.isNull() : g.artWorkDone();
+    // Whether the art is replaced: the user changed the well (which shows the file's own art, or
+    // in multi-edit the art all selected files share); in multi-edit only by a picture.
+    const bool userChangedArt = input.artChanged && (!input.isMultiEdit || !input.image.isNull());
     if (format == "FLAC")
         return saveFlac(input, g, userChangedArt);
     const bool aiff = format == "AIF" || format == "AIFF";
@@ -212,9 +212,8 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
         return saveM4a(input, std::nullopt, true);
     if (!input.image.isNull())
         g.setArtWorkDone(true);
-    const bool artChanged = g.artWorkDone();
-    // Which formats take a picture file: M4A, MP3 when the art changed, AIFF.
-    const bool wantsPicture = format == "M4A" || (format == "MP3" && artChanged) || aiff;
+    // Which formats take a picture file: M4A, MP3 and AIFF (here their art changed).
+    const bool wantsPicture = format == "M4A" || format == "MP3" || aiff;
     std::optional<std::string> picture;
     if (!input.image.isNull() && wantsPicture) {
         const std::string path = pictureTemporaryPath(input.path, format);
@@ -233,7 +232,7 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
     HVMetaEncoder encoder;
     HVFileRewrite::Scope rewriting;
     int result = 0;
-    if ((format == "MP3" && artChanged) || aiff)
+    if (format == "MP3" || aiff)
         result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
     else
         result = encoder.saveMetaInfo(input.path, dic);
@@ -244,6 +243,14 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
 }
 
 } // namespace
+
+std::array<bool, kMetaFieldCount> editedFields(const MetaValues& read, const MetaValues& values)
+{
+    std::array<bool, kMetaFieldCount> edited{};
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        edited[i] = read[i] != values[i];
+    return edited;
+}
 
 std::string dsdTemporaryPath(const std::string& path)
 {
@@ -259,7 +266,7 @@ MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pla
 {
     if (input.isError)
         return MetaSaveResult::Unchanged;
-    const bool wanted = input.changed || g.artWorkDone();
+    const bool wanted = input.changed || input.artChanged;
     if (!metaedit::folderWritable(input.path) || !metaedit::fileWritable(input.path)) {
         if (!wanted)
             return MetaSaveResult::Unchanged;

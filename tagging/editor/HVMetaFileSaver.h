@@ -22,8 +22,17 @@ struct MetaSaveInput {
     bool changed = false;              // a field was edited (always true in multi-edit)
     MetaValues values;
     std::array<bool, kMetaFieldCount> cleared{}; // multi-edit: the delete-all marker was given
+    // The fields whose value differs from what the file holds; the others keep their entries as
+    // the file has them (repeated entries included) where the format allows.
+    std::array<bool, kMetaFieldCount> edited{};
     QImage image;                      // the well's image at Save (one entry or all selected)
+    // The user changed the well before this Save (artWorkDone as it stood then). Without that a
+    // file's pictures stay as they are; in multi-edit an empty well never removes them either.
+    bool artChanged = false;
 };
+
+// Which fields the values change against those read from the file.
+std::array<bool, kMetaFieldCount> editedFields(const MetaValues& read, const MetaValues& values);
 
 enum class MetaSaveResult {
     Written,

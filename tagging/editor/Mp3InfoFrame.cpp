@@ -1,8 +1,12 @@
 #include "tagging/editor/Mp3InfoFrame.h"
 
+#include "platform/foundation/FileReplace.h"
+#include "platform/foundation/Log.h"
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -15,13 +19,35 @@ bool isFrameHeader(const unsigned char* h)
            && (h[2] >> 4) != 15 && ((h[2] >> 2) & 3) != 3;
 }
 
-} // namespace
+// The byte length of a Layer III frame from its header; 0 for other layers and free format.
+size_t layer3FrameLength(const unsigned char* h)
+{
+    static constexpr int kBitRates[2][16] = {
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}, // MPEG-1
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},    // MPEG-2 and 2.5
+    };
+    static constexpr int kSampleRates[3] = {44100, 48000, 32000};
+    const int version = (h[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    if (((h[1] >> 1) & 3) != 1)
+        return 0;
+    const bool mpeg1 = version == 3;
+    const int bitRate = kBitRates[mpeg1 ? 0 : 1][h[2] >> 4] * 1000;
+    const int sampleRate = kSampleRates[(h[2] >> 2) & 3] / (mpeg1 ? 1 : version == 2 ? 2 : 4);
+    const int padding = (h[2] >> 1) & 1;
+    return bitRate ? size_t((mpeg1 ? 144 : 72) * bitRate / sampleRate + padding) : 0;
+}
 
-bool mp3HasInfoFrame(const std::string& path)
+struct FirstFrame {
+    Mp3InfoFrameKind kind = Mp3InfoFrameKind::None;
+    uint64_t offset = 0; // in the file
+    std::string bytes;   // the whole frame for a VBRI frame
+};
+
+std::optional<FirstFrame> firstFrame(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return false;
+        return std::nullopt;
     unsigned char id3[10] = {};
     uint64_t start = 0;
     if (in.read(reinterpret_cast<char*>(id3), 10) && std::memcmp(id3, "ID3", 3) == 0) {
@@ -38,13 +64,67 @@ bool mp3HasInfoFrame(const std::string& path)
     for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
         if (!isFrameHeader(&bytes[i]))
             continue;
+        FirstFrame frame;
+        frame.offset = start + i;
         const bool mpeg1 = ((bytes[i + 1] >> 3) & 3) == 3;
         const bool mono = (bytes[i + 3] >> 6) == 3;
         const size_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
         const auto tagAt = [&](size_t offset, const char* tag) {
             return i + offset + 4 <= bytes.size() && std::memcmp(&bytes[i + offset], tag, 4) == 0;
         };
-        return tagAt(4 + sideInfo, "Xing") || tagAt(4 + sideInfo, "Info") || tagAt(4 + 32, "VBRI");
+        if (tagAt(4 + sideInfo, "Xing") || tagAt(4 + sideInfo, "Info")) {
+            frame.kind = Mp3InfoFrameKind::XingOrInfo;
+        } else if (tagAt(4 + 32, "VBRI")) {
+            const size_t length = layer3FrameLength(&bytes[i]);
+            if (length == 0 || i + length > bytes.size())
+                return frame; // not a frame that can be carried: read as audio
+            frame.kind = Mp3InfoFrameKind::Vbri;
+            frame.bytes.assign(reinterpret_cast<const char*>(&bytes[i]), length);
+        }
+        return frame;
     }
-    return false;
+    return FirstFrame{};
 }
+
+} // namespace
+
+Mp3InfoFrameKind mp3InfoFrame(const std::string& path)
+{
+    const std::optional<FirstFrame> frame = firstFrame(path);
+    return frame ? frame->kind : Mp3InfoFrameKind::None;
+}
+
+namespace metaedit {
+
+bool carryVbriFrame(const std::string& source, const std::string& output)
+{
+    const std::optional<FirstFrame> vbri = firstFrame(source);
+    if (!vbri || vbri->kind != Mp3InfoFrameKind::Vbri)
+        return true;
+    const std::optional<FirstFrame> audio = firstFrame(output);
+    if (!audio || audio->kind != Mp3InfoFrameKind::None) {
+        platform::log("No audio frame to put the VBRI frame of '" + source + "' in front of in '" + output + "'.");
+        return false;
+    }
+    std::ifstream in(output, std::ios::binary);
+    platform::FileReplacement completed(output);
+    bool ok = in && completed.isOpen();
+    std::vector<char> buffer(1 << 16);
+    // The bytes before the first frame, the VBRI frame, then the rest.
+    for (uint64_t left = audio->offset; ok && left > 0;) {
+        const auto chunk = std::streamsize(std::min<uint64_t>(left, buffer.size()));
+        ok = bool(in.read(buffer.data(), chunk)) && completed.write(std::string_view(buffer.data(), size_t(chunk)));
+        left -= uint64_t(chunk);
+    }
+    ok = ok && completed.write(vbri->bytes);
+    while (ok && in) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        ok = completed.write(std::string_view(buffer.data(), size_t(in.gcount())));
+    }
+    ok = ok && in.eof() && completed.commit();
+    if (!ok)
+        platform::log("Could not put the VBRI frame of '" + source + "' into '" + output + "': " + completed.error());
+    return ok;
+}
+
+} // namespace metaedit

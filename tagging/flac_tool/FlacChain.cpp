@@ -173,7 +173,8 @@ bool FlacChain::read(const std::string& path, bool ogg)
 bool FlacChain::write(bool usePadding, bool preserveModtime)
 {
     if (ogg_)
-        return fail(FLAC__METADATA_CHAIN_STATUS_INTERNAL_ERROR); // libFLAC cannot write Ogg FLAC back
+        return fail(FLAC__METADATA_CHAIN_STATUS_INTERNAL_ERROR,
+                    "Ogg FLAC files can be listed but not changed; the file is left as it was.");
     struct stat before{};
     if (stat(path_.c_str(), &before) != 0)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);

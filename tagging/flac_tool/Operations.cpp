@@ -4,6 +4,8 @@
 #include "tagging/flac_tool/ShorthandOperations.h"
 #include "tagging/flac_tool/Usage.h"
 
+#include <sys/stat.h>
+
 namespace vorn::flac_tool {
 namespace {
 
@@ -123,6 +125,32 @@ bool runShorthandOnFile(const FlacToolOptions& options, const ToolIo& io, const 
     return !needsWrite || writeChain(options, io, chain, filename, usePadding);
 }
 
+bool isExport(OperationKind kind)
+{
+    return kind == OperationKind::ExportTagsTo || kind == OperationKind::ExportPictureTo
+        || kind == OperationKind::ExportCuesheetTo;
+}
+
+// An export into one of the FLAC files named would overwrite it with the exported bytes (the
+// same file under another name or through a link included): refused before any file is touched.
+bool exportsMissTheFlacFiles(const FlacToolOptions& options, const ToolIo& io)
+{
+    for (const FlacToolOperation& op : options.operations) {
+        struct stat target{};
+        if (!isExport(op.kind) || op.fileName.empty() || op.fileName == "-" || stat(op.fileName.c_str(), &target) != 0)
+            continue;
+        for (const std::string& file : options.fileNames) {
+            struct stat flac{};
+            if (stat(file.c_str(), &flac) == 0 && flac.st_dev == target.st_dev && flac.st_ino == target.st_ino) {
+                std::fprintf(io.err, "%s: ERROR: the export file %s is this FLAC file; nothing was written\n",
+                             file.c_str(), op.fileName.c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool append_block(FLAC__Metadata_Chain* chain, FLAC__StreamMetadata* block)
@@ -164,6 +192,8 @@ bool flac_tool_run_operations(const FlacToolOptions& options, const ToolIo& io)
     }
     if (options.shorthandCount == 0)
         return true;
+    if (!exportsMissTheFlacFiles(options, io))
+        return false;
 
     bool ok = true;
     for (const std::string& file : options.fileNames)

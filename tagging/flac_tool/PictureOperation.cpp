@@ -29,6 +29,13 @@ bool importPicture(ShorthandContext& ctx, const FlacToolOperation& op)
                      op.specification.c_str(), violation);
         return false;
     }
+    const uint32_t maxBlockLength = (1u << FLAC__STREAM_METADATA_LENGTH_LEN) - 1;
+    if (block->length > maxBlockLength) {
+        std::fprintf(ctx.io.err,
+                     "%s: ERROR: new PICTURE block for \"%s\" is too large: %u bytes, a metadata block holds at most %u\n",
+                     file, op.specification.c_str(), unsigned(block->length), unsigned(maxBlockLength));
+        return false;
+    }
     ctx.needsWrite = true;
     if (!append_block(ctx.chain.get(), block.get())) {
         flac_tool_report_chain_error(ctx.io.err, ctx.chain, "%s: ERROR: adding new PICTURE block to metadata", ctx.filename);

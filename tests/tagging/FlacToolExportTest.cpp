@@ -100,4 +100,31 @@ TEST_F(FlacToolExport, KeepsTheModeOfAnExistingFileAndFailsOnAFolder)
     }
 }
 
+TEST_F(FlacToolExport, IntoTheFlacFileItselfIsRefusedBeforeAnythingIsWritten)
+{
+    const std::string link = dir.file("link.flac"), hard = dir.file("hard.flac"), other = dir.file("other.flac");
+    fs::create_symlink(flac, link);
+    fs::create_hard_link(flac, hard);
+    writeAllBlocksFlac(other);
+    struct Case {
+        std::vector<std::string> args;
+        std::string target; // the export file the message names
+    };
+    const std::vector<Case> cases = {
+        {{"--export-tags-to=" + flac, flac}, flac},
+        {{"--set-tag=A=b", "--export-picture-to=" + flac, flac}, flac},
+        {{"--export-cuesheet-to=" + link, flac}, link},
+        {{"--set-tag=A=b", "--export-tags-to=" + hard, other, flac}, hard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+        const std::string before = readFile(flac), otherBefore = readFile(other);
+        const ToolResult r = runTool(c.args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err, flac + ": ERROR: the export file " + c.target + " is this FLAC file; nothing was written\n");
+        EXPECT_TRUE(readFile(flac) == before);
+        EXPECT_TRUE(readFile(other) == otherBefore) << "another file named was written";
+    }
+}
+
 } // namespace

@@ -335,7 +335,8 @@ TEST_F(FlacToolPictureImport, ABlockOf16MiBIsRefusedAndNothingIsLeft)
     const std::string cover = picture("big.png", big);
     const ToolResult r = runTool({"--import-picture-from=" + cover, flac});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.err.rfind(flac + ": ERROR: writing FLAC file, status = \"", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, flac + ": ERROR: new PICTURE block for \"" + cover + "\" is too large: 16777257 bytes, a metadata "
+                             "block holds at most 16777215\n");
     EXPECT_TRUE(readFile(flac) == before);
     EXPECT_EQ(filesInDir(), 2u);
 }

@@ -117,3 +117,22 @@ TEST(FlacToolProgram, RewritesOfRealFilesKeepTheAudioFrames)
         }
     }
 }
+
+TEST(FlacToolProgram, AnExportOntoTheFileBeingEditedIsRefused)
+{
+    TempDir dir;
+    const std::string file = dir.file("s.flac");
+    me::writeTagged(file, {{"title", "T"}}, vorn::test::makePng(8, 8));
+    const std::string before = readFile(file);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--export-tags-to=" + file, file},
+        {"--set-tag=A=b", "--export-picture-to=" + file, file},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args.front());
+        const ProgramRun run = vornflac(args, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, file + ": ERROR: the export file " + file + " is this FLAC file; nothing was written\n");
+        EXPECT_TRUE(readFile(file) == before);
+    }
+}

@@ -139,7 +139,8 @@ TEST(FlacToolOgg, ReadButNeverWritten)
 
     const ToolResult remove = runTool({"--remove", "--block-type=PADDING", file});
     EXPECT_EQ(remove.rc, 1);
-    EXPECT_EQ(remove.err, file + ": ERROR: writing FLAC file, status = \"FLAC__METADATA_CHAIN_STATUS_INTERNAL_ERROR\"\n");
+    EXPECT_EQ(remove.err, file + ": ERROR: writing FLAC file, status = \"FLAC__METADATA_CHAIN_STATUS_INTERNAL_ERROR\"\n"
+                              "\nOgg FLAC files can be listed but not changed; the file is left as it was.\n");
     EXPECT_TRUE(readFile(file) == before);
 
     // Shorthand operations read native FLAC only.

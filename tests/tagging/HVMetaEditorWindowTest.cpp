@@ -15,9 +15,11 @@
 #include "tagging/editor/TagEditMetaDic.h"
 #include "platform/foundation/Md5.h"
 #include "tagging/editor/HVTextField.h"
+#include "tests/support/DsdFixtures.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/Mp4Fixtures.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -56,6 +58,14 @@ QImage solidImage(int width, int height, QColor color)
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     return image;
+}
+
+// The picture bytes of a DSF file's ID3 tag; empty when it has none.
+std::string dsfPicture(const std::string& path)
+{
+    DsdId3TagsPtr t(dsd_id3_tags_new());
+    dsd_id3_read(path.c_str(), t.get(), "dsf");
+    return t->picture ? std::string(reinterpret_cast<char*>(t->picture), t->picture_length) : std::string();
 }
 
 class MetaEditorWindow : public testing::Test {
@@ -629,20 +639,14 @@ TEST_F(MetaEditorWindow, MultiEditArtFollowsTheWell)
     auto pictureSize = [&](std::size_t i) -> QSize {
         const std::string path = dir.file(files[i]);
         if (files[i] == "d.dsf") {
-            DsdId3TagsPtr t(dsd_id3_tags_new());
-            dsd_id3_read(path.c_str(), t.get(), "dsf");
-            return t->picture ? metaedit::imageFromBytes(std::string(reinterpret_cast<char*>(t->picture), t->picture_length)).size()
-                              : QSize();
+            const std::string picture = dsfPicture(path);
+            return picture.empty() ? QSize() : metaedit::imageFromBytes(picture).size();
         }
         const me::Probe p = me::probe(path);
         EXPECT_LE(p.pictures.size(), 1u) << files[i];
         return p.pictures.empty() ? QSize() : metaedit::imageFromBytes(p.pictures[0]).size();
     };
-    const std::string dsfPicture = [&] {
-        DsdId3TagsPtr t(dsd_id3_tags_new());
-        dsd_id3_read(dir.file("d.dsf").c_str(), t.get(), "dsf");
-        return std::string(reinterpret_cast<char*>(t->picture), t->picture_length);
-    }();
+    const std::string ownDsfPicture = dsfPicture(dir.file("d.dsf"));
 
     show(0, rows);
     ASSERT_TRUE(e.albumArt()->image().isNull());
@@ -654,12 +658,13 @@ TEST_F(MetaEditorWindow, MultiEditArtFollowsTheWell)
     {
         DsdId3TagsPtr t(dsd_id3_tags_new());
         dsd_id3_read(dir.file("d.dsf").c_str(), t.get(), "dsf");
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(t->picture), t->picture_length), dsfPicture);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(t->picture), t->picture_length), ownDsfPicture);
         EXPECT_STREQ(t->album, "New");
     }
 
     show(0, rows);
-    e.albumArt()->setImage(solidImage(50, 40, Qt::green));
+    e.albumArt()->changeImage(solidImage(50, 40, Qt::green));
+    g->setArtWorkDone(true);
     save();
     for (std::size_t i = 0; i + 1 < files.size(); ++i)
         EXPECT_EQ(pictureSize(i), QSize(50, 40)) << files[i];
@@ -1095,4 +1100,218 @@ TEST_F(MetaEditorWindow, SavesLeaveArtTheUserDidNotTouch)
         EXPECT_EQ(after.pictures, before[i].pictures);
     }
     EXPECT_TRUE(noTemporaryFiles());
+}
+
+namespace {
+
+std::string be32(uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// The APIC frames of an MP3's ID3v2.3 or 2.4 tag, each as its whole content (encoding, MIME
+// type, picture type, description, data).
+std::vector<std::string> apicFrames(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    std::vector<std::string> frames;
+    if (bytes.size() < 10 || bytes.compare(0, 3, "ID3") != 0)
+        return frames;
+    const auto size = [&](std::size_t at, bool synchsafe) {
+        uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = synchsafe ? (v << 7) | (uint8_t(bytes[at + i]) & 0x7F) : (v << 8) | uint8_t(bytes[at + i]);
+        return std::size_t(v);
+    };
+    const bool v4 = bytes[3] == 4;
+    const std::size_t end = std::min(bytes.size(), 10 + size(6, true));
+    for (std::size_t at = 10; at + 10 <= end && bytes[at] != '\0';) {
+        const std::size_t length = size(at + 4, v4);
+        if (bytes.compare(at, 4, "APIC") == 0)
+            frames.push_back(bytes.substr(at + 10, length));
+        at += 10 + length;
+    }
+    return frames;
+}
+
+std::string apicContent(const std::string& mime, char type, const std::string& description, const std::string& data)
+{
+    return std::string(1, '\0') + mime + '\0' + type + description + '\0' + data;
+}
+
+// The MP3 written by the fixture with its tag replaced: title, genre and the two covers.
+void writeMp3WithCovers(const std::string& path, const std::string& title, const std::string& front,
+                        const std::string& back)
+{
+    me::writeTagged(path, {{"title", title}});
+    const std::string bytes = readFile(path);
+    ASSERT_EQ(bytes.compare(0, 3, "ID3"), 0);
+    std::size_t tagSize = 10;
+    for (std::size_t i = 6; i < 10; ++i)
+        tagSize += std::size_t(uint8_t(bytes[i]) & 0x7F) << (7 * (9 - i));
+    const std::string frames = vorn::test::id3Frame("TIT2", vorn::test::id3TextContent(title))
+        + vorn::test::id3Frame("TCON", vorn::test::id3TextContent("Rock"))
+        + vorn::test::id3Frame("APIC", apicContent("image/png", 3, "Front", front))
+        + vorn::test::id3Frame("APIC", apicContent("image/jpeg", 4, "", back));
+    vorn::test::writeFile(path, vorn::test::id3v2Tag(frames) + bytes.substr(tagSize));
+}
+
+// The M4A written by the fixture with the PNG cover, and the JPEG as its second cover.
+void writeM4aWithCovers(const std::string& path, const std::string& title, const std::string& png,
+                        const std::string& jpeg)
+{
+    me::writeTagged(path, {{"title", title}, {"genre", "Rock"}}, png);
+    const std::string jpegItem = vorn::test::mp4::box("data", be32(13) + be32(0) + jpeg);
+    vorn::test::writeFile(path, vorn::test::mp4::appendChild(readFile(path), "moov.udta.meta.ilst.covr", jpegItem));
+}
+
+std::string covrAtom(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    const auto found = vorn::test::mp4::findBox(bytes, "moov.udta.meta.ilst.covr");
+    return found ? bytes.substr(found->offset, std::size_t(found->size)) : std::string();
+}
+
+} // namespace
+
+TEST_F(MetaEditorWindow, AMultiEditOfAnAlbumKeepsTheCoversItShares)
+{
+    const std::string png = vorn::test::makePng(1500, 1500), jpeg = vorn::test::makeJpeg(20, 10);
+    const std::vector<std::string> files = {"1.flac", "2.flac", "3.mp3", "4.mp3", "5.m4a", "6.m4a", "7.dsf", "8.dsf"};
+    HVIndexSet rows;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string path = dir.file(files[i]);
+        const std::string title = "Track " + std::to_string(i + 1);
+        if (files[i].ends_with(".flac")) {
+            std::vector<vorn::test::FlacBlock> blocks;
+            blocks.push_back(vorn::test::flacVorbisComment({"TITLE=" + title, "GENRE=Rock"}));
+            blocks.push_back(vorn::test::flacPicture(3, "image/png", "Front", 1500, 1500, 24, 0, png));
+            blocks.push_back(vorn::test::flacPicture(4, "image/jpeg", "", 20, 10, 24, 0, jpeg));
+            vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+        } else if (files[i].ends_with(".mp3")) {
+            writeMp3WithCovers(path, title, png, jpeg);
+        } else if (files[i].ends_with(".dsf")) {
+            me::writeTagged(path, {{"title", title}, {"genre", "Rock"}}, png); // its tag holds one picture
+        } else {
+            writeM4aWithCovers(path, title, png, jpeg);
+        }
+        addRow(path);
+        rows.insert(i);
+    }
+    // Each picture as its size and digest (type, MIME type, description and data in it).
+    const auto pictures = [&](const std::string& name) {
+        const std::string path = dir.file(name);
+        std::vector<std::string> all;
+        if (name.ends_with(".flac"))
+            for (const StoredPicture& p : flacPictures(path))
+                all.push_back(std::to_string(p.type) + "|" + p.mime + "|" + p.description + "|" + p.data);
+        else if (name.ends_with(".mp3"))
+            all = apicFrames(path);
+        else
+            all = {name.ends_with(".dsf") ? dsfPicture(path) : covrAtom(path)};
+        for (std::string& picture : all)
+            picture = std::to_string(picture.size()) + " " + platform::md5Hex(picture);
+        return all;
+    };
+    std::vector<std::vector<std::string>> before;
+    for (const std::string& name : files) {
+        before.push_back(pictures(name));
+        ASSERT_EQ(before.back().size(), name.ends_with(".m4a") || name.ends_with(".dsf") ? 1u : 2u) << name;
+    }
+    ASSERT_EQ(vorn::test::mp4::coverImages(dir.file("5.m4a")), (std::vector<std::string>{png, jpeg}));
+
+    auto& e = make();
+    show(0, rows);
+    ASSERT_FALSE(e.albumArt()->image().isNull()) << "the well shows the front cover all files share";
+    e.setFieldText(MetaField::Genre, "Jazz");
+    save();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const me::Probe after = me::probe(dir.file(files[i]));
+        EXPECT_EQ(after.tags.at("genre"), "Jazz");
+        EXPECT_EQ(after.tags.at("title"), "Track " + std::to_string(i + 1));
+        EXPECT_EQ(pictures(files[i]), before[i]);
+    }
+    EXPECT_TRUE(noTemporaryFiles());
+
+    // A picture the user puts into the well replaces them: the one front cover.
+    show(0, rows);
+    e.albumArt()->changeImage(solidImage(40, 30, Qt::red));
+    g->setArtWorkDone(true);
+    save();
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        const me::Probe after = me::probe(dir.file(name));
+        const std::vector<std::string> art = name.ends_with(".dsf") ? std::vector{dsfPicture(dir.file(name))} : after.pictures;
+        ASSERT_EQ(art.size(), 1u);
+        EXPECT_EQ(metaedit::imageFromBytes(art[0]).size(), QSize(40, 30));
+    }
+    EXPECT_EQ(flacPictures(dir.file("1.flac")).at(0).type, 3u);
+    ASSERT_EQ(apicFrames(dir.file("3.mp3")).size(), 1u);
+    EXPECT_EQ(apicFrames(dir.file("3.mp3"))[0].find(std::string("image/jpeg\0\x03", 12)), 1u) << "a front cover";
+}
+
+namespace {
+
+// The Vorbis comments of a FLAC file in order, names upper-cased (they are case-insensitive).
+std::vector<std::string> flacComments(const std::string& path)
+{
+    std::vector<std::string> comments;
+    FLAC__StreamMetadata* tags = nullptr;
+    if (FLAC__metadata_get_tags(path.c_str(), &tags)) {
+        for (FLAC__uint32 i = 0; i < tags->data.vorbis_comment.num_comments; ++i) {
+            const auto& c = tags->data.vorbis_comment.comments[i];
+            std::string entry(reinterpret_cast<const char*>(c.entry), c.length);
+            const std::size_t name = entry.find('=');
+            std::transform(entry.begin(), entry.begin() + std::ptrdiff_t(std::min(name, entry.size())), entry.begin(),
+                           [](unsigned char ch) { return char(std::toupper(ch)); });
+            comments.push_back(std::move(entry));
+        }
+        FLAC__metadata_object_delete(tags);
+    }
+    return comments;
+}
+
+} // namespace
+
+TEST_F(MetaEditorWindow, FieldsTheUserDidNotEditKeepTheirRepeatedEntries)
+{
+    const std::vector<std::string> original = {"TITLE=Song", "ARTIST=First", "ARTIST=Second", "GENRE=Rock",
+                                               "LYRICIST=One", "LYRICIST=Two"};
+    for (const std::string name : {"a.flac", "b.flac"}) {
+        std::vector<vorn::test::FlacBlock> blocks;
+        blocks.push_back(vorn::test::flacVorbisComment(original));
+        vorn::test::writeFlac(dir.file(name), vorn::test::FlacAudio{}, blocks);
+        addRow(dir.file(name));
+    }
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Genre, "Jazz");
+    save();
+    EXPECT_EQ(flacComments(dir.file("a.flac")),
+              (std::vector<std::string>{"TITLE=Song", "ARTIST=First", "ARTIST=Second", "GENRE=Jazz", "LYRICIST=One",
+                                        "LYRICIST=Two"}));
+    // The same in a multi-edit; the field the user edits holds the one new value.
+    show(0, HVIndexSet{0, 1});
+    e.setFieldText(MetaField::Genre, "Blues");
+    save();
+    for (const std::string name : {"a.flac", "b.flac"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(flacComments(dir.file(name)),
+                  (std::vector<std::string>{"TITLE=Song", "ARTIST=First", "ARTIST=Second", "GENRE=Blues",
+                                            "LYRICIST=One", "LYRICIST=Two"}));
+    }
+    show(0);
+    e.setFieldText(MetaField::Artist, "Both");
+    e.setFieldText(MetaField::AlbumArtist, "Band");
+    save();
+    const std::vector<std::string> edited = flacComments(dir.file("a.flac"));
+    const auto named = [&](const char* prefix) {
+        return std::count_if(edited.begin(), edited.end(), [&](const std::string& c) { return c.starts_with(prefix); });
+    };
+    EXPECT_EQ(named("ARTIST="), 1);
+    EXPECT_EQ(named("ALBUMARTIST=") + named("ALBUM_ARTIST="), 1);
+    EXPECT_EQ(std::count(edited.begin(), edited.end(), "LYRICIST=Two"), 1);
+    EXPECT_EQ(me::probe(dir.file("a.flac")).tags["artist"], "Both");
+    EXPECT_EQ(me::probe(dir.file("a.flac")).tags["album_artist"], "Band");
 }

@@ -5,6 +5,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VbriMp3.h"
 #include "tests/tagging/MetaEditorFixtures.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST_F(MetaEncoder, MetadataItemsFollowTheDictionaryAndFillMissingKeys)
     EXPECT_EQ(missing, expected);
 
     const auto dic = dicWith("A", "T");
-    EXPECT_EQ(HVMetaEncoder::albumArtArguments("in", dic, std::string("art"), "out").size(), 45u);
+    EXPECT_EQ(HVMetaEncoder::albumArtArguments("in", dic, std::string("art"), "out").size(), 47u);
     EXPECT_EQ(HVMetaEncoder::albumArtArguments("in", dic, std::nullopt, "out").size(), 43u);
     EXPECT_EQ(HVMetaEncoder::tagArguments("in", dic, "out").size(), 39u);
     EXPECT_EQ(HVMetaEncoder::m4aArguments("in", dic, "out").size(), 40u);
@@ -210,29 +211,46 @@ TEST_F(MetaEncoder, SavesKeepTheDecodedSampleCount)
     for (const bool withArt : {false, true}) {
         const std::string mp3 = dir.file("lame.mp3");
         me::writeTagged(mp3, {{"artist", "Old"}});
-        ASSERT_TRUE(mp3HasInfoFrame(mp3));
+        ASSERT_EQ(mp3InfoFrame(mp3), Mp3InfoFrameKind::XingOrInfo);
         expectSameSampleCount(encoder, mp3, withArt);
     }
 }
 
 TEST_F(MetaEncoder, SavesOfRealFilesKeepTheDecodedSampleCount)
 {
-    if (!std::filesystem::exists(vorn::test::realFixture("")))
-        GTEST_SKIP() << "the real fixtures are not here";
     struct Case {
-        const char* real;
-        bool withArt; // the shape that picks the streams itself
+        const char* file;   // a real fixture, or the VBRI file made here
+        bool withArt;       // the shape that picks the streams itself
+        Mp3InfoFrameKind infoFrame;
     } const cases[] = {
-        {"silence-44-s.mp3", false}, {"silence-44-s.mp3", true}, {"id3v22-test.mp3", false},
-        {"multipagecomment.ogg", false}, {"silence-44-s.flac", false},
+        {"silence-44-s.mp3", false, Mp3InfoFrameKind::None}, {"silence-44-s.mp3", true, Mp3InfoFrameKind::None},
+        {"id3v22-test.mp3", false, Mp3InfoFrameKind::None},  {"multipagecomment.ogg", false, Mp3InfoFrameKind::None},
+        {"silence-44-s.flac", false, Mp3InfoFrameKind::None}, {"vbri.mp3", false, Mp3InfoFrameKind::Vbri},
+        {"vbri.mp3", true, Mp3InfoFrameKind::Vbri},
     };
+    const bool haveReal = std::filesystem::exists(vorn::test::realFixture(""));
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.real) + (c.withArt ? " with art" : ""));
-        const std::string source = dir.file(std::string("copy-") + c.real);
-        writeFile(source, readFile(vorn::test::realFixture(c.real)));
-        EXPECT_EQ(mp3HasInfoFrame(source), false);
+        SCOPED_TRACE(std::string(c.file) + (c.withArt ? " with art" : ""));
+        const std::string source = dir.file(std::string("copy-") + c.file);
+        if (c.infoFrame == Mp3InfoFrameKind::Vbri) {
+            vorn::test::writeVbriMp3(source);
+        } else if (!haveReal) {
+            continue; // the real fixtures are not here
+        } else {
+            writeFile(source, readFile(vorn::test::realFixture(c.file)));
+        }
+        const std::string before = readFile(source);
+        EXPECT_EQ(mp3InfoFrame(source), c.infoFrame);
         expectSameSampleCount(encoder, source, c.withArt);
+        // The VBRI frame stays, byte for byte, in front of the same audio.
+        EXPECT_EQ(mp3InfoFrame(source), c.infoFrame);
+        if (c.infoFrame == Mp3InfoFrameKind::Vbri) {
+            EXPECT_NE(readFile(source).find(before.substr(before.find("VBRI") - 36)), std::string::npos)
+                << "the VBRI frame and the audio frames after it changed";
+        }
     }
+    if (!haveReal)
+        GTEST_SKIP() << "the real fixtures are not here; only the VBRI rows ran";
 }
 
 } // namespace
