@@ -6,6 +6,7 @@
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/MediaAddressCheck.h"
 #include "tagging/mp4_tool/OffsetShift.h"
+#include "tagging/mp4_tool/OptionalArguments.h"
 #include "tagging/mp4_tool/SourceFile.h"
 #include "platform/foundation/FileReplace.h"
 
@@ -786,10 +787,8 @@ uint64_t choose_padding(const PaddingPreferences& p, uint64_t size, bool clamp, 
 
 std::string temporary_name(const std::string& source, const char* tag)
 {
-    size_t slash = source.rfind('/');
-    size_t dot = source.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = source.size();
-    return source.substr(0, dot) + tag + std::to_string(random_u64() % 100000) + source.substr(dot);
+    const std::string stem = path_before_extension(source);
+    return stem + tag + std::to_string(random_u64() % 100000) + source.substr(stem.size());
 }
 
 bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath, bool inPlace)
