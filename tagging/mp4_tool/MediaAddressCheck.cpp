@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace vorn::mp4_tool {
 
@@ -45,12 +46,20 @@ struct Checker {
         const AtomRecord& r = s.atoms[size_t(table)];
         if (r.ancillary != 1) return true; // the chunks are in another file
         const uint64_t size = atom_size(s, r);
-        const uint64_t width = r.is("co64") ? 8 : 4;
-        uint8_t field[8];
-        if (size < 16 || !source.readAt(r.start + 12, field, 4)) return true; // no entries
-        const uint64_t count = std::min<uint64_t>(read_be32(field), (size - 16) / width);
+        const size_t width = r.is("co64") ? 8 : 4;
+        if (size < 16) return true; // no entries
+        if (size > (uint64_t(1) << 31)) {
+            std::fprintf(stderr, "VornMP4 error: the chunk offsets of track %d cannot be checked. Aborting.\n", n);
+            return false;
+        }
+        std::vector<uint8_t> entries(size_t(size - 12));
+        if (!source.readAt(r.start + 12, entries.data(), entries.size())) {
+            std::fprintf(stderr, "VornMP4 error: the chunk offsets of track %d could not be read. Aborting.\n", n);
+            return false;
+        }
+        const uint64_t count = std::min<uint64_t>(read_be32(entries.data()), (entries.size() - 4) / width);
         for (uint64_t i = 0; i < count; ++i) {
-            if (!source.readAt(r.start + 16 + i * width, field, size_t(width))) return true;
+            const uint8_t* field = entries.data() + 4 + i * width;
             const uint64_t offset = width == 8 ? read_be64(field) : read_be32(field);
             if (!media_at(offset)) {
                 std::fprintf(stderr, "VornMP4 error: chunk %llu of track %d (offset %llu) lies outside the media data, which is to move. Aborting.\n",
