@@ -101,8 +101,11 @@ TEST_P(FragmentedWrite, FragmentsStillAddressTheirSamples)
 INSTANTIATE_TEST_SUITE_P(Writes, FragmentedWrite, testing::Values(false, true),
     [](const auto& info) { return info.param ? "InPlace" : "NewOutput"; });
 
-TEST_F(UnusualLayout, MoovRunningToTheEndOfTheFileKeepsItsTracks)
+class MoovToTheEnd : public UnusualLayout, public testing::WithParamInterface<bool> {};
+
+TEST_P(MoovToTheEnd, KeepsItsTracks)
 {
+    const bool inPlace = GetParam();
     mp4::writeM4a(media, {});
     std::string bytes = readFile(media);
     const auto moov = mp4::findBox(bytes, "moov");
@@ -112,11 +115,15 @@ TEST_F(UnusualLayout, MoovRunningToTheEndOfTheFileKeepsItsTracks)
     const Audio audio = audioOf(media);
     ASSERT_FALSE(audio.packets.empty()) << "other readers play the file";
     std::string messages;
-    ASSERT_TRUE(addCover(false, messages)) << messages;
-    expectSameAudio(audio, out);
-    EXPECT_EQ(mp4::coverImages(out), std::vector<std::string>{jpeg});
-    EXPECT_EQ(mp4::mediaReferencesDiffer(bytes, readFile(out)), "");
+    ASSERT_TRUE(addCover(inPlace, messages)) << messages;
+    const std::string written = inPlace ? media : out;
+    expectSameAudio(audio, written);
+    EXPECT_EQ(mp4::coverImages(written), std::vector<std::string>{jpeg});
+    EXPECT_EQ(mp4::mediaReferencesDiffer(bytes, readFile(written)), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes, MoovToTheEnd, testing::Values(false, true),
+    [](const auto& info) { return info.param ? "InPlace" : "NewOutput"; });
 
 // Layouts where media data would move while a table that addresses it is out of the tool's
 // reach: the tool refuses, writes nothing and leaves the source as it was.
