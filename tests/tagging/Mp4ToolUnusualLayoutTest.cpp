@@ -3,8 +3,11 @@
 // reach. Whatever the tool writes must decode to the samples of the source; what it cannot keep
 // right it refuses, and the source stays as it was.
 #include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
+#include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/MediaAddressCheck.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/Mp4MediaReferences.h"
@@ -100,6 +103,29 @@ TEST_P(FragmentedWrite, FragmentsStillAddressTheirSamples)
 
 INSTANTIATE_TEST_SUITE_P(Writes, FragmentedWrite, testing::Values(false, true),
     [](const auto& info) { return info.param ? "InPlace" : "NewOutput"; });
+
+// The check before a write on the moves of a fragmented file's atoms: runs that move with their
+// data pass; a moof that would stay while its data moves is refused.
+TEST_F(UnusualLayout, RunsMovedApartFromTheirDataAreRefused)
+{
+    fragmentedM4a(media);
+    vorn::mp4_tool::ToolState s;
+    vorn::mp4_tool::scan_file(s, media, false);
+    ASSERT_FALSE(s.stopped());
+    const auto movesWith = [&](int64_t moofDelta) {
+        std::vector<vorn::mp4_tool::AtomMove> moves;
+        for (int a : vorn::mp4_tool::list_order(s)) {
+            const vorn::mp4_tool::AtomRecord& r = s.atoms[size_t(a)];
+            if (r.level != 1) continue;
+            moves.push_back({r.start, r.start + vorn::mp4_tool::atom_size(s, r), r.is("moof") ? moofDelta : 100});
+        }
+        return moves;
+    };
+    EXPECT_TRUE(vorn::mp4_tool::media_stays_addressed(s, vorn::mp4_tool::shared_source(s), movesWith(100)));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(vorn::mp4_tool::media_stays_addressed(s, vorn::mp4_tool::shared_source(s), movesWith(0)));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("would no longer address its data"), std::string::npos);
+}
 
 class MoovToTheEnd : public UnusualLayout, public testing::WithParamInterface<bool> {};
 
