@@ -239,6 +239,8 @@ struct Scanner {
             const KnownAtom& row = known_atom(known_atom_row(r.type(), parentName, enclosing_path(pos)));
             r.containerKind = row.containerKind;
             r.atomClass = row.atomClass;
+            // A container that runs to the end of the file is read to its end like any other.
+            if (size == 0 && r.containerKind <= kDataContainer) r.length = span;
             r.start = pos;
             r.level = level_at(pos);
             if (corrupted) {
@@ -260,8 +262,9 @@ struct Scanner {
             uint32_t anc;
             if (r.is("hdlr") && r.containerKind == kLeaf && read32(pos + 16, pos + span, anc)) r.ancillary = anc;
             if (r.is("stsd") && !s.deepScan && read32(pos + 20, pos + span, anc)) r.ancillary = anc;
+            const bool toEnd = size == 0 && r.length == 0;
             if (!add(std::move(r))) return;
-            if (size == 0) break;
+            if (toEnd) break;
             pos += step;
         }
         if (s.stopped()) return;

@@ -4,7 +4,9 @@
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/MediaAddressCheck.h"
 #include "tagging/mp4_tool/OffsetShift.h"
+#include "tagging/mp4_tool/OptionalArguments.h"
 #include "tagging/mp4_tool/SourceFile.h"
 #include "platform/foundation/FileReplace.h"
 
@@ -67,6 +69,19 @@ int position_of(const ToolState& s, int atom)
     return -1;
 }
 
+// The atom after which padding at file level goes: the one before the first mdat, but never one
+// between a fragment's moof and the data its runs address from it. When a moof comes before any
+// mdat, the padding goes right after moov (before that moof when moov follows it); -1 when there
+// is neither.
+int file_padding_anchor(const ToolState& s)
+{
+    const int mdat = first_file_level(s, "mdat"), moof = first_file_level(s, "moof");
+    if (moof < 0 || (mdat >= 0 && position_of(s, mdat) < position_of(s, moof))) return mdat >= 0 ? predecessor(s, mdat) : -1;
+    const int moov = first_file_level(s, "moov");
+    if (moov >= 0 && position_of(s, moov) < position_of(s, moof)) return last_descendant(s, moov);
+    return predecessor(s, moof);
+}
+
 void make_free(AtomRecord& r, uint64_t size)
 {
     r.length = size;
@@ -95,9 +110,9 @@ void make_padding(WriteState& w, uint64_t size)
         add_free(w, size, nextAtFileLevel ? 1 : s.atoms[size_t(p)].level, p);
         return;
     }
-    int mdat = first_file_level(s, "mdat");
-    add_free(w, mdat >= 0 ? 2000 : size, s.atoms[size_t(p)].level, p);
-    if (mdat >= 0) add_free(w, size - 2000, 1, predecessor(s, mdat));
+    const int anchor = file_padding_anchor(s);
+    add_free(w, anchor >= 0 ? 2000 : size, s.atoms[size_t(p)].level, p);
+    if (anchor >= 0) add_free(w, size - 2000, 1, file_padding_anchor(s));
 }
 
 void set_padding(WriteState& w, uint64_t size)
@@ -128,8 +143,8 @@ void set_padding(WriteState& w, uint64_t size)
     make_free(first, 2000);
     if (w.padding.size() > 1) {
         make_free(s.atoms[size_t(w.padding[1])], size - 2000);
-    } else if (int mdat = first_file_level(s, "mdat"); mdat >= 0) {
-        add_free(w, size - 2000, 1, predecessor(s, mdat));
+    } else if (const int anchor = file_padding_anchor(s); anchor >= 0) {
+        add_free(w, size - 2000, 1, anchor);
     }
 }
 
@@ -175,10 +190,12 @@ void reorder(WriteState& w)
     // Rewriting, the run of file-level free atoms in front of moov and mdat goes; padding is made anew.
     if (w.inPlace) return;
     std::vector<int> order = list_order(s);
+    const int moof = first_file_level(s, "moof");
     const int moovPos = position_of(s, moov), mdatPos = mdat >= 0 ? position_of(s, mdat) : int(order.size());
+    const int moofPos = moof >= 0 ? position_of(s, moof) : int(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         const AtomRecord& r = s.atoms[size_t(order[i])];
-        if (r.level != 1 || !r.is("free") || int(i) >= moovPos || int(i) >= mdatPos) continue;
+        if (r.level != 1 || !r.is("free") || int(i) >= moovPos || int(i) >= mdatPos || int(i) >= moofPos) continue;
         for (size_t j = i; j < order.size() && s.atoms[size_t(order[j])].level == 1 && s.atoms[size_t(order[j])].is("free"); ++j) {
             int a = order[j];
             remove_atom(s, a, s.atoms[size_t(a)].next < 0 ? 0 : s.atoms[size_t(a)].next);
@@ -194,7 +211,10 @@ void collect_old_padding(WriteState& w)
     const int mdat = first_file_level(s, "mdat");
     std::vector<int> old;
     if (moov >= 0) {
-        for (int a = s.atoms[size_t(moov)].next; a > 0 && a != mdat; a = s.atoms[size_t(a)].next) {
+        // Up to the media data or the first fragment: a free between a moof and its data is part
+        // of what the fragment's offsets count.
+        for (int a = s.atoms[size_t(moov)].next; a > 0 && a != mdat && !(s.atoms[size_t(a)].level == 1 && s.atoms[size_t(a)].is("moof"));
+             a = s.atoms[size_t(a)].next) {
             if (is_padding(s.atoms[size_t(a)])) {
                 old.push_back(a);
                 w.oldPadding += atom_size(s, s.atoms[size_t(a)]);
@@ -212,8 +232,8 @@ void collect_old_padding(WriteState& w)
         if (after > 0 && s.atoms[size_t(after)].level >= s.atoms[size_t(hdlr)].level) p = hdlr;
     }
     if (p < 0) {
-        std::vector<int> order = list_order(s);
-        p = mdat < 0 ? order.back() : predecessor(s, mdat);
+        const int anchor = file_padding_anchor(s);
+        p = anchor >= 0 ? anchor : list_order(s).back();
     }
     while (p > 0 && is_padding(s.atoms[size_t(p)])) p = predecessor(s, p);
     w.insertionAtom = p;
@@ -320,10 +340,14 @@ bool shift_offsets(WriteState& w)
             mediaSeen = true;
         }
     }
-    if (!anyMove) return true;
+    // A file-level atom of the source that is not written takes what it held along.
+    bool anyDropped = false;
+    for (const AtomRecord& r : s.atoms) anyDropped = anyDropped || (r.removed() && r.level == 1 && r.start != 0);
+    if (!anyMove && !anyDropped) return true;
     // Containers have their new lengths by now: each source atom ends where the next one starts.
     std::sort(moves.begin(), moves.end(), [](const AtomMove& x, const AtomMove& y) { return x.begin < y.begin; });
     for (size_t i = 0; i < moves.size(); ++i) moves[i].end = i + 1 < moves.size() ? moves[i + 1].begin : s.sourceSize;
+    if (!anyMove) return media_stays_addressed(s, *w.source, moves);
     for (int a : list_order(s)) {
         AtomRecord& r = s.atoms[size_t(a)];
         const bool chunkOffsets = r.is("stco") || r.is("co64");
@@ -348,7 +372,7 @@ bool shift_offsets(WriteState& w)
         r.atomClass = kFullBox;
         r.containerKind = kLeaf;
     }
-    return true;
+    return media_stays_addressed(s, *w.source, moves);
 }
 
 void progress(WriteState& w)
@@ -763,10 +787,8 @@ uint64_t choose_padding(const PaddingPreferences& p, uint64_t size, bool clamp, 
 
 std::string temporary_name(const std::string& source, const char* tag)
 {
-    size_t slash = source.rfind('/');
-    size_t dot = source.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = source.size();
-    return source.substr(0, dot) + tag + std::to_string(random_u64() % 100000) + source.substr(dot);
+    const std::string stem = path_before_extension(source);
+    return stem + tag + std::to_string(random_u64() % 100000) + source.substr(stem.size());
 }
 
 bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath, bool inPlace)

@@ -81,12 +81,10 @@ void split_fields(Id3Frame& f, const std::vector<uint8_t>& body)
     }
 }
 
-bool is_id_character(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
-
 void parse_frames(Id3Tag& tag, const uint8_t* p, size_t pos, size_t end)
 {
     while (end - pos >= kTagHeader) {
-        if (!std::all_of(p + pos, p + pos + 4, is_id_character)) break; // padding
+        if (id_has_bad_character(p + pos)) break; // padding
         Id3Frame f;
         std::memcpy(f.frameId.data(), p + pos, 4);
         f.frameEnum = frame_enum_of_id(p + pos, tag.majorVersion);
@@ -147,6 +145,17 @@ size_t Id3Frame::stringCount() const
 {
     const Id3Field* f = field(kFieldText);
     return f ? f->nextStrings.size() : 0;
+}
+
+bool id_has_bad_character(const uint8_t* id)
+{
+    return !std::all_of(id, id + 4, [](uint8_t c) { return in_range(c, '0', '9') || in_range(c, 'A', 'Z'); });
+}
+
+const std::vector<uint8_t>* last_string_of(const Id3Frame& frame)
+{
+    const Id3Field* text = frame.field(kFieldText);
+    return text && !text->nextStrings.empty() ? &text->nextStrings.back() : nullptr;
 }
 
 uint32_t syncsafe_decode(const uint8_t* p, size_t bytes)

@@ -115,5 +115,12 @@ void syncsafe_encode32(uint8_t* p, uint32_t value);
 std::vector<uint8_t> syncsafe_encode_long(uint64_t value);
 // Replaces each FF 00 by FF; the new length.
 size_t remove_unsync(uint8_t* bytes, size_t length);
+// low <= value <= high.
+inline bool in_range(uint8_t value, uint8_t low, uint8_t high) { return low <= value && value <= high; }
+// Whether one of the four bytes of a frame identifier is neither 0-9 nor A-Z (where the frames
+// end and padding begins).
+bool id_has_bad_character(const uint8_t* id);
+// The last further string of a text frame; null when it holds only one.
+const std::vector<uint8_t>* last_string_of(const Id3Frame& frame);
 
 } // namespace vorn::mp4_tool

@@ -2,6 +2,7 @@
 
 #include "tagging/mp4_tool/Artwork.h"
 #include "tagging/mp4_tool/AtomTable.h"
+#include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/SourceFile.h"
@@ -41,7 +42,7 @@ std::vector<ReverseDnsValue> read_reverse_dns_items(const std::string& path)
             std::string value(size_t(size - kDataHeader), '\0');
             if (!file.readAt(child.start + 8, type, 4) || !file.readAt(child.start + kDataHeader, value.data(), value.size()))
                 continue;
-            current.dataType = uint32_t(type[1]) << 16 | uint32_t(type[2]) << 8 | type[3];
+            current.dataType = read_be24(type + 1);
             current.value = std::move(value);
             values.push_back(current);
         }

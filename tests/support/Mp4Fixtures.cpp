@@ -330,7 +330,9 @@ void writeM4a(const std::string& path, const M4aOptions& o)
     if (!o.title.empty()) av_dict_set(&fmt->metadata, "title", o.title.c_str(), 0);
     check(avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE), "avio_open");
     AVDictionary* opts = nullptr;
-    if (o.faststart) av_dict_set(&opts, "movflags", "+faststart", 0);
+    const std::string flags = (o.faststart ? "+faststart" : "") + (o.movflags.empty() ? "" : "+" + o.movflags);
+    if (!flags.empty()) av_dict_set(&opts, "movflags", flags.c_str(), 0);
+    if (o.fragmentMicroseconds > 0) av_dict_set_int(&opts, "frag_duration", o.fragmentMicroseconds, 0);
     check(avformat_write_header(fmt, &opts), "header");
     av_dict_free(&opts);
     if (pic) {
@@ -353,7 +355,7 @@ void writeM4a(const std::string& path, const M4aOptions& o)
         }
     };
     const int frameSize = enc->frame_size > 0 ? enc->frame_size : 4096;
-    for (int n = 0; n < 12; ++n) {
+    for (int n = 0; n < o.frames; ++n) {
         frame->nb_samples = frameSize;
         frame->format = enc->sample_fmt;
         av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
@@ -429,6 +431,43 @@ std::vector<std::string> coverImages(const std::string& path)
         }
     });
     return covers;
+}
+
+std::string decodedAudio(const std::string& path)
+{
+    std::string samples;
+    demux(path, [&](AVFormatContext* fmt) {
+        const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (stream < 0) return;
+        const AVCodec* codec = avcodec_find_decoder(fmt->streams[stream]->codecpar->codec_id);
+        if (!codec) throw std::runtime_error("no decoder");
+        AVCodecContext* dec = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar);
+        check(avcodec_open2(dec, codec, nullptr), "open decoder");
+        AVPacket* p = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        av_log_set_level(AV_LOG_QUIET); // a damaged file makes the decoder complain of every packet
+        auto take = [&] {
+            while (avcodec_receive_frame(dec, frame) == 0) {
+                const bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame->format));
+                const int planes = planar ? frame->ch_layout.nb_channels : 1;
+                const size_t bytes = size_t(frame->nb_samples) * size_t(av_get_bytes_per_sample(AVSampleFormat(frame->format)))
+                    * size_t(planar ? 1 : frame->ch_layout.nb_channels);
+                for (int c = 0; c < planes; ++c) samples.append(reinterpret_cast<const char*>(frame->extended_data[c]), bytes);
+                av_frame_unref(frame);
+            }
+        };
+        while (av_read_frame(fmt, p) >= 0) {
+            if (p->stream_index == stream && avcodec_send_packet(dec, p) == 0) take();
+            av_packet_unref(p);
+        }
+        avcodec_send_packet(dec, nullptr);
+        take();
+        av_frame_free(&frame);
+        av_packet_free(&p);
+        avcodec_free_context(&dec);
+    });
+    return samples;
 }
 
 } // namespace vorn::test::mp4

@@ -59,11 +59,17 @@ struct M4aOptions {
     bool faststart = false;
     std::string title;           // empty: no tags
     std::string coverJpeg;       // empty: no cover
+    std::string movflags;        // further muxer flags, e.g. "frag_keyframe+empty_moov"
+    int64_t fragmentMicroseconds = 0; // with fragments: their longest duration (0: the muxer's choice)
+    int frames = 12;             // encoded frames of 1024 samples (4096 for ALAC)
 };
 // Writes a short M4A file with libavformat's "ipod" muxer; throws on failure.
 void writeM4a(const std::string& path, const M4aOptions& options);
 // Audio packets as demuxed by libavformat, and the embedded cover images.
 std::vector<std::string> audioPackets(const std::string& path);
 std::vector<std::string> coverImages(const std::string& path);
+// The samples of the best audio stream decoded by libavcodec, every plane of every frame in turn;
+// empty when the file has no audio stream. Packets the decoder refuses add nothing.
+std::string decodedAudio(const std::string& path);
 
 } // namespace vorn::test::mp4

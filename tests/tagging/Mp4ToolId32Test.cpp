@@ -5,6 +5,8 @@
 #include "tagging/mp4_tool/Id32Frames.h"
 #include "tagging/mp4_tool/Id32Listing.h"
 #include "tagging/mp4_tool/Id32Tags.h"
+#include "tagging/mp4_tool/Id3FrameDump.h"
+#include "tagging/mp4_tool/ByteOrder.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/TempDir.h"
@@ -478,6 +480,30 @@ TEST(Id3Tables, Lookups)
     EXPECT_FALSE(picture_type_of("0x15"));
     EXPECT_TRUE(frame_type_takes_parameter(kTypePopularimeter, 6));
     EXPECT_FALSE(frame_type_takes_parameter(kTypeText, 0));
+}
+
+TEST(Id3Helpers, IdentifiersStringsAndSizes)
+{
+    const uint8_t size[3] = {0x01, 0x02, 0x03};
+    EXPECT_EQ(read_be24(size), 0x010203u);
+    EXPECT_FALSE(id_has_bad_character(reinterpret_cast<const uint8_t*>("TIT2")));
+    for (const char* bad : {"TIt2", "TI 2", "TI\x002", "\xC4IT2"}) EXPECT_TRUE(id_has_bad_character(reinterpret_cast<const uint8_t*>(bad))) << bad;
+    EXPECT_TRUE(in_range(5, 5, 5));
+    EXPECT_FALSE(in_range(4, 5, 9));
+    EXPECT_FALSE(in_range(10, 5, 9));
+    const std::string tag = id3(frame("TIT2", "\x03" + z("One") + z("Two") + "Three") + frame("TALB", "\x03" "Album"));
+    const std::optional<Id3Tag> parsed = parse_id3_tag(reinterpret_cast<const uint8_t*>(tag.data()), tag.size());
+    ASSERT_TRUE(parsed && parsed->frames.size() == 2);
+    ASSERT_NE(last_string_of(parsed->frames[0]), nullptr);
+    EXPECT_EQ(std::string(last_string_of(parsed->frames[0])->begin(), last_string_of(parsed->frames[0])->end()), "Three");
+    EXPECT_EQ(last_string_of(parsed->frames[1]), nullptr);
+}
+
+TEST(Id3Helpers, FrameDumpStaysInTheUsersFolder)
+{
+    EXPECT_EQ(frame_dump_path("alice"), "/Users/alice/Desktop/id3framedata.txt");
+    for (const char* user : {"", ".", "..", "../../etc", "a/b"}) EXPECT_FALSE(frame_dump_path(user)) << user;
+    EXPECT_FALSE(frame_dump_path(nullptr));
 }
 
 } // namespace

@@ -1,10 +1,37 @@
 // Seed files of the MPEG-4 fuzz targets: hand-built trees of the shapes the tool meets.
 #include "tests/support/Mp4Fixtures.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace vorn::test;
+
+namespace {
+
+// A fragmented file as a streaming writer makes it: an empty moov, then fragments of 100 ms.
+std::string fragmented(const char* movflags)
+{
+    char path[] = "/tmp/vorn-fuzz-mp4-seed-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) std::abort();
+    ::close(fd);
+    mp4::M4aOptions o;
+    o.movflags = movflags;
+    o.fragmentMicroseconds = 100000;
+    o.frames = 10;
+    mp4::writeM4a(path, o);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::remove(path);
+    return bytes;
+}
+
+} // namespace
 
 std::vector<std::string> vornFuzzSeeds()
 {
@@ -30,5 +57,7 @@ std::vector<std::string> vornFuzzSeeds()
         tiny([](auto& o) { o.brand = "3gp6"; o.extraUserData = mp4::fullBox("titl", 0, mp4::be16(5575) + "t"); }),
         tiny([](auto& o) { o.extraMeta = mp4::fullBox("keys", 0, mp4::be32(0)); }),
         tiny([](auto& o) { o.extraFileLevel = mp4::box("uuid", std::string(16, '\x11') + "xyz"); }),
+        fragmented("frag_keyframe+empty_moov"),
+        fragmented("frag_keyframe+empty_moov+default_base_moof"),
     };
 }

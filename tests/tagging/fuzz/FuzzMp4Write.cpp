@@ -1,11 +1,13 @@
 // Fuzz target of the writer: scans arbitrary file contents, adds artwork and items, writes a new
-// file (or updates a copy in place) and scans the result again. Whatever is written must scan
-// and must carry the source's media data unchanged.
+// file (or updates a copy in place) and scans the result again. Whatever is written must scan,
+// must carry the source's first mdat unchanged, and every chunk, fragment base and track run that
+// addressed media data must address the same bytes.
 #include "tagging/mp4_tool/Artwork.h"
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/Helpers.h"
+#include "tests/support/Mp4MediaReferences.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,5 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scan_file(again, written, false);
     if (again.stopped() || again.atomCount() == 0) std::abort();
     if (media && media_data(again, result) != media) std::abort();
+    if (const std::string moved = vorn::test::mp4::mediaReferencesDiffer(input, result); !moved.empty()) {
+        std::fprintf(stderr, "%s\n", moved.c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
     return 0;
 }

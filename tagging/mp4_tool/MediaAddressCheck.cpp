@@ -1,0 +1,138 @@
+#include "tagging/mp4_tool/MediaAddressCheck.h"
+
+#include "tagging/mp4_tool/AtomTable.h"
+#include "tagging/mp4_tool/ByteOrder.h"
+#include "tagging/mp4_tool/SourceFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace vorn::mp4_tool {
+
+namespace {
+
+// The payload of an mdat of the source that the output carries, and its move.
+struct MediaSpan {
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    int64_t delta = 0;
+};
+
+struct Checker {
+    ToolState& s;
+    const SourceFile& source;
+    const std::vector<AtomMove>& moves;
+    std::vector<MediaSpan> media;
+
+    const MediaSpan* media_at(uint64_t offset) const
+    {
+        for (const MediaSpan& m : media)
+            if (offset >= m.begin && offset < m.end) return &m;
+        return nullptr;
+    }
+
+    bool chunks_of_track(int n)
+    {
+        char path[64];
+        std::snprintf(path, sizeof path, "moov.trak[%d].mdia.minf.stbl", n);
+        const int stbl = find_atom(s, path, FindOptions{});
+        int table = stbl >= 0 ? nth_child_named(s, stbl, "stco", 1) : -1;
+        if (stbl >= 0 && table < 0) table = nth_child_named(s, stbl, "co64", 1);
+        if (table < 0) {
+            std::fprintf(stderr, "VornMP4 error: the chunk offset table of track %d was not found, so its media data cannot be moved. Aborting.\n", n);
+            return false;
+        }
+        const AtomRecord& r = s.atoms[size_t(table)];
+        if (r.ancillary != 1) return true; // the chunks are in another file
+        const uint64_t size = atom_size(s, r);
+        const size_t width = r.is("co64") ? 8 : 4;
+        if (size < 16) return true; // no entries
+        if (size > (uint64_t(1) << 31)) {
+            std::fprintf(stderr, "VornMP4 error: the chunk offsets of track %d cannot be checked. Aborting.\n", n);
+            return false;
+        }
+        std::vector<uint8_t> entries(size_t(size - 12));
+        if (!source.readAt(r.start + 12, entries.data(), entries.size())) {
+            std::fprintf(stderr, "VornMP4 error: the chunk offsets of track %d could not be read. Aborting.\n", n);
+            return false;
+        }
+        const uint64_t count = std::min<uint64_t>(read_be32(entries.data()), (entries.size() - 4) / width);
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint8_t* field = entries.data() + 4 + i * width;
+            const uint64_t offset = width == 8 ? read_be64(field) : read_be32(field);
+            if (!media_at(offset)) {
+                std::fprintf(stderr, "VornMP4 error: chunk %llu of track %d (offset %llu) lies outside the media data, which is to move. Aborting.\n",
+                    (unsigned long long)(i + 1), n, (unsigned long long)offset);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The runs of one track fragment: each run's data start, from the fragment's base (the
+    // tfhd's base data offset, else the moof) and the run's data offset.
+    bool runs_of_fragment(const AtomRecord& moof, int traf)
+    {
+        const int tfhd = nth_child_named(s, traf, "tfhd", 1);
+        uint64_t base = moof.start;
+        uint8_t field[8];
+        if (tfhd >= 0) {
+            const AtomRecord& h = s.atoms[size_t(tfhd)];
+            if ((h.versionFlags & 1) && atom_size(s, h) >= 24 && source.readAt(h.start + 16, field, 8)) base = read_be64(field);
+        }
+        const int64_t baseMove = move_of(moves, base, 0);
+        bool firstRun = true;
+        for (int n = 1, c; (c = child_count_or_nth(s, traf, n)) >= 0; ++n) {
+            const AtomRecord& run = s.atoms[size_t(c)];
+            if (!run.is("trun")) continue;
+            int64_t start = int64_t(base);
+            if ((run.versionFlags & 1) && atom_size(s, run) >= 20 && source.readAt(run.start + 16, field, 4))
+                start += int32_t(read_be32(field));
+            else if (!firstRun)
+                continue; // it follows the run before
+            firstRun = false;
+            const MediaSpan* m = start >= 0 ? media_at(uint64_t(start)) : nullptr;
+            if (!m) {
+                std::fprintf(stderr, "VornMP4 error: a track run of the fragment at offset %llu addresses bytes outside the media data, which is to move. Aborting.\n",
+                    (unsigned long long)moof.start);
+                return false;
+            }
+            if (m->delta != baseMove) {
+                std::fprintf(stderr, "VornMP4 error: a track run of the fragment at offset %llu would no longer address its data once the media data moves. Aborting.\n",
+                    (unsigned long long)moof.start);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool check()
+    {
+        for (int a : list_order(s)) {
+            const AtomRecord& r = s.atoms[size_t(a)];
+            if (r.level != 1 || !r.is("mdat") || r.start == 0) continue;
+            const uint64_t header = r.length == 1 ? 16 : 8;
+            media.push_back({r.start + header, r.start + atom_size(s, r), move_of(moves, r.start, 0)});
+        }
+        const int tracks = track_count_or_find(s, 0, {});
+        for (int n = 1; n <= tracks; ++n)
+            if (!chunks_of_track(n)) return false;
+        for (int a : list_order(s)) {
+            const AtomRecord& moof = s.atoms[size_t(a)];
+            if (moof.level != 1 || !moof.is("moof")) continue;
+            for (int n = 1, c; (c = child_count_or_nth(s, a, n)) >= 0; ++n)
+                if (s.atoms[size_t(c)].is("traf") && !runs_of_fragment(moof, c)) return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+bool media_stays_addressed(ToolState& s, const SourceFile& source, const std::vector<AtomMove>& moves)
+{
+    return Checker{s, source, moves, {}}.check();
+}
+
+} // namespace vorn::mp4_tool
