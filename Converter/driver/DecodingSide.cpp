@@ -24,7 +24,7 @@ bool outputCheck(const DriverRunState& state, const DriverInputStream& ist, int 
     const DriverOutputFile& of = *state.output_files[ost.file_index];
     if (ost.source_index != istIndex || ost.done)
         return false;
-    return of.start_time == AV_NOPTS_VALUE || ist.pts >= of.start_time;
+    return of.start_time == AV_NOPTS_VALUE || ist.pts >= of.start_time || is_attached_picture(ist);
 }
 
 int pushToFilters(DriverRunState& state, DriverInputStream& ist, AVFrame* frame)

@@ -166,6 +166,13 @@ struct DriverInputStream {
     }
 };
 
+// A cover: one picture that stands for the whole file, so the output's start and length neither
+// cut nor move it, whether it is copied or encoded.
+inline bool is_attached_picture(const DriverInputStream& ist)
+{
+    return ist.stream && (ist.stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
 struct DriverOutputFile {
     AVFormatContext* muxer = nullptr;
     Dict options;
@@ -201,6 +208,7 @@ struct DriverOutputStream {
     int64_t first_frame_pts = 0;
     int64_t last_written_dts = AV_NOPTS_VALUE;
     int64_t copy_rescale_carry = AV_NOPTS_VALUE; // audio stream copy: the next packet's predicted time
+    int64_t copy_first_pts = AV_NOPTS_VALUE; // stream copy: the input time of the first copied packet (µs)
     std::vector<AVBSFContext*> bsf_chain;
     AVCodecContext* encoder_context = nullptr;
     const AVCodec* encoder = nullptr;

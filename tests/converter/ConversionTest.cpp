@@ -307,6 +307,47 @@ TEST_F(Conversion, CoverArtIsExtractedAndPutIntoAnMp3)
     EXPECT_EQ(bytes.find("APIC", first + 4), std::string::npos);
 }
 
+// A cover stands for the whole file: a cut by the output's start and length keeps it, whether
+// the picture is copied or encoded.
+TEST_F(Conversion, ACutKeepsTheCoverCopiedOrEncoded)
+{
+    const std::string source = vorn::test::realFixture("silence-44-s.flac");
+    auto pictures = [](const std::string& path) {
+        int count = 0;
+        AVFormatContext* ic = nullptr;
+        if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+            return -1;
+        if (avformat_find_stream_info(ic, nullptr) >= 0)
+            for (unsigned i = 0; i < ic->nb_streams; i++)
+                count += (ic->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) ? 1 : 0;
+        avformat_close_input(&ic);
+        return count;
+    };
+    ASSERT_EQ(pictures(source), 1);
+    struct Case {
+        std::string name;
+        std::vector<std::string> codecs;
+    };
+    const std::vector<Case> cases = {
+        {"copied.flac", {"-c:a", "flac", "-c:v", "copy"}},
+        {"encoded.flac", {"-c:a", "flac", "-c:v", "png"}},
+        {"copied.mp3", {"-c:a", "libmp3lame", "-c:v", "copy"}},
+        {"encoded.mp3", {"-c:a", "libmp3lame", "-c:v", "png"}},
+    };
+    for (const Case& c : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file(c.name);
+        std::vector<std::string> args = {"halvoran", "-y", "-i", source, "-ss", "2.5", "-t", "3"};
+        args.insert(args.end(), c.codecs.begin(), c.codecs.end());
+        args.push_back(out);
+        ASSERT_EQ(h.run(args), 0) << c.name;
+        EXPECT_EQ(pictures(out), 1) << c.name;
+        if (c.name.ends_with(".flac")) {
+            EXPECT_EQ(vorn::test::decodedSamples(out), 162496 - 110250) << c.name;
+        }
+    }
+}
+
 TEST_F(Conversion, TagsFollowTheInputUnlessMappedOrRemoved)
 {
     const std::string tagged = dir.file("tagged.flac");
