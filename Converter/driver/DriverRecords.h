@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Converter/driver/AudioSampleClock.h"
 #include "Converter/driver/Dict.h"
 
 extern "C" {
@@ -119,7 +120,7 @@ struct DriverInputStream {
     int64_t next_pts = AV_NOPTS_VALUE;
     int64_t pts = 0;
     int wrap_corrected = 0;
-    int64_t rescale_carry = AV_NOPTS_VALUE;
+    AudioSampleClock sample_clock; // decoded audio: where each frame starts
     double time_scale = 1.0;
     int first_ts_seen = 0;
     int warned_multi_frame = 0;
@@ -207,7 +208,7 @@ struct DriverOutputStream {
     int64_t copied_end = AV_NOPTS_VALUE; // stream copy: where the last audio packet ended
     int64_t first_frame_pts = 0;
     int64_t last_written_dts = AV_NOPTS_VALUE;
-    int64_t copy_rescale_carry = AV_NOPTS_VALUE; // audio stream copy: the next packet's predicted time
+    AudioSampleClock copy_clock; // audio stream copy: where each packet starts
     int64_t copy_first_pts = AV_NOPTS_VALUE; // stream copy: the input time of the first copied packet (µs)
     std::vector<AVBSFContext*> bsf_chain;
     AVCodecContext* encoder_context = nullptr;

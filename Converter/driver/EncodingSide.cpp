@@ -13,7 +13,6 @@ extern "C" {
 }
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace driver {
@@ -578,17 +577,6 @@ int reap_frames(DriverRunState& state)
     return 0;
 }
 
-int64_t contiguous_sample_time(AVRational tb, int64_t ts, int rate, int samples, int64_t& carry)
-{
-    const AVRational rateTb{1, rate};
-    int64_t t = av_rescale_q(ts, tb, rateTb);
-    const int64_t tick = av_rescale_q_rnd(1, tb, rateTb, AV_ROUND_UP);
-    if (carry != AV_NOPTS_VALUE && std::llabs(t - carry) <= tick)
-        t = carry;
-    carry = t + samples;
-    return t;
-}
-
 namespace {
 
 // A copied audio packet without a time (an Ogg stream's last, whose end the page's granule
@@ -655,8 +643,7 @@ void copy_packet(DriverRunState& state, DriverInputStream& ist, DriverOutputStre
         int samples = av_get_audio_frame_duration2(ist.stream->codecpar, pkt->size);
         if (samples <= 0)
             samples = par->frame_size;
-        const int64_t t
-            = contiguous_sample_time(ist.stream->time_base, pkt->dts, par->sample_rate, samples, ost.copy_rescale_carry);
+        const int64_t t = ost.copy_clock.place(ist.stream->time_base, pkt->dts, par->sample_rate, samples);
         opkt->pts = opkt->dts = av_rescale_q(t, AVRational{1, par->sample_rate}, ost.stream->time_base) - offset;
     }
     opkt->duration = av_rescale_q(pkt->duration, ist.stream->time_base, ost.stream->time_base);

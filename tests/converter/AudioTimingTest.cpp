@@ -140,8 +140,8 @@ TEST(RawAc3Timing, ACutDeepIntoTheFileHoldsTheSourceSamples)
     s.bitRate = 64000;
     vorn::test::writeAvFile(in, s);
     DriverHarness h(vorn::test::Open::Everything);
-    const std::string whole = dir.file("whole.wav");
-    ASSERT_EQ(h.run({"halvoran", "-y", "-i", in, "-c:a", "pcm_s16le", whole}), 0);
+    const std::string whole = dir.file("whole.flac");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", in, "-c:a", "flac", whole}), 0);
     const vorn::test::DecodedPcm source = vorn::test::decodedPcm(whole);
     ASSERT_EQ(source.frames(), decodedSamples(in));
     const std::string cut = dir.file("cut.flac");
