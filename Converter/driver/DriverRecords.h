@@ -209,7 +209,7 @@ struct DriverOutputStream {
     int64_t first_frame_pts = 0;
     int64_t last_written_dts = AV_NOPTS_VALUE;
     AudioSampleClock copy_clock; // audio stream copy: where each packet starts
-    int64_t copy_first_pts = AV_NOPTS_VALUE; // stream copy: the input time of the first copied packet (µs)
+    int64_t copy_first_pts = AV_NOPTS_VALUE; // stream copy: the first copied packet's input time, microseconds
     std::vector<AVBSFContext*> bsf_chain;
     AVCodecContext* encoder_context = nullptr;
     const AVCodec* encoder = nullptr;

@@ -563,16 +563,27 @@ int videoFrames(const std::string& path)
 }
 } // namespace
 
+namespace {
+
+// An MPEG-4 video in AVI: a real file's cover repeated at `rate` pictures a second for `seconds`.
+std::string coverVideo(DriverHarness& h, const vorn::test::TempDir& dir, const std::string& rate,
+                       const std::string& seconds)
+{
+    const std::string png = dir.file("cover.png");
+    const std::string video = dir.file("v" + rate + "x" + seconds + ".avi");
+    EXPECT_EQ(h.run({"halvoran", "-y", "-i", vorn::test::realFixture("silence-44-s.flac"), png}), 0);
+    EXPECT_EQ(h.run({"halvoran", "-y", "-loop", "1", "-framerate", rate, "-i", png, "-t", seconds, "-c:v", "mpeg4",
+                     video}),
+              0);
+    return video;
+}
+
+} // namespace
+
 TEST_F(Conversion, VideoFrameRateConversionDropsAndRepeats)
 {
-    const std::string source = vorn::test::realFixture("silence-44-s.flac");
-    if (!std::filesystem::exists(source))
-        GTEST_SKIP() << "shared fixture missing: " << source;
     DriverHarness h(vorn::test::Open::Everything);
-    const std::string png = dir.file("cover.png");
-    const std::string v30 = dir.file("v30.avi");
-    ASSERT_EQ(h.run({"halvoran", "-y", "-i", source, png}), 0);
-    ASSERT_EQ(h.run({"halvoran", "-y", "-loop", "1", "-framerate", "30", "-i", png, "-t", "1", "-c:v", "mpeg4", v30}), 0);
+    const std::string v30 = coverVideo(h, dir, "30", "1");
     EXPECT_EQ(videoFrames(v30), 30);
     // Constant-rate output lets the timing drift up to 1.1 frames before it drops or repeats.
     struct Case {
@@ -586,6 +597,16 @@ TEST_F(Conversion, VideoFrameRateConversionDropsAndRepeats)
         EXPECT_GE(frames, c.least) << c.rate;
         EXPECT_LE(frames, c.most) << c.rate;
     }
+}
+
+// A length counts from the first picture of a timeline that does not start at zero.
+TEST_F(Conversion, AVideoLengthCountsFromTheFirstPicture)
+{
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string video = coverVideo(h, dir, "25", "3");
+    const std::string out = dir.file("copyts.mp4");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-copyts", "-ss", "1", "-i", video, "-t", "1", "-c:v", "mpeg4", out}), 0);
+    EXPECT_EQ(videoFrames(out), 25);
 }
 
 TEST_F(Conversion, CodecOptionsNoStreamTookAreReported)
