@@ -24,7 +24,7 @@ bool outputCheck(const DriverRunState& state, const DriverInputStream& ist, int 
     const DriverOutputFile& of = *state.output_files[ost.file_index];
     if (ost.source_index != istIndex || ost.done)
         return false;
-    return of.start_time == AV_NOPTS_VALUE || ist.pts >= of.start_time;
+    return of.start_time == AV_NOPTS_VALUE || ist.pts >= of.start_time || is_attached_picture(ist);
 }
 
 int pushToFilters(DriverRunState& state, DriverInputStream& ist, AVFrame* frame)
@@ -103,20 +103,14 @@ int followFormatChange(DriverRunState& state, DriverInputStream& ist, AVFrame* f
     return 0;
 }
 
-// Gives a decoded audio frame its time in 1/sample rate and advances the stream's clock past it.
-// Frames after the first of a packet come without a time: they start where the last one ended.
-// The clock follows the frame's sample time rather than a packet time coarser than a sample (a
-// Matroska millisecond), so that the next frame without a time meets the end of this one.
+// Gives a decoded audio frame its time in 1/sample rate from the stream's sample clock, and the
+// stream's times follow it. Frames after the first of a packet, and frames that a decoder gives
+// a packet late, come without a time: they start where the frame before ended.
 void timeAudioFrame(DriverInputStream& ist, AVFrame* frame)
 {
     const AVRational us{1, AV_TIME_BASE};
     const AVRational rateTb{1, frame->sample_rate};
-    AVRational tb = ist.stream->time_base;
-    if (frame->pts == AV_NOPTS_VALUE) {
-        frame->pts = ist.next_dts;
-        tb = us;
-    }
-    frame->pts = contiguous_sample_time(tb, frame->pts, frame->sample_rate, frame->nb_samples, ist.rescale_carry);
+    frame->pts = ist.sample_clock.place(ist.stream->time_base, frame->pts, frame->sample_rate, frame->nb_samples);
     frame->time_base = rateTb;
     ist.samples_decoded += frame->nb_samples;
     ist.dts = ist.pts = av_rescale_q(frame->pts, rateTb, us);
@@ -139,6 +133,8 @@ int decode_packet(DriverRunState& state, DriverInputStream& ist, int istIndex, c
         ist.next_dts = ist.dts;
     if (ist.next_pts == AV_NOPTS_VALUE)
         ist.next_pts = ist.pts;
+    if (pkt)
+        ist.sample_clock.start(ist.stream->time_base, pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts);
     if (pkt && pkt->dts != AV_NOPTS_VALUE) {
         ist.dts = ist.next_dts = av_rescale_q(pkt->dts, ist.stream->time_base, us);
         if (ist.decoder_context->codec_type != AVMEDIA_TYPE_VIDEO || !ist.decode_for)

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -96,7 +97,7 @@ struct StreamMap {
     int stream_index = 0;
     int sync_file_index = 0;
     int sync_stream_index = 0;
-    std::string linklabel;
+    std::optional<std::string> linklabel; // -map [label]: a complex graph output, "" included
 };
 
 struct AudioChannelMap {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Converter/driver/AudioSampleClock.h"
 #include "Converter/driver/Dict.h"
 
 extern "C" {
@@ -119,7 +120,7 @@ struct DriverInputStream {
     int64_t next_pts = AV_NOPTS_VALUE;
     int64_t pts = 0;
     int wrap_corrected = 0;
-    int64_t rescale_carry = AV_NOPTS_VALUE;
+    AudioSampleClock sample_clock; // decoded audio: where each frame starts
     double time_scale = 1.0;
     int first_ts_seen = 0;
     int warned_multi_frame = 0;
@@ -166,6 +167,13 @@ struct DriverInputStream {
     }
 };
 
+// A cover: one picture that stands for the whole file, so the output's start and length neither
+// cut nor move it, whether it is copied or encoded.
+inline bool is_attached_picture(const DriverInputStream& ist)
+{
+    return ist.stream && (ist.stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
 struct DriverOutputFile {
     AVFormatContext* muxer = nullptr;
     Dict options;
@@ -200,7 +208,8 @@ struct DriverOutputStream {
     int64_t copied_end = AV_NOPTS_VALUE; // stream copy: where the last audio packet ended
     int64_t first_frame_pts = 0;
     int64_t last_written_dts = AV_NOPTS_VALUE;
-    int64_t copy_rescale_carry = AV_NOPTS_VALUE; // audio stream copy: the next packet's predicted time
+    AudioSampleClock copy_clock; // audio stream copy: where each packet starts
+    int64_t copy_first_pts = AV_NOPTS_VALUE; // stream copy: the first copied packet's input time, microseconds
     std::vector<AVBSFContext*> bsf_chain;
     AVCodecContext* encoder_context = nullptr;
     const AVCodec* encoder = nullptr;

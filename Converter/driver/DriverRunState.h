@@ -136,6 +136,12 @@ struct DriverRunState {
     void beginRun(int32_t encodeIndex, DriverProgressFn progressFn);
     // End-of-run clean-up: every record freed, files closed, stop flag cleared.
     void endRun();
+
+    // Whether ost is fed by an attached picture (a cover).
+    bool fedByAttachedPicture(const DriverOutputStream& ost) const
+    {
+        return ost.source_index >= 0 && is_attached_picture(*input_streams[ost.source_index]);
+    }
 };
 
 } // namespace driver

@@ -13,7 +13,6 @@ extern "C" {
 }
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace driver {
@@ -56,6 +55,7 @@ void writePacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
                               "Non-monotonous DTS in output stream %d:%d; previous: %lld, current: %lld; aborting.\n",
                               ost.file_index, ost.index, static_cast<long long>(ost.last_written_dts),
                               static_cast<long long>(pkt->dts));
+                    state.run_result = 1;
                     av_packet_unref(pkt);
                     return;
                 }
@@ -234,6 +234,8 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
     ost.non_finite_samples += replaced;
     if (frame->pts == AV_NOPTS_VALUE || state.opts.async < 0)
         frame->pts = ost.next_pts;
+    if (!ost.frames_encoded)
+        ost.first_frame_pts = frame->pts; // the recording time counts from here
     ost.next_pts = frame->pts + frame->nb_samples;
     ost.samples_encoded += frame->nb_samples;
     ost.frames_encoded++;
@@ -265,6 +267,8 @@ int videoSyncMethod(const DriverRunState& state, const DriverOutputStream& ost)
 void encodeOnePicture(DriverRunState& state, DriverOutputStream& ost, AVFrame* picture)
 {
     picture->pts = ost.next_pts;
+    if (!ost.frames_encoded)
+        ost.first_frame_pts = picture->pts; // the recording time counts from here
     if (!withinRecordingTime(state, ost))
         return;
     picture->quality = ost.encoder_context->global_quality;
@@ -543,7 +547,8 @@ int reap_frames(DriverRunState& state)
             AVFrame* frame = ost->sink_frame;
             double sourceTime = NAN;
             if (frame->pts != AV_NOPTS_VALUE) {
-                const int64_t start = of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time;
+                const int64_t start
+                    = of.start_time == AV_NOPTS_VALUE || state.fedByAttachedPicture(*ost) ? 0 : of.start_time;
                 const AVRational tb = av_buffersink_get_time_base(sink);
                 const int extra = av_clip(29 - av_log2(enc->time_base.den), 0, 16);
                 AVRational fine = enc->time_base;
@@ -572,17 +577,6 @@ int reap_frames(DriverRunState& state)
     return 0;
 }
 
-int64_t contiguous_sample_time(AVRational tb, int64_t ts, int rate, int samples, int64_t& carry)
-{
-    const AVRational rateTb{1, rate};
-    int64_t t = av_rescale_q(ts, tb, rateTb);
-    const int64_t tick = av_rescale_q_rnd(1, tb, rateTb, AV_ROUND_UP);
-    if (carry != AV_NOPTS_VALUE && std::llabs(t - carry) <= tick)
-        t = carry;
-    carry = t + samples;
-    return t;
-}
-
 namespace {
 
 // A copied audio packet without a time (an Ogg stream's last, whose end the page's granule
@@ -604,7 +598,8 @@ void copy_packet(DriverRunState& state, DriverInputStream& ist, DriverOutputStre
 {
     const DriverOutputFile& of = *state.output_files[ost.file_index];
     const DriverInputFile& file = *state.input_files[ist.file_index];
-    const int64_t start = of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time;
+    const bool cover = is_attached_picture(ist);
+    const int64_t start = of.start_time == AV_NOPTS_VALUE || cover ? 0 : of.start_time;
     const AVRational us{1, AV_TIME_BASE};
     if (!ost.frames_accepted && !(pkt->flags & AV_PKT_FLAG_KEY) && !ost.copy_initial_nonkeyframes)
         return;
@@ -616,7 +611,12 @@ void copy_packet(DriverRunState& state, DriverInputStream& ist, DriverOutputStre
         if (t < start)
             return;
     }
-    if (of.recording_time != INT64_MAX && ist.pts >= of.recording_time + start) {
+    // Without an output start the recording time counts from the first copied packet, wherever
+    // the timeline begins (-itsoffset, -copyts).
+    if (!ost.frames_accepted)
+        ost.copy_first_pts = ist.pts;
+    const int64_t from = of.start_time == AV_NOPTS_VALUE ? ost.copy_first_pts : start;
+    if (of.recording_time != INT64_MAX && ist.pts >= of.recording_time + from && !cover) {
         close_output_stream(state, ost);
         return;
     }
@@ -643,8 +643,7 @@ void copy_packet(DriverRunState& state, DriverInputStream& ist, DriverOutputStre
         int samples = av_get_audio_frame_duration2(ist.stream->codecpar, pkt->size);
         if (samples <= 0)
             samples = par->frame_size;
-        const int64_t t
-            = contiguous_sample_time(ist.stream->time_base, pkt->dts, par->sample_rate, samples, ost.copy_rescale_carry);
+        const int64_t t = ost.copy_clock.place(ist.stream->time_base, pkt->dts, par->sample_rate, samples);
         opkt->pts = opkt->dts = av_rescale_q(t, AVRational{1, par->sample_rate}, ost.stream->time_base) - offset;
     }
     opkt->duration = av_rescale_q(pkt->duration, ist.stream->time_base, ost.stream->time_base);

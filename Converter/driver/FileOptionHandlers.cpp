@@ -97,7 +97,7 @@ DRIVER_HANDLER(map)
         if (negative) {
             touched = !o->stream_maps.empty();
             for (StreamMap& m : o->stream_maps) {
-                if (m.file_index != fileIndex || !m.linklabel.empty())
+                if (m.file_index != fileIndex || m.linklabel)
                     continue;
                 const int match = check_stream_specifier(state, ic, ic->streams[m.stream_index], spec);
                 if (match < 0)

@@ -370,10 +370,7 @@ int configureOutput(DriverRunState& state, DriverFilterGraph& fg, DriverOutputFi
         if (!formats.empty() && (ret = append_chain_filter(&last, &pad, "format", formats.c_str())) < 0)
             return ret;
     }
-    // An attached picture stands for the whole file: the output's start and length do not cut it.
-    const bool attachedPicture = !audio && ost->source_index >= 0
-        && (state.input_streams[ost->source_index]->stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
-    if (!attachedPicture) {
+    if (!state.fedByAttachedPicture(*ost)) {
         ret = insertTrim(state, of.start_time, of.recording_time, &last, &pad, "trim for output stream " + id, !audio);
         if (ret < 0)
             return ret;

@@ -157,12 +157,12 @@ int mappedStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
     for (const StreamMap& map : o.stream_maps) {
         if (map.disabled)
             continue;
-        if (!map.linklabel.empty()) {
+        if (map.linklabel) {
             DriverOutputFilter* found = nullptr;
             for (auto& graph : state.filtergraphs) {
                 for (auto& ofilter : graph->outputs) {
                     if (!found && !ofilter->stream && ofilter->pending_output && ofilter->pending_output->name
-                        && map.linklabel == ofilter->pending_output->name)
+                        && *map.linklabel == ofilter->pending_output->name)
                         found = ofilter.get();
                 }
             }
@@ -170,7 +170,7 @@ int mappedStreams(OptionParser& parser, DriverOptionsContext& o, AVFormatContext
                 state.log(AV_LOG_FATAL,
                           "Output with label '%s' does not exist in any defined filter graph, or was already used "
                           "elsewhere.\n",
-                          map.linklabel.c_str());
+                          map.linklabel->c_str());
                 return -1;
             }
             if (bindComplexOutput(parser, o, oc, *found) < 0)

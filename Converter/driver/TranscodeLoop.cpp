@@ -380,6 +380,7 @@ int run_transcode(DriverRunState& state)
             continue;
         if (ret < 0) {
             state.log(AV_LOG_ERROR, "Error while filtering: %s\n", error_text(ret).c_str());
+            state.run_result = 1; // the outputs are finished, but hold only what came before the error
             stopped = false;
             break;
         }

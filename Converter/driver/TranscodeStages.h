@@ -40,8 +40,4 @@ void copy_packet(DriverRunState& state, DriverInputStream& ist, DriverOutputStre
 // packets, and the count of replaced samples.
 void finish_encoding(DriverRunState& state);
 
-// ts (in tb) as a sample position: the predicted one (carry) while ts lies within one tick of
-// tb of it, so a coarse time base's rounding leaves no gaps or overlaps between frames.
-int64_t contiguous_sample_time(AVRational tb, int64_t ts, int rate, int samples, int64_t& carry);
-
 } // namespace driver

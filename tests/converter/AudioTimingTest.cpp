@@ -3,6 +3,7 @@
 #include "tests/support/AvFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -118,10 +119,70 @@ TEST(TimestampRepair, BackwardDecodeTimesAreMovedOnOrWithXerrorDropped)
         if (xerror)
             args.push_back("-xerror");
         args.push_back(out);
-        ASSERT_EQ(h.run(args), 0) << out;
+        // Packets dropped by -xerror fail the run.
+        ASSERT_EQ(h.run(args), xerror ? 1 : 0) << out;
         EXPECT_EQ(loggedPart(h, "; aborting.\n"), xerror) << out;
         EXPECT_EQ(loggedPart(h, "This may result in incorrect timestamps in the output file.\n"), !xerror) << out;
         EXPECT_EQ(audioPackets(out).durations.size(), xerror ? 1u : packets) << out;
+    }
+}
+
+// Raw AC3 times its packets in 1/90000 with each frame's length cut to whole ticks, so the
+// container's clock falls behind the samples by about ten a second; minutes into the file a cut
+// still starts and ends on the very samples of the decoded source.
+TEST(RawAc3Timing, ACutDeepIntoTheFileHoldsTheSourceSamples)
+{
+    vorn::test::TempDir dir;
+    const std::string in = dir.file("long.ac3");
+    vorn::test::AvSpec s = spec("ac3", "ac3", 1);
+    s.pcm.channels = 1;
+    s.pcm.frames = 44100 * 180;
+    s.bitRate = 64000;
+    vorn::test::writeAvFile(in, s);
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string whole = dir.file("whole.flac");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", in, "-c:a", "flac", whole}), 0);
+    const vorn::test::DecodedPcm source = vorn::test::decodedPcm(whole);
+    ASSERT_EQ(source.frames(), decodedSamples(in));
+    const std::string cut = dir.file("cut.flac");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", in, "-ss", "170", "-t", "5", "-c:a", "flac", cut}), 0);
+    EXPECT_EQ(vorn::test::pcmDifference(vorn::test::decodedPcm(cut), vorn::test::pcmSlice(source, 44100 * 170, 44100 * 5)),
+              "");
+}
+
+// A length counts from the first frame, also where the timeline does not start at zero; a copy
+// ends with the packet that holds the last sample.
+TEST(ShiftedTimeline, ALengthCountsFromTheFirstFrame)
+{
+    vorn::test::TempDir dir;
+    const std::string in = dir.file("counter.wav");
+    vorn::test::writeCounterWav(in, 44100, 44100 * 4);
+    struct Case {
+        std::string name;
+        std::vector<std::string> inputOptions;
+        uint64_t first; // the source sample the cut starts on
+    };
+    const std::vector<Case> cases = {
+        {"itsoffset", {"-itsoffset", "1.5"}, 0},
+        {"copyts", {"-copyts", "-ss", "2"}, 44100 * 2},
+    };
+    const int64_t packet = audioPackets(in).durations.at(0);
+    for (const Case& c : cases) {
+        for (const std::string codec : {"pcm_s16le", "copy"}) {
+            const std::string name = c.name + " " + codec;
+            DriverHarness h(vorn::test::Open::Everything);
+            const std::string out = dir.file(c.name + "-" + codec + ".wav");
+            std::vector<std::string> args = {"halvoran", "-y"};
+            args.insert(args.end(), c.inputOptions.begin(), c.inputOptions.end());
+            args.insert(args.end(), {"-i", in, "-t", "1", "-c:a", codec, out});
+            ASSERT_EQ(h.run(args), 0) << name;
+            const auto span = vorn::test::readWavSpan(out);
+            ASSERT_TRUE(span) << name;
+            const uint64_t frames = codec == "copy" ? (44100 + packet - 1) / packet * packet : 44100;
+            EXPECT_EQ(span->frames, frames) << name;
+            EXPECT_EQ(span->first, vorn::test::counterSample(c.first)) << name;
+            EXPECT_EQ(span->last, vorn::test::counterSample(c.first + frames - 1)) << name;
+        }
     }
 }
 
@@ -130,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(Sources, AudioTiming,
                                          Source{"flacx4.mkv", "", spec("matroska", "flac", 4)},
                                          Source{"mp3x3.nut", "", spec("nut", "libmp3lame", 3)},
                                          Source{"wma.asf", "", spec("asf", "wmav2", 1)},
-                                         Source{"ape", "mac-399.ape", {}}),
+                                         Source{"ac3", "", spec("ac3", "ac3", 1)},
+                                         Source{"ape", "mac-399.ape", {}},
+                                         Source{"wmapro", "silence-2.wma", {}}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '.', '_');

@@ -307,6 +307,47 @@ TEST_F(Conversion, CoverArtIsExtractedAndPutIntoAnMp3)
     EXPECT_EQ(bytes.find("APIC", first + 4), std::string::npos);
 }
 
+// A cover stands for the whole file: a cut by the output's start and length keeps it, whether
+// the picture is copied or encoded.
+TEST_F(Conversion, ACutKeepsTheCoverCopiedOrEncoded)
+{
+    const std::string source = vorn::test::realFixture("silence-44-s.flac");
+    auto pictures = [](const std::string& path) {
+        int count = 0;
+        AVFormatContext* ic = nullptr;
+        if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+            return -1;
+        if (avformat_find_stream_info(ic, nullptr) >= 0)
+            for (unsigned i = 0; i < ic->nb_streams; i++)
+                count += (ic->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) ? 1 : 0;
+        avformat_close_input(&ic);
+        return count;
+    };
+    ASSERT_EQ(pictures(source), 1);
+    struct Case {
+        std::string name;
+        std::vector<std::string> codecs;
+    };
+    const std::vector<Case> cases = {
+        {"copied.flac", {"-c:a", "flac", "-c:v", "copy"}},
+        {"encoded.flac", {"-c:a", "flac", "-c:v", "png"}},
+        {"copied.mp3", {"-c:a", "libmp3lame", "-c:v", "copy"}},
+        {"encoded.mp3", {"-c:a", "libmp3lame", "-c:v", "png"}},
+    };
+    for (const Case& c : cases) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file(c.name);
+        std::vector<std::string> args = {"halvoran", "-y", "-i", source, "-ss", "2.5", "-t", "3"};
+        args.insert(args.end(), c.codecs.begin(), c.codecs.end());
+        args.push_back(out);
+        ASSERT_EQ(h.run(args), 0) << c.name;
+        EXPECT_EQ(pictures(out), 1) << c.name;
+        if (c.name.ends_with(".flac")) {
+            EXPECT_EQ(vorn::test::decodedSamples(out), 162496 - 110250) << c.name;
+        }
+    }
+}
+
 TEST_F(Conversion, TagsFollowTheInputUnlessMappedOrRemoved)
 {
     const std::string tagged = dir.file("tagged.flac");
@@ -522,16 +563,27 @@ int videoFrames(const std::string& path)
 }
 } // namespace
 
+namespace {
+
+// An MPEG-4 video in AVI: a real file's cover repeated at `rate` pictures a second for `seconds`.
+std::string coverVideo(DriverHarness& h, const vorn::test::TempDir& dir, const std::string& rate,
+                       const std::string& seconds)
+{
+    const std::string png = dir.file("cover.png");
+    const std::string video = dir.file("v" + rate + "x" + seconds + ".avi");
+    EXPECT_EQ(h.run({"halvoran", "-y", "-i", vorn::test::realFixture("silence-44-s.flac"), png}), 0);
+    EXPECT_EQ(h.run({"halvoran", "-y", "-loop", "1", "-framerate", rate, "-i", png, "-t", seconds, "-c:v", "mpeg4",
+                     video}),
+              0);
+    return video;
+}
+
+} // namespace
+
 TEST_F(Conversion, VideoFrameRateConversionDropsAndRepeats)
 {
-    const std::string source = vorn::test::realFixture("silence-44-s.flac");
-    if (!std::filesystem::exists(source))
-        GTEST_SKIP() << "shared fixture missing: " << source;
     DriverHarness h(vorn::test::Open::Everything);
-    const std::string png = dir.file("cover.png");
-    const std::string v30 = dir.file("v30.avi");
-    ASSERT_EQ(h.run({"halvoran", "-y", "-i", source, png}), 0);
-    ASSERT_EQ(h.run({"halvoran", "-y", "-loop", "1", "-framerate", "30", "-i", png, "-t", "1", "-c:v", "mpeg4", v30}), 0);
+    const std::string v30 = coverVideo(h, dir, "30", "1");
     EXPECT_EQ(videoFrames(v30), 30);
     // Constant-rate output lets the timing drift up to 1.1 frames before it drops or repeats.
     struct Case {
@@ -545,6 +597,16 @@ TEST_F(Conversion, VideoFrameRateConversionDropsAndRepeats)
         EXPECT_GE(frames, c.least) << c.rate;
         EXPECT_LE(frames, c.most) << c.rate;
     }
+}
+
+// A length counts from the first picture of a timeline that does not start at zero.
+TEST_F(Conversion, AVideoLengthCountsFromTheFirstPicture)
+{
+    DriverHarness h(vorn::test::Open::Everything);
+    const std::string video = coverVideo(h, dir, "25", "3");
+    const std::string out = dir.file("copyts.mp4");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-copyts", "-ss", "1", "-i", video, "-t", "1", "-c:v", "mpeg4", out}), 0);
+    EXPECT_EQ(videoFrames(out), 25);
 }
 
 TEST_F(Conversion, CodecOptionsNoStreamTookAreReported)

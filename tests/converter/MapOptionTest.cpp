@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using vorn::test::DriverHarness;
 
 class MapOption : public testing::Test {
@@ -55,4 +57,18 @@ TEST_F(MapOption, NegativeMapDisablesEarlierEntries)
     ASSERT_EQ(o.stream_maps.size(), 1u);
     EXPECT_EQ(o.stream_maps[0].disabled, 1);
     EXPECT_EQ(o.streamid_map, (std::vector<int>{33}));
+}
+
+TEST_F(MapOption, EmptyLinkLabelsAreUnknownLabels)
+{
+    for (const std::string map : {"[]", "["}) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file("o.wav");
+        EXPECT_EQ(h.run({"halvoran", "-y", "-i", a, "-map", map, out}), -1) << map;
+        EXPECT_TRUE(h.logged("Output with label '' does not exist in any defined filter graph, or was already used "
+                             "elsewhere.\n",
+                             AV_LOG_FATAL))
+            << map;
+        EXPECT_FALSE(std::filesystem::exists(out)) << map;
+    }
 }

@@ -90,6 +90,12 @@ TEST_F(RunResult, FailuresAfterTheStartReturnOneAndTheNextRunSucceeds)
         {"error rate", {"-max_error_rate", "0", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", odd, dir.file("e0.wav")},
          1, "Too many decoding errors: 1 of 6, above the allowed rate 0.\n"},
         {"errors within the rate", {"-f", "s16le", "-ar", "44100", "-ac", "2", "-i", odd, dir.file("e1.wav")}, 0, ""},
+        // With -xerror the first error ends the loop: what was written is finished, the run failed.
+        {"read with -xerror",
+         {"-xerror", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "/proc/self/mem", dir.file("xmem.wav")}, 1,
+         "Error while filtering: Operation not permitted\n"},
+        {"decode with -xerror", {"-xerror", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", odd, dir.file("x1.wav")},
+         1, "Error while filtering: Operation not permitted\n"},
     };
     for (const Case& c : cases) {
         DriverHarness h(vorn::test::Open::Everything);
