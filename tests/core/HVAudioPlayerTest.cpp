@@ -693,7 +693,7 @@ TEST_F(PlayerTest, RealFilesPlayFromTheExactSampleToTheirEnd)
         {"alac.m4a", 1.5},          {"48k-2ch-s16-silence.aif", 0.05},
         {"silence-2s-PCM-44100-16-ID3v23.wav", 0.5},           {"silence-44-s.mp3", 0},
         {"silence-44-s.mp3", 1.5},  {"no-tags.mp3", 0.01},      {"has-tags.m4a", 0},
-        {"has-tags.m4a", 1.5},      {"multipagecomment.ogg", 0},
+        {"has-tags.m4a", 1.5},      {"multipagecomment.ogg", 0}, {"multipagecomment.ogg", 1.5},
         {"5644800-2ch-s01-silence.dsf", 0},                     {"5644800-2ch-s01-silence.dsf", 0.05},
         {"5644800-2ch-s01-silence.dff", 0},
     };
