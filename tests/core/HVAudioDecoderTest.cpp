@@ -18,13 +18,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WavFixture.h"
-#include "core/StreamOpen.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/SilentServer.h"
 
 #include <gtest/gtest.h>
 
@@ -693,41 +687,6 @@ TEST_F(DecoderTest, RealFiles)
 
 namespace {
 
-// A loopback server that completes connections (the kernel's backlog) and never answers.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 8) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("no loopback socket");
-        url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live.mp3";
-    }
-    ~SilentServer() { close(fd_); }
-    const std::string& url() const { return url_; }
-    // A client has connected.
-    bool connected() const
-    {
-        pollfd p{fd_, POLLIN, 0};
-        return poll(&p, 1, 0) == 1;
-    }
-
-private:
-    int fd_ = -1;
-    std::string url_;
-};
-
-struct StreamTimeout {
-    explicit StreamTimeout(std::chrono::milliseconds t) { setStreamTimeout(t); }
-    ~StreamTimeout() { setStreamTimeout(before); }
-    std::chrono::milliseconds before = streamTimeout();
-};
-
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -741,7 +700,7 @@ TEST_F(DecoderTest, SilentStreamServerEndsByTimeOutAndByStop)
 {
     {
         const SilentServer server;
-        const StreamTimeout shortWait(std::chrono::milliseconds(300));
+        const ScopedStreamTimeout shortWait(std::chrono::milliseconds(300));
         HVAudioDecoder d;
         d.initCodec();
         nlohmann::json meta;
@@ -754,7 +713,7 @@ TEST_F(DecoderTest, SilentStreamServerEndsByTimeOutAndByStop)
     }
     {
         const SilentServer server; // a fresh one: the first client still waits in the old backlog
-        const StreamTimeout longWait(std::chrono::milliseconds(30000));
+        const ScopedStreamTimeout longWait(std::chrono::milliseconds(30000));
         HVAudioDecoder d;
         d.initCodec();
         auto opened = std::async(std::launch::async, [&] { return d.loadFile(server.url()); });
