@@ -298,11 +298,13 @@ TEST_F(RealJobsTest, OggStreamTagsReachTheOutput)
     int n = 0;
     for (const Source& s : sources) {
         SCOPED_TRACE(s.name);
-        const std::string source = sourceFile(s);
-        if (source.empty()) {
+        // The written file is tested in a clone without the shared files too.
+        const std::optional<std::string> real = s.real ? realFixtureIfPresent(s.real) : std::nullopt;
+        if (s.real && !real) {
             std::cout << "shared fixture missing: " << s.real << "\n";
             continue;
         }
+        const std::string source = real ? *real : sourceFile(s);
         globals.convertList()->clear();
         globals.convertList()->append({{ConvertListEntry::source, source}});
         HVConverterChoices choices;
