@@ -1,5 +1,6 @@
 #include "core/DsdId3.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
 #include <sys/stat.h>
@@ -401,21 +402,74 @@ int64_t dsd_id3_write(FILE* destination, const DsdId3Tags* tags)
     return std::fwrite(tag.data(), 1, total, destination) == total ? static_cast<int64_t>(total) : 0;
 }
 
+namespace {
+
+// The end of a DSF file's "data" chunk, found by walking its chunks from the DSD chunk on and
+// clamped to the file: the audio ends there whatever the metadata pointer says. 0 when the file
+// has no DSD chunk or no complete chunk list up to the data chunk.
+int64_t dsfDataEnd(FILE* file, int64_t length)
+{
+    constexpr int64_t kChunkHeader = 12;
+    unsigned char chunk[kChunkHeader];
+    if (!readAt(file, 0, chunk, kChunkHeader) || std::memcmp(chunk, "DSD ", 4) != 0)
+        return 0;
+    int64_t at = clampOffset(readLe64(chunk + 4));
+    while (at >= kChunkHeader && at <= length - kChunkHeader) {
+        if (!readAt(file, at, chunk, kChunkHeader))
+            return 0;
+        const uint64_t size = readLe64(chunk + 4);
+        if (size < static_cast<uint64_t>(kChunkHeader))
+            return 0;
+        const bool data = std::memcmp(chunk, "data", 4) == 0;
+        if (size > static_cast<uint64_t>(length - at))
+            return data ? length : 0;
+        if (data)
+            return at + static_cast<int64_t>(size);
+        at += static_cast<int64_t>(size);
+    }
+    return 0;
+}
+
+// Where the audio part of the source ends: a DSF file's data chunk end, a DSDIFF file's container
+// end (clamped to the file); 0 when there is none.
+int64_t audioPartEnd(FILE* source, const char* extension)
+{
+    const int64_t length = fileLength(source);
+    if (length < 0)
+        return 0;
+    if (isExt(extension, "dsf"))
+        return dsfDataEnd(source, length);
+    const int64_t declared = dsd_find_id3_offset(source, extension);
+    return declared >= kDffHeaderSize ? std::min(declared, length) : 0;
+}
+
+// The saved file reads as what was written: its audio part ends where the tag begins, the header
+// names the tag (DSF) or the container ends before it (DSDIFF), and the file ends with the tag.
+bool savedFileIsSound(const char* path, const char* extension, int64_t audioEnd, int64_t tagLength)
+{
+    File file(std::fopen(path, "rb"));
+    unsigned char header[10];
+    return file && fileLength(file.get()) == audioEnd + tagLength
+        && audioPartEnd(file.get(), extension) == audioEnd
+        && dsd_find_id3_offset(file.get(), extension) == audioEnd
+        && id3HeaderAt(file.get(), audioEnd, audioEnd + tagLength, header)
+        && dsd_id3_tag_size(header) == static_cast<uint64_t>(tagLength);
+}
+
+} // namespace
+
 int64_t dsd_copy_audio_part(FILE* source, FILE* destination, DsdId3Tags* tags, const char* extension)
 {
     if (!source || !destination || !tags)
         return -1;
     const bool dsf = isExt(extension, "dsf");
-    const int64_t minimum = dsf ? kDsfHeaderSize : kDffHeaderSize;
-    const int64_t length = fileLength(source);
-    const int64_t declared = dsd_find_id3_offset(source, extension);
-    int64_t end = declared;
-    if (dsf && end == 0)
-        end = length; // no metadata yet: keep all audio, the tag follows it
-    if (end > length)
-        end = length;
-    if (end < minimum)
+    const int64_t end = audioPartEnd(source, extension);
+    if (end < (dsf ? kDsfHeaderSize : kDffHeaderSize)) {
+        platform::log(dsf ? "The DSF file has no complete data chunk; its tag is not saved."
+                          : "The DSDIFF file has no readable FRM8 container; its tag is not saved.");
         return -1;
+    }
+    const int64_t declared = dsd_find_id3_offset(source, extension);
 
     std::vector<unsigned char> block(static_cast<size_t>(std::min<int64_t>(end, kCopyBlock)));
     if (fseeko(source, 0, SEEK_SET) != 0)
@@ -466,6 +520,7 @@ int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, D
     }
     ok = ok && std::fflush(destination) == 0 && fsync(fileno(destination)) == 0;
     ok = (std::fclose(destination) == 0) && ok;
+    ok = ok && savedFileIsSound(destinationPath, extension, copied, written);
     if (!ok) {
         std::remove(destinationPath);
         return 0;

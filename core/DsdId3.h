@@ -54,11 +54,11 @@ size_t dsd_id3_text_frame(unsigned char* destination, const char* frameId, const
 size_t dsd_id3_picture_frame(unsigned char* destination, int32_t pictureType, uint32_t pictureLength,
                              const unsigned char* picture);
 
-// Copies the source's audio part (everything before its tag; a DSF file without metadata
-// pointer whole) into the destination, pointing the DSF header at where the tag will go.
-// The end is taken from the source itself and clamped to its length; the record's offset is set
-// to it. Returns the bytes copied, or -1 when the source has no usable end or a read or write
-// failed.
+// Copies the source's audio part into the destination, pointing the DSF header at where the tag
+// will go. The part ends where the source's own layout says, whatever a metadata pointer claims:
+// at the end of a DSF file's data chunk, after a DSDIFF file's FRM8 container, clamped to the
+// source's length; the record's offset is set to it. Returns the bytes copied, or -1 (with a log
+// line when the layout is not usable) when the source has no such end or a read or write failed.
 int64_t dsd_copy_audio_part(FILE* source, FILE* destination, DsdId3Tags* tags, const char* extension);
 
 // Assembles the tag and writes it at the destination's position; returns the bytes written
@@ -66,8 +66,9 @@ int64_t dsd_copy_audio_part(FILE* source, FILE* destination, DsdId3Tags* tags, c
 int64_t dsd_id3_write(FILE* destination, const DsdId3Tags* tags);
 
 // Writes the source's audio and a fresh tag to the destination. Returns the tag's byte count
-// only when the whole audio part and the tag were written and the file was flushed and closed;
-// otherwise 0, and the destination file is removed. The source is never changed.
+// only when the whole audio part and the tag were written, the file was flushed and closed, and
+// read back it holds that audio part and the tag where its header names it; otherwise 0, and the
+// destination file is removed. The source is never changed.
 int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, DsdId3Tags* tags,
                           const char* extension);
 

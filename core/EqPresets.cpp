@@ -2,6 +2,7 @@
 #include "core/HVGlobalData.h"
 
 #include "core/EqPresetEntry.h"
+#include "core/SettingRanges.h"
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileManager.h"
@@ -104,6 +105,23 @@ bool isUsableStoredPreset(const nlohmann::json& entry)
     return name != entry.end() && name->is_string() && preamp != entry.end() && preamp->is_number();
 }
 
+// A stored preset's pre-amplification and band gains within the ranges of their sliders; each
+// clamp is logged.
+void clampStoredPreset(nlohmann::json& entry)
+{
+    const std::string subject = "Equaliser preset \"" + entry[EqPresetEntry::name].get<std::string>() + "\" value of";
+    const auto clampNumber = [&subject](nlohmann::json& value, const SettingRange& range) {
+        const double stored = value.get<double>();
+        if (const double kept = clampSetting(range, stored, subject); kept != stored)
+            value = json::fromFloat(static_cast<float>(kept));
+    };
+    clampNumber(entry[EqPresetEntry::preamp], settingRange::eqPreamp);
+    if (auto gains = entry.find(EqPresetEntry::gains); gains != entry.end() && gains->is_array())
+        for (nlohmann::json& gain : *gains)
+            if (gain.is_number())
+                clampNumber(gain, settingRange::eqGain);
+}
+
 // The custom presets stored in the file; nullopt when there is no usable "CUSTOMEQ" array.
 std::optional<nlohmann::json> readCustomPresets(const std::string& path)
 {
@@ -122,10 +140,12 @@ std::optional<nlohmann::json> readCustomPresets(const std::string& path)
     nlohmann::json usable = nlohmann::json::array();
     std::size_t skipped = 0;
     for (const auto& entry : *custom) {
-        if (isUsableStoredPreset(entry))
+        if (isUsableStoredPreset(entry)) {
             usable.push_back(entry);
-        else
+            clampStoredPreset(usable.back());
+        } else {
             ++skipped;
+        }
     }
     if (skipped)
         platform::log("Skipped " + std::to_string(skipped) + " unusable custom equaliser presets in " + path);

@@ -1,6 +1,7 @@
 #include "core/FileTags.h"
 
 #include "core/DsdId3.h"
+#include "core/StreamOpen.h"
 #include "core/TagTextRepair.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileManager.h"
@@ -12,12 +13,42 @@ extern "C" {
 
 #include <algorithm>
 
+namespace {
+
+bool holdsTags(const AVDictionary* dictionary)
+{
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX)))
+        if (entry->value[0] != '\0' && platform::asciiLower(entry->key) != "language")
+            return true;
+    return false;
+}
+
+const AVDictionary* audioStreamTags(const AVFormatContext* context)
+{
+    const int audio = firstAudioStream(context);
+    return audio < 0 ? nullptr : context->streams[audio]->metadata;
+}
+
+} // namespace
+
+const AVDictionary* fileTagDictionary(const AVFormatContext* context)
+{
+    return tagsOnAudioStream(context) ? audioStreamTags(context) : context->metadata;
+}
+
+bool tagsOnAudioStream(const AVFormatContext* context)
+{
+    return !holdsTags(context->metadata) && holdsTags(audioStreamTags(context));
+}
+
 void forEachContainerTag(const AVFormatContext* context, const std::string& path,
                          const std::function<void(const ContainerTagPiece&)>& visit)
 {
     const bool latin1Container = tagsMayBeLatin1(context->iformat->name);
     const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(context->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+    const AVDictionary* tags = fileTagDictionary(context);
+    while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {
         const std::string name = entry->key;
         const std::string value = entry->value;
         if (platform::asciiLower(name) == "language" || value.empty() || !platform::text::isValidUtf8(name))

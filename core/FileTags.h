@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+struct AVDictionary;
 struct AVFormatContext;
 
 // The tag readers that the player's format set-up and the metadata reader share; each caller
@@ -20,7 +21,14 @@ struct ContainerTagPiece {
     bool latin1 = false;
 };
 
-// Visits the container's tags in order. "language", empty values and names that are not UTF-8
+// The dictionary that holds a file's tags: the container's; when the container holds no tag
+// ("language" and empty values do not count), the first audio stream's (Ogg Vorbis and Opus keep
+// their comments there). The player, the metadata reader and the converter decide by it.
+const AVDictionary* fileTagDictionary(const AVFormatContext* context);
+// Whether fileTagDictionary is the first audio stream's, holding tags.
+bool tagsOnAudioStream(const AVFormatContext* context);
+
+// Visits the file's tags (fileTagDictionary) in order. "language", empty values and names that are not UTF-8
 // are skipped; a value is cut at line breaks into pieces of at most 255 bytes. A Latin-1 piece
 // is repaired; otherwise the text is the whole value when it is UTF-8, else, for a "title", the
 // file's name without folder and extension, else "".

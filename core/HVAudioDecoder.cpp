@@ -19,6 +19,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -26,6 +27,77 @@ namespace {
 bool usesAltTimeBase(const AVCodecContext* ctx)
 {
     return ctx && ctx->codec && (std::strcmp(ctx->codec->name, "aac") == 0 || std::strcmp(ctx->codec->name, "alac") == 0);
+}
+
+// WMA frames in ASF carry millisecond times that stop short of the decoder's own delay, and a
+// decoder flushed inside the stream drops part of its first frame: only a fresh decoder read from
+// the start places each sample, by counting.
+bool placedByCountingFromStart(const AVCodecContext* ctx)
+{
+    switch (ctx ? ctx->codec_id : AV_CODEC_ID_NONE) {
+    case AV_CODEC_ID_WMAV1:
+    case AV_CODEC_ID_WMAV2:
+    case AV_CODEC_ID_WMAPRO:
+    case AV_CODEC_ID_WMALOSSLESS:
+    case AV_CODEC_ID_WMAVOICE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An opened decoder context for the stream; null when it cannot be made.
+AVCodecContext* openedDecoder(const AVStream* stream, const AVCodec* codec)
+{
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    if (ctx && avcodec_parameters_to_context(ctx, stream->codecpar) >= 0) {
+        ctx->pkt_timebase = stream->time_base;
+        if (avcodec_open2(ctx, codec, nullptr) >= 0)
+            return ctx;
+    }
+    avcodec_free_context(&ctx);
+    return nullptr;
+}
+
+// The stream time of the first sample a decoder gives for the stream when the input is read
+// from its start: the first frame's time or, for a frame without one, that of the first packet
+// (decoders that drop a priming packet, as Vorbis does, start later than the stream). nullopt
+// when the input cannot be read again or gives no time within its first packets.
+std::optional<std::int64_t> firstSampleTime(const std::string& path, int streamIndex)
+{
+    constexpr int kPacketsRead = 64;
+    AVFormatContext* raw = nullptr;
+    if (isStreamAddress(path) || openInput(&raw, path) < 0)
+        return std::nullopt;
+    const InputContext input(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0 || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= raw->nb_streams)
+        return std::nullopt;
+    const AVStream* stream = raw->streams[streamIndex];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> decoder(avcodec_alloc_context3(codec),
+                                                                       [](AVCodecContext* c) { avcodec_free_context(&c); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    if (!codec || !decoder || !packet || !frame || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
+        return std::nullopt;
+    decoder->pkt_timebase = stream->time_base;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return std::nullopt;
+    std::optional<std::int64_t> firstPacket;
+    for (int read = 0; read < kPacketsRead && av_read_frame(raw, packet.get()) >= 0; av_packet_unref(packet.get())) {
+        if (packet->stream_index != streamIndex)
+            continue;
+        ++read;
+        if (!firstPacket && packet->pts != AV_NOPTS_VALUE)
+            firstPacket = packet->pts;
+        if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
+            continue;
+        if (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            av_packet_unref(packet.get());
+            return frame->best_effort_timestamp != AV_NOPTS_VALUE ? std::optional(frame->best_effort_timestamp) : firstPacket;
+        }
+    }
+    return firstPacket;
 }
 
 } // namespace
@@ -120,8 +192,12 @@ long HVAudioDecoder::loadFile(const std::string& path)
     mResamplerFlushed_ = false;
     seekTarget_ = -1;
     nextSample_.reset();
+    packetClock_.reset();
+    firstSampleTime_.reset();
+    inputPath_ = path;
+    inputStop_ = false;
 
-    if (openInput(&mInputFormatContext_, path) < 0) {
+    if (openInput(&mInputFormatContext_, path, &inputStop_) < 0) {
         platform::log("Could not load music file. " + path);
         return -1;
     }
@@ -147,20 +223,14 @@ long HVAudioDecoder::loadFile(const std::string& path)
     }
     if (codec->id == AV_CODEC_ID_WAVPACK)
         isWvFormat_ = true;
-    mAudioCodecContext_ = avcodec_alloc_context3(codec);
-    if (!mAudioCodecContext_ || avcodec_parameters_to_context(mAudioCodecContext_, mAudioStream_->codecpar) < 0) {
+    mAudioCodecContext_ = openedDecoder(mAudioStream_, codec);
+    if (!mAudioCodecContext_) {
         platform::log("Could not open audio codec.");
         closeInput();
         return -2;
     }
-    mAudioCodecContext_->pkt_timebase = mAudioStream_->time_base;
     if (mAudioCodecContext_->ticks_per_frame != 1)
         platform::log("WARNING:st.codec.ticks_per_frame=" + std::to_string(mAudioCodecContext_->ticks_per_frame));
-    if (avcodec_open2(mAudioCodecContext_, codec, nullptr) < 0) {
-        platform::log("Could not open audio codec.");
-        closeInput();
-        return -2;
-    }
     return 0;
 }
 
@@ -189,21 +259,41 @@ void HVAudioDecoder::seekTime(double seconds)
     const int rate = mAudioCodecContext_ ? mAudioCodecContext_->sample_rate : 0;
     const std::int64_t target = rate > 0 && mAudioStream_ ? std::llround(std::max(seconds, 0.0) * rate) : -1;
     nextSample_.reset();
-    int r = -1;
-    if (target >= 0) {
-        const std::int64_t ts = streamOrigin() + av_rescale_q(target, AVRational{1, rate}, mAudioStream_->time_base);
-        r = av_seek_frame(mInputFormatContext_, static_cast<int>(mAudioStreamIndex_), ts, AVSEEK_FLAG_BACKWARD);
+    packetClock_.reset();
+    if (target >= 0 && !firstSampleTime_)
+        firstSampleTime_ = firstSampleTime(inputPath_, static_cast<int>(mAudioStreamIndex_));
+    if (target >= 0 && placedByCountingFromStart(mAudioCodecContext_) && seekFromStart()) {
+        seekTarget_ = target;
+    } else {
+        int r = -1;
+        if (target >= 0) {
+            const std::int64_t ts = streamOrigin() + av_rescale_q(target, AVRational{1, rate}, mAudioStream_->time_base);
+            r = av_seek_frame(mInputFormatContext_, static_cast<int>(mAudioStreamIndex_), ts, AVSEEK_FLAG_BACKWARD);
+        }
+        seekTarget_ = r >= 0 ? target : -1;
+        if (r < 0)
+            av_seek_frame(mInputFormatContext_, -1, static_cast<int64_t>(seconds * AV_TIME_BASE), AVSEEK_FLAG_FRAME);
+        // Nothing decoded before the seek may play after it.
+        if (mAudioCodecContext_)
+            avcodec_flush_buffers(mAudioCodecContext_);
     }
-    seekTarget_ = r >= 0 ? target : -1;
-    if (r < 0)
-        av_seek_frame(mInputFormatContext_, -1, static_cast<int64_t>(seconds * AV_TIME_BASE), AVSEEK_FLAG_FRAME);
-    // Nothing decoded before the seek may play after it.
-    if (mAudioCodecContext_)
-        avcodec_flush_buffers(mAudioCodecContext_);
     if (mSwrCtx_)
         swr_init(mSwrCtx_);
     mDrainSent_ = false;
     mResamplerFlushed_ = false;
+}
+
+bool HVAudioDecoder::seekFromStart()
+{
+    if (av_seek_frame(mInputFormatContext_, static_cast<int>(mAudioStreamIndex_), 0, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    AVCodecContext* fresh = openedDecoder(mAudioStream_, mAudioCodecContext_->codec);
+    if (!fresh)
+        return false;
+    avcodec_free_context(&mAudioCodecContext_);
+    mAudioCodecContext_ = fresh;
+    nextSample_ = 0; // the first sample decoded is the file's first
+    return true;
 }
 
 AVPacket* HVAudioDecoder::readPacket()
@@ -308,6 +398,8 @@ long HVAudioDecoder::receiveBlock()
         const int s = avcodec_send_packet(mAudioCodecContext_, packet);
         if (s == AVERROR(EAGAIN))
             return 0; // the decoder is full although it had no frame: the packet stays for the next call
+        if (s >= 0 && seekTarget_ >= 0 && !packetClock_ && packet->pts != AV_NOPTS_VALUE)
+            packetClock_ = packet->pts;
         dropPacket();
         if (s < 0)
             return -1;
@@ -387,16 +479,21 @@ long HVAudioDecoder::decodeAudio()
 
 std::int64_t HVAudioDecoder::streamOrigin() const
 {
+    if (firstSampleTime_)
+        return *firstSampleTime_;
     return mAudioStream_ && mAudioStream_->start_time != AV_NOPTS_VALUE ? mAudioStream_->start_time : 0;
 }
 
 int HVAudioDecoder::samplesBeforeSeekTarget()
 {
-    // The first frame after the seek is placed by its time stamp, the following ones by
-    // counting, since coarse time bases and multi-frame packets give no exact times.
+    // The first frame after the seek is placed by its time stamp (a frame without one by the
+    // first packet sent since the seek), the following ones by counting, since coarse time bases
+    // and multi-frame packets give no exact times.
     const int rate = mFrame_->sample_rate > 0 ? mFrame_->sample_rate : mAudioCodecContext_->sample_rate;
-    if (!nextSample_ && mFrame_->best_effort_timestamp != AV_NOPTS_VALUE && rate > 0)
-        nextSample_ = av_rescale_q(mFrame_->best_effort_timestamp - streamOrigin(), mAudioStream_->time_base, AVRational{1, rate});
+    const std::int64_t time = mFrame_->best_effort_timestamp != AV_NOPTS_VALUE ? mFrame_->best_effort_timestamp
+                                                                              : packetClock_.value_or(AV_NOPTS_VALUE);
+    if (!nextSample_ && time != AV_NOPTS_VALUE && rate > 0)
+        nextSample_ = av_rescale_q(time - streamOrigin(), mAudioStream_->time_base, AVRational{1, rate});
     if (!nextSample_) {
         seekTarget_ = -1; // a frame without a time cannot be placed: it plays as it comes
         return 0;
@@ -450,7 +547,10 @@ void HVAudioDecoder::getAudioBuffer(void* destination, long length)
     HVGlobalData& g = HVGlobalData::theGlobalData();
     const bool floatBlock = mAudioTgt_.fmt == AV_SAMPLE_FMT_FLT;
     const bool dsd = isDSDFormat_.load();
-    const bool chain = path_ == Path::Equaliser && floatBlock && !isWvFormat_ && !dsd && !isWMAFormat_ && DSP_ && PEQ_[0];
+    // A source rate outside the chain's table leaves the multiplier 0: the chain then runs over
+    // no frame, so the block passes unchanged (no pre-gain either).
+    const bool chain = path_ == Path::Equaliser && floatBlock && !isWvFormat_ && !dsd && !isWMAFormat_ && upSampleRate_ > 0 &&
+                       DSP_ && PEQ_[0];
     const bool dsdGain = path_ != Path::Dac && dsd && floatBlock && g.dsdPreDB() > 0 && DSP_;
     if (!chain && !dsdGain) {
         std::memcpy(out, mAudioBuffer_, n);

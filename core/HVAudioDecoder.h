@@ -83,6 +83,9 @@ public:
     void doPCMEffect(void* destination, long length, float volume);
     // Closes the decoder and the input; posts "seekplay-notification" when isRestart is set.
     void closeCodec();
+    // The stop flag of the input: ends a stream's running open or read at once, without the
+    // decoder's lock (a stop from another thread); the next loadFile clears it.
+    void interruptInput() { inputStop_.store(true); }
 
     std::recursive_mutex& decoderLock() const { return mutex_; }
 
@@ -115,6 +118,9 @@ private:
     long convert(const std::uint8_t** input, int inputFrames);
     long receiveBlock();
     std::int64_t streamOrigin() const;
+    // Rewinds the input to its start with a fresh decoder, the following samples counted from
+    // the file's first; false when that cannot be done (the decoder is then unchanged).
+    bool seekFromStart();
     int samplesBeforeSeekTarget();
     void runEqualiser(float* samples, std::size_t frames);
     void chooseOutput(int sourceRate);
@@ -148,12 +154,19 @@ private:
     // the next decoded frame starts, once a frame has been placed.
     std::int64_t seekTarget_ = -1;
     std::optional<std::int64_t> nextSample_;
+    // The time of the first packet sent since the seek: the start of frames that carry none.
+    std::optional<std::int64_t> packetClock_;
+    // The stream time of the first sample decoded from the input's start (where output sample 0
+    // lies); read once per opened file, at its first seek.
+    std::optional<std::int64_t> firstSampleTime_;
+    std::string inputPath_;
     std::atomic<bool> isCodecReady_{false};
     std::atomic<bool> isAudioCD_{false};
     std::atomic<bool> isDSDFormat_{false};
     std::atomic<bool> isWMAFormat_{false};
     std::atomic<bool> isRestart_{false};
     std::atomic<bool> isWvFormat_{false};
+    std::atomic<bool> inputStop_{false};
     std::unique_ptr<VornDSP> DSP_;
     std::array<std::unique_ptr<VornPeakingEQFilter>, kBandCount> PEQ_;
     std::unique_ptr<VornLowShelvingFilter> LSF_;

@@ -899,6 +899,7 @@ void HVAudioPlayer::stopAudioQueue()
 
 void HVAudioPlayer::stopQueue()
 {
+    mAudioDecoder_->interruptInput(); // a stream still opening or reading gives up at once
     bool stopped = false;
     {
         std::lock_guard audio(audioMutex());
@@ -926,6 +927,7 @@ void HVAudioPlayer::removeAudioQueue()
 {
     // Set before the queue goes: a start that finds its queue disposed also sees the removal.
     removed_ = true;
+    mAudioDecoder_->interruptInput();
     store(kEnd);
     releaseQueue();
 }

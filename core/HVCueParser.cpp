@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kTrack = "TRACK";
 constexpr std::string_view kIndex = "INDEX";
-constexpr std::string_view kFile = "FILE ";
+constexpr std::string_view kFile = "FILE";
 constexpr const char* kUnknown = "Unknown";
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -50,30 +50,21 @@ std::size_t findLineKeyword(std::string_view text, std::string_view word, std::s
     return npos;
 }
 
-// Offsets of every TRACK keyword.
-std::vector<std::size_t> trackKeywords(std::string_view text)
+// Offsets of every line that starts with the keyword.
+std::vector<std::size_t> lineKeywords(std::string_view text, std::string_view word)
 {
     std::vector<std::size_t> at;
-    for (std::size_t pos = findLineKeyword(text, kTrack, 0); pos != npos; pos = findLineKeyword(text, kTrack, pos + 1))
+    for (std::size_t pos = findLineKeyword(text, word, 0); pos != npos; pos = findLineKeyword(text, word, pos + 1))
         at.push_back(pos);
     return at;
 }
 
-// Offsets of every occurrence of the word.
-std::vector<std::size_t> occurrences(std::string_view text, std::string_view word)
-{
-    std::vector<std::size_t> at;
-    for (std::size_t pos = text.find(word); pos != npos; pos = text.find(word, pos + word.size()))
-        at.push_back(pos);
-    return at;
-}
-
-// The part of the text after the occurrence at `start` up to the next occurrence (or the end).
-std::string_view partAfter(std::string_view text, std::string_view word, std::size_t start)
+// The rest of the keyword's line at `start`.
+std::string_view lineAfter(std::string_view text, std::string_view word, std::size_t start)
 {
     const std::size_t from = start + word.size();
-    const std::size_t next = text.find(word, from);
-    return text.substr(from, next == npos ? npos : next - from);
+    const std::size_t end = text.find_first_of("\r\n", from);
+    return text.substr(from, end == npos ? npos : end - from);
 }
 
 // The text inside the first pair of quotes; nullopt without a quote.
@@ -127,10 +118,10 @@ std::string_view header(std::string_view text)
 
 std::optional<std::string> HVCueParser::getContent(std::string_view text, std::string_view word)
 {
-    const std::size_t at = word.empty() ? npos : text.find(word);
+    const std::size_t at = word.empty() ? npos : findLineKeyword(text, word, 0);
     if (at == npos)
         return std::nullopt;
-    return quoted(partAfter(text, word, at));
+    return quoted(lineAfter(text, word, at));
 }
 
 std::int64_t HVCueParser::getIndexFrames(std::string_view text)
@@ -147,8 +138,8 @@ double HVCueParser::getIndex(std::string_view text)
 std::vector<std::string> HVCueParser::getFileList(std::string_view text)
 {
     std::vector<std::string> files;
-    for (std::size_t at : occurrences(text, kFile))
-        files.push_back(quoted(partAfter(text, kFile, at)).value_or(""));
+    for (std::size_t at : lineKeywords(text, kFile))
+        files.push_back(quoted(lineAfter(text, kFile, at)).value_or(""));
     return files;
 }
 
@@ -201,9 +192,9 @@ std::optional<nlohmann::json> HVCueParser::doParse(const std::string& path)
     cdAlbumArtist_ = cdArtist_;
     cdFilename_ = getContent(head, "FILE");
 
-    const std::vector<std::size_t> fileAt = occurrences(text, kFile);
+    const std::vector<std::size_t> fileAt = lineKeywords(text, kFile);
     const std::vector<std::string> files = getFileList(text);
-    const std::vector<std::size_t> trackAt = trackKeywords(text);
+    const std::vector<std::size_t> trackAt = lineKeywords(text, kTrack);
     nlohmann::json tracks = nlohmann::json::array();
     for (std::size_t t = 0; t < trackAt.size(); ++t) {
         const std::size_t from = trackAt[t] + kTrack.size();

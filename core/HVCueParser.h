@@ -10,9 +10,9 @@
 #include <vector>
 
 // Reads a CUE sheet into the album's title, performer and file name and one CueTrackEntry per
-// track. Values are found by plain substring search, as sheets are written in practice: a
-// keyword's value is the first quoted text after it. TRACK and INDEX are keywords at the start
-// of a line after any white space (none, spaces or tabs).
+// track. Every keyword (TRACK, INDEX, FILE, TITLE, PERFORMER) counts only at the start of a line
+// after any white space (none, spaces or tabs), so a title holding "FILE " or "TRACK " is just
+// text; a keyword's value is the first quoted text on its line.
 //
 // A track plays from the FILE in force at its INDEX 01. When its INDEX 00 lies in an earlier
 // file (the next FILE line stands between INDEX 00 and INDEX 01), that pregap is the end of the
@@ -31,13 +31,13 @@ public:
     // Reads only the album title and performer into cdAlbum and cdAlbumArtist.
     void doPaseAlbumTitle(const std::string& path);
 
-    // The text inside the first pair of double quotes after the first occurrence of the word.
+    // The text inside the first pair of double quotes on the first line that starts with the word.
     static std::optional<std::string> getContent(std::string_view text, std::string_view word);
     // Position of the first INDEX 01 (mm:ss:ff) in CD frames; 0 when absent or malformed.
     static std::int64_t getIndexFrames(std::string_view text);
     // The same in seconds (frames / 75).
     static double getIndex(std::string_view text);
-    // For each "FILE " in the text, the quoted name after it ("" when none is quoted).
+    // For each FILE line of the text, the quoted name on it ("" when none is quoted).
     static std::vector<std::string> getFileList(std::string_view text);
 
     // Start of a track entry in CD frames.

@@ -32,11 +32,7 @@ using HVIndexSet = std::set<std::size_t>;
 class HVGlobalData {
 public:
     static constexpr int kBandCount = 12;
-    // Ranges the controls offer; loaded settings are clamped to them.
-    static constexpr std::int64_t kDsdPreDBMax = 6;        // the DSD pre-gain pop-up, 0 to 6 dB
-    static constexpr int kCrossFadeMin = -10;              // the preferences cross-fade slider
-    static constexpr int kCrossFadeMax = 20;
-    static constexpr int kRepeatModeMax = 3;               // all, one, none, list once
+    // The ranges of the stored settings and presets are in core/SettingRanges.h.
     static constexpr std::int64_t kDefaultSampleRate = 44100; // for a missing or non-positive rate
 
     static HVGlobalData& theGlobalData();

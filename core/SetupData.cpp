@@ -1,6 +1,8 @@
 // The settings file "VornPlayer_Setup.json" in the application folder.
 #include "core/HVGlobalData.h"
 
+#include "core/SettingRanges.h"
+
 #include <algorithm>
 
 #include "platform/foundation/AtomicFile.h"
@@ -10,7 +12,6 @@
 #include "platform/foundation/Paths.h"
 
 #include <string>
-#include <type_traits>
 
 namespace json = platform::json;
 
@@ -64,32 +65,7 @@ private:
     const nlohmann::json& object_;
 };
 
-template <class T>
-std::string shown(T value)
-{
-    if constexpr (std::is_floating_point_v<T>)
-        return json::fromFloat(static_cast<float>(value)).dump();
-    else
-        return std::to_string(value);
-}
-
-template <class T>
-void reportOutOfRange(const char* key, T value, T kept)
-{
-    platform::log(std::string("Setup value of \"") + key + "\" (" + shown(value) + ") is out of range; " + shown(kept) +
-                  " is used.");
-}
-
-// The value within [low, high]; one outside is clamped to it with a log line.
-template <class T>
-T clamped(const char* key, T value, T low, T high)
-{
-    if (value >= low && value <= high)
-        return value;
-    const T kept = value < low ? low : high;
-    reportOutOfRange(key, value, kept);
-    return kept;
-}
+constexpr const char* kSetupSubject = "Setup value of";
 
 // A sample rate setting: a missing or non-positive one takes the default.
 std::int64_t rateSetting(const SetupReader& r, const char* key)
@@ -97,7 +73,8 @@ std::int64_t rateSetting(const SetupReader& r, const char* key)
     const std::int64_t rate = r.integer(key).value_or(HVGlobalData::kDefaultSampleRate);
     if (rate > 0)
         return rate;
-    reportOutOfRange(key, rate, HVGlobalData::kDefaultSampleRate);
+    platform::log(std::string(kSetupSubject) + " \"" + key + "\" (" + std::to_string(rate) + ") is out of range; " +
+                  std::to_string(HVGlobalData::kDefaultSampleRate) + " is used.");
     return HVGlobalData::kDefaultSampleRate;
 }
 
@@ -173,8 +150,8 @@ void HVGlobalData::loadSetupData(HVGlobalData& g)
     g.setOutSampleRate(rateSetting(r, "outSampleRate"));
     g.setOutSampleBitSaved(r.integer("outSampleBitSaved").value_or(16));
     g.setOutSampleRateSaved(rateSetting(r, "outSampleRateSaved"));
-    g.setVolume(static_cast<float>(clamped("volume", r.number("volume").value_or(0), 0.0, 1.0)));
-    g.setHvCrossFadeOut(static_cast<int>(clamped<std::int64_t>("crossFade", r.integer("crossFade").value_or(0), kCrossFadeMin, kCrossFadeMax)));
+    g.setVolume(static_cast<float>(clampSetting(settingRange::volume, r.number("volume").value_or(0), kSetupSubject)));
+    g.setHvCrossFadeOut(static_cast<int>(clampSetting(settingRange::crossFade, r.integer("crossFade").value_or(0), kSetupSubject)));
     g.setIsMute(r.flag("isMute").value_or(false));
     g.setIsExitClose(r.flag("isExitClose").value_or(false));
     g.setIsOSEQModeOn(r.flag("isEQModeOn").value_or(true));
@@ -184,7 +161,7 @@ void HVGlobalData::loadSetupData(HVGlobalData& g)
     g.setIsShuffle(r.flag("isShuffle").value_or(false) ? 1 : 0);
     g.setLevelMeterOption(static_cast<std::uint64_t>(std::max<std::int64_t>(0, r.integer("isLevelMeterOn").value_or(0))));
     g.setIsPlayListOn(r.flag("isPlayListOn").value_or(false));
-    g.setRepeatMode(static_cast<int>(clamped<std::int64_t>("repeatMode", r.integer("repeatMode").value_or(0), 0, kRepeatModeMax)));
+    g.setRepeatMode(static_cast<int>(clampSetting(settingRange::repeatMode, r.integer("repeatMode").value_or(0), kSetupSubject)));
     g.setIndexPlaying(r.integer("indexPlaying").value_or(0));
     g.setLastOpenDir(r.string("lastOpenDir").value_or("~/"));
     const auto format = r.string("convSampleFormat");
@@ -200,8 +177,8 @@ void HVGlobalData::loadSetupData(HVGlobalData& g)
     g.setSoundEditor(soundEditor.value_or(""));
     g.setPlaylistSort(static_cast<int>(r.integer("playlistSort").value_or(0)));
     g.setConvThreads(static_cast<int>(r.integer("convThreads").value_or(0)));
-    g.setDsdPreDB(clamped<std::int64_t>("dsdPreDB", r.integer("dsdPreDB").value_or(3), 0, kDsdPreDBMax));
-    g.setBassGain(static_cast<float>(r.number("bassGain").value_or(0)));
+    g.setDsdPreDB(clampSetting(settingRange::dsdPreDB, r.integer("dsdPreDB").value_or(3), kSetupSubject));
+    g.setBassGain(static_cast<float>(clampSetting(settingRange::bassGain, r.number("bassGain").value_or(0), kSetupSubject)));
     g.setIsBassGainOn(r.flag("isBassGainOn").value_or(false));
     g.setIsScrSaverAlwaysOn(r.flag("isScrSaverAlwaysOn").value_or(true));
     g.setIsDeletePlaylistOpen(r.flag("isDeletePlaylistOpen").value_or(false));

@@ -18,7 +18,28 @@ void CloseInput::operator()(AVFormatContext* context) const
     avformat_close_input(&context);
 }
 
-int openInput(AVFormatContext** context, const std::string& path)
+namespace {
+
+std::atomic<std::chrono::milliseconds::rep> gStreamTimeoutMs{5000};
+
+int stopRequested(void* flag)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
+} // namespace
+
+void setStreamTimeout(std::chrono::milliseconds timeout)
+{
+    gStreamTimeoutMs = timeout.count();
+}
+
+std::chrono::milliseconds streamTimeout()
+{
+    return std::chrono::milliseconds(gStreamTimeoutMs.load());
+}
+
+int openInput(AVFormatContext** context, const std::string& path, const std::atomic<bool>* stop)
 {
     const bool stream = isStreamAddress(path);
     if (stream) {
@@ -27,6 +48,19 @@ int openInput(AVFormatContext** context, const std::string& path)
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", stream ? kStreamProtocols : kLocalProtocols, 0);
+    if (stream) {
+        // Microseconds, for every protocol's waits ("rw_timeout") and the socket's own ("timeout").
+        const std::string timeout = std::to_string(streamTimeout().count() * 1000);
+        av_dict_set(&options, "rw_timeout", timeout.c_str(), 0);
+        av_dict_set(&options, "timeout", timeout.c_str(), 0);
+    }
+    if (stop) {
+        if (!*context && !(*context = avformat_alloc_context())) {
+            av_dict_free(&options);
+            return AVERROR(ENOMEM);
+        }
+        (*context)->interrupt_callback = {stopRequested, const_cast<std::atomic<bool>*>(stop)};
+    }
     const int r = avformat_open_input(context, path.c_str(), nullptr, &options);
     av_dict_free(&options);
     return r;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,8 +28,15 @@ struct CloseInput {
 };
 using InputContext = std::unique_ptr<AVFormatContext, CloseInput>;
 
-// avformat_open_input with the protocol whitelist for the path; FFmpeg's result.
-int openInput(AVFormatContext** context, const std::string& path);
+// How long a stream input may wait for the network, in its open and in every read, before the
+// wait fails (AVERROR(ETIMEDOUT)); 5 s unless set.
+void setStreamTimeout(std::chrono::milliseconds timeout);
+std::chrono::milliseconds streamTimeout();
+
+// avformat_open_input with the protocol whitelist for the path; FFmpeg's result. A stream
+// address also gets the stream time-out; with `stop`, any wait of the open and of later reads
+// ends as soon as *stop is set (the flag must outlive the input).
+int openInput(AVFormatContext** context, const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // Index of the first audio stream with a sample rate, -1 when there is none (a stream probed
 // without a rate cannot be played).

@@ -1,5 +1,6 @@
 #include "Converter/encoder/MediaCheck.h"
 
+#include "core/FileTags.h"
 #include "core/StreamOpen.h"
 
 extern "C" {
@@ -48,13 +49,7 @@ bool tagsOnAudioStreamOnly(const std::string& path)
     const auto [context, audio] = openAudio(path);
     if (audio < 0)
         return false;
-    const auto holds = [](const AVDictionary* dict) {
-        for (const char* key : {"title", "artist", "album", "track"})
-            if (av_dict_get(dict, key, nullptr, 0))
-                return true;
-        return false;
-    };
-    return !holds(context->metadata) && holds(context->streams[audio]->metadata);
+    return tagsOnAudioStream(context.get());
 }
 
 int audioSampleRate(const std::string& path)

@@ -13,7 +13,10 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iostream>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -271,6 +274,64 @@ INSTANTIATE_TEST_SUITE_P(Sources, RealConversion, testing::ValuesIn(kSources), [
     std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return n;
 });
+
+// Every tag of an Ogg file sits on its stream: a FLAC output carries them all, also when the
+// file has no title, artist, album or track (the written file with genre, date and comment, and
+// the real file's two long comments).
+TEST_F(RealJobsTest, OggStreamTagsReachTheOutput)
+{
+    AvSpec spec = tagged("ogg", "libvorbis");
+    spec.tags = {{"genre", "Ambient"}, {"date", "1999"}, {"comment", "Recorded live"}};
+    const Source sources[] = {{"only-genre-date-comment.ogg", nullptr, spec}, {"multipagecomment.ogg", "multipagecomment.ogg", {}}};
+    const auto flac = std::find_if(converter::convertFormats().begin(), converter::convertFormats().end(),
+                                   [](const converter::ConvertFormat& f) { return f.builder == Builder::Flac; });
+    ASSERT_NE(flac, converter::convertFormats().end());
+    // The tags that count: all but the encoder's name, which each writer sets anew.
+    const auto tagsOf = [](const AVDictionary* dictionary) {
+        std::map<std::string, std::string> tags;
+        const AVDictionaryEntry* e = nullptr;
+        while ((e = av_dict_get(dictionary, "", e, AV_DICT_IGNORE_SUFFIX)))
+            if (std::string(e->key) != "encoder")
+                tags[e->key] = e->value;
+        return tags;
+    };
+    int n = 0;
+    for (const Source& s : sources) {
+        SCOPED_TRACE(s.name);
+        // The written file is tested in a clone without the shared files too.
+        const std::optional<std::string> real = s.real ? realFixtureIfPresent(s.real) : std::nullopt;
+        if (s.real && !real) {
+            std::cout << "shared fixture missing: " << s.real << "\n";
+            continue;
+        }
+        const std::string source = real ? *real : sourceFile(s);
+        globals.convertList()->clear();
+        globals.convertList()->append({{ConvertListEntry::source, source}});
+        HVConverterChoices choices;
+        choices.format = flac->label;
+        choices.outputFolder = out + "/" + std::to_string(n++);
+        ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
+        const std::string output = choices.outputFolder + "/" + fs::path(source).stem().string() + ".flac";
+
+        std::map<std::string, std::string> wanted, written;
+        AVFormatContext* c = nullptr;
+        ASSERT_GE(avformat_open_input(&c, source.c_str(), nullptr, nullptr), 0);
+        avformat_find_stream_info(c, nullptr);
+        wanted = tagsOf(c->streams[av_find_best_stream(c, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)]->metadata);
+        avformat_close_input(&c);
+        ASSERT_GE(avformat_open_input(&c, output.c_str(), nullptr, nullptr), 0);
+        written = tagsOf(c->metadata);
+        avformat_close_input(&c);
+        const auto keys = [](const std::map<std::string, std::string>& tags) {
+            std::string names;
+            for (const auto& [key, value] : tags)
+                names += key + "(" + std::to_string(value.size()) + " bytes) ";
+            return names;
+        };
+        EXPECT_GE(wanted.size(), 2u);
+        EXPECT_TRUE(written == wanted) << "written: " << keys(written) << "\nwanted: " << keys(wanted);
+    }
+}
 
 TEST_F(RealJobsTest, OutputNamesFollowTheTags)
 {

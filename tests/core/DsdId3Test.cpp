@@ -1,5 +1,6 @@
 #include "core/DsdId3.h"
 
+#include "tests/support/AudioProbe.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
@@ -194,6 +195,46 @@ TEST(DsdId3, PointerPastEndIsClampedAndPatched)
     EXPECT_EQ(readFile(dir.file("c.dsf")), once);
 }
 
+// A metadata pointer inside the audio (no tag there): the save keeps the whole data chunk, the
+// saved file decodes to the same samples and carries the new tag behind them.
+TEST(DsdId3, PointerInsideAudioKeepsEveryByteOfIt)
+{
+    TempDir dir;
+    DsdSpec spec;
+    spec.sine = true;
+    spec.bytesPerChannel = 87 * 4096; // about 712 KB in stereo
+    std::string source = dsfBytes(spec);
+    for (int i = 0; i < 8; ++i)
+        source[20 + i] = static_cast<char>(i == 0 ? 1000 & 0xff : i == 1 ? 1000 >> 8 : 0);
+    const auto in = dir.file("in.dsf"), out = dir.file("out.dsf");
+    writeFile(in, source);
+
+    auto t = read(in, "dsf", -1);
+    EXPECT_EQ(t->offset, 1000);
+    setText(t->title, "Kept");
+    ASSERT_GT(dsd_id3_save_file(in.c_str(), out.c_str(), t.get(), "dsf"), 0);
+    const std::string saved = readFile(out);
+    ASSERT_GT(saved.size(), source.size());
+    EXPECT_EQ(le64(saved, 20), source.size());
+    EXPECT_EQ(saved.substr(28, source.size() - 28), source.substr(28));
+    EXPECT_EQ(str(read(out, "dsf")->title), "Kept");
+
+    const auto samples = [](const std::string& path) {
+        std::string bytes;
+        EXPECT_TRUE(forEachDecodedFrame(path, [&](const AVFrame& f) {
+            const int size = av_samples_get_buffer_size(nullptr, f.ch_layout.nb_channels, f.nb_samples,
+                                                        static_cast<AVSampleFormat>(f.format), 1);
+            const int planes = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(f.format)) ? f.ch_layout.nb_channels : 1;
+            for (int p = 0; p < planes; ++p)
+                bytes.append(reinterpret_cast<const char*>(f.extended_data[p]), static_cast<std::size_t>(size / planes));
+        })) << path;
+        return bytes;
+    };
+    const std::string decoded = samples(in);
+    EXPECT_GT(decoded.size(), 1'000'000u);
+    EXPECT_TRUE(samples(out) == decoded);
+}
+
 // A DSDIFF container claiming more than the file holds is cut at the file's end and its size fixed.
 TEST(DsdId3, DffContainerPastEnd)
 {
@@ -303,6 +344,7 @@ TEST(DsdId3, FailedSaveLeavesOriginalUntouched)
     const std::string source = dsfBytes({});
     writeFile(dir.file("a.dsf"), source);
     writeFile(dir.file("short.dff"), "FRM8");
+    writeFile(dir.file("nodata.dsf"), source.substr(0, 28 + 52 + 6));
     std::filesystem::create_directory(dir.path() / "folder.dsf");
     DsdId3TagsPtr t(dsd_id3_tags_new());
     setText(t->title, "x");
@@ -316,6 +358,7 @@ TEST(DsdId3, FailedSaveLeavesOriginalUntouched)
         {"source missing", dir.file("none.dsf"), dir.file("b.dsf"), "dsf"},
         {"same file", dir.file("a.dsf"), dir.file("a.dsf"), "dsf"},
         {"DSDIFF header unreadable", dir.file("short.dff"), dir.file("b.dff"), "dff"},
+        {"DSF without its data chunk", dir.file("nodata.dsf"), dir.file("b.dsf"), "dsf"},
         {"source cannot be read", dir.file("folder.dsf"), dir.file("b.dsf"), "dsf"},
         {"unknown extension", dir.file("a.dsf"), dir.file("b.wav"), "wav"},
     };

@@ -6,6 +6,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 
+#include <algorithm>
 #include <array>
 
 using Gains = std::array<float, HVGlobalData::kBandCount>;
@@ -137,6 +138,29 @@ TEST_F(EqPresets, ElevenGainsAreListedButApplyFlat)
         EXPECT_EQ(g.preGain(), 0.9f) << name;
         EXPECT_EQ(g.eqGainValues(), Gains{}) << name;
     }
+}
+
+// Stored gains beyond the sliders' ranges are clamped when the file is read, with a log line, so
+// the filters never see them; gains within range stay as stored.
+TEST_F(EqPresets, OutOfRangeStoredGainsAreClampedOnRead)
+{
+    writePresets(R"({"CUSTOMEQ":[{"EQNAME":"Loud","EQPREAMP":1e30,"EQGAINS":[300,-300,0,1.5,0,0,0,0,0,0,0,20]},)"
+                 R"({"EQNAME":"Quiet","EQPREAMP":-3,"EQGAINS":[0,0,0,0,0,0,0,0,0,0,0,0]}]})");
+    FreshGlobalData g;
+    HVGlobalData::loadEQArray(g);
+    HVGlobalData::setEQGainWithName("Loud", g);
+    EXPECT_EQ(g.eqSelectedName(), "Loud");
+    EXPECT_EQ(g.preGain(), 2.0f);
+    EXPECT_EQ(g.eqGainValues(), (Gains{20, -20, 0, 1.5f, 0, 0, 0, 0, 0, 0, 0, 20}));
+    HVGlobalData::setEQGainWithName("Quiet", g);
+    EXPECT_EQ(g.preGain(), 0.0f);
+    const std::string preamp = "Equaliser preset \"Loud\" value of \"EQPREAMP\" (";
+    EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [&](const std::string& l) {
+        return l.rfind(preamp, 0) == 0 && l.ends_with(") is out of range; 2.0 is used.");
+    }));
+    EXPECT_TRUE(logged("Equaliser preset \"Loud\" value of \"EQGAINS\" (300.0) is out of range; 20.0 is used."));
+    EXPECT_TRUE(logged("Equaliser preset \"Loud\" value of \"EQGAINS\" (-300.0) is out of range; -20.0 is used."));
+    EXPECT_TRUE(logged("Equaliser preset \"Quiet\" value of \"EQPREAMP\" (-3.0) is out of range; 0.0 is used."));
 }
 
 TEST_F(EqPresets, BadlyShapedFilesDoNotCrash)

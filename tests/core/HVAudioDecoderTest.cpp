@@ -16,7 +16,9 @@
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WavFixture.h"
+#include "tests/support/SilentServer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <random>
 
 using namespace vorn::test;
@@ -202,6 +205,28 @@ TEST_F(DecoderTest, EqualiserOutputIsFiniteAtEverySourceRate)
             ASSERT_GE(out.size(), 2u * rate);
             EXPECT_EQ(std::count_if(out.begin(), out.end(), [](float x) { return !std::isfinite(x); }), 0);
         }
+    }
+}
+
+// At source rates outside the chain's table the equaliser has no rate to run at: the samples pass
+// unchanged, without pre-gain, bands or bass shelf.
+TEST_F(DecoderTest, RatesOutsideTheChainTablePassUnchanged)
+{
+    g.setIsOSEQModeOn(true);
+    g.setIsBassGainOn(true);
+    g.setBassGain(6);
+    HVGlobalData::loadEQArray(g);
+    HVGlobalData::setEQGainWithName("Expansion", g);
+    for (unsigned rate : {32000u, 22050u}) {
+        SCOPED_TRACE(rate);
+        g.setOutSampleRate(1);
+        const PcmSpec spec{2, rate, 16, false, rate / 2};
+        auto d = open(wav("eq.wav", spec));
+        ASSERT_EQ(g.outSampleRateValue(), rate);
+        std::vector<float> expected;
+        for (const int32_t v : pcmIntegers(spec))
+            expected.push_back(static_cast<float>(v) / 32768.0f);
+        EXPECT_EQ(pullDecoded(*d).as<float>(), expected);
     }
 }
 
@@ -657,5 +682,73 @@ TEST_F(DecoderTest, RealFiles)
         EXPECT_GT(d->duration(), 0.0);
         EXPECT_TRUE(meta_.contains("bitrate"));
         RecordProperty(name, std::to_string(out.bytes.size()));
+    }
+}
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+// A stream server that accepts and never answers: the window's tag read ends by the time-out
+// as an open failure, without the ready mark; the player's open ends at once by its stop flag.
+TEST_F(DecoderTest, SilentStreamServerEndsByTimeOutAndByStop)
+{
+    {
+        const SilentServer server;
+        const ScopedStreamTimeout shortWait(std::chrono::milliseconds(300));
+        HVAudioDecoder d;
+        d.initCodec();
+        nlohmann::json meta;
+        std::vector<std::uint8_t> art;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(d.getAudioInfo(server.url(), meta, art), -1);
+        EXPECT_LT(secondsSince(start), 3.0);
+        EXPECT_FALSE(d.isCodecReady());
+        EXPECT_NE(std::find(logLines.begin(), logLines.end(), "Could not load audio info file. " + server.url()), logLines.end());
+    }
+    {
+        const SilentServer server; // a fresh one: the first client still waits in the old backlog
+        const ScopedStreamTimeout longWait(std::chrono::milliseconds(30000));
+        HVAudioDecoder d;
+        d.initCodec();
+        auto opened = std::async(std::launch::async, [&] { return d.loadFile(server.url()); });
+        ASSERT_TRUE(waitUntil([&] { return server.connected(); }));
+        const auto start = std::chrono::steady_clock::now();
+        d.interruptInput();
+        ASSERT_EQ(opened.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(opened.get(), -1);
+        EXPECT_LT(secondsSince(start), 3.0);
+    }
+}
+
+// Seeks land on the exact sample, also where frames carry no time (a WMA Pro decoder returns
+// them a packet late without one), where the container's times are coarse and stop short of the
+// decoder's own delay (WMA in ASF, milliseconds), and where the first packet gives no sample
+// (Vorbis): from each point the samples are those of the whole file decoded from its start.
+TEST_F(DecoderTest, SeeksLandOnTheExactSampleOfTheDecodedSource)
+{
+    g.setIsDACModeOn(true);
+    const std::string wma = dir.file("written.wma");
+    writeAvFile(wma, AvSpec{"asf", "wmav2", PcmSpec{2, 44100, 16, false, 44100 * 3}, {}, {}});
+    std::vector<std::string> files = {wma};
+    for (const char* real : {"silence-2.wma", "multipagecomment.ogg"})
+        if (const auto path = realFixtureIfPresent(real))
+            files.push_back(*path);
+    for (const std::string& path : files) {
+        const std::string whole = decodeAll(path);
+        for (double start : {0.5, 1.0, 1.7}) {
+            SCOPED_TRACE(path + " from " + std::to_string(start));
+            const std::string part = decodeAll(path, start);
+            const auto from = static_cast<std::size_t>(std::llround(start * 44100)) * 8;
+            ASSERT_LT(from, whole.size());
+            EXPECT_EQ(part.size(), whole.size() - from);
+            const std::size_t compared = std::min<std::size_t>(part.size(), 4096 * 8);
+            EXPECT_TRUE(part.substr(0, compared) == whole.substr(from, compared));
+        }
     }
 }

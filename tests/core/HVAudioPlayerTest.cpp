@@ -11,6 +11,7 @@
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -343,6 +344,24 @@ TEST_F(PlayerTest, PlayerRemovedWhileStartingStaysQuiet)
         EXPECT_EQ(n.count(note::filenotfound), 0);
         EXPECT_TRUE(g.isPlaying());
     }
+}
+
+// A stream whose server accepts and never answers: removing the player (the window opening
+// another file) ends its open at once, long before the stream time-out, and posts nothing.
+TEST_F(PlayerTest, RemovalEndsAStreamOpenThatGetsNoAnswer)
+{
+    const SilentServer server;
+    const ScopedStreamTimeout longWait(std::chrono::milliseconds(30000));
+    NotificationCounter n({note::filenotfound});
+    auto p = newPlayer();
+    p->cmdOpen(server.url(), 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return p->mLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return server.connected(); }));
+    const auto start = std::chrono::steady_clock::now();
+    p->removeAudioQueue();
+    ASSERT_TRUE(waitUntil([&] { return !p->isCommandThreadRunning(); }, 5));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+    EXPECT_EQ(n.count(note::filenotfound), 0);
 }
 
 // A seek while the queue is being made is ignored; one before the queue ever started only logs.
@@ -693,7 +712,7 @@ TEST_F(PlayerTest, RealFilesPlayFromTheExactSampleToTheirEnd)
         {"alac.m4a", 1.5},          {"48k-2ch-s16-silence.aif", 0.05},
         {"silence-2s-PCM-44100-16-ID3v23.wav", 0.5},           {"silence-44-s.mp3", 0},
         {"silence-44-s.mp3", 1.5},  {"no-tags.mp3", 0.01},      {"has-tags.m4a", 0},
-        {"has-tags.m4a", 1.5},      {"multipagecomment.ogg", 0},
+        {"has-tags.m4a", 1.5},      {"multipagecomment.ogg", 0}, {"multipagecomment.ogg", 1.5},
         {"5644800-2ch-s01-silence.dsf", 0},                     {"5644800-2ch-s01-silence.dsf", 0.05},
         {"5644800-2ch-s01-silence.dff", 0},
     };

@@ -120,6 +120,38 @@ TEST_F(CueParserTest, EachTrackPlaysTheFileInForceAtItsIndex01)
     }
 }
 
+// Keywords count only at the start of a line: a title holding "FILE ", "PERFORMER " or "TITLE "
+// changes no track's file, artist or title.
+TEST_F(CueParserTest, KeywordsInsideValuesAreText)
+{
+    const auto tracks = parser.doParse(sheet(R"(PERFORMER "The Band"
+TITLE "The Album"
+FILE "image.wav" WAVE
+  TRACK 01 AUDIO
+    TITLE "SECRET FILE NO 7"
+    INDEX 01 00:00:00
+  TRACK 02 AUDIO
+    TITLE "A PERFORMER X"
+    INDEX 01 01:00:00
+  TRACK 03 AUDIO
+    PERFORMER "Guest TITLE Y"
+    INDEX 01 02:00:00
+)"));
+    ASSERT_TRUE(tracks);
+    ASSERT_EQ(tracks->size(), 3u);
+    EXPECT_EQ(parser.cdFilename(), "image.wav");
+    const char* title[] = {"SECRET FILE NO 7", "A PERFORMER X", "The Album"};
+    const char* artist[] = {"The Band", "The Band", "Guest TITLE Y"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*tracks)[i][CueTrackEntry::filename], "image.wav");
+        EXPECT_EQ((*tracks)[i][CueTrackEntry::title], title[i]);
+        EXPECT_EQ((*tracks)[i][CueTrackEntry::artist], artist[i]);
+        EXPECT_EQ(HVCueParser::startFrames((*tracks)[i]), static_cast<std::int64_t>(i) * 60 * 75);
+    }
+    EXPECT_EQ(HVCueParser::getFileList("FILE \"a.wav\" WAVE\n TITLE \"NO FILE \"\n"), std::vector<std::string>{"a.wav"});
+}
+
 // Start positions are exact to the sample at any point of a long image: frames × 588 at
 // 44.1 kHz (640 at 48 kHz), from the frames and from the seconds alike.
 TEST_F(CueParserTest, StartsAreExactToTheSample)
@@ -206,7 +238,7 @@ TEST_F(CueParserTest, AlbumTitleAndHelpers)
     EXPECT_EQ(parser.cdAlbumArtist(), "The Band");
     EXPECT_EQ(parser.cdTracks(), 0);
 
-    EXPECT_EQ(HVCueParser::getContent("X TITLE \"a b\" TITLE \"c\"", "TITLE"), "a b");
+    EXPECT_EQ(HVCueParser::getContent("X TITLE \"a\"\n  TITLE \"b c\"\nTITLE \"d\"", "TITLE"), "b c");
     EXPECT_EQ(HVCueParser::getContent("TITLE none", "TITLE"), std::nullopt);
     EXPECT_EQ(HVCueParser::getContent("nothing", "TITLE"), std::nullopt);
     EXPECT_EQ(HVCueParser::getFileList("FILE \"a\" WAVE\nFILE b\nFILE \"c\""), (std::vector<std::string>{"a", "", "c"}));

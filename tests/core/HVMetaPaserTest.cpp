@@ -1,5 +1,6 @@
 #include "core/HVMetaPaser.h"
 
+#include "core/HVAudioDecoder.h"
 #include "core/HVGlobalData.h"
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/MainQueue.h"
@@ -100,6 +101,41 @@ TEST_F(MetaPaserTest, RowsFromTagsAndFileNames)
     EXPECT_EQ(rows[3]["artist"], "Gone");
     EXPECT_EQ(rows[3]["time"], 0.0);
     EXPECT_EQ(window->calls, (std::vector<std::string>{"refreshPlaylistTable", "refreshGenreList"}));
+}
+
+// Ogg Vorbis and Opus keep their comments on the stream, not the container: the rows and the
+// player's tags take them from there.
+TEST_F(MetaPaserTest, OggStreamTagsReachTheRowsAndThePlayer)
+{
+    const std::vector<std::pair<std::string, std::string>> tags = {
+        {"title", "Song Title"}, {"artist", "The Band"}, {"album", "Album"}, {"genre", "Rock"}};
+    const std::string vorbis = dir.file("tagged.ogg"), opus = dir.file("tagged-opus.ogg");
+    writeAvFile(vorbis, AvSpec{"ogg", "libvorbis", PcmSpec{2, 44100, 16, false, 4410}, tags, {}});
+    writeAvFile(opus, AvSpec{"ogg", "libopus", PcmSpec{2, 48000, 16, false, 4800}, tags, {}});
+
+    const json rows = pass({row(vorbis, "OGG"), row(opus, "OGG")});
+    ASSERT_EQ(rows.size(), 2u);
+    for (const json& r : rows) {
+        SCOPED_TRACE(r.dump());
+        EXPECT_EQ(r["title"], "Song Title");
+        EXPECT_EQ(r["artist"], "The Band");
+        EXPECT_EQ(r["album"], "Album");
+        EXPECT_EQ(r["genre"], "Rock");
+    }
+
+    for (const std::string& path : {vorbis, opus}) {
+        SCOPED_TRACE(path);
+        HVAudioDecoder d;
+        d.initCodec();
+        ASSERT_EQ(d.loadFile(path), 0);
+        json meta;
+        std::vector<std::uint8_t> art;
+        d.getAudioInfo(path, meta, art);
+        EXPECT_EQ(meta.value("TITLE", ""), "Song Title");
+        EXPECT_EQ(meta.value("ARTIST", ""), "The Band");
+        EXPECT_EQ(meta.value("GENRE", ""), "Rock");
+        EXPECT_EQ(g.musicTitle(), "Song Title - The Band\nAlbum");
+    }
 }
 
 // A Latin-1 title that is not EUC-KR is kept (not lost) in an ID3 container.

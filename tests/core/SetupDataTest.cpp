@@ -209,18 +209,19 @@ TEST_F(SetupData, OutOfRangeValuesAreClampedToTheirControlsRange)
         const char* text;
         std::int64_t dsdPreDB;
         int crossFade, repeatMode;
-        float volume;
+        float volume, bassGain;
         std::int64_t rate, savedRate;
         std::vector<std::string> clamped;
     } cases[] = {
-        {R"({"dsdPreDB": 40, "crossFade": -100000, "repeatMode": 9, "volume": 3.5, "outSampleRate": 0,
+        {R"({"dsdPreDB": 40, "crossFade": -100000, "repeatMode": 9, "volume": 3.5, "bassGain": 1000, "outSampleRate": 0,
              "outSampleRateSaved": -5})",
-         6, -10, 3, 1.0f, 44100, 44100, {"dsdPreDB", "crossFade", "repeatMode", "volume", "outSampleRate", "outSampleRateSaved"}},
-        {R"({"dsdPreDB": -1, "crossFade": 99, "repeatMode": -2, "volume": -0.5, "outSampleRate": 2,
+         6, -10, 3, 1.0f, 12.0f, 44100, 44100,
+         {"dsdPreDB", "crossFade", "repeatMode", "volume", "bassGain", "outSampleRate", "outSampleRateSaved"}},
+        {R"({"dsdPreDB": -1, "crossFade": 99, "repeatMode": -2, "volume": -0.5, "bassGain": -1e30, "outSampleRate": 2,
              "outSampleRateSaved": 96000})",
-         0, 20, 0, 0.0f, 2, 96000, {"dsdPreDB", "crossFade", "repeatMode", "volume"}},
-        {R"({"dsdPreDB": 6, "crossFade": -10, "repeatMode": 3, "volume": 0.25, "outSampleRate": 1})",
-         6, -10, 3, 0.25f, 1, 44100, {}},
+         0, 20, 0, 0.0f, -12.0f, 2, 96000, {"dsdPreDB", "crossFade", "repeatMode", "volume", "bassGain"}},
+        {R"({"dsdPreDB": 6, "crossFade": -10, "repeatMode": 3, "volume": 0.25, "bassGain": -2.5, "outSampleRate": 1})",
+         6, -10, 3, 0.25f, -2.5f, 1, 44100, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -232,6 +233,7 @@ TEST_F(SetupData, OutOfRangeValuesAreClampedToTheirControlsRange)
         EXPECT_EQ(g.hvCrossFadeOut(), c.crossFade);
         EXPECT_EQ(g.repeatMode(), c.repeatMode);
         EXPECT_EQ(g.volume(), c.volume);
+        EXPECT_EQ(g.bassGain(), c.bassGain);
         EXPECT_EQ(g.outSampleRate(), c.rate);
         EXPECT_EQ(g.outSampleRateSaved(), c.savedRate);
         int clampLines = 0;

@@ -1,0 +1,40 @@
+#include "core/SettingRanges.h"
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
+
+#include <type_traits>
+
+namespace {
+
+template <class T>
+std::string shown(T value)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return platform::json::fromFloat(static_cast<float>(value)).dump();
+    else
+        return std::to_string(value);
+}
+
+template <class T>
+T clamped(const SettingRange& range, T value, const std::string& subject)
+{
+    const auto low = static_cast<T>(range.low), high = static_cast<T>(range.high);
+    if (value >= low && value <= high)
+        return value;
+    const T kept = value > high ? high : low; // NaN takes the low end
+    platform::log(subject + " \"" + range.key + "\" (" + shown(value) + ") is out of range; " + shown(kept) + " is used.");
+    return kept;
+}
+
+} // namespace
+
+std::int64_t clampSetting(const SettingRange& range, std::int64_t value, const std::string& subject)
+{
+    return clamped(range, value, subject);
+}
+
+double clampSetting(const SettingRange& range, double value, const std::string& subject)
+{
+    return clamped(range, value, subject);
+}
