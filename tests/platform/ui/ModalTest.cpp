@@ -75,7 +75,9 @@ TEST(Localized, UnknownOrEnglishInstallsNothing)
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QListView>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -124,6 +126,43 @@ TEST(QtModalAlert, AnswerIsThePressedButtonOrNoChoice)
     QCoreApplication::exec();
 }
 
+// An alert of three buttons (one default, two others) ends without a choice on Esc and on the
+// window's close button. A box that ignores both is ended by its first button after a while.
+TEST(QtModalAlert, EscAndTheCloseButtonEndThreeButtonsWithoutAChoice)
+{
+    vorn::test::qtApp();
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox&)> act;
+    };
+    const Case cases[] = {
+        {"Esc", [](QMessageBox& box) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&box, &esc);
+         }},
+        {"close button", [](QMessageBox& box) { box.close(); }},
+    };
+    for (const Case& c : cases) {
+        int ticks = 0;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->buttons().size() < 3)
+                return;
+            if (++ticks == 1)
+                c.act(*box);
+            else if (ticks > 300)
+                box->buttons().front()->click();
+        });
+        driver.start();
+        const int answer = platform::ui::QtModal().runAlert(
+            {"Do you want to change the format of the sound output device?", "", {"Change Settings", "Keep Use", "No More Warnings"}});
+        EXPECT_EQ(ticks, 1) << c.name;
+        EXPECT_EQ(answer, platform::ui::Modal::kAlertNoChoice) << c.name;
+    }
+}
+
 // Drives the real folder-and-file panel: once the folder is listed, selects a file and a
 // folder and presses the default button.
 TEST(QtModalPanel, FilesAndFoldersAreChosenTogether)
@@ -169,6 +208,55 @@ TEST(QtModalPanel, FilesAndFoldersAreChosenTogether)
     QStringList paths = result->paths;
     paths.sort();
     EXPECT_EQ(paths, (QStringList{QString::fromStdString(dir.file("Album")), QString::fromStdString(dir.file("song.flac"))}));
+}
+
+// The real panel of the open command, driven as a person does: one item selected, then a click
+// on the default button, which must be enabled for a file as for a folder.
+TEST(QtModalPanel, TheDefaultButtonTakesOneFileOrOneFolder)
+{
+    vorn::test::qtApp();
+    vorn::test::TempDir dir;
+    vorn::test::writeFile(dir.file("song.flac"), "x");
+    std::filesystem::create_directories(dir.path() / "Album");
+    for (const char* name : {"song.flac", "Album"}) {
+        SCOPED_TRACE(name);
+        const QString item = QString::fromStdString(dir.file(name));
+        bool clicked = false, enabled = false;
+        QTimer driver;
+        driver.setInterval(20);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || clicked)
+                return;
+            auto* list = dialog->findChild<QListView*>("listView");
+            auto* files = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+            const QModelIndex index = files ? files->index(item) : QModelIndex();
+            if (!index.isValid())
+                return;
+            list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            QPushButton* open = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+            clicked = true;
+            enabled = open && open->isEnabled();
+            if (enabled)
+                open->click();
+            else
+                dialog->reject();
+        });
+        driver.start();
+        QTimer::singleShot(5000, [] {
+            if (QWidget* stuck = QApplication::activeModalWidget())
+                stuck->close();
+        });
+        platform::ui::OpenPanelRequest request;
+        request.chooseFiles = request.chooseFolders = request.multiple = true;
+        request.fileTypes = {"flac", "wav"};
+        request.startFolder = QString::fromStdString(dir.path().string());
+        const auto result = platform::ui::QtModal().runOpenPanel(request);
+        ASSERT_TRUE(clicked);
+        EXPECT_TRUE(enabled);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->paths, QStringList{item});
+    }
 }
 
 } // namespace
