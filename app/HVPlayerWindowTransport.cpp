@@ -246,6 +246,8 @@ bool HVPlayerWindowController::stepOverFailedRows(bool forward)
         const std::size_t count = listCount();
         const std::int64_t row = playingIndex_;
         if (row < 0 || static_cast<std::size_t>(row) >= count) {
+            if (failures > 0)
+                stopOnFailedRow();  // stepped past the last row
             playLock() = 0;
             return false;
         }

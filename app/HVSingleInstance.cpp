@@ -59,8 +59,10 @@ bool HVSingleInstance::handOver(const QStringList& paths, const QString& path)
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
     QByteArray request;
-    for (const QString& file : paths)
-        request += QByteArray::fromStdString(platform::ui::pathFromQString(QDir::cleanPath(QDir::current().absoluteFilePath(file)))) + '\n';
+    for (const QString& file : paths) {
+        const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(file));
+        request += QByteArray::fromStdString(platform::ui::pathFromQString(absolute)) + '\n';
+    }
     // An empty request (a launch without files) asks the running player to come forward.
     if (!request.isEmpty()) {
         socket.write(request);
@@ -129,7 +131,8 @@ QStringList HVSingleInstance::parseRequest(const QByteArray& data)
     for (const QByteArray& line : data.split('\n')) {
         if (paths.size() >= kMaxPaths)
             break;
-        const QString path = platform::ui::pathToQString(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+        const QString path =
+            platform::ui::pathToQString(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
         if (path.startsWith('/') && !path.contains(QChar(0)))
             paths << QDir::cleanPath(path);
     }

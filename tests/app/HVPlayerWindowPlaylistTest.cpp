@@ -571,7 +571,8 @@ TEST_F(PlaylistWindowTest, SortsAndRemovalsDuringTheMetadataPassLoseNoTags)
     ASSERT_GE(rows.size(), 190u);
     std::size_t untagged = 0;
     for (const auto& r : rows)
-        if (r.value(PlaylistEntry::title, std::string()) != "Silence" || r.value(PlaylistEntry::artist, std::string()).empty())
+        if (r.value(PlaylistEntry::title, std::string()) != "Silence" ||
+            r.value(PlaylistEntry::artist, std::string()).empty())
             ++untagged;
     EXPECT_EQ(untagged, 0u) << "of " << rows.size();
 }

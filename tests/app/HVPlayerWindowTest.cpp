@@ -1107,8 +1107,11 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
         bool next;   // Next pressed on the row, else the first row played to its end
         int repeatMode;
     };
-    for (const Case& k : {Case{"noise, played on", true, false, 0}, Case{"noise, Next", true, true, 0},
-                          Case{"deleted, played on", false, false, 0}, Case{"noise, stop at the end", true, false, 3}}) {
+    const Case cases[] = {{"noise, played on", true, false, 0},
+                          {"noise, Next", true, true, 0},
+                          {"deleted, played on", false, false, 0},
+                          {"noise, stop at the end", true, false, 3}};
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         make();
         playLock() = 0;

@@ -92,7 +92,8 @@ protected:
         if (shell.isEmpty())
             process->start(QStringLiteral(VORN_PLAYER_PROGRAM), files);
         else
-            process->start(QStringLiteral("/bin/sh"), QStringList{"-c", shell, QStringLiteral(VORN_PLAYER_PROGRAM)} + files);
+            process->start(QStringLiteral("/bin/sh"),
+                           QStringList{"-c", shell, QStringLiteral(VORN_PLAYER_PROGRAM)} + files);
         EXPECT_TRUE(process->waitForStarted(5000));
         return process;
     }
@@ -315,7 +316,7 @@ TEST_F(PlayerProgramTest, DamagedStoredFilesAreKeptAsideBeforeTheQuitWritesOverT
     EXPECT_EQ(quit(*player), 0) << textOf(log);
     for (const Damaged& f : files) {
         SCOPED_TRACE(f.path);
-        EXPECT_EQ(textOf(f.path + ".damaged"), f.text);
+        EXPECT_TRUE(textOf(f.path + ".damaged") == f.text) << "not kept aside byte for byte";
         EXPECT_NE(textOf(log).find("Could not read " + f.path + ": kept aside as " + f.path + ".damaged"),
                   std::string::npos);
     }

@@ -156,8 +156,9 @@ TEST(QtModalAlert, EscAndTheCloseButtonEndThreeButtonsWithoutAChoice)
                 box->buttons().front()->click();
         });
         driver.start();
-        const int answer = platform::ui::QtModal().runAlert(
-            {"Do you want to change the format of the sound output device?", "", {"Change Settings", "Keep Use", "No More Warnings"}});
+        const int answer = platform::ui::QtModal().runAlert({"Do you want to change the format of the sound output device?",
+                                                             "",
+                                                             {"Change Settings", "Keep Use", "No More Warnings"}});
         EXPECT_EQ(ticks, 1) << c.name;
         EXPECT_EQ(answer, platform::ui::Modal::kAlertNoChoice) << c.name;
     }
