@@ -20,6 +20,7 @@
 #include "platform/ui/QtModal.h"
 #include "platform/ui/ScriptedModal.h"
 
+#include "tests/support/AlertDriver.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
@@ -28,15 +29,10 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -602,23 +598,9 @@ TEST_F(PlaylistWindowTest, EscEndsTheSoundFormatWarningWithoutAChoice)
     auto& defaults = platform::UserDefaults::standard();
     defaults.remove("soundWarnings");
     platform::ui::setModal(std::make_shared<platform::ui::QtModal>());
-    int ticks = 0;
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box->buttons().size() < 3)
-            return;
-        if (++ticks == 1) {
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(box, &esc);
-        } else if (ticks > 300) {
-            box->buttons()[1]->click();
-        }
-    });
-    driver.start();
+    const vorn::test::AlertDriver driver(3, vorn::test::AlertDriver::pressEscape, 1);
     make(0);
-    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(driver.ticks(), 1);
     EXPECT_FALSE(defaults.value("soundWarnings"));
     defaults.set("soundWarnings", "no");
 }

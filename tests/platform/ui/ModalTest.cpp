@@ -67,6 +67,7 @@ TEST(Localized, UnknownOrEnglishInstallsNothing)
 
 } // namespace
 
+#include "tests/support/AlertDriver.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
@@ -75,7 +76,6 @@ TEST(Localized, UnknownOrEnglishInstallsNothing)
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
@@ -136,30 +136,15 @@ TEST(QtModalAlert, EscAndTheCloseButtonEndThreeButtonsWithoutAChoice)
         std::function<void(QMessageBox&)> act;
     };
     const Case cases[] = {
-        {"Esc", [](QMessageBox& box) {
-             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-             QCoreApplication::sendEvent(&box, &esc);
-         }},
+        {"Esc", [](QMessageBox& box) { vorn::test::AlertDriver::pressEscape(box); }},
         {"close button", [](QMessageBox& box) { box.close(); }},
     };
     for (const Case& c : cases) {
-        int ticks = 0;
-        QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->buttons().size() < 3)
-                return;
-            if (++ticks == 1)
-                c.act(*box);
-            else if (ticks > 300)
-                box->buttons().front()->click();
-        });
-        driver.start();
+        const vorn::test::AlertDriver driver(3, c.act, 0);
         const int answer = platform::ui::QtModal().runAlert({"Do you want to change the format of the sound output device?",
                                                              "",
                                                              {"Change Settings", "Keep Use", "No More Warnings"}});
-        EXPECT_EQ(ticks, 1) << c.name;
+        EXPECT_EQ(driver.ticks(), 1) << c.name;
         EXPECT_EQ(answer, platform::ui::Modal::kAlertNoChoice) << c.name;
     }
 }
