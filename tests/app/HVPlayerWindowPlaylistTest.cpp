@@ -22,6 +22,7 @@
 
 #include "tests/support/AlertDriver.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/PanelDriver.h"
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
@@ -603,4 +604,22 @@ TEST_F(PlaylistWindowTest, EscEndsTheSoundFormatWarningWithoutAChoice)
     EXPECT_EQ(driver.ticks(), 1);
     EXPECT_FALSE(defaults.value("soundWarnings"));
     defaults.set("soundWarnings", "no");
+}
+
+// File → Open… through the real panel, as a person uses it: one file selected, the default
+// button clicked; the file plays.
+TEST_F(PlaylistWindowTest, TheRealOpenPanelOpensAFile)
+{
+    platform::ui::setModal(std::make_shared<platform::ui::QtModal>());
+    make();
+    const std::string song = wav("song.wav");
+    HVGlobalData::theGlobalData().setLastOpenDir(dir.path().string());
+    const vorn::test::PanelDriver driver(QString::fromStdString(song));
+    c->openAudio();
+    ASSERT_TRUE(driver.pressed());
+    EXPECT_TRUE(driver.enabled());
+    const auto player = c->mAudioPlayer();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->mPlayingFilePath(), song);
+    c->stopMusicFile();
 }

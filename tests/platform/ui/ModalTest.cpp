@@ -68,6 +68,7 @@ TEST(Localized, UnknownOrEnglishInstallsNothing)
 } // namespace
 
 #include "tests/support/AlertDriver.h"
+#include "tests/support/PanelDriver.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
@@ -77,7 +78,6 @@ TEST(Localized, UnknownOrEnglishInstallsNothing)
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
-#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -207,39 +207,14 @@ TEST(QtModalPanel, TheDefaultButtonTakesOneFileOrOneFolder)
     for (const char* name : {"song.flac", "Album"}) {
         SCOPED_TRACE(name);
         const QString item = QString::fromStdString(dir.file(name));
-        bool clicked = false, enabled = false;
-        QTimer driver;
-        driver.setInterval(20);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || clicked)
-                return;
-            auto* list = dialog->findChild<QListView*>("listView");
-            auto* files = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
-            const QModelIndex index = files ? files->index(item) : QModelIndex();
-            if (!index.isValid())
-                return;
-            list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            QPushButton* open = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
-            clicked = true;
-            enabled = open && open->isEnabled();
-            if (enabled)
-                open->click();
-            else
-                dialog->reject();
-        });
-        driver.start();
-        QTimer::singleShot(5000, [] {
-            if (QWidget* stuck = QApplication::activeModalWidget())
-                stuck->close();
-        });
+        const vorn::test::PanelDriver driver(item);
         platform::ui::OpenPanelRequest request;
         request.chooseFiles = request.chooseFolders = request.multiple = true;
         request.fileTypes = {"flac", "wav"};
         request.startFolder = QString::fromStdString(dir.path().string());
         const auto result = platform::ui::QtModal().runOpenPanel(request);
-        ASSERT_TRUE(clicked);
-        EXPECT_TRUE(enabled);
+        ASSERT_TRUE(driver.pressed());
+        EXPECT_TRUE(driver.enabled());
         ASSERT_TRUE(result);
         EXPECT_EQ(result->paths, QStringList{item});
     }
