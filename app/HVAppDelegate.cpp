@@ -7,6 +7,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/PathText.h"
 #include "platform/ui/SystemEvents.h"
 
 #include <QAction>
@@ -148,7 +149,7 @@ void HVAppDelegate::applicationOpenFiles(const QStringList& paths)
     if (services_.activateApplication)
         services_.activateApplication();
     if (paths.size() == 1) {
-        processFile(paths.front().toStdString());
+        processFile(platform::ui::pathFromQString(paths.front()));
         return;
     }
     if (!playWindowController_) {

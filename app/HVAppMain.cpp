@@ -15,25 +15,26 @@
 #include "core/HVMetaPaser.h"
 #include "core/HVSystemSound.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/PathText.h"
 #include "platform/ui/PowerAssertion.h"
 #include "platform/ui/QtMainQueue.h"
 #include "platform/ui/SystemEvents.h"
 #include "platform/ui/UiApplication.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// SIGINT and SIGTERM end the program through the normal quit, so nothing is lost: the handler
-// only writes a byte that the event loop reads.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) end the program through the normal quit, so
+// nothing is lost: the handler only writes a byte that the event loop reads.
 int quitPipe[2] = {-1, -1};
 
 void onQuitSignal(int)
@@ -53,6 +54,7 @@ void catchQuitSignals()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 void quitOnSignals(HVAppDelegate& delegate)
@@ -68,12 +70,21 @@ void quitOnSignals(HVAppDelegate& delegate)
     });
 }
 
-QStringList filesFromCommandLine(const QStringList& arguments)
+// The files named on the command line, as absolute paths of the bytes given (a file name need
+// not be UTF-8). Read after the application object took its own options out.
+QStringList filesFromCommandLine(int argc, char** argv)
 {
     QStringList files;
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (!arguments[i].startsWith('-'))
-            files << QFileInfo(arguments[i]).absoluteFilePath();
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            continue;
+        std::error_code error;  // without a current folder the path stays as given
+        const std::filesystem::path absolute = std::filesystem::absolute(argv[i], error);
+        std::string path = (error ? std::filesystem::path(argv[i]) : absolute).lexically_normal().string();
+        if (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        files << platform::ui::pathToQString(path);
+    }
     return files;
 }
 
@@ -144,7 +155,7 @@ int HVAppMain(int argc, char** argv)
     platform::ui::resetNumericLocale();
     QApplication::setApplicationName(QStringLiteral("Vorn Player"));
     QApplication::setQuitOnLastWindowClosed(false);
-    const QStringList files = filesFromCommandLine(QApplication::arguments());
+    const QStringList files = filesFromCommandLine(argc, argv);
 
     // A running player takes the files (or, without files, comes forward); this launch then has
     // nothing more to do.

@@ -8,7 +8,6 @@
 #include "app/HVTextButton.h"
 #include "core/HVGlobalData.h"
 #include "core/HVSystemSound.h"
-#include "core/PlaylistEntry.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationNames.h"
@@ -245,18 +244,7 @@ void HVPlayerWindowController::windowDidLoad()
                 ui_->mArtistLabel->setText(message);
             // Only the broken file's own row: a file opened from outside the list leaves the
             // row at playingIndex (another file) alone.
-            auto list = HVGlobalData::theGlobalData().curPlayList();
-            const std::int64_t row = playingIndex_;
-            if (list && row >= 0 && !path.empty())
-                list->modify([&](nlohmann::json& a) {
-                    const auto r = static_cast<std::size_t>(row);
-                    if (r >= a.size() || !a[r].is_object())
-                        return;
-                    const auto file = a[r].find(PlaylistEntry::filepath);
-                    if (file != a[r].end() && file->is_string() && file->get_ref<const std::string&>() == path)
-                        a[r][PlaylistEntry::artist] = message.toStdString();
-                });
-            refreshPlaylistTable();
+            markRow(playingIndex_, path, message);
         });
     });
     observe(note::playnextcue, [this](N) {
@@ -365,11 +353,13 @@ void HVPlayerWindowController::fileNotFound()
     const bool dff = hvplayer::upperExtension(path) == "DFF";
     const QString message = dff || !decodable ? localized(dff ? "File does not exist." : "The file can not be played.")
                                               : localized("Audio device initialization error.");
-    runOnMain([this, message, decodable, dff] {
+    runOnMain([this, message, decodable, dff, path] {
         setErrorMessage(message);
         if (decodable && !dff)
             platform::ui::showAlert(localized("Audio device initialization error."),
                                     localized("Please restart the application."));
+        else if (!dff && !path.empty())
+            postToMain([this, path, message] { goOnAfterUnopenable(path, message); });
     });
     playLock() = 0;
 }

@@ -328,6 +328,15 @@ private:
     void showCoveringView(bool isoMount);
     std::vector<QWidget*> allControlls() const;
     void showOpenFailure(bool clearFileName, bool setAlbumArt);
+    // The one place a row of the list becomes the playing row: when its open begins, whether
+    // the open then succeeds or not.
+    void beginRowOpen(std::int64_t row);
+    // Shows the message in the row's artist column while the row still holds the file.
+    void markRow(std::int64_t row, const std::string& path, const QString& message);
+    // Playback ends on a file that failed to open: its message stays, the transport is reset.
+    void stopOnFailedRow();
+    // The decoder refused the file the road opened: the list goes on past its row.
+    void goOnAfterUnopenable(const std::string& path, const QString& message);
     void playOrPause(bool followInTagEditor);
     void playAudioWithIndexLocked();
     void playPrevAudioWithIndexLocked();
@@ -382,6 +391,7 @@ private:
     std::atomic<float> preDB_{1};
     std::atomic<bool> levelMeterStarted_{false};
     std::atomic<bool> loadAbandoned_{false};  // the player will not load what it was given
+    std::atomic<std::size_t> failedOpens_{0};  // rows the decoder refused since one last played
     double monitorPrevPosition_ = -1;  // monitor thread only
 
     // Main thread only.

@@ -6,6 +6,7 @@
 #include "app/HVSliderKnob.h"
 #include "core/HVGlobalData.h"
 #include "core/HVImage.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationNames.h"
 #include "platform/ui/Clipboard.h"
@@ -55,9 +56,10 @@ void HVPlayerWindowController::displayAudioInfo()
 
     nlohmann::json meta;
     std::vector<std::uint8_t> art;
-    const long answer = player->mAudioDecoder().getAudioInfo(playing, meta, art);
-    if (answer < 0 && !player->isCue())
-        return;
+    // Tags that cannot be read leave the labels to the file name; the row is still the one
+    // playing, and a decoder that cannot open the file reports that itself.
+    if (player->mAudioDecoder().getAudioInfo(playing, meta, art) < 0 && !player->isCue())
+        meta = nlohmann::json();
 
     std::shared_ptr<const HVImage> image;
     if (!art.empty())
@@ -95,7 +97,6 @@ void HVPlayerWindowController::displayAudioInfo()
     if (isPlaylist_) {
         isPlaylistNeedUpdate_ = true;
         isPlaylistNeedAdd_ = false;
-        playingIndex_ = seletedIndex_.load();
         refreshPlaylistTable();
     } else {
         isPlaylistNeedAdd_ = true;
@@ -110,13 +111,13 @@ void HVPlayerWindowController::copyToClipboardTrackInfo()
 {
     if (mMetaData_.is_null())
         return;
-    platform::ui::setClipboardText(qs(mMetaData_.dump(2)));
+    platform::ui::setClipboardText(qs(platform::json::dumpText(mMetaData_, 2)));
 }
 
 void HVPlayerWindowController::copyToClipboardPlaylist()
 {
     const auto list = HVGlobalData::theGlobalData().curPlayList();
-    platform::ui::setClipboardText(qs((list ? list->snapshot() : nlohmann::json::array()).dump(2)));
+    platform::ui::setClipboardText(qs(platform::json::dumpText(list ? list->snapshot() : nlohmann::json::array(), 2)));
 }
 
 void HVPlayerWindowController::copyToClipboardAlbumArt()

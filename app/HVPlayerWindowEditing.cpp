@@ -15,6 +15,7 @@
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/PathText.h"
 
 #include <QComboBox>
 #include <QMainWindow>
@@ -107,7 +108,7 @@ void HVPlayerWindowController::addPlayistFromArray(const QStringList& items)
     platform::log("file cnt " + std::to_string(items.size()));
     std::vector<std::string> paths;
     for (const QString& item : items)
-        paths.push_back(item.toStdString());
+        paths.push_back(platform::ui::pathFromQString(item));
     if (HVPlaylistEditing::emptiesBeforeAdd(paths, g.isDeletePlaylistOpen()))
         list->clear();
     std::optional<std::string> first;

@@ -294,6 +294,59 @@ void HVPlayerWindowController::showOpenFailure(bool clearFileName, bool setAlbum
         HVGlobalData::theGlobalData().setAlbumArt(nullptr);
 }
 
+void HVPlayerWindowController::beginRowOpen(std::int64_t row)
+{
+    seletedIndex_ = playingIndex_ = row;
+    isPlaylist_ = true;
+    isRestart_ = false;
+}
+
+void HVPlayerWindowController::markRow(std::int64_t row, const std::string& path, const QString& message)
+{
+    auto list = HVGlobalData::theGlobalData().curPlayList();
+    if (!list || row < 0 || path.empty())
+        return;
+    list->modify([&](nlohmann::json& a) {
+        const auto r = static_cast<std::size_t>(row);
+        if (r >= a.size() || !a[r].is_object())
+            return;
+        const auto file = a[r].find(PlaylistEntry::filepath);
+        if (file != a[r].end() && file->is_string() && file->get_ref<const std::string&>() == path)
+            a[r][PlaylistEntry::artist] = message.toStdString();
+    });
+    refreshPlaylistTable();
+}
+
+void HVPlayerWindowController::stopOnFailedRow()
+{
+    if (auto p = mAudioPlayer())
+        p->cmdStop();
+    playLock() = 0;
+    isStop_ = true;
+    failedOpens_ = 0;
+    post(note::artpause);
+    post(note::mainpause);
+    postToMain([this] { resetPlaybackTimeText(); });
+}
+
+void HVPlayerWindowController::goOnAfterUnopenable(const std::string& path, const QString& message)
+{
+    const std::int64_t row = playingIndex_;
+    const bool fromList = !path.empty() && rowPath(row) == path;
+    if (fromList)
+        markRow(row, path, message);
+    playLock() = 0;
+    // A file opened from outside the list, a stop meanwhile, a row to be repeated, or a list of
+    // such files: playback ends here.
+    const std::size_t count = listCount();
+    if (!fromList || isStop_ || HVGlobalData::theGlobalData().repeatMode() == 1 || ++failedOpens_ >= count ||
+        !setPlayIndexNext() || playingIndex_ >= static_cast<std::int64_t>(listCount())) {
+        stopOnFailedRow();
+        return;
+    }
+    playAudioWithIndex();
+}
+
 bool HVPlayerWindowController::openAudioFileWithTrack(const std::string& path, long track)
 {
     isPlaylist_ = true;
@@ -311,8 +364,7 @@ void HVPlayerWindowController::openAudioIndexWithTrack(std::int64_t row, long tr
     const auto path = rowPath(row);
     if (!path)
         return;
-    isPlaylist_ = true;
-    isRestart_ = false;
+    beginRowOpen(row);
     if (openAudioFile(*path, track, 0))
         return;
     showOpenFailure(false, true);
@@ -327,14 +379,14 @@ bool HVPlayerWindowController::openAudioWithIndex(std::int64_t row)
         playLock() = 0;
         return false;
     }
-    seletedIndex_ = row;
-    isPlaylist_ = true;
-    isRestart_ = false;
+    beginRowOpen(row);
     initSoundDevice();
     if (openAudioFile(*path, 0, 0))
         return true;
     // Nothing of the previous entry stays on show.
     showOpenFailure(true, true);
+    if (isFileNotFound_)
+        markRow(row, *path, localized("File does not exist."));
     playLock() = 0;
     isPlaylist_ = false;
     if (auto p = mAudioPlayer())

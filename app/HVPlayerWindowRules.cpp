@@ -3,6 +3,7 @@
 #include "core/HVSystemSound.h"
 #include "core/OutputDeviceEntry.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/AsciiCase.h"
 
 #include <algorithm>
@@ -25,9 +26,9 @@ std::string valueText(const nlohmann::json& v)
         double d = v.get<double>();
         if (d == std::floor(d) && std::fabs(d) < 1e15)
             return std::to_string(static_cast<long long>(d));
-        return v.dump();
+        return platform::json::dumpText(v, -1);
     }
-    return v.dump();
+    return platform::json::dumpText(v, -1);
 }
 
 std::string trim(const std::string& s)

@@ -67,9 +67,7 @@ void HVPlayerWindowController::playAudioFunction()
         return;
     if (seletedIndex_ < 0 || static_cast<std::size_t>(seletedIndex_.load()) >= count)
         seletedIndex_ = 0;
-    isPlaylist_ = true;
-    isRestart_ = false;
-    playingIndex_ = seletedIndex_.load();
+    beginRowOpen(seletedIndex_);
     if (const auto path = rowPath(seletedIndex_))
         openAudioFile(*path, 0, 0);
 }
@@ -248,32 +246,33 @@ bool HVPlayerWindowController::stepOverFailedRows(bool forward)
         const std::size_t count = listCount();
         const std::int64_t row = playingIndex_;
         if (row < 0 || static_cast<std::size_t>(row) >= count) {
+            if (failures > 0)
+                stopOnFailedRow();  // stepped past the last row
             playLock() = 0;
             return false;
         }
-        isPlaylist_ = true;
-        isRestart_ = false;
-        seletedIndex_ = row;
+        beginRowOpen(row);
         const auto path = rowPath(row);
         if (path && openAudioFile(*path, 0, 0))
             return true;
         if (forward && isStop_)
             return false;
         showOpenFailure(true, forward);
+        if (path && isFileNotFound_)
+            markRow(row, *path, platform::ui::localized("File does not exist."));
         isPlaylist_ = false;
         playLock() = 0;
         ++failures;
         // Rows that fail without being missing count too, so a list of such rows ends.
         if (static_cast<std::size_t>(notFoundCount_.load()) >= count || failures >= count) {
-            if (auto p = mAudioPlayer())
-                p->cmdStop();
-            playLock() = 0;
-            isStop_ = true;
+            stopOnFailedRow();
             notFoundCount_ = 0;
             return false;
         }
-        if (!(forward ? setPlayIndexNext() : setPlayIndexPrev()))
+        if (!(forward ? setPlayIndexNext() : setPlayIndexPrev())) {
+            stopOnFailedRow();
             return false;
+        }
         if (forward)
             playLock() = 1;
     }
@@ -409,8 +408,10 @@ void HVPlayerWindowController::updatePlaybackTimeText()
     if (haveTime && rate > 0) {
         const long secs = static_cast<long>(std::trunc(std::trunc(p->mStartedTime()) + sampleTime / rate -
                                                        static_cast<double>(p->mAudioTime())));
-        if (secs > 0)
+        if (secs > 0) {
             playLock() = 0;
+            failedOpens_ = 0;
+        }
         mCurrentTime_ = static_cast<double>(secs);
         ui_->mSeekLabel->setText(QString::fromStdString(hvplayer::positionText(secs, dur)));
         ui_->mSeekSlider->setValue(static_cast<int>(secs));

@@ -1,6 +1,7 @@
 #include "app/HVSingleInstance.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/PathText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,8 +59,10 @@ bool HVSingleInstance::handOver(const QStringList& paths, const QString& path)
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
     QByteArray request;
-    for (const QString& file : paths)
-        request += QFileInfo(file).absoluteFilePath().toUtf8() + '\n';
+    for (const QString& file : paths) {
+        const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(file));
+        request += QByteArray::fromStdString(platform::ui::pathFromQString(absolute)) + '\n';
+    }
     // An empty request (a launch without files) asks the running player to come forward.
     if (!request.isEmpty()) {
         socket.write(request);
@@ -128,7 +131,8 @@ QStringList HVSingleInstance::parseRequest(const QByteArray& data)
     for (const QByteArray& line : data.split('\n')) {
         if (paths.size() >= kMaxPaths)
             break;
-        const QString path = QString::fromUtf8(line);
+        const QString path =
+            platform::ui::pathToQString(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
         if (path.startsWith('/') && !path.contains(QChar(0)))
             paths << QDir::cleanPath(path);
     }

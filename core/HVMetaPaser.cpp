@@ -23,6 +23,7 @@ extern "C" {
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 
@@ -112,20 +113,44 @@ void readArtwork(AVFormatContext* ctx, std::vector<std::uint8_t>& art)
     }
 }
 
-// The row at the index is replaced in place by make(old row); with an expected path, only while
-// it still is the row that was read (same "filepath").
+// Replaces the row in place by make(old row); a null result leaves it as it was.
 template <class Make>
-void replaceRow(std::size_t index, const std::string* expectedPath, Make&& make)
+void replaceWith(json& old, Make&& make)
+{
+    json row = make(std::as_const(old));
+    if (!row.is_null())
+        old = std::move(row);
+}
+
+template <class Make>
+void replaceRow(std::size_t index, Make&& make)
 {
     HVGlobalData::theGlobalData().playList()->modify([&](json& rows) {
-        if (index >= rows.size())
-            return;
-        json& old = rows[index];
-        if (expectedPath && textOr(old, PlaylistEntry::filepath, "") != *expectedPath)
-            return;
-        json row = make(std::as_const(old));
-        if (!row.is_null())
-            old = std::move(row);
+        if (index < rows.size())
+            replaceWith(rows[index], make);
+    });
+}
+
+// Every row of the file, wherever an edit (a sort, a move, a removal) has put it meanwhile.
+template <class Make>
+void replaceRowsOf(const std::string& path, Make&& make)
+{
+    HVGlobalData::theGlobalData().playList()->modify([&](json& rows) {
+        for (json& row : rows)
+            if (textOr(row, PlaylistEntry::filepath, "") == path)
+                replaceWith(row, make);
+    });
+}
+
+// The files of the list's rows not met yet, in list order; each is added to `met`.
+std::vector<std::string> unmetPaths(const HVListRef& list, std::unordered_set<std::string>& met)
+{
+    return list->read([&](const json& rows) {
+        std::vector<std::string> paths;
+        for (const json& row : rows)
+            if (std::string path = textOr(row, PlaylistEntry::filepath, ""); met.insert(path).second)
+                paths.push_back(std::move(path));
+        return paths;
     });
 }
 
@@ -241,6 +266,47 @@ void HVMetaPaser::start(std::shared_ptr<IPlayerWindow> controller)
     std::thread([self = shared_from_this()] { self->updateLoop(); }).detach();
 }
 
+namespace {
+
+// Reads one file and fills every row of it.
+void fillRowsOf(const std::string& path)
+{
+    // Only music files by extension; playlist files and stream addresses are not opened.
+    if (!HVGlobalData::checkValidMusicFile(path) || isPlaylistFile(path) || isStreamAddress(path))
+        return;
+    const std::string ext = extensionOf(path);
+    if (ext == "cue") {
+        HVCueParser parser;
+        parser.doPaseAlbumTitle(path);
+        const std::string title = parser.cdAlbum().value_or(""), artist = parser.cdAlbumArtist().value_or("");
+        replaceRowsOf(path, [&](const json& old) { return cueRow(old, title, artist); });
+    } else if (ext == "iso") {
+        HVMetaPaser::DiscInfoQuery query;
+        {
+            std::lock_guard lock(queryMutex());
+            query = discInfoQuery();
+        }
+        const std::optional<json> disc = query ? query(path) : std::nullopt;
+        if (disc && disc->is_object())
+            replaceRowsOf(path, [&](const json& old) {
+                json updated = old;
+                if (disc->contains("artist") && (*disc)["artist"].is_string())
+                    updated[PlaylistEntry::artist] = (*disc)["artist"];
+                if (disc->contains("album") && (*disc)["album"].is_string())
+                    updated[PlaylistEntry::title] = (*disc)["album"];
+                return updated;
+            });
+    } else {
+        json meta = json::object();
+        std::vector<std::uint8_t> art;
+        const long result = HVMetaPaser::getAudioInfo(path, meta, false, art);
+        const std::optional<json> d = result == 0 ? std::optional<json>(meta) : std::nullopt;
+        replaceRowsOf(path, [&](const json& old) { return rowFromMeta(old, d); });
+    }
+}
+
+} // namespace
+
 void HVMetaPaser::updateLoop()
 {
     const HVListRef list = HVGlobalData::theGlobalData().playList();
@@ -249,44 +315,13 @@ void HVMetaPaser::updateLoop()
         return;
     {
         std::lock_guard pass(passMutex());
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const std::optional<json> row = list->at(i);
-            if (!row)
-                break;
-            const std::string path = textOr(*row, PlaylistEntry::filepath, "");
-            // Only music files by extension; playlist files and stream addresses are not opened.
-            if (!HVGlobalData::checkValidMusicFile(path) || isPlaylistFile(path) || isStreamAddress(path))
-                continue;
-            const std::string ext = extensionOf(path);
-            if (ext == "cue") {
-                HVCueParser parser;
-                parser.doPaseAlbumTitle(path);
-                const std::string title = parser.cdAlbum().value_or(""), artist = parser.cdAlbumArtist().value_or("");
-                replaceRow(i, &path, [&](const json& old) { return cueRow(old, title, artist); });
-            } else if (ext == "iso") {
-                DiscInfoQuery query;
-                {
-                    std::lock_guard lock(queryMutex());
-                    query = discInfoQuery();
-                }
-                const std::optional<json> disc = query ? query(path) : std::nullopt;
-                if (disc && disc->is_object())
-                    replaceRow(i, &path, [&](const json& old) {
-                        json updated = old;
-                        if (disc->contains("artist") && (*disc)["artist"].is_string())
-                            updated[PlaylistEntry::artist] = (*disc)["artist"];
-                        if (disc->contains("album") && (*disc)["album"].is_string())
-                            updated[PlaylistEntry::title] = (*disc)["album"];
-                        return updated;
-                    });
-            } else {
-                json meta = json::object();
-                std::vector<std::uint8_t> art;
-                const long result = getAudioInfo(path, meta, false, art);
-                const std::optional<json> d = result == 0 ? std::optional<json>(meta) : std::nullopt;
-                replaceRow(i, &path, [&](const json& old) { return rowFromMeta(old, d); });
-            }
-        }
+        // The pass follows files, not places: rows an edit moved are still filled, and rows
+        // added meanwhile are taken in the next round.
+        std::unordered_set<std::string> met;
+        for (std::vector<std::string> round = unmetPaths(list, met); !round.empty(); round = unmetPaths(list, met))
+            for (const std::string& path : round)
+                fillRowsOf(path);
+        platform::log("Metadata pass done: " + std::to_string(met.size()) + " files");
     }
     const auto self = shared_from_this();
     platform::mainQueue().post([self] { self->updateTable(); });
@@ -361,10 +396,10 @@ long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool need
 
 void HVMetaPaser::updatePlaylist(const std::optional<json>& metaDic, std::size_t playlistIndex)
 {
-    replaceRow(playlistIndex, nullptr, [&](const json& old) { return rowFromMeta(old, metaDic); });
+    replaceRow(playlistIndex, [&](const json& old) { return rowFromMeta(old, metaDic); });
 }
 
 void HVMetaPaser::updatePlaylistTitle(const std::string& title, const std::string& artist, std::size_t playlistIndex)
 {
-    replaceRow(playlistIndex, nullptr, [&](const json& old) { return cueRow(old, title, artist); });
+    replaceRow(playlistIndex, [&](const json& old) { return cueRow(old, title, artist); });
 }

@@ -7,6 +7,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/StoredFile.h"
 
 namespace {
 
@@ -23,16 +24,13 @@ bool saveList(const HVSharedList& list, const std::string& path)
 }
 
 // The usable rows of a stored playlist: objects whose "filepath" is a text. Anything else is
-// skipped with a log line. nullopt when the file cannot be read or holds no array.
+// skipped with a log line. nullopt when there is no file, or when it cannot be read or holds no
+// array: the next save would write over it, so it is kept aside.
 std::optional<nlohmann::json> readRows(const std::string& path)
 {
-    auto parsed = platform::json::readFile(path);
+    auto parsed = platform::readStoredJson(path, [](const nlohmann::json& v) { return v.is_array(); });
     if (!parsed)
         return std::nullopt;
-    if (!parsed->is_array()) {
-        platform::log("Playlist file is not a JSON array: " + path);
-        return std::nullopt;
-    }
     nlohmann::json rows = nlohmann::json::array();
     std::size_t skipped = 0;
     for (auto& row : *parsed) {

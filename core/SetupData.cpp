@@ -10,6 +10,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/StoredFile.h"
 
 #include <string>
 
@@ -139,8 +140,9 @@ void HVGlobalData::loadSetupData(HVGlobalData& g)
 {
     const std::string path = getApplicationPath() + "/" + kSetupFileName;
     platform::log("Load Settins : " + path);
-    auto parsed = json::readFile(path);
-    if (!parsed || !parsed->is_object()) {
+    // A damaged file is kept aside before the next save writes over it.
+    auto parsed = platform::readStoredJson(path, [](const nlohmann::json& v) { return v.is_object(); });
+    if (!parsed) {
         platform::log("Error setup file loading failed.");
         return;
     }

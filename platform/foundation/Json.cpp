@@ -1,21 +1,103 @@
 #include "platform/foundation/Json.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/TextEncoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace platform::json {
 
+namespace {
+
+// Bytes 0x80..0xFF that are not part of valid UTF-8 are written as U+10FF80..U+10FFFF; those
+// characters themselves, where a text holds them, are written byte by byte the same way.
+constexpr char32_t kByteEscape = 0x10FF00;
+
+bool isEscape(char32_t c)
+{
+    return c >= kByteEscape + 0x80 && c <= kByteEscape + 0xFF;
+}
+
+std::string escapeBytes(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t at = 0; at < s.size();) {
+        char32_t c = 0;
+        const std::size_t length = text::utf8SequenceAt(s, at, c);
+        if (length && !isEscape(c)) {
+            out.append(s, at, length);
+            at += length;
+            continue;
+        }
+        for (const std::size_t end = at + std::max<std::size_t>(length, 1); at < end; ++at)
+            text::appendUtf8(out, kByteEscape + static_cast<unsigned char>(s[at]));
+    }
+    return out;
+}
+
+std::string unescapeBytes(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t at = 0; at < s.size();) {
+        char32_t c = 0;
+        const std::size_t length = std::max<std::size_t>(text::utf8SequenceAt(s, at, c), 1);
+        if (length == 4 && isEscape(c))
+            out += static_cast<char>(c - kByteEscape);
+        else
+            out.append(s, at, length);
+        at += length;
+    }
+    return out;
+}
+
+bool mayNeedMapping(const std::string& s)
+{
+    return std::any_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+}
+
+// The value with every text (object keys too) passed through `map`.
+template <class Map>
+nlohmann::json mapTexts(const nlohmann::json& value, const Map& map)
+{
+    if (value.is_string()) {
+        const auto& s = value.get_ref<const std::string&>();
+        return mayNeedMapping(s) ? nlohmann::json(map(s)) : value;
+    }
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& item : value)
+            out.push_back(mapTexts(item, map));
+        return out;
+    }
+    if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (const auto& [key, item] : value.items())
+            out[mayNeedMapping(key) ? map(key) : key] = mapTexts(item, map);
+        return out;
+    }
+    return value;
+}
+
+} // namespace
+
 std::string dumpPretty(const nlohmann::json& value)
 {
-    return value.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
+    return mapTexts(value, escapeBytes).dump(4);
 }
 
 std::string dumpCompact(const nlohmann::json& value)
 {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return mapTexts(value, escapeBytes).dump(-1);
+}
+
+std::string dumpText(const nlohmann::json& value, int indent)
+{
+    return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::optional<nlohmann::json> parse(std::string_view text)
@@ -23,7 +105,7 @@ std::optional<nlohmann::json> parse(std::string_view text)
     auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;
-    return value;
+    return mapTexts(value, unescapeBytes);
 }
 
 std::optional<nlohmann::json> readFile(const std::string& path)

@@ -8,12 +8,17 @@
 
 namespace platform::json {
 
-// Pretty-printed (one key per line, four-space indent) and compact texts. Invalid UTF-8 in
-// strings is replaced rather than thrown on.
+// Pretty-printed (one key per line, four-space indent) and compact texts for files the program
+// reads back. Texts keep bytes that are not UTF-8 (file names): each such byte 0xNN is written
+// as the character U+10FFNN, which parse() turns back into the byte; a text holding one of those
+// characters itself has it written byte by byte the same way, so every text reads back as it was.
 std::string dumpPretty(const nlohmann::json& value);
 std::string dumpCompact(const nlohmann::json& value);
 
-// Parses a JSON text; nullopt when it is not valid JSON.
+// A text for people (the clipboard, a log): what is not UTF-8 is replaced by U+FFFD.
+std::string dumpText(const nlohmann::json& value, int indent);
+
+// Parses a JSON text (undoing the byte escapes of dumpPretty); nullopt when it is not valid JSON.
 std::optional<nlohmann::json> parse(std::string_view text);
 
 // Reads and parses a file; nullopt when it cannot be read or is not valid JSON.

@@ -5,6 +5,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/StoredFile.h"
 
 namespace platform {
 
@@ -21,13 +22,9 @@ std::string UserDefaults::standardPath()
 
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path))
 {
-    if (!fs::exists(path_))
-        return;
-    auto stored = json::readFile(path_);
-    if (stored && stored->is_object())
+    // A damaged file is kept aside: the next synchronize() would write over it.
+    if (auto stored = readStoredJson(path_, [](const nlohmann::json& v) { return v.is_object(); }))
         values_ = std::move(*stored);
-    else
-        log("User defaults file is not a JSON object and was ignored: " + path_);
 }
 
 std::optional<nlohmann::json> UserDefaults::value(const std::string& key) const

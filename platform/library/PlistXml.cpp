@@ -1,5 +1,7 @@
 #include "platform/library/PlistXml.h"
 
+#include "platform/foundation/TextEncoding.h"
+
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -13,25 +15,6 @@ constexpr int kMaxDepth = 64;
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Decodes the entities of a text run; nullopt for an unknown or malformed one.
@@ -61,7 +44,7 @@ std::optional<std::string> decodeText(std::string_view raw)
             if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || cp == 0 ||
                 cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
                 return std::nullopt;
-            appendUtf8(out, cp);
+            text::appendUtf8(out, static_cast<char32_t>(cp));
         } else {
             return std::nullopt;
         }

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,8 +64,8 @@ std::vector<QComboBox*> addAccessories(QFileDialog& dialog, QWidget* accessory,
     return boxes;
 }
 
-// Files and folders chosen together: the widget dialog in folder mode shows files too, and its
-// Open button takes whatever is selected in the list instead of insisting on one folder.
+// Files and folders chosen together, or several folders: the default button takes whatever is
+// selected in the list instead of opening a folder or insisting on one.
 void acceptFilesAndFolders(QFileDialog& dialog, bool multiple, QStringList& chosen)
 {
     auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
@@ -87,6 +88,24 @@ void acceptFilesAndFolders(QFileDialog& dialog, bool multiple, QStringList& chos
     });
 }
 
+// An alert that Esc and the window's close button end without a choice, whatever its buttons
+// (the stock box has no escape button when it has several buttons of the reject role, and then
+// can be ended by no other means than a button).
+class AlertBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void closeEvent(QCloseEvent* event) override { QDialog::closeEvent(event); }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel))
+            reject();
+        else
+            QMessageBox::keyPressEvent(event);
+    }
+};
+
 std::optional<PanelResult> runDialog(QFileDialog& dialog, QWidget* accessory,
                                      const std::vector<AccessoryField>& fields, const QStringList* chosen = nullptr)
 {
@@ -103,7 +122,7 @@ std::optional<PanelResult> runDialog(QFileDialog& dialog, QWidget* accessory,
 
 int QtModal::runAlert(const AlertRequest& request)
 {
-    QMessageBox box(QApplication::activeWindow());
+    AlertBox box(QApplication::activeWindow());
     box.setIcon(iconFor(request.style));
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
@@ -126,10 +145,12 @@ std::optional<PanelResult> QtModal::runOpenPanel(const OpenPanelRequest& request
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     const bool both = request.chooseFiles && request.chooseFolders;
-    if (request.chooseFolders) {
+    if (request.chooseFolders && !both) {
         dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, !both);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
     } else {
+        // Files, or files and folders: the file mode keeps the default button enabled on a file
+        // and on a folder alike (the folder mode disables it on a file).
         dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
     dialog.setOption(QFileDialog::ReadOnly, !request.canCreateFolders);

@@ -13,10 +13,16 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationNames.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/NamedImage.h"
+#include "platform/ui/PathText.h"
+#include "platform/ui/QtModal.h"
 #include "platform/ui/ScriptedModal.h"
 
+#include "tests/support/AlertDriver.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/PanelDriver.h"
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
@@ -31,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -526,4 +533,93 @@ TEST_F(PlaylistWindowTest, LibraryImportIsShownStoredAndNotRepeated)
     c->doRefreshiTunesTable();
     EXPECT_EQ(libraryReads, 4);
     EXPECT_FALSE(c->progressView());
+}
+
+// 200 tagged files added, then sorted and cut down while the metadata pass reads them (each
+// sort moves the rows it filled below the others): every row left gets its title and artist.
+TEST_F(PlaylistWindowTest, SortsAndRemovalsDuringTheMetadataPassLoseNoTags)
+{
+    const std::string tagged = vorn::test::realFixture("silence-44-s.flac");
+    QStringList files;
+    for (int i = 0; i < 200; ++i) {
+        const std::string path = dir.file("t" + std::to_string(i) + ".flac");
+        std::filesystem::copy_file(tagged, path);
+        files << QString::fromStdString(path);
+    }
+    std::atomic<bool> passDone{false};
+    const auto previousHook = platform::setLogHook([&](const std::string& line) {
+        if (line.rfind("Metadata pass done", 0) == 0)
+            passDone = true;
+    });
+    make();
+    c->addPlayistFromArray(files);
+    for (int edit = 0; edit < 40 && !passDone; ++edit) {
+        c->sortPlaylistByAlbum();
+        if (edit % 8 == 4) {
+            c->setSelectedPlaylist(HVIndexSet{0, 1});
+            c->removeSelectedPlaylist();
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    const bool ended = waitFor([&] { return passDone.load(); });
+    platform::setLogHook(previousHook);
+    ASSERT_TRUE(ended);
+    const json rows = shown();
+    ASSERT_GE(rows.size(), 190u);
+    std::size_t untagged = 0;
+    for (const auto& r : rows)
+        if (r.value(PlaylistEntry::title, std::string()) != "Silence" ||
+            r.value(PlaylistEntry::artist, std::string()).empty())
+            ++untagged;
+    EXPECT_EQ(untagged, 0u) << "of " << rows.size();
+}
+
+// A file name that is not UTF-8 (byte 0xE9) joins the list as its own bytes, is stored and read
+// back as them, and Edit → Copy Playlist gives text with a replacement mark instead of failing.
+TEST_F(PlaylistWindowTest, ANameThatIsNotUtf8KeepsItsBytesAndCopiesAsText)
+{
+    make();
+    const std::string latin1 = wav("caf\xe9.wav");
+    c->addPlayistFromArray({platform::ui::pathToQString(latin1)});
+    ASSERT_EQ(paths(shown()), std::vector<std::string>{latin1});
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+    auto& g = HVGlobalData::theGlobalData();
+    g.playList()->clear();
+    HVGlobalData::readPlaylistFile();
+    EXPECT_EQ(paths(g.playList()->snapshot()), std::vector<std::string>{latin1});
+    EXPECT_NO_THROW(c->copyToClipboardPlaylist());
+    EXPECT_TRUE(platform::ui::clipboardText().contains(QString::fromUtf8("caf\xEF\xBF\xBD.wav")))
+        << platform::ui::clipboardText().toStdString();
+}
+
+// The real sound-format warning at load (the device's bit depth reads 0): Esc ends it without a
+// choice, which stores nothing. A box that ignored Esc would be ended by "Keep Use" later.
+TEST_F(PlaylistWindowTest, EscEndsTheSoundFormatWarningWithoutAChoice)
+{
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.remove("soundWarnings");
+    platform::ui::setModal(std::make_shared<platform::ui::QtModal>());
+    const vorn::test::AlertDriver driver(3, vorn::test::AlertDriver::pressEscape, 1);
+    make(0);
+    EXPECT_EQ(driver.ticks(), 1);
+    EXPECT_FALSE(defaults.value("soundWarnings"));
+    defaults.set("soundWarnings", "no");
+}
+
+// File → Open… through the real panel, as a person uses it: one file selected, the default
+// button clicked; the file plays.
+TEST_F(PlaylistWindowTest, TheRealOpenPanelOpensAFile)
+{
+    platform::ui::setModal(std::make_shared<platform::ui::QtModal>());
+    make();
+    const std::string song = wav("song.wav");
+    HVGlobalData::theGlobalData().setLastOpenDir(dir.path().string());
+    const vorn::test::PanelDriver driver(QString::fromStdString(song));
+    c->openAudio();
+    ASSERT_TRUE(driver.pressed());
+    EXPECT_TRUE(driver.enabled());
+    const auto player = c->mAudioPlayer();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->mPlayingFilePath(), song);
+    c->stopMusicFile();
 }

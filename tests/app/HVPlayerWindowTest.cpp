@@ -49,6 +49,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <mutex>
 #include <thread>
@@ -1090,6 +1091,77 @@ TEST_F(PlayerWindowTest, Screenshots)
     g.setIsPlayListOn(true);
     g.setIsDarkMode(false);
     platform::ui::applyPalette(false);
+}
+
+// A row whose file the decoder cannot open (random bytes named .flac), or whose file is gone, in
+// the middle of the list: playing on from the first row, or Next pressed on it, marks the row
+// and goes on with the third; at the end of the list playback stops with the play button and
+// the seek bar reset.
+TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
+{
+    const QString cannotPlay = platform::ui::localized("The file can not be played.");
+    const QString missing = platform::ui::localized("File does not exist.");
+    struct Case {
+        const char* name;
+        bool noise;  // else the row's file was deleted
+        bool next;   // Next pressed on the row, else the first row played to its end
+        int repeatMode;
+    };
+    const Case cases[] = {{"noise, played on", true, false, 0},
+                          {"noise, Next", true, true, 0},
+                          {"deleted, played on", false, false, 0},
+                          {"noise, stop at the end", true, false, 3}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        make();
+        playLock() = 0;
+        auto& g = HVGlobalData::theGlobalData();
+        const auto list = g.playList();
+        list->clear();
+        g.setRepeatMode(k.repeatMode);
+        std::string middle = dir.file("gone.flac");
+        if (k.noise) {
+            std::string noise(8192, '\0');
+            std::mt19937 random(5);
+            for (char& byte : noise)
+                byte = static_cast<char>(random());
+            middle = dir.file("noise.flac");
+            vorn::test::writeFile(middle, noise);
+        }
+        const std::string a = wav("a.wav", 1), last = wav("c.wav", 1);
+        addRows(k.repeatMode == 3 ? std::vector<std::string>{a, middle} : std::vector<std::string>{a, middle, last});
+        c->doubleClick(0);
+        if (k.next) {
+            // Once the first row has played past 0 s (the open's lock is let go then).
+            ASSERT_TRUE(waitFor([&] {
+                c->updatePlaybackTimeText();
+                return playLock() == 0;
+            }));
+            c->ui().mNextButton->click();
+        } else {
+            ASSERT_TRUE(waitFor([&] { return state() == 8; }));
+            c->timeThreadPass();  // finds the lock of the open still taken, and clears it
+            c->timeThreadPass();
+        }
+        auto playing = [&](const std::string& path) {
+            const auto p = c->mAudioPlayer();
+            return p && p->mPlayingFilePath() == path && p->mState() >= 3;
+        };
+        if (k.repeatMode == 3) {
+            ASSERT_TRUE(waitFor([&] { return c->isStop() && c->isPause(); }));
+            EXPECT_EQ(c->ui().mSeekSlider->value(), 0);
+            EXPECT_TRUE(c->ui().mSeekLabel->text().isEmpty());
+        } else {
+            ASSERT_TRUE(waitFor([&] { return playing(last); }));
+            EXPECT_EQ(c->playingIndex(), 2);
+            EXPECT_FALSE(c->isStop());
+        }
+        const QString mark = k.noise ? cannotPlay : missing;
+        EXPECT_EQ(QString::fromStdString(list->at(1)->value(PlaylistEntry::artist, "")), mark);
+        c->stopMusicFile();
+        mainQueue->pump();
+    }
+    HVGlobalData::theGlobalData().setRepeatMode(0);
 }
 
 } // namespace

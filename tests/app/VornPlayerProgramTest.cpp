@@ -68,8 +68,10 @@ protected:
     std::string eventLog() const { return capture + ".log"; }
 
     // Starts the player; its standard error goes to `errorLog`. `pacedClock`: the capture runs
-    // at the speed of a sound card, so that a quit lands while it plays.
-    std::unique_ptr<QProcess> start(const QStringList& files, const std::string& errorLog, bool pacedClock = false)
+    // at the speed of a sound card, so that a quit lands while it plays. `shell`: the player is
+    // started by this shell command (its $0 is the player), for arguments Qt cannot pass.
+    std::unique_ptr<QProcess> start(const QStringList& files, const std::string& errorLog, bool pacedClock = false,
+                                    const QString& shell = {})
     {
         std::filesystem::remove(eventLog());
         QProcessEnvironment env;
@@ -87,7 +89,11 @@ protected:
         process->setProcessEnvironment(env);
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QString::fromStdString(errorLog));
-        process->start(QStringLiteral(VORN_PLAYER_PROGRAM), files);
+        if (shell.isEmpty())
+            process->start(QStringLiteral(VORN_PLAYER_PROGRAM), files);
+        else
+            process->start(QStringLiteral("/bin/sh"),
+                           QStringList{"-c", shell, QStringLiteral(VORN_PLAYER_PROGRAM)} + files);
         EXPECT_TRUE(process->waitForStarted(5000));
         return process;
     }
@@ -100,10 +106,11 @@ protected:
     {
         return waitFor([&] { return textOf(eventLog()).find("start") != std::string::npos; });
     }
-    // SIGTERM, as a session ending does; the exit status, -1 for a crash or a hang.
-    static int quit(QProcess& process)
+    // SIGTERM, as a session ending does (or another signal); the exit status, -1 for a crash or
+    // a hang.
+    static int quit(QProcess& process, int signal = SIGTERM)
     {
-        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
         if (!process.waitForFinished(15000)) {
             process.kill();
             process.waitForFinished(5000);
@@ -262,6 +269,86 @@ TEST_F(PlayerProgramTest, RealCueTrackPlaysFromItsOwnSampleInDacMode)
     ASSERT_GE(played.samples.size(), expected.samples.size()) << "the second track did not play to its end";
     played.samples.resize(expected.samples.size()); // what a repeat played after it
     EXPECT_EQ(vorn::test::pcmDifference(played, expected), "");
+}
+
+// The terminal that started the player closed (SIGHUP): the player quits as on SIGTERM, and
+// saves its playlist.
+TEST_F(PlayerProgramTest, HangUpQuitsCleanlyAndSaves)
+{
+    const std::string log = home.file("hangup.log");
+    auto player = start({QString::fromStdString(song)}, log, true);
+    ASSERT_TRUE(waitUntilPlaying()) << textOf(log);
+    std::this_thread::sleep_for(kRowShown);
+    EXPECT_EQ(quit(*player, SIGHUP), 0) << textOf(log);
+    const nlohmann::json stored = storedPlaylist();
+    ASSERT_TRUE(stored.is_array() && stored.size() == 1) << stored.dump();
+    EXPECT_EQ(stored[0].value("filepath", ""), song);
+}
+
+// Stored files cut short (a full disk, a crash while another program wrote them): each one is
+// kept aside, byte for byte, before the quit writes the program's own files again.
+TEST_F(PlayerProgramTest, DamagedStoredFilesAreKeptAsideBeforeTheQuitWritesOverThem)
+{
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < 150; ++i)
+        rows.push_back({{"filepath", home.file("Music/" + std::to_string(i) + ".flac")}, {"title", "t"}});
+    const std::string playlist = rows.dump(4);
+    const nlohmann::json defaults = {{"AppleLanguages", nlohmann::json::array({"de"})},
+                                     {"soundWarnings", "no"},
+                                     {"sandboxRootBookmark", home.path().string()},
+                                     {"windowPosX", 10}};
+    const std::string settings = nlohmann::json{{"volume", 0.5}, {"repeatMode", 2}}.dump(4);
+    struct Damaged {
+        std::string path, text;
+    };
+    const Damaged files[] = {
+        {playlistFile(), playlist.substr(0, playlist.size() / 2)},
+        {home.file("config/Vorn Player/defaults.json"), defaults.dump(4).substr(0, 60)},
+        {home.file("data/Vorn Player/VornPlayer_Setup.json"), settings.substr(0, settings.size() - 3)},
+    };
+    for (const Damaged& f : files) {
+        std::filesystem::create_directories(std::filesystem::path(f.path).parent_path());
+        std::ofstream(f.path, std::ios::binary) << f.text;
+    }
+    const std::string log = home.file("damaged.log");
+    auto player = start({}, log);
+    ASSERT_TRUE(waitUntilRunning(log)) << textOf(log);
+    EXPECT_EQ(quit(*player), 0) << textOf(log);
+    for (const Damaged& f : files) {
+        SCOPED_TRACE(f.path);
+        EXPECT_TRUE(textOf(f.path + ".damaged") == f.text) << "not kept aside byte for byte";
+        EXPECT_NE(textOf(log).find("Could not read " + f.path + ": kept aside as " + f.path + ".damaged"),
+                  std::string::npos);
+    }
+}
+
+// A file name that is not UTF-8 (byte 0xE9, as Latin-1 writes "é"), given on the command line:
+// it plays, is stored so that its bytes read back (the byte as the character U+10FFE9), and a
+// restart keeps the row as it was.
+TEST_F(PlayerProgramTest, AFileNameThatIsNotUtf8PlaysAndIsStoredAsItsBytes)
+{
+    const std::string name = home.file("Music/caf\xe9.wav");
+    std::filesystem::copy_file(song, name);
+    {
+        const std::string log = home.file("latin1.log");
+        // The shell gives the player the name's own bytes.
+        auto player = start({QString::fromStdString(home.file("Music/caf"))}, log, true,
+                            QStringLiteral("exec \"$0\" \"$1$(printf '\\351').wav\""));
+        ASSERT_TRUE(waitUntilPlaying()) << textOf(log);
+        std::this_thread::sleep_for(kRowShown);
+        EXPECT_EQ(quit(*player), 0) << textOf(log);
+    }
+    const std::string stored = textOf(playlistFile());
+    const nlohmann::json first = storedPlaylist();
+    ASSERT_TRUE(first.is_array() && first.size() == 1) << stored;
+    EXPECT_EQ(first[0].value("filepath", ""), home.file("Music/caf\xf4\x8f\xbf\xa9.wav"));
+    {
+        const std::string log = home.file("restart.log");
+        auto player = start({}, log);
+        ASSERT_TRUE(waitUntilRunning(log)) << textOf(log);
+        EXPECT_EQ(quit(*player), 0) << textOf(log);
+    }
+    EXPECT_EQ(textOf(playlistFile()), stored);
 }
 
 } // namespace

@@ -168,7 +168,10 @@ TEST_F(SetupData, UnusableFilesKeepCreationValuesAndWriteNothing)
         EXPECT_EQ(g.indexPlaying(), -1) << text;
         EXPECT_TRUE(g.isDSDOffFilter()) << text;
         EXPECT_EQ(rewrites(), 0) << text;
-        EXPECT_EQ(vorn::test::readFile(setupPath()), text);
+        // Kept aside byte for byte, so that the next save cannot write over it.
+        EXPECT_FALSE(platform::fs::exists(setupPath())) << text;
+        EXPECT_EQ(vorn::test::readFile(setupPath() + ".damaged"), text);
+        platform::fs::removeAll(setupPath() + ".damaged");
     }
     platform::fs::removeAll(setupPath());
     FreshGlobalData g;

@@ -56,6 +56,36 @@ TEST(Json, InvalidUtf8IsWrittenNotThrown)
     EXPECT_TRUE(json::parse(json::dumpCompact(v)));
 }
 
+// Texts that are not UTF-8 (file names from the file system) are written as valid JSON and read
+// back as the same bytes, keys included; texts stored before read as they always did.
+TEST(Json, BytesThatAreNotUtf8ReadBackAsWritten)
+{
+    const std::string cases[] = {
+        "/m/caf\xe9.flac",  // Latin-1 name
+        "/m/\xff\xfe\x80.wav",  // no text at all
+        "/m/\xe2\x82.wav",  // a sequence cut short
+        "/m/\xc0\xaf.wav",  // overlong form
+        "/m/\xed\xa0\x80.wav",  // an encoded surrogate
+        "\xf4\x8f\xbf\xbf and \xf4\x8f\xbe\x80",  // the escape characters themselves
+        "\xf4\x8f\xbf\xbf\xbf",  // an escape character then a stray byte
+        "caf\xc3\xa9 \xf0\x9f\x8e\xb5",  // plain UTF-8
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const nlohmann::json v = nlohmann::json::array({{{"filepath", text}, {text, 1}}});
+        for (const std::string& written : {json::dumpPretty(v), json::dumpCompact(v)}) {
+            ASSERT_TRUE(nlohmann::json::accept(written));  // any JSON reader takes it
+            const auto back = json::parse(written);
+            ASSERT_TRUE(back);
+            EXPECT_EQ((*back)[0]["filepath"], text);
+            EXPECT_TRUE((*back)[0].contains(text));
+        }
+    }
+    EXPECT_EQ(json::parse("[{\"filepath\": \"/m/caf\xc3\xa9.flac\"}]").value()[0]["filepath"], "/m/caf\xc3\xa9.flac");
+    // For people: replaced, never thrown.
+    EXPECT_EQ(json::dumpText(nlohmann::json("caf\xe9"), -1), "\"caf\xef\xbf\xbd\"");
+}
+
 TEST(AtomicFile, ReplacesWholeFileAndLeavesNoTemporary)
 {
     TempDir dir;

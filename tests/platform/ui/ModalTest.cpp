@@ -67,6 +67,8 @@ TEST(Localized, UnknownOrEnglishInstallsNothing)
 
 } // namespace
 
+#include "tests/support/AlertDriver.h"
+#include "tests/support/PanelDriver.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
@@ -124,6 +126,29 @@ TEST(QtModalAlert, AnswerIsThePressedButtonOrNoChoice)
     QCoreApplication::exec();
 }
 
+// An alert of three buttons (one default, two others) ends without a choice on Esc and on the
+// window's close button. A box that ignores both is ended by its first button after a while.
+TEST(QtModalAlert, EscAndTheCloseButtonEndThreeButtonsWithoutAChoice)
+{
+    vorn::test::qtApp();
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox&)> act;
+    };
+    const Case cases[] = {
+        {"Esc", [](QMessageBox& box) { vorn::test::AlertDriver::pressEscape(box); }},
+        {"close button", [](QMessageBox& box) { box.close(); }},
+    };
+    for (const Case& c : cases) {
+        const vorn::test::AlertDriver driver(3, c.act, 0);
+        const int answer = platform::ui::QtModal().runAlert({"Do you want to change the format of the sound output device?",
+                                                             "",
+                                                             {"Change Settings", "Keep Use", "No More Warnings"}});
+        EXPECT_EQ(driver.ticks(), 1) << c.name;
+        EXPECT_EQ(answer, platform::ui::Modal::kAlertNoChoice) << c.name;
+    }
+}
+
 // Drives the real folder-and-file panel: once the folder is listed, selects a file and a
 // folder and presses the default button.
 TEST(QtModalPanel, FilesAndFoldersAreChosenTogether)
@@ -169,6 +194,30 @@ TEST(QtModalPanel, FilesAndFoldersAreChosenTogether)
     QStringList paths = result->paths;
     paths.sort();
     EXPECT_EQ(paths, (QStringList{QString::fromStdString(dir.file("Album")), QString::fromStdString(dir.file("song.flac"))}));
+}
+
+// The real panel of the open command, driven as a person does: one item selected, then a click
+// on the default button, which must be enabled for a file as for a folder.
+TEST(QtModalPanel, TheDefaultButtonTakesOneFileOrOneFolder)
+{
+    vorn::test::qtApp();
+    vorn::test::TempDir dir;
+    vorn::test::writeFile(dir.file("song.flac"), "x");
+    std::filesystem::create_directories(dir.path() / "Album");
+    for (const char* name : {"song.flac", "Album"}) {
+        SCOPED_TRACE(name);
+        const QString item = QString::fromStdString(dir.file(name));
+        const vorn::test::PanelDriver driver(item);
+        platform::ui::OpenPanelRequest request;
+        request.chooseFiles = request.chooseFolders = request.multiple = true;
+        request.fileTypes = {"flac", "wav"};
+        request.startFolder = QString::fromStdString(dir.path().string());
+        const auto result = platform::ui::QtModal().runOpenPanel(request);
+        ASSERT_TRUE(driver.pressed());
+        EXPECT_TRUE(driver.enabled());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->paths, QStringList{item});
+    }
 }
 
 } // namespace
