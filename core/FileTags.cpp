@@ -1,7 +1,7 @@
 #include "core/FileTags.h"
 
 #include "core/DsdId3.h"
-#include "core/TagTextRepair.h"
+#include "core/TagTextOrigin.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/TextEncoding.h"
@@ -15,7 +15,7 @@ extern "C" {
 void forEachContainerTag(const AVFormatContext* context, const std::string& path,
                          const std::function<void(const ContainerTagPiece&)>& visit)
 {
-    const bool latin1Container = tagsMayBeLatin1(context->iformat->name);
+    const TagTextOrigin origin(path, context->iformat->name);
     const AVDictionaryEntry* entry = nullptr;
     while ((entry = av_dict_get(context->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
         const std::string name = entry->key;
@@ -27,7 +27,7 @@ void forEachContainerTag(const AVFormatContext* context, const std::string& path
             const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
             ContainerTagPiece tag{name, {}, platform::text::isLatin1Encodable(piece)};
             if (tag.latin1)
-                tag.text = repairTagText(piece, latin1Container);
+                tag.text = origin.repair(piece, value);
             else if (platform::text::isValidUtf8(value))
                 tag.text = value;
             else if (platform::asciiLower(name) == "title")
