@@ -2,6 +2,7 @@
 
 #include "core/DsdId3.h"
 #include "core/StreamOpen.h"
+#include "core/TagTextOrigin.h"
 #include "core/TagTextRepair.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileManager.h"
@@ -45,7 +46,7 @@ bool tagsOnAudioStream(const AVFormatContext* context)
 void forEachContainerTag(const AVFormatContext* context, const std::string& path,
                          const std::function<void(const ContainerTagPiece&)>& visit)
 {
-    const bool latin1Container = tagsMayBeLatin1(context->iformat->name);
+    const TagTextOrigin origin(path, context->iformat->name);
     const AVDictionaryEntry* entry = nullptr;
     const AVDictionary* tags = fileTagDictionary(context);
     while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {
@@ -58,7 +59,7 @@ void forEachContainerTag(const AVFormatContext* context, const std::string& path
             const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
             ContainerTagPiece tag{name, {}, platform::text::isLatin1Encodable(piece)};
             if (tag.latin1)
-                tag.text = repairTagText(piece, latin1Container);
+                tag.text = origin.repair(piece, value);
             else if (platform::text::isValidUtf8(value))
                 tag.text = value;
             else if (platform::asciiLower(name) == "title")

@@ -12,9 +12,9 @@ bool tagsMayBeLatin1(std::string_view demuxerName)
     return std::find(kNames.begin(), kNames.end(), demuxerName) != kNames.end();
 }
 
-std::string repairTagText(std::string_view utf8, bool latin1Container)
+std::string repairTagText(std::string_view utf8, bool storedAsLatin1)
 {
-    if (latin1Container) {
+    if (storedAsLatin1) {
         if (const auto latin1 = platform::text::toLatin1(utf8)) {
             const auto korean = platform::text::decodeEucKr(*latin1);
             if (korean && *korean != utf8)

@@ -200,8 +200,10 @@ void DriverInstance::echo(const std::vector<std::string>& args) const
     for (size_t i = 0; i < args.size(); i++)
         text += "arg[" + std::to_string(i) + "]=" + args[i] + "\n";
     text += stars + "\n";
-    fwrite(text.data(), 1, text.size(), stdout);
-    fflush(stdout);
+    // Standard output as the output file carries nothing but the output.
+    FILE* to = writes_to_standard_output(args, table_) ? stderr : stdout;
+    fwrite(text.data(), 1, text.size(), to);
+    fflush(to);
 }
 
 int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, DriverProgressFn progress,

@@ -43,6 +43,25 @@ size_t locate_option(const std::vector<std::string>& args, const std::vector<Dri
     return 0;
 }
 
+bool writes_to_standard_output(const std::vector<std::string>& args, const std::vector<DriverOptionDef>& table)
+{
+    for (size_t i = 1; i < args.size(); i++) {
+        const std::string& a = args[i];
+        if (a.size() > 1 && a[0] == '-') {
+            const std::string cur = a.substr(1, a.find(':') - 1); // the name without a stream specifier
+            const DriverOptionDef* po = row(table, cur);
+            if (!po && cur.rfind("no", 0) == 0)
+                po = row(table, cur.substr(2));
+            if (!po || (po->flags & TakesArgument))
+                i++;
+            continue;
+        }
+        if (a == "-" || a == "pipe:" || a == "pipe:1")
+            return true;
+    }
+    return false;
+}
+
 int set_log_level(const std::string& text)
 {
     static const struct {

@@ -44,7 +44,9 @@ inline constexpr const char* kAacMovieTimescale = "48000";
 // The filter that gives an MPEG-4 output's samples times counted from zero, one after the other.
 // A source whose first packet decodes to nothing (Vorbis) or whose packet times overlap (WMA in
 // ASF) would otherwise give the file a silent lead-in and a time line shorter than its samples.
-inline constexpr const char* kContiguousTimes = "asetpts=N/SR/TB";
+// The count of samples is a whole number of time-base units: rounded, not cut (N/SR/TB alone
+// gives 61439.99… for sample 61440).
+inline constexpr const char* kContiguousTimes = "asetpts=round(N/SR/TB)";
 
 // Whether a file can be a conversion source: a music file of the player that is not a sheet,
 // an image or a playlist.

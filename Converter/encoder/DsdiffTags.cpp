@@ -1,10 +1,8 @@
 #include "Converter/encoder/DsdiffTags.h"
 
-#include "Converter/encoder/ToolCall.h"
 #include "core/FileTags.h"
 #include "platform/foundation/AsciiCase.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -52,13 +50,8 @@ std::vector<std::string> metadataArguments(const TagTexts& texts)
 {
     std::vector<std::string> args;
     for (const auto& [key, text] : texts) {
-        std::string argument = key + "=" + text;
-        size_t keep = std::min(argument.size(), ToolArgv::kBytesPerArg - 1);
-        while (keep < argument.size() && (static_cast<unsigned char>(argument[keep]) & 0xC0) == 0x80)
-            --keep;
-        argument.resize(keep);
         args.push_back("-metadata");
-        args.push_back(std::move(argument));
+        args.push_back(key + "=" + text);
     }
     return args;
 }

@@ -17,8 +17,7 @@ TagTexts dsdiffTagsBesideContainer(const std::string& path);
 // That tag's picture; empty when there is none or the file is not a DSDIFF file.
 std::vector<std::uint8_t> dsdiffTagPicture(const std::string& path);
 
-// "-metadata" "key=value" for each text, a value cut on a character boundary so that its
-// argument fits the tool's argument buffer.
+// "-metadata" "key=value" for each text.
 std::vector<std::string> metadataArguments(const TagTexts& texts);
 
 } // namespace converter

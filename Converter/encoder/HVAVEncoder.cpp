@@ -7,6 +7,7 @@
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVGlobalData.h"
 #include "core/StreamOpen.h"
+#include "core/TagTextOrigin.h"
 #include "core/TagTextRepair.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Clock.h"
@@ -125,13 +126,13 @@ void postReadonly() { platform::NotificationCenter::defaultCenter().post(platfor
 
 // A tag value's segment as the name rule stores it: its first 255 bytes (whole characters),
 // repaired as the tag editor repairs it.
-std::string tagCandidate(const std::string& segment, bool latin1Container)
+std::string tagCandidate(const std::string& segment, bool storedAsLatin1)
 {
     size_t keep = std::min<size_t>(segment.size(), 255);
     while (keep > 0 && keep < segment.size() && (static_cast<unsigned char>(segment[keep]) & 0xC0) == 0x80)
         --keep;
     const std::string text = segment.substr(0, keep);
-    return platform::text::isValidUtf8(text) ? repairTagText(text, latin1Container) : "Unknown";
+    return platform::text::isValidUtf8(text) ? repairTagText(text, storedAsLatin1) : "Unknown";
 }
 
 struct NameTags {
@@ -140,7 +141,7 @@ struct NameTags {
 
 // The title, artist and album of one tag dictionary: every entry in order, a value's segments
 // one after the other, the last non-empty one deciding.
-NameTags readNameTags(const AVDictionary* dict, bool latin1Tags)
+NameTags readNameTags(const AVDictionary* dict, const TagTextOrigin& origin)
 {
     NameTags tags;
     const AVDictionaryEntry* only = av_dict_get(dict, "", nullptr, AV_DICT_IGNORE_SUFFIX);
@@ -159,7 +160,9 @@ NameTags readNameTags(const AVDictionary* dict, bool latin1Tags)
         size_t start = 0;
         for (;;) {
             const size_t end = value.find_first_of("\b\n\v\f\r", start);
-            *target = tagCandidate(value.substr(start, end == std::string::npos ? end : end - start), latin1Tags);
+            const std::string segment = value.substr(start, end == std::string::npos ? end : end - start);
+            if (!segment.empty())
+                *target = tagCandidate(segment, origin.storedAsLatin1(value));
             if (end == std::string::npos)
                 break;
             start = end + 1;
@@ -182,7 +185,9 @@ int32_t HVAVEncoder::runEncode(const std::vector<std::string>& args, Progress ca
 {
     if (isCancel_.load())
         return -1;
-    converter::ToolArgv argv(args);
+    std::vector<std::string> fitted = args;
+    converter::fitMetadataArguments(fitted);
+    converter::ToolArgv argv(fitted);
     if (!argv.valid()) {
         platform::log("Argument vector refused: more than 100 arguments or an argument too long");
         return -1;
@@ -282,12 +287,12 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
         platform::log("The file format was not supported. (avformat_find_stream_info)");
         result = -2;
     } else {
-        const bool latin1Tags = context->iformat && tagsMayBeLatin1(context->iformat->name);
-        NameTags tags = readNameTags(context->metadata, latin1Tags);
+        const TagTextOrigin origin(source, context->iformat ? context->iformat->name : "");
+        NameTags tags = readNameTags(context->metadata, origin);
         // Ogg keeps its comments on the stream: the first audio stream's tags fill what the
         // container left empty.
         if (const int audio = firstAudioStream(context); audio >= 0) {
-            const NameTags stream = readNameTags(context->streams[audio]->metadata, latin1Tags);
+            const NameTags stream = readNameTags(context->streams[audio]->metadata, origin);
             for (auto field : {&NameTags::title, &NameTags::artist, &NameTags::album})
                 if ((tags.*field).empty())
                     tags.*field = stream.*field;
@@ -296,7 +301,7 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
         AVDictionary* besideContainer = nullptr;
         for (const auto& [key, text] : converter::dsdiffTagsBesideContainer(source))
             av_dict_set(&besideContainer, key.c_str(), text.c_str(), 0);
-        const NameTags dsdiff = readNameTags(besideContainer, latin1Tags);
+        const NameTags dsdiff = readNameTags(besideContainer, origin);
         av_dict_free(&besideContainer);
         for (auto field : {&NameTags::title, &NameTags::artist, &NameTags::album})
             if (!(dsdiff.*field).empty())
@@ -312,19 +317,32 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
 std::vector<std::string> HVAVEncoder::mainRunHead(const std::string& input, const std::string& source)
 {
     std::vector<std::string> args = {"halvoran", "-y", "-i", input};
-    // The output takes the container's tags; a source that keeps them on its stream gives those.
-    if (input == source && converter::tagsOnAudioStreamOnly(source))
-        args.insert(args.end(), {"-map_metadata", "0:s:a:0"});
+    if (input == source) {
+        // The output takes the container's tags; a source that keeps them on its stream gives those.
+        if (converter::tagsOnAudioStreamOnly(source))
+            args.insert(args.end(), {"-map_metadata", "0:s:a:0"});
+    } else {
+        // An intermediate file keeps only what its own format holds: the tags come from the
+        // source, an input read for them alone.
+        args.insert(args.end(), {"-i", source, "-map", "0:a", "-map_metadata", sourceTagMap(source, 1)});
+    }
     for (std::string& a : converter::metadataArguments(converter::dsdiffTagsBesideContainer(source)))
         args.push_back(std::move(a));
     return args;
 }
 
+std::string HVAVEncoder::sourceTagMap(const std::string& source, int index)
+{
+    return std::to_string(index) + (converter::tagsOnAudioStreamOnly(source) ? ":s:a:0" : "");
+}
+
 std::string HVAVEncoder::tempPath(const std::string& outputPath, const char* extension) const
 {
-    // The work slot keeps concurrent jobs whose outputs share a name apart.
-    return globals_.HV_CONVERT_TEMP_FOLDER() + "/.tmp_" + std::to_string(workSlot_) + "_" +
-           fs::path(outputPath).stem().string() + "." + extension;
+    // The work slot keeps concurrent jobs whose outputs share a name apart; a long output name
+    // is shortened as the output's own.
+    const std::string folder = globals_.HV_CONVERT_TEMP_FOLDER();
+    const std::string base = ".tmp_" + std::to_string(workSlot_) + "_" + fs::path(outputPath).stem().string();
+    return folder + "/" + converter::fittedName(base, "", extension, converter::nameLimit(folder));
 }
 
 std::string HVAVEncoder::getTempWavePath(const std::string& o) const { return tempPath(o, "wav"); }
@@ -392,23 +410,33 @@ int HVAVEncoder::writeMpeg4Art(const std::string& m4a, const std::string& art, c
         std::lock_guard<std::mutex> guard(factoryMutex());
         writer = mpeg4Factory() ? mpeg4Factory()() : std::make_unique<ToolMpeg4ArtWriter>();
     }
-    if (!writer || !readable(art))
+    if (!writer)
         return -1;
     return writer->saveAlbumArt(m4a, art, out);
 }
 
 std::string HVAVEncoder::extractArt(const std::string& source, const std::string& out)
 {
-    const std::string art = getTempArtPath(out);
     // A DSDIFF file's picture in the tag after its FRM8 container, which libavformat does not
-    // read, is the file's cover; it is turned into the same image from a temporary copy.
-    const std::vector<std::uint8_t> picture = converter::dsdiffTagPicture(source);
+    // read, is the file's cover.
+    std::vector<std::uint8_t> picture = converter::dsdiffTagPicture(source);
+    if (picture.empty())
+        picture = converter::attachedPicture(source);
+    const std::string_view bytes(reinterpret_cast<const char*>(picture.data()), picture.size());
+    // A JPEG or PNG cover keeps its own bytes; anything else becomes a PNG image.
+    if (const char* extension = converter::keptPictureExtension(picture)) {
+        const std::string kept = tempPath(out, extension);
+        if (!platform::writeFileAtomically(kept, bytes))
+            platform::log("Could not write the cover of " + source + " to " + kept);
+        return kept;
+    }
+    const std::string art = getTempArtPath(out);
     if (picture.empty()) {
         runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
         return art;
     }
     const std::string raw = tempPath(out, "picture");
-    if (platform::writeFileAtomically(raw, {reinterpret_cast<const char*>(picture.data()), picture.size()}))
+    if (platform::writeFileAtomically(raw, bytes))
         runEncode({"halvoran", "-y", "-i", raw, art}, nullptr);
     else
         platform::log("Could not write the cover of " + source + " to " + raw);
@@ -421,11 +449,12 @@ int32_t HVAVEncoder::placeMpeg4(const std::string& m4a, const std::string& art, 
     std::lock_guard<std::recursive_mutex> meta(platform::namedLock(platform::lockname::meta));
     if (!outputWritten(m4a))
         return -1;
+    // Without a cover the encoded file is the output; a cover that does not go in fails the job.
+    if (!readable(art))
+        return moveFile(m4a, out) ? 0 : -1;
     const int art_result = writeMpeg4Art(m4a, art, out);
     platform::log("apple+encode_res=" + std::to_string(art_result));
-    if (art_result >= 0 && outputWritten(out))
-        return 0;
-    return moveFile(m4a, out) ? 0 : -1;
+    return art_result == 0 && outputWritten(out) ? 0 : -1;
 }
 
 int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bitrate,
@@ -436,6 +465,8 @@ int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bi
         return -1;
     if (!isDsd(source)) {
         std::vector<std::string> args = mainRunHead(source, source);
+        for (std::string& a : converter::coverCopyArguments(source))
+            args.push_back(std::move(a));
         args.insert(args.end(), {"-codec:a", "libmp3lame", "-b:a", bitrate, out});
         const int32_t result = runEncode(args, callback);
         pause(0.1);
@@ -448,12 +479,15 @@ int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bi
     runEncode({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar", "48000", "-filter",
                volumeFilter(), wav}, nullptr);
     pause(0.1);
+    // The tags come from the source, the last input.
     std::vector<std::string> args = {"halvoran", "-y", "-i", wav};
     if (cover)
-        args.insert(args.end(), {"-i", art, "-c:v", "copy", "-map", "0:0", "-map", "1:0", "-id3v2_version", "3",
-                                 "-metadata:s:v", "title=Album cover", "-metadata:s:v", "comment=Cover (front)"});
+        args.insert(args.end(), {"-i", art, "-i", source, "-c:v", "copy", "-map", "0:0", "-map", "1:0",
+                                 "-id3v2_version", "3", "-metadata:s:v", "title=Album cover", "-metadata:s:v",
+                                 "comment=Cover (front)"});
     else
-        args.push_back("-vn");
+        args.insert(args.end(), {"-i", source, "-vn", "-map", "0:a"});
+    args.insert(args.end(), {"-map_metadata", sourceTagMap(source, cover ? 2 : 1)});
     for (std::string& a : converter::metadataArguments(converter::dsdiffTagsBesideContainer(source)))
         args.push_back(std::move(a));
     args.insert(args.end(), {"-codec:a", "libmp3lame", "-b:a", bitrate, out});
@@ -528,6 +562,9 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
     // goes back once, as a PICTURE block, after the run.
     if (format->builder == Builder::Flac && !art.empty())
         args.push_back("-vn");
+    else if (format->builder == Builder::Flac)
+        for (std::string& a : converter::coverCopyArguments(source))
+            args.push_back(std::move(a));
     for (std::string& a : converter::encoderArguments(*format, sampleBit, sampleRate))
         args.push_back(std::move(a));
     std::string filter = isDsd(source) ? volumeFilter() : std::string();
@@ -546,6 +583,9 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
         const int art_result = HVMetaFlac().importPicture(out, art);
         if (art_result < 0)
             postReadonly();
+        // A picture that does not go in (too big for a block, not an image) fails the job.
+        if (art_result != 0)
+            status = -1;
         pause(0.1);
         platform::log("flac+encode_res=" + std::to_string(art_result));
     } else if (status == 0 && format->builder == Builder::Alac) {
@@ -609,7 +649,7 @@ std::vector<std::string> HVAVEncoder::splitHead(const SplitCut& cut) const
                                  "[0:a]atrim=start=" + timeText(cut.startFrames) + ",asetpts=PTS-STARTPTS[head];"
                                  "[1:a]atrim=end=" + timeText(cut.tailFrames) + ",asetpts=PTS-STARTPTS[tail];"
                                  "[head][tail]concat=n=2:v=0:a=1[cut]",
-                                 "-map", "[cut]"});
+                                 "-map", "[cut]", "-map", "0:v:0?"});
     } else {
         args.insert(args.end(), {"-ss", timeText(cut.startFrames)});
         if (cut.lengthFrames)

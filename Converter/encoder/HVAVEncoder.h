@@ -107,6 +107,8 @@ private:
     std::string volumeFilter() const;
     // "halvoran" "-y" "-i" input, and the options that give the output the source's tags.
     static std::vector<std::string> mainRunHead(const std::string& input, const std::string& source);
+    // The -map_metadata value that takes the output's tags from the source as input `index`.
+    static std::string sourceTagMap(const std::string& source, int index);
     std::string candidatePath(const std::string& source, const std::string& outFolder) const;
     // Common first steps: the output path, or empty after a refusal.
     std::string prepareOutput(const std::string& source, const std::string& outFolder,
@@ -114,10 +116,11 @@ private:
     std::string tempPath(const std::string& outputPath, const char* extension) const;
     std::vector<std::string> splitHead(const SplitCut& cut) const;
     int32_t runSplit(const SplitCut& cut, const std::vector<std::string>& encoderArguments, Progress callback);
-    // Runs the cover extraction and returns the image's temporary path.
+    // Writes the source's cover to a temporary file, a JPEG or PNG as it is, any other picture
+    // as PNG, and returns its path (no file when the source has no cover).
     std::string extractArt(const std::string& source, const std::string& out);
-    // Puts the art into the encoded MPEG-4 file and gives it the output's name; without art
-    // (or when the tag tool refuses) the file itself becomes the output.
+    // Puts the art into the encoded MPEG-4 file under the output's name: 0, or -1 when the
+    // tag tool refuses the art; without art the encoded file itself becomes the output.
     int32_t placeMpeg4(const std::string& m4a, const std::string& art, const std::string& out);
     // A regular file that holds audio.
     static bool outputWritten(const std::string& path);

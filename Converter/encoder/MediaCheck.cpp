@@ -8,6 +8,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -56,6 +58,37 @@ int audioSampleRate(const std::string& path)
 {
     const auto [context, audio] = openAudio(path);
     return audio < 0 ? 0 : context->streams[audio]->codecpar->sample_rate;
+}
+
+std::vector<std::uint8_t> attachedPicture(const std::string& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (openInput(&raw, path) < 0)
+        return {};
+    const InputContext context(raw);
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVPacket& picture = raw->streams[i]->attached_pic;
+        if ((raw->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) && picture.data && picture.size > 0)
+            return {picture.data, picture.data + picture.size};
+    }
+    return {};
+}
+
+const char* keptPictureExtension(const std::vector<std::uint8_t>& picture)
+{
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (picture.size() >= sizeof kPng && std::equal(std::begin(kPng), std::end(kPng), picture.begin()))
+        return "png";
+    if (picture.size() >= 3 && picture[0] == 0xFF && picture[1] == 0xD8 && picture[2] == 0xFF)
+        return "jpg";
+    return nullptr;
+}
+
+std::vector<std::string> coverCopyArguments(const std::string& path)
+{
+    if (keptPictureExtension(attachedPicture(path)))
+        return {"-c:v", "copy"};
+    return {};
 }
 
 } // namespace converter

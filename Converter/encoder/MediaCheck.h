@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace converter {
 
@@ -14,5 +16,16 @@ bool tagsOnAudioStreamOnly(const std::string& path);
 
 // The sample rate of a file's first audio stream; 0 when it cannot be read.
 int audioSampleRate(const std::string& path);
+
+// The bytes of a file's first attached picture (its cover); empty when it has none.
+std::vector<std::uint8_t> attachedPicture(const std::string& path);
+
+// "jpg" or "png" for a picture of a format that every output with covers takes as it is;
+// nullptr for any other.
+const char* keptPictureExtension(const std::vector<std::uint8_t>& picture);
+
+// "-c:v" "copy" when the file's cover is of such a format (the run then carries its very
+// bytes), else nothing (the run encodes it anew).
+std::vector<std::string> coverCopyArguments(const std::string& path);
 
 } // namespace converter

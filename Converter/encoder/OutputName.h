@@ -5,6 +5,9 @@
 
 namespace converter {
 
+// The longest file name the folder takes.
+std::size_t nameLimit(const std::string& folder);
+
 // The file name base + suffix + "." + extension, the base cut at a UTF-8 character boundary so
 // that the name takes at most `limit` bytes (the extension and suffix are kept whole).
 std::string fittedName(const std::string& base, const std::string& suffix, const std::string& extension,

@@ -17,10 +17,13 @@ public:
     // an empty array, or a string that does not fit its buffer.
     explicit ToolArgv(const std::vector<std::string>& args);
 
+    // The buffer each argument of a vector of argc arguments gets.
+    static size_t bufferSize(size_t argc) { return argc * kBytesPerArg; }
+
     bool valid() const { return valid_; }
     int argc() const { return argc_; }
     char** argv() { return table_; }
-    size_t bufferSize() const { return static_cast<size_t>(argc_) * kBytesPerArg; }
+    size_t bufferSize() const { return bufferSize(static_cast<size_t>(argc_)); }
 
 private:
     bool valid_ = false;
@@ -28,5 +31,9 @@ private:
     char* table_[kMaxArgs] = {};
     std::vector<std::unique_ptr<char[]>> buffers_;
 };
+
+// Cuts the value of every "-metadata" argument (also its ":s:..." forms) on a character boundary
+// so that it fits its buffer in the vector; tag texts have no other limit.
+void fitMetadataArguments(std::vector<std::string>& args);
 
 } // namespace converter

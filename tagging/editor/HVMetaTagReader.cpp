@@ -2,6 +2,7 @@
 
 #include "core/DsdId3.h"
 #include "core/StreamOpen.h"
+#include "core/TagTextOrigin.h"
 #include "core/TagTextRepair.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
@@ -82,7 +83,7 @@ void readContainerArt(AVFormatContext* context, MetaReadResult& read)
 }
 
 // The fields a tag dictionary fills; with onlyEmpty, fields already read keep their values.
-void readTagDictionary(const AVDictionary* dictionary, bool latin1, bool onlyEmpty, MetaReadResult& read)
+void readTagDictionary(const AVDictionary* dictionary, const TagTextOrigin& origin, bool onlyEmpty, MetaReadResult& read)
 {
     if (!dictionary)
         return;
@@ -96,19 +97,19 @@ void readTagDictionary(const AVDictionary* dictionary, bool latin1, bool onlyEmp
         const int field = fieldForKey(platform::asciiUpper(entry->key));
         if (field < 0 || (onlyEmpty && !read.values[static_cast<std::size_t>(field)].empty()))
             continue;
-        read.values[static_cast<std::size_t>(field)] = tagValueText(entry->value, latin1);
+        read.values[static_cast<std::size_t>(field)] = tagValueText(entry->value, origin.storedAsLatin1(entry->value));
     }
 }
 
 // The container's tags, then those of the first audio stream for what the container lacks:
 // Ogg keeps its comments on the stream.
-void readContainerTags(const AVFormatContext* context, MetaReadResult& read)
+void readContainerTags(const AVFormatContext* context, const std::string& path, MetaReadResult& read)
 {
-    const bool latin1 = tagsMayBeLatin1(context->iformat ? context->iformat->name : "");
-    readTagDictionary(context->metadata, latin1, false, read);
+    const TagTextOrigin origin(path, context->iformat ? context->iformat->name : "");
+    readTagDictionary(context->metadata, origin, false, read);
     for (unsigned i = 0; i < context->nb_streams; ++i)
         if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            readTagDictionary(context->streams[i]->metadata, latin1, true, read);
+            readTagDictionary(context->streams[i]->metadata, origin, true, read);
             break;
         }
 }
@@ -131,7 +132,7 @@ std::string upperExtension(const std::string& path)
     return dot == std::string::npos || dot == 0 ? std::string() : platform::asciiUpper(name.substr(dot + 1));
 }
 
-std::string tagValueText(std::string_view value, bool latin1Container)
+std::string tagValueText(std::string_view value, bool storedAsLatin1)
 {
     if (!platform::text::isValidUtf8(value))
         return "Unknown";
@@ -146,7 +147,7 @@ std::string tagValueText(std::string_view value, bool latin1Container)
             break;
         start = end + 1;
     }
-    return trimString(repairTagText(chosen, latin1Container));
+    return trimString(repairTagText(chosen, storedAsLatin1));
 }
 
 MetaReadResult readMetaTags(const std::string& path)
@@ -174,6 +175,6 @@ MetaReadResult readMetaTags(const std::string& path)
     read.values = {};
     read.artBytes.reset();
     readContainerArt(context.get(), read);
-    readContainerTags(context.get(), read);
+    readContainerTags(context.get(), path, read);
     return read;
 }

@@ -21,9 +21,9 @@ struct MetaReadResult {
 MetaReadResult readMetaTags(const std::string& path);
 
 // The text a container tag value gives: the value's lines are read in order and the last
-// non-empty one decides; Latin-1-stored EUC-KR is repaired for containers whose tags can be
-// Latin-1 bytes; text that is not UTF-8 reads "Unknown". The result is trimmed.
-std::string tagValueText(std::string_view value, bool latin1Container);
+// non-empty one decides; EUC-KR is repaired in a value stored as Latin-1 bytes (TagTextOrigin);
+// text that is not UTF-8 reads "Unknown". The result is trimmed.
+std::string tagValueText(std::string_view value, bool storedAsLatin1);
 
 // White space and line breaks removed at both ends.
 std::string trimString(std::string_view text);

@@ -6,6 +6,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/support/WavFixture.h"
 
 #include <FLAC/metadata.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -276,17 +278,106 @@ TEST_F(CoverArtTest, AlacArtGoesThroughTheMpeg4Writer)
         EXPECT_TRUE(tempFiles().empty());
     }
 
+    // A cover that the writer cannot put in fails the job, which leaves nothing.
     HVAVEncoder::setMpeg4ArtFactory([] { return std::make_unique<FakeMpeg4Writer>(); });
     for (bool fail : {false, true}) {
         FakeMpeg4Writer::fail = fail;
         auto e = encoder();
-        ASSERT_EQ(e->convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr), 0) << fail;
+        ASSERT_EQ(e->convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr), fail ? -1 : 0) << fail;
         ASSERT_EQ(FakeMpeg4Writer::calls.size(), 3u);
         EXPECT_EQ(FakeMpeg4Writer::calls[1], e->getTempArtPath(e->lastOutputPath()));
         EXPECT_EQ(FakeMpeg4Writer::calls[2], e->lastOutputPath());
-        EXPECT_EQ(probe(e->lastOutputPath()).codec, "alac") << fail;
+        EXPECT_EQ(probe(e->lastOutputPath()).codec, fail ? "" : "alac") << fail;
         EXPECT_TRUE(tempFiles().empty()) << fail;
     }
+}
+
+namespace {
+
+// The bytes of a file's covers: FLAC PICTURE blocks, else the attached pictures libavformat reads.
+std::vector<std::string> coverBytes(const std::string& path)
+{
+    std::vector<std::string> covers;
+    if (path.ends_with(".flac")) {
+        FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
+        if (chain && FLAC__metadata_chain_read(chain, path.c_str())) {
+            FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
+            FLAC__metadata_iterator_init(it, chain);
+            do {
+                const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it);
+                if (block->type == FLAC__METADATA_TYPE_PICTURE)
+                    covers.emplace_back(reinterpret_cast<const char*>(block->data.picture.data), block->data.picture.data_length);
+            } while (FLAC__metadata_iterator_next(it));
+            FLAC__metadata_iterator_delete(it);
+        }
+        FLAC__metadata_chain_delete(chain);
+        return covers;
+    }
+    AVFormatContext* c = nullptr;
+    if (avformat_open_input(&c, path.c_str(), nullptr, nullptr) < 0)
+        return covers;
+    for (unsigned i = 0; i < c->nb_streams; ++i)
+        if (c->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            covers.emplace_back(reinterpret_cast<const char*>(c->streams[i]->attached_pic.data), c->streams[i]->attached_pic.size);
+    avformat_close_input(&c);
+    return covers;
+}
+
+} // namespace
+
+// A large JPEG cover goes into every output as the very bytes it came as; its PNG form would be
+// too big for a FLAC picture block and would swell every other output.
+TEST_F(CoverArtTest, LargeCoversKeepTheirOwnBytes)
+{
+    const std::string jpeg = makeNoisyJpeg(3000, 3000);
+    const std::string flac = dir.file("Big.flac");
+    FlacPicture picture;
+    picture.mime = "image/jpeg";
+    picture.data = jpeg;
+    writeFlac(flac, PcmSpec{}, {{"TITLE", "T"}}, &picture);
+    const std::string wav = dir.file("Big.wav");
+    writeFile(wav, wavBytes(PcmSpec{}, riffChunk("id3 ", id3v2Tag(id3Frame("APIC", id3PictureContent("image/jpeg", jpeg))))));
+    struct Case {
+        const char* what;
+        std::string source;
+        std::function<int32_t(HVAVEncoder&, const std::string&)> convert;
+    };
+    const auto format = [&](const char* code) {
+        return [&, code](HVAVEncoder& e, const std::string& s) { return e.convertWithFormat(code, s, "16Bit", "44.1KHz", out, nullptr); };
+    };
+    std::vector<Case> cases = {
+        {"FLAC", flac, format("FLAC4")},
+        {"FLAC from WAV", wav, format("FLAC4")},
+        {"ALAC", flac, format("ALAC")},
+        {"AAC", flac, [&](HVAVEncoder& e, const std::string& s) { return e.convertAAC(s, "128k", out, nullptr); }},
+    };
+    if (avcodec_find_encoder_by_name("libmp3lame"))
+        cases.push_back({"MP3", flac, [&](HVAVEncoder& e, const std::string& s) { return e.convertMP3(s, "128k", out, nullptr); }});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = encoder();
+        ASSERT_EQ(c.convert(*e, c.source), 0);
+        const std::vector<std::string> covers = coverBytes(e->lastOutputPath());
+        ASSERT_EQ(covers.size(), 1u);
+        EXPECT_TRUE(covers[0] == jpeg) << covers[0].size() << " bytes for " << jpeg.size();
+        EXPECT_LT(fs::file_size(e->lastOutputPath()), jpeg.size() + 100000);
+        EXPECT_TRUE(tempFiles().empty());
+        fs::remove(e->lastOutputPath());
+    }
+}
+
+// A cover that FLAC cannot hold (a bitmap whose PNG form is larger than a picture block) fails
+// the job instead of passing as done without its cover.
+TEST_F(CoverArtTest, ACoverThatFailsToGoInFailsTheJob)
+{
+    if (!avcodec_find_encoder_by_name("libmp3lame"))
+        GTEST_SKIP() << "no MP3 encoder in this FFmpeg";
+    const std::string source = dir.file("Bitmap.mp3");
+    writeMp3WithTag(source, id3v2Tag(id3Frame("APIC", id3PictureContent("image/bmp", makeNoisyBmp(2400, 2400)))));
+    auto e = encoder();
+    EXPECT_EQ(e->convertWithFormat("FLAC4", source, "16Bit", "44.1KHz", out, nullptr), -1);
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_TRUE(tempFiles().empty());
 }
 
 TEST_F(CoverArtTest, DsdSourcesGetTheGain)

@@ -4,7 +4,9 @@
 #include "platform/foundation/NotificationNames.h"
 #include "platform/foundation/TextEncoding.h"
 #include "tests/converter/EncoderFixture.h"
+#include "tests/support/DsdFixtures.h"
 #include "tests/support/FlacFixture.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/support/WavFixture.h"
 
 #include <atomic>
@@ -426,4 +428,146 @@ TEST_F(EncoderTest, RunsOnOneInstanceTakeTurnsAndCancelOnlyTheirOwn)
     EXPECT_EQ(results[1].load(), 0);
     EXPECT_NEAR(probe(dir.file("c.wav")).seconds, 2.0, 0.05);
     EXPECT_NEAR(probe(dir.file("d.wav")).seconds, 2.0, 0.05);
+}
+
+// A naming tag is read as its frame declares it: UTF-8 and UTF-16 text as it stands, only
+// Latin-1 bytes as possible EUC-KR; a value's last non-empty line names the output.
+TEST_F(EncoderTest, NamesTakeTheTagTextAsItsFrameDeclaresIt)
+{
+    if (!hasEncoder("libmp3lame"))
+        GTEST_SKIP() << "no MP3 encoder in this FFmpeg";
+    const std::string canção = "Can\xc3\xa7\xc3\xa3o";
+    const auto mp3 = [&](const std::string& name, const std::string& titleFrame, int version) {
+        const std::string path = dir.file(name);
+        writeMp3WithTag(path, id3v2Tag(id3Frame("TIT2", titleFrame, version) +
+                                           id3Frame("TPE1", id3TextContent("Band"), version), version));
+        return path;
+    };
+    const struct {
+        const char* what;
+        std::string source, name;
+    } cases[] = {
+        {"UTF-8 frame", mp3("a.mp3", id3TextContent(canção, 3), 4), "Band-" + canção},
+        {"UTF-16 frame", mp3("b.mp3", id3TextContent(canção, 1), 3), "Band-" + canção},
+        {"Latin-1 bytes of EUC-KR", mp3("c.mp3", id3TextContent("\xbe\xc8\xb3\xe7"), 3), "Band-안녕"},
+        {"title ending in a carriage return", tagged("crlf.flac", {"artist=Band", "title=Song\r"}), "Band-Song"},
+        {"title ending in a line break", tagged("lf.flac", {"artist=Band", "title=First\nSong\r\n"}), "Band-Song"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = encoder();
+        e->setFilenameType(1);
+        ASSERT_EQ(e->getMetaInfo(c.source), 0);
+        const std::string folder = out + "/" + c.what;
+        ASSERT_EQ(e->convertWithFormat("FLAC0", c.source, "16Bit", "44.1KHz", folder, nullptr), 0);
+        EXPECT_EQ(fs::path(e->lastOutputPath()).filename().string(), c.name + ".flac");
+        auto rename = encoder();
+        rename->setFilenameType(1);
+        ASSERT_EQ(rename->getMetaInfo(c.source), 0);
+        ASSERT_EQ(rename->convertRename(c.source, folder + "/renamed", nullptr), 0);
+        EXPECT_EQ(fs::path(rename->lastOutputPath()).filename().string(),
+                  c.name + fs::path(c.source).extension().string());
+    }
+}
+
+// Outputs named after long tags: every format whose job goes through temporary files fits
+// those names to the folder's limit too.
+TEST_F(EncoderTest, LongNamesConvertInEveryFormat)
+{
+    const std::string title(300, 't');
+    DsdSpec dsd;
+    dsd.tag = id3v2Tag(id3Frame("TIT2", id3TextContent(title)) + id3Frame("TPE1", id3TextContent("Band")));
+    writeFile(dir.file("Song.dsf"), dsfBytes(dsd));
+    struct Case {
+        const char* what;
+        std::string source;
+        std::function<int32_t(HVAVEncoder&, const std::string&)> convert;
+    };
+    std::vector<Case> cases = {
+        {"ALAC", tagged("Song.flac", {"artist=Band", "title=" + title}),
+         [&](HVAVEncoder& e, const std::string& s) { return e.convertWithFormat("ALAC", s, "16Bit", "44.1KHz", out, nullptr); }},
+        {"AAC", dir.file("Song.flac"), [&](HVAVEncoder& e, const std::string& s) { return e.convertAAC(s, "128k", out, nullptr); }},
+        {"DSD to FLAC", dir.file("Song.dsf"),
+         [&](HVAVEncoder& e, const std::string& s) { return e.convertWithFormat("FLAC4", s, "16Bit", "44.1KHz", out, nullptr); }},
+        {"DSD to ALAC", dir.file("Song.dsf"),
+         [&](HVAVEncoder& e, const std::string& s) { return e.convertWithFormat("ALAC", s, "16Bit", "44.1KHz", out, nullptr); }},
+    };
+    if (hasEncoder("libmp3lame"))
+        cases.push_back({"DSD to MP3", dir.file("Song.dsf"),
+                         [&](HVAVEncoder& e, const std::string& s) { return e.convertMP3(s, "128k", out, nullptr); }});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = encoder(4);
+        e->setFilenameType(1);
+        ASSERT_EQ(e->getMetaInfo(c.source), 0);
+        ASSERT_EQ(c.convert(*e, c.source), 0);
+        const std::string name = fs::path(e->lastOutputPath()).filename().string();
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_EQ(name.rfind("Band-ttt", 0), 0u) << name;
+        EXPECT_TRUE(probe(e->lastOutputPath()).opened);
+        EXPECT_TRUE(tempFiles().empty());
+        fs::remove(e->lastOutputPath());
+    }
+}
+
+namespace {
+
+struct PacketTime {
+    int64_t pts, duration;
+};
+
+// The audio packets of a file: times in its stream's time base.
+std::vector<PacketTime> packetTimes(const std::string& path)
+{
+    std::vector<PacketTime> times;
+    AVFormatContext* c = nullptr;
+    if (avformat_open_input(&c, path.c_str(), nullptr, nullptr) < 0)
+        return times;
+    const int audio = avformat_find_stream_info(c, nullptr) < 0 ? -1 : av_find_best_stream(c, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    AVPacket* packet = av_packet_alloc();
+    while (audio >= 0 && av_read_frame(c, packet) >= 0) {
+        if (packet->stream_index == audio)
+            times.push_back({packet->pts, packet->duration});
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&c);
+    return times;
+}
+
+} // namespace
+
+// ALAC packets of 4096 samples and AAC packets of 1024 (after the encoder's priming frame), each
+// starting where the one before ended; the last one ends with the last sample.
+TEST_F(EncoderTest, Mpeg4PacketTimesAreExact)
+{
+    const std::string source = dir.file("Song.wav");
+    writeWav(source, 44100, 2, 3.0);
+    struct Case {
+        const char* what;
+        std::function<int32_t(HVAVEncoder&)> convert;
+        int64_t frameSize, firstPts, end;
+    } cases[] = {
+        {"ALAC", [&](HVAVEncoder& e) { return e.convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr); },
+         4096, 0, 3 * 44100},
+        {"ALAC at 48 kHz", [&](HVAVEncoder& e) { return e.convertWithFormat("ALAC", source, "16Bit", "48KHz", out, nullptr); },
+         4096, 0, 3 * 48000},
+        {"AAC", [&](HVAVEncoder& e) { return e.convertAAC(source, "128k", out, nullptr); }, 1024, -1024, 3 * 48000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = encoder();
+        ASSERT_EQ(c.convert(*e), 0);
+        const std::vector<PacketTime> times = packetTimes(e->lastOutputPath());
+        ASSERT_FALSE(times.empty());
+        EXPECT_EQ(times.front().pts, c.firstPts);
+        for (size_t i = 1; i < times.size(); ++i) {
+            EXPECT_EQ(times[i].pts, times[i - 1].pts + times[i - 1].duration) << "packet " << i;
+            if (i + 1 < times.size()) {
+                EXPECT_EQ(times[i].duration, c.frameSize) << "packet " << i;
+            }
+        }
+        EXPECT_EQ(times.back().pts + times.back().duration, c.end);
+        fs::remove(e->lastOutputPath());
+    }
 }

@@ -11,7 +11,9 @@
 #include "tests/converter/MatroskaSource.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/converter/UiTestSupport.h"
+#include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/support/SacdImage.h"
 #include "tests/support/WavFixture.h"
 
@@ -333,6 +335,39 @@ TEST_F(SplitterTest, RealFlacImageIsCutInEveryFormat)
             default:
                 EXPECT_EQ(pcmDifference(decodedPcm(path), pcmSlice(source, t.from, t.frames)), "") << t.name;
             }
+        }
+    }
+}
+
+// Images with covers: a track joined with the pregap that opens the next file keeps its cover
+// like every other track.
+TEST_F(SplitterTest, TracksJoinedWithAPregapKeepTheCover)
+{
+    const std::string jpeg = makeJpeg(32, 32);
+    for (const char* name : {"1.flac", "2.flac"}) {
+        FlacPicture picture;
+        picture.mime = "image/jpeg";
+        picture.data = jpeg;
+        writeFlac(dir.file(name), PcmSpec{2, 44100, 16, false, 44100}, {}, &picture);
+    }
+    const std::string sheet = "FILE \"1.flac\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"First\"\n    INDEX 01 00:00:00\n"
+                              "FILE \"2.flac\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 00 00:00:00\n"
+                              "    INDEX 01 00:00:28\n";
+    std::vector<std::string> formats = {"FLAC(Mid Compression)"};
+    if (avcodec_find_encoder_by_name("libmp3lame"))
+        formats.push_back("MP3 128K");
+    for (const std::string& format : formats) {
+        SCOPED_TRACE(format);
+        for (const auto& name : outputs())
+            fs::remove(out + "/" + name);
+        globals.setConvSampleFormat(format);
+        prepareCue(sheet);
+        splitter->spliteFilesDefault();
+        ASSERT_TRUE(ended());
+        const std::string extension = converter::formatByLabel(format)->extension;
+        for (const char* track : {"01. First.", "02. Second."}) {
+            const std::string path = out + "/" + track + extension;
+            EXPECT_EQ(probe(path).attachedPictures, 1) << track;
         }
     }
 }

@@ -15,8 +15,10 @@
 
 namespace {
 
-// Runs program with the bytes on a pipe as its standard input; the exit status.
-int runOnPipe(const char* program, const std::vector<std::string>& args, const std::string& bytes)
+// Runs program with the bytes on a pipe as its standard input and its standard output and error
+// written to the files; the exit status.
+int runOnPipe(const char* program, const std::vector<std::string>& args, const std::string& bytes,
+              const std::string& outputPath = "/dev/null", const std::string& errorPath = "/dev/null")
 {
     // A program that stops reading must not end the test with the writer's SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
@@ -26,10 +28,9 @@ int runOnPipe(const char* program, const std::vector<std::string>& args, const s
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[1]);
-        const int devNull = open("/dev/null", O_RDWR);
         dup2(fds[0], STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
+        dup2(open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+        dup2(open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
         std::vector<char*> argv{const_cast<char*>(program)};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -80,3 +81,28 @@ TEST(PipeInput, InProcessRunsReadLocalFilesOnly)
 }
 
 } // namespace
+
+// Standard output as the output file holds the output alone: the argument echo goes to standard
+// error then.
+TEST(PipeInput, StandardOutputCarriesOnlyTheOutput)
+{
+    vorn::test::TempDir dir;
+    const std::string wav = dir.file("in.wav");
+    vorn::test::writeWav(wav, 44100, 2, 1.0);
+    int n = 0;
+    for (const char* program : {VORN_CONVERT, VORN_META_CONVERT}) {
+        for (const std::string name : {"-", "pipe:", "pipe:1"}) {
+            SCOPED_TRACE(std::string(program) + " " + name);
+            const std::string out = dir.file("out" + std::to_string(n) + ".wav");
+            const std::string err = dir.file("err" + std::to_string(n++) + ".txt");
+            EXPECT_EQ(runOnPipe(program, {"-y", "-i", wav, "-f", "wav", name}, "", out, err), 0);
+            EXPECT_EQ(vorn::test::readFile(out).substr(0, 4), "RIFF");
+            EXPECT_EQ(vorn::test::decodedSamples(out), 44100);
+            EXPECT_NE(vorn::test::readFile(err).find("arg[6]=" + name + "\n"), std::string::npos);
+        }
+        // Into a file, the echo stays on standard output.
+        const std::string out = dir.file("echo" + std::to_string(n++) + ".txt");
+        EXPECT_EQ(runOnPipe(program, {"-y", "-i", wav, dir.file("file.wav")}, "", out), 0);
+        EXPECT_NE(vorn::test::readFile(out).find("arg[4]=" + dir.file("file.wav") + "\n"), std::string::npos);
+    }
+}

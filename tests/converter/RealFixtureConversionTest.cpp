@@ -12,12 +12,14 @@
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/TagFixtures.h"
 
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <map>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -484,4 +486,101 @@ TEST_F(RealJobsTest, DsdTagsAndCoverReachEveryFormatOnce)
     // The older texts are libavformat's.
     EXPECT_EQ(sourceTags(dir.file("Edited.dff")).title, "Old Song");
     EXPECT_TRUE(tempFiles().empty());
+}
+
+namespace {
+
+// Every tag of a file's container as libavformat reads it, without what a muxer adds itself.
+std::map<std::string, std::string> allTags(const std::string& path)
+{
+    std::map<std::string, std::string> tags;
+    AVFormatContext* c = nullptr;
+    if (avformat_open_input(&c, path.c_str(), nullptr, nullptr) < 0)
+        return tags;
+    for (const AVDictionaryEntry* e = nullptr; (e = av_dict_get(c->metadata, "", e, AV_DICT_IGNORE_SUFFIX));)
+        tags[e->key] = e->value;
+    avformat_close_input(&c);
+    for (const char* added : {"encoder", "major_brand", "minor_version", "compatible_brands"})
+        tags.erase(added);
+    return tags;
+}
+
+// The keys an output format keeps; every other one is dropped by its muxer (nullptr: all).
+const std::vector<std::string>* keptKeys(const converter::ConvertFormat& format)
+{
+    static const std::vector<std::string> mpeg4 = {"title", "artist", "album", "album_artist", "composer", "date",
+                                                   "disc", "comment", "genre", "track", "lyrics"};
+    static const std::vector<std::string> wav = {"title", "artist", "album", "comment", "date", "genre", "track"};
+    switch (format.builder) {
+    case Builder::Aac:
+    case Builder::Alac:
+        return &mpeg4;
+    case Builder::Wav:
+        return &wav;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+// Every tag of the source that the output's format can hold arrives, whatever the job's
+// intermediate files: an MP3 and a DSF with album artist, composer, disc, comment and lyrics.
+TEST_F(RealJobsTest, EveryTagReachesEveryFormat)
+{
+    if (!avcodec_find_encoder_by_name("libmp3lame"))
+        GTEST_SKIP() << "no MP3 encoder in this FFmpeg";
+    writeMp3WithTag(dir.file("Rich.mp3"), id3v2Tag(richId3Frames()), PcmSpec{2, 44100, 16, false, 22050});
+    DsdSpec dsd;
+    dsd.tag = id3v2Tag(richId3Frames());
+    writeFile(dir.file("Rich.dsf"), dsfBytes(dsd));
+    int n = 0;
+    for (const char* name : {"Rich.mp3", "Rich.dsf"}) {
+        SCOPED_TRACE(name);
+        const std::string source = dir.file(name);
+        const std::map<std::string, std::string> tags = allTags(source);
+        ASSERT_EQ(tags.count("composer"), 1u);
+        globals.convertList()->clear();
+        globals.convertList()->append({{ConvertListEntry::source, source}});
+        for (const converter::ConvertFormat& format : converter::convertFormats()) {
+            SCOPED_TRACE(format.label);
+            HVConverterChoices choices;
+            choices.format = format.label;
+            choices.outputFolder = out + "/" + std::to_string(n++);
+            ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
+            const std::string output = choices.outputFolder + "/" + fs::path(source).stem().string() + "." + format.extension;
+            std::map<std::string, std::string> expected = tags;
+            if (const auto* kept = keptKeys(format))
+                std::erase_if(expected, [&](const auto& tag) { return std::find(kept->begin(), kept->end(), tag.first) == kept->end(); });
+            std::map<std::string, std::string> written = allTags(output);
+            if (written.count("track"))
+                written["track"] = trackNumbers(written["track"]);
+            if (expected.count("track"))
+                expected["track"] = trackNumbers(expected["track"]);
+            EXPECT_EQ(written, expected);
+        }
+    }
+}
+
+// A DSDIFF tag longer than one argument buffer arrives whole in the output.
+TEST_F(RealJobsTest, LongDsdiffTagsArriveWhole)
+{
+    std::string title;
+    for (int i = 0; i < 83; ++i)
+        title += "Ch\xc3\xa2te"; // 415 characters
+    DsdSpec spec;
+    spec.tag = id3v2Tag(id3Frame("TIT2", id3TextContent(title, 1)) + id3Frame("TPE1", id3TextContent("Band")));
+    const std::string source = dir.file("Long.dff");
+    writeFile(source, dffBytes(spec));
+    globals.convertList()->append({{ConvertListEntry::source, source}});
+    int n = 0;
+    for (const char* label : {"FLAC(Mid Compression)", "ALAC(m4a)", "AAC 128K(m4a)", "Wave Pack(wv)", "MP3 128K"}) {
+        SCOPED_TRACE(label);
+        HVConverterChoices choices;
+        choices.format = label;
+        choices.outputFolder = out + "/" + std::to_string(n++);
+        ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
+        const auto* format = converter::formatByLabel(label);
+        EXPECT_EQ(containerTags(choices.outputFolder + "/Long." + format->extension, "title"), std::vector<std::string>{title});
+    }
 }

@@ -138,6 +138,41 @@ std::string id3TextContent(const std::string& text)
     return std::string(1, '\0') + text + std::string(1, '\0');
 }
 
+std::string id3TextContent(const std::string& utf8, int encoding)
+{
+    std::string units;
+    const auto put16 = [&](char32_t unit) {
+        const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xff);
+        units += encoding == 1 ? std::string{lo, hi} : std::string{hi, lo};
+    };
+    if (encoding == 1 || encoding == 2) {
+        if (encoding == 1)
+            put16(0xfeff);
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            const int extra = c < 0x80 ? 0 : c < 0xe0 ? 1 : c < 0xf0 ? 2 : 3;
+            char32_t code = extra == 0 ? c : c & (0x3f >> extra);
+            for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
+                code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+            i += 1 + extra;
+            if (code >= 0x10000) {
+                put16(0xd800 + ((code - 0x10000) >> 10));
+                put16(0xdc00 + ((code - 0x10000) & 0x3ff));
+            } else {
+                put16(code);
+            }
+        }
+        put16(0);
+        return std::string(1, static_cast<char>(encoding)) + units;
+    }
+    return std::string(1, static_cast<char>(encoding)) + utf8 + std::string(1, '\0');
+}
+
+std::string id3LanguageTextContent(const std::string& text)
+{
+    return std::string(1, '\0') + "eng" + std::string(1, '\0') + text;
+}
+
 std::string id3PictureContent(const std::string& mime, const std::string& picture)
 {
     return std::string(1, '\0') + mime + std::string(1, '\0') + "\x03" + std::string(1, '\0') + picture;

@@ -23,6 +23,11 @@ std::string dffBytes(const DsdSpec& spec);
 // Frame content helpers for id3v2Tag: a text frame's content (encoding byte 0, text, NUL) and an
 // APIC content (encoding, MIME, NUL, picture type 3, empty description, picture).
 std::string id3TextContent(const std::string& text);
+// A text frame's content in another encoding: 1 UTF-16 with a byte-order mark, 2 UTF-16BE,
+// 3 UTF-8 (`utf8` is converted for 1 and 2); 0 takes the bytes as given.
+std::string id3TextContent(const std::string& utf8, int encoding);
+// A COMM or USLT frame's content: encoding 0, language "eng", empty description, text.
+std::string id3LanguageTextContent(const std::string& text);
 std::string id3PictureContent(const std::string& mime, const std::string& picture);
 // One frame: id, big-endian size (synchsafe for version 4), two flag bytes, content.
 std::string id3Frame(const std::string& id, const std::string& content, int version = 3);

@@ -12,7 +12,7 @@ namespace vorn::test {
 
 namespace {
 
-std::string encodePicture(AVCodecID id, AVPixelFormat format, int width, int height)
+std::string encodePicture(AVCodecID id, AVPixelFormat format, int width, int height, bool noise = false)
 {
     const AVCodec* codec = avcodec_find_encoder(id);
     if (!codec)
@@ -34,11 +34,14 @@ std::string encodePicture(AVCodecID id, AVPixelFormat format, int width, int hei
     frame->height = height;
     if (av_frame_get_buffer(frame.get(), 0) < 0)
         throw std::runtime_error("no frame buffer");
+    uint32_t random = 12345;
     for (int plane = 0; plane < 3 && frame->data[plane]; ++plane) {
-        int rows = plane == 0 || format == AV_PIX_FMT_RGB24 ? height : (height + 1) / 2;
+        int rows = plane == 0 || format == AV_PIX_FMT_RGB24 || format == AV_PIX_FMT_BGR24 ? height : (height + 1) / 2;
         for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < frame->linesize[plane]; ++x)
-                frame->data[plane][y * frame->linesize[plane] + x] = 128;
+            for (int x = 0; x < frame->linesize[plane]; ++x) {
+                random = random * 1664525u + 1013904223u;
+                frame->data[plane][y * frame->linesize[plane] + x] = noise ? static_cast<uint8_t>(random >> 24) : 128;
+            }
     }
     frame->pts = 0;
     std::string out;
@@ -63,6 +66,16 @@ std::string makePng(int width, int height)
 std::string makeJpeg(int width, int height)
 {
     return encodePicture(AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, width, height);
+}
+
+std::string makeNoisyJpeg(int width, int height)
+{
+    return encodePicture(AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, width, height, true);
+}
+
+std::string makeNoisyBmp(int width, int height)
+{
+    return encodePicture(AV_CODEC_ID_BMP, AV_PIX_FMT_BGR24, width, height, true);
 }
 
 } // namespace vorn::test

@@ -3,9 +3,11 @@
 #include "tagging/editor/HVMetaEncoder.h"
 
 #include "platform/foundation/TextEncoding.h"
+#include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
 #include "tests/tagging/MetaEditorFixtures.h"
 
 #include <gtest/gtest.h>
@@ -130,4 +132,21 @@ TEST_F(MetaReader, StreamLevelTagsAreReadWhereTheContainerKeepsThem)
     ASSERT_EQ(read.result, 0);
     EXPECT_EQ(read.values[index(MetaField::Artist)], "New Artist");
     EXPECT_EQ(read.values[index(MetaField::Title)], "New Title");
+}
+
+// An ID3 frame that declares UTF-8 or UTF-16 keeps its text; only Latin-1 bytes may be EUC-KR.
+TEST_F(MetaReader, Id3TextIsReadAsItsFrameDeclaresIt)
+{
+    const std::string canção = "Can\xc3\xa7\xc3\xa3o";
+    const std::string tag = vorn::test::id3v2Tag(
+        vorn::test::id3Frame("TIT2", vorn::test::id3TextContent(canção, 1)) +
+        vorn::test::id3Frame("TALB", vorn::test::id3TextContent(canção, 2)) +
+        vorn::test::id3Frame("TPE1", vorn::test::id3TextContent("\xc7\xd1\xb1\xb9\xbe\xee"))); // EUC-KR 한국어
+    const std::string wav = dir.file("song.wav");
+    vorn::test::writeFile(wav, vorn::test::wavBytes(vorn::test::PcmSpec{}, vorn::test::riffChunk("id3 ", tag)));
+    const MetaReadResult read = readMetaTags(wav);
+    ASSERT_EQ(read.result, 0);
+    EXPECT_EQ(read.values[index(MetaField::Title)], canção);
+    EXPECT_EQ(read.values[index(MetaField::Album)], canção);
+    EXPECT_EQ(read.values[index(MetaField::Artist)], "한국어");
 }

@@ -1,0 +1,272 @@
+#include "core/TagTextOrigin.h"
+
+#include "core/DsdId3.h"
+#include "core/TagTextRepair.h"
+#include "platform/foundation/TextEncoding.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Frames and tags larger than this are passed over (a picture frame is never text).
+constexpr uint64_t kMaxTextFrame = 1 << 20;
+constexpr uint64_t kMaxUnsynchronisedTag = 64 << 20;
+
+std::string readAt(FILE* file, int64_t offset, size_t size)
+{
+    std::string bytes(size, '\0');
+    if (offset < 0 || fseeko(file, offset, SEEK_SET) != 0)
+        return {};
+    bytes.resize(std::fread(bytes.data(), 1, size, file));
+    return bytes;
+}
+
+uint64_t bigEndian(std::string_view bytes)
+{
+    uint64_t v = 0;
+    for (const char c : bytes)
+        v = (v << 8) | static_cast<unsigned char>(c);
+    return v;
+}
+
+uint64_t littleEndian(std::string_view bytes)
+{
+    uint64_t v = 0;
+    for (size_t i = bytes.size(); i-- > 0;)
+        v = (v << 8) | static_cast<unsigned char>(bytes[i]);
+    return v;
+}
+
+uint32_t synchsafe(std::string_view bytes)
+{
+    uint32_t v = 0;
+    for (const char c : bytes)
+        v = (v << 7) | (static_cast<unsigned char>(c) & 0x7f);
+    return v;
+}
+
+// 0xFF 0x00 back to 0xFF.
+std::string resynchronised(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out.push_back(bytes[i]);
+        if (static_cast<unsigned char>(bytes[i]) == 0xff && i + 1 < bytes.size() && bytes[i + 1] == '\0')
+            ++i;
+    }
+    return out;
+}
+
+// The strings of a text field in the frame's encoding, each as UTF-8 (nullopt when it does not
+// convert), in order.
+std::vector<std::optional<std::string>> fieldStrings(int encoding, std::string_view field)
+{
+    std::vector<std::optional<std::string>> strings;
+    const bool wide = encoding == 1 || encoding == 2;
+    const size_t unit = wide ? 2 : 1;
+    size_t start = 0;
+    while (start < field.size()) {
+        size_t end = start;
+        while (end + unit <= field.size() && field.substr(end, unit) != std::string(unit, '\0'))
+            end += unit;
+        const std::string_view text = field.substr(start, std::min(end, field.size()) - start);
+        if (encoding == 0)
+            strings.emplace_back(platform::text::fromLatin1(text));
+        else if (encoding == 3)
+            strings.emplace_back(std::string(text));
+        else
+            strings.push_back(platform::text::convert(text, encoding == 1 ? "UTF-16" : "UTF-16BE", "UTF-8"));
+        start = end + unit;
+    }
+    return strings;
+}
+
+struct Frame {
+    std::string id, content;
+};
+
+// The texts of one text, comment or lyrics frame, by kind.
+void collectFrame(const Frame& frame, std::set<std::string>& latin1, std::set<std::string>& unicode)
+{
+    if (frame.content.empty() || frame.id.empty())
+        return;
+    const int encoding = static_cast<unsigned char>(frame.content[0]);
+    if (encoding > 3)
+        return;
+    std::string_view field = std::string_view(frame.content).substr(1);
+    const bool language = frame.id == "COMM" || frame.id == "COM" || frame.id == "USLT" || frame.id == "ULT";
+    if (language)
+        field = field.substr(std::min<size_t>(3, field.size()));
+    else if (frame.id[0] != 'T')
+        return;
+    std::vector<std::optional<std::string>> strings = fieldStrings(encoding, field);
+    // A description comes first in user texts, comments and lyrics.
+    const bool described = language || frame.id == "TXXX" || frame.id == "TXX";
+    for (size_t i = described ? 1 : 0; i < strings.size(); ++i)
+        if (strings[i])
+            (encoding == 0 ? latin1 : unicode).insert(*std::move(strings[i]));
+}
+
+// Reads the ID3v2 tag at the offset; the offset just after it, or -1 when there is none.
+int64_t readId3v2(FILE* file, int64_t offset, std::set<std::string>& latin1, std::set<std::string>& unicode)
+{
+    const std::string header = readAt(file, offset, 10);
+    if (header.size() < 10 || header.compare(0, 3, "ID3") != 0)
+        return -1;
+    const int version = header[3];
+    const auto flags = static_cast<unsigned char>(header[5]);
+    const uint32_t size = synchsafe(std::string_view(header).substr(6, 4));
+    const int64_t end = offset + 10 + size + ((version == 4 && (flags & 0x10)) ? 10 : 0);
+    if (version < 2 || version > 4 || (version == 2 && (flags & 0x40)))
+        return end;
+    // A tag unsynchronised as a whole (versions 2 and 3) is read into memory.
+    std::string whole;
+    const bool wholeUnsync = version < 4 && (flags & 0x80);
+    if (wholeUnsync) {
+        if (size > kMaxUnsynchronisedTag)
+            return end;
+        whole = resynchronised(readAt(file, offset + 10, size));
+    }
+    const auto bytes = [&](uint64_t at, size_t n) {
+        return wholeUnsync ? whole.substr(std::min<size_t>(at, whole.size()), n) : readAt(file, offset + 10 + static_cast<int64_t>(at), n);
+    };
+    const uint64_t limit = wholeUnsync ? whole.size() : size;
+    uint64_t at = 0;
+    if ((flags & 0x40) && version >= 3) {
+        const std::string extended = bytes(0, 4);
+        at = version == 3 ? 4 + bigEndian(extended) : synchsafe(extended);
+    }
+    const size_t headerSize = version == 2 ? 6 : 10;
+    while (at + headerSize <= limit) {
+        const std::string head = bytes(at, headerSize);
+        if (head.size() < headerSize || head[0] == '\0')
+            break;
+        const size_t idSize = version == 2 ? 3 : 4;
+        const std::string_view sizeField = std::string_view(head).substr(idSize, idSize);
+        const uint64_t frameSize = version == 4 ? synchsafe(sizeField) : bigEndian(sizeField);
+        const uint64_t contentAt = at + headerSize;
+        at = contentAt + frameSize;
+        if (at > limit)
+            break;
+        const auto frameFlags = version == 2 ? 0u : static_cast<unsigned char>(head[9]);
+        const bool compressedOrEncrypted = version == 3 ? (frameFlags & 0xc0) != 0 : version == 4 && (frameFlags & 0x0c) != 0;
+        if (compressedOrEncrypted || frameSize > kMaxTextFrame)
+            continue;
+        // Grouping and data-length bytes come before the content.
+        size_t skip = 0;
+        if (version == 3 && (frameFlags & 0x20))
+            skip = 1;
+        if (version == 4)
+            skip = ((frameFlags & 0x40) ? 1 : 0) + ((frameFlags & 0x01) ? 4 : 0);
+        if (skip > frameSize)
+            continue;
+        Frame frame{head.substr(0, idSize), bytes(contentAt + skip, frameSize - skip)};
+        if (version == 4 && ((frameFlags & 0x02) || (flags & 0x80)))
+            frame.content = resynchronised(frame.content);
+        collectFrame(frame, latin1, unicode);
+    }
+    return end;
+}
+
+// The ID3v1 tag at the end of the file: title, artist, album, year and comment, Latin-1 text
+// padded with spaces or zeros.
+void readId3v1(FILE* file, std::set<std::string>& latin1)
+{
+    if (fseeko(file, 0, SEEK_END) != 0)
+        return;
+    const int64_t length = ftello(file);
+    const std::string tag = readAt(file, length - 128, 128);
+    if (length < 128 || tag.size() < 128 || tag.compare(0, 3, "TAG") != 0)
+        return;
+    for (const auto& [start, size] : {std::pair{3, 30}, {33, 30}, {63, 30}, {93, 4}, {97, 30}}) {
+        std::string text = tag.substr(start, size);
+        text.resize(std::strlen(text.c_str()));
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        if (!text.empty())
+            latin1.insert(platform::text::fromLatin1(text));
+    }
+}
+
+// The data offset of each chunk with the id among a container's chunks between the offsets.
+std::vector<int64_t> chunkData(FILE* file, int64_t at, int64_t end, const char* id, size_t sizeBytes, bool big)
+{
+    std::vector<int64_t> found;
+    while (at + 4 + static_cast<int64_t>(sizeBytes) <= end) {
+        const std::string head = readAt(file, at, 4 + sizeBytes);
+        if (head.size() < 4 + sizeBytes)
+            break;
+        const std::string_view sizeField = std::string_view(head).substr(4);
+        const uint64_t size = big ? bigEndian(sizeField) : littleEndian(sizeField);
+        const int64_t data = at + 4 + static_cast<int64_t>(sizeBytes);
+        if (head.compare(0, 4, id) == 0 || (id[0] == 'I' && head.compare(0, 4, "id3 ") == 0))
+            found.push_back(data);
+        if (size > static_cast<uint64_t>(end - data))
+            break;
+        at = data + static_cast<int64_t>(size + (size & 1));
+    }
+    return found;
+}
+
+// Every ID3 tag that libavformat reads with the demuxer (see the header).
+void readTexts(FILE* file, std::string_view demuxer, std::set<std::string>& latin1, std::set<std::string>& unicode)
+{
+    if (fseeko(file, 0, SEEK_END) != 0)
+        return;
+    const int64_t length = ftello(file);
+    std::vector<int64_t> tags;
+    if (demuxer == "mp3") {
+        for (int64_t at = 0; at >= 0;)
+            at = readId3v2(file, at, latin1, unicode);
+        if (latin1.empty() && unicode.empty())
+            readId3v1(file, latin1);
+    } else if (demuxer == "wav") {
+        tags = chunkData(file, 12, length, "ID3 ", 4, false);
+    } else if (demuxer == "aiff") {
+        tags = chunkData(file, 12, length, "ID3 ", 4, true);
+    } else if (demuxer == "dsf") {
+        tags.push_back(dsd_find_id3_offset(file, "dsf"));
+    } else if (demuxer == "iff") {
+        tags = chunkData(file, 16, length, "ID3 ", 8, true);
+        tags.push_back(dsd_find_id3_offset(file, "dff"));
+    }
+    for (const int64_t at : tags)
+        readId3v2(file, at, latin1, unicode);
+}
+
+} // namespace
+
+TagTextOrigin::TagTextOrigin(std::string path, std::string_view demuxerName)
+    : path_(std::move(path)), demuxer_(demuxerName)
+{
+}
+
+bool TagTextOrigin::storedAsLatin1(std::string_view value) const
+{
+    const bool ascii = std::all_of(value.begin(), value.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    if (ascii || !tagsMayBeLatin1(demuxer_) || !platform::text::isLatin1Encodable(value))
+        return false;
+    if (!texts_) {
+        texts_.emplace();
+        if (const File file{std::fopen(path_.c_str(), "rb")})
+            readTexts(file.get(), demuxer_, texts_->latin1, texts_->unicode);
+    }
+    const std::string key(value);
+    return texts_->latin1.count(key) && !texts_->unicode.count(key);
+}
+
+std::string TagTextOrigin::repair(std::string_view piece, std::string_view value) const
+{
+    return repairTagText(piece, storedAsLatin1(value));
+}
