@@ -660,6 +660,8 @@ std::vector<std::string> HVAVEncoder::splitHead(const SplitCut& cut) const
         args.push_back("-metadata");
         args.push_back(tag);
     }
+    for (std::string& a : converter::coverCopyArguments(cut.source))
+        args.push_back(std::move(a));
     return args;
 }
 

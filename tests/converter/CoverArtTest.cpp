@@ -2,6 +2,7 @@
 
 #include "tests/converter/EncoderFixture.h"
 #include "tests/support/AiffFixture.h"
+#include "tests/support/CoverBytes.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/FlacFixture.h"
@@ -9,7 +10,7 @@
 #include "tests/support/TagFixtures.h"
 #include "tests/support/WavFixture.h"
 
-#include <FLAC/metadata.h>
+#include <FLAC/format.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,18 +55,9 @@ protected:
 std::vector<unsigned> flacPictureTypes(const std::string& path)
 {
     std::vector<unsigned> types;
-    FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
-    if (chain && FLAC__metadata_chain_read(chain, path.c_str())) {
-        FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
-        FLAC__metadata_iterator_init(it, chain);
-        do {
-            const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it);
-            if (block->type == FLAC__METADATA_TYPE_PICTURE && block->data.picture.data_length > 0)
-                types.push_back(block->data.picture.type);
-        } while (FLAC__metadata_iterator_next(it));
-        FLAC__metadata_iterator_delete(it);
-    }
-    FLAC__metadata_chain_delete(chain);
+    for (const FlacPictureBlock& block : flacPictureBlocks(path))
+        if (!block.data.empty())
+            types.push_back(block.type);
     return types;
 }
 
@@ -291,39 +283,6 @@ TEST_F(CoverArtTest, AlacArtGoesThroughTheMpeg4Writer)
         EXPECT_TRUE(tempFiles().empty()) << fail;
     }
 }
-
-namespace {
-
-// The bytes of a file's covers: FLAC PICTURE blocks, else the attached pictures libavformat reads.
-std::vector<std::string> coverBytes(const std::string& path)
-{
-    std::vector<std::string> covers;
-    if (path.ends_with(".flac")) {
-        FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
-        if (chain && FLAC__metadata_chain_read(chain, path.c_str())) {
-            FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
-            FLAC__metadata_iterator_init(it, chain);
-            do {
-                const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it);
-                if (block->type == FLAC__METADATA_TYPE_PICTURE)
-                    covers.emplace_back(reinterpret_cast<const char*>(block->data.picture.data), block->data.picture.data_length);
-            } while (FLAC__metadata_iterator_next(it));
-            FLAC__metadata_iterator_delete(it);
-        }
-        FLAC__metadata_chain_delete(chain);
-        return covers;
-    }
-    AVFormatContext* c = nullptr;
-    if (avformat_open_input(&c, path.c_str(), nullptr, nullptr) < 0)
-        return covers;
-    for (unsigned i = 0; i < c->nb_streams; ++i)
-        if (c->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
-            covers.emplace_back(reinterpret_cast<const char*>(c->streams[i]->attached_pic.data), c->streams[i]->attached_pic.size);
-    avformat_close_input(&c);
-    return covers;
-}
-
-} // namespace
 
 // A large JPEG cover goes into every output as the very bytes it came as; its PNG form would be
 // too big for a FLAC picture block and would swell every other output.

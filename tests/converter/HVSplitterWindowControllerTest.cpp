@@ -11,6 +11,7 @@
 #include "tests/converter/MatroskaSource.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/converter/UiTestSupport.h"
+#include "tests/support/CoverBytes.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
@@ -288,12 +289,14 @@ TEST_F(SplitterTest, ApeSourceIsCutToTheSample)
 
 // A sheet over a real FLAC image, cut in every default format: each track has its length to
 // the sample (lossless formats: its very samples), the sheet's tags and, where the format's cut
-// keeps pictures (FLAC, MP3), the image's cover once.
+// keeps pictures (FLAC, MP3), the image's cover once, byte for byte.
 TEST_F(SplitterTest, RealFlacImageIsCutInEveryFormat)
 {
     const std::string image = realFixture("silence-44-s.flac");
     const DecodedPcm source = decodedPcm(image);
     ASSERT_EQ(source.frames(), 162496);
+    const std::vector<std::string> cover = coverBytes(image);
+    ASSERT_EQ(cover.size(), 1u);
     fs::copy_file(image, dir.file("image.flac"));
     const std::string sheet = "FILE \"image.flac\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"Één\"\n    INDEX 01 00:00:00\n"
                               "  TRACK 02 AUDIO\n    TITLE \"서울\"\n    INDEX 01 00:01:20\n"
@@ -324,7 +327,7 @@ TEST_F(SplitterTest, RealFlacImageIsCutInEveryFormat)
             EXPECT_EQ(std::stoi(p.track), std::stoi(t.number));
             const bool keepsPictures = format.builder == converter::ConvertFormat::Builder::Flac
                                     || format.builder == converter::ConvertFormat::Builder::Mp3;
-            EXPECT_EQ(p.attachedPictures, keepsPictures ? 1 : 0) << t.name;
+            EXPECT_EQ(coverBytes(path), keepsPictures ? cover : std::vector<std::string>{}) << t.name;
             switch (format.builder) {
             case converter::ConvertFormat::Builder::Mp3:
                 EXPECT_EQ(decodedSamples(path), t.frames) << t.name;
@@ -339,8 +342,8 @@ TEST_F(SplitterTest, RealFlacImageIsCutInEveryFormat)
     }
 }
 
-// Images with covers: a track joined with the pregap that opens the next file keeps its cover
-// like every other track.
+// Images with covers: every track keeps the image's cover as the very bytes it came as, a track
+// joined with the pregap that opens the next file too.
 TEST_F(SplitterTest, TracksJoinedWithAPregapKeepTheCover)
 {
     const std::string jpeg = makeJpeg(32, 32);
@@ -367,7 +370,7 @@ TEST_F(SplitterTest, TracksJoinedWithAPregapKeepTheCover)
         const std::string extension = converter::formatByLabel(format)->extension;
         for (const char* track : {"01. First.", "02. Second."}) {
             const std::string path = out + "/" + track + extension;
-            EXPECT_EQ(probe(path).attachedPictures, 1) << track;
+            EXPECT_EQ(coverBytes(path), std::vector<std::string>{jpeg}) << track;
         }
     }
 }
