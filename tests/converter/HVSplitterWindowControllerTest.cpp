@@ -86,6 +86,17 @@ protected:
         splitter->showWindow();
         splitter->initControls();
     }
+
+    // A fresh output folder, then the sheet split in the default format given.
+    void splitFresh(const std::string& format, const std::string& sheet, const std::string& title = "The Album")
+    {
+        for (const auto& name : outputs())
+            fs::remove(out + "/" + name);
+        globals.setConvSampleFormat(format);
+        prepareCue(sheet, title);
+        splitter->spliteFilesDefault();
+    }
+
     bool ended(const QString& label = "Finished")
     {
         return waitFor([this] { return !splitter->isRunning(); }) &&
@@ -96,11 +107,7 @@ protected:
     {
         for (const std::string format : {"PCM(wav)", "FLAC(Mid Compression)"}) {
             SCOPED_TRACE(format);
-            for (const auto& name : outputs())
-                fs::remove(out + "/" + name);
-            globals.setConvSampleFormat(format);
-            prepareCue(sheet);
-            splitter->spliteFilesDefault();
+            splitFresh(format, sheet);
             ASSERT_TRUE(ended());
             const std::string extension = format == "PCM(wav)" ? ".wav" : ".flac";
             for (const auto& [name, pieces] : tracks)
@@ -311,11 +318,7 @@ TEST_F(SplitterTest, RealFlacImageIsCutInEveryFormat)
                   {"03. Drei", "Drei", "3", 200 * 588, 162496 - 200 * 588}};
     for (const auto& format : converter::convertFormats()) {
         SCOPED_TRACE(format.label);
-        for (const auto& name : outputs())
-            fs::remove(out + "/" + name);
-        globals.setConvSampleFormat(format.label);
-        prepareCue(sheet, "Ålbum");
-        splitter->spliteFilesDefault();
+        splitFresh(format.label, sheet, "Ålbum");
         ASSERT_TRUE(ended());
         for (const Track& t : tracks) {
             const std::string path = out + "/" + t.name + "." + format.extension;
@@ -361,11 +364,7 @@ TEST_F(SplitterTest, TracksJoinedWithAPregapKeepTheCover)
         formats.push_back("MP3 128K");
     for (const std::string& format : formats) {
         SCOPED_TRACE(format);
-        for (const auto& name : outputs())
-            fs::remove(out + "/" + name);
-        globals.setConvSampleFormat(format);
-        prepareCue(sheet);
-        splitter->spliteFilesDefault();
+        splitFresh(format, sheet);
         ASSERT_TRUE(ended());
         const std::string extension = converter::formatByLabel(format)->extension;
         for (const char* track : {"01. First.", "02. Second."}) {
@@ -412,11 +411,7 @@ TEST_F(SplitterTest, FailedCutsAreShownAndLeaveNoFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& name : outputs())
-            fs::remove(out + "/" + name);
-        globals.setConvSampleFormat(c.format);
-        prepareCue(c.sheet);
-        splitter->spliteFilesDefault();
+        splitFresh(c.format, c.sheet);
         ASSERT_TRUE(ended(c.label)) << splitter->labelInfo()->text().toStdString();
         EXPECT_EQ(splitter->lastCueResult().failed, c.failed);
         EXPECT_EQ(outputs().size(), splitter->lastCueResult().tracks - c.failed.size());
