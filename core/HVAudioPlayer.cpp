@@ -578,16 +578,9 @@ bool HVAudioPlayer::createAudioQueue()
     if (mAudioDecoder_->loadFile(mPlayingFilePath()) < 0)
         return false;
 
-    bool ready = false;
-    for (int i = 0; i < 20 && !ready; ++i) {
-        {
-            std::lock_guard lock(mAudioDecoder_->decoderLock());
-            ready = mAudioDecoder_->isCodecReady();
-        }
-        if (!ready)
-            sleep(0.1);
-    }
-    if (!ready) {
+    // The tags are read on another thread, which marks the codec ready; the wait ends with the
+    // mark (real time: a test's quick sleeper does not shorten it).
+    if (!mAudioDecoder_->waitForCodecReady(std::chrono::seconds(2))) {
         platform::log("codec ready time out error.");
         return false;
     }

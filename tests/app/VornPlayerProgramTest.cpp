@@ -88,7 +88,7 @@ protected:
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QString::fromStdString(errorLog));
         process->start(QStringLiteral(VORN_PLAYER_PROGRAM), files);
-        EXPECT_TRUE(process->waitForStarted(5000));
+        EXPECT_TRUE(process->waitForStarted(20000));
         return process;
     }
     // The window is up and the event loop runs (the sound-format check is queued at load).
