@@ -50,18 +50,8 @@ HVAudioDecoder::~HVAudioDecoder()
 
 void HVAudioDecoder::setIsCodecReady(bool v)
 {
-    {
-        std::lock_guard lock(mutex_);
-        isCodecReady_.store(v);
-    }
-    std::lock_guard ready(readyMutex_);
-    codecReadyChanged_.notify_all();
-}
-
-bool HVAudioDecoder::waitForCodecReady(std::chrono::milliseconds limit) const
-{
-    std::unique_lock ready(readyMutex_);
-    return codecReadyChanged_.wait_for(ready, limit, [this] { return isCodecReady_.load(); });
+    std::lock_guard lock(mutex_);
+    isCodecReady_.store(v);
 }
 
 void HVAudioDecoder::initCodec()

@@ -7,8 +7,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -91,8 +89,6 @@ public:
     const AVCodecContext* mAudioCodecContext() const { return mAudioCodecContext_; }
     bool isCodecReady() const { return isCodecReady_.load(); }
     void setIsCodecReady(bool v);
-    // Waits until the codec is marked ready, at most `limit`; whether it is.
-    bool waitForCodecReady(std::chrono::milliseconds limit) const;
     bool isAudioCD() const { return isAudioCD_.load(); }
     void setIsAudioCD(bool v) { isAudioCD_.store(v); }
     bool isRestart() const { return isRestart_.load(); }
@@ -153,8 +149,6 @@ private:
     std::int64_t seekTarget_ = -1;
     std::optional<std::int64_t> nextSample_;
     std::atomic<bool> isCodecReady_{false};
-    mutable std::mutex readyMutex_;   // pairs with codecReadyChanged_
-    mutable std::condition_variable codecReadyChanged_;
     std::atomic<bool> isAudioCD_{false};
     std::atomic<bool> isDSDFormat_{false};
     std::atomic<bool> isWMAFormat_{false};

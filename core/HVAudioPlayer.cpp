@@ -11,6 +11,7 @@
 #include "platform/foundation/AsciiCase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -578,9 +579,20 @@ bool HVAudioPlayer::createAudioQueue()
     if (mAudioDecoder_->loadFile(mPlayingFilePath()) < 0)
         return false;
 
-    // The tags are read on another thread, which marks the codec ready; the wait ends with the
-    // mark (real time: a test's quick sleeper does not shorten it).
-    if (!mAudioDecoder_->waitForCodecReady(std::chrono::seconds(2))) {
+    // The tags are read on another thread, which marks the codec ready. The wait polls for the
+    // mark for at most 2 s of real time, however short the sleeper makes each poll.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool ready = false;
+    for (;;) {
+        {
+            std::lock_guard lock(mAudioDecoder_->decoderLock());
+            ready = mAudioDecoder_->isCodecReady();
+        }
+        if (ready || std::chrono::steady_clock::now() >= deadline)
+            break;
+        sleep(0.1);
+    }
+    if (!ready) {
         platform::log("codec ready time out error.");
         return false;
     }
