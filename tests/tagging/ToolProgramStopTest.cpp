@@ -139,8 +139,14 @@ TEST_F(Mp4Write, ADeviceOrAFifoIsWrittenIntoNotReplaced)
     close(writer);
     reader.join();
     EXPECT_EQ(intoFifo.end.status, 0) << intoFifo.err;
+    // The same file as the regular output, but for the times it was written at.
     EXPECT_EQ(piped.size(), expected.size());
-    EXPECT_TRUE(piped == expected);
+    EXPECT_EQ(vorn::test::mp4::childBoxes(piped, ""), vorn::test::mp4::childBoxes(expected, ""));
+    for (const char* box : {"mdat", "moov.udta.meta.ilst.covr"}) {
+        const auto got = vorn::test::mp4::findBox(piped, box), want = vorn::test::mp4::findBox(expected, box);
+        ASSERT_TRUE(got && want) << box;
+        EXPECT_TRUE(piped.compare(got->offset, got->size, expected, want->offset, want->size) == 0) << box;
+    }
     EXPECT_TRUE(fs::is_fifo(fifo));
 
     const std::string device = (folder / "null").string();
