@@ -15,11 +15,15 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Starts the player; FILES="a.flac b.cue" opens them (a running copy takes them over).
+# Starts the player; FILES="a.flac b.cue" opens them (a running copy takes them over). A FILES
+# that names one existing path is that path, blanks and all; otherwise blanks part the paths, and
+# a path with blanks among several is quoted: FILES='"My Album/01 Song.flac" b.cue'.
 run: build
-	$(BUILD_DIR)/app/vorn-player $(FILES)
+	@if [ -e "$$FILES" ]; then exec "$(BUILD_DIR)/app/vorn-player" "$$FILES"; fi; \
+	printf '%s\n' "$$FILES" | xargs sh -c 'exec "$$0" "$$@"' "$(BUILD_DIR)/app/vorn-player"
 
 test: build
+	@[ -d "$${VORN_REAL_FIXTURES:-../shared/fixtures/real}" ] || echo "Note: no real sample files at $${VORN_REAL_FIXTURES:-../shared/fixtures/real}; the tests that read them are skipped (set VORN_REAL_FIXTURES to their folder)."
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 check-sanitize: deps

@@ -11,6 +11,7 @@
 #include "platform/foundation/AsciiCase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -578,14 +579,18 @@ bool HVAudioPlayer::createAudioQueue()
     if (mAudioDecoder_->loadFile(mPlayingFilePath()) < 0)
         return false;
 
+    // The tags are read on another thread, which marks the codec ready. The wait polls for the
+    // mark for at most 2 s of real time, however short the sleeper makes each poll.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     bool ready = false;
-    for (int i = 0; i < 20 && !ready; ++i) {
+    for (;;) {
         {
             std::lock_guard lock(mAudioDecoder_->decoderLock());
             ready = mAudioDecoder_->isCodecReady();
         }
-        if (!ready)
-            sleep(0.1);
+        if (ready || std::chrono::steady_clock::now() >= deadline)
+            break;
+        sleep(0.1);
     }
     if (!ready) {
         platform::log("codec ready time out error.");

@@ -200,6 +200,29 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         return output_queue_add_track(queue, area, 0, audio, "dsdiff_edit_master", plain) == 0;
     }
 
+    const char* area_name = area == handle.two_channel_area ? "two-channel" : "multichannel";
+    const int track_count = info.toc.track_count;
+    if (track_count <= 0) {
+        std::fprintf(stderr, "The %s area holds no track.\n", area_name);
+        return false;
+    }
+    std::vector<int> tracks, missing;
+    for (int k = 0; k < MAX_TRACKS; ++k) {
+        const bool wanted = o.any_selected ? o.selected[static_cast<std::size_t>(k)] : k < track_count;
+        if (wanted)
+            (k < track_count ? tracks : missing).push_back(k);
+    }
+    if (!missing.empty()) {
+        std::string numbers;
+        for (int k : missing)
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(k + 1);
+        std::fprintf(stderr, "%s %s not on the %s area, which holds %d track%s.\n", missing.size() > 1 ? "Tracks" : "Track",
+                     (numbers + (missing.size() > 1 ? " are" : " is")).c_str(), area_name, track_count,
+                     track_count > 1 ? "s" : "");
+        if (tracks.empty())
+            return false;
+    }
+
     std::string folder = o.output_folder;
     if (folder.empty()) {
         clean_dir_name(album);
@@ -208,15 +231,7 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         unique_dir_name({}, album);
         folder = album;
     }
-    if (make_dirs(folder, 0774) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "Cannot create the folder %s: %s\n", folder.c_str(), std::strerror(errno));
-        return false;
-    }
-    sweep_stale_temporaries(folder);
-    bool queued = false;
-    for (int k = 0; k < info.toc.track_count; ++k) {
-        if (o.any_selected && !o.selected[static_cast<std::size_t>(k)])
-            continue;
+    for (int k : tracks) {
         std::string name;
         if (o.number_names) {
             char number[16];
@@ -227,10 +242,15 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         }
         const bool dsf = o.kind == output_kind::dsf;
         const std::string path = build_path(folder, {}, name, dsf ? "dsf" : "dff");
-        if (output_queue_add_track(queue, area, k, path, dsf ? "dsf" : "dsdiff", dsf || plain) == 0)
-            queued = true;
+        if (output_queue_add_track(queue, area, k, path, dsf ? "dsf" : "dsdiff", dsf || plain) != 0)
+            return false;
     }
-    return queued;
+    if (make_dirs(folder, 0774) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "Cannot create the folder %s: %s\n", folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    sweep_stale_temporaries(folder);
+    return true;
 }
 
 } // namespace

@@ -1,10 +1,16 @@
 #include "platform/foundation/FileReplace.h"
 
+#include "platform/foundation/StopSignals.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +19,7 @@ namespace platform {
 namespace {
 
 constexpr int kMaxLinkHops = 40;
+constexpr std::string_view kTemporarySuffix = ".XXXXXX";
 
 std::string realPathOf(const std::string& path)
 {
@@ -58,7 +65,70 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+std::string temporaryFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+// A new temporary from the pattern, locked for as long as it is open. A sweep in another process
+// may remove it between its creation and the lock; then another is made.
+int createLockedTemporary(std::string& path)
+{
+    const std::string pattern = path;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        path = pattern;
+        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat held {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0
+            && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// Whether the name is one that FileReplacement gives the temporaries of `targetName`.
+bool isTemporaryOf(std::string_view name, std::string_view targetName)
+{
+    if (name.size() != 1 + targetName.size() + kTemporarySuffix.size() || name[0] != '.'
+        || name.substr(1, targetName.size()) != targetName)
+        return false;
+    const std::string_view suffix = name.substr(1 + targetName.size());
+    return suffix[0] == '.' && std::all_of(suffix.begin() + 1, suffix.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+// Removes the temporaries of the file that earlier writers left behind when they were stopped.
+void sweepStaleTemporaries(const std::string& folder, const std::string& targetName)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return;
+    while (const dirent* entry = ::readdir(d))
+        if (isTemporaryOf(entry->d_name, targetName))
+            removeStaleTemporary(::dirfd(d), entry->d_name);
+    ::closedir(d);
+}
+
 } // namespace
+
+bool removeStaleTemporary(int folderFd, const char* name)
+{
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    // A temporary still being written is locked by its writer.
+    const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::unlinkat(folderFd, name, 0) == 0;
+    ::close(fd);
+    return removed;
+}
 
 std::string folderOf(const std::string& path)
 {
@@ -98,12 +168,30 @@ FileReplacement::FileReplacement(const std::string& target)
         fail("The folder of '" + target + "' does not exist");
         return;
     }
-    temporary_ = folderOf(target_) + "/." + nameOf(target_) + ".XXXXXX";
-    fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        fail("Could not create a temporary file beside '" + target_ + "'");
-        temporary_.clear();
+    std::string folder = folderOf(target_);
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+            error_ = "Cannot write '" + target_ + "': "
+                + (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file, a character device or a FIFO");
+            return;
+        }
+        // A device or a FIFO is written into at commit(), never renamed over, so the temporary
+        // need not be beside it.
+        intoTarget_ = true;
+        folder = temporaryFolder();
+    } else {
+        sweepStaleTemporaries(folder, nameOf(target_));
     }
+    temporary_ = folder + "/." + nameOf(target_) + std::string(kTemporarySuffix);
+    const StopSignalsHeld held;
+    fd_ = createLockedTemporary(temporary_);
+    if (fd_ < 0) {
+        fail("Could not create a temporary file in '" + folder + "' for '" + target_ + "'");
+        temporary_.clear();
+        return;
+    }
+    stopHandle_ = removeOnStop(temporary_);
 }
 
 FileReplacement::~FileReplacement()
@@ -123,6 +211,13 @@ bool FileReplacement::fail(const std::string& what)
     return false;
 }
 
+void FileReplacement::forgetTemporary()
+{
+    keepOnStop(stopHandle_);
+    stopHandle_ = -1;
+    temporary_.clear();
+}
+
 void FileReplacement::discard()
 {
     if (fd_ >= 0)
@@ -130,7 +225,7 @@ void FileReplacement::discard()
     fd_ = -1;
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
-    temporary_.clear();
+    forgetTemporary();
 }
 
 bool FileReplacement::write(std::string_view bytes)
@@ -140,7 +235,7 @@ bool FileReplacement::write(std::string_view bytes)
     return writeAll(fd_, bytes.data(), bytes.size()) || fail("Could not write '" + temporary_ + "'");
 }
 
-bool FileReplacement::copyBackInto(int targetFd)
+bool FileReplacement::copyInto(int targetFd, bool regular)
 {
     if (::lseek(fd_, 0, SEEK_SET) != 0)
         return fail("Could not read '" + temporary_ + "'");
@@ -154,11 +249,11 @@ bool FileReplacement::copyBackInto(int targetFd)
             return fail("Could not read '" + temporary_ + "'");
         if (n == 0)
             break;
-        if (::pwrite(targetFd, buffer, static_cast<std::size_t>(n), total) != n)
+        if (!writeAll(targetFd, buffer, static_cast<std::size_t>(n)))
             return fail("Could not write '" + target_ + "'");
         total += n;
     }
-    if (::ftruncate(targetFd, total) != 0 || ::fsync(targetFd) != 0)
+    if (regular && (::ftruncate(targetFd, total) != 0 || ::fsync(targetFd) != 0))
         return fail("Could not write '" + target_ + "'");
     return true;
 }
@@ -167,9 +262,16 @@ bool FileReplacement::commit(Flush flush)
 {
     if (fd_ < 0)
         return false;
+    if (intoTarget_)
+        return commitIntoTarget();
     struct stat original {};
     const bool replacing = ::stat(target_.c_str(), &original) == 0;
     const int statError = replacing ? 0 : errno;
+    if (replacing && !S_ISREG(original.st_mode)) {
+        error_ = "Cannot write '" + target_ + "': it is no longer a regular file";
+        discard();
+        return false;
+    }
     const bool durable = replacing || flush == Flush::Always;
     if (durable && ::fsync(fd_) != 0) {
         fail("Could not write '" + temporary_ + "'");
@@ -192,14 +294,14 @@ bool FileReplacement::commit(Flush flush)
             discard();
             return false;
         }
-        const bool copied = copyBackInto(targetFd);
+        const bool copied = copyInto(targetFd, true);
         ::close(targetFd);
         if (!copied) {
             // The target may be partly written: keep the complete content where the user finds it.
             ::close(fd_);
             fd_ = -1;
             error_ += "; the complete new content is in '" + temporary_ + "'";
-            temporary_.clear();
+            forgetTemporary();
             return false;
         }
         discard();
@@ -224,10 +326,26 @@ bool FileReplacement::commit(Flush flush)
         discard();
         return false;
     }
-    temporary_.clear();
+    forgetTemporary();
     if (durable)
         syncFolder(folderOf(target_));
     return true;
+}
+
+bool FileReplacement::commitIntoTarget()
+{
+    // Opening a FIFO waits for its reader.
+    const int targetFd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (targetFd < 0) {
+        fail("Could not open '" + target_ + "'");
+        discard();
+        return false;
+    }
+    bool ok = copyInto(targetFd, false);
+    if (::close(targetFd) != 0 && ok)
+        ok = fail("Could not write '" + target_ + "'");
+    discard();
+    return ok;
 }
 
 } // namespace platform

@@ -16,11 +16,18 @@ std::string folderOf(const std::string& path);
 // the system.
 void syncFolder(const std::string& folder);
 
+// Removes the file `name` of the folder when it is a regular file that no live writer holds locked
+// (the writers of temporaries lock them while they write); whether it was removed.
+bool removeStaleTemporary(int folderFd, const char* name);
+
 // The replacement of a user's file: a temporary in the folder of the file's real path that,
 // once complete, takes the file's place with its owner, group and mode. A file with several hard
 // links keeps its inode (the checked bytes are copied back into it), so every link sees the new
-// content. Until commit() succeeds the original is untouched; the destructor removes a temporary
-// that was not committed.
+// content. A character device or a FIFO is never renamed over: commit() writes the bytes into it
+// (the temporary is then in the temporary folder), and any other kind of file is refused. Until
+// commit() succeeds the original is untouched; the destructor removes a temporary that was not
+// committed, a stop signal (see StopSignals) removes it too, and the temporaries of the same file
+// that stopped writers left behind are removed when the next replacement starts.
 class FileReplacement {
 public:
     // Creates the temporary (mode 0600) beside the real path of `target`. On failure isOpen() is
@@ -59,12 +66,17 @@ public:
 
 private:
     bool fail(const std::string& what);
-    bool copyBackInto(int targetFd);
+    bool copyInto(int targetFd, bool regular);
+    bool commitIntoTarget();
+    // The temporary stays where it is, no longer this object's.
+    void forgetTemporary();
 
     std::string target_;
     std::string temporary_;
     std::string error_;
     int fd_ = -1;
+    int stopHandle_ = -1;
+    bool intoTarget_ = false;   // a device or a FIFO, written into
 };
 
 } // namespace platform

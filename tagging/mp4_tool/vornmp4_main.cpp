@@ -1,14 +1,30 @@
+#include "platform/foundation/StopSignals.h"
 #include "tagging/mp4_tool/Mp4TagTool.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+namespace {
+
+// Whether both paths name one file, through any link.
+bool sameFile(const char* a, const char* b)
+{
+    struct stat first {}, second {};
+    return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+} // namespace
+
 // vornmp4 FILE --artwork IMAGE [-o OUTPUT]: the tool's command line. Without -o the result is
-// written beside FILE under a "-temp-" name.
+// written beside FILE under a "-temp-" name; OUTPUT is another file than FILE.
 int main(int argc, char** argv)
 {
+    const platform::StopSignals stopSignals;
     std::string out;
     std::vector<const char*> args;
     for (int i = 0; i < argc; ++i) {
@@ -20,6 +36,10 @@ int main(int argc, char** argv)
     }
     if (out.size() >= size_t(vorn::mp4_tool::kOutPathCapacity)) {
         std::fprintf(stderr, "VornMP4 error: the output path is too long.\n");
+        return 1;
+    }
+    if (!out.empty() && args.size() > 1 && sameFile(args[1], out.c_str())) {
+        std::fprintf(stderr, "VornMP4 error: the output %s is the input file itself; name another output.\n", out.c_str());
         return 1;
     }
     const int count = int(args.size());

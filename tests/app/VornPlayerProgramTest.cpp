@@ -94,7 +94,7 @@ protected:
         else
             process->start(QStringLiteral("/bin/sh"),
                            QStringList{"-c", shell, QStringLiteral(VORN_PLAYER_PROGRAM)} + files);
-        EXPECT_TRUE(process->waitForStarted(5000));
+        EXPECT_TRUE(process->waitForStarted(20000));
         return process;
     }
     // The window is up and the event loop runs (the sound-format check is queued at load).

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -106,7 +111,7 @@ TEST(FileReplace, UncommittedOrFailedLeavesOriginalAndNoTemporary)
 
     fs::create_directory(dir.path() / "taken");
     FileReplacement overFolder((dir.path() / "taken").string());
-    ASSERT_TRUE(overFolder.isOpen());
+    EXPECT_FALSE(overFolder.isOpen());
     EXPECT_FALSE(overFolder.commit());
     EXPECT_NE(overFolder.error().find("taken"), std::string::npos) << overFolder.error();
     EXPECT_EQ(entriesIn(dir.path()), 2);
@@ -133,4 +138,64 @@ TEST(FileReplace, NewAndReplacedFilesGetTheirBytesWhicheverFlushIsAsked)
         EXPECT_EQ(entriesIn(dir.path()), 2);
     }
     ::umask(mask);
+}
+
+TEST(FileReplace, ADeviceOrAFifoIsWrittenIntoAndNeverRenamedOver)
+{
+    struct Case {
+        const char* name;
+        mode_t type;
+    } cases[] = {{"fifo", S_IFIFO}, {"null", S_IFCHR}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path node = dir.path() / c.name;
+        if (::mknod(node.c_str(), c.type | 0666, c.type == S_IFCHR ? makedev(1, 3) : 0) != 0) {
+            ASSERT_EQ(c.type, S_IFCHR) << std::strerror(errno);
+            continue;   // making a device node needs root
+        }
+        // A reader of the FIFO is there before the replacement opens it, so that it never waits.
+        const int reader = c.type == S_IFIFO ? ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        {
+            FileReplacement replacement(node);
+            ASSERT_TRUE(replacement.isOpen()) << replacement.error();
+            EXPECT_NE(fs::path(replacement.temporaryPath()).parent_path(), dir.path());
+            EXPECT_TRUE(replacement.write("streamed bytes"));
+            EXPECT_TRUE(replacement.commit()) << replacement.error();
+        }
+        if (reader >= 0) {
+            char buffer[64] = {};
+            EXPECT_EQ(::read(reader, buffer, sizeof buffer), 14);
+            EXPECT_STREQ(buffer, "streamed bytes");
+            ::close(reader);
+        }
+        EXPECT_EQ(statOf(node).st_mode & S_IFMT, c.type) << c.name;
+        EXPECT_EQ(entriesIn(dir.path()), 1) << c.name;
+    }
+}
+
+TEST(FileReplace, TemporariesThatStoppedWritersLeftAreSweptHeldOnesKept)
+{
+    TempDir dir;
+    const fs::path file = dir.path() / "song.flac";
+    vorn::test::writeFile(file, "old");
+    struct Case {
+        const char* name;
+        bool swept;
+    } cases[] = {
+        {".song.flac.Ab12Cd", true},
+        {".song.flac.held99", false},     // locked below: a writer is still at it
+        {".song.flac.toolong", false},    // not a name the replacement makes
+        {".other.flac.Ab12Cd", false},    // a temporary of another file
+        {"song.flac.Ab12Cd", false},
+    };
+    for (const Case& c : cases)
+        vorn::test::writeFile(dir.path() / c.name, "partial");
+    const int held = ::open((dir.path() / ".song.flac.held99").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(replaceWith(file, "new"));
+    ::close(held);
+    for (const Case& c : cases)
+        EXPECT_EQ(!fs::exists(dir.path() / c.name), c.swept) << c.name;
+    EXPECT_EQ(vorn::test::readFile(file), "new");
 }

@@ -1,10 +1,11 @@
 // The isodsd command-line program, run with an argument vector.
 #include "tests/sacd/ExtractSupport.h"
+#include "tests/support/ProgramLaunch.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,8 +19,6 @@
 #include <cstring>
 #include <filesystem>
 
-extern char** environ;
-
 using namespace vorn::test;
 namespace si = vorn::test::sacdimage;
 
@@ -32,34 +31,23 @@ struct Finished {
 
 // Starts the program with standard output on stdoutFd (-1: a file) and standard error in a
 // file of dir.
-pid_t spawnIsodsd(const std::vector<std::string>& args, const TempDir& dir, int stdoutFd = -1)
+pid_t spawnIsodsd(const std::vector<std::string>& args, const TempDir& dir, int stdoutFd = -1,
+                  rlim_t fileSizeLimit = RLIM_INFINITY)
 {
-    std::vector<std::string> copies = {ISODSD_PATH};
-    copies.insert(copies.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, ISODSD_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
+    ProgramLaunch launch;
+    launch.argv = {ISODSD_PATH};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.stdoutFd = stdoutFd;
+    launch.stdoutPath = dir.file("stdout.txt");
+    launch.stderrPath = dir.file("stderr.txt");
+    launch.fileSizeLimit = fileSizeLimit;
+    return launchProgram(launch);
 }
 
 Finished waitIsodsd(pid_t pid, const TempDir& dir)
 {
     Finished f;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        f.status = WEXITSTATUS(status);
+    f.status = waitProgram(pid).status;
     std::error_code ec;
     if (std::filesystem::exists(dir.file("stdout.txt"), ec))
         f.out = readFile(dir.file("stdout.txt"));
@@ -75,7 +63,7 @@ std::pair<int, std::string> runIsodsd(const std::vector<std::string>& args, cons
 }
 
 // A folder on a full file system: a small tmpfs when this process may mount one, else a file
-// size limit that the program inherits.
+// size limit that the program inherits (it takes the signal of an exceeded limit itself).
 class FullFolder {
 public:
     FullFolder(const TempDir& dir, std::size_t bytes) : path_(dir.file("small"))
@@ -88,7 +76,6 @@ public:
             rlimit small = old_;
             small.rlim_cur = bytes;
             setrlimit(RLIMIT_FSIZE, &small);
-            previous_ = std::signal(SIGXFSZ, SIG_IGN);   // the program inherits the disposition
         }
     }
     ~FullFolder()
@@ -99,10 +86,8 @@ public:
     // Lifts the limit once the program is started.
     void started()
     {
-        if (!mounted_) {
+        if (!mounted_)
             setrlimit(RLIMIT_FSIZE, &old_);
-            std::signal(SIGXFSZ, previous_);
-        }
     }
     const std::string& path() const { return path_; }
     int error() const { return mounted_ ? ENOSPC : EFBIG; }
@@ -111,7 +96,6 @@ private:
     std::string path_;
     bool mounted_ = false;
     rlimit old_{};
-    void (*previous_)(int) = SIG_DFL;
 };
 
 } // namespace
@@ -157,50 +141,179 @@ TEST(IsodsdProgram, PrintsExtractsAndReportsFailures)
     EXPECT_EQ(runIsodsd({"2", "s"}, dir).first, 2);
 }
 
-TEST(IsodsdProgram, StopSignalsRemoveThePartlyWrittenFile)
+namespace {
+
+// The names in the folder that are temporaries of an extraction.
+std::vector<std::string> hiddenIn(const std::string& folder)
 {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
-        TempDir dir;
+    std::vector<std::string> hidden;
+    for (const std::string& name : filesIn(folder))
+        if (name[0] == '.')
+            hidden.push_back(name);
+    return hidden;
+}
+
+// An extraction into dir/out held in the middle of track 1: its standard output is a pipe that
+// is all but full, so the first progress report blocks the program until the pipe is drained.
+class HeldExtraction {
+public:
+    explicit HeldExtraction(const TempDir& dir) : dir_(dir), out_(dir.file("out"))
+    {
         const std::string iso = dir.file("disc.iso");
         si::Disc disc = si::stereoDisc();
         disc.twoChannel->tracks[0].frameCount = 150;   // more than one block of 512 sectors
         si::build(disc).write(iso);
-        const std::string out = dir.file("out");
-
-        // Standard output is a pipe that is all but full: the first progress report blocks the
-        // program in the middle of track 1 until the pipe is drained.
         int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);
+        EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);   // the program holds no end of its own
+        EXPECT_GE(fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);
         const int capacity = fcntl(fds[1], F_GETPIPE_SZ);
         const std::string fill(static_cast<std::size_t>(capacity - 8), 'x');
-        ASSERT_EQ(write(fds[1], fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
-        const pid_t pid = spawnIsodsd({"2", "t", "n", iso, out}, dir, fds[1]);
+        EXPECT_EQ(write(fds[1], fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
+        pid_ = spawnIsodsd({"2", "t", "n", iso, out_}, dir, fds[1]);
         close(fds[1]);
-        ASSERT_GT(pid, 0);
-
-        bool writing = false;
-        for (int i = 0; i < 500 && !writing; ++i) {
-            for (const std::string& name : filesIn(out))
-                writing = writing || name.rfind(".01.dff.", 0) == 0;
-            if (!writing)
-                usleep(10000);
-        }
-        EXPECT_TRUE(writing) << "no temporary appeared";
-        kill(pid, sig);
-        // The pipe is drained only once the program has taken the signal.
-        const std::string taken = "Stopping on signal " + std::to_string(sig) + ".";
-        for (int i = 0; i < 500 && readFile(dir.file("stderr.txt")).find(taken) == std::string::npos; ++i)
-            usleep(10000);
-
+        readFd_ = fds[0];
+        EXPECT_GT(pid_, 0);
+        EXPECT_TRUE(waitUntil([this] { return !hiddenIn(out_).empty(); }, 60)) << "no temporary appeared";
+    }
+    ~HeldExtraction()
+    {
+        if (readFd_ >= 0)
+            close(readFd_);
+    }
+    pid_t pid() const { return pid_; }
+    const std::string& out() const { return out_; }
+    bool saidOnStandardError(const std::string& text) const
+    {
+        return readFile(dir_.file("stderr.txt")).find(text) != std::string::npos;
+    }
+    // Drains the pipe to its end and waits for the program; what it had piped.
+    std::pair<Finished, std::string> finish()
+    {
         std::string piped;
         char buffer[4096];
-        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        for (ssize_t n; (n = read(readFd_, buffer, sizeof buffer)) > 0;)
             piped.append(buffer, static_cast<std::size_t>(n));
-        close(fds[0]);
-        const Finished f = waitIsodsd(pid, dir);
+        close(readFd_);
+        readFd_ = -1;
+        return {waitIsodsd(pid_, dir_), piped};
+    }
+
+    // Reads a few bytes, closes the pipe and waits for the program.
+    Finished closeEarly(std::size_t bytes)
+    {
+        std::string head(bytes, '\0');
+        std::size_t got = 0;
+        for (ssize_t n; got < bytes && (n = read(readFd_, head.data() + got, bytes - got)) > 0;)
+            got += static_cast<std::size_t>(n);
+        close(readFd_);
+        readFd_ = -1;
+        return waitIsodsd(pid_, dir_);
+    }
+
+private:
+    const TempDir& dir_;
+    std::string out_;
+    pid_t pid_ = -1;
+    int readFd_ = -1;
+};
+
+} // namespace
+
+TEST(IsodsdProgram, StopSignalsRemoveThePartlyWrittenFile)
+{
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        TempDir dir;
+        HeldExtraction run(dir);
+        kill(run.pid(), sig);
+        // The pipe is drained only once the program has taken the signal.
+        const std::string taken = "Stopping on signal " + std::to_string(sig) + ".";
+        EXPECT_TRUE(waitUntil([&] { return run.saidOnStandardError(taken); }, 60)) << strsignal(sig);
+        const auto [f, piped] = run.finish();
         EXPECT_EQ(f.status, 1) << strsignal(sig) << "\n" << f.err;
         EXPECT_NE(piped.find("Track 1/3"), std::string::npos) << strsignal(sig);
-        EXPECT_EQ(filesIn(out), std::vector<std::string>{}) << strsignal(sig);
+        EXPECT_EQ(filesIn(run.out()), std::vector<std::string>{}) << strsignal(sig);
+    }
+}
+
+TEST(IsodsdProgram, AnOutsideUserSignalLeavesTheStopSignalsWorking)
+{
+    TempDir dir;
+    {
+        HeldExtraction run(dir);
+        kill(run.pid(), SIGUSR1);
+        kill(run.pid(), SIGTERM);
+        const auto [f, piped] = run.finish();
+        EXPECT_NE(f.status, 0) << f.err;
+        EXPECT_NE(filesIn(run.out()), (std::vector<std::string>{"01.dff", "02.dff", "03.dff"}));
+    }
+    // Whatever a killed run left behind, the next run into the folder sweeps it.
+    const auto again = runIsodsd({"2", "t", "n", dir.file("disc.iso"), dir.file("out")}, dir);
+    EXPECT_EQ(again.first, 0);
+    EXPECT_EQ(filesIn(dir.file("out")), (std::vector<std::string>{"01.dff", "02.dff", "03.dff"}));
+}
+
+TEST(IsodsdProgram, AClosedPipeOrAFileSizeLimitIsReportedAndLeavesNoTemporary)
+{
+    TempDir dir;
+    {
+        // isodsd ... | head -c 20, the reader gone while the program is in track 1.
+        HeldExtraction run(dir);
+        const Finished f = run.closeEarly(20);
+        EXPECT_EQ(f.status, 1) << f.err;
+        EXPECT_NE(f.err.find("Cannot write the standard output: " + std::string(std::strerror(EPIPE))), std::string::npos)
+            << f.err;
+        EXPECT_EQ(hiddenIn(run.out()), std::vector<std::string>{});
+    }
+    {
+        // ulimit -f 20
+        const pid_t pid = spawnIsodsd({"2", "t", "n", dir.file("disc.iso"), dir.file("limited")}, dir, -1, 20 * 1024);
+        const Finished f = waitIsodsd(pid, dir);
+        EXPECT_EQ(f.status, 1) << f.err;
+        EXPECT_NE(f.err.find("Cannot write " + dir.file("limited") + "/01.dff: " + std::strerror(EFBIG)),
+                  std::string::npos) << f.err;
+        EXPECT_EQ(hiddenIn(dir.file("limited")), std::vector<std::string>{});
+    }
+}
+
+TEST(IsodsdProgram, TracksThatCannotBeWrittenAreNamed)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;   // after the image
+        bool tracklessArea, sharedStart;
+        std::string message;
+    } cases[] = {
+        {"no selected track on the area", {"out", "9"}, false, false,
+         "Track 9 is not on the two-channel area, which holds 3 tracks."},
+        {"none of several", {"out", "4,7"}, false, false,
+         "Tracks 4, 7 are not on the two-channel area, which holds 3 tracks."},
+        {"an area without tracks", {"out"}, true, false, "The two-channel area holds no track."},
+        {"two tracks on one sector without usable times", {"out"}, false, true,
+         "Track 2 starts on the same sector as track 3 and the area's track times cannot part them"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string iso = dir.file("disc.iso");
+        if (c.sharedStart) {
+            DstDisc dst = dstDisc({4, 2, 4});
+            for (std::string& frame : dst.disc.twoChannel->tracks[1].frames)
+                frame = std::string(40, 'a');   // track 2: two small frames in track 3's first sector
+            dst.disc.twoChannel->trackTimes = false;
+            const si::Image img = si::build(dst.disc);
+            ASSERT_EQ(img.twoChannel.trackStart[1], img.twoChannel.trackStart[2]);
+            img.write(iso);
+        } else {
+            si::Disc disc = si::stereoDisc();
+            if (c.tracklessArea)
+                disc.twoChannel->tracks.clear();
+            si::build(disc).write(iso);
+        }
+        std::vector<std::string> args = {"2", "t", "n", iso};
+        for (const std::string& a : c.args)
+            args.push_back(a == "out" ? dir.file("out") : a);
+        const Finished f = waitIsodsd(spawnIsodsd(args, dir), dir);
+        EXPECT_EQ(f.status, 1) << c.what;
+        EXPECT_NE(f.err.find(c.message), std::string::npos) << c.what << ": " << f.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << c.what;
     }
 }

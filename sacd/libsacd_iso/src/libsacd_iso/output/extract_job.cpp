@@ -2,6 +2,8 @@
 
 #include "output/output_format.h"
 
+#include "platform/foundation/FileReplace.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -55,17 +57,8 @@ int sweep_stale_temporaries(const std::string& folder)
         return 0;
     int removed = 0;
     while (const dirent* entry = ::readdir(d)) {
-        if (!is_temp_name(entry->d_name))
-            continue;
-        const int fd = ::openat(::dirfd(d), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        // A temporary still being written is locked by its writer.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::unlinkat(::dirfd(d), entry->d_name, 0) == 0)
+        if (is_temp_name(entry->d_name) && platform::removeStaleTemporary(::dirfd(d), entry->d_name))
             ++removed;
-        ::close(fd);
     }
     ::closedir(d);
     return removed;

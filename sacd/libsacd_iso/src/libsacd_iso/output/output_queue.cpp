@@ -235,6 +235,15 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
     const int tracks = static_cast<int>(info.track_start.size());
     if (track < 0 || (track >= tracks && !(format->flags & OUTPUT_FLAG_EDIT_MASTER)))
         return -1;
+    const std::size_t next = static_cast<std::size_t>(track) + 1;
+    if (!(format->flags & OUTPUT_FLAG_EDIT_MASTER) && next < info.track_start.size()
+        && info.track_start[next] <= (track == 0 ? info.toc.track_start : info.track_start[next - 1])
+        && !start_times_usable(info)) {
+        // The frames of the sector both start on go to the next track, and no time parts them.
+        std::fprintf(stderr, "Track %d starts on the same sector as track %zu and the area's track times cannot part them; "
+                     "%s is not written.\n", track + 1, next + 1, path.c_str());
+        return -1;
+    }
 
     auto job = new_job(queue->handle, path, format);
     job->area = area;

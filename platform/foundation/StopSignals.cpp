@@ -1,0 +1,154 @@
+#include "platform/foundation/StopSignals.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array kIgnoredSignals = {SIGPIPE, SIGXFSZ};
+
+// The registered temporaries, read by the signal handler: a slot's path is written only while
+// the slot is claimed and is read only while it is armed.
+enum SlotState : int { Free, Claimed, Armed };
+struct Slot {
+    std::atomic<int> state{Free};
+    char path[PATH_MAX] = {};
+};
+std::array<Slot, 32> slots;
+
+// Write end of the pipe to the watcher thread; -1 when a stop signal ends the program.
+std::atomic<int> wakeFd{-1};
+
+std::array<struct sigaction, kStopSignals.size() + kIgnoredSignals.size()> previous;
+
+void report(int sig)
+{
+    char text[40] = "\nStopping on signal ";
+    std::size_t length = std::strlen(text);
+    char digits[8];
+    int count = 0;
+    for (unsigned value = static_cast<unsigned>(sig); count == 0 || value > 0; value /= 10)
+        digits[count++] = static_cast<char>('0' + value % 10);
+    while (count > 0)
+        text[length++] = digits[--count];
+    text[length++] = '.';
+    text[length++] = '\n';
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, length);
+}
+
+// Only async-signal-safe work: write, unlink and _exit.
+extern "C" void onStopSignal(int sig)
+{
+    const int savedErrno = errno;
+    report(sig);
+    const int wake = wakeFd.load();
+    if (wake >= 0) {
+        const unsigned char byte = static_cast<unsigned char>(sig);
+        [[maybe_unused]] const ssize_t written = ::write(wake, &byte, 1);
+        errno = savedErrno;
+        return;
+    }
+    for (Slot& slot : slots)
+        if (slot.state.load(std::memory_order_acquire) == Armed)
+            ::unlink(slot.path);
+    ::_exit(1);
+}
+
+} // namespace
+
+StopSignals::StopSignals(std::function<void()> stop) : stop_(std::move(stop))
+{
+    if (stop_ && ::pipe2(wake_, O_CLOEXEC) == 0) {
+        // A zero byte, which no signal number is, ends the thread.
+        watcher_ = std::thread([this] {
+            for (;;) {
+                unsigned char sig = 0;
+                const ssize_t n = ::read(wake_[0], &sig, 1);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n != 1 || sig == 0)
+                    return;
+                stop_();
+            }
+        });
+        wakeFd.store(wake_[1]);
+    }
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    for (int sig : kStopSignals)
+        sigaddset(&action.sa_mask, sig);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = onStopSignal;
+    std::size_t at = 0;
+    for (int sig : kStopSignals)
+        ::sigaction(sig, &action, &previous[at++]);
+    action.sa_handler = SIG_IGN;
+    for (int sig : kIgnoredSignals)
+        ::sigaction(sig, &action, &previous[at++]);
+}
+
+StopSignals::~StopSignals()
+{
+    std::size_t at = 0;
+    for (int sig : kStopSignals)
+        ::sigaction(sig, &previous[at++], nullptr);
+    for (int sig : kIgnoredSignals)
+        ::sigaction(sig, &previous[at++], nullptr);
+    wakeFd.store(-1);
+    if (watcher_.joinable()) {
+        const unsigned char end = 0;
+        while (::write(wake_[1], &end, 1) < 0 && errno == EINTR) {
+        }
+        watcher_.join();
+    }
+    for (int fd : wake_)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+StopSignalsHeld::StopSignalsHeld()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kStopSignals)
+        sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+StopSignalsHeld::~StopSignalsHeld()
+{
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+int removeOnStop(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        int expected = Free;
+        if (slots[i].state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) {
+            std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+            slots[i].state.store(Armed, std::memory_order_release);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void keepOnStop(int handle)
+{
+    if (handle >= 0 && static_cast<std::size_t>(handle) < slots.size())
+        slots[static_cast<std::size_t>(handle)].state.store(Free, std::memory_order_release);
+}
+
+} // namespace platform

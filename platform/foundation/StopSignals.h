@@ -1,0 +1,50 @@
+#pragma once
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+// The signals of a command-line program that writes a user's files, made at the start of main()
+// before any other thread. An interrupt, a termination or a hang-up is reported on standard error
+// as "Stopping on signal N."; a broken pipe and an exceeded file size limit are ignored, so that
+// the write that fails reports itself and its temporary is removed on the usual path.
+class StopSignals {
+public:
+    // Without `stop`, a stop signal removes the temporaries registered with removeOnStop() and
+    // ends the program with status 1. With `stop`, each stop signal calls it on a thread of this
+    // object's own; the program then winds up its work and removes what it was writing itself.
+    explicit StopSignals(std::function<void()> stop = {});
+    // Puts the previous dispositions back and ends the thread.
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    std::function<void()> stop_;
+    std::thread watcher_;
+    int wake_[2] = {-1, -1};
+};
+
+// Holds the stop signals back from the calling thread while it lives, so that a temporary made
+// and registered meanwhile is never left behind by a signal that came in between.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld();
+    ~StopSignalsHeld();
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Registers a temporary that a stop signal ending the program removes; a handle for
+// keepOnStop(), -1 when no more can be registered.
+int removeOnStop(const std::string& path);
+// Forgets the registration (the temporary was renamed or removed); -1 is ignored.
+void keepOnStop(int handle);
+
+} // namespace platform

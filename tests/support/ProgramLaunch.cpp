@@ -1,0 +1,55 @@
+#include "tests/support/ProgramLaunch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vorn::test {
+
+pid_t launchProgram(const ProgramLaunch& launch)
+{
+    std::vector<std::string> copies = launch.argv;
+    std::vector<char*> argv;
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (argv.size() < 2)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // Only async-signal-safe calls between fork and exec.
+    const int out = launch.stdoutFd >= 0 ? launch.stdoutFd
+                                         : ::open(launch.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(launch.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
+        ::_exit(127);
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGUSR1})
+        ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+    if (launch.fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        ::_exit(127);
+    ::execve(argv[0], argv.data(), environ);
+    ::_exit(127);
+}
+
+ProgramEnd waitProgram(pid_t pid)
+{
+    ProgramEnd end;
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid)
+        return end;
+    if (WIFEXITED(status))
+        end.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        end.signal = WTERMSIG(status);
+    return end;
+}
+
+} // namespace vorn::test

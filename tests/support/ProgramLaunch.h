@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn::test {
+
+// A built program started as a shell would start it: the signals a test process may ignore are at
+// their defaults, standard output goes to a descriptor or a file, standard error to a file, and a
+// file size limit (ulimit -f) may be set.
+struct ProgramLaunch {
+    std::vector<std::string> argv;   // the program first
+    int stdoutFd = -1;               // -1: stdoutPath
+    std::string stdoutPath = "/dev/null";
+    std::string stderrPath = "/dev/null";
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+// The process id, -1 when it could not be started.
+pid_t launchProgram(const ProgramLaunch& launch);
+
+struct ProgramEnd {
+    int status = -1;   // exit status, -1 when the program ended by a signal
+    int signal = 0;    // the signal that ended it
+};
+ProgramEnd waitProgram(pid_t pid);
+
+} // namespace vorn::test

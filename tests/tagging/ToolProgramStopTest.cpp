@@ -1,0 +1,196 @@
+// The built vornmp4 and vornflac as a shell runs them: stopped by a signal, under a file size
+// limit, or given an output that is not a regular file, they leave no temporary behind.
+#include "tests/support/FlacFixture.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/Mp4Fixtures.h"
+#include "tests/support/ProgramLaunch.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vorn::test;
+using vorn::test::mp4::TinyOptions;
+using vorn::test::mp4::tinyM4a;
+
+namespace {
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Outcome {
+    ProgramEnd end;
+    std::string err;
+};
+
+Outcome finish(pid_t pid, const TempDir& dir)
+{
+    Outcome run;
+    run.end = waitProgram(pid);
+    run.err = readFile(dir.file("stderr.txt"));
+    return run;
+}
+
+pid_t start(const std::vector<std::string>& argv, const TempDir& dir, int stdoutFd = -1,
+            rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    ProgramLaunch launch;
+    launch.argv = argv;
+    launch.stdoutFd = stdoutFd;
+    launch.stderrPath = dir.file("stderr.txt");
+    launch.fileSizeLimit = fileSizeLimit;
+    return launchProgram(launch);
+}
+
+// An artwork write of a tiny file with a few MiB of media into dir/sig/o.m4a.
+class Mp4Write : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TinyOptions options;
+        options.mediaFill = 4 << 20;
+        writeFile(media, tinyM4a(options));
+        writeFile(image, makeJpeg(16, 16));
+        fs::create_directory(folder);
+    }
+    std::vector<std::string> argv(const std::string& output) const
+    {
+        return {VORNMP4, media, "--artwork", image, "-o", output};
+    }
+
+    TempDir dir;
+    std::string media = dir.file("in.m4a");
+    std::string image = dir.file("cover.jpg");
+    fs::path folder = dir.path() / "sig";
+    std::string out = (folder / "o.m4a").string();
+};
+
+} // namespace
+
+TEST_F(Mp4Write, StopSignalsRemoveTheTemporaryAndSaySo)
+{
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        // Standard output is a full pipe: the first progress report, made while the temporary is
+        // written, holds the program until the pipe is drained.
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        const int capacity = fcntl(fds[1], F_GETPIPE_SZ);
+        const std::string fill(static_cast<std::size_t>(capacity), 'x');
+        ASSERT_EQ(write(fds[1], fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
+        const pid_t pid = start(argv(out), dir, fds[1]);
+        close(fds[1]);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(waitUntil([&] { return !namesIn(folder).empty(); }, 60)) << "no temporary appeared";
+        kill(pid, sig);
+        const Outcome run = finish(pid, dir);   // the handler does not wait for the pipe
+        close(fds[0]);
+        EXPECT_EQ(run.end.status, 1) << "ended by signal " << run.end.signal;
+        EXPECT_NE(run.err.find("Stopping on signal " + std::to_string(sig) + "."), std::string::npos) << run.err;
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
+    }
+}
+
+TEST_F(Mp4Write, AFileSizeLimitIsReportedAndLeavesNoTemporary)
+{
+    const Outcome run = finish(start(argv(out), dir, -1, 64 * 1024), dir);
+    EXPECT_EQ(run.end.status, 1) << "ended by signal " << run.end.signal;
+    EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
+}
+
+TEST_F(Mp4Write, ADeviceOrAFifoIsWrittenIntoNotReplaced)
+{
+    const Outcome regular = finish(start(argv(out), dir), dir);
+    ASSERT_EQ(regular.end.status, 0) << regular.err;
+    const std::string expected = readFile(out);
+
+    const std::string fifo = (folder / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // Held open for writing too, the FIFO lets the reader in at once and ends its read when the
+    // program is done with it, whatever the program did.
+    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::string piped;
+    std::thread reader([&] { piped = readFile(fifo); });
+    const Outcome intoFifo = finish(start(argv(fifo), dir), dir);
+    close(writer);
+    reader.join();
+    EXPECT_EQ(intoFifo.end.status, 0) << intoFifo.err;
+    // The same file as the regular output, but for the times it was written at.
+    EXPECT_EQ(piped.size(), expected.size());
+    EXPECT_EQ(vorn::test::mp4::childBoxes(piped, ""), vorn::test::mp4::childBoxes(expected, ""));
+    for (const char* box : {"mdat", "moov.udta.meta.ilst.covr"}) {
+        const auto got = vorn::test::mp4::findBox(piped, box), want = vorn::test::mp4::findBox(expected, box);
+        ASSERT_TRUE(got && want) << box;
+        EXPECT_TRUE(piped.compare(got->offset, got->size, expected, want->offset, want->size) == 0) << box;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    const std::string device = (folder / "null").string();
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+    const Outcome intoDevice = finish(start(argv(device), dir), dir);
+    EXPECT_EQ(intoDevice.end.status, 0) << intoDevice.err;
+    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"fifo", "null", "o.m4a"}));
+}
+
+TEST_F(Mp4Write, TheInputItselfAsOutputIsRefused)
+{
+    const std::string before = readFile(media);
+    const std::string link = dir.file("link.m4a");
+    fs::create_symlink(media, link);
+    for (const std::string& output : {media, link}) {
+        const Outcome run = finish(start(argv(output), dir), dir);
+        EXPECT_EQ(run.end.status, 1) << output;
+        EXPECT_NE(run.err.find("is the input file itself"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(readFile(media), before);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"cover.jpg", "in.m4a", "link.m4a", "sig", "stderr.txt"}));
+}
+
+TEST(FlacToolStop, AFileSizeLimitDuringAPictureImportLeavesTheFileAndNoTemporary)
+{
+    TempDir dir;
+    const fs::path folder = dir.path() / "music";
+    const std::string song = (folder / "song.flac").string();
+    fs::create_directory(folder);
+    FlacAudio audio;
+    audio.totalSamples = 44100;
+    audio.sample = flacSine(0.5, 440, audio);
+    writeFlac(song, audio);
+    writeFile(dir.file("cover.png"), makePng(200, 200));
+    const std::string before = readFile(song);
+
+    const Outcome run = finish(start({VORNFLAC, "--import-picture-from=3||||" + dir.file("cover.png"), song}, dir, -1,
+                                 before.size()),
+                           dir);
+    EXPECT_NE(run.end.status, 0);
+    EXPECT_EQ(run.end.signal, 0) << "ended by signal " << run.end.signal;
+    EXPECT_NE(run.err.find("Could not write the new file"), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(song), before);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"song.flac"});
+}
