@@ -1,5 +1,7 @@
 #include "tests/support/ProgramLaunch.h"
 
+#include "tests/support/TempDir.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -50,6 +52,22 @@ ProgramEnd waitProgram(pid_t pid)
     else if (WIFSIGNALED(status))
         end.signal = WTERMSIG(status);
     return end;
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder)
+{
+    ProgramLaunch launch;
+    launch.argv = {program};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.stdoutPath = folder + "/program-stdout";
+    launch.stderrPath = folder + "/program-stderr";
+    ProgramRun run;
+    run.status = waitProgram(launchProgram(launch)).status;
+    run.out = readFile(launch.stdoutPath);
+    run.err = readFile(launch.stderrPath);
+    ::unlink(launch.stdoutPath.c_str());
+    ::unlink(launch.stderrPath.c_str());
+    return run;
 }
 
 } // namespace vorn::test

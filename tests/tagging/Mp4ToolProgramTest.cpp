@@ -5,7 +5,7 @@
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/Mp4MediaReferences.h"
-#include "tests/support/ProgramRun.h"
+#include "tests/support/ProgramLaunch.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
