@@ -15,6 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/NamedImage.h"
+#include "platform/ui/QtMainQueue.h"
 #include "platform/ui/ScriptedModal.h"
 #include "platform/ui/UiApplication.h"
 
@@ -22,8 +23,10 @@
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/FastSleeper.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WavFixture.h"
 
 #include <QComboBox>
@@ -42,6 +45,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -1162,6 +1166,51 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
         mainQueue->pump();
     }
     HVGlobalData::theGlobalData().setRepeatMode(0);
+}
+
+// A stream server that accepts and never answers: while the row opens, the main thread goes on
+// serving its queue and timers; once the open times out the row is marked as unopenable and the
+// transport is reset.
+TEST_F(PlayerWindowTest, ASilentStreamKeepsTheWindowServedAndIsReportedUnopenable)
+{
+    make();
+    const vorn::test::SilentServer server;
+    const vorn::test::ScopedStreamTimeout timeout(300ms);
+    addRows({server.url()});
+    // The application's own queue, served by the event loop, for this case.
+    struct QueueSwap {
+        std::shared_ptr<platform::MainQueue> previous = platform::setMainQueue(std::make_shared<platform::ui::QtMainQueue>());
+        ~QueueSwap() { platform::setMainQueue(previous); }
+    } swap;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::optional<Clock::duration> postedAt, timerAt;
+    platform::mainQueue().post([&] { postedAt = Clock::now() - start; });
+    QTimer::singleShot(20ms, [&] { timerAt = Clock::now() - start; });
+
+    c->doubleClick(0);
+    const auto returnedAt = Clock::now() - start;
+    ASSERT_TRUE(postedAt && timerAt);
+    EXPECT_LT(*postedAt, 200ms);
+    EXPECT_LT(*timerAt, 200ms);
+    EXPECT_GE(returnedAt, 300ms);  // the open itself waited for the time-out
+    EXPECT_TRUE(server.connected());
+
+    const QString cannotPlay = platform::ui::localized("The file can not be played.");
+    const auto list = HVGlobalData::theGlobalData().playList();
+    const auto& u = c->ui();
+    ASSERT_TRUE(vorn::test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return QString::fromStdString(list->at(0)->value(PlaylistEntry::artist, "")) == cannotPlay && c->isStop() &&
+               c->isPause();
+    }));
+    EXPECT_EQ(u.labelType->text(), cannotPlay);
+    EXPECT_EQ(u.mSeekSlider->value(), 0);
+    EXPECT_TRUE(u.mSeekLabel->text().isEmpty());
+    EXPECT_EQ(playLock().load(), 0);
+    // The tag read did not open the stream a second time.
+    EXPECT_FALSE(logged("Could not load audio info file. " + server.url()));
+    QCoreApplication::processEvents();
 }
 
 } // namespace
