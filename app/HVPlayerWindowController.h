@@ -323,8 +323,8 @@ private:
     void waitCountLoop();
     void levelMeterLoop();
     bool sacdBranch(const std::string& path, long track, std::string& playPath);
-    // The road's wait for the player's load (about 10 s at most); on the main thread it goes on
-    // serving the thread's events and queue.
+    // The road's wait for the player's load (about 10 s at most); with serveMain it goes on
+    // serving the main thread's events and queue.
     void waitForLoad(const std::shared_ptr<HVAudioPlayer>& player, bool stream, bool serveMain);
     // Main thread: a failure report of the player is shown once the road now opening has
     // finished (and its caller with it), so that the road's own display never covers it.

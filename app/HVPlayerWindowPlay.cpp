@@ -135,10 +135,13 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
     mDurationTime_ = 0;
     loadAbandoned_ = false;
     player->cmdOpen(playPath, track, startPos);
-    const bool served = platform::mainQueue().isMainThread();
+    // A stream's open waits for the network: the main thread goes on serving meanwhile. A file
+    // loads at once, and its wait serves nothing (no alert or panel runs inside the road).
+    const bool stream = HVGlobalData::checkInternetUrl(playPath);
+    const bool served = stream && platform::mainQueue().isMainThread();
     if (served)
         ++roadsServing_;
-    waitForLoad(player, HVGlobalData::checkInternetUrl(playPath), served);
+    waitForLoad(player, stream, served);
     // Otherwise a request served during the wait has taken the window over.
     if (mAudioPlayer() == player) {
         runOnMain([this] { displayAudioInfo(); });
