@@ -228,7 +228,7 @@ void HVPlayerWindowController::windowDidLoad()
     observe(note::fileinvaild, [this](N) {
         loadAbandoned_ = true;  // the road stops waiting for the load
         playLock() = 0;
-        postToMain([this] { invaildFileMessageCUE(); });
+        postToMain([this] { afterRoad([this] { invaildFileMessageCUE(); }); });
         isPlaylist_ = false;
         if (auto p = mAudioPlayer())
             p->cmdStop();
@@ -354,12 +354,14 @@ void HVPlayerWindowController::fileNotFound()
     const QString message = dff || !decodable ? localized(dff ? "File does not exist." : "The file can not be played.")
                                               : localized("Audio device initialization error.");
     runOnMain([this, message, decodable, dff, path] {
-        setErrorMessage(message);
-        if (decodable && !dff)
-            platform::ui::showAlert(localized("Audio device initialization error."),
-                                    localized("Please restart the application."));
-        else if (!dff && !path.empty())
-            postToMain([this, path, message] { goOnAfterUnopenable(path, message); });
+        afterRoad([this, message, decodable, dff, path] {
+            setErrorMessage(message);
+            if (decodable && !dff)
+                platform::ui::showAlert(localized("Audio device initialization error."),
+                                        localized("Please restart the application."));
+            else if (!dff && !path.empty())
+                postToMain([this, path, message] { goOnAfterUnopenable(path, message); });
+        });
     });
     playLock() = 0;
 }

@@ -323,6 +323,13 @@ private:
     void waitCountLoop();
     void levelMeterLoop();
     bool sacdBranch(const std::string& path, long track, std::string& playPath);
+    // The road's wait for the player's load (about 10 s at most); with serveMain it goes on
+    // serving the main thread's events and queue.
+    void waitForLoad(const std::shared_ptr<HVAudioPlayer>& player, bool stream, bool serveMain);
+    // Main thread: a failure report of the player is shown once the road now opening has
+    // finished (and its caller with it), so that the road's own display never covers it.
+    void afterRoad(std::function<void()> report);
+    void endServedRoad();
     void doMountISO(std::shared_ptr<HVIsoMounter> mounter, std::string iso, std::uint64_t index,
                     std::uint64_t trackCount);
     void showCoveringView(bool isoMount);
@@ -395,6 +402,8 @@ private:
     double monitorPrevPosition_ = -1;  // monitor thread only
 
     // Main thread only.
+    int roadsServing_ = 0;  // roads waiting on the main thread for their load
+    std::vector<std::function<void()>> reportsAfterRoad_;
     nlohmann::json mMetaData_;
     std::string metaGenre_;
     std::string currentPlayingPath_;

@@ -57,8 +57,11 @@ void HVPlayerWindowController::displayAudioInfo()
     nlohmann::json meta;
     std::vector<std::uint8_t> art;
     // Tags that cannot be read leave the labels to the file name; the row is still the one
-    // playing, and a decoder that cannot open the file reports that itself.
-    if (player->mAudioDecoder().getAudioInfo(playing, meta, art) < 0 && !player->isCue())
+    // playing, and a decoder that cannot open the file reports that itself. A stream the player
+    // could not reach is not asked again (another wait for the network).
+    const bool unreached = HVGlobalData::checkInternetUrl(playing) &&
+                           player->inputState() != HVAudioPlayer::InputState::Open;
+    if ((unreached || player->mAudioDecoder().getAudioInfo(playing, meta, art) < 0) && !player->isCue())
         meta = nlohmann::json();
 
     std::shared_ptr<const HVImage> image;

@@ -19,10 +19,12 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/NamedImage.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <fstream>
 #include <set>
+#include <utility>
 
 namespace note = platform::notification;
 namespace fs = platform::fs;
@@ -133,16 +135,64 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
     mDurationTime_ = 0;
     loadAbandoned_ = false;
     player->cmdOpen(playPath, track, startPos);
-    for (int i = 0; i < 101 && !player->mLoaded() && !loadAbandoned_ && !isExitThread_; ++i)
-        deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100));
-    runOnMain([this] { displayAudioInfo(); });
-    if (!isRestart_)
-        insertPlayedListArray();
-    isPlaylist_ = false;
-    scrollRowToVisiblePlaylist(playingIndex_);
-    post(note::mainplay);
-    isStop_ = false;
+    // A stream's open waits for the network: the main thread goes on serving meanwhile. A file
+    // loads at once, and its wait serves nothing (no alert or panel runs inside the road).
+    const bool stream = HVGlobalData::checkInternetUrl(playPath);
+    const bool served = stream && platform::mainQueue().isMainThread();
+    if (served)
+        ++roadsServing_;
+    waitForLoad(player, stream, served);
+    // Otherwise a request served during the wait has taken the window over.
+    if (mAudioPlayer() == player) {
+        runOnMain([this] { displayAudioInfo(); });
+        if (!isRestart_)
+            insertPlayedListArray();
+        isPlaylist_ = false;
+        scrollRowToVisiblePlaylist(playingIndex_);
+        post(note::mainplay);
+        isStop_ = false;
+    }
+    if (served)
+        endServedRoad();
     return true;
+}
+
+void HVPlayerWindowController::waitForLoad(const std::shared_ptr<HVAudioPlayer>& player, bool stream, bool serveMain)
+{
+    const auto settled = [&] {
+        if (loadAbandoned_ || isExitThread_ || mAudioPlayer() != player)
+            return true;
+        // A stream's open waits for the network (up to its time-out): until it is reached or
+        // given up, so that its tags are never read from a stream that cannot be reached.
+        return player->mLoaded() && (!stream || player->inputState() != HVAudioPlayer::InputState::Pending);
+    };
+    constexpr int kSlices = 10;  // of each 0.1 s step on the main thread
+    for (int i = 0; i < 101 && !settled(); ++i) {
+        if (!serveMain) {
+            deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100));
+            continue;
+        }
+        for (int slice = 0; slice < kSlices && !settled(); ++slice) {
+            QCoreApplication::processEvents();
+            deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100 / kSlices));
+        }
+    }
+}
+
+void HVPlayerWindowController::afterRoad(std::function<void()> report)
+{
+    if (roadsServing_ > 0)
+        reportsAfterRoad_.push_back(std::move(report));
+    else
+        report();
+}
+
+void HVPlayerWindowController::endServedRoad()
+{
+    if (--roadsServing_ > 0)
+        return;
+    for (auto& report : std::exchange(reportsAfterRoad_, {}))
+        postToMain(std::move(report));
 }
 
 bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, std::string& playPath)

@@ -141,6 +141,7 @@ void HVAudioPlayer::cmdOpen(const std::string& path, long track, double startPos
     setPlayingFilePath(path);
     mStartPos_ = startPos;
     mLoaded_ = false;
+    inputState_ = InputState::Pending;
     mAudioTime_ = 0;
     cuePlayTrack_ = track;
     store(kOpen);
@@ -576,7 +577,9 @@ bool HVAudioPlayer::createAudioQueue()
     HVGlobalData& g = global();
     mState_ = 1;
     mFinished_ = false;
-    if (mAudioDecoder_->loadFile(mPlayingFilePath()) < 0)
+    const bool opened = mAudioDecoder_->loadFile(mPlayingFilePath()) >= 0;
+    inputState_ = opened ? InputState::Open : InputState::Failed;
+    if (!opened)
         return false;
 
     // The tags are read on another thread, which marks the codec ready. The wait polls for the

@@ -83,6 +83,9 @@ public:
     long mState() const { return mState_.load(); }
     void setMState(long v) { mState_.store(v); }
     bool mLoaded() const { return mLoaded_.load(); }
+    // How the start's open of the input (file or stream) went since the last cmdOpen.
+    enum class InputState { Pending, Open, Failed };
+    InputState inputState() const { return inputState_.load(); }
     double mDurationTime() const { return mDurationTime_.load(); }
     long mFileDurationTime() const { return mFileDurationTime_.load(); }
     double mStartedTime() const { return mStartedTime_.load(); }
@@ -170,6 +173,7 @@ private:
     std::atomic<bool> mFinished_{false};
     std::atomic<bool> mStopped_{false};
     std::atomic<bool> mLoaded_{false};
+    std::atomic<InputState> inputState_{InputState::Pending};
     std::atomic<long> mState_{0};
     std::atomic<double> mDurationTime_{0};
     std::atomic<long> mFileDurationTime_{0};

@@ -15,6 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/NamedImage.h"
+#include "platform/ui/QtMainQueue.h"
 #include "platform/ui/ScriptedModal.h"
 #include "platform/ui/UiApplication.h"
 
@@ -22,6 +23,7 @@
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/FastSleeper.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
@@ -42,6 +44,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,9 @@ protected:
     vorn::test::ScopedEnv clock{"VORN_AUDIO_CLOCK", "fast"};
     std::shared_ptr<platform::ManualMainQueue> mainQueue = std::make_shared<platform::ManualMainQueue>();
     std::shared_ptr<platform::MainQueue> previousQueue;
+    // The application's own queue, served by the Qt event loop (and by waitFor); kept until the
+    // players ended.
+    std::shared_ptr<platform::ui::QtMainQueue> appQueue;
     platform::ui::ScopedScriptedModal modal;
     std::vector<std::string> logLines;
     std::mutex logMutex;
@@ -198,6 +204,11 @@ protected:
         c = HVPlayerWindowController::create(std::move(deps));
         mainQueue->pump();
     }
+    void serveByEventLoop()
+    {
+        appQueue = std::make_shared<platform::ui::QtMainQueue>();
+        platform::setMainQueue(appQueue);
+    }
     bool logged(const std::string& line)
     {
         std::lock_guard lock(logMutex);
@@ -222,6 +233,8 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!condition()) {
             mainQueue->pump();
+            if (appQueue)
+                QCoreApplication::processEvents();
             if (std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(1ms);
@@ -1162,6 +1175,88 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
         mainQueue->pump();
     }
     HVGlobalData::theGlobalData().setRepeatMode(0);
+}
+
+// A stream server that accepts and never answers: while the row opens, the main thread goes on
+// serving its queue and timers; once the open times out the row is marked as unopenable and the
+// transport is reset.
+TEST_F(PlayerWindowTest, ASilentStreamKeepsTheWindowServedAndIsReportedUnopenable)
+{
+    make();
+    const vorn::test::SilentServer server;
+    const vorn::test::ScopedStreamTimeout timeout(1s);
+    addRows({server.url()});
+    serveByEventLoop();
+    // Whether the stream's open was still waiting when the main thread ran the work.
+    const auto opening = [&] {
+        const auto p = c->mAudioPlayer();
+        return p && p->mPlayingFilePath() == server.url() && p->inputState() == HVAudioPlayer::InputState::Pending;
+    };
+    std::optional<bool> postedWhileOpening, timerWhileOpening;
+    platform::mainQueue().post([&] { postedWhileOpening = opening(); });
+    QTimer::singleShot(20ms, [&] { timerWhileOpening = opening(); });
+
+    const auto start = std::chrono::steady_clock::now();
+    c->doubleClick(0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);  // the open waited for the time-out
+    ASSERT_TRUE(postedWhileOpening && timerWhileOpening);
+    EXPECT_TRUE(*postedWhileOpening);
+    EXPECT_TRUE(*timerWhileOpening);
+    EXPECT_TRUE(server.connected());
+
+    const QString cannotPlay = platform::ui::localized("The file can not be played.");
+    const auto list = HVGlobalData::theGlobalData().playList();
+    const auto& u = c->ui();
+    ASSERT_TRUE(waitFor([&] {
+        return QString::fromStdString(list->at(0)->value(PlaylistEntry::artist, "")) == cannotPlay && c->isStop() &&
+               c->isPause();
+    }));
+    EXPECT_EQ(u.labelType->text(), cannotPlay);
+    EXPECT_EQ(u.mSeekSlider->value(), 0);
+    EXPECT_TRUE(u.mSeekLabel->text().isEmpty());
+    EXPECT_EQ(playLock().load(), 0);
+    // The tag read did not open the stream a second time.
+    EXPECT_FALSE(logged("Could not load audio info file. " + server.url()));
+    QCoreApplication::processEvents();
+}
+
+// A row chosen while a silent stream opens takes the window over: the stream's open is given up
+// without a report and the chosen row plays.
+TEST_F(PlayerWindowTest, ARowChosenWhileAStreamOpensTakesTheWindowOver)
+{
+    make();
+    const vorn::test::SilentServer server;
+    const vorn::test::ScopedStreamTimeout timeout(3s);  // only the takeover ends the open in time
+    const std::string tune = wav("Tune.wav", 3);
+    addRows({server.url(), tune});
+    serveByEventLoop();
+    QTimer chooser;
+    chooser.setInterval(5);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (!server.connected())
+            return;
+        chooser.stop();
+        c->doubleClick(1);  // dropped: the stream's open holds the play lock, which it clears
+        c->doubleClick(1);
+    });
+    chooser.start();
+    const auto start = std::chrono::steady_clock::now();
+    c->doubleClick(0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_TRUE(logged("PLAY LOCKED #3"));
+    EXPECT_EQ(c->playingIndex(), 1);
+    EXPECT_EQ(c->ui().mTitleLabel->text(), "Tune");
+    EXPECT_FALSE(c->isStop());
+    ASSERT_TRUE(waitFor([&] {
+        const auto p = c->mAudioPlayer();
+        return p && p->mPlayingFilePath() == tune && p->mState() >= 3 && logged("start given up, the player was stopped");
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c->ui().labelType->text().endsWith(QString::fromUtf8("\xE2\x88\x99 WAV")));
+    EXPECT_EQ(HVGlobalData::theGlobalData().playList()->at(0)->value(PlaylistEntry::artist, ""), "");
+    EXPECT_FALSE(c->isStop());
+    c->stopMusicFile();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
