@@ -70,7 +70,7 @@ std::string argument_value(const ToolState& s, const char* const* argv, int from
     std::optional<std::string> value;
     each_argument(s, argv, from, [&](std::string_view arg) {
         if (value || key.empty()) return;
-        if (key == "compressed" && arg == key) value = "1";
+        if (key == "compressed" && arg == key) value.emplace("1");
         else if (starts_with(arg, key)) value = std::string(arg.substr(key.size()));
     });
     return value.value_or(std::string());
