@@ -6,7 +6,7 @@
 
 namespace vorn::test {
 
-// An MP3 file of the spec's signal (libmp3lame) whose only tag is `id3Tag` (a whole ID3v2 tag,
+// An MP3 file of the PcmSpec's signal (libmp3lame) whose only tag is `id3Tag` (a whole ID3v2 tag,
 // see id3v2Tag), or no tag at all when it is empty. Throws when it cannot be written.
 void writeMp3WithTag(const std::string& path, const std::string& id3Tag, const PcmSpec& pcm = {});
 
