@@ -19,7 +19,15 @@ namespace platform {
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+// Ends every temporary's name; the X's are mkstemp's.
+constexpr std::string_view kTemporaryMarker = ".vorn-partial-";
+constexpr std::string_view kRandomPart = "XXXXXX";
+// The visible names a complete content is kept under after a failed copy-back: "<name>.new",
+// then "<name>.new-2" and on.
+constexpr std::string_view kKeptSuffix = ".new";
+constexpr int kKeptNames = 99;
+
+CopyBackHook copyBackHook = nullptr;
 
 std::string realPathOf(const std::string& path)
 {
@@ -31,6 +39,39 @@ std::string nameOf(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The longest name the folder takes; the usual limit when the system does not say.
+std::size_t nameLimitOf(const std::string& folder)
+{
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// `name` cut so that `room` bytes take it, never inside a UTF-8 sequence.
+std::string_view cutToFit(std::string_view name, std::size_t room)
+{
+    if (name.size() <= room)
+        return name;
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
+// A name for the folder made of `prefix`, `name` and `suffix`, `name` cut where the whole would be
+// too long.
+std::string fittedName(const std::string& folder, std::string_view prefix, std::string_view name, std::string_view suffix)
+{
+    const std::size_t limit = nameLimitOf(folder), taken = prefix.size() + suffix.size();
+    return std::string(prefix).append(cutToFit(name, limit > taken ? limit - taken : 0)).append(suffix);
+}
+
+bool isRandomPart(std::string_view text)
+{
+    return text.size() == kRandomPart.size() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    });
 }
 
 // Follows a chain of links that ends in a name that does not exist yet.
@@ -91,31 +132,45 @@ int createLockedTemporary(std::string& path)
     return -1;
 }
 
-// Whether the name is one that FileReplacement gives the temporaries of `targetName`.
-bool isTemporaryOf(std::string_view name, std::string_view targetName)
+// Removes the temporaries of the target that earlier writers left behind when they were stopped:
+// the names of its pattern, nothing else.
+void sweepStaleTemporaries(const std::string& pattern)
 {
-    if (name.size() != 1 + targetName.size() + kTemporarySuffix.size() || name[0] != '.'
-        || name.substr(1, targetName.size()) != targetName)
-        return false;
-    const std::string_view suffix = name.substr(1 + targetName.size());
-    return suffix[0] == '.' && std::all_of(suffix.begin() + 1, suffix.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0;
-    });
-}
-
-// Removes the temporaries of the file that earlier writers left behind when they were stopped.
-void sweepStaleTemporaries(const std::string& folder, const std::string& targetName)
-{
-    DIR* d = ::opendir(folder.c_str());
+    const std::string patternName = nameOf(pattern);
+    const std::string_view fixed = std::string_view(patternName).substr(0, patternName.size() - kRandomPart.size());
+    DIR* d = ::opendir(folderOf(pattern).c_str());
     if (!d)
         return;
-    while (const dirent* entry = ::readdir(d))
-        if (isTemporaryOf(entry->d_name, targetName))
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == fixed.size() + kRandomPart.size() && name.starts_with(fixed)
+            && isRandomPart(name.substr(fixed.size())))
             removeStaleTemporary(::dirfd(d), entry->d_name);
+    }
     ::closedir(d);
 }
 
 } // namespace
+
+std::string temporaryPatternFor(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const std::string suffix = std::string(kTemporaryMarker).append(kRandomPart);
+    return (folder == "/" ? "" : folder) + "/" + fittedName(folder, ".", nameOf(target), suffix);
+}
+
+bool isTemporaryName(std::string_view name)
+{
+    const std::size_t tail = kTemporaryMarker.size() + kRandomPart.size();
+    return name.size() > 1 + tail && name[0] == '.'
+        && name.substr(name.size() - tail, kTemporaryMarker.size()) == kTemporaryMarker
+        && isRandomPart(name.substr(name.size() - kRandomPart.size()));
+}
+
+void setCopyBackHook(CopyBackHook hook)
+{
+    copyBackHook = hook;
+}
 
 bool removeStaleTemporary(int folderFd, const char* name)
 {
@@ -161,33 +216,33 @@ std::string resolvedPath(const std::string& path)
     return (folder == "/" ? "" : folder) + "/" + nameOf(last);
 }
 
-FileReplacement::FileReplacement(const std::string& target)
+FileReplacement::FileReplacement(const std::string& target, Existing existing) : existing_(existing)
 {
     target_ = resolvedPath(target);
     if (target_.empty()) {
         fail("The folder of '" + target + "' does not exist");
         return;
     }
-    std::string folder = folderOf(target_);
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
             error_ = "Cannot write '" + target_ + "': "
                 + (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file, a character device or a FIFO");
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return;
         }
         // A device or a FIFO is written into at commit(), never renamed over, so the temporary
         // need not be beside it.
         intoTarget_ = true;
-        folder = temporaryFolder();
+        temporary_ = temporaryPatternFor(temporaryFolder() + "/" + nameOf(target_));
     } else {
-        sweepStaleTemporaries(folder, nameOf(target_));
+        temporary_ = temporaryPatternFor(target_);
+        sweepStaleTemporaries(temporary_);
     }
-    temporary_ = folder + "/." + nameOf(target_) + std::string(kTemporarySuffix);
     const StopSignalsHeld held;
     fd_ = createLockedTemporary(temporary_);
     if (fd_ < 0) {
-        fail("Could not create a temporary file in '" + folder + "' for '" + target_ + "'");
+        fail("Could not create a temporary file in '" + folderOf(temporary_) + "' for '" + target_ + "'");
         temporary_.clear();
         return;
     }
@@ -249,7 +304,7 @@ bool FileReplacement::copyInto(int targetFd, bool regular)
             return fail("Could not read '" + temporary_ + "'");
         if (n == 0)
             break;
-        if (!writeAll(targetFd, buffer, static_cast<std::size_t>(n)))
+        if ((regular && copyBackHook && !copyBackHook(total)) || !writeAll(targetFd, buffer, static_cast<std::size_t>(n)))
             return fail("Could not write '" + target_ + "'");
         total += n;
     }
@@ -267,6 +322,12 @@ bool FileReplacement::commit(Flush flush)
     struct stat original {};
     const bool replacing = ::stat(target_.c_str(), &original) == 0;
     const int statError = replacing ? 0 : errno;
+    if (replacing && existing_ == Existing::Refuse) {
+        errno = EEXIST;
+        fail("Could not create '" + target_ + "'");
+        discard();
+        return false;
+    }
     if (replacing && !S_ISREG(original.st_mode)) {
         error_ = "Cannot write '" + target_ + "': it is no longer a regular file";
         discard();
@@ -287,30 +348,14 @@ bool FileReplacement::commit(Flush flush)
             discard();
             return false;
         }
-    } else if (original.st_nlink > 1) {
-        const int targetFd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (targetFd < 0) {
-            fail("Could not open '" + target_ + "'");
-            discard();
-            return false;
-        }
-        const bool copied = copyInto(targetFd, true);
-        ::close(targetFd);
-        if (!copied) {
-            // The target may be partly written: keep the complete content where the user finds it.
-            ::close(fd_);
-            fd_ = -1;
-            error_ += "; the complete new content is in '" + temporary_ + "'";
-            forgetTemporary();
-            return false;
-        }
-        discard();
-        return true;
-    } else if ((::fchown(fd_, original.st_uid, original.st_gid) != 0 && original.st_uid != ::geteuid())
-        || ::fchmod(fd_, original.st_mode & 07777) != 0) {
+    } else if (original.st_nlink > 1
+        || (::fchown(fd_, original.st_uid, original.st_gid) != 0 && original.st_uid != ::geteuid())) {
+        // Every link keeps the new content; a file of another owner keeps its owner.
+        return commitByCopyBack(original);
+    } else if (::fchmod(fd_, original.st_mode & 07777) != 0) {
         // A file of the user's own whose group the user is not in keeps its mode; the group is
         // then the user's.
-        fail("Could not keep the owner and mode of '" + target_ + "'");
+        fail("Could not keep the mode of '" + target_ + "'");
         discard();
         return false;
     }
@@ -321,7 +366,15 @@ bool FileReplacement::commit(Flush flush)
         return false;
     }
     fd_ = -1;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (existing_ == Existing::Refuse) {
+        // A link, unlike a rename, never takes the place of a file that came meanwhile.
+        if (::link(temporary_.c_str(), target_.c_str()) != 0) {
+            fail("Could not create '" + target_ + "'");
+            discard();
+            return false;
+        }
+        discard();
+    } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         fail("Could not replace '" + target_ + "'");
         discard();
         return false;
@@ -330,6 +383,68 @@ bool FileReplacement::commit(Flush flush)
     if (durable)
         syncFolder(folderOf(target_));
     return true;
+}
+
+bool FileReplacement::commitByCopyBack(const struct stat& original)
+{
+    const int targetFd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (targetFd < 0) {
+        fail("Could not open '" + target_ + "' for writing");
+        discard();
+        return false;
+    }
+    struct stat temporary {};
+    if (::fstat(fd_, &temporary) != 0) {
+        fail("Could not read '" + temporary_ + "'");
+        ::close(targetFd);
+        discard();
+        return false;
+    }
+    // The room is taken before a byte of the target changes, so a full disk leaves it whole. A
+    // file system that cannot reserve is written without.
+    if (temporary.st_size > original.st_size
+        && ::fallocate(targetFd, FALLOC_FL_KEEP_SIZE, 0, temporary.st_size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+        fail("Could not reserve room in '" + target_ + "'");
+        // Gives back what was reserved past its end; the error is already the one reported.
+        [[maybe_unused]] const int truncated = ::ftruncate(targetFd, original.st_size);
+        ::close(targetFd);
+        discard();
+        return false;
+    }
+    // A stop that comes in meanwhile takes effect once the target is complete.
+    const StopSignalsHeld held;
+    bool copied = copyInto(targetFd, true);
+    if (::close(targetFd) != 0 && copied)
+        copied = fail("Could not write '" + target_ + "'");
+    if (!copied) {
+        keepCompleteContent();
+        return false;
+    }
+    discard();
+    return true;
+}
+
+void FileReplacement::keepCompleteContent()
+{
+    // Linked while still locked, so that no sweep takes the temporary meanwhile.
+    const std::string folder = folderOf(target_);
+    std::string kept;
+    for (int n = 1; n <= kKeptNames; ++n) {
+        const std::string suffix = std::string(kKeptSuffix) + (n == 1 ? "" : "-" + std::to_string(n));
+        const std::string path = (folder == "/" ? "" : folder) + "/" + fittedName(folder, "", nameOf(target_), suffix);
+        if (::link(temporary_.c_str(), path.c_str()) == 0) {
+            ::unlink(temporary_.c_str());
+            kept = path;
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    // Without a visible name the temporary stays where it is.
+    error_ += "; the target may be damaged, the complete new content is in '" + (kept.empty() ? temporary_ : kept) + "'";
+    forgetTemporary();
 }
 
 bool FileReplacement::commitIntoTarget()

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -17,22 +18,42 @@ std::string folderOf(const std::string& path);
 void syncFolder(const std::string& folder);
 
 // Removes the file `name` of the folder when it is a regular file that no live writer holds locked
-// (the writers of temporaries lock them while they write); whether it was removed.
+// (the writers of temporaries lock them while they write); whether it was removed. Callers pass
+// only names that isTemporaryName() accepts, so that no file of the user's is ever touched.
 bool removeStaleTemporary(int folderFd, const char* name);
+
+// The mkstemp pattern of a temporary for `target`, in the target's folder: a hidden name that ends
+// in a marker no user or other program picks and six X's, the target's name cut at a character
+// boundary where the whole would pass the folder's limit on the length of a name.
+std::string temporaryPatternFor(const std::string& target);
+// Whether a name is one that temporaryPatternFor() gives (its X's filled in), for any target.
+bool isTemporaryName(std::string_view name);
+
+// Test seam: called before each block that commit() copies back into a file it keeps (a hard-linked
+// one, or one whose owner cannot be kept), with the bytes copied so far; false makes that write fail
+// with errno as the hook left it. nullptr (the default) copies undisturbed.
+using CopyBackHook = bool (*)(long long copied);
+void setCopyBackHook(CopyBackHook hook);
 
 // The replacement of a user's file: a temporary in the folder of the file's real path that,
 // once complete, takes the file's place with its owner, group and mode. A file with several hard
 // links keeps its inode (the checked bytes are copied back into it), so every link sees the new
-// content. A character device or a FIFO is never renamed over: commit() writes the bytes into it
+// content; so does a file of another owner that the user may write (a shared file in a group's
+// folder). A copy-back first reserves the room it needs and holds the stop signals off until it is
+// done. A character device or a FIFO is never renamed over: commit() writes the bytes into it
 // (the temporary is then in the temporary folder), and any other kind of file is refused. Until
 // commit() succeeds the original is untouched; the destructor removes a temporary that was not
 // committed, a stop signal (see StopSignals) removes it too, and the temporaries of the same file
 // that stopped writers left behind are removed when the next replacement starts.
 class FileReplacement {
 public:
+    // Whether commit() may take the place of a file that is at the target then.
+    enum class Existing { Replace, Refuse };
+
     // Creates the temporary (mode 0600) beside the real path of `target`. On failure isOpen() is
-    // false and error() says why.
-    explicit FileReplacement(const std::string& target);
+    // false, error() says why and errno holds the system's code for it. With Existing::Refuse,
+    // commit() only makes a new file.
+    explicit FileReplacement(const std::string& target, Existing existing = Existing::Replace);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -57,9 +78,9 @@ public:
 
     // Flushes the temporary (as `flush` says) and puts it in the target's place, keeping the
     // target's owner, group and mode (0644 less the umask for a new file). false with error() set
-    // on any failure; the original is then unchanged, except when copying back into a hard-linked
-    // file failed, in which case the complete new content is kept at temporaryPath() and error()
-    // names it.
+    // on any failure; the original is then unchanged, except when a copy-back failed part way, in
+    // which case the complete new content is kept under a visible name beside the target that
+    // error() names.
     bool commit(Flush flush = Flush::Always);
     // Closes and removes the temporary.
     void discard();
@@ -68,6 +89,9 @@ private:
     bool fail(const std::string& what);
     bool copyInto(int targetFd, bool regular);
     bool commitIntoTarget();
+    bool commitByCopyBack(const struct stat& original);
+    // After a failed copy-back: the complete temporary under a visible name, which error() gives.
+    void keepCompleteContent();
     // The temporary stays where it is, no longer this object's.
     void forgetTemporary();
 
@@ -77,6 +101,7 @@ private:
     int fd_ = -1;
     int stopHandle_ = -1;
     bool intoTarget_ = false;   // a device or a FIFO, written into
+    Existing existing_;
 };
 
 } // namespace platform

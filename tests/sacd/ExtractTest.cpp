@@ -414,16 +414,18 @@ TEST(Extract, StaleTemporariesOfEarlierRunsAreSwept)
         const char* name;
         bool swept;
     } cases[] = {
-        {".02.dff.Ab12Cd", true},
-        {".Other Album.dsf.x0Y9zQ", true},
-        {".held.dff.Zz9999", false},     // still being written: locked below
-        {".notes.txt.Ab12Cd", false},    // not an extraction's name
-        {"02.dff.Ab12Cd", false},        // not hidden
-        {".02.dff.Ab12", false},         // not a temporary's suffix
+        {".02.dff.vorn-partial-Ab12Cd", true},
+        {".Other Album.dsf.vorn-partial-x0Y9zQ", true},
+        {".held.dff.vorn-partial-Zz9999", false},   // still being written: locked below
+        {".song.dsf.backup", false},                // the user's own hidden files
+        {".02.dff.Old001", false},
+        {".02.dff.Ab12Cd", false},                  // another program's temporary
+        {"02.dff.vorn-partial-Ab12Cd", false},      // not hidden
+        {".02.dff.vorn-partial-Ab12", false},       // not a temporary's suffix
     };
     for (const Case& c : cases)
         writeFile(out + "/" + c.name, "stale");
-    const int held = open((out + "/.held.dff.Zz9999").c_str(), O_RDONLY | O_CLOEXEC);
+    const int held = open((out + "/.held.dff.vorn-partial-Zz9999").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, out});

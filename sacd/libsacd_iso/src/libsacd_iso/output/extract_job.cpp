@@ -11,41 +11,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 
 namespace sacd {
 
 namespace {
 
 constexpr std::size_t FILE_BUFFER_SIZE = 1 << 20;
-constexpr std::string_view TEMP_SUFFIX = ".XXXXXX";
-
-std::string temp_name_for(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + std::string(TEMP_SUFFIX);
-}
-
-// ".<name>.<ext>.XXXXXX" as temp_name_for makes it for the extensions extractions write.
-bool is_temp_name(std::string_view name)
-{
-    static constexpr std::string_view extensions[] = {".dsf", ".dff", ".iso"};
-    if (name.size() <= 1 + 4 + TEMP_SUFFIX.size() || name[0] != '.')
-        return false;
-    const std::string_view suffix = name.substr(name.size() - TEMP_SUFFIX.size());
-    if (suffix[0] != '.' ||
-        !std::all_of(suffix.begin() + 1, suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-        return false;
-    const std::string_view stem = name.substr(0, name.size() - TEMP_SUFFIX.size());
-    return std::any_of(std::begin(extensions), std::end(extensions),
-                       [stem](std::string_view ext) { return stem.ends_with(ext); });
-}
 
 } // namespace
 
@@ -57,7 +30,7 @@ int sweep_stale_temporaries(const std::string& folder)
         return 0;
     int removed = 0;
     while (const dirent* entry = ::readdir(d)) {
-        if (is_temp_name(entry->d_name) && platform::removeStaleTemporary(::dirfd(d), entry->d_name))
+        if (platform::isTemporaryName(entry->d_name) && platform::removeStaleTemporary(::dirfd(d), entry->d_name))
             ++removed;
     }
     ::closedir(d);
@@ -80,7 +53,7 @@ void extract_job::fail(const char* what, int error)
 
 bool extract_job::create_file()
 {
-    std::string name = temp_name_for(path);
+    std::string name = platform::temporaryPatternFor(path);
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         std::fprintf(stderr, "Cannot create %s: %s\n", path.c_str(), std::strerror(errno));

@@ -71,8 +71,8 @@ struct extract_job {
 };
 
 // Deletes the temporaries that extractions left in folder (empty: the working folder) when they
-// were stopped before they could remove them: hidden files named ".<name>.dsf.XXXXXX" (also
-// .dff, .iso) that no live extraction holds. The count removed.
+// were stopped before they could remove them: the temporaries named as platform::isTemporaryName
+// says that no live writer holds. The count removed.
 int sweep_stale_temporaries(const std::string& folder);
 
 } // namespace sacd
