@@ -14,7 +14,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU};
 constexpr std::array kIgnoredSignals = {SIGPIPE, SIGXFSZ};
 
 // The registered temporaries, read by the signal handler: a slot's path is written only while
@@ -28,8 +28,10 @@ std::array<Slot, 32> slots;
 
 // Write end of the pipe to the watcher thread; -1 when a stop signal ends the program.
 std::atomic<int> wakeFd{-1};
+std::atomic<int> firstSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-std::array<struct sigaction, kStopSignals.size() + kIgnoredSignals.size()> previous;
+std::array<struct sigaction, kStopSignals.size()> previous;
 
 void report(int sig)
 {
@@ -50,6 +52,8 @@ void report(int sig)
 extern "C" void onStopSignal(int sig)
 {
     const int savedErrno = errno;
+    int none = 0;
+    firstSignal.compare_exchange_strong(none, sig);
     report(sig);
     const int wake = wakeFd.load();
     if (wake >= 0) {
@@ -66,7 +70,12 @@ extern "C" void onStopSignal(int sig)
 
 } // namespace
 
-StopSignals::StopSignals(std::function<void()> stop) : stop_(std::move(stop))
+StopSignals::StopSignals(std::function<void()> stop)
+    : StopSignals(stop ? std::function<void(int)>([stop = std::move(stop)](int) { stop(); }) : std::function<void(int)>())
+{
+}
+
+StopSignals::StopSignals(std::function<void(int)> stop) : stop_(std::move(stop))
 {
     if (stop_ && ::pipe2(wake_, O_CLOEXEC) == 0) {
         // A zero byte, which no signal number is, ends the thread.
@@ -78,7 +87,7 @@ StopSignals::StopSignals(std::function<void()> stop) : stop_(std::move(stop))
                     continue;
                 if (n != 1 || sig == 0)
                     return;
-                stop_();
+                stop_(sig);
             }
         });
         wakeFd.store(wake_[1]);
@@ -94,15 +103,13 @@ StopSignals::StopSignals(std::function<void()> stop) : stop_(std::move(stop))
         ::sigaction(sig, &action, &previous[at++]);
     action.sa_handler = SIG_IGN;
     for (int sig : kIgnoredSignals)
-        ::sigaction(sig, &action, &previous[at++]);
+        ::sigaction(sig, &action, nullptr);
 }
 
 StopSignals::~StopSignals()
 {
     std::size_t at = 0;
     for (int sig : kStopSignals)
-        ::sigaction(sig, &previous[at++], nullptr);
-    for (int sig : kIgnoredSignals)
         ::sigaction(sig, &previous[at++], nullptr);
     wakeFd.store(-1);
     if (watcher_.joinable()) {
@@ -114,6 +121,11 @@ StopSignals::~StopSignals()
     for (int fd : wake_)
         if (fd >= 0)
             ::close(fd);
+}
+
+int StopSignals::received()
+{
+    return firstSignal.load();
 }
 
 StopSignalsHeld::StopSignalsHeld()

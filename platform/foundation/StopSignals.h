@@ -8,22 +8,31 @@
 namespace platform {
 
 // The signals of a command-line program that writes a user's files, made at the start of main()
-// before any other thread. An interrupt, a termination or a hang-up is reported on standard error
-// as "Stopping on signal N."; a broken pipe and an exceeded file size limit are ignored, so that
-// the write that fails reports itself and its temporary is removed on the usual path.
+// before any other thread. A stop signal (an interrupt, a termination, a hang-up, a quit, the two
+// user signals, an alarm or a spent CPU time limit: whatever would end the program unasked) is
+// reported on standard error as "Stopping on signal N."; a broken pipe and an exceeded file size
+// limit are ignored, so that the write that fails reports itself and its temporary is removed on
+// the usual path.
 class StopSignals {
 public:
     // Without `stop`, a stop signal removes the temporaries registered with removeOnStop() and
-    // ends the program with status 1. With `stop`, each stop signal calls it on a thread of this
-    // object's own; the program then winds up its work and removes what it was writing itself.
+    // ends the program with status 1. With `stop`, each stop signal calls it (with the signal's
+    // number, where it takes one) on a thread of this object's own; the program then winds up its
+    // work and removes what it was writing itself.
     explicit StopSignals(std::function<void()> stop = {});
-    // Puts the previous dispositions back and ends the thread.
+    explicit StopSignals(std::function<void(int)> stop);
+    // Puts the previous dispositions of the stop signals back and ends the thread. A broken pipe
+    // and a file size limit stay ignored, so that the last flush of standard output at the exit
+    // reports itself too.
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
+    // The first stop signal that came in since the program started; 0 when none did.
+    static int received();
+
 private:
-    std::function<void()> stop_;
+    std::function<void(int)> stop_;
     std::thread watcher_;
     int wake_[2] = {-1, -1};
 };

@@ -221,7 +221,7 @@ private:
 
 TEST(IsodsdProgram, StopSignalsRemoveThePartlyWrittenFile)
 {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
         TempDir dir;
         HeldExtraction run(dir);
         kill(run.pid(), sig);
