@@ -2,8 +2,12 @@
 
 #include "tagging/flac_tool/FileHandle.h"
 
+#include "platform/foundation/FileReplace.h"
+
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <unistd.h>
 
 namespace vorn::flac_tool {
 
@@ -15,12 +19,21 @@ bool export_to_file(const ToolIo& io, const std::string& flacFile, const std::st
         std::fprintf(io.err, "%s: ERROR: empty export file name\n", file);
         return false;
     }
+    // A named export is complete or not there: it is written to a temporary that takes the
+    // file's place only once every byte is in.
+    std::optional<platform::FileReplacement> replacement;
     FilePtr owned;
     std::FILE* out = io.out;
     if (target != "-") {
-        owned.reset(std::fopen(target.c_str(), "wb"));
+        replacement.emplace(target);
+        const int fd = replacement->isOpen() ? ::dup(replacement->fd()) : -1;
+        if (fd >= 0)
+            owned.reset(::fdopen(fd, "wb"));
         if (!owned) {
-            std::fprintf(io.err, "%s: ERROR: can't open export file %s: %s\n", file, target.c_str(), std::strerror(errno));
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            std::fprintf(io.err, "%s: ERROR: can't open export file %s: %s\n", file, target.c_str(), std::strerror(error));
             return false;
         }
         out = owned.get();
@@ -29,6 +42,10 @@ bool export_to_file(const ToolIo& io, const std::string& flacFile, const std::st
     bool ok = write(out) && std::fflush(out) == 0 && !std::ferror(out);
     if (owned)
         ok = std::fclose(owned.release()) == 0 && ok;
+    if (ok && replacement && !replacement->commit(platform::FileReplacement::Flush::WhenReplacing)) {
+        std::fprintf(io.err, "%s: ERROR: writing export file %s: %s\n", file, target.c_str(), replacement->error().c_str());
+        return false;
+    }
     if (ok)
         return true;
     if (!writeFailure.empty())

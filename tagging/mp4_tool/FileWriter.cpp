@@ -816,18 +816,22 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
     const auto flush = replaceSource ? platform::FileReplacement::Flush::Always
                                      : platform::FileReplacement::Flush::WhenReplacing;
     std::optional<platform::FileReplacement> replacement;
-    std::string written;
-    int out = -1;
     if (besideSource) {
-        out = create_beside_source(written, sourcePath, "-temp-");
+        // A new file under a "-temp-" name that nothing has.
+        std::string name;
+        struct stat st {};
+        for (int attempt = 0; attempt < 100 && (name.empty() || ::lstat(name.c_str(), &st) == 0); ++attempt)
+            name = temporary_name(sourcePath, "-temp-");
+        replacement.emplace(name, platform::FileReplacement::Existing::Refuse);
         w.startWriteBack = false;
     } else {
         replacement.emplace(replaceSource ? sourcePath : outPath);
-        out = replacement->fd();
         w.startWriteBack = flush == platform::FileReplacement::Flush::Always || replacement->targetExists();
     }
+    const int out = replacement->fd();
     if (out < 0) {
         std::printf("VornMP4 error: an error occurred while trying to create a temp file.\n");
+        std::fprintf(stderr, "VornMP4 error: %s\n", replacement->error().c_str());
         return false;
     }
     const char* shown = outPath.empty() ? "temp file" : outPath.c_str();
@@ -839,18 +843,13 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
             (unsigned long long)w.written, (unsigned long long)expected);
         ok = false;
     }
-    if (replacement) {
-        if (ok && !replacement->commit(flush)) {
-            const int error = errno;
-            std::fprintf(stderr, "VornMP4 error: %s\n", replacement->error().c_str());
-            return replaceSource ? print_rename_failure(error) : false;
-        }
-    } else if (::close(out) != 0) {
-        ok = false;
+    if (ok && !replacement->commit(flush)) {
+        const int error = errno;
+        std::fprintf(stderr, "VornMP4 error: %s\n", replacement->error().c_str());
+        return replaceSource ? print_rename_failure(error) : false;
     }
     if (!ok) {
         std::fprintf(stderr, "VornMP4 error: writing %s failed: %s\n", shown, std::strerror(errno));
-        if (!replacement) ::unlink(written.c_str());
         return false;
     }
     if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Finished writing to %s\n", shown);

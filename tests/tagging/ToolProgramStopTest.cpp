@@ -1,5 +1,7 @@
 // The built vornmp4 and vornflac as a shell runs them: stopped by a signal, under a file size
-// limit, or given an output that is not a regular file, they leave no temporary behind.
+// limit, or given an output that is not a regular file, they leave no temporary behind; beside
+// the files they rewrite they remove nothing but their own stale temporaries.
+#include "platform/foundation/FileReplace.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
@@ -91,7 +93,7 @@ protected:
 
 TEST_F(Mp4Write, StopSignalsRemoveTheTemporaryAndSaySo)
 {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
         SCOPED_TRACE(strsignal(sig));
         // Standard output is a full pipe: the first progress report, made while the temporary is
         // written, holds the program until the pipe is drained.
@@ -110,6 +112,53 @@ TEST_F(Mp4Write, StopSignalsRemoveTheTemporaryAndSaySo)
         EXPECT_EQ(run.end.status, 1) << "ended by signal " << run.end.signal;
         EXPECT_NE(run.err.find("Stopping on signal " + std::to_string(sig) + "."), std::string::npos) << run.err;
         EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
+    }
+}
+
+TEST_F(Mp4Write, WithoutAnOutputAStopLeavesNothingBesideTheSource)
+{
+    writeFile(dir.file("stderr.txt"), "");
+    const std::vector<std::string> before = namesIn(dir.path());
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const std::string fill(static_cast<std::size_t>(fcntl(fds[1], F_GETPIPE_SZ)), 'x');
+    ASSERT_EQ(write(fds[1], fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
+    const pid_t pid = start({VORNMP4, media, "--artwork", image}, dir, fds[1]);
+    close(fds[1]);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(waitUntil([&] { return namesIn(dir.path()).size() > before.size(); }, 60)) << "no result appeared";
+    kill(pid, SIGTERM);
+    const Outcome run = finish(pid, dir);
+    close(fds[0]);
+    EXPECT_EQ(run.end.status, 1) << "ended by signal " << run.end.signal;
+    EXPECT_EQ(namesIn(dir.path()), before);
+}
+
+TEST_F(Mp4Write, AReaderGoneFromStandardOutputDoesNotFailACompleteWrite)
+{
+    // vornmp4 ... | true: nobody reads what the program says.
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    close(fds[0]);
+    const Outcome run = finish(start(argv(out), dir, fds[1]), dir);
+    close(fds[1]);
+    EXPECT_EQ(run.end.status, 0) << "ended by signal " << run.end.signal;
+    EXPECT_TRUE(vorn::test::mp4::findBox(readFile(out), "moov.udta.meta.ilst.covr"));
+}
+
+TEST_F(Mp4Write, AnOutputThatCannotBeMadeSaysWhy)
+{
+    fs::create_directory(folder / "taken.m4a");
+    const struct Case {
+        std::string output, reason;
+    } cases[] = {
+        {(folder / "no" / "such" / "o.m4a").string(), "does not exist"},
+        {(folder / "taken.m4a").string(), "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = finish(start(argv(c.output), dir), dir);
+        EXPECT_EQ(run.end.status, 1) << c.output;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     }
 }
 
@@ -193,4 +242,91 @@ TEST(FlacToolStop, AFileSizeLimitDuringAPictureImportLeavesTheFileAndNoTemporary
     EXPECT_NE(run.err.find("Could not write the new file"), std::string::npos) << run.err;
     EXPECT_EQ(readFile(song), before);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"song.flac"});
+}
+
+// A rewrite through a temporary, of a file with a short name and one of 250 bytes: the look-alike
+// hidden files beside it are the user's and stay; only a stale temporary of the program's own goes.
+TEST(ToolPrograms, RewritesKeepTheUsersHiddenFilesAndFitLongNames)
+{
+    TempDir dir;
+    writeFile(dir.file("cover.jpg"), makeJpeg(16, 16));
+    TinyOptions options;
+    options.mediaFill = 64 << 10;
+    writeFile(dir.file("in.m4a"), tinyM4a(options));
+    const std::string comment = "COMMENT=" + std::string(2000, 'x');
+    struct Case {
+        const char* program;
+        std::string name;
+    } cases[] = {
+        {"vornflac", "w.flac"},
+        {"vornflac", std::string(245, 'f') + ".flac"},
+        {"vornmp4", "o.m4a"},
+        {"vornmp4", std::string(246, 'm') + ".m4a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.name.size()) + " bytes");
+        const fs::path folder = dir.path() / "music";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        const std::string target = (folder / c.name).string();
+        std::vector<std::string> argv;
+        if (std::string(c.program) == "vornflac") {
+            FlacAudio audio;
+            audio.sample = flacSine(0.5, 440, audio);
+            writeFlac(target, audio);   // no padding: the new tag needs a temporary
+            argv = {VORNFLAC, "--set-tag=" + comment, target};
+        } else {
+            writeFile(target, "an older output");
+            argv = {VORNMP4, dir.file("in.m4a"), "--artwork", dir.file("cover.jpg"), "-o", target};
+        }
+        // Only the longest names the folder takes follow the name itself.
+        const std::vector<std::string> usersOwn = {"." + c.name + ".backup", "." + c.name + ".Old001",
+                                                   "." + c.name + ".Ab12Cd"};
+        std::string ours = platform::temporaryPatternFor(target);
+        ours.replace(ours.size() - 6, 6, "Zz0099");
+        for (const std::string& name : usersOwn)
+            if (name.size() <= 255)
+                writeFile(folder / name, "the user's own");
+        writeFile(ours, "a stopped run's partial file");
+
+        const Outcome run = finish(start(argv, dir), dir);
+        ASSERT_EQ(run.end.status, 0) << run.err;
+        for (const std::string& name : usersOwn) {
+            if (name.size() <= 255) {
+                EXPECT_EQ(readFile(folder / name), "the user's own") << name;
+            }
+        }
+        EXPECT_FALSE(fs::exists(ours));
+        const std::string written = readFile(target);
+        if (std::string(c.program) == "vornflac") {
+            EXPECT_NE(written.find(comment), std::string::npos);
+        } else {
+            EXPECT_TRUE(vorn::test::mp4::findBox(written, "moov.udta.meta.ilst.covr"));
+        }
+        std::size_t expected = 1;
+        for (const std::string& name : usersOwn)
+            expected += name.size() <= 255;
+        EXPECT_EQ(namesIn(folder).size(), expected);
+    }
+}
+
+TEST(FlacToolStop, AFailedExportLeavesTheExportFileAsItWas)
+{
+    TempDir dir;
+    const fs::path folder = dir.path() / "music";
+    fs::create_directory(folder);
+    const std::string song = (folder / "song.flac").string(), tags = (folder / "t.txt").string();
+    FlacAudio audio;
+    std::vector<FlacBlock> blocks;
+    blocks.push_back(flacVorbisComment({"COMMENT=" + std::string(64 << 10, 'c')}));
+    writeFlac(song, audio, blocks);
+    writeFile(tags, "ARTIST=the last good export\n");
+
+    // ulimit -f 16: the export cannot be written whole.
+    const Outcome run = finish(start({VORNFLAC, "--export-tags-to=" + tags, song}, dir, -1, 16 * 1024), dir);
+    EXPECT_NE(run.end.status, 0);
+    EXPECT_EQ(run.end.signal, 0) << "ended by signal " << run.end.signal;
+    EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(tags), "ARTIST=the last good export\n");
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"song.flac", "t.txt"}));
 }
