@@ -10,6 +10,8 @@
 #include "Converter/driver/ReportFile.h"
 #include "Converter/driver/Terminal.h"
 
+#include "platform/foundation/StopSignals.h"
+
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
@@ -22,7 +24,6 @@ extern "C" {
 #include <array>
 #include <cstdarg>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <locale.h>
 #include <memory>
@@ -34,56 +35,6 @@ namespace driver {
 namespace {
 
 constexpr const char* kProgramName = "hvplay";
-
-std::atomic<DriverRunState*> g_signalTarget{nullptr};
-
-extern "C" void driverSignalHandler(int sig)
-{
-    DriverRunState* state = g_signalTarget.load();
-    if (!state)
-        return;
-    state->stop_flag.store(sig);
-    terminal_restore();
-    if (state->signal_count.fetch_add(1) + 1 > 3) {
-        static const char message[] = "Received > 3 system signals, hard exiting\n";
-        ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-        (void)written;
-        _exit(123);
-    }
-}
-
-// The driver's signal handlers for one run of the command-line program; the actions found before
-// are given back when the run ends.
-class ScopedSignalHandlers {
-public:
-    ScopedSignalHandlers(DriverRunState& state, bool withQuit)
-    {
-        g_signalTarget.store(&state);
-        struct sigaction action{};
-        action.sa_handler = driverSignalHandler;
-        sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < kSignals.size(); i++) {
-            if (kSignals[i] == SIGQUIT && !withQuit)
-                continue;
-            installed_[i] = sigaction(kSignals[i], &action, &previous_[i]) == 0;
-        }
-    }
-    ~ScopedSignalHandlers()
-    {
-        for (size_t i = 0; i < kSignals.size(); i++) {
-            if (installed_[i])
-                sigaction(kSignals[i], &previous_[i], nullptr);
-        }
-        g_signalTarget.store(nullptr);
-    }
-    ScopedSignalHandlers(const ScopedSignalHandlers&) = delete;
-    ScopedSignalHandlers& operator=(const ScopedSignalHandlers&) = delete;
-
-private:
-    static constexpr std::array<int, 4> kSignals = {SIGQUIT, SIGINT, SIGTERM, SIGXCPU};
-    std::array<struct sigaction, 4> previous_{};
-    std::array<bool, 4> installed_{};
-};
 
 // Numbers are read and written in the C locale on the run's thread whatever the process's
 // language; uselocale changes only this thread.
@@ -192,6 +143,17 @@ int DriverInstance::enter(int32_t encodeIndex, const std::vector<std::string>& a
     return ret;
 }
 
+void DriverInstance::stopOnSignal(int sig)
+{
+    state_.stop_flag.store(sig);
+    terminal_restore();
+    if (state_.signal_count.fetch_add(1) + 1 > 3) {
+        static const char message[] = "Received > 3 system signals, hard exiting\n";
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+        _exit(123);
+    }
+}
+
 void DriverInstance::echo(const std::vector<std::string>& args) const
 {
     static const std::string stars(67, '*');
@@ -239,10 +201,10 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
     avformat_network_init();
     // Inside the application neither standard input nor the signal dispositions of the process
     // are touched.
-    std::optional<ScopedSignalHandlers> signals;
+    std::optional<platform::StopSignals> signals;
     const bool keyboard = meta && state_.access.keyboard && !state_.silent_log;
     if (state_.access.signals)
-        signals.emplace(state_, keyboard);
+        signals.emplace([this](int sig) { stopOnSignal(sig); });
     if (keyboard) {
         terminal_setup();
         state_.key_check = [this](int64_t now) { return keyboard_check(state_, now, lastKeyTime_); };

@@ -75,6 +75,8 @@ private:
     int run(int32_t encodeIndex, std::vector<std::string> args, DriverProgressFn progress,
             DriverMetaProgressFn metaProgress);
     void echo(const std::vector<std::string>& args) const;
+    // A stop signal of the command-line program: the run winds up; a fourth ends the process.
+    void stopOnSignal(int sig);
 
     std::string name_;
     Variant variant_;

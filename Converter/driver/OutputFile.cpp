@@ -7,16 +7,51 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace driver {
 
 namespace {
 
+// The file a url of the file protocol names; empty for any other protocol.
+std::string localPath(const char* url)
+{
+    const char* proto = url ? avio_find_protocol_name(url) : nullptr;
+    if (!proto || strcmp(proto, "file") != 0)
+        return {};
+    return strncmp(url, "file:", 5) == 0 ? url + 5 : url;
+}
+
+// The input that is the same file as the output (through any link), or nullptr.
+const char* inputAt(const DriverRunState& state, const std::string& filename)
+{
+    struct stat output {};
+    const std::string path = localPath(filename.c_str());
+    if (path.empty() || ::stat(path.c_str(), &output) != 0)
+        return nullptr;
+    for (const auto& file : state.input_files) {
+        const char* url = file->demuxer ? file->demuxer->url : nullptr;
+        const std::string input = localPath(url);
+        struct stat st {};
+        if (!input.empty() && ::stat(input.c_str(), &st) == 0 && st.st_dev == output.st_dev && st.st_ino == output.st_ino)
+            return url;
+    }
+    return nullptr;
+}
+
 bool overwriteAllowed(DriverRunState& state, const std::string& filename)
 {
+    // Writing over an input would destroy it while it is read.
+    if (const char* input = inputAt(state, filename)) {
+        state.log(AV_LOG_FATAL, "Output file '%s' is the input file '%s' itself; name another output. Exiting.\n",
+                  filename.c_str(), input);
+        return false;
+    }
     const DriverGlobalOptions& g = state.opts;
     if (g.file_overwrite && g.no_file_overwrite) {
         fprintf(stderr, "Error, both -y and -n supplied. Exiting.\n");

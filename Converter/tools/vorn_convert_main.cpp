@@ -1,10 +1,13 @@
-// vorn-convert: runs one argument vector on driver instance 0; the result is the exit status.
+// vorn-convert: runs one argument vector on driver instance 0; the result is the exit status, 1
+// when a stop signal ended the run early.
 #include "Converter/driver/DriverInstance.h"
+
+#include "platform/foundation/StopSignals.h"
 
 int main(int argc, char** argv)
 {
     driver::DriverInstance& instance = driver::DriverInstance::workSlot(0);
     instance.setProcessAccess(driver::ProcessAccess::standaloneProgram());
     const int ret = instance.main(0, argc, argv, nullptr);
-    return ret;
+    return platform::StopSignals::received() != 0 ? 1 : ret;
 }

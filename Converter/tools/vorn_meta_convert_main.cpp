@@ -1,10 +1,14 @@
 // vorn-meta-convert: runs one argument vector on the metadata instance, with the keyboard
-// commands on its terminal; the result is the exit status.
+// commands on its terminal; the result is the exit status, 1 when a stop signal ended the run
+// early.
 #include "Converter/driver/DriverInstance.h"
+
+#include "platform/foundation/StopSignals.h"
 
 int main(int argc, char** argv)
 {
     driver::DriverInstance& instance = driver::DriverInstance::metadataInstance();
     instance.setProcessAccess(driver::ProcessAccess::standaloneProgram());
-    return instance.metaMain(argc, argv, nullptr);
+    const int ret = instance.metaMain(argc, argv, nullptr);
+    return platform::StopSignals::received() != 0 ? 1 : ret;
 }

@@ -1,0 +1,106 @@
+// The built vorn-convert as a shell runs it: an output that is one of its inputs is refused before
+// it is opened, and a run that a signal stopped or a file size limit cut short does not exit 0.
+#include "tests/support/ProgramLaunch.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vorn::test;
+
+namespace {
+
+double durationOf(const std::string& path)
+{
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(ic, nullptr);
+    const double d = ic->duration == AV_NOPTS_VALUE ? 0 : ic->duration / 1e6;
+    avformat_close_input(&ic);
+    return d;
+}
+
+pid_t start(const std::vector<std::string>& args, const TempDir& dir, rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    ProgramLaunch launch;
+    launch.argv = {VORN_CONVERT};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.stderrPath = dir.file("stderr.txt");
+    launch.fileSizeLimit = fileSizeLimit;
+    return launchProgram(launch);
+}
+
+} // namespace
+
+TEST(ConvertProgram, AnOutputThatIsAnInputIsRefusedBeforeItIsOpened)
+{
+    TempDir dir;
+    const std::string input = dir.file("same.wav");
+    writeWav(input, 44100, 2, 2.0);
+    const std::string before = readFile(input);
+    fs::create_symlink(input, dir.file("link.wav"));
+    fs::create_hard_link(input, dir.file("hard.wav"));
+    for (const std::string& output : {input, "file:" + input, dir.file("link.wav"), dir.file("hard.wav")}) {
+        SCOPED_TRACE(output);
+        const ProgramEnd end = waitProgram(start({"-y", "-i", input, "-c:a", "pcm_s16le", output}, dir));
+        EXPECT_EQ(end.signal, 0);
+        EXPECT_NE(end.status, 0);
+        const std::string err = readFile(dir.file("stderr.txt"));
+        EXPECT_NE(err.find("is the input file '" + input + "' itself"), std::string::npos) << err;
+        EXPECT_EQ(readFile(input), before);
+    }
+    // A second input named as the output counts as much as the first.
+    const std::string other = dir.file("other.wav");
+    writeWav(other, 44100, 2, 1.0);
+    const ProgramEnd end = waitProgram(start({"-y", "-i", other, "-i", input, "-map", "0", "-c:a", "pcm_s16le", input}, dir));
+    EXPECT_NE(end.status, 0);
+    EXPECT_EQ(readFile(input), before);
+}
+
+TEST(ConvertProgram, AStopSignalEndsTheRunWithACompleteFileAndAFailure)
+{
+    for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir dir;
+        const std::string input = dir.file("in.wav"), output = dir.file("out.wav");
+        writeWav(input, 44100, 2, 20.0);
+        const pid_t pid = start({"-y", "-re", "-i", input, "-c:a", "pcm_s16le", output}, dir);
+        ASSERT_GT(pid, 0);
+        // Stopped once it has written some of the output.
+        EXPECT_TRUE(waitUntil([&] { std::error_code ec; return fs::file_size(output, ec) > 64 * 1024 && !ec; }, 60));
+        ::kill(pid, sig);
+        const ProgramEnd end = waitProgram(pid);
+        EXPECT_EQ(end.status, 1) << "ended by signal " << end.signal;
+        const std::string err = readFile(dir.file("stderr.txt"));
+        EXPECT_NE(err.find("Stopping on signal " + std::to_string(sig) + "."), std::string::npos) << err;
+        // The output was finished, so it says how long it is.
+        const double seconds = durationOf(output);
+        EXPECT_GT(seconds, 0.3);
+        EXPECT_LT(seconds, 19.0);
+    }
+}
+
+TEST(ConvertProgram, AFileSizeLimitIsReportedAsAFailure)
+{
+    TempDir dir;
+    const std::string input = dir.file("in.wav"), output = dir.file("out.wav");
+    writeWav(input, 44100, 2, 5.0);
+    const ProgramEnd end = waitProgram(start({"-y", "-i", input, "-c:a", "pcm_s16le", output}, dir, 256 * 1024));
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_NE(end.status, 0);
+    const std::string err = readFile(dir.file("stderr.txt"));
+    EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
+}
