@@ -14,11 +14,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <vector>
+
 namespace platform {
 
 namespace {
 
 constexpr int kMaxLinkHops = 40;
+// How often a rewrite lock follows a file that its holders replaced.
+constexpr int kLockAttempts = 100;
 // Ends every temporary's name; the X's are mkstemp's.
 constexpr std::string_view kTemporaryMarker = ".vorn-partial-";
 constexpr std::string_view kRandomPart = "XXXXXX";
@@ -150,6 +155,22 @@ void sweepStaleTemporaries(const std::string& pattern)
     ::closedir(d);
 }
 
+// The files this process holds rewrite locks on, with how many: a second lock of the process on
+// a file it holds already is granted at once, as one process never waits for itself.
+struct HeldFile {
+    dev_t device;
+    ino_t inode;
+    int count;
+};
+std::mutex heldMutex;
+std::vector<HeldFile> heldFiles;
+
+std::vector<HeldFile>::iterator findHeld(const struct stat& st)
+{
+    return std::find_if(heldFiles.begin(), heldFiles.end(),
+        [&](const HeldFile& h) { return h.device == st.st_dev && h.inode == st.st_ino; });
+}
+
 } // namespace
 
 std::string temporaryPatternFor(const std::string& target)
@@ -214,6 +235,75 @@ std::string resolvedPath(const std::string& path)
     if (folder.empty())
         return {};
     return (folder == "/" ? "" : folder) + "/" + nameOf(last);
+}
+
+RewriteLock::RewriteLock(const std::string& path)
+{
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat held {}, named {};
+        if (fd < 0)
+            return;
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            return;
+        }
+        if (holdAgain(held)) {
+            fd_ = fd;
+            file_ = held;
+            return;
+        }
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        // The holder may have put a new file in the old one's place; that one is locked next.
+        const bool same = ::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+        if (locked == 0 && same) {
+            fd_ = fd;
+            file_ = held;
+            holdFirst(held);
+            return;
+        }
+        ::close(fd);
+        if (locked != 0)
+            return;
+    }
+}
+
+bool RewriteLock::holdAgain(const struct stat& file)
+{
+    const std::lock_guard guard(heldMutex);
+    const auto held = findHeld(file);
+    if (held == heldFiles.end())
+        return false;
+    ++held->count;
+    return true;
+}
+
+void RewriteLock::holdFirst(const struct stat& file)
+{
+    const std::lock_guard guard(heldMutex);
+    const auto held = findHeld(file);
+    if (held == heldFiles.end())
+        heldFiles.push_back({file.st_dev, file.st_ino, 1});
+    else
+        ++held->count;
+}
+
+void RewriteLock::release(const struct stat& file)
+{
+    const std::lock_guard guard(heldMutex);
+    const auto held = findHeld(file);
+    if (held != heldFiles.end() && --held->count == 0)
+        heldFiles.erase(held);
+}
+
+RewriteLock::~RewriteLock()
+{
+    if (fd_ < 0)
+        return;
+    release(file_);
+    ::close(fd_);
 }
 
 FileReplacement::FileReplacement(const std::string& target, Existing existing) : existing_(existing)

@@ -35,6 +35,29 @@ bool isTemporaryName(std::string_view name);
 using CopyBackHook = bool (*)(long long copied);
 void setCopyBackHook(CopyBackHook hook);
 
+// Held from before a program reads a user's file until its rewrite is committed, so that two
+// rewrites of one file take turns and neither loses the other's update: waits while another
+// process holds it, and follows the file should the holder have replaced it meanwhile. A file that
+// cannot be opened or locked (a FIFO, a file system without locks) is read unlocked. A process
+// that holds the lock of a file already is given it again at once.
+class RewriteLock {
+public:
+    explicit RewriteLock(const std::string& path);
+    ~RewriteLock();
+    RewriteLock(const RewriteLock&) = delete;
+    RewriteLock& operator=(const RewriteLock&) = delete;
+
+    bool isHeld() const { return fd_ >= 0; }
+
+private:
+    static bool holdAgain(const struct stat& file);
+    static void holdFirst(const struct stat& file);
+    static void release(const struct stat& file);
+
+    int fd_ = -1;
+    struct stat file_ {};
+};
+
 // The replacement of a user's file: a temporary in the folder of the file's real path that,
 // once complete, takes the file's place with its owner, group and mode. A file with several hard
 // links keeps its inode (the checked bytes are copied back into it), so every link sees the new

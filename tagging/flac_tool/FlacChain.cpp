@@ -162,6 +162,8 @@ bool FlacChain::read(const std::string& path, bool ogg)
 {
     path_ = path;
     ogg_ = ogg;
+    lock_.reset();
+    lock_.emplace(path);
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);

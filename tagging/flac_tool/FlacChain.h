@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/foundation/FileReplace.h"
+
 #include <FLAC/metadata.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vorn::flac_tool {
@@ -24,7 +27,8 @@ bool flac_file_is_writable(const std::string& path);
 // frames right after them. A write that fits the old metadata is made into an image of the
 // file's head and then copied in place; any other goes through a replacement of the file (its
 // real path, owner, group, mode and hard links kept) that takes the file's place only once
-// checked. A read-only file is refused.
+// checked. A read-only file is refused. From read() on the chain holds the file's rewrite lock,
+// so that another rewrite of the file waits until this one is done.
 class FlacChain {
 public:
     FlacChain(); // throws std::bad_alloc
@@ -48,6 +52,7 @@ private:
     bool writeThroughReplacement(bool usePadding, std::FILE* source);
 
     FLAC__Metadata_Chain* chain_;
+    std::optional<platform::RewriteLock> lock_;
     std::string path_;
     bool ogg_ = false;
     FLAC__Metadata_ChainStatus status_ = FLAC__METADATA_CHAIN_STATUS_OK;

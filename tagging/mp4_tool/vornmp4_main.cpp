@@ -1,3 +1,4 @@
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/StopSignals.h"
 #include "tagging/mp4_tool/Mp4TagTool.h"
 
@@ -5,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "VornMP4 error: the output %s is the input file itself; name another output.\n", out.c_str());
         return 1;
     }
+    // Another rewrite of the file waits until this run is done.
+    std::optional<platform::RewriteLock> lock;
+    if (args.size() > 1)
+        lock.emplace(args[1]);
     const int count = int(args.size());
     args.push_back(nullptr);
     return vorn::mp4_tool::mp4_tag_tool_main(count, args.data(), out.c_str()) == 0 ? 0 : 1;

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,4 +330,76 @@ TEST(FlacToolStop, AFailedExportLeavesTheExportFileAsItWas)
     EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
     EXPECT_EQ(readFile(tags), "ARTIST=the last good export\n");
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"song.flac", "t.txt"}));
+}
+
+namespace {
+
+// Whether the process waits for a file lock (the kernel lists a waiter with "->").
+bool waitsForALock(pid_t pid)
+{
+    std::istringstream locks(readFile("/proc/locks"));
+    const std::string holder = " " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(holder) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Whether the program (not the child still on its way to it, which has this process's
+// descriptors) has the file open.
+bool hasOpen(pid_t pid, const fs::path& file)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    if (fs::read_symlink(proc + "/exe", ec) != fs::path(VORNFLAC))
+        return false;
+    for (const auto& fd : fs::directory_iterator(proc + "/fd", ec)) {
+        std::error_code linkError;
+        if (fs::read_symlink(fd.path(), linkError) == file)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(FlacToolStop, ARewriteWaitsForAnotherRewriteOfTheFileAndKeepsItsUpdate)
+{
+    TempDir dir;
+    const fs::path folder = dir.path() / "music";
+    fs::create_directory(folder);
+    const std::string song = (folder / "song.flac").string(), copy = dir.file("copy.flac");
+    FlacAudio audio;
+    writeFlac(song, audio);
+    fs::copy_file(song, copy);
+    // The other rewrite's result: the song with B=2.
+    ASSERT_EQ(finish(start({VORNFLAC, "--set-tag=B=2", copy}, dir), dir).end.status, 0);
+    const std::string otherResult = readFile(copy);
+    // The tags this run imports come through a FIFO that the test feeds once the run reads it.
+    const fs::path fifo = dir.path() / "tags.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int feed = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+
+    pid_t pid = -1;
+    {
+        // The other rewrite is under way: it holds the lock and puts its result in place.
+        const platform::RewriteLock other(song);
+        ASSERT_TRUE(other.isHeld());
+        pid = start({VORNFLAC, "--import-tags-from=" + fifo.string(), song}, dir);
+        ASSERT_GT(pid, 0);
+        // This run either waits for the lock or, without one, has read the song and waits for tags.
+        EXPECT_TRUE(waitUntil([&] { return waitsForALock(pid) || hasOpen(pid, fifo); }, 60));
+        platform::FileReplacement replacement(song);
+        ASSERT_TRUE(replacement.write(otherResult) && replacement.commit()) << replacement.error();
+    }
+    EXPECT_TRUE(waitUntil([&] { return hasOpen(pid, fifo); }, 60));
+    const std::string tags = "A=1\n";
+    ASSERT_EQ(write(feed, tags.data(), tags.size()), static_cast<ssize_t>(tags.size()));
+    close(feed);
+    const Outcome run = finish(pid, dir);
+    EXPECT_EQ(run.end.status, 0) << run.err;
+    const std::string result = readFile(song);
+    EXPECT_NE(result.find("B=2"), std::string::npos) << "the other rewrite's update was lost";
+    EXPECT_NE(result.find("A=1"), std::string::npos);
 }
