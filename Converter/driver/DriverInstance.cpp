@@ -251,6 +251,8 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
             result = failed ? -1 : state_.run_result;
     }
 
+    if (result < 0)
+        state_.removeEmptyOutputs();
     state_.endRun();
     avformat_network_deinit();
     if (meta)

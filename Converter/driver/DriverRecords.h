@@ -12,6 +12,8 @@ extern "C" {
 #include <libavutil/threadmessage.h>
 }
 
+#include <sys/types.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -182,6 +184,10 @@ struct DriverOutputFile {
     int64_t start_time = AV_NOPTS_VALUE;
     uint64_t size_limit = UINT64_MAX;
     int shortest = 0;
+    // The local file this run made for the output (none was there before), and its identity.
+    std::string created_path;
+    dev_t created_device = 0;
+    ino_t created_inode = 0;
 
     DriverOutputFile() = default;
     DriverOutputFile(const DriverOutputFile&) = delete;

@@ -8,6 +8,9 @@ extern "C" {
 #include <cstdarg>
 #include <cstdio>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace driver {
 
 namespace {
@@ -99,6 +102,16 @@ void DriverRunState::endRun()
     sws_dict.clear();
     swr_opts.clear();
     stop_flag = 0;
+}
+
+void DriverRunState::removeEmptyOutputs()
+{
+    for (const auto& of : output_files) {
+        struct stat st {};
+        if (!of->created_path.empty() && ::stat(of->created_path.c_str(), &st) == 0 && st.st_size == 0
+            && st.st_dev == of->created_device && st.st_ino == of->created_inode)
+            ::unlink(of->created_path.c_str());
+    }
 }
 
 } // namespace driver

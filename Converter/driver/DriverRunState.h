@@ -136,6 +136,8 @@ struct DriverRunState {
     void beginRun(int32_t encodeIndex, DriverProgressFn progressFn);
     // End-of-run clean-up: every record freed, files closed, stop flag cleared.
     void endRun();
+    // After a failed run: removes the outputs that the run made and never wrote a byte into.
+    void removeEmptyOutputs();
 
     // Whether ost is fed by an attached picture (a cover).
     bool fedByAttachedPicture(const DriverOutputStream& ost) const

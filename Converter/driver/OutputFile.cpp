@@ -9,6 +9,7 @@ extern "C" {
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -643,6 +644,9 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
     } else {
         if (!overwriteAllowed(state, filename))
             return -1;
+        const std::string path = localPath(filename.c_str());
+        struct stat before {};
+        const bool made = !path.empty() && ::lstat(path.c_str(), &before) != 0 && errno == ENOENT;
         const int ret = avio_open2(&oc->pb, filename.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback,
                                    of.options.ptr());
         if (ret < 0) {
@@ -650,6 +654,12 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
             av_strerror(ret, err, sizeof err);
             state.log(AV_LOG_ERROR, "%s: %s\n", filename.c_str(), err);
             return ret;
+        }
+        struct stat after {};
+        if (made && ::stat(path.c_str(), &after) == 0) {
+            of.created_path = path;
+            of.created_device = after.st_dev;
+            of.created_inode = after.st_ino;
         }
     }
     if (o.mux_preload)

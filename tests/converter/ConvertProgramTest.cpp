@@ -104,3 +104,26 @@ TEST(ConvertProgram, AFileSizeLimitIsReportedAsAFailure)
     const std::string err = readFile(dir.file("stderr.txt"));
     EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
 }
+
+TEST(ConvertProgram, AFailedRunRemovesTheEmptyOutputItMadeAndNothingElse)
+{
+    TempDir dir;
+    const std::string text = dir.file("notes.flac");
+    writeFile(text, "a text file under an audio name\n");
+    const std::string kept = dir.file("kept.wav");
+    writeFile(kept, "");
+    const struct Case {
+        std::string output;
+        bool remains;
+    } cases[] = {
+        {dir.file("made.wav"), false},
+        {kept, true},   // there before the run: not the program's to remove
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const ProgramEnd end = waitProgram(start({"-y", "-i", text, c.output}, dir));
+        EXPECT_EQ(end.signal, 0);
+        EXPECT_NE(end.status, 0);
+        EXPECT_EQ(fs::exists(c.output), c.remains);
+    }
+}
