@@ -10,6 +10,10 @@
 #include "platform/ui/PathText.h"
 #include "platform/ui/SystemEvents.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QWidget>
@@ -31,6 +35,14 @@ std::string describe(const QStringList& paths)
     for (qsizetype i = 0; i < paths.size(); ++i)
         text += "    \"" + paths[i].toStdString() + (i + 1 < paths.size() ? "\",\n" : "\"\n");
     return text + ")";
+}
+
+// A path handed over that names nothing is said, not only logged as opened.
+void sayWhenMissing(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+        platform::log("File does not exist: " + path);
 }
 
 } // namespace
@@ -163,6 +175,7 @@ void HVAppDelegate::applicationOpenFiles(const QStringList& paths)
 bool HVAppDelegate::processFile(const std::string& path)
 {
     platform::log("Open with " + path);
+    sayWhenMissing(path);
     mFileName_ = path;
     if (playWindowController_)
         playWindowController_->openAudioFormApp(path);
@@ -172,6 +185,8 @@ bool HVAppDelegate::processFile(const std::string& path)
 void HVAppDelegate::processFiles(const QStringList& paths)
 {
     platform::log("Open with " + describe(paths));
+    for (const QString& path : paths)
+        sayWhenMissing(platform::ui::pathFromQString(path));
     if (playWindowController_)
         playWindowController_->addPlayistFromArray(paths);
 }

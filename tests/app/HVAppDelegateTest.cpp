@@ -5,6 +5,7 @@
 #include "platform/ui/FrameConversion.h"
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/SystemEvents.h"
+#include "tests/support/TempDir.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -80,6 +81,22 @@ TEST_F(DelegateTest, OneFileHandedOverBeforeLaunchPlaysWhenTheWindowIsShown)
     const long played = indexOf("player:openAudioFormApp:/music/a.flac");
     ASSERT_GE(played, 0);
     EXPECT_GT(played, indexOf("player:showWindow"));
+}
+
+TEST_F(DelegateTest, AHandedOverPathThatNamesNothingIsSaid)
+{
+    vorn::test::TempDir dir;
+    const std::string there = dir.file("there.flac"), missing = dir.file("missing.flac");
+    vorn::test::writeFile(there, "fLaC");
+    makeDelegate(factories());
+    delegate->applicationDidFinishLaunching();
+    for (const QStringList& paths : {QStringList{QString::fromStdString(missing)},
+                                     QStringList{QString::fromStdString(there), QString::fromStdString(missing)}}) {
+        logLines.clear();
+        delegate->applicationOpenFiles(paths);
+        EXPECT_TRUE(logged("File does not exist: " + missing)) << paths.join(",").toStdString();
+        EXPECT_FALSE(logged("File does not exist: " + there));
+    }
 }
 
 TEST_F(DelegateTest, SeveralFilesBeforeLaunchAreAddedOnceTheWindowExistsAndNotPlayed)
