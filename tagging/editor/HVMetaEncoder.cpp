@@ -3,14 +3,21 @@
 
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVFileRewrite.h"
+#include "core/StreamOpen.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "tagging/editor/Mp3InfoFrame.h"
+#include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/flac_tool/OutputFolder.h"
 #include "tagging/editor/MetaFileReplace.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <filesystem>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -35,17 +42,34 @@ constexpr MetadataItem kItems[] = {
 
 constexpr const char* kProgramName = "halvoran";
 
-void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& metaInfo)
+// Ogg keeps its tags as the comments of each stream, and its writer takes a file-level value only
+// for a key the stream lacks, while the source's comments come over with the stream: there the
+// values go to every audio stream.
+bool keepsTagsOnStreams(const std::string& out)
 {
+    const AVOutputFormat* format = av_guess_format(nullptr, out.c_str(), nullptr);
+    if (!format)
+        return false;
+    const std::string_view name = format->name;
+    return name == "ogg" || name == "oga" || name == "opus" || name == "spx";
+}
+
+void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& metaInfo, const std::string& out)
+{
+    const bool onStreams = keepsTagsOnStreams(out);
     for (std::string& item : HVMetaEncoder::metadataItems(metaInfo)) {
+        if (onStreams)
+            arguments.insert(arguments.end(), {"-metadata:s:a", item});
         arguments.emplace_back("-metadata");
         arguments.push_back(std::move(item));
     }
 }
 
-void appendId3Options(std::vector<std::string>& arguments)
+// An ID3v2.4 source keeps its version, so that its frames can be carried over as they are.
+void appendId3Options(std::vector<std::string>& arguments, const std::string& in)
 {
-    arguments.insert(arguments.end(), {"-id3v2_version", "3", "-write_id3v2", "1"});
+    arguments.insert(arguments.end(),
+                     {"-id3v2_version", metaedit::leadingId3Version(in) == 4 ? "4" : "3", "-write_id3v2", "1"});
 }
 
 // Only an MP3 whose first frame is a Xing or Info frame gets a new one: for the others (no
@@ -70,12 +94,36 @@ std::vector<std::string> withTagsAndOutput(std::vector<std::string> arguments, c
                                            std::initializer_list<std::string> codec, const std::string& in,
                                            const std::string& out)
 {
-    appendMetadata(arguments, metaInfo);
+    appendMetadata(arguments, metaInfo, out);
     arguments.insert(arguments.end(), codec);
     appendInfoFrameOption(arguments, in);
-    appendId3Options(arguments);
+    appendId3Options(arguments, in);
     arguments.push_back(out);
     return arguments;
+}
+
+// The attached pictures of a file but the one a new image replaces: the front cover (as the ID3
+// reader names the type), else the first picture, the one the editor shows.
+std::vector<int> picturesBesideTheFrontCover(const std::string& in)
+{
+    std::vector<int> streams;
+    AVFormatContext* raw = nullptr;
+    if (openInput(&raw, in) < 0)
+        return streams;
+    const InputContext context(raw);
+    std::size_t replaced = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const AVDictionaryEntry* type = av_dict_get(stream->metadata, "comment", nullptr, 0);
+        if (type && std::string_view(type->value) == "Cover (front)")
+            replaced = streams.size();
+        streams.push_back(int(i));
+    }
+    if (!streams.empty())
+        streams.erase(streams.begin() + std::ptrdiff_t(replaced));
+    return streams;
 }
 
 void logRun(const std::string& output, const nlohmann::json& metaInfo)
@@ -121,11 +169,14 @@ std::vector<std::string> HVMetaEncoder::albumArtArguments(const std::string& in,
                                                           const std::string& out)
 {
     std::vector<std::string> arguments{kProgramName, "-y", "-i", in};
-    // ID3 writers take the picture type from the stream's comment: a new picture is the front cover.
-    if (art)
+    // ID3 writers take the picture type from the stream's comment: a new picture is the front
+    // cover, first; the source's other pictures follow it as they are.
+    if (art) {
         arguments.insert(arguments.end(),
                          {"-i", *art, "-map", "0:0", "-map", "1:0", "-metadata:s:v:0", "comment=Cover (front)"});
-    else
+        for (const int stream : picturesBesideTheFrontCover(in))
+            arguments.insert(arguments.end(), {"-map", "0:" + std::to_string(stream)});
+    } else
         arguments.insert(arguments.end(), {"-q", "1", "-map", "a"});
     return withTagsAndOutput(std::move(arguments), metaInfo, {"-c", "copy"}, in, out);
 }
@@ -148,8 +199,8 @@ std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, cons
                                                      const std::string& out)
 {
     std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-vn", "-c:a", "copy"};
-    appendMetadata(arguments, metaInfo);
-    appendId3Options(arguments);
+    appendMetadata(arguments, metaInfo, out);
+    appendId3Options(arguments, in);
     arguments.push_back(out);
     return arguments;
 }
@@ -215,7 +266,7 @@ int HVMetaEncoder::runAndReplace(const std::string& source, const std::string& o
     int result = runEncode(arguments, nullptr);
     if (!metaedit::fileExists(output))
         return result == 0 ? -1 : result;
-    if (result == 0 && finish && !finish(source, output)) {
+    if (result == 0 && ((finish && !finish(source, output)) || (completion_ && !completion_(source, output)))) {
         platform::log("Could not complete '" + output + "'; '" + source + "' is left as it was.");
         result = -1;
     }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ public:
     std::optional<std::string> changeExtention(const std::optional<std::string>& path,
                                                const std::optional<std::string>& extention);
 
+    // A last step of the writes that replace their source: it runs on the complete output before
+    // the output takes the source's place, and false leaves the source as it was.
+    using Completion = std::function<bool(const std::string& source, const std::string& output)>;
+    void setCompletion(Completion completion) { completion_ = std::move(completion); }
+
     const std::string& encoderVersion() const { return encoderVersion_; }
     void setEncoderVersion(std::string version) { encoderVersion_ = std::move(version); }
 
@@ -69,4 +75,5 @@ private:
                       bool (*finish)(const std::string& source, const std::string& output) = nullptr);
 
     std::string encoderVersion_;
+    Completion completion_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/DsdId3.h"
 #include "core/PlaylistEntry.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
@@ -22,6 +23,7 @@
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/tagging/MetaEditorFixtures.h"
 
@@ -524,7 +526,7 @@ TEST_F(MetaEditorWindow, TheArtWellCutsCopiesAndPastes)
     g->setArtWorkDone(false);
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
     QApplication::sendEvent(well, &copy);
-    EXPECT_TRUE(g->artWorkDone());
+    EXPECT_FALSE(g->artWorkDone()) << "a copy changes nothing";
     EXPECT_EQ(platform::ui::clipboardImage().size(), image.size());
 
     g->setArtWorkDone(false);
@@ -1234,20 +1236,38 @@ TEST_F(MetaEditorWindow, AMultiEditOfAnAlbumKeepsTheCoversItShares)
     }
     EXPECT_TRUE(noTemporaryFiles());
 
-    // A picture the user puts into the well replaces them: the one front cover.
+    // Copying the well's picture changes nothing in the files.
+    show(0, rows);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(e.albumArt(), &copy);
+    ASSERT_FALSE(platform::ui::clipboardImage().isNull());
+    e.setFieldText(MetaField::Genre, "Blues");
+    save();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(me::probe(dir.file(files[i])).tags.at("genre"), "Blues");
+        EXPECT_EQ(pictures(files[i]), before[i]);
+    }
+
+    // A picture the user puts into the well replaces the front cover; a back cover stays.
     show(0, rows);
     e.albumArt()->changeImage(solidImage(40, 30, Qt::red));
     g->setArtWorkDone(true);
     save();
-    for (const std::string& name : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& name = files[i];
         SCOPED_TRACE(name);
         const me::Probe after = me::probe(dir.file(name));
         const std::vector<std::string> art = name.ends_with(".dsf") ? std::vector{dsfPicture(dir.file(name))} : after.pictures;
-        ASSERT_EQ(art.size(), 1u);
+        const bool withBack = name.ends_with(".flac") || name.ends_with(".mp3");
+        ASSERT_EQ(art.size(), withBack ? 2u : 1u);
         EXPECT_EQ(metaedit::imageFromBytes(art[0]).size(), QSize(40, 30));
+        if (withBack) {
+            EXPECT_EQ(pictures(name).at(1), before[i].at(1));
+        }
     }
     EXPECT_EQ(flacPictures(dir.file("1.flac")).at(0).type, 3u);
-    ASSERT_EQ(apicFrames(dir.file("3.mp3")).size(), 1u);
+    ASSERT_EQ(apicFrames(dir.file("3.mp3")).size(), 2u);
     EXPECT_EQ(apicFrames(dir.file("3.mp3"))[0].find(std::string("image/jpeg\0\x03", 12)), 1u) << "a front cover";
 }
 
@@ -1314,4 +1334,171 @@ TEST_F(MetaEditorWindow, FieldsTheUserDidNotEditKeepTheirRepeatedEntries)
     EXPECT_EQ(std::count(edited.begin(), edited.end(), "LYRICIST=Two"), 1);
     EXPECT_EQ(me::probe(dir.file("a.flac")).tags["artist"], "Both");
     EXPECT_EQ(me::probe(dir.file("a.flac")).tags["album_artist"], "Band");
+}
+
+// Ogg keeps its tags as the stream's comments: an edit replaces the values there (never doubles
+// them), a field the file lacks is added, the others stay as they are.
+TEST_F(MetaEditorWindow, OggEditsReplaceTheStreamComments)
+{
+    for (const std::string name : {"a.ogg", "b.opus"})
+        addFile(name, {{"TITLE", "Old"}, {"GENRE", "Rock"}, {"ARTIST", "Band"}});
+    vorn::test::writeFile(dir.file("real.ogg"), readFile(vorn::test::realFixture("multipagecomment.ogg")));
+    addRow(dir.file("real.ogg"));
+    auto& e = make();
+    const auto withKey = [](const std::vector<std::string>& comments, const std::string& key) {
+        std::vector<std::string> values;
+        for (const std::string& comment : comments)
+            if (comment.size() > key.size() && comment[key.size()] == '='
+                && platform::asciiUpper(comment.substr(0, key.size())) == key)
+                values.push_back(comment.substr(key.size() + 1));
+        return values;
+    };
+    using Values = std::vector<std::string>;
+    for (int row = 0; row < 3; ++row) {
+        const std::string path = g->playList()->at(std::size_t(row))->value(PlaylistEntry::filepath, "");
+        SCOPED_TRACE(path);
+        const std::vector<std::string> before = me::oggComments(path);
+        // Twice: the second save changes what the first one wrote.
+        for (const char* title : {"New", "Newer"}) {
+            show(row);
+            e.setFieldText(MetaField::Title, title);
+            e.setFieldText(MetaField::Genre, "Jazz");
+            e.setFieldText(MetaField::Album, "Added");
+            modal->alerts.clear();
+            save();
+            EXPECT_TRUE(modal->alerts.empty());
+            const std::vector<std::string> after = me::oggComments(path);
+            EXPECT_EQ(withKey(after, "TITLE"), Values{title});
+            EXPECT_EQ(withKey(after, "GENRE"), Values{"Jazz"});
+            EXPECT_EQ(withKey(after, "ALBUM"), Values{"Added"});
+            EXPECT_EQ(withKey(after, "ARTIST"), withKey(before, "ARTIST"));
+            EXPECT_EQ(withKey(after, "BIG"), withKey(before, "BIG"));
+            show(row);
+            EXPECT_EQ(e.fieldText(MetaField::Title), title);
+            EXPECT_EQ(e.fieldText(MetaField::Genre), "Jazz");
+        }
+    }
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+// The fields the user did not edit keep their ID3 frames as other taggers wrote them: several
+// values in one frame, repeated frames, the encoder's name; the rewrite adds no name of its own.
+TEST_F(MetaEditorWindow, Mp3FieldsTheUserDidNotEditKeepTheirFrames)
+{
+    using vorn::test::id3Frame;
+    using vorn::test::id3TextContent;
+    const std::string nul(1, '\0');
+    struct Case {
+        std::string name;
+        int version;
+        std::string frames;
+    };
+    const std::vector<Case> cases = {
+        {"v24.mp3", 4,
+         id3Frame("TIT2", id3TextContent("Song", 3), 4) + id3Frame("TPE1", id3TextContent("First" + nul + "Second", 3), 4)
+             + id3Frame("TCOM", id3TextContent("One", 3), 4) + id3Frame("TCOM", id3TextContent("Two", 3), 4)
+             + id3Frame("TCON", id3TextContent("Rock", 3), 4) + id3Frame("TDRC", id3TextContent("2001-05", 3), 4)
+             + id3Frame("COMM", "\x03" "eng" + nul + "Note" + nul, 4)},
+        {"v23.mp3", 3,
+         id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TPE1", id3TextContent("First"))
+             + id3Frame("TPE1", id3TextContent("Second")) + id3Frame("TCON", id3TextContent("Rock"))
+             + id3Frame("TSSE", id3TextContent("LAME 3.100")) + id3Frame("TYER", id3TextContent("2001"))},
+    };
+    for (const Case& c : cases) {
+        vorn::test::writeMp3WithTag(dir.file(c.name), vorn::test::id3v2Tag(c.frames, c.version));
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const auto before = me::id3Frames(path);
+        show(int(i));
+        EXPECT_EQ(e.fieldText(MetaField::Genre), "Rock");
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(std::string(1, readFile(path)[3]), std::string(1, char(c.version)));
+        const auto after = me::id3Frames(path);
+        // Every frame but the genre, byte for byte, and one genre frame of the edit.
+        auto kept = before;
+        std::erase_if(kept, [](const auto& frame) { return frame.first == "TCON"; });
+        auto others = after;
+        std::erase_if(others, [](const auto& frame) { return frame.first == "TCON" || frame.first == "TXXX"; });
+        std::sort(kept.begin(), kept.end());
+        std::sort(others.begin(), others.end());
+        EXPECT_EQ(others, kept);
+        const auto genres = std::count_if(after.begin(), after.end(), [](const auto& frame) {
+            return frame.first == "TCON" && frame.second.find("Jazz") != std::string::npos;
+        });
+        EXPECT_EQ(genres, 1);
+        EXPECT_EQ(me::probe(path).tags["genre"], "Jazz");
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// Every save is read back before it replaces the file: a field the written file does not hold
+// fails the save, and the user's file stays as it was.
+TEST_F(MetaEditorWindow, ASaveWhoseFileDoesNotHoldTheEditFailsAndKeepsTheFile)
+{
+    struct Case {
+        std::string name;
+        MetaField field; // one the writer of the format drops
+    };
+    const std::vector<Case> cases = {{"a.wav", MetaField::Composer}, {"b.wav", MetaField::Disc}};
+    for (const Case& c : cases)
+        addFile(c.name, {{"title", "Old"}});
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string bytes = readFile(dir.file(c.name));
+        show(int(i));
+        e.setFieldText(MetaField::Title, "New");
+        e.setFieldText(c.field, "2");
+        modal->alerts.clear();
+        save();
+        ASSERT_EQ(modal->alerts.size(), 1u);
+        EXPECT_TRUE(modal->alerts[0].informativeText.contains(QString::fromStdString(c.name)));
+        EXPECT_EQ(readFile(dir.file(c.name)), bytes);
+        EXPECT_EQ(rowValue(i, PlaylistEntry::title), "row title");
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// Comments that older taggers wrote, a value in CP1252 and an entry without '=', stay byte for
+// byte, and the edit is saved.
+TEST_F(MetaEditorWindow, AFlacKeepsCommentsThatAreNotUtf8)
+{
+    struct Case {
+        std::string placeholder; // written by libFLAC, then patched in place
+        std::string stored;
+    };
+    const std::vector<Case> cases = {{"ALBUM=D#but", "ALBUM=D\xe9" "but"}, {"OLDTAG=1", "OLDTAG 1"}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string path = dir.file(std::to_string(i) + ".flac");
+        std::vector<vorn::test::FlacBlock> blocks;
+        blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", cases[i].placeholder, "GENRE=Rock"}));
+        vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+        std::string bytes = readFile(path);
+        const std::size_t at = bytes.find(cases[i].placeholder);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, cases[i].stored.size(), cases[i].stored);
+        vorn::test::writeFile(path, bytes);
+        addRow(path);
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].stored);
+        const std::string path = dir.file(std::to_string(i) + ".flac");
+        show(int(i));
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(flacComments(path), (std::vector<std::string>{"TITLE=Song", cases[i].stored, "GENRE=Jazz"}));
+        EXPECT_TRUE(vorn::test::decodeFlac(path).ok);
+    }
 }
