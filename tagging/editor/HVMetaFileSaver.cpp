@@ -61,6 +61,12 @@ void removePicture(DsdId3Tags& tags)
     tags.picture_type = 0;
 }
 
+// MPEG-4 audio: songs and audiobooks, written by the tag writer and the MPEG-4 tag tool.
+bool isMpeg4Audio(const std::string& format)
+{
+    return format == "M4A" || format == "M4B";
+}
+
 // What every save starts from: the file as it was, and the art it is to hold.
 struct SaveContext {
     const MetaSaveInput& input;
@@ -250,7 +256,8 @@ bool saveContainer(const SaveContext& save)
     const bool mp3 = format == "MP3";
     // MP3, M4A and AIFF whose art stays copy their own pictures as they are (every one of them),
     // never re-encoded from the well.
-    const bool keepStreams = (mp3 || format == "M4A" || aiff) && save.art == SavedArt::AsBefore;
+    const bool mpeg4 = isMpeg4Audio(format);
+    const bool keepStreams = (mp3 || mpeg4 || aiff) && save.art == SavedArt::AsBefore;
     HVMetaEncoder encoder;
     // Before the rewrite replaces the file: an MP3 gets back the frames of the fields the user did
     // not edit, and every rewrite must hold what was saved.
@@ -258,7 +265,7 @@ bool saveContainer(const SaveContext& save)
         return (!mp3 || metaedit::keepUneditedId3Frames(source, output, input.edited))
                && holdsWhatWasSaved(input, output, save.art, save.artBefore);
     });
-    if (keepStreams && format != "M4A") {
+    if (keepStreams && !mpeg4) {
         const int result = encoder.saveMetaInfoKeepingStreams(input.path, makeTagEditMetaDic(input.values));
         platform::log("encode_res=" + std::to_string(result));
         return result == 0;
@@ -278,7 +285,7 @@ bool saveContainer(const SaveContext& save)
         }
         picture = path;
     }
-    if (format == "M4A")
+    if (mpeg4)
         return saveM4a(save, picture, false);
 
     const nlohmann::json dic = makeTagEditMetaDic(input.values);
@@ -297,7 +304,7 @@ bool saveContainer(const SaveContext& save)
 // Which formats take a picture from the well: the others keep the pictures they have.
 bool takesPictures(const std::string& format)
 {
-    for (const char* taking : {"MP3", "M4A", "AIF", "AIFF", "FLAC", "DSF", "DFF"})
+    for (const char* taking : {"MP3", "M4A", "M4B", "AIF", "AIFF", "FLAC", "DSF", "DFF"})
         if (format == taking)
             return true;
     return false;
@@ -330,7 +337,7 @@ std::string dsdTemporaryPath(const std::string& path)
 
 std::string pictureTemporaryPath(const std::string& path, const std::string& codecFormat)
 {
-    return HVGlobalData::renameDuplicate(codecFormat == "M4A" ? path + "_tmp_.m4a.png" : path + "_tmp_.png");
+    return HVGlobalData::renameDuplicate(isMpeg4Audio(codecFormat) ? path + "_tmp_.m4a.png" : path + "_tmp_.png");
 }
 
 MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)

@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -1501,4 +1502,52 @@ TEST_F(MetaEditorWindow, AFlacKeepsCommentsThatAreNotUtf8)
         EXPECT_EQ(flacComments(path), (std::vector<std::string>{"TITLE=Song", cases[i].stored, "GENRE=Jazz"}));
         EXPECT_TRUE(vorn::test::decodeFlac(path).ok);
     }
+}
+
+namespace {
+
+// The chapter titles of a file as libavformat reads them.
+std::vector<std::string> chapterTitles(const std::string& path)
+{
+    std::vector<std::string> titles;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return titles;
+    for (unsigned i = 0; i < ic->nb_chapters; ++i) {
+        const AVDictionaryEntry* title = av_dict_get(ic->chapters[i]->metadata, "title", nullptr, 0);
+        titles.push_back(title ? title->value : "");
+    }
+    avformat_close_input(&ic);
+    return titles;
+}
+
+} // namespace
+
+// An audiobook keeps its chapter track and its cover through a save.
+TEST_F(MetaEditorWindow, AnM4bWithChaptersAndACoverIsSaved)
+{
+    const std::string path = dir.file("book.m4b");
+    vorn::test::mp4::M4aOptions options;
+    options.title = "Book";
+    options.coverJpeg = vorn::test::makeJpeg(16, 16);
+    options.chapters = {"One", "Two", "Three"};
+    options.frames = 30;
+    vorn::test::mp4::writeM4a(path, options);
+    addRow(path);
+    ASSERT_EQ(chapterTitles(path), options.chapters);
+    const std::vector<std::string> packets = vorn::test::mp4::audioPackets(path);
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Title, "New Book");
+    e.setFieldText(MetaField::Artist, "Reader");
+    modal->alerts.clear();
+    save();
+    EXPECT_TRUE(modal->alerts.empty());
+    me::Probe after = me::probe(path);
+    EXPECT_EQ(after.tags["title"], "New Book");
+    EXPECT_EQ(after.tags["artist"], "Reader");
+    EXPECT_EQ(chapterTitles(path), options.chapters);
+    EXPECT_EQ(vorn::test::mp4::coverImages(path), std::vector<std::string>{options.coverJpeg});
+    EXPECT_EQ(vorn::test::mp4::audioPackets(path), packets);
+    EXPECT_TRUE(noTemporaryFiles());
 }
