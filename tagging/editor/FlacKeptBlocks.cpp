@@ -179,10 +179,14 @@ std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& p
     }
     std::vector<FlacBlockPtr> kept;
     ft::IteratorPtr it = ft::new_iterator(chain.get());
+    bool firstComments = true; // the one the rewrite carries; a second one stays as it is
     do {
         const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
         const bool dropped = block->type == FLAC__METADATA_TYPE_PICTURE && (pictures == KeptPictures::None || block == replaced);
-        if (rewriteCarries(block->type) || dropped)
+        const bool carried = rewriteCarries(block->type) && (block->type != FLAC__METADATA_TYPE_VORBIS_COMMENT || firstComments);
+        if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
+            firstComments = false;
+        if (carried || dropped)
             continue;
         FlacBlockPtr copy(FLAC__metadata_object_clone(block));
         if (!copy)

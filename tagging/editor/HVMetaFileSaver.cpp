@@ -189,6 +189,11 @@ bool saveFlac(const SaveContext& save)
     }
     if (ok && !otherPictures.empty())
         ok = metaedit::appendFlacBlocks(output, otherPictures);
+    // An ID3v2 tag an older tagger put in front of the stream stays there.
+    if (ok) {
+        const std::optional<std::string> id3 = metaedit::leadingId3Tag(input.path);
+        ok = id3 && (id3->empty() || metaedit::replaceFileHead(output, 0, *id3));
+    }
     if (picture)
         metaedit::removeFileIfPresent(*picture);
     if (!ok) {

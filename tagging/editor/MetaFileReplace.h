@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace metaedit {
@@ -8,6 +9,11 @@ namespace metaedit {
 // (the real path behind links, owner, group, mode and hard links kept). The temporary is removed
 // either way; on failure the original is untouched.
 bool replaceFileWith(const std::string& temporary, const std::string& target);
+
+// Puts `head` in place of the first `oldSize` bytes of a file of ours (a temporary) in place,
+// moving the bytes after them when the sizes differ. False on any failure, after which the file
+// is to be discarded.
+bool replaceFileHead(const std::string& path, uint64_t oldSize, const std::string& head);
 
 // Removes a file when one is there; logs a failure.
 void removeFileIfPresent(const std::string& path);

@@ -1,13 +1,10 @@
 #include "tagging/editor/Mp3TagFrames.h"
 
 #include "platform/foundation/Log.h"
+#include "tagging/editor/MetaFileReplace.h"
 
-#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <optional>
-#include <unistd.h>
 #include <vector>
 
 namespace metaedit {
@@ -111,35 +108,8 @@ std::string synchsafeBytes(uint32_t value)
     return {char((value >> 21) & 0x7f), char((value >> 14) & 0x7f), char((value >> 7) & 0x7f), char(value & 0x7f)};
 }
 
-bool writeAll(int fd, const char* data, std::size_t size, off_t at)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, at);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-        at += n;
-    }
-    return true;
-}
-
-bool readAll(int fd, char* data, std::size_t size, off_t at)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size, at);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-        at += n;
-    }
-    return true;
-}
-
 // Puts `frames` as the file's leading tag of version `major` in place of the `oldSize` bytes of
-// its present one: within them when they fit (the rest padding), else the file's bytes after
-// the tag are moved up, from the end.
+// its present one: within them when they fit (the rest padding), else with room to spare.
 bool replaceLeadingTag(const std::string& path, int major, const std::string& frames, uint64_t oldSize)
 {
     constexpr uint64_t kPadding = 1024;
@@ -147,25 +117,9 @@ bool replaceLeadingTag(const std::string& path, int major, const std::string& fr
     const uint64_t newSize = needed <= oldSize ? oldSize : needed + kPadding;
     if (newSize - 10 > 0x0fffffff)
         return false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    if (newSize > oldSize) {
-        const off_t end = ::lseek(fd, 0, SEEK_END);
-        const off_t delta = off_t(newSize - oldSize);
-        ok = end >= off_t(oldSize) && ::ftruncate(fd, end + delta) == 0;
-        std::vector<char> buffer(1 << 20);
-        for (off_t at = end; ok && at > off_t(oldSize);) {
-            const std::size_t chunk = std::size_t(std::min<off_t>(at - off_t(oldSize), off_t(buffer.size())));
-            at -= off_t(chunk);
-            ok = readAll(fd, buffer.data(), chunk, at) && writeAll(fd, buffer.data(), chunk, at + delta);
-        }
-    }
     std::string tag = std::string("ID3") + char(major) + std::string(2, '\0') + synchsafeBytes(uint32_t(newSize - 10)) + frames;
     tag.resize(std::size_t(newSize), '\0');
-    ok = ok && writeAll(fd, tag.data(), tag.size(), 0);
-    return ::close(fd) == 0 && ok;
+    return replaceFileHead(path, oldSize, tag);
 }
 
 } // namespace
@@ -174,6 +128,18 @@ int leadingId3Version(const std::string& path)
 {
     const std::optional<LeadingTag> tag = readLeadingTag(path);
     return tag ? tag->major : 0;
+}
+
+std::optional<std::string> leadingId3Tag(const std::string& path)
+{
+    const std::optional<LeadingTag> tag = readLeadingTag(path);
+    if (!tag)
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::size_t(tag->size), '\0');
+    if (!in.read(bytes.data(), std::streamsize(bytes.size())))
+        return std::nullopt;
+    return bytes;
 }
 
 bool keepUneditedId3Frames(const std::string& source, const std::string& output,

@@ -3,12 +3,17 @@
 #include "tagging/editor/TagEditMetaDic.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
+// ID3v2 tags at the start of a file (MP3, and FLAC files that older taggers gave one).
 namespace metaedit {
 
 // The major version of the ID3v2 tag at the start of a file (2, 3 or 4); 0 when it has none.
 int leadingId3Version(const std::string& path);
+// The bytes of that tag, footer included; empty when there is none, nullopt when the file cannot
+// be read or the tag is cut short.
+std::optional<std::string> leadingId3Tag(const std::string& path);
 
 // Gives the rewritten MP3 `output` the ID3v2 frames of `source` for every field not edited, all of
 // them byte for byte as the source holds them (a frame's several values and repeated frames, which

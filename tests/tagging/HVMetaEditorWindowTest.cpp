@@ -1551,3 +1551,72 @@ TEST_F(MetaEditorWindow, AnM4bWithChaptersAndACoverIsSaved)
     EXPECT_EQ(vorn::test::mp4::audioPackets(path), packets);
     EXPECT_TRUE(noTemporaryFiles());
 }
+
+namespace {
+
+// The entries of each VORBIS_COMMENT block of a FLAC file, in block order, names upper-cased.
+std::vector<std::vector<std::string>> flacCommentBlocks(const std::string& path)
+{
+    std::vector<std::vector<std::string>> blocks;
+    FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
+    if (FLAC__metadata_chain_read(chain, path.c_str())) {
+        FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
+        FLAC__metadata_iterator_init(it, chain);
+        do {
+            const FLAC__StreamMetadata* b = FLAC__metadata_iterator_get_block(it);
+            if (b->type != FLAC__METADATA_TYPE_VORBIS_COMMENT)
+                continue;
+            std::vector<std::string>& entries = blocks.emplace_back();
+            for (FLAC__uint32 i = 0; i < b->data.vorbis_comment.num_comments; ++i) {
+                // Names upper-cased: they are case-insensitive.
+                std::string entry(reinterpret_cast<const char*>(b->data.vorbis_comment.comments[i].entry),
+                                  b->data.vorbis_comment.comments[i].length);
+                const std::size_t name = std::min(entry.find('='), entry.size());
+                entries.push_back(platform::asciiUpper(entry.substr(0, name)) + entry.substr(name));
+            }
+        } while (FLAC__metadata_iterator_next(it));
+        FLAC__metadata_iterator_delete(it);
+    }
+    FLAC__metadata_chain_delete(chain);
+    return blocks;
+}
+
+} // namespace
+
+// What an older tagger left in a FLAC file stays through a save: an ID3v2 tag in front of the
+// stream and a second comment block.
+TEST_F(MetaEditorWindow, AFlacSaveKeepsALeadingId3TagAndASecondCommentBlock)
+{
+    const std::string path = dir.file("old.flac");
+    std::vector<vorn::test::FlacBlock> blocks;
+    blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", "GENRE=Rock"}));
+    blocks.push_back(vorn::test::flacPadding(32));
+    vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+    // The padding becomes a second comment block: no vendor, one entry of 20 bytes.
+    std::string bytes = readFile(path);
+    const std::string padding = std::string("\0\0\x20", 3) + std::string(32, '\0');
+    const std::size_t at = bytes.find(padding) - 1; // after the block type (and the last-block flag)
+    ASSERT_EQ(bytes.at(at) & 0x7f, 1);
+    const std::string second = std::string(1, char((bytes[at] & 0x80) | 4)) + std::string("\0\0\x20", 3) + std::string(4, '\0')
+                               + std::string("\x01\0\0\0", 4) + std::string("\x14\0\0\0", 4) + "EXTRA=second block..";
+    bytes.replace(at, second.size(), second);
+    const std::string id3 = vorn::test::id3v2Tag(vorn::test::id3Frame("TIT2", vorn::test::id3TextContent("Tagged")));
+    vorn::test::writeFile(path, id3 + bytes);
+    addRow(path);
+    ASSERT_EQ(flacCommentBlocks(path).size(), 2u);
+
+    auto& e = make();
+    show(0);
+    EXPECT_EQ(e.fieldText(MetaField::Title), "Song");
+    e.setFieldText(MetaField::Genre, "Jazz");
+    modal->alerts.clear();
+    save();
+    EXPECT_TRUE(modal->alerts.empty());
+    const std::string after = readFile(path);
+    EXPECT_EQ(after.substr(0, id3.size()), id3);
+    EXPECT_EQ(after.substr(id3.size(), 4), "fLaC");
+    EXPECT_EQ(flacCommentBlocks(path),
+              (std::vector<std::vector<std::string>>{{"TITLE=Song", "GENRE=Jazz"}, {"EXTRA=second block.."}}));
+    EXPECT_TRUE(vorn::test::decodeFlac(path).ok);
+    EXPECT_TRUE(noTemporaryFiles());
+}
