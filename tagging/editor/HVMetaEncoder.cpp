@@ -4,6 +4,7 @@
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVFileRewrite.h"
 #include "core/StreamOpen.h"
+#include "platform/foundation/FileReplace.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
@@ -18,6 +19,7 @@ extern "C" {
 
 #include <filesystem>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -45,18 +47,18 @@ constexpr const char* kProgramName = "halvoran";
 // Ogg keeps its tags as the comments of each stream, and its writer takes a file-level value only
 // for a key the stream lacks, while the source's comments come over with the stream: there the
 // values go to every audio stream.
-bool keepsTagsOnStreams(const std::string& out)
+bool keepsTagsOnStreams(const std::string& in)
 {
-    const AVOutputFormat* format = av_guess_format(nullptr, out.c_str(), nullptr);
+    const AVOutputFormat* format = av_guess_format(nullptr, in.c_str(), nullptr);
     if (!format)
         return false;
     const std::string_view name = format->name;
     return name == "ogg" || name == "oga" || name == "opus" || name == "spx";
 }
 
-void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& metaInfo, const std::string& out)
+void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& metaInfo, const std::string& in)
 {
-    const bool onStreams = keepsTagsOnStreams(out);
+    const bool onStreams = keepsTagsOnStreams(in);
     for (std::string& item : HVMetaEncoder::metadataItems(metaInfo)) {
         if (onStreams)
             arguments.insert(arguments.end(), {"-metadata:s:a", item});
@@ -94,10 +96,13 @@ std::vector<std::string> withTagsAndOutput(std::vector<std::string> arguments, c
                                            std::initializer_list<std::string> codec, const std::string& in,
                                            const std::string& out)
 {
-    appendMetadata(arguments, metaInfo, out);
+    appendMetadata(arguments, metaInfo, in);
     arguments.insert(arguments.end(), codec);
     appendInfoFrameOption(arguments, in);
     appendId3Options(arguments, in);
+    // The output is written in the source's format whatever the temporary's name says.
+    if (const AVOutputFormat* format = av_guess_format(nullptr, in.c_str(), nullptr))
+        arguments.insert(arguments.end(), {"-f", format->name});
     arguments.push_back(out);
     return arguments;
 }
@@ -199,7 +204,7 @@ std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, cons
                                                      const std::string& out)
 {
     std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-vn", "-c:a", "copy"};
-    appendMetadata(arguments, metaInfo, out);
+    appendMetadata(arguments, metaInfo, in);
     appendId3Options(arguments, in);
     arguments.push_back(out);
     return arguments;
@@ -208,24 +213,24 @@ std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, cons
 int HVMetaEncoder::saveMetaInfoWithAlbumArt(const std::string& path, const nlohmann::json& metaInfo,
                                             const std::optional<std::string>& albumArtPath)
 {
-    const std::string output = outputPath(path);
-    logRun(output, metaInfo);
-    return runAndReplace(path, output, albumArtArguments(path, metaInfo, albumArtPath, output), metaedit::carryVbriFrame);
+    return runAndReplace(path, metaInfo, [&](const std::string& output) {
+        return albumArtArguments(path, metaInfo, albumArtPath, output);
+    }, metaedit::carryVbriFrame);
 }
 
 int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo)
 {
-    const std::string output = outputPath(path);
-    logRun(output, metaInfo);
     // The WAV writer keeps no ID3 chunk: its pictures are carried over from the source.
-    return runAndReplace(path, output, tagArguments(path, metaInfo, output), carryWhatTheRewriteDrops);
+    return runAndReplace(path, metaInfo, [&](const std::string& output) {
+        return tagArguments(path, metaInfo, output);
+    }, carryWhatTheRewriteDrops);
 }
 
 int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo)
 {
-    const std::string output = outputPath(path);
-    logRun(output, metaInfo);
-    return runAndReplace(path, output, keptStreamsArguments(path, metaInfo, output), metaedit::carryVbriFrame);
+    return runAndReplace(path, metaInfo, [&](const std::string& output) {
+        return keptStreamsArguments(path, metaInfo, output);
+    }, metaedit::carryVbriFrame);
 }
 
 int HVMetaEncoder::saveKeptStreamsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output)
@@ -258,23 +263,37 @@ int HVMetaEncoder::runInto(const std::string& output, const std::vector<std::str
     return result;
 }
 
-int HVMetaEncoder::runAndReplace(const std::string& source, const std::string& output,
-                                 const std::vector<std::string>& arguments,
+int HVMetaEncoder::runAndReplace(const std::string& source, const nlohmann::json& metaInfo,
+                                 const std::function<std::vector<std::string>(const std::string&)>& arguments,
                                  bool (*finish)(const std::string& source, const std::string& output))
 {
     HVFileRewrite::Scope rewriting;
-    int result = runEncode(arguments, nullptr);
-    if (!metaedit::fileExists(output))
-        return result == 0 ? -1 : result;
+    // The writer writes straight into the replacement's temporary, and every later step changes
+    // it in place: the save needs room for one copy of the file.
+    platform::FileReplacement replacement(source);
+    if (!replacement.isOpen()) {
+        platform::log("Could not write '" + source + "': " + replacement.error());
+        return -1;
+    }
+    const std::string& output = replacement.temporaryPath();
+    logRun(output, metaInfo);
+    int result = runEncode(arguments(output), nullptr);
+    struct stat written {};
+    if (result == 0 && (::fstat(replacement.fd(), &written) != 0 || written.st_size == 0))
+        result = -1;
     if (result == 0 && ((finish && !finish(source, output)) || (completion_ && !completion_(source, output)))) {
         platform::log("Could not complete '" + output + "'; '" + source + "' is left as it was.");
         result = -1;
     }
-    if (result != 0)
-        metaedit::removeFileIfPresent(output);
-    else if (!metaedit::replaceFileWith(output, source))
-        result = -1;
-    return result;
+    if (result != 0) {
+        replacement.discard();
+        return result;
+    }
+    if (!replacement.commit()) {
+        platform::log("Could not replace '" + source + "': " + replacement.error());
+        return -1;
+    }
+    return 0;
 }
 
 int HVMetaEncoder::runEncode(const std::vector<std::string>& arguments, meta_encoder_progress_fn callback)

@@ -69,10 +69,12 @@ public:
 private:
     // One run into `output`, which is removed unless the run succeeded and wrote it.
     int runInto(const std::string& output, const std::vector<std::string>& arguments);
-    // Runs the writer into output, lets `finish` complete it from the source, then puts it in the
-    // source's place; a failure at any step removes the output.
-    int runAndReplace(const std::string& source, const std::string& output, const std::vector<std::string>& arguments,
-                      bool (*finish)(const std::string& source, const std::string& output) = nullptr);
+    // Runs the writer (arguments for the output path) into the temporary of a replacement of the
+    // source, lets `finish` and the completion complete it in place, then puts it in the source's
+    // place; a failure at any step removes the temporary.
+    int runAndReplace(const std::string& source, const nlohmann::json& metaInfo,
+                      const std::function<std::vector<std::string>(const std::string&)>& arguments,
+                      bool (*finish)(const std::string& source, const std::string& output));
 
     std::string encoderVersion_;
     Completion completion_;

@@ -3,6 +3,7 @@
 #include "core/DsdId3.h"
 #include "core/HVFileRewrite.h"
 #include "core/HVGlobalData.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -91,7 +92,6 @@ bool saveDsd(const SaveContext& save)
 {
     const MetaSaveInput& input = save.input;
     const std::string extension = platform::asciiLower(input.codecFormat);
-    const std::string temporary = dsdTemporaryPath(input.path);
     DsdId3TagsPtr tags(dsd_id3_tags_new());
     if (!tags)
         return false;
@@ -112,13 +112,24 @@ bool saveDsd(const SaveContext& save)
     }
     // Art the user did not change: the file's own picture stays exactly as it is.
     HVFileRewrite::Scope rewriting;
-    const int64_t written = dsd_id3_save_file(input.path.c_str(), temporary.c_str(), tags.get(), extension.c_str());
-    platform::log("encode_res=" + std::to_string(written));
-    if (written == 0 || !metaedit::fileExists(temporary)) {
-        metaedit::removeFileIfPresent(temporary);
+    // Written straight into the replacement's temporary: one copy of the file.
+    platform::FileReplacement replacement(input.path);
+    if (!replacement.isOpen()) {
+        platform::log("Could not write '" + input.path + "': " + replacement.error());
         return false;
     }
-    return checkAndReplace(save, temporary);
+    const std::string& temporary = replacement.temporaryPath();
+    const int64_t written = dsd_id3_save_file(input.path.c_str(), temporary.c_str(), tags.get(), extension.c_str());
+    platform::log("encode_res=" + std::to_string(written));
+    if (written == 0 || !holdsWhatWasSaved(input, temporary, save.art, save.artBefore)) {
+        platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
+        return false;
+    }
+    if (!replacement.commit()) {
+        platform::log("Could not replace '" + input.path + "': " + replacement.error());
+        return false;
+    }
+    return true;
 }
 
 // The FLAC tool reads a name holding "|" as a picture description (TYPE|MIME|...), so such a name never
@@ -192,7 +203,7 @@ bool saveFlac(const SaveContext& save)
     // An ID3v2 tag an older tagger put in front of the stream stays there.
     if (ok) {
         const std::optional<std::string> id3 = metaedit::leadingId3Tag(input.path);
-        ok = id3 && (id3->empty() || metaedit::replaceFileHead(output, 0, *id3));
+        ok = id3 && (id3->empty() || metaedit::replaceFileRange(output, 0, 0, *id3));
     }
     if (picture)
         metaedit::removeFileIfPresent(*picture);
@@ -333,11 +344,6 @@ std::array<bool, kMetaFieldCount> editedFields(const MetaValues& read, const Met
     for (std::size_t i = 0; i < kMetaFieldCount; ++i)
         edited[i] = read[i] != values[i];
     return edited;
-}
-
-std::string dsdTemporaryPath(const std::string& path)
-{
-    return HVGlobalData::renameDuplicate(path + "_tmp_");
 }
 
 std::string pictureTemporaryPath(const std::string& path, const std::string& codecFormat)

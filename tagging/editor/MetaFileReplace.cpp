@@ -98,17 +98,18 @@ bool moveTail(int fd, off_t from, off_t delta)
 
 } // namespace
 
-bool replaceFileHead(const std::string& path, uint64_t oldSize, const std::string& head)
+bool replaceFileRange(const std::string& path, uint64_t offset, uint64_t oldSize, const std::string& bytes)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         platform::log("Could not open '" + path + "': " + std::strerror(errno));
         return false;
     }
-    const off_t delta = off_t(head.size()) - off_t(oldSize);
-    bool ok = (delta == 0 || moveTail(fd, off_t(oldSize), delta)) && writeAll(fd, head.data(), head.size(), 0);
+    const off_t delta = off_t(bytes.size()) - off_t(oldSize);
+    bool ok = (delta == 0 || moveTail(fd, off_t(offset + oldSize), delta))
+              && writeAll(fd, bytes.data(), bytes.size(), off_t(offset));
     if (!ok)
-        platform::log("Could not rewrite the start of '" + path + "': " + std::strerror(errno));
+        platform::log("Could not rewrite '" + path + "' in place: " + std::strerror(errno));
     ok = ::close(fd) == 0 && ok;
     return ok;
 }

@@ -10,10 +10,11 @@ namespace metaedit {
 // either way; on failure the original is untouched.
 bool replaceFileWith(const std::string& temporary, const std::string& target);
 
-// Puts `head` in place of the first `oldSize` bytes of a file of ours (a temporary) in place,
-// moving the bytes after them when the sizes differ. False on any failure, after which the file
-// is to be discarded.
-bool replaceFileHead(const std::string& path, uint64_t oldSize, const std::string& head);
+// Puts `bytes` in place of the `oldSize` bytes at `offset` of a file of ours (a temporary), in
+// place: the bytes after them move when the sizes differ, and the file stays the same file (the
+// inode a platform::FileReplacement holds). False on any failure, after which the file is to be
+// discarded.
+bool replaceFileRange(const std::string& path, uint64_t offset, uint64_t oldSize, const std::string& bytes);
 
 // Removes a file when one is there; logs a failure.
 void removeFileIfPresent(const std::string& path);

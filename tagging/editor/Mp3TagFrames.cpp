@@ -119,7 +119,7 @@ bool replaceLeadingTag(const std::string& path, int major, const std::string& fr
         return false;
     std::string tag = std::string("ID3") + char(major) + std::string(2, '\0') + synchsafeBytes(uint32_t(newSize - 10)) + frames;
     tag.resize(std::size_t(newSize), '\0');
-    return replaceFileHead(path, oldSize, tag);
+    return replaceFileRange(path, 0, oldSize, tag);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TagFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
 #include "tests/tagging/MetaEditorFixtures.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ extern "C" {
 }
 
 #include <chrono>
+#include <sys/mount.h>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -1619,4 +1621,37 @@ TEST_F(MetaEditorWindow, AFlacSaveKeepsALeadingId3TagAndASecondCommentBlock)
               (std::vector<std::vector<std::string>>{{"TITLE=Song", "GENRE=Jazz"}, {"EXTRA=second block.."}}));
     EXPECT_TRUE(vorn::test::decodeFlac(path).ok);
     EXPECT_TRUE(noTemporaryFiles());
+}
+
+// A save needs room for one copy of the file beside it: on a file system that holds the file
+// twice and no more, it succeeds.
+TEST_F(MetaEditorWindow, ASaveNeedsRoomForOneCopyOfTheFile)
+{
+    vorn::test::PcmSpec pcm;
+    pcm.frames = 44100 * 4;
+    const std::vector<std::string> names = {"song.mp3", "song.wav"};
+    std::vector<std::string> bytes;
+    vorn::test::writeMp3WithTag(dir.file("made.mp3"), vorn::test::id3v2Tag(vorn::test::id3Frame("TIT2", vorn::test::id3TextContent("Old"))), pcm);
+    bytes.push_back(readFile(dir.file("made.mp3")));
+    bytes.push_back(vorn::test::wavBytes(pcm, vorn::test::riffChunk("LIST", "INFO" + vorn::test::riffChunk("INAM", std::string("Old\0", 4)))));
+    auto& e = make();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string folder = dir.file("small" + std::to_string(i));
+        std::filesystem::create_directory(folder);
+        const std::string options = "size=" + std::to_string(2 * bytes[i].size() + 64 * 1024);
+        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        const std::string path = folder + "/" + names[i];
+        vorn::test::writeFile(path, bytes[i]);
+        addRow(path);
+        show(int(i));
+        e.setFieldText(MetaField::Title, "New");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(me::probe(path).tags["title"], "New");
+        EXPECT_EQ(me::folderNames(folder), std::vector<std::string>{names[i]});
+        umount2(folder.c_str(), MNT_DETACH);
+    }
 }
