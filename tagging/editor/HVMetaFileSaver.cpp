@@ -15,6 +15,7 @@
 #include "tagging/editor/MetaFileReplace.h"
 #include "tagging/editor/MetaSaveCheck.h"
 #include "tagging/editor/Mp3TagFrames.h"
+#include "tagging/editor/Mp4ItemCarry.h"
 #include "tagging/flac_tool/HVMetaFlac.h"
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
 
@@ -234,7 +235,10 @@ bool saveM4a(const SaveContext& save, const std::optional<std::string>& picture,
             metaedit::removeFileIfPresent(*picture);
         return false;
     };
-    if (result != 0 || !metaedit::fileExists(rewritten))
+    // The items of the fields the user did not edit (and the cover item when the art stays) as
+    // the source holds them.
+    if (result != 0 || !metaedit::fileExists(rewritten)
+        || !metaedit::keepUneditedMp4Items(input.path, rewritten, input.edited, keepStreams))
         return discard(rewritten);
     HVMetaMpegAudio tool;
     std::string current = rewritten;

@@ -1655,3 +1655,42 @@ TEST_F(MetaEditorWindow, ASaveNeedsRoomForOneCopyOfTheFile)
         umount2(folder.c_str(), MNT_DETACH);
     }
 }
+
+// The items of the fields the user did not edit stay as the file holds them: an item of two
+// values, and a cover item with a "name" child.
+TEST_F(MetaEditorWindow, M4aItemsTheUserDidNotEditStayAsTheyAre)
+{
+    namespace mp4 = vorn::test::mp4;
+    const std::string path = dir.file("song.m4a");
+    mp4::M4aOptions options;
+    options.title = "Song";
+    options.coverJpeg = vorn::test::makeJpeg(16, 16);
+    mp4::writeM4a(path, options);
+    const auto data = [](const std::string& text) { return mp4::box("data", mp4::be32(1) + mp4::be32(0) + text); };
+    std::string bytes = readFile(path);
+    bytes = mp4::appendChild(bytes, "moov.udta.meta.ilst", mp4::box("\xa9" "ART", data("First") + data("Second")));
+    bytes = mp4::appendChild(bytes, "moov.udta.meta.ilst", mp4::box("\xa9gen", data("Rock")));
+    bytes = mp4::appendChild(bytes, "moov.udta.meta.ilst.covr", mp4::fullBox("name", 0, "Front"));
+    vorn::test::writeFile(path, bytes);
+    addRow(path);
+    const auto item = [&](const char* atomPath) {
+        const std::string file = readFile(path);
+        const auto found = mp4::findBox(file, atomPath);
+        return found ? file.substr(found->offset, std::size_t(found->size)) : std::string();
+    };
+    const std::string artist = item("moov.udta.meta.ilst.\xa9" "ART"), cover = item("moov.udta.meta.ilst.covr");
+    ASSERT_FALSE(artist.empty());
+    ASSERT_NE(cover.find("Front"), std::string::npos);
+
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Genre, "Jazz");
+    modal->alerts.clear();
+    save();
+    EXPECT_TRUE(modal->alerts.empty());
+    EXPECT_EQ(item("moov.udta.meta.ilst.\xa9" "ART"), artist);
+    EXPECT_EQ(item("moov.udta.meta.ilst.covr"), cover);
+    EXPECT_EQ(me::probe(path).tags["genre"], "Jazz");
+    EXPECT_EQ(me::probe(path).tags["title"], "Song");
+    EXPECT_TRUE(noTemporaryFiles());
+}
