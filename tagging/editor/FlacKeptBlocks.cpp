@@ -6,6 +6,9 @@
 #include "tagging/flac_tool/FlacNames.h"
 #include "tagging/flac_tool/Operations.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace metaedit {
 
 namespace ft = vorn::flac_tool;
@@ -71,6 +74,32 @@ std::vector<std::string> mergedEntries(const FLAC__StreamMetadata_VorbisComment&
     return entries;
 }
 
+// A copy of the comment block `kept` (its vendor string) holding `entries` byte for byte: also an
+// entry that is not UTF-8 or has no '=' as older taggers wrote them, which libFLAC's checked
+// setters refuse. nullptr when out of memory.
+FlacBlockPtr commentBlock(const FLAC__StreamMetadata& kept, const std::vector<std::string>& entries)
+{
+    FlacBlockPtr block(FLAC__metadata_object_clone(&kept));
+    if (!block || !FLAC__metadata_object_vorbiscomment_resize_comments(block.get(), FLAC__uint32(entries.size())))
+        return nullptr;
+    FLAC__StreamMetadata_VorbisComment& comments = block->data.vorbis_comment;
+    uint64_t length = 8 + uint64_t(comments.vendor_string.length);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Entry& entry = comments.comments[i];
+        std::free(entry.entry);
+        // The block owns its entries (freed by libFLAC), each followed by a NUL as libFLAC keeps them.
+        entry.entry = static_cast<FLAC__byte*>(std::malloc(entries[i].size() + 1));
+        entry.length = 0;
+        if (!entry.entry)
+            return nullptr;
+        std::memcpy(entry.entry, entries[i].c_str(), entries[i].size() + 1);
+        entry.length = FLAC__uint32(entries[i].size());
+        length += 4 + entries[i].size();
+    }
+    block->length = unsigned(length);
+    return block;
+}
+
 bool readChain(ft::FlacChain& chain, const std::string& path)
 {
     if (chain.read(path, false))
@@ -108,13 +137,10 @@ bool keepUneditedComments(const std::string& source, const std::string& output,
     const std::vector<std::string> entries =
         mergedEntries(kept->data.vorbis_comment, rewritten ? &rewritten->data.vorbis_comment : nullptr, edited);
 
-    FlacBlockPtr comments(FLAC__metadata_object_clone(kept));
-    if (!comments || !FLAC__metadata_object_vorbiscomment_resize_comments(comments.get(), 0))
+    FlacBlockPtr comments = commentBlock(*kept, entries);
+    if (!comments) {
+        platform::log("Could not keep the comments of '" + source + "': out of memory");
         return false;
-    for (const std::string& text : entries) {
-        Entry entry{FLAC__uint32(text.size()), reinterpret_cast<FLAC__byte*>(const_cast<char*>(text.data()))};
-        if (!FLAC__metadata_object_vorbiscomment_append_comment(comments.get(), entry, true))
-            return false;
     }
     bool placed = false;
     if (rewritten) {
@@ -131,16 +157,36 @@ bool keepUneditedComments(const std::string& source, const std::string& output,
     return writeChain(chain, output, "the kept comments");
 }
 
-std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& path, bool withPictures)
+std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& path, KeptPictures pictures)
 {
     ft::FlacChain chain;
     if (!readChain(chain, path))
         return std::nullopt;
+    // The picture a new image replaces: the front cover, else the first picture (the one shown).
+    const FLAC__StreamMetadata* replaced = nullptr;
+    if (pictures == KeptPictures::AllButFrontCover) {
+        ft::IteratorPtr it = ft::new_iterator(chain.get());
+        do {
+            const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
+            if (block->type != FLAC__METADATA_TYPE_PICTURE)
+                continue;
+            const bool front = block->data.picture.type == FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER;
+            if (!replaced || front)
+                replaced = block;
+            if (front)
+                break;
+        } while (FLAC__metadata_iterator_next(it.get()));
+    }
     std::vector<FlacBlockPtr> kept;
     ft::IteratorPtr it = ft::new_iterator(chain.get());
+    bool firstComments = true; // the one the rewrite carries; a second one stays as it is
     do {
         const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
-        if (rewriteCarries(block->type) || (!withPictures && block->type == FLAC__METADATA_TYPE_PICTURE))
+        const bool dropped = block->type == FLAC__METADATA_TYPE_PICTURE && (pictures == KeptPictures::None || block == replaced);
+        const bool carried = rewriteCarries(block->type) && (block->type != FLAC__METADATA_TYPE_VORBIS_COMMENT || firstComments);
+        if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
+            firstComments = false;
+        if (carried || dropped)
             continue;
         FlacBlockPtr copy(FLAC__metadata_object_clone(block));
         if (!copy)

@@ -18,10 +18,17 @@ struct FlacBlockDeleter {
 };
 using FlacBlockPtr = std::unique_ptr<FLAC__StreamMetadata, FlacBlockDeleter>;
 
+// Which PICTURE blocks a rewrite keeps.
+enum class KeptPictures {
+    All,
+    None,
+    AllButFrontCover, // the front cover gets replaced
+};
+
 // Copies of the blocks of a FLAC file that a tag rewrite does not carry over (SEEKTABLE,
-// APPLICATION, CUESHEET and any other kind but STREAMINFO, VORBIS_COMMENT and PADDING), in file
-// order; PICTURE blocks only with withPictures. nullopt when its metadata cannot be read.
-std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& path, bool withPictures);
+// APPLICATION, CUESHEET, a second VORBIS_COMMENT and any other kind but STREAMINFO, the first
+// VORBIS_COMMENT and PADDING), in file order, with the PICTURE blocks `pictures` names. nullopt when its metadata cannot be read.
+std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& path, KeptPictures pictures);
 
 // Appends copies of the blocks to a FLAC file's metadata (through the metadata tool's checked
 // write); false with the file unchanged on any failure.

@@ -132,10 +132,10 @@ void HVImageView::doAlbumArtCut()
     globalData_.setArtWorkDone(true);
 }
 
+// Copying leaves the well as it is: the files' art is no change of the user's.
 void HVImageView::doAlbumArtCopy()
 {
     copyToPasteboard();
-    globalData_.setArtWorkDone(true);
 }
 
 void HVImageView::doAlbumArtPaste()

@@ -3,14 +3,23 @@
 
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVFileRewrite.h"
+#include "core/StreamOpen.h"
+#include "platform/foundation/FileReplace.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "tagging/editor/Mp3InfoFrame.h"
+#include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/flac_tool/OutputFolder.h"
 #include "tagging/editor/MetaFileReplace.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -35,17 +44,34 @@ constexpr MetadataItem kItems[] = {
 
 constexpr const char* kProgramName = "halvoran";
 
-void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& metaInfo)
+// Ogg keeps its tags as the comments of each stream, and its writer takes a file-level value only
+// for a key the stream lacks, while the source's comments come over with the stream: there the
+// values go to every audio stream.
+bool keepsTagsOnStreams(const std::string& in)
 {
+    const AVOutputFormat* format = av_guess_format(nullptr, in.c_str(), nullptr);
+    if (!format)
+        return false;
+    const std::string_view name = format->name;
+    return name == "ogg" || name == "oga" || name == "opus" || name == "spx";
+}
+
+void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& metaInfo, const std::string& in)
+{
+    const bool onStreams = keepsTagsOnStreams(in);
     for (std::string& item : HVMetaEncoder::metadataItems(metaInfo)) {
+        if (onStreams)
+            arguments.insert(arguments.end(), {"-metadata:s:a", item});
         arguments.emplace_back("-metadata");
         arguments.push_back(std::move(item));
     }
 }
 
-void appendId3Options(std::vector<std::string>& arguments)
+// An ID3v2.4 source keeps its version, so that its frames can be carried over as they are.
+void appendId3Options(std::vector<std::string>& arguments, const std::string& in)
 {
-    arguments.insert(arguments.end(), {"-id3v2_version", "3", "-write_id3v2", "1"});
+    arguments.insert(arguments.end(),
+                     {"-id3v2_version", metaedit::leadingId3Version(in) == 4 ? "4" : "3", "-write_id3v2", "1"});
 }
 
 // Only an MP3 whose first frame is a Xing or Info frame gets a new one: for the others (no
@@ -70,12 +96,39 @@ std::vector<std::string> withTagsAndOutput(std::vector<std::string> arguments, c
                                            std::initializer_list<std::string> codec, const std::string& in,
                                            const std::string& out)
 {
-    appendMetadata(arguments, metaInfo);
+    appendMetadata(arguments, metaInfo, in);
     arguments.insert(arguments.end(), codec);
     appendInfoFrameOption(arguments, in);
-    appendId3Options(arguments);
+    appendId3Options(arguments, in);
+    // The output is written in the source's format whatever the temporary's name says.
+    if (const AVOutputFormat* format = av_guess_format(nullptr, in.c_str(), nullptr))
+        arguments.insert(arguments.end(), {"-f", format->name});
     arguments.push_back(out);
     return arguments;
+}
+
+// The attached pictures of a file but the one a new image replaces: the front cover (as the ID3
+// reader names the type), else the first picture, the one the editor shows.
+std::vector<int> picturesBesideTheFrontCover(const std::string& in)
+{
+    std::vector<int> streams;
+    AVFormatContext* raw = nullptr;
+    if (openInput(&raw, in) < 0)
+        return streams;
+    const InputContext context(raw);
+    std::size_t replaced = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const AVDictionaryEntry* type = av_dict_get(stream->metadata, "comment", nullptr, 0);
+        if (type && std::string_view(type->value) == "Cover (front)")
+            replaced = streams.size();
+        streams.push_back(int(i));
+    }
+    if (!streams.empty())
+        streams.erase(streams.begin() + std::ptrdiff_t(replaced));
+    return streams;
 }
 
 void logRun(const std::string& output, const nlohmann::json& metaInfo)
@@ -121,11 +174,14 @@ std::vector<std::string> HVMetaEncoder::albumArtArguments(const std::string& in,
                                                           const std::string& out)
 {
     std::vector<std::string> arguments{kProgramName, "-y", "-i", in};
-    // ID3 writers take the picture type from the stream's comment: a new picture is the front cover.
-    if (art)
+    // ID3 writers take the picture type from the stream's comment: a new picture is the front
+    // cover, first; the source's other pictures follow it as they are.
+    if (art) {
         arguments.insert(arguments.end(),
                          {"-i", *art, "-map", "0:0", "-map", "1:0", "-metadata:s:v:0", "comment=Cover (front)"});
-    else
+        for (const int stream : picturesBesideTheFrontCover(in))
+            arguments.insert(arguments.end(), {"-map", "0:" + std::to_string(stream)});
+    } else
         arguments.insert(arguments.end(), {"-q", "1", "-map", "a"});
     return withTagsAndOutput(std::move(arguments), metaInfo, {"-c", "copy"}, in, out);
 }
@@ -148,8 +204,8 @@ std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, cons
                                                      const std::string& out)
 {
     std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-vn", "-c:a", "copy"};
-    appendMetadata(arguments, metaInfo);
-    appendId3Options(arguments);
+    appendMetadata(arguments, metaInfo, in);
+    appendId3Options(arguments, in);
     arguments.push_back(out);
     return arguments;
 }
@@ -157,24 +213,24 @@ std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, cons
 int HVMetaEncoder::saveMetaInfoWithAlbumArt(const std::string& path, const nlohmann::json& metaInfo,
                                             const std::optional<std::string>& albumArtPath)
 {
-    const std::string output = outputPath(path);
-    logRun(output, metaInfo);
-    return runAndReplace(path, output, albumArtArguments(path, metaInfo, albumArtPath, output), metaedit::carryVbriFrame);
+    return runAndReplace(path, metaInfo, [&](const std::string& output) {
+        return albumArtArguments(path, metaInfo, albumArtPath, output);
+    }, metaedit::carryVbriFrame);
 }
 
 int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo)
 {
-    const std::string output = outputPath(path);
-    logRun(output, metaInfo);
     // The WAV writer keeps no ID3 chunk: its pictures are carried over from the source.
-    return runAndReplace(path, output, tagArguments(path, metaInfo, output), carryWhatTheRewriteDrops);
+    return runAndReplace(path, metaInfo, [&](const std::string& output) {
+        return tagArguments(path, metaInfo, output);
+    }, carryWhatTheRewriteDrops);
 }
 
 int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo)
 {
-    const std::string output = outputPath(path);
-    logRun(output, metaInfo);
-    return runAndReplace(path, output, keptStreamsArguments(path, metaInfo, output), metaedit::carryVbriFrame);
+    return runAndReplace(path, metaInfo, [&](const std::string& output) {
+        return keptStreamsArguments(path, metaInfo, output);
+    }, metaedit::carryVbriFrame);
 }
 
 int HVMetaEncoder::saveKeptStreamsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output)
@@ -207,23 +263,37 @@ int HVMetaEncoder::runInto(const std::string& output, const std::vector<std::str
     return result;
 }
 
-int HVMetaEncoder::runAndReplace(const std::string& source, const std::string& output,
-                                 const std::vector<std::string>& arguments,
+int HVMetaEncoder::runAndReplace(const std::string& source, const nlohmann::json& metaInfo,
+                                 const std::function<std::vector<std::string>(const std::string&)>& arguments,
                                  bool (*finish)(const std::string& source, const std::string& output))
 {
     HVFileRewrite::Scope rewriting;
-    int result = runEncode(arguments, nullptr);
-    if (!metaedit::fileExists(output))
-        return result == 0 ? -1 : result;
-    if (result == 0 && finish && !finish(source, output)) {
+    // The writer writes straight into the replacement's temporary, and every later step changes
+    // it in place: the save needs room for one copy of the file.
+    platform::FileReplacement replacement(source);
+    if (!replacement.isOpen()) {
+        platform::log("Could not write '" + source + "': " + replacement.error());
+        return -1;
+    }
+    const std::string& output = replacement.temporaryPath();
+    logRun(output, metaInfo);
+    int result = runEncode(arguments(output), nullptr);
+    struct stat written {};
+    if (result == 0 && (::fstat(replacement.fd(), &written) != 0 || written.st_size == 0))
+        result = -1;
+    if (result == 0 && ((finish && !finish(source, output)) || (completion_ && !completion_(source, output)))) {
         platform::log("Could not complete '" + output + "'; '" + source + "' is left as it was.");
         result = -1;
     }
-    if (result != 0)
-        metaedit::removeFileIfPresent(output);
-    else if (!metaedit::replaceFileWith(output, source))
-        result = -1;
-    return result;
+    if (result != 0) {
+        replacement.discard();
+        return result;
+    }
+    if (!replacement.commit()) {
+        platform::log("Could not replace '" + source + "': " + replacement.error());
+        return -1;
+    }
+    return 0;
 }
 
 int HVMetaEncoder::runEncode(const std::vector<std::string>& arguments, meta_encoder_progress_fn callback)

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ public:
     std::optional<std::string> changeExtention(const std::optional<std::string>& path,
                                                const std::optional<std::string>& extention);
 
+    // A last step of the writes that replace their source: it runs on the complete output before
+    // the output takes the source's place, and false leaves the source as it was.
+    using Completion = std::function<bool(const std::string& source, const std::string& output)>;
+    void setCompletion(Completion completion) { completion_ = std::move(completion); }
+
     const std::string& encoderVersion() const { return encoderVersion_; }
     void setEncoderVersion(std::string version) { encoderVersion_ = std::move(version); }
 
@@ -63,10 +69,13 @@ public:
 private:
     // One run into `output`, which is removed unless the run succeeded and wrote it.
     int runInto(const std::string& output, const std::vector<std::string>& arguments);
-    // Runs the writer into output, lets `finish` complete it from the source, then puts it in the
-    // source's place; a failure at any step removes the output.
-    int runAndReplace(const std::string& source, const std::string& output, const std::vector<std::string>& arguments,
-                      bool (*finish)(const std::string& source, const std::string& output) = nullptr);
+    // Runs the writer (arguments for the output path) into the temporary of a replacement of the
+    // source, lets `finish` and the completion complete it in place, then puts it in the source's
+    // place; a failure at any step removes the temporary.
+    int runAndReplace(const std::string& source, const nlohmann::json& metaInfo,
+                      const std::function<std::vector<std::string>(const std::string&)>& arguments,
+                      bool (*finish)(const std::string& source, const std::string& output));
 
     std::string encoderVersion_;
+    Completion completion_;
 };

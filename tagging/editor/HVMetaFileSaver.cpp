@@ -3,6 +3,7 @@
 #include "core/DsdId3.h"
 #include "core/HVFileRewrite.h"
 #include "core/HVGlobalData.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -10,11 +11,17 @@
 #include "tagging/editor/FlacKeptBlocks.h"
 #include "tagging/editor/HVMetaEncoder.h"
 #include "tagging/editor/HVMetaImage.h"
+#include "tagging/editor/HVMetaTagReader.h"
 #include "tagging/editor/MetaFileReplace.h"
+#include "tagging/editor/MetaSaveCheck.h"
+#include "tagging/editor/Mp3TagFrames.h"
+#include "tagging/editor/Mp4ItemCarry.h"
 #include "tagging/flac_tool/HVMetaFlac.h"
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <optional>
 
@@ -56,10 +63,36 @@ void removePicture(DsdId3Tags& tags)
     tags.picture_type = 0;
 }
 
-bool saveDsd(const MetaSaveInput& input, HVGlobalData& g)
+// MPEG-4 audio: songs and audiobooks, written by the tag writer and the MPEG-4 tag tool.
+bool isMpeg4Audio(const std::string& format)
 {
+    return format == "M4A" || format == "M4B";
+}
+
+// What every save starts from: the file as it was, and the art it is to hold.
+struct SaveContext {
+    const MetaSaveInput& input;
+    HVGlobalData& g;
+    std::optional<std::string> artBefore; // the file's own first picture
+    SavedArt art = SavedArt::AsBefore;
+};
+
+// The last step of every save: the complete temporary takes the file's place only when it holds
+// what was saved; either way it is gone afterwards.
+bool checkAndReplace(const SaveContext& save, const std::string& temporary)
+{
+    if (!holdsWhatWasSaved(save.input, temporary, save.art, save.artBefore)) {
+        metaedit::removeFileIfPresent(temporary);
+        platform::log("The tags of '" + save.input.path + "' could not be saved; it is left as it was.");
+        return false;
+    }
+    return metaedit::replaceFileWith(temporary, save.input.path);
+}
+
+bool saveDsd(const SaveContext& save)
+{
+    const MetaSaveInput& input = save.input;
     const std::string extension = platform::asciiLower(input.codecFormat);
-    const std::string temporary = dsdTemporaryPath(input.path);
     DsdId3TagsPtr tags(dsd_id3_tags_new());
     if (!tags)
         return false;
@@ -69,24 +102,35 @@ bool saveDsd(const MetaSaveInput& input, HVGlobalData& g)
         if (!input.isMultiEdit || !input.values[i].empty() || input.cleared[i])
             replaceField(tags.get()->*kMetaFields[i].dsdField, input.values[i]);
     }
-    if (input.artChanged && !input.image.isNull()) {
+    if (save.art == SavedArt::NewImage) {
         const auto jpeg = metaedit::jpegBytes(input.image);
         if (jpeg)
             setPicture(*tags, *jpeg);
-        g.setArtWorkDone(true);
-    } else if (input.artChanged && !input.isMultiEdit) {
+        save.g.setArtWorkDone(true);
+    } else if (save.art == SavedArt::None) {
         removePicture(*tags);
-        g.setArtWorkDone(true);
+        save.g.setArtWorkDone(true);
     }
     // Art the user did not change: the file's own picture stays exactly as it is.
     HVFileRewrite::Scope rewriting;
-    const int64_t written = dsd_id3_save_file(input.path.c_str(), temporary.c_str(), tags.get(), extension.c_str());
-    platform::log("encode_res=" + std::to_string(written));
-    if (written == 0 || !metaedit::fileExists(temporary)) {
-        metaedit::removeFileIfPresent(temporary);
+    // Written straight into the replacement's temporary: one copy of the file.
+    platform::FileReplacement replacement(input.path);
+    if (!replacement.isOpen()) {
+        platform::log("Could not write '" + input.path + "': " + replacement.error());
         return false;
     }
-    return metaedit::replaceFileWith(temporary, input.path);
+    const std::string& temporary = replacement.temporaryPath();
+    const int64_t written = dsd_id3_save_file(input.path.c_str(), temporary.c_str(), tags.get(), extension.c_str());
+    platform::log("encode_res=" + std::to_string(written));
+    if (written == 0 || !holdsWhatWasSaved(input, temporary, save.art, save.artBefore)) {
+        platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
+        return false;
+    }
+    if (!replacement.commit()) {
+        platform::log("Could not replace '" + input.path + "': " + replacement.error());
+        return false;
+    }
+    return true;
 }
 
 // The FLAC tool reads a name holding "|" as a picture description (TYPE|MIME|...), so such a name never
@@ -106,14 +150,29 @@ std::string flacPicturePath(const std::string& path, HVGlobalData& g)
 // that the rewrite drops go into it untouched (seek table, application data, cue sheet, and the
 // pictures unless the user changed the art), then the new picture; only a complete result
 // replaces the file, so any failure leaves the file as it was.
-bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
+bool saveFlac(const SaveContext& save)
 {
-    const std::optional<std::vector<metaedit::FlacBlockPtr>> kept = metaedit::readFlacKeptBlocks(input.path, !artChanged);
+    const MetaSaveInput& input = save.input;
+    const bool artChanged = save.art != SavedArt::AsBefore;
+    // A new image replaces the front cover only.
+    std::optional<std::vector<metaedit::FlacBlockPtr>> kept = metaedit::readFlacKeptBlocks(
+        input.path, save.art == SavedArt::AsBefore ? metaedit::KeptPictures::All
+                    : save.art == SavedArt::None   ? metaedit::KeptPictures::None
+                                                   : metaedit::KeptPictures::AllButFrontCover);
     if (!kept)
         return false;
+    // With a new front cover, the other pictures follow it.
+    std::vector<metaedit::FlacBlockPtr> otherPictures;
+    if (save.art == SavedArt::NewImage) {
+        const auto pictures = std::stable_partition(kept->begin(), kept->end(), [](const metaedit::FlacBlockPtr& block) {
+            return block->type != FLAC__METADATA_TYPE_PICTURE;
+        });
+        std::move(pictures, kept->end(), std::back_inserter(otherPictures));
+        kept->erase(pictures, kept->end());
+    }
     std::optional<std::string> picture;
-    if (artChanged && !input.image.isNull()) {
-        const std::string path = flacPicturePath(input.path, g);
+    if (save.art == SavedArt::NewImage) {
+        const std::string path = flacPicturePath(input.path, save.g);
         if (path.empty()) {
             platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
             return false;
@@ -126,7 +185,7 @@ bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
         picture = path;
     }
     if (artChanged)
-        g.setArtWorkDone(true);
+        save.g.setArtWorkDone(true);
 
     const std::string output = HVMetaEncoder::outputPath(input.path);
     HVFileRewrite::Scope rewriting;
@@ -140,6 +199,13 @@ bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
         ok = HVMetaFlac().importPicture(output, *picture) == 0;
         platform::log("flac+encode_res=" + std::string(ok ? "0" : "1"));
     }
+    if (ok && !otherPictures.empty())
+        ok = metaedit::appendFlacBlocks(output, otherPictures);
+    // An ID3v2 tag an older tagger put in front of the stream stays there.
+    if (ok) {
+        const std::optional<std::string> id3 = metaedit::leadingId3Tag(input.path);
+        ok = id3 && (id3->empty() || metaedit::replaceFileRange(output, 0, 0, *id3));
+    }
     if (picture)
         metaedit::removeFileIfPresent(*picture);
     if (!ok) {
@@ -147,14 +213,15 @@ bool saveFlac(const MetaSaveInput& input, HVGlobalData& g, bool artChanged)
         platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
         return false;
     }
-    return metaedit::replaceFileWith(output, input.path);
+    return checkAndReplace(save, output);
 }
 
 // M4A: the driver rewrites the tags into a temporary (audio and pictures as they are when the
 // art stays, else the audio only and the tag tool adds the new art), the file's '----' items
 // are carried over (the rewrite drops them), and only a complete result replaces the file.
-bool saveM4a(const MetaSaveInput& input, const std::optional<std::string>& picture, bool keepStreams)
+bool saveM4a(const SaveContext& save, const std::optional<std::string>& picture, bool keepStreams)
 {
+    const MetaSaveInput& input = save.input;
     const nlohmann::json dic = makeTagEditMetaDic(input.values);
     HVMetaEncoder encoder;
     HVFileRewrite::Scope rewriting;
@@ -168,7 +235,10 @@ bool saveM4a(const MetaSaveInput& input, const std::optional<std::string>& pictu
             metaedit::removeFileIfPresent(*picture);
         return false;
     };
-    if (result != 0 || !metaedit::fileExists(rewritten))
+    // The items of the fields the user did not edit (and the cover item when the art stays) as
+    // the source holds them.
+    if (result != 0 || !metaedit::fileExists(rewritten)
+        || !metaedit::keepUneditedMp4Items(input.path, rewritten, input.edited, keepStreams))
         return discard(rewritten);
     HVMetaMpegAudio tool;
     std::string current = rewritten;
@@ -184,38 +254,48 @@ bool saveM4a(const MetaSaveInput& input, const std::optional<std::string>& pictu
         current = withItems;
     }
     if (!picture)
-        return metaedit::replaceFileWith(current, input.path);
-    const bool ok = tool.saveAlbumArt(current, *picture, input.path) == 0;
+        return checkAndReplace(save, current);
+    const std::string withArt = HVGlobalData::renameDuplicate(input.path + "_tmp_.art.m4a");
+    const bool ok = tool.saveAlbumArt(current, *picture, withArt) == 0;
     platform::log("m4a+encode_res=" + std::string(ok ? "0" : "-1"));
     discard(current);
-    return ok;
+    if (!ok) {
+        metaedit::removeFileIfPresent(withArt);
+        return false;
+    }
+    return checkAndReplace(save, withArt);
 }
 
-bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
+bool saveContainer(const SaveContext& save)
 {
+    const MetaSaveInput& input = save.input;
     const std::string& format = input.codecFormat;
-    // Whether the art is replaced: the user changed the well (which shows the file's own art, or
-    // in multi-edit the art all selected files share); in multi-edit only by a picture.
-    const bool userChangedArt = input.artChanged && (!input.isMultiEdit || !input.image.isNull());
     if (format == "FLAC")
-        return saveFlac(input, g, userChangedArt);
+        return saveFlac(save);
     const bool aiff = format == "AIF" || format == "AIFF";
+    const bool mp3 = format == "MP3";
     // MP3, M4A and AIFF whose art stays copy their own pictures as they are (every one of them),
     // never re-encoded from the well.
-    const bool keepStreams = (format == "MP3" || format == "M4A" || aiff) && !userChangedArt;
-    if (keepStreams && format != "M4A") {
-        const int result = HVMetaEncoder().saveMetaInfoKeepingStreams(input.path, makeTagEditMetaDic(input.values));
+    const bool mpeg4 = isMpeg4Audio(format);
+    const bool keepStreams = (mp3 || mpeg4 || aiff) && save.art == SavedArt::AsBefore;
+    HVMetaEncoder encoder;
+    // Before the rewrite replaces the file: an MP3 gets back the frames of the fields the user did
+    // not edit, and every rewrite must hold what was saved.
+    encoder.setCompletion([&](const std::string& source, const std::string& output) {
+        return (!mp3 || metaedit::keepUneditedId3Frames(source, output, input.edited))
+               && holdsWhatWasSaved(input, output, save.art, save.artBefore);
+    });
+    if (keepStreams && !mpeg4) {
+        const int result = encoder.saveMetaInfoKeepingStreams(input.path, makeTagEditMetaDic(input.values));
         platform::log("encode_res=" + std::to_string(result));
         return result == 0;
     }
     if (keepStreams)
-        return saveM4a(input, std::nullopt, true);
+        return saveM4a(save, std::nullopt, true);
     if (!input.image.isNull())
-        g.setArtWorkDone(true);
-    // Which formats take a picture file: M4A, MP3 and AIFF (here their art changed).
-    const bool wantsPicture = format == "M4A" || format == "MP3" || aiff;
+        save.g.setArtWorkDone(true);
     std::optional<std::string> picture;
-    if (!input.image.isNull() && wantsPicture) {
+    if (save.art == SavedArt::NewImage) {
         const std::string path = pictureTemporaryPath(input.path, format);
         if (!metaedit::saveImage(input.image, path)) {
             // Going on would drop the file's art: nothing is written.
@@ -225,14 +305,13 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
         }
         picture = path;
     }
-    if (format == "M4A")
-        return saveM4a(input, picture, false);
+    if (mpeg4)
+        return saveM4a(save, picture, false);
 
     const nlohmann::json dic = makeTagEditMetaDic(input.values);
-    HVMetaEncoder encoder;
     HVFileRewrite::Scope rewriting;
     int result = 0;
-    if (format == "MP3" || aiff)
+    if (mp3 || aiff)
         result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
     else
         result = encoder.saveMetaInfo(input.path, dic);
@@ -240,6 +319,25 @@ bool saveContainer(const MetaSaveInput& input, HVGlobalData& g)
     if (picture)
         metaedit::removeFileIfPresent(*picture);
     return result == 0;
+}
+
+// Which formats take a picture from the well: the others keep the pictures they have.
+bool takesPictures(const std::string& format)
+{
+    for (const char* taking : {"MP3", "M4A", "M4B", "AIF", "AIFF", "FLAC", "DSF", "DFF"})
+        if (format == taking)
+            return true;
+    return false;
+}
+
+// The art a save leaves: the well's content when the user changed it (in multi-edit only a
+// picture replaces), else the file's own.
+SavedArt savedArt(const MetaSaveInput& input)
+{
+    const bool changed = input.artChanged && (!input.isMultiEdit || !input.image.isNull());
+    if (!changed || !takesPictures(input.codecFormat))
+        return SavedArt::AsBefore;
+    return input.image.isNull() ? SavedArt::None : SavedArt::NewImage;
 }
 
 } // namespace
@@ -252,14 +350,9 @@ std::array<bool, kMetaFieldCount> editedFields(const MetaValues& read, const Met
     return edited;
 }
 
-std::string dsdTemporaryPath(const std::string& path)
-{
-    return HVGlobalData::renameDuplicate(path + "_tmp_");
-}
-
 std::string pictureTemporaryPath(const std::string& path, const std::string& codecFormat)
 {
-    return HVGlobalData::renameDuplicate(codecFormat == "M4A" ? path + "_tmp_.m4a.png" : path + "_tmp_.png");
+    return HVGlobalData::renameDuplicate(isMpeg4Audio(codecFormat) ? path + "_tmp_.m4a.png" : path + "_tmp_.png");
 }
 
 MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
@@ -276,6 +369,7 @@ MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pla
     center.post(platform::notification::restartplay);
     if (!wanted)
         return MetaSaveResult::Unchanged;
-    const bool written = input.codecFormat == "DSF" || input.codecFormat == "DFF" ? saveDsd(input, g) : saveContainer(input, g);
+    const SaveContext save{input, g, readMetaTags(input.path, input.codecFormat).artBytes, savedArt(input)};
+    const bool written = input.codecFormat == "DSF" || input.codecFormat == "DFF" ? saveDsd(save) : saveContainer(save);
     return written ? MetaSaveResult::Written : MetaSaveResult::Failed;
 }

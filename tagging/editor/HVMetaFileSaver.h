@@ -48,6 +48,5 @@ enum class MetaSaveResult {
 MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData,
                                 platform::NotificationCenter& center);
 
-// The temporary file names beside the edited file.
-std::string dsdTemporaryPath(const std::string& path);
+// The picture file beside the edited file that the tag tools take.
 std::string pictureTemporaryPath(const std::string& path, const std::string& codecFormat);

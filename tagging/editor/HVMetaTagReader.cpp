@@ -152,8 +152,13 @@ std::string tagValueText(std::string_view value, bool storedAsLatin1)
 
 MetaReadResult readMetaTags(const std::string& path)
 {
+    return readMetaTags(path, upperExtension(path));
+}
+
+MetaReadResult readMetaTags(const std::string& path, const std::string& codecFormat)
+{
     MetaReadResult read;
-    read.codecFormat = upperExtension(path);
+    read.codecFormat = codecFormat;
 
     AVFormatContext* raw = nullptr;
     if (openInput(&raw, path) < 0) {

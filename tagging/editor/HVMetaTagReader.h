@@ -19,6 +19,8 @@ struct MetaReadResult {
 // Reads tags and art: DSF and DSDIFF through their ID3 tag when it holds text, everything
 // else (and those without) through libavformat. Any thread.
 MetaReadResult readMetaTags(const std::string& path);
+// The same for a file of the given format (upper-case extension) whatever its name says.
+MetaReadResult readMetaTags(const std::string& path, const std::string& codecFormat);
 
 // The text a container tag value gives: the value's lines are read in order and the last
 // non-empty one decides; EUC-KR is repaired in a value stored as Latin-1 bytes (TagTextOrigin);

@@ -1,6 +1,6 @@
 #include "tagging/editor/Mp3InfoFrame.h"
 
-#include "platform/foundation/FileReplace.h"
+#include "tagging/editor/MetaFileReplace.h"
 #include "platform/foundation/Log.h"
 
 #include <cstdint>
@@ -106,25 +106,8 @@ bool carryVbriFrame(const std::string& source, const std::string& output)
         platform::log("No audio frame to put the VBRI frame of '" + source + "' in front of in '" + output + "'.");
         return false;
     }
-    std::ifstream in(output, std::ios::binary);
-    platform::FileReplacement completed(output);
-    bool ok = in && completed.isOpen();
-    std::vector<char> buffer(1 << 16);
-    // The bytes before the first frame, the VBRI frame, then the rest.
-    for (uint64_t left = audio->offset; ok && left > 0;) {
-        const auto chunk = std::streamsize(std::min<uint64_t>(left, buffer.size()));
-        ok = bool(in.read(buffer.data(), chunk)) && completed.write(std::string_view(buffer.data(), size_t(chunk)));
-        left -= uint64_t(chunk);
-    }
-    ok = ok && completed.write(vbri->bytes);
-    while (ok && in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
-        ok = completed.write(std::string_view(buffer.data(), size_t(in.gcount())));
-    }
-    ok = ok && in.eof() && completed.commit();
-    if (!ok)
-        platform::log("Could not put the VBRI frame of '" + source + "' into '" + output + "': " + completed.error());
-    return ok;
+    // In front of the first audio frame, in place.
+    return replaceFileRange(output, audio->offset, 0, vbri->bytes);
 }
 
 } // namespace metaedit

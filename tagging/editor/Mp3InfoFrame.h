@@ -18,7 +18,7 @@ namespace metaedit {
 // Gives a rewritten MP3 the VBRI frame of its source, byte for byte, in front of its first audio
 // frame (the rewrite copies the audio frames but drops that frame). True when there was nothing
 // to carry (the source has no VBRI frame) or it was carried; false when the output could not be
-// completed, which leaves it as it was.
+// completed (it is then to be discarded). The output is changed in place.
 bool carryVbriFrame(const std::string& source, const std::string& output);
 
 } // namespace metaedit

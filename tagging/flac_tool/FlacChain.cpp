@@ -169,7 +169,26 @@ bool FlacChain::read(const std::string& path, bool ogg)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
     const bool ok = ogg ? FLAC__metadata_chain_read_ogg_with_callbacks(chain_, file.get(), kStdio)
                         : FLAC__metadata_chain_read_with_callbacks(chain_, file.get(), kStdio);
-    return ok || failFromLibrary();
+    if (!ok)
+        return failFromLibrary();
+    // libFLAC reads a comment block whose count claims more entries than it holds as one without
+    // any, and a write would drop the entries that are there: such a file is refused.
+    IteratorPtr it = new_iterator(chain_);
+    unsigned number = 0;
+    do {
+        const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
+        if (block->type != FLAC__METADATA_TYPE_VORBIS_COMMENT)
+            continue;
+        const FLAC__StreamMetadata_VorbisComment& comments = block->data.vorbis_comment;
+        uint64_t held = 8 + uint64_t(comments.vendor_string.length);
+        for (FLAC__uint32 i = 0; i < comments.num_comments; ++i)
+            held += 4 + uint64_t(comments.comments[i].length);
+        if (block->length >= held + 4)
+            return fail(FLAC__METADATA_CHAIN_STATUS_READ_ERROR,
+                        "block #" + std::to_string(number) + " (VORBIS_COMMENT): its comment count does not match "
+                        "the entries it holds; the file is left as it was.");
+    } while (++number, FLAC__metadata_iterator_next(it.get()));
+    return true;
 }
 
 bool FlacChain::write(bool usePadding, bool preserveModtime)

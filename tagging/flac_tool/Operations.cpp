@@ -98,8 +98,10 @@ bool runMajorOperation(const FlacToolOptions& options, const ToolIo& io, const F
     return writeChain(options, io, chain, filename, options.usePadding);
 }
 
-bool runShorthandOnFile(const FlacToolOptions& options, const ToolIo& io, const std::string& filename)
+// Runs the shorthand operations on one file; `wrote` tells whether the file was changed.
+bool runShorthandOnFile(const FlacToolOptions& options, const ToolIo& io, const std::string& filename, bool& wrote)
 {
+    wrote = false;
     FlacChain chain;
     if (!chain.read(filename, false)) {
         flac_tool_report_chain_error(io.err, chain, "%s: ERROR: reading metadata", filename);
@@ -122,7 +124,18 @@ bool runShorthandOnFile(const FlacToolOptions& options, const ToolIo& io, const 
     // Seek points last: they depend on what the other operations changed.
     if (seekpoint && !flac_tool_run_shorthand_operation(ctx, *seekpoint))
         return false;
-    return !needsWrite || writeChain(options, io, chain, filename, usePadding);
+    if (!needsWrite)
+        return true;
+    wrote = writeChain(options, io, chain, filename, usePadding);
+    return wrote;
+}
+
+bool addsReplayGain(const FlacToolOptions& options)
+{
+    for (const FlacToolOperation& op : options.operations)
+        if (op.kind == OperationKind::AddReplayGain)
+            return true;
+    return false;
 }
 
 bool isExport(OperationKind kind)
@@ -195,15 +208,31 @@ bool flac_tool_run_operations(const FlacToolOptions& options, const ToolIo& io)
     if (!exportsMissTheFlacFiles(options, io))
         return false;
 
-    bool ok = true;
-    for (const std::string& file : options.fileNames)
-        ok = runShorthandOnFile(options, io, file) && ok;
-    if (!ok)
+    // The ReplayGain pass runs after the other edits are written: what it can refuse beforehand
+    // it refuses before any file is touched.
+    const bool replayGain = addsReplayGain(options);
+    const bool otherEdits = options.operations.size() > 1;
+    if (replayGain && !flac_tool_replay_gain_precheck(options, io)) {
+        if (otherEdits)
+            std::fprintf(io.err, "NOTE: nothing was written\n");
         return false;
-    for (const FlacToolOperation& op : options.operations)
-        if (op.kind == OperationKind::AddReplayGain)
-            ok = flac_tool_replay_gain_pass(options, io);
-    return ok;
+    }
+    bool ok = true;
+    std::string written;
+    for (const std::string& file : options.fileNames) {
+        bool wrote = false;
+        ok = runShorthandOnFile(options, io, file, wrote) && ok;
+        if (wrote)
+            written += (written.empty() ? "" : ", ") + file;
+    }
+    if (!ok || !replayGain || flac_tool_replay_gain_pass(options, io))
+        return ok;
+    if (!written.empty())
+        std::fprintf(io.err, "NOTE: the other edits of this run were written to %s; the ReplayGain tags were not\n",
+                     written.c_str());
+    else if (otherEdits)
+        std::fprintf(io.err, "NOTE: nothing was written\n");
+    return false;
 }
 
 } // namespace vorn::flac_tool

@@ -127,6 +127,12 @@ bool checkWritable(const FlacToolOptions& options, const ToolIo& io)
 
 } // namespace
 
+bool flac_tool_replay_gain_precheck(const FlacToolOptions& options, const ToolIo& io)
+{
+    StreamFormat format;
+    return checkFormats(options, io, format) && checkWritable(options, io);
+}
+
 bool flac_tool_replay_gain_pass(const FlacToolOptions& options, const ToolIo& io)
 {
     StreamFormat format;
@@ -145,6 +151,12 @@ bool flac_tool_replay_gain_pass(const FlacToolOptions& options, const ToolIo& io
         }
         titleGains.push_back(analysis.titleGain());
         titlePeaks.push_back(analysis.takeTitlePeak());
+        // No gain can be measured from less than one window of audio: no tag rather than a made-up one.
+        if (titleGains.back() == ReplayGainAnalysis::kNotEnoughSamples) {
+            std::fprintf(io.err, "%s: ERROR: during analysis (the file holds less than one 50 ms window of audio)\n",
+                         file.c_str());
+            return false;
+        }
     }
     const float albumGain = analysis.albumGain();
     const float albumPeak = analysis.takeAlbumPeak();

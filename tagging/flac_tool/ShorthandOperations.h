@@ -14,5 +14,8 @@ bool flac_tool_picture_operation(ShorthandContext& ctx, const FlacToolOperation&
 
 // The ReplayGain pass over all files, after every file has been written.
 bool flac_tool_replay_gain_pass(const FlacToolOptions& options, const ToolIo& io);
+// What the pass checks before it measures (formats the analysis takes, files it may write), so
+// that a run can refuse before any of its edits is written.
+bool flac_tool_replay_gain_precheck(const FlacToolOptions& options, const ToolIo& io);
 
 } // namespace vorn::flac_tool

@@ -328,6 +328,20 @@ void writeM4a(const std::string& path, const M4aOptions& o)
         pic->time_base = {1, 90000};
     }
     if (!o.title.empty()) av_dict_set(&fmt->metadata, "title", o.title.c_str(), 0);
+    const int64_t samples = int64_t(o.frames) * (o.codec == "alac" ? 4096 : 1024);
+    for (std::size_t i = 0; i < o.chapters.size(); ++i) {
+        auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!chapter) throw std::runtime_error("chapter");
+        chapter->id = int64_t(i + 1);
+        chapter->time_base = {1, 44100};
+        chapter->start = samples * int64_t(i) / int64_t(o.chapters.size());
+        chapter->end = samples * int64_t(i + 1) / int64_t(o.chapters.size());
+        av_dict_set(&chapter->metadata, "title", o.chapters[i].c_str(), 0);
+        auto* list = static_cast<AVChapter**>(av_realloc_array(fmt->chapters, fmt->nb_chapters + 1, sizeof(AVChapter*)));
+        if (!list) throw std::runtime_error("chapter list");
+        fmt->chapters = list;
+        fmt->chapters[fmt->nb_chapters++] = chapter;
+    }
     check(avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE), "avio_open");
     AVDictionary* opts = nullptr;
     const std::string flags = (o.faststart ? "+faststart" : "") + (o.movflags.empty() ? "" : "+" + o.movflags);

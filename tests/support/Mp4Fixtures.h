@@ -62,6 +62,9 @@ struct M4aOptions {
     std::string movflags;        // further muxer flags, e.g. "frag_keyframe+empty_moov"
     int64_t fragmentMicroseconds = 0; // with fragments: their longest duration (0: the muxer's choice)
     int frames = 12;             // encoded frames of 1024 samples (4096 for ALAC)
+    // Chapter titles, the audio cut into equal parts: the muxer writes them as a text track the
+    // audio refers to ("chap"), as audiobooks hold them.
+    std::vector<std::string> chapters;
 };
 // Writes a short M4A file with libavformat's "ipod" muxer; throws on failure.
 void writeM4a(const std::string& path, const M4aOptions& options);

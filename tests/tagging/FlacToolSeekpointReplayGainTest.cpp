@@ -126,9 +126,46 @@ TEST_F(FlacToolReplayGain, SilenceAndEmptyInput)
     EXPECT_EQ(tag(silence, "REPLAYGAIN_TRACK_PEAK"), "REPLAYGAIN_TRACK_PEAK=0.00000000\n");
     EXPECT_EQ(tag(silence, "REPLAYGAIN_REFERENCE_LOUDNESS"), "REPLAYGAIN_REFERENCE_LOUDNESS=89.0 dB\n");
 
-    const std::string empty = make("empty.flac", 44100, 0, 0);
-    ASSERT_EQ(runTool({"--add-replay-gain", empty}).rc, 0);
-    EXPECT_EQ(tag(empty, "REPLAYGAIN_TRACK_GAIN"), "REPLAYGAIN_TRACK_GAIN=-24601.00 dB\n");
+}
+
+// No gain can be measured without one full 50 ms window: refused, no tag stored.
+TEST_F(FlacToolReplayGain, AFileShorterThanOneWindowIsRefused)
+{
+    for (const uint64_t samples : {uint64_t(0), uint64_t(2204)}) {
+        SCOPED_TRACE(samples);
+        const std::string file = make("short.flac", 44100, 0.5, samples);
+        const std::string before = readFile(file);
+        const ToolResult r = runTool({"--add-replay-gain", file});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.err.find(file + ": ERROR: during analysis (the file holds less than one 50 ms window of audio)"),
+                  std::string::npos) << r.err;
+        EXPECT_TRUE(readFile(file) == before);
+    }
+}
+
+// When the ReplayGain step of a run fails, the message says what the run's other steps wrote.
+TEST_F(FlacToolReplayGain, AFailedPassSaysWhichEditsWereWritten)
+{
+    FlacAudio six;
+    six.channels = 6;
+    const std::string surround = dir.file("six.flac");
+    writeFlac(surround, six);
+    const std::string before = readFile(surround);
+    ToolResult r = runTool({"--set-tag=ARTIST=A", "--add-replay-gain", surround});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("# of channels (6) is not supported"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("NOTE: nothing was written"), std::string::npos) << r.err;
+    EXPECT_TRUE(readFile(surround) == before);
+
+    const std::string song = make("song.flac", 44100, 0.5, 44100);
+    const std::string tooShort = make("short.flac", 44100, 0.5, 100);
+    r = runTool({"--set-tag=ARTIST=A", "--add-replay-gain", song, tooShort});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("NOTE: the other edits of this run were written to " + song + ", " + tooShort
+                         + "; the ReplayGain tags were not"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(tag(song, "ARTIST"), "ARTIST=A\n");
+    EXPECT_EQ(tag(song, "REPLAYGAIN_TRACK_GAIN"), "");
 }
 
 TEST_F(FlacToolReplayGain, LouderFileGetsALowerGainAndTheAlbumTakesBoth)

@@ -141,3 +141,28 @@ TEST_F(FlacToolTags, SaveMetaInfoImportsThePictureAndSetsNineTags)
 }
 
 } // namespace
+
+// A comment block whose count claims far more entries than it holds: libFLAC would read it as
+// empty, and a rewrite would drop the entry that is there. The file is refused and stays.
+TEST(FlacToolCommentBlock, ABlockClaimingMoreCommentsThanItHoldsIsRefused)
+{
+    TempDir dir;
+    const std::string file = dir.file("claims.flac");
+    std::vector<FlacBlock> blocks;
+    blocks.push_back(flacVorbisComment({"ARTIST=Real"}));
+    writeFlac(file, FlacAudio{}, blocks);
+    // The count (after the vendor string) set to 100,000.
+    std::string bytes = readFile(file);
+    const std::size_t entry = bytes.find(std::string("\x0b\0\0\0ARTIST=Real", 15));
+    ASSERT_NE(entry, std::string::npos);
+    bytes.replace(entry - 4, 4, std::string("\xa0\x86\x01\0", 4));
+    writeFile(file, bytes);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--set-tag=TITLE=X", file}, std::vector<std::string>{"--export-tags-to=-", file}}) {
+        SCOPED_TRACE(args.front());
+        const ToolResult r = runTool(args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.err.find("its comment count does not match the entries it holds"), std::string::npos) << r.err;
+        EXPECT_TRUE(readFile(file) == bytes);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "core/DsdId3.h"
 #include "core/PlaylistEntry.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
@@ -22,7 +23,9 @@
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
 #include "tests/tagging/MetaEditorFixtures.h"
 
 #include <QApplication>
@@ -36,10 +39,12 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
 #include <chrono>
+#include <sys/mount.h>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -524,7 +529,7 @@ TEST_F(MetaEditorWindow, TheArtWellCutsCopiesAndPastes)
     g->setArtWorkDone(false);
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
     QApplication::sendEvent(well, &copy);
-    EXPECT_TRUE(g->artWorkDone());
+    EXPECT_FALSE(g->artWorkDone()) << "a copy changes nothing";
     EXPECT_EQ(platform::ui::clipboardImage().size(), image.size());
 
     g->setArtWorkDone(false);
@@ -1234,20 +1239,38 @@ TEST_F(MetaEditorWindow, AMultiEditOfAnAlbumKeepsTheCoversItShares)
     }
     EXPECT_TRUE(noTemporaryFiles());
 
-    // A picture the user puts into the well replaces them: the one front cover.
+    // Copying the well's picture changes nothing in the files.
+    show(0, rows);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(e.albumArt(), &copy);
+    ASSERT_FALSE(platform::ui::clipboardImage().isNull());
+    e.setFieldText(MetaField::Genre, "Blues");
+    save();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(me::probe(dir.file(files[i])).tags.at("genre"), "Blues");
+        EXPECT_EQ(pictures(files[i]), before[i]);
+    }
+
+    // A picture the user puts into the well replaces the front cover; a back cover stays.
     show(0, rows);
     e.albumArt()->changeImage(solidImage(40, 30, Qt::red));
     g->setArtWorkDone(true);
     save();
-    for (const std::string& name : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& name = files[i];
         SCOPED_TRACE(name);
         const me::Probe after = me::probe(dir.file(name));
         const std::vector<std::string> art = name.ends_with(".dsf") ? std::vector{dsfPicture(dir.file(name))} : after.pictures;
-        ASSERT_EQ(art.size(), 1u);
+        const bool withBack = name.ends_with(".flac") || name.ends_with(".mp3");
+        ASSERT_EQ(art.size(), withBack ? 2u : 1u);
         EXPECT_EQ(metaedit::imageFromBytes(art[0]).size(), QSize(40, 30));
+        if (withBack) {
+            EXPECT_EQ(pictures(name).at(1), before[i].at(1));
+        }
     }
     EXPECT_EQ(flacPictures(dir.file("1.flac")).at(0).type, 3u);
-    ASSERT_EQ(apicFrames(dir.file("3.mp3")).size(), 1u);
+    ASSERT_EQ(apicFrames(dir.file("3.mp3")).size(), 2u);
     EXPECT_EQ(apicFrames(dir.file("3.mp3"))[0].find(std::string("image/jpeg\0\x03", 12)), 1u) << "a front cover";
 }
 
@@ -1314,4 +1337,360 @@ TEST_F(MetaEditorWindow, FieldsTheUserDidNotEditKeepTheirRepeatedEntries)
     EXPECT_EQ(std::count(edited.begin(), edited.end(), "LYRICIST=Two"), 1);
     EXPECT_EQ(me::probe(dir.file("a.flac")).tags["artist"], "Both");
     EXPECT_EQ(me::probe(dir.file("a.flac")).tags["album_artist"], "Band");
+}
+
+// Ogg keeps its tags as the stream's comments: an edit replaces the values there (never doubles
+// them), a field the file lacks is added, the others stay as they are.
+TEST_F(MetaEditorWindow, OggEditsReplaceTheStreamComments)
+{
+    for (const std::string name : {"a.ogg", "b.opus"})
+        addFile(name, {{"TITLE", "Old"}, {"GENRE", "Rock"}, {"ARTIST", "Band"}});
+    vorn::test::writeFile(dir.file("real.ogg"), readFile(vorn::test::realFixture("multipagecomment.ogg")));
+    addRow(dir.file("real.ogg"));
+    auto& e = make();
+    const auto withKey = [](const std::vector<std::string>& comments, const std::string& key) {
+        std::vector<std::string> values;
+        for (const std::string& comment : comments)
+            if (comment.size() > key.size() && comment[key.size()] == '='
+                && platform::asciiUpper(comment.substr(0, key.size())) == key)
+                values.push_back(comment.substr(key.size() + 1));
+        return values;
+    };
+    using Values = std::vector<std::string>;
+    for (int row = 0; row < 3; ++row) {
+        const std::string path = g->playList()->at(std::size_t(row))->value(PlaylistEntry::filepath, "");
+        SCOPED_TRACE(path);
+        const std::vector<std::string> before = me::oggComments(path);
+        // Twice: the second save changes what the first one wrote.
+        for (const char* title : {"New", "Newer"}) {
+            show(row);
+            e.setFieldText(MetaField::Title, title);
+            e.setFieldText(MetaField::Genre, "Jazz");
+            e.setFieldText(MetaField::Album, "Added");
+            modal->alerts.clear();
+            save();
+            EXPECT_TRUE(modal->alerts.empty());
+            const std::vector<std::string> after = me::oggComments(path);
+            EXPECT_EQ(withKey(after, "TITLE"), Values{title});
+            EXPECT_EQ(withKey(after, "GENRE"), Values{"Jazz"});
+            EXPECT_EQ(withKey(after, "ALBUM"), Values{"Added"});
+            EXPECT_EQ(withKey(after, "ARTIST"), withKey(before, "ARTIST"));
+            EXPECT_EQ(withKey(after, "BIG"), withKey(before, "BIG"));
+            show(row);
+            EXPECT_EQ(e.fieldText(MetaField::Title), title);
+            EXPECT_EQ(e.fieldText(MetaField::Genre), "Jazz");
+        }
+    }
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+// The fields the user did not edit keep their ID3 frames as other taggers wrote them: several
+// values in one frame, repeated frames, the encoder's name; the rewrite adds no name of its own.
+TEST_F(MetaEditorWindow, Mp3FieldsTheUserDidNotEditKeepTheirFrames)
+{
+    using vorn::test::id3Frame;
+    using vorn::test::id3TextContent;
+    const std::string nul(1, '\0');
+    struct Case {
+        std::string name;
+        int version;
+        std::string frames;
+    };
+    const std::vector<Case> cases = {
+        {"v24.mp3", 4,
+         id3Frame("TIT2", id3TextContent("Song", 3), 4) + id3Frame("TPE1", id3TextContent("First" + nul + "Second", 3), 4)
+             + id3Frame("TCOM", id3TextContent("One", 3), 4) + id3Frame("TCOM", id3TextContent("Two", 3), 4)
+             + id3Frame("TCON", id3TextContent("Rock", 3), 4) + id3Frame("TDRC", id3TextContent("2001-05", 3), 4)
+             + id3Frame("COMM", "\x03" "eng" + nul + "Note" + nul, 4)},
+        {"v23.mp3", 3,
+         id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TPE1", id3TextContent("First"))
+             + id3Frame("TPE1", id3TextContent("Second")) + id3Frame("TCON", id3TextContent("Rock"))
+             + id3Frame("TSSE", id3TextContent("LAME 3.100")) + id3Frame("TYER", id3TextContent("2001"))},
+    };
+    for (const Case& c : cases) {
+        vorn::test::writeMp3WithTag(dir.file(c.name), vorn::test::id3v2Tag(c.frames, c.version));
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const auto before = me::id3Frames(path);
+        show(int(i));
+        EXPECT_EQ(e.fieldText(MetaField::Genre), "Rock");
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(std::string(1, readFile(path)[3]), std::string(1, char(c.version)));
+        const auto after = me::id3Frames(path);
+        // Every frame but the genre, byte for byte, and one genre frame of the edit.
+        auto kept = before;
+        std::erase_if(kept, [](const auto& frame) { return frame.first == "TCON"; });
+        auto others = after;
+        std::erase_if(others, [](const auto& frame) { return frame.first == "TCON" || frame.first == "TXXX"; });
+        std::sort(kept.begin(), kept.end());
+        std::sort(others.begin(), others.end());
+        EXPECT_EQ(others, kept);
+        const auto genres = std::count_if(after.begin(), after.end(), [](const auto& frame) {
+            return frame.first == "TCON" && frame.second.find("Jazz") != std::string::npos;
+        });
+        EXPECT_EQ(genres, 1);
+        EXPECT_EQ(me::probe(path).tags["genre"], "Jazz");
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// Every save is read back before it replaces the file: a field the written file does not hold
+// fails the save, and the user's file stays as it was.
+TEST_F(MetaEditorWindow, ASaveWhoseFileDoesNotHoldTheEditFailsAndKeepsTheFile)
+{
+    struct Case {
+        std::string name;
+        MetaField field; // one the writer of the format drops
+    };
+    const std::vector<Case> cases = {{"a.wav", MetaField::Composer}, {"b.wav", MetaField::Disc}};
+    for (const Case& c : cases)
+        addFile(c.name, {{"title", "Old"}});
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string bytes = readFile(dir.file(c.name));
+        show(int(i));
+        e.setFieldText(MetaField::Title, "New");
+        e.setFieldText(c.field, "2");
+        modal->alerts.clear();
+        save();
+        ASSERT_EQ(modal->alerts.size(), 1u);
+        EXPECT_TRUE(modal->alerts[0].informativeText.contains(QString::fromStdString(c.name)));
+        EXPECT_EQ(readFile(dir.file(c.name)), bytes);
+        EXPECT_EQ(rowValue(i, PlaylistEntry::title), "row title");
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// Comments that older taggers wrote, a value in CP1252 and an entry without '=', stay byte for
+// byte, and the edit is saved.
+TEST_F(MetaEditorWindow, AFlacKeepsCommentsThatAreNotUtf8)
+{
+    struct Case {
+        std::string placeholder; // written by libFLAC, then patched in place
+        std::string stored;
+    };
+    const std::vector<Case> cases = {{"ALBUM=D#but", "ALBUM=D\xe9" "but"}, {"OLDTAG=1", "OLDTAG 1"}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string path = dir.file(std::to_string(i) + ".flac");
+        std::vector<vorn::test::FlacBlock> blocks;
+        blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", cases[i].placeholder, "GENRE=Rock"}));
+        vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+        std::string bytes = readFile(path);
+        const std::size_t at = bytes.find(cases[i].placeholder);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, cases[i].stored.size(), cases[i].stored);
+        vorn::test::writeFile(path, bytes);
+        addRow(path);
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].stored);
+        const std::string path = dir.file(std::to_string(i) + ".flac");
+        show(int(i));
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(flacComments(path), (std::vector<std::string>{"TITLE=Song", cases[i].stored, "GENRE=Jazz"}));
+        EXPECT_TRUE(vorn::test::decodeFlac(path).ok);
+    }
+}
+
+namespace {
+
+// The chapter titles of a file as libavformat reads them.
+std::vector<std::string> chapterTitles(const std::string& path)
+{
+    std::vector<std::string> titles;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return titles;
+    for (unsigned i = 0; i < ic->nb_chapters; ++i) {
+        const AVDictionaryEntry* title = av_dict_get(ic->chapters[i]->metadata, "title", nullptr, 0);
+        titles.push_back(title ? title->value : "");
+    }
+    avformat_close_input(&ic);
+    return titles;
+}
+
+} // namespace
+
+// An audiobook keeps its chapter track and its cover through a save.
+TEST_F(MetaEditorWindow, AnM4bWithChaptersAndACoverIsSaved)
+{
+    const std::string path = dir.file("book.m4b");
+    vorn::test::mp4::M4aOptions options;
+    options.title = "Book";
+    options.coverJpeg = vorn::test::makeJpeg(16, 16);
+    options.chapters = {"One", "Two", "Three"};
+    options.frames = 30;
+    vorn::test::mp4::writeM4a(path, options);
+    addRow(path);
+    ASSERT_EQ(chapterTitles(path), options.chapters);
+    const std::vector<std::string> packets = vorn::test::mp4::audioPackets(path);
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Title, "New Book");
+    e.setFieldText(MetaField::Artist, "Reader");
+    modal->alerts.clear();
+    save();
+    EXPECT_TRUE(modal->alerts.empty());
+    me::Probe after = me::probe(path);
+    EXPECT_EQ(after.tags["title"], "New Book");
+    EXPECT_EQ(after.tags["artist"], "Reader");
+    EXPECT_EQ(chapterTitles(path), options.chapters);
+    EXPECT_EQ(vorn::test::mp4::coverImages(path), std::vector<std::string>{options.coverJpeg});
+    EXPECT_EQ(vorn::test::mp4::audioPackets(path), packets);
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+namespace {
+
+// The entries of each VORBIS_COMMENT block of a FLAC file, in block order, names upper-cased.
+std::vector<std::vector<std::string>> flacCommentBlocks(const std::string& path)
+{
+    std::vector<std::vector<std::string>> blocks;
+    FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
+    if (FLAC__metadata_chain_read(chain, path.c_str())) {
+        FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
+        FLAC__metadata_iterator_init(it, chain);
+        do {
+            const FLAC__StreamMetadata* b = FLAC__metadata_iterator_get_block(it);
+            if (b->type != FLAC__METADATA_TYPE_VORBIS_COMMENT)
+                continue;
+            std::vector<std::string>& entries = blocks.emplace_back();
+            for (FLAC__uint32 i = 0; i < b->data.vorbis_comment.num_comments; ++i) {
+                // Names upper-cased: they are case-insensitive.
+                std::string entry(reinterpret_cast<const char*>(b->data.vorbis_comment.comments[i].entry),
+                                  b->data.vorbis_comment.comments[i].length);
+                const std::size_t name = std::min(entry.find('='), entry.size());
+                entries.push_back(platform::asciiUpper(entry.substr(0, name)) + entry.substr(name));
+            }
+        } while (FLAC__metadata_iterator_next(it));
+        FLAC__metadata_iterator_delete(it);
+    }
+    FLAC__metadata_chain_delete(chain);
+    return blocks;
+}
+
+} // namespace
+
+// What an older tagger left in a FLAC file stays through a save: an ID3v2 tag in front of the
+// stream and a second comment block.
+TEST_F(MetaEditorWindow, AFlacSaveKeepsALeadingId3TagAndASecondCommentBlock)
+{
+    const std::string path = dir.file("old.flac");
+    std::vector<vorn::test::FlacBlock> blocks;
+    blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", "GENRE=Rock"}));
+    blocks.push_back(vorn::test::flacPadding(32));
+    vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+    // The padding becomes a second comment block: no vendor, one entry of 20 bytes.
+    std::string bytes = readFile(path);
+    const std::string padding = std::string("\0\0\x20", 3) + std::string(32, '\0');
+    const std::size_t at = bytes.find(padding) - 1; // after the block type (and the last-block flag)
+    ASSERT_EQ(bytes.at(at) & 0x7f, 1);
+    const std::string second = std::string(1, char((bytes[at] & 0x80) | 4)) + std::string("\0\0\x20", 3) + std::string(4, '\0')
+                               + std::string("\x01\0\0\0", 4) + std::string("\x14\0\0\0", 4) + "EXTRA=second block..";
+    bytes.replace(at, second.size(), second);
+    const std::string id3 = vorn::test::id3v2Tag(vorn::test::id3Frame("TIT2", vorn::test::id3TextContent("Tagged")));
+    vorn::test::writeFile(path, id3 + bytes);
+    addRow(path);
+    ASSERT_EQ(flacCommentBlocks(path).size(), 2u);
+
+    auto& e = make();
+    show(0);
+    EXPECT_EQ(e.fieldText(MetaField::Title), "Song");
+    e.setFieldText(MetaField::Genre, "Jazz");
+    modal->alerts.clear();
+    save();
+    EXPECT_TRUE(modal->alerts.empty());
+    const std::string after = readFile(path);
+    EXPECT_EQ(after.substr(0, id3.size()), id3);
+    EXPECT_EQ(after.substr(id3.size(), 4), "fLaC");
+    EXPECT_EQ(flacCommentBlocks(path),
+              (std::vector<std::vector<std::string>>{{"TITLE=Song", "GENRE=Jazz"}, {"EXTRA=second block.."}}));
+    EXPECT_TRUE(vorn::test::decodeFlac(path).ok);
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+// A save needs room for one copy of the file beside it: on a file system that holds the file
+// twice and no more, it succeeds.
+TEST_F(MetaEditorWindow, ASaveNeedsRoomForOneCopyOfTheFile)
+{
+    vorn::test::PcmSpec pcm;
+    pcm.frames = 44100 * 4;
+    const std::vector<std::string> names = {"song.mp3", "song.wav"};
+    std::vector<std::string> bytes;
+    vorn::test::writeMp3WithTag(dir.file("made.mp3"), vorn::test::id3v2Tag(vorn::test::id3Frame("TIT2", vorn::test::id3TextContent("Old"))), pcm);
+    bytes.push_back(readFile(dir.file("made.mp3")));
+    bytes.push_back(vorn::test::wavBytes(pcm, vorn::test::riffChunk("LIST", "INFO" + vorn::test::riffChunk("INAM", std::string("Old\0", 4)))));
+    auto& e = make();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string folder = dir.file("small" + std::to_string(i));
+        std::filesystem::create_directory(folder);
+        const std::string options = "size=" + std::to_string(2 * bytes[i].size() + 64 * 1024);
+        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        const std::string path = folder + "/" + names[i];
+        vorn::test::writeFile(path, bytes[i]);
+        addRow(path);
+        show(int(i));
+        e.setFieldText(MetaField::Title, "New");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(me::probe(path).tags["title"], "New");
+        EXPECT_EQ(me::folderNames(folder), std::vector<std::string>{names[i]});
+        umount2(folder.c_str(), MNT_DETACH);
+    }
+}
+
+// The items of the fields the user did not edit stay as the file holds them: an item of two
+// values, and a cover item with a "name" child.
+TEST_F(MetaEditorWindow, M4aItemsTheUserDidNotEditStayAsTheyAre)
+{
+    namespace mp4 = vorn::test::mp4;
+    const std::string path = dir.file("song.m4a");
+    mp4::M4aOptions options;
+    options.title = "Song";
+    options.coverJpeg = vorn::test::makeJpeg(16, 16);
+    mp4::writeM4a(path, options);
+    const auto data = [](const std::string& text) { return mp4::box("data", mp4::be32(1) + mp4::be32(0) + text); };
+    std::string bytes = readFile(path);
+    bytes = mp4::appendChild(bytes, "moov.udta.meta.ilst", mp4::box("\xa9" "ART", data("First") + data("Second")));
+    bytes = mp4::appendChild(bytes, "moov.udta.meta.ilst", mp4::box("\xa9gen", data("Rock")));
+    bytes = mp4::appendChild(bytes, "moov.udta.meta.ilst.covr", mp4::fullBox("name", 0, "Front"));
+    vorn::test::writeFile(path, bytes);
+    addRow(path);
+    const auto item = [&](const char* atomPath) {
+        const std::string file = readFile(path);
+        const auto found = mp4::findBox(file, atomPath);
+        return found ? file.substr(found->offset, std::size_t(found->size)) : std::string();
+    };
+    const std::string artist = item("moov.udta.meta.ilst.\xa9" "ART"), cover = item("moov.udta.meta.ilst.covr");
+    ASSERT_FALSE(artist.empty());
+    ASSERT_NE(cover.find("Front"), std::string::npos);
+
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Genre, "Jazz");
+    modal->alerts.clear();
+    save();
+    EXPECT_TRUE(modal->alerts.empty());
+    EXPECT_EQ(item("moov.udta.meta.ilst.\xa9" "ART"), artist);
+    EXPECT_EQ(item("moov.udta.meta.ilst.covr"), cover);
+    EXPECT_EQ(me::probe(path).tags["genre"], "Jazz");
+    EXPECT_EQ(me::probe(path).tags["title"], "Song");
+    EXPECT_TRUE(noTemporaryFiles());
 }

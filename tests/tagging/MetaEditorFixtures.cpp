@@ -169,11 +169,85 @@ void writeTagged(const std::string& path, const Tags& tags, const std::string& p
         } else if (ext == ".aiff" || ext == ".aif") {
             spec.format = "aiff";
             spec.codec = "pcm_s16be";
+        } else if (ext == ".ogg") {
+            // Ogg keeps the tags as the stream's comments, as every Ogg writer does.
+            spec.format = "ogg";
+            spec.codec = "libvorbis";
+        } else if (ext == ".opus") {
+            spec.format = "opus";
+            spec.codec = "libopus";
+            spec.pcm.sampleRate = 48000;
+            spec.pcm.frames = 4800;
         } else {
             throw std::runtime_error("no fixture writer for " + path);
         }
         writeAvFile(path, spec);
     }
+}
+
+std::vector<std::string> oggComments(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    // The packets of the first stream, joined across pages, until the second is complete.
+    std::vector<std::string> packets(1);
+    for (std::size_t page = 0; page + 27 <= bytes.size() && packets.size() < 3;) {
+        if (bytes.compare(page, 4, "OggS") != 0)
+            throw std::runtime_error("Ogg fixture: no page at " + std::to_string(page));
+        const std::size_t segments = uint8_t(bytes[page + 26]);
+        std::size_t data = page + 27 + segments;
+        for (std::size_t i = 0; i < segments && packets.size() < 3; ++i) {
+            const std::size_t length = uint8_t(bytes[page + 27 + i]);
+            packets.back() += bytes.substr(data, length);
+            data += length;
+            if (length < 255)
+                packets.emplace_back();
+        }
+        page = data;
+    }
+    if (packets.size() < 3)
+        throw std::runtime_error("Ogg fixture: no comment packet");
+    const std::string& tags = packets[1];
+    const auto le32 = [&](std::size_t at) {
+        if (at + 4 > tags.size())
+            throw std::runtime_error("Ogg fixture: comment packet cut short");
+        return uint32_t(uint8_t(tags[at])) | uint32_t(uint8_t(tags[at + 1])) << 8
+               | uint32_t(uint8_t(tags[at + 2])) << 16 | uint32_t(uint8_t(tags[at + 3])) << 24;
+    };
+    std::size_t at = tags.starts_with("OpusTags") ? 8 : tags.starts_with("\x03vorbis") ? 7 : std::string::npos;
+    if (at == std::string::npos)
+        throw std::runtime_error("Ogg fixture: the second packet holds no comments");
+    at += 4 + le32(at);
+    const uint32_t count = le32(at);
+    at += 4;
+    std::vector<std::string> comments;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t length = le32(at);
+        comments.push_back(tags.substr(at + 4, length));
+        at += 4 + length;
+    }
+    return comments;
+}
+
+std::vector<std::pair<std::string, std::string>> id3Frames(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    if (bytes.size() < 10 || bytes.compare(0, 3, "ID3") != 0)
+        return {};
+    const auto number = [&](std::size_t at, int bits) {
+        uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << bits | (uint8_t(bytes.at(at + i)) & ((1u << bits) - 1));
+        return value;
+    };
+    const int frameBits = bytes[3] == 4 ? 7 : 8;
+    const std::size_t end = std::min<std::size_t>(bytes.size(), 10 + number(6, 7));
+    std::vector<std::pair<std::string, std::string>> frames;
+    for (std::size_t at = 10; at + 10 <= end && bytes[at] != '\0';) {
+        const std::size_t size = number(at + 4, frameBits);
+        frames.emplace_back(bytes.substr(at, 4), bytes.substr(at + 10, size));
+        at += 10 + size;
+    }
+    return frames;
 }
 
 std::vector<std::string> folderNames(const std::string& folder)

@@ -26,8 +26,15 @@ long long decodedSamples(const std::string& path);
 
 // Small files of a tenth of a second with the given tags and an optional picture (JPEG or PNG
 // bytes). The format follows the extension: mp3, flac, m4a, wav (the picture in an ID3 chunk),
-// aiff, dsf, dff.
+// aiff, ogg (Vorbis), opus, dsf, dff.
 void writeTagged(const std::string& path, const Tags& tags, const std::string& picture = {});
+
+// The comments ("KEY=value") of an Ogg Vorbis or Opus file's first stream, in stored order, read
+// from the pages themselves.
+std::vector<std::string> oggComments(const std::string& path);
+
+// The frames (id, content) of the ID3v2.3 or v2.4 tag at the start of a file, in stored order.
+std::vector<std::pair<std::string, std::string>> id3Frames(const std::string& path);
 
 // Names of the files in a folder, sorted.
 std::vector<std::string> folderNames(const std::string& folder);

@@ -1,0 +1,53 @@
+#include "tagging/editor/MetaSaveCheck.h"
+
+#include "platform/foundation/Log.h"
+#include "tagging/editor/HVMetaImage.h"
+#include "tagging/editor/HVMetaTagReader.h"
+
+namespace {
+
+QSize pictureSize(const std::optional<std::string>& bytes)
+{
+    return bytes ? metaedit::imageFromBytes(*bytes).size() : QSize();
+}
+
+std::string sizeText(const QSize& size)
+{
+    return size.isValid() ? std::to_string(size.width()) + "x" + std::to_string(size.height()) : "none";
+}
+
+} // namespace
+
+bool holdsWhatWasSaved(const MetaSaveInput& input, const std::string& written, SavedArt art,
+                       const std::optional<std::string>& artBefore)
+{
+    const MetaReadResult read = readMetaTags(written, input.codecFormat);
+    if (read.result < 0) {
+        platform::log("The saved tags of '" + input.path + "' cannot be read back.");
+        return false;
+    }
+    bool same = true;
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i) {
+        const std::string wanted = tagValueText(input.values[i], false);
+        if (read.values[i] != wanted) {
+            platform::log("The saved file of '" + input.path + "' holds " + kMetaFields[i].dicKey + "='"
+                          + read.values[i] + "' where '" + wanted + "' was saved.");
+            same = false;
+        }
+    }
+    QSize wantedArt;
+    if (art == SavedArt::NewImage) {
+        const auto stored = input.codecFormat == "DSF" || input.codecFormat == "DFF" ? metaedit::jpegBytes(input.image)
+                                                                                    : metaedit::artJpegBytes(input.image);
+        wantedArt = pictureSize(stored);
+    } else if (art == SavedArt::AsBefore) {
+        wantedArt = pictureSize(artBefore);
+    }
+    const QSize heldArt = pictureSize(read.artBytes);
+    if (heldArt != wantedArt) {
+        platform::log("The saved file of '" + input.path + "' holds a picture of " + sizeText(heldArt) + " where "
+                      + sizeText(wantedArt) + " was saved.");
+        same = false;
+    }
+    return same;
+}

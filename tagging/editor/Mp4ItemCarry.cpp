@@ -1,0 +1,174 @@
+#include "tagging/editor/Mp4ItemCarry.h"
+
+#include "platform/foundation/Log.h"
+#include "tagging/editor/MetaFileReplace.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+namespace metaedit {
+
+namespace {
+
+// The item atoms of each field, in the order of MetaField (none for the conductor).
+constexpr std::array<std::array<const char*, 2>, kMetaFieldCount> kFieldItems{{
+    {"\xa9nam"}, {"\xa9" "ART"}, {"\xa9" "alb"}, {"\xa9wrt"}, {}, {"\xa9gen", "gnre"}, {"disk"}, {"trkn"},
+    {"\xa9" "day"}, {"\xa9" "cmt"}, {"cprt"}, {"aART"}, {"\xa9" "enc"},
+}};
+
+uint32_t be32(const std::string& bytes, std::size_t at)
+{
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16
+           | uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+}
+
+std::string be32Bytes(uint64_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+struct Atom {
+    std::string type;
+    std::size_t offset = 0; // in the bytes it was found in
+    std::size_t size = 0;
+};
+
+// The atoms of 32-bit size between `from` and `to`; nullopt when they do not fill it.
+std::optional<std::vector<Atom>> atomsIn(const std::string& bytes, std::size_t from, std::size_t to)
+{
+    std::vector<Atom> atoms;
+    for (std::size_t at = from; at < to;) {
+        if (to - at < 8)
+            return std::nullopt;
+        const std::size_t size = be32(bytes, at);
+        if (size < 8 || size > to - at)
+            return std::nullopt;
+        atoms.push_back({bytes.substr(at + 4, 4), at, size});
+        at += size;
+    }
+    return atoms;
+}
+
+const Atom* find(const std::vector<Atom>& atoms, const char* type)
+{
+    for (const Atom& atom : atoms)
+        if (atom.type == type)
+            return &atom;
+    return nullptr;
+}
+
+// The path moov.udta.meta.ilst inside the movie atom's bytes: the atoms along it.
+struct ItemList {
+    Atom udta, meta, ilst;
+    std::vector<Atom> items;
+};
+
+std::optional<ItemList> itemList(const std::string& moov)
+{
+    const auto inMoov = atomsIn(moov, 8, moov.size());
+    const Atom* udta = inMoov ? find(*inMoov, "udta") : nullptr;
+    const auto inUdta = udta ? atomsIn(moov, udta->offset + 8, udta->offset + udta->size) : std::nullopt;
+    const Atom* meta = inUdta ? find(*inUdta, "meta") : nullptr;
+    // meta is a full atom: version and flags come before its children.
+    const auto inMeta = meta && meta->size >= 12 ? atomsIn(moov, meta->offset + 12, meta->offset + meta->size) : std::nullopt;
+    const Atom* ilst = inMeta ? find(*inMeta, "ilst") : nullptr;
+    const auto items = ilst ? atomsIn(moov, ilst->offset + 8, ilst->offset + ilst->size) : std::nullopt;
+    if (!items)
+        return std::nullopt;
+    return ItemList{*udta, *meta, *ilst, *items};
+}
+
+// The file's movie atom: its bytes and where it starts; whether it ends the file.
+struct Movie {
+    std::string bytes;
+    uint64_t offset = 0;
+    bool last = false;
+};
+
+std::optional<Movie> readMovie(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const uint64_t fileSize = uint64_t(in.tellg());
+    for (uint64_t at = 0; in && at + 8 <= fileSize;) {
+        std::string header(8, '\0');
+        in.seekg(std::streamoff(at));
+        if (!in.read(header.data(), 8))
+            return std::nullopt;
+        const uint64_t size = be32(header, 0);
+        if (size < 8 || size > fileSize - at)
+            return std::nullopt; // a 64-bit or open-ended atom: not taken apart here
+        if (header.compare(4, 4, "moov") == 0) {
+            Movie movie{std::string(std::size_t(size), '\0'), at, at + size == fileSize};
+            in.seekg(std::streamoff(at));
+            if (!in.read(movie.bytes.data(), std::streamsize(size)))
+                return std::nullopt;
+            return movie;
+        }
+        at += size;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool keepUneditedMp4Items(const std::string& source, const std::string& output,
+                          const std::array<bool, kMetaFieldCount>& edited, bool withCover)
+{
+    std::vector<std::string> carried;
+    for (std::size_t f = 0; f < kMetaFieldCount; ++f)
+        for (const char* type : kFieldItems[f])
+            if (type && !edited[f])
+                carried.emplace_back(type);
+    if (withCover)
+        carried.emplace_back("covr");
+    const std::optional<Movie> from = readMovie(source);
+    const std::optional<ItemList> fromItems = from ? itemList(from->bytes) : std::nullopt;
+    const std::optional<Movie> into = readMovie(output);
+    const std::optional<ItemList> intoItems = into ? itemList(into->bytes) : std::nullopt;
+    if (!fromItems || !intoItems || !into->last)
+        return true; // nothing to take, or an output laid out otherwise: left as the rewrite made it
+    const auto isCarried = [&](const std::string& type) {
+        return std::find(carried.begin(), carried.end(), type) != carried.end();
+    };
+    std::string items;
+    std::vector<std::string> placed;
+    const auto sourceItems = [&](const std::string& type) {
+        std::string bytes;
+        for (const Atom& item : fromItems->items)
+            if (item.type == type)
+                bytes += from->bytes.substr(item.offset, item.size);
+        placed.push_back(type);
+        return bytes;
+    };
+    for (const Atom& item : intoItems->items) {
+        if (!isCarried(item.type))
+            items += into->bytes.substr(item.offset, item.size);
+        else if (std::find(placed.begin(), placed.end(), item.type) == placed.end())
+            items += sourceItems(item.type);
+    }
+    for (const std::string& type : carried)
+        if (std::find(placed.begin(), placed.end(), type) == placed.end())
+            items += sourceItems(type);
+    // The new item list, and the sizes of the atoms around it.
+    const Atom& ilst = intoItems->ilst;
+    const int64_t delta = int64_t(items.size() + 8) - int64_t(ilst.size);
+    std::string moov = into->bytes;
+    moov.replace(ilst.offset, ilst.size, be32Bytes(items.size() + 8) + "ilst" + items);
+    for (const std::size_t at : {std::size_t(0), intoItems->udta.offset, intoItems->meta.offset}) {
+        const int64_t size = int64_t(be32(moov, at)) + delta;
+        if (size < 8 || size > int64_t(UINT32_MAX))
+            return false;
+        moov.replace(at, 4, be32Bytes(uint64_t(size)));
+    }
+    if (!replaceFileRange(output, into->offset, into->bytes.size(), moov)) {
+        platform::log("Could not put the items of '" + source + "' into '" + output + "'.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace metaedit

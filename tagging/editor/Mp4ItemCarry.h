@@ -1,0 +1,19 @@
+#pragma once
+
+#include "tagging/editor/TagEditMetaDic.h"
+
+#include <array>
+#include <string>
+
+namespace metaedit {
+
+// Gives the rewritten MPEG-4 file `output` the source's iTunes-style items (moov.udta.meta.ilst)
+// of every field not edited, byte for byte (an item's several values, which the rewrite cuts to
+// one), and with `withCover` its cover item as it is (the rewrite keeps only the images, not a
+// "name" child). Done in place when the output's movie atom ends the file, as the rewrite writes
+// it; otherwise the output is left as it is. True unless the output could not be rewritten
+// (it is then to be discarded).
+bool keepUneditedMp4Items(const std::string& source, const std::string& output,
+                          const std::array<bool, kMetaFieldCount>& edited, bool withCover);
+
+} // namespace metaedit
