@@ -1,5 +1,7 @@
 #include "core/DsdId3.h"
 
+#include "core/Id3Frames.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -25,16 +28,19 @@ constexpr size_t kPictureHeader = 14; // encoding, 11-byte MIME field, picture t
 
 struct TextFrame {
     const char id[5];
+    const char v22id[4]; // the same frame in ID3v2.2
     char* DsdId3Tags::*field;
 };
 
 // Written in this order; read by id.
 constexpr TextFrame kTextFrames[] = {
-    {"TALB", &DsdId3Tags::album},     {"TIT2", &DsdId3Tags::title},       {"TPE1", &DsdId3Tags::artist},
-    {"TPE2", &DsdId3Tags::album_artist}, {"TCOM", &DsdId3Tags::composer}, {"TPE3", &DsdId3Tags::conductor},
-    {"TCON", &DsdId3Tags::genre},     {"TPOS", &DsdId3Tags::disc},        {"TRCK", &DsdId3Tags::track},
-    {"TYER", &DsdId3Tags::year},      {"TCOP", &DsdId3Tags::copyright},   {"TPUB", &DsdId3Tags::publisher},
-    {"TSSE", &DsdId3Tags::encoder},   {"COMM", &DsdId3Tags::comment},
+    {"TALB", "TAL", &DsdId3Tags::album},     {"TIT2", "TT2", &DsdId3Tags::title},
+    {"TPE1", "TP1", &DsdId3Tags::artist},    {"TPE2", "TP2", &DsdId3Tags::album_artist},
+    {"TCOM", "TCM", &DsdId3Tags::composer},  {"TPE3", "TP3", &DsdId3Tags::conductor},
+    {"TCON", "TCO", &DsdId3Tags::genre},     {"TPOS", "TPA", &DsdId3Tags::disc},
+    {"TRCK", "TRK", &DsdId3Tags::track},     {"TYER", "TYE", &DsdId3Tags::year},
+    {"TCOP", "TCR", &DsdId3Tags::copyright}, {"TPUB", "TPB", &DsdId3Tags::publisher},
+    {"TSSE", "TSS", &DsdId3Tags::encoder},   {"COMM", "COM", &DsdId3Tags::comment},
 };
 
 struct FileCloser {
@@ -126,15 +132,20 @@ std::string frameText(const unsigned char* content, uint32_t size)
 
 // A text frame's content: plain ASCII behind encoding 0; other text as UTF-16 with a
 // byte-order mark (encoding 1), the only Unicode form ID3v2.3 knows, so that every reader shows
-// it; bytes that are not UTF-8 stay as they are behind encoding 0.
-std::string textFrameContent(const char* text)
+// it; bytes that are not UTF-8 stay as they are behind encoding 0. A comment carries the
+// language "eng" and an empty description before its text.
+std::string textFrameContent(std::string_view frameId, const char* text)
 {
     const std::string_view bytes(text);
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    std::optional<std::string> utf16;
     if (!ascii && platform::text::isValidUtf8(bytes))
-        if (std::optional<std::string> utf16 = platform::text::convert(bytes, "UTF-8", "UTF-16LE"))
-            return std::string("\x01\xff\xfe", 3) + *utf16 + std::string(2, '\0');
-    return std::string(1, '\0') + std::string(bytes) + std::string(1, '\0');
+        utf16 = platform::text::convert(bytes, "UTF-8", "UTF-16LE");
+    const std::string bom("\xff\xfe", 2), z(1, '\0'), zz(2, '\0');
+    const std::string comment = frameId == "COMM" ? "eng" + (utf16 ? bom + zz : z) : std::string();
+    if (utf16)
+        return "\x01" + comment + bom + *utf16 + zz;
+    return z + comment + std::string(bytes) + z;
 }
 
 void replaceText(char*& field, const unsigned char* content, uint32_t size)
@@ -172,10 +183,18 @@ size_t pictureStart(const unsigned char* content, uint32_t size)
     return at < size ? at + 1 : 0;
 }
 
-void readPicture(DsdId3Tags* tags, const unsigned char* content, uint32_t size)
+constexpr int kFrontCover = 3;
+
+// The picture of an APIC frame into the record; a front cover stays against later pictures of
+// other types. `front` tells whether the record's picture is one.
+void readPicture(DsdId3Tags* tags, bool& front, const unsigned char* content, uint32_t size)
 {
     const size_t start = size > 0 ? pictureStart(content, size) : 0;
     if (start == 0 || start >= size)
+        return;
+    const auto* mimeEnd = static_cast<const unsigned char*>(std::memchr(content + 1, 0, size - 1));
+    const bool isFront = mimeEnd[1] == kFrontCover;
+    if (front && !isFront)
         return;
     auto* picture = static_cast<unsigned char*>(std::malloc(size - start));
     if (!picture)
@@ -185,6 +204,77 @@ void readPicture(DsdId3Tags* tags, const unsigned char* content, uint32_t size)
     tags->picture = picture;
     tags->picture_length = static_cast<uint32_t>(size - start);
     tags->picture_type = size >= 12 && std::memcmp(content + 1, "image/jpeg", 11) == 0 ? 1 : 2;
+    front = isFront;
+}
+
+// An ID3v2.2 PIC frame (encoding, 3-letter image format, picture type, description, picture) in
+// the APIC layout.
+std::string apicFromPic(std::string_view content)
+{
+    if (content.size() < 4)
+        return {};
+    std::string format(content.substr(1, 3));
+    std::transform(format.begin(), format.end(), format.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string mime = format == "jpg" ? "image/jpeg" : "image/" + format;
+    return std::string(1, content[0]) + mime + std::string(1, '\0') + std::string(content.substr(4));
+}
+
+// A COMM frame's encoding byte and text, without the language and the description (with its
+// terminator, a zero unit in UTF-16); empty when the description has no end.
+std::string commentContent(std::string_view content)
+{
+    constexpr size_t kTextAt = 4; // encoding, language
+    if (content.size() < kTextAt)
+        return {};
+    const bool wide = content[0] == 1 || content[0] == 2;
+    size_t at = kTextAt;
+    if (wide) {
+        while (at + 1 < content.size() && (content[at] != 0 || content[at + 1] != 0))
+            at += 2;
+        at += 2;
+    } else {
+        while (at < content.size() && content[at] != 0)
+            ++at;
+        at += 1;
+    }
+    if (at > content.size())
+        return {};
+    return std::string(1, content[0]) + std::string(content.substr(at));
+}
+
+// A TDRC time stamp ("2024-05-01T10:00") kept as its year, the four digits it starts with.
+void cutToYear(char* text)
+{
+    if (text && std::strlen(text) > 4 && std::all_of(text, text + 4, [](char c) { return c >= '0' && c <= '9'; }))
+        text[4] = '\0';
+}
+
+// Frames of other programs' tags may be large (covers); one is never larger than the tag.
+constexpr uint64_t kMaxFrame = kSynchsafeMax;
+
+// One frame of the tag into the record.
+void readFrame(DsdId3Tags* tags, bool& front, const Id3Frame& frame)
+{
+    const auto bytes = [](const std::string& content) { return reinterpret_cast<const unsigned char*>(content.data()); };
+    const auto size = [](const std::string& content) { return static_cast<uint32_t>(content.size()); };
+    const bool v22 = frame.version == 2;
+    if (frame.id == (v22 ? "PIC" : "APIC")) {
+        const std::string content = v22 ? apicFromPic(frame.content) : frame.content;
+        readPicture(tags, front, bytes(content), size(content));
+        return;
+    }
+    for (const auto& text : kTextFrames) {
+        if (frame.id != (v22 ? text.v22id : text.id))
+            continue;
+        const std::string content = text.field == &DsdId3Tags::comment ? commentContent(frame.content) : frame.content;
+        if (!content.empty())
+            replaceText(tags->*text.field, bytes(content), size(content));
+        return;
+    }
+    if (frame.id == "TDRC" && !frame.content.empty()) {
+        replaceText(tags->year, bytes(frame.content), size(frame.content));
+        cutToYear(tags->year);
+    }
 }
 
 } // namespace
@@ -317,45 +407,19 @@ int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)
             return -1;
     }
 
-    // The tag cannot reach past the end of the file.
-    const int64_t tagLength = std::min<int64_t>(dsd_id3_tag_size(header), length - offset);
-    int64_t consumed = 10;
-    std::vector<unsigned char> content;
-    while (consumed < tagLength) {
-        unsigned char frame[10];
-        if (consumed > tagLength - 10 || std::fread(frame, 1, 10, file.get()) != 10)
-            break;
-        const uint32_t size = dsd_read_be32(frame + 4);
-        if (size > tagLength - consumed - 10)
-            break;
-        content.assign(size + 10, 0);
-        if (std::fread(content.data(), 1, size, file.get()) != size)
-            break;
-        consumed += 10 + size;
-
-        if (std::memcmp(frame, "APIC", 4) == 0) {
-            readPicture(tags, content.data(), size);
-            continue;
-        }
-        for (const auto& text : kTextFrames) {
-            if (std::memcmp(frame, text.id, 4) == 0) {
-                if (size > 0)
-                    replaceText(tags->*text.field, content.data(), size);
-                break;
-            }
-        }
-    }
+    bool front = false;
+    walkId3v2Frames(file.get(), offset, kMaxFrame, [&](const Id3Frame& frame) { readFrame(tags, front, frame); });
     return 0;
 }
 
-size_t dsd_id3_text_frame_length(const char* text)
+size_t dsd_id3_text_frame_length(const char* frameId, const char* text)
 {
-    return 10 + textFrameContent(text).size();
+    return 10 + textFrameContent(frameId, text).size();
 }
 
 size_t dsd_id3_text_frame(unsigned char* destination, const char* frameId, const char* text)
 {
-    const std::string content = textFrameContent(text);
+    const std::string content = textFrameContent(frameId, text);
     std::memcpy(destination, frameId, 4);
     dsd_write_be32(destination + 4, static_cast<uint32_t>(content.size()));
     destination[8] = destination[9] = 0;
@@ -384,7 +448,7 @@ int64_t dsd_id3_write(FILE* destination, const DsdId3Tags* tags)
     size_t total = 10;
     for (const auto& frame : kTextFrames)
         if (const char* text = tags->*frame.field)
-            total += dsd_id3_text_frame_length(text);
+            total += dsd_id3_text_frame_length(frame.id, text);
     if (tags->picture)
         total += size_t{tags->picture_length} + 24;
     if (total - 10 > kSynchsafeMax)

@@ -1,7 +1,7 @@
 #pragma once
 
-// ID3v2.3 tags of DSF and DSDIFF files: read into a plain record and write a file anew with a
-// fresh tag behind its audio. Text frames hold UTF-8 behind an encoding byte 0; one APIC frame.
+// ID3v2 tags of DSF and DSDIFF files: read (versions 2.2 to 2.4) into a plain record, and write
+// a file anew with a fresh ID3v2.3 tag behind its audio: text frames, one APIC frame.
 
 #include <cstdint>
 #include <cstdio>
@@ -46,10 +46,11 @@ int64_t dsd_find_id3_offset(FILE* file, const char* extension);
 // offset holds the offset found either way. Sizes are checked against the file.
 int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension);
 
-// Frame writers: the destination must hold dsd_id3_text_frame_length(text) or picture length
-// + 24 bytes. Both return the frame length. ASCII text takes text length + 12 bytes (encoding
-// 0); other UTF-8 text is stored as UTF-16 with a byte-order mark (encoding 1).
-size_t dsd_id3_text_frame_length(const char* text);
+// Frame writers: the destination must hold dsd_id3_text_frame_length(frameId, text) or picture
+// length + 24 bytes. Both return the frame length. ASCII text takes text length + 12 bytes
+// (encoding 0); other UTF-8 text is stored as UTF-16 with a byte-order mark (encoding 1). A COMM
+// frame holds the language "eng" and an empty description before its text.
+size_t dsd_id3_text_frame_length(const char* frameId, const char* text);
 size_t dsd_id3_text_frame(unsigned char* destination, const char* frameId, const char* text);
 size_t dsd_id3_picture_frame(unsigned char* destination, int32_t pictureType, uint32_t pictureLength,
                              const unsigned char* picture);

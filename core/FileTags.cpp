@@ -16,12 +16,16 @@ extern "C" {
 
 namespace {
 
+// Whether the dictionary holds a tag: "language" and the writer's "encoder" (the only entry a
+// Matroska muxer puts on a container whose tags are on its tracks) do not count.
 bool holdsTags(const AVDictionary* dictionary)
 {
     const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX)))
-        if (entry->value[0] != '\0' && platform::asciiLower(entry->key) != "language")
+    while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        const std::string key = platform::asciiLower(entry->key);
+        if (entry->value[0] != '\0' && key != "language" && key != "encoder")
             return true;
+    }
     return false;
 }
 

@@ -22,8 +22,8 @@ struct ContainerTagPiece {
 };
 
 // The dictionary that holds a file's tags: the container's; when the container holds no tag
-// ("language" and empty values do not count), the first audio stream's (Ogg Vorbis and Opus keep
-// their comments there). The player, the metadata reader and the converter decide by it.
+// ("language", "encoder" and empty values do not count), the first audio stream's (Ogg Vorbis and
+// Opus keep their comments there, Matroska files often on the track). The player, the metadata reader and the converter decide by it.
 const AVDictionary* fileTagDictionary(const AVFormatContext* context);
 // Whether fileTagDictionary is the first audio stream's, holding tags.
 bool tagsOnAudioStream(const AVFormatContext* context);

@@ -1,6 +1,7 @@
 #include "core/TagTextOrigin.h"
 
 #include "core/DsdId3.h"
+#include "core/Id3Frames.h"
 #include "core/TagTextRepair.h"
 #include "platform/foundation/TextEncoding.h"
 
@@ -18,9 +19,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// Frames and tags larger than this are passed over (a picture frame is never text).
+// Frames larger than this are passed over (a picture frame is never text).
 constexpr uint64_t kMaxTextFrame = 1 << 20;
-constexpr uint64_t kMaxUnsynchronisedTag = 64 << 20;
 
 std::string readAt(FILE* file, int64_t offset, size_t size)
 {
@@ -47,27 +47,6 @@ uint64_t littleEndian(std::string_view bytes)
     return v;
 }
 
-uint32_t synchsafe(std::string_view bytes)
-{
-    uint32_t v = 0;
-    for (const char c : bytes)
-        v = (v << 7) | (static_cast<unsigned char>(c) & 0x7f);
-    return v;
-}
-
-// 0xFF 0x00 back to 0xFF.
-std::string resynchronised(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        out.push_back(bytes[i]);
-        if (static_cast<unsigned char>(bytes[i]) == 0xff && i + 1 < bytes.size() && bytes[i + 1] == '\0')
-            ++i;
-    }
-    return out;
-}
-
 // The strings of a text field in the frame's encoding, each as UTF-8 (nullopt when it does not
 // convert), in order.
 std::vector<std::optional<std::string>> fieldStrings(int encoding, std::string_view field)
@@ -92,12 +71,8 @@ std::vector<std::optional<std::string>> fieldStrings(int encoding, std::string_v
     return strings;
 }
 
-struct Frame {
-    std::string id, content;
-};
-
 // The texts of one text, comment or lyrics frame, by kind.
-void collectFrame(const Frame& frame, std::set<std::string>& latin1, std::set<std::string>& unicode)
+void collectFrame(const Id3Frame& frame, std::set<std::string>& latin1, std::set<std::string>& unicode)
 {
     if (frame.content.empty() || frame.id.empty())
         return;
@@ -121,62 +96,7 @@ void collectFrame(const Frame& frame, std::set<std::string>& latin1, std::set<st
 // Reads the ID3v2 tag at the offset; the offset just after it, or -1 when there is none.
 int64_t readId3v2(FILE* file, int64_t offset, std::set<std::string>& latin1, std::set<std::string>& unicode)
 {
-    const std::string header = readAt(file, offset, 10);
-    if (header.size() < 10 || header.compare(0, 3, "ID3") != 0)
-        return -1;
-    const int version = header[3];
-    const auto flags = static_cast<unsigned char>(header[5]);
-    const uint32_t size = synchsafe(std::string_view(header).substr(6, 4));
-    const int64_t end = offset + 10 + size + ((version == 4 && (flags & 0x10)) ? 10 : 0);
-    if (version < 2 || version > 4 || (version == 2 && (flags & 0x40)))
-        return end;
-    // A tag unsynchronised as a whole (versions 2 and 3) is read into memory.
-    std::string whole;
-    const bool wholeUnsync = version < 4 && (flags & 0x80);
-    if (wholeUnsync) {
-        if (size > kMaxUnsynchronisedTag)
-            return end;
-        whole = resynchronised(readAt(file, offset + 10, size));
-    }
-    const auto bytes = [&](uint64_t at, size_t n) {
-        return wholeUnsync ? whole.substr(std::min<size_t>(at, whole.size()), n) : readAt(file, offset + 10 + static_cast<int64_t>(at), n);
-    };
-    const uint64_t limit = wholeUnsync ? whole.size() : size;
-    uint64_t at = 0;
-    if ((flags & 0x40) && version >= 3) {
-        const std::string extended = bytes(0, 4);
-        at = version == 3 ? 4 + bigEndian(extended) : synchsafe(extended);
-    }
-    const size_t headerSize = version == 2 ? 6 : 10;
-    while (at + headerSize <= limit) {
-        const std::string head = bytes(at, headerSize);
-        if (head.size() < headerSize || head[0] == '\0')
-            break;
-        const size_t idSize = version == 2 ? 3 : 4;
-        const std::string_view sizeField = std::string_view(head).substr(idSize, idSize);
-        const uint64_t frameSize = version == 4 ? synchsafe(sizeField) : bigEndian(sizeField);
-        const uint64_t contentAt = at + headerSize;
-        at = contentAt + frameSize;
-        if (at > limit)
-            break;
-        const auto frameFlags = version == 2 ? 0u : static_cast<unsigned char>(head[9]);
-        const bool compressedOrEncrypted = version == 3 ? (frameFlags & 0xc0) != 0 : version == 4 && (frameFlags & 0x0c) != 0;
-        if (compressedOrEncrypted || frameSize > kMaxTextFrame)
-            continue;
-        // Grouping and data-length bytes come before the content.
-        size_t skip = 0;
-        if (version == 3 && (frameFlags & 0x20))
-            skip = 1;
-        if (version == 4)
-            skip = ((frameFlags & 0x40) ? 1 : 0) + ((frameFlags & 0x01) ? 4 : 0);
-        if (skip > frameSize)
-            continue;
-        Frame frame{head.substr(0, idSize), bytes(contentAt + skip, frameSize - skip)};
-        if (version == 4 && ((frameFlags & 0x02) || (flags & 0x80)))
-            frame.content = resynchronised(frame.content);
-        collectFrame(frame, latin1, unicode);
-    }
-    return end;
+    return walkId3v2Frames(file, offset, kMaxTextFrame, [&](const Id3Frame& frame) { collectFrame(frame, latin1, unicode); });
 }
 
 // The ID3v1 tag at the end of the file: title, artist, album, year and comment, Latin-1 text

@@ -154,6 +154,7 @@ struct DriverInputStream {
     int hwaccel_pix_fmt = -1;
     int hwaccel_retrieved_pix_fmt = -1;
     uint64_t bytes_read = 0, packets_read = 0, frames_decoded = 0, samples_decoded = 0;
+    int64_t non_finite_samples = 0; // decoded NaN or infinite samples replaced by silence
 
     DriverInputStream() = default;
     DriverInputStream(const DriverInputStream&) = delete;
@@ -253,7 +254,7 @@ struct DriverOutputStream {
     int keep_pixel_format = 0;
     AVCodecParserContext* parser = nullptr;
     uint64_t bytes_written = 0, packets_written = 0, frames_encoded = 0, samples_encoded = 0;
-    int64_t non_finite_samples = 0; // NaN or infinite samples replaced by silence before encoding
+    int64_t non_finite_samples = 0; // NaN or infinite samples (made by a filter) replaced by silence before encoding
     int quality = -1;
     int picture_type = 0;
     int64_t errors[4] = {-1, -1, -1, -1};

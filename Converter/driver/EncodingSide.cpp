@@ -667,6 +667,11 @@ void finish_encoding(DriverRunState& state)
         if (!ost->bsf_chain.empty())
             runBitstreamFilters(state, *ost, nullptr);
     }
+    for (const auto& ist : state.input_streams) {
+        if (ist->non_finite_samples)
+            state.log(AV_LOG_WARNING, "%lld non-finite samples replaced by silence in input stream #%d:%d\n",
+                      static_cast<long long>(ist->non_finite_samples), ist->file_index, ist->stream->index);
+    }
     for (const auto& ost : state.output_streams) {
         if (ost->non_finite_samples)
             state.log(AV_LOG_WARNING, "%lld non-finite samples replaced by silence in output stream #%d:%d\n",

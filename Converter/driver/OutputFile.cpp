@@ -560,10 +560,15 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
 
     const std::string filename = name == "-" ? "pipe:" : name;
     AVFormatContext* oc = nullptr;
-    if (avformat_alloc_output_context2(&oc, nullptr, o.format.empty() ? nullptr : o.format.c_str(),
-                                       filename.c_str()) < 0) {
-        state.log(AV_LOG_ERROR, "%s: could not find a muxer for this name\n", filename.c_str());
-        return -1;
+    const int allocated = avformat_alloc_output_context2(&oc, nullptr, o.format.empty() ? nullptr : o.format.c_str(),
+                                                         filename.c_str());
+    if (allocated < 0) {
+        if (!o.format.empty())
+            state.log(AV_LOG_ERROR, "Unknown output format: '%s'\n", o.format.c_str());
+        else
+            state.log(AV_LOG_ERROR, "%s: could not find a muxer for this name\n", filename.c_str());
+        // The library reports an unknown muxer as an invalid argument.
+        return allocated == AVERROR(EINVAL) ? AVERROR_MUXER_NOT_FOUND : allocated;
     }
     of.muxer = oc;
     if (o.recording_time != INT64_MAX)

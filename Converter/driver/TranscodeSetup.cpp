@@ -24,6 +24,26 @@ namespace driver {
 
 namespace {
 
+// An MP3 stream copied into an MP3 file. The muxer's new info frame announces the stream's
+// initial padding as its delay, and readers take that, never less than 529 samples, off the
+// start. The source's own delay is what its reader skips (its start time, from an encoder tag):
+// the copy announces the same. A source that announces none (no info frame, or a plain Xing
+// frame) gets no info frame, so that no reader takes its first samples off; unless -write_xing
+// was given.
+void keepMp3Delay(DriverOutputFile& of, const DriverInputStream& ist, AVCodecParameters* par)
+{
+    constexpr int64_t kDecoderDelay = 529;
+    const AVStream* source = ist.stream;
+    const int64_t skipped = source->start_time == AV_NOPTS_VALUE || source->start_time <= 0 || par->sample_rate <= 0
+        ? 0
+        : av_rescale_q(source->start_time, source->time_base, AVRational{1, par->sample_rate});
+    if (skipped >= kDecoderDelay && skipped <= INT_MAX) {
+        par->initial_padding = static_cast<int>(skipped);
+        return;
+    }
+    of.options.set("write_xing", "0", AV_DICT_DONT_OVERWRITE);
+}
+
 int setupStreamCopy(DriverRunState& state, DriverOutputStream& ost)
 {
     const DriverInputStream& ist = *state.input_streams[ost.source_index];
@@ -68,6 +88,8 @@ int setupStreamCopy(DriverRunState& state, DriverOutputStream& ost)
              && par->codec_id == AV_CODEC_ID_MP3)
             || par->codec_id == AV_CODEC_ID_AC3)
             par->block_align = 0;
+        if (par->codec_id == AV_CODEC_ID_MP3 && std::strcmp(oc->oformat->name, "mp3") == 0)
+            keepMp3Delay(*state.output_files[ost.file_index], ist, par);
     }
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
         AVRational sar = ist.stream->sample_aspect_ratio.num ? ist.stream->sample_aspect_ratio

@@ -9,7 +9,6 @@
 #include "core/StreamOpen.h"
 #include "core/TagTextOrigin.h"
 #include "core/TagTextRepair.h"
-#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NamedLocks.h"
@@ -24,6 +23,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,6 +100,25 @@ bool isDsd(const std::string& path)
 bool isMp3(const std::string& path) { return platform::asciiUpper(extensionOf(path)) == "MP3"; }
 
 bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+// A temporary of this program's own (mode 0600, never through a symbolic link) holding the bytes;
+// false, with nothing left, when it could not be written whole.
+bool writeTemporary(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t at = 0; ok && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        at += n > 0 ? size_t(n) : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(path.c_str());
+    return ok;
+}
 
 void removeFile(const std::string& path)
 {
@@ -415,33 +434,38 @@ int HVAVEncoder::writeMpeg4Art(const std::string& m4a, const std::string& art, c
     return writer->saveAlbumArt(m4a, art, out);
 }
 
-std::string HVAVEncoder::extractArt(const std::string& source, const std::string& out)
+std::optional<HVAVEncoder::Art> HVAVEncoder::extractArt(const std::string& source, const std::string& out)
 {
     // A DSDIFF file's picture in the tag after its FRM8 container, which libavformat does not
     // read, is the file's cover.
-    std::vector<std::uint8_t> picture = converter::dsdiffTagPicture(source);
-    if (picture.empty())
-        picture = converter::attachedPicture(source);
-    const std::string_view bytes(reinterpret_cast<const char*>(picture.data()), picture.size());
+    converter::Cover cover;
+    cover.bytes = converter::dsdiffTagPicture(source);
+    if (cover.bytes.empty())
+        cover = converter::fileCover(source);
+    const std::string_view bytes(reinterpret_cast<const char*>(cover.bytes.data()), cover.bytes.size());
     // A JPEG or PNG cover keeps its own bytes; anything else becomes a PNG image.
-    if (const char* extension = converter::keptPictureExtension(picture)) {
+    if (const char* extension = converter::keptPictureExtension(cover.bytes)) {
         const std::string kept = tempPath(out, extension);
-        if (!platform::writeFileAtomically(kept, bytes))
+        if (!writeTemporary(kept, bytes)) {
             platform::log("Could not write the cover of " + source + " to " + kept);
-        return kept;
+            return std::nullopt;
+        }
+        return Art{kept, cover.type};
     }
     const std::string art = getTempArtPath(out);
-    if (picture.empty()) {
+    if (cover.bytes.empty()) {
         runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
-        return art;
+        return Art{readable(art) ? art : std::string(), cover.type};
     }
     const std::string raw = tempPath(out, "picture");
-    if (platform::writeFileAtomically(raw, bytes))
-        runEncode({"halvoran", "-y", "-i", raw, art}, nullptr);
-    else
-        platform::log("Could not write the cover of " + source + " to " + raw);
+    const bool made = writeTemporary(raw, bytes) && runEncode({"halvoran", "-y", "-i", raw, art}, nullptr) == 0 && readable(art);
     removeFile(raw);
-    return art;
+    if (!made) {
+        platform::log("Could not write the cover of " + source + " to " + art);
+        removeFile(art);
+        return std::nullopt;
+    }
+    return Art{art, cover.type};
 }
 
 int32_t HVAVEncoder::placeMpeg4(const std::string& m4a, const std::string& art, const std::string& out)
@@ -465,15 +489,18 @@ int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bi
         return -1;
     if (!isDsd(source)) {
         std::vector<std::string> args = mainRunHead(source, source);
-        for (std::string& a : converter::coverCopyArguments(source))
+        for (std::string& a : converter::coverArguments(source, true))
             args.push_back(std::move(a));
         args.insert(args.end(), {"-codec:a", "libmp3lame", "-b:a", bitrate, out});
         const int32_t result = runEncode(args, callback);
         pause(0.1);
         return finish(out, result, {});
     }
-    const std::string art = extractArt(source, out);
-    const bool cover = readable(art);
+    const std::optional<Art> extracted = extractArt(source, out);
+    if (!extracted)
+        return finish(out, -1, {});
+    const std::string& art = extracted->path;
+    const bool cover = !art.empty();
     pause(0.1);
     const std::string wav = getTempWavePath(out);
     runEncode({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar", "48000", "-filter",
@@ -504,7 +531,10 @@ int32_t HVAVEncoder::convertAAC(const std::string& source, const std::string& bi
     if (out.empty())
         return -1;
     const std::string m4a = getTempM4AFile(out);
-    const std::string art = extractArt(source, out);
+    const std::optional<Art> extracted = extractArt(source, out);
+    if (!extracted)
+        return finish(out, -1, {});
+    const std::string& art = extracted->path;
     pause(0.1);
     std::string input = source;
     std::string wav;
@@ -521,6 +551,8 @@ int32_t HVAVEncoder::convertAAC(const std::string& source, const std::string& bi
         input = wav;
     }
     std::vector<std::string> args = mainRunHead(input, source);
+    for (std::string& a : converter::mpeg4LyricsArguments(source))
+        args.push_back(std::move(a));
     args.insert(args.end(), {"-vn", "-codec:a", converter::kAacCodec, "-ar", "48000", "-b:a", bitrate, "-cutoff",
                              "20000", "-filter", converter::kContiguousTimes, "-movie_timescale",
                              converter::kAacMovieTimescale, m4a});
@@ -542,10 +574,14 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
     if (out.empty())
         return -1;
     const std::string extension = platform::asciiUpper(extensionOf(source));
-    std::string art, wav, m4a;
+    // The main run carries the picture of a WAV or AIFF source; any other source's picture
+    // goes into a FLAC output once, as a PICTURE block of its own type, after the run.
+    const bool pictureBlock = format->builder == Builder::Flac && extension != "AIFF" && extension != "WAV";
+    std::optional<Art> extracted = Art{};
+    std::string wav, m4a;
     std::string input = source, target = out;
     if (format->builder == Builder::Alac) {
-        art = extractArt(source, out);
+        extracted = extractArt(source, out);
         if (isMp3(source) || extension == "DSF") {
             wav = getTempWavePath(out);
             runEncode({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar",
@@ -554,16 +590,20 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
             input = wav;
         }
         m4a = target = getTempM4AFile(out);
-    } else if (format->builder == Builder::Flac && extension != "AIFF" && extension != "WAV") {
-        art = extractArt(source, out);
+    } else if (pictureBlock) {
+        extracted = extractArt(source, out);
     }
+    if (!extracted)
+        return finish(out, -1, {wav});
+    const std::string& art = extracted->path;
     std::vector<std::string> args = mainRunHead(input, source);
-    // The main run carries the picture of a WAV or AIFF source; any other source's picture
-    // goes back once, as a PICTURE block, after the run.
-    if (format->builder == Builder::Flac && !art.empty())
+    if (pictureBlock)
         args.push_back("-vn");
     else if (format->builder == Builder::Flac)
-        for (std::string& a : converter::coverCopyArguments(source))
+        for (std::string& a : converter::coverArguments(source, true))
+            args.push_back(std::move(a));
+    else if (format->builder == Builder::Alac)
+        for (std::string& a : converter::mpeg4LyricsArguments(source))
             args.push_back(std::move(a));
     for (std::string& a : converter::encoderArguments(*format, sampleBit, sampleRate))
         args.push_back(std::move(a));
@@ -580,7 +620,7 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
     int32_t status = result == 0 ? 0 : -1;
     if (status == 0 && format->builder == Builder::Flac && readable(art)) {
         std::lock_guard<std::recursive_mutex> meta(platform::namedLock(platform::lockname::meta));
-        const int art_result = HVMetaFlac().importPicture(out, art);
+        const int art_result = HVMetaFlac().importPicture(out, art, extracted->type);
         if (art_result < 0)
             postReadonly();
         // A picture that does not go in (too big for a block, not an image) fails the job.
@@ -649,7 +689,7 @@ std::vector<std::string> HVAVEncoder::splitHead(const SplitCut& cut) const
                                  "[0:a]atrim=start=" + timeText(cut.startFrames) + ",asetpts=PTS-STARTPTS[head];"
                                  "[1:a]atrim=end=" + timeText(cut.tailFrames) + ",asetpts=PTS-STARTPTS[tail];"
                                  "[head][tail]concat=n=2:v=0:a=1[cut]",
-                                 "-map", "[cut]", "-map", "0:v:0?"});
+                                 "-map", "[cut]"});
     } else {
         args.insert(args.end(), {"-ss", timeText(cut.startFrames)});
         if (cut.lengthFrames)
@@ -660,7 +700,7 @@ std::vector<std::string> HVAVEncoder::splitHead(const SplitCut& cut) const
         args.push_back("-metadata");
         args.push_back(tag);
     }
-    for (std::string& a : converter::coverCopyArguments(cut.source))
+    for (std::string& a : converter::coverArguments(cut.source, cut.tailSource.empty()))
         args.push_back(std::move(a));
     return args;
 }

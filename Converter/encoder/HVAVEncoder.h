@@ -116,9 +116,14 @@ private:
     std::string tempPath(const std::string& outputPath, const char* extension) const;
     std::vector<std::string> splitHead(const SplitCut& cut) const;
     int32_t runSplit(const SplitCut& cut, const std::vector<std::string>& encoderArguments, Progress callback);
-    // Writes the source's cover to a temporary file, a JPEG or PNG as it is, any other picture
-    // as PNG, and returns its path (no file when the source has no cover).
-    std::string extractArt(const std::string& source, const std::string& out);
+    // The source's cover in a temporary file, a JPEG or PNG as it is, any other picture as PNG,
+    // with its picture type; the path is empty when the source has no cover. nullopt when it has
+    // one that could not be written (the job fails: an output never loses its cover silently).
+    struct Art {
+        std::string path;
+        int type = 3;
+    };
+    std::optional<Art> extractArt(const std::string& source, const std::string& out);
     // Puts the art into the encoded MPEG-4 file under the output's name: 0, or -1 when the
     // tag tool refuses the art; without art the encoded file itself becomes the output.
     int32_t placeMpeg4(const std::string& m4a, const std::string& art, const std::string& out);

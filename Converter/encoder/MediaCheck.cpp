@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -54,24 +55,66 @@ bool tagsOnAudioStreamOnly(const std::string& path)
     return tagsOnAudioStream(context.get());
 }
 
+std::vector<std::string> mpeg4LyricsArguments(const std::string& path)
+{
+    const auto [context, audio] = openAudio(path);
+    if (audio < 0)
+        return {};
+    const AVDictionary* tags = fileTagDictionary(context.get());
+    if (av_dict_get(tags, "lyrics", nullptr, 0))
+        return {};
+    const AVDictionaryEntry* lyrics = av_dict_get(tags, "lyrics-", nullptr, AV_DICT_IGNORE_SUFFIX);
+    if (!lyrics || lyrics->value[0] == '\0')
+        return {};
+    return {"-metadata", std::string("lyrics=") + lyrics->value};
+}
+
 int audioSampleRate(const std::string& path)
 {
     const auto [context, audio] = openAudio(path);
     return audio < 0 ? 0 : context->streams[audio]->codecpar->sample_rate;
 }
 
-std::vector<std::uint8_t> attachedPicture(const std::string& path)
+namespace {
+
+// The picture types by the names libavformat gives them in a picture stream's "comment".
+constexpr const char* kPictureTypeNames[] = {
+    "Other", "32x32 pixels 'file icon'", "Other file icon", "Cover (front)", "Cover (back)", "Leaflet page",
+    "Media (e.g. label side of CD)", "Lead artist/lead performer/soloist", "Artist/performer", "Conductor",
+    "Band/Orchestra", "Composer", "Lyricist/text writer", "Recording Location", "During recording",
+    "During performance", "Movie/video screen capture", "A bright coloured fish", "Illustration",
+    "Band/artist logotype", "Publisher/Studio logotype",
+};
+constexpr int kFrontCover = 3;
+
+int pictureType(const AVStream* stream)
+{
+    const AVDictionaryEntry* comment = av_dict_get(stream->metadata, "comment", nullptr, 0);
+    for (int type = 0; comment && type < int(std::size(kPictureTypeNames)); ++type)
+        if (std::strcmp(comment->value, kPictureTypeNames[type]) == 0)
+            return type;
+    return kFrontCover;
+}
+
+} // namespace
+
+Cover fileCover(const std::string& path)
 {
     AVFormatContext* raw = nullptr;
     if (openInput(&raw, path) < 0)
         return {};
     const InputContext context(raw);
+    Cover cover;
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
-        const AVPacket& picture = raw->streams[i]->attached_pic;
-        if ((raw->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) && picture.data && picture.size > 0)
-            return {picture.data, picture.data + picture.size};
+        const AVStream* stream = raw->streams[i];
+        const AVPacket& picture = stream->attached_pic;
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || !picture.data || picture.size <= 0)
+            continue;
+        const int type = pictureType(stream);
+        if (cover.stream < 0 || (type == kFrontCover && cover.type != kFrontCover))
+            cover = {int(i), type, {picture.data, picture.data + picture.size}};
     }
-    return {};
+    return cover;
 }
 
 const char* keptPictureExtension(const std::vector<std::uint8_t>& picture)
@@ -84,11 +127,18 @@ const char* keptPictureExtension(const std::vector<std::uint8_t>& picture)
     return nullptr;
 }
 
-std::vector<std::string> coverCopyArguments(const std::string& path)
+std::vector<std::string> coverArguments(const std::string& path, bool mapAudio)
 {
-    if (keptPictureExtension(attachedPicture(path)))
-        return {"-c:v", "copy"};
-    return {};
+    std::vector<std::string> args;
+    if (mapAudio)
+        args = {"-map", "0:a:0"};
+    const Cover cover = fileCover(path);
+    if (cover.stream < 0)
+        return args;
+    args.insert(args.end(), {"-map", "0:" + std::to_string(cover.stream)});
+    if (keptPictureExtension(cover.bytes))
+        args.insert(args.end(), {"-c:v", "copy"});
+    return args;
 }
 
 } // namespace converter

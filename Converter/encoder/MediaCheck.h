@@ -14,18 +14,32 @@ bool holdsAudio(const std::string& path);
 // one decision of the shared tag reader (tagsOnAudioStream).
 bool tagsOnAudioStreamOnly(const std::string& path);
 
+// "-metadata" "lyrics=<text>" for an MPEG-4 output of a file whose lyrics libavformat names by
+// their language (and description), as it reads ID3 USLT frames ("lyrics-eng"): the MPEG-4
+// muxer writes its lyrics atom from "lyrics" alone. The first such tag; nothing when the file
+// has none or already a "lyrics" tag.
+std::vector<std::string> mpeg4LyricsArguments(const std::string& path);
+
 // The sample rate of a file's first audio stream; 0 when it cannot be read.
 int audioSampleRate(const std::string& path);
 
-// The bytes of a file's first attached picture (its cover); empty when it has none.
-std::vector<std::uint8_t> attachedPicture(const std::string& path);
+// A file's cover: of its attached pictures the first front cover (picture type 3), else the
+// first one.
+struct Cover {
+    int stream = -1; // the picture's stream; -1 when the file has none
+    int type = 3;    // its picture type (ID3 and FLAC numbering); 3 when the file names none
+    std::vector<std::uint8_t> bytes;
+};
+Cover fileCover(const std::string& path);
 
 // "jpg" or "png" for a picture of a format that every output with covers takes as it is;
 // nullptr for any other.
 const char* keptPictureExtension(const std::vector<std::uint8_t>& picture);
 
-// "-c:v" "copy" when the file's cover is of such a format (the run then carries its very
-// bytes), else nothing (the run encodes it anew).
-std::vector<std::string> coverCopyArguments(const std::string& path);
+// The arguments of a run whose output carries the cover of its input 0: the map of the first
+// audio stream (unless the run maps its audio itself) and of the cover, and "-c:v" "copy" when
+// the cover is of such a format (the run then carries its very bytes; else it encodes it anew).
+// Nothing, the audio's map apart, when the file has no cover.
+std::vector<std::string> coverArguments(const std::string& path, bool mapAudio);
 
 } // namespace converter

@@ -83,11 +83,14 @@ int HVMetaFlac::exportPicture(const std::string& path, const std::string& pictur
     return runMetaFlac({kProgramName, "--export-picture-to=" + pictureFilename, path});
 }
 
-int HVMetaFlac::importPicture(const std::string& path, const std::string& pictureFilename)
+int HVMetaFlac::importPicture(const std::string& path, const std::string& pictureFilename, int pictureType)
 {
     if (path.empty() || pictureFilename.empty())
         return -1;
-    const int result = runMetaFlac({kProgramName, "--import-picture-from=" + pictureFilename, path});
+    // A plain file name is a front cover; another type goes in the specification's first field.
+    const std::string specification =
+        pictureType == 3 ? pictureFilename : std::to_string(pictureType) + "||||" + pictureFilename;
+    const int result = runMetaFlac({kProgramName, "--import-picture-from=" + specification, path});
     std::error_code ec;
     if (!fs::remove(pictureFilename, ec) && ec)
         platform::log("Could not delete the picture file '" + pictureFilename + "': " + ec.message());

@@ -23,8 +23,9 @@ public:
     int saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo);
     int removetPicture(const std::string& path);
     int exportPicture(const std::string& path, const std::string& pictureFilename);
-    // Adds the picture as a front cover and deletes the picture file (also on failure).
-    int importPicture(const std::string& path, const std::string& pictureFilename);
+    // Adds the picture as a picture of the type (3, a front cover, unless named) and deletes the
+    // picture file (also on failure).
+    int importPicture(const std::string& path, const std::string& pictureFilename, int pictureType = 3);
     // Runs the tool on the arguments (element 0 is the program name); -1 for more than 100.
     int runMetaFlac(const std::vector<std::string>& args);
 

@@ -5,7 +5,9 @@
 #include "tests/support/AvFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VbriMp3.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -70,6 +73,23 @@ std::vector<int16_t> decodeS16(const std::string& path)
                 out.push_back(av_sample_fmt_is_planar(fmt)
                                   ? reinterpret_cast<const int16_t*>(frame.extended_data[c])[i]
                                   : reinterpret_cast<const int16_t*>(frame.data[0])[i * channels + c]);
+    });
+    return out;
+}
+
+// The first audio stream decoded to interleaved float samples; empty when unreadable.
+std::vector<float> decodeFloats(const std::string& path)
+{
+    std::vector<float> out;
+    vorn::test::forEachDecodedFrame(path, [&](const AVFrame& frame) {
+        const auto fmt = static_cast<AVSampleFormat>(frame.format);
+        if (av_get_packed_sample_fmt(fmt) != AV_SAMPLE_FMT_FLT)
+            return;
+        const int channels = frame.ch_layout.nb_channels;
+        for (int i = 0; i < frame.nb_samples; i++)
+            for (int c = 0; c < channels; c++)
+                out.push_back(av_sample_fmt_is_planar(fmt) ? reinterpret_cast<const float*>(frame.extended_data[c])[i]
+                                                           : reinterpret_cast<const float*>(frame.data[0])[i * channels + c]);
     });
     return out;
 }
@@ -175,6 +195,38 @@ TEST_F(Conversion, CueTrackSplitCutsAndTagsAndReportsProgress)
         EXPECT_EQ(c.duration, 2); // the whole input, not the track
     }
     EXPECT_EQ(g_progress.back().position, 1u);
+}
+
+// An MP3 copied into an MP3 file decodes to the source's samples from the first on: a source
+// whose info frame announces no delay (a plain Xing frame, a VBRI frame) gets no new info frame
+// that would have readers take 529 samples off; one with an encoder tag keeps its delay (its
+// end padding is not carried: the copy may run on past the source's end).
+TEST_F(Conversion, AnMp3CopyKeepsItsFirstSamples)
+{
+    if (!avcodec_find_encoder_by_name("libmp3lame"))
+        GTEST_SKIP() << "no MP3 encoder in this FFmpeg";
+    const struct {
+        const char* name;
+        void (*write)(const std::string&);
+        bool sameEnd;
+    } cases[] = {
+        {"xing.mp3", [](const std::string& p) { vorn::test::writeXingMp3(p); }, true},
+        {"vbri.mp3", [](const std::string& p) { vorn::test::writeVbriMp3(p); }, true},
+        {"lame.mp3", [](const std::string& p) { vorn::test::writeMp3WithTag(p, "", {2, 44100, 16, false, 19000}); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir.file(c.name), copy = dir.file(std::string("copy-") + c.name);
+        c.write(source);
+        DriverHarness h(vorn::test::Open::Everything);
+        ASSERT_EQ(h.run({"halvoran", "-y", "-i", source, "-c:a", "copy", copy}), 0);
+        const std::vector<float> before = decodeFloats(source), after = decodeFloats(copy);
+        ASSERT_GT(before.size(), 2u * 18000);
+        if (c.sameEnd)
+            ASSERT_EQ(after.size(), before.size());
+        ASSERT_GE(after.size(), before.size());
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+    }
 }
 
 TEST_F(Conversion, CancelBeforeTheRunStopsItAtTheOpen)

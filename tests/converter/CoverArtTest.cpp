@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using namespace vorn::test;
@@ -80,6 +81,22 @@ std::vector<std::pair<int, std::string>> apicFrames(const std::string& path)
         at += 10 + size;
     }
     return frames;
+}
+
+// The picture types of a file's attached pictures as libavformat names them.
+std::vector<std::string> pictureTypeNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    AVFormatContext* c = nullptr;
+    if (avformat_open_input(&c, path.c_str(), nullptr, nullptr) < 0)
+        return names;
+    for (unsigned i = 0; i < c->nb_streams; ++i)
+        if (c->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) {
+            const AVDictionaryEntry* e = av_dict_get(c->streams[i]->metadata, "comment", nullptr, 0);
+            names.emplace_back(e ? e->value : "");
+        }
+    avformat_close_input(&c);
+    return names;
 }
 
 // Root mean square of a 16-bit PCM WAV file's samples.
@@ -337,6 +354,96 @@ TEST_F(CoverArtTest, ACoverThatFailsToGoInFailsTheJob)
     EXPECT_EQ(e->convertWithFormat("FLAC4", source, "16Bit", "44.1KHz", out, nullptr), -1);
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_TRUE(tempFiles().empty());
+}
+
+// Of several pictures the front cover (type 3) is the cover of every output, whatever its
+// place; without a front cover the first picture is, and a FLAC or MP3 output keeps its type.
+TEST_F(CoverArtTest, TheFrontCoverIsChosenAndATypeIsKept)
+{
+    const std::string back = makePng(16, 16), front = makeJpeg(24, 24), leaflet = makeJpeg(8, 8);
+    const auto flacWith = [&](const std::string& name, std::vector<std::tuple<uint32_t, std::string, int>> pictures) {
+        std::vector<FlacBlock> blocks;
+        for (const auto& [type, bytes, side] : pictures)
+            blocks.push_back(flacPicture(type, bytes == back ? "image/png" : "image/jpeg", "", side, side, 24, 0, bytes));
+        writeFlac(dir.file(name), FlacAudio{}, blocks);
+        return dir.file(name);
+    };
+    const std::string apics = id3Frame("APIC", id3PictureContent("image/png", back, 4))
+                            + id3Frame("APIC", id3PictureContent("image/jpeg", front, 3));
+    writeFile(dir.file("Back Front.wav"), wavBytes(PcmSpec{}, riffChunk("id3 ", id3v2Tag(apics))));
+    struct Source {
+        const char* what;
+        std::string path;
+        std::string cover;
+        unsigned type;
+    } sources[] = {
+        {"FLAC, back then front", flacWith("Back Front.flac", {{4, back, 16}, {3, front, 24}}), front, 3},
+        {"FLAC, front then leaflet", flacWith("Front Leaflet.flac", {{3, front, 24}, {5, leaflet, 8}}), front, 3},
+        {"FLAC, back cover only", flacWith("Back.flac", {{4, back, 16}}), back, 4},
+        {"WAV, back then front", dir.file("Back Front.wav"), front, 3},
+    };
+    const auto format = [&](const char* code) {
+        return [&, code](HVAVEncoder& e, const std::string& s) { return e.convertWithFormat(code, s, "16Bit", "44.1KHz", out, nullptr); };
+    };
+    std::vector<std::pair<const char*, std::function<int32_t(HVAVEncoder&, const std::string&)>>> outputs = {
+        {"FLAC", format("FLAC4")},
+        {"ALAC", format("ALAC")},
+        {"AAC", [&](HVAVEncoder& e, const std::string& s) { return e.convertAAC(s, "128k", out, nullptr); }},
+    };
+    const bool mp3 = avcodec_find_encoder_by_name("libmp3lame") != nullptr;
+    if (mp3)
+        outputs.push_back({"MP3", [&](HVAVEncoder& e, const std::string& s) { return e.convertMP3(s, "128k", out, nullptr); }});
+    for (const auto& s : sources) {
+        for (const auto& [name, convert] : outputs) {
+            SCOPED_TRACE(std::string(s.what) + " to " + name);
+            auto e = encoder();
+            ASSERT_EQ(convert(*e, s.path), 0);
+            const std::string output = e->lastOutputPath();
+            EXPECT_EQ(coverBytes(output), std::vector<std::string>{s.cover});
+            if (std::string(name) == "FLAC")
+                EXPECT_EQ(flacPictureTypes(output), std::vector<unsigned>{s.type});
+            if (std::string(name) == "MP3")
+                EXPECT_EQ(pictureTypeNames(output), std::vector<std::string>{s.type == 3 ? "Cover (front)" : "Cover (back)"});
+            EXPECT_TRUE(tempFiles().empty());
+            fs::remove(output);
+        }
+    }
+}
+
+// A cover whose temporary cannot be written fails the job: with an output name that fills the
+// name limit (the cover's temporary still fits) the cover is there; with no usable temporary
+// folder the job fails and leaves nothing, instead of passing without its cover.
+TEST_F(CoverArtTest, TheCoverTemporaryIsWrittenOrTheJobFails)
+{
+    std::string stem;
+    for (int i = 0; i < 118; ++i)
+        stem += "\xC3\xA9"; // 236 bytes
+    const std::string source = dir.file(stem + ".flac");
+    FlacPicture picture;
+    picture.mime = "image/png";
+    picture.data = makePng(16, 16);
+    writeFlac(source, PcmSpec{}, {{"TITLE", "T"}}, &picture);
+    const std::vector<std::pair<const char*, std::function<int32_t(HVAVEncoder&)>>> outputs = {
+        {"FLAC", [&](HVAVEncoder& e) { return e.convertWithFormat("FLAC4", source, "16Bit", "44.1KHz", out, nullptr); }},
+        {"ALAC", [&](HVAVEncoder& e) { return e.convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr); }},
+        {"AAC", [&](HVAVEncoder& e) { return e.convertAAC(source, "128k", out, nullptr); }},
+    };
+    for (const auto& [name, convert] : outputs) {
+        SCOPED_TRACE(name);
+        auto e = encoder();
+        ASSERT_EQ(convert(*e), 0);
+        EXPECT_EQ(fs::path(e->lastOutputPath()).stem().string(), stem);
+        EXPECT_EQ(coverBytes(e->lastOutputPath()), std::vector<std::string>{picture.data});
+        EXPECT_TRUE(tempFiles().empty());
+        fs::remove(e->lastOutputPath());
+    }
+    // The temporary folder is a file: no temporary can be made there.
+    const std::string notAFolder = dir.file("not-a-folder");
+    writeFile(notAFolder, "x");
+    globals.setHV_CONVERT_TEMP_FOLDER(notAFolder);
+    auto e = encoder();
+    EXPECT_EQ(e->convertWithFormat("FLAC4", source, "16Bit", "44.1KHz", out, nullptr), -1);
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 TEST_F(CoverArtTest, DsdSourcesGetTheGain)

@@ -10,7 +10,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 using vorn::test::DriverHarness;
@@ -99,6 +102,64 @@ TEST(NonFiniteSamples, AnEncoderNeverReceivesThem)
             && std::atoll(m.second.c_str()) >= 2 * 48000;
     });
     EXPECT_TRUE(counted);
+}
+
+// A mono IEEE float WAV file of the samples, as a recorder or editor writes one.
+std::string floatWav(const std::vector<float>& samples, uint32_t rate)
+{
+    const auto le = [](uint64_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>(v >> (8 * i)));
+        return out;
+    };
+    const std::string format = le(3, 2) + le(1, 2) + le(rate, 4) + le(rate * 4, 4) + le(4, 2) + le(32, 2);
+    std::string data(samples.size() * 4, '\0');
+    std::memcpy(data.data(), samples.data(), data.size());
+    const std::string body = "WAVE" + vorn::test::riffChunk("fmt ", format) + vorn::test::riffChunk("data", data);
+    return "RIFF" + le(body.size(), 4) + body;
+}
+
+// NaN and infinite samples of a float source become silence before the format and rate
+// conversions: an integer output holds the quiet signal around them and no full-scale click.
+TEST(NonFiniteSamples, IntegerOutputsOfAFloatSourceHoldNoClicks)
+{
+    vorn::test::TempDir dir;
+    std::vector<float> samples(4410, 0.01f);
+    for (size_t i = 1; i < samples.size(); i += 2)
+        samples[i] = -0.01f;
+    samples[1000] = std::numeric_limits<float>::quiet_NaN();
+    samples[2000] = std::numeric_limits<float>::infinity();
+    samples[3000] = -std::numeric_limits<float>::infinity();
+    const std::string in = dir.file("in.wav");
+    vorn::test::writeFile(in, floatWav(samples, 44100));
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        int64_t frames;
+    } cases[] = {
+        {"o.flac", {"-c:a", "flac"}, 4410},
+        {"o.wav", {"-codec:a", "pcm_s16le", "-ar", "48000"}, 4800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverHarness h(vorn::test::Open::Everything);
+        std::vector<std::string> args = {"halvoran", "-y", "-i", in};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(dir.file(c.name));
+        ASSERT_EQ(h.run(args), 0);
+        const vorn::test::DecodedPcm pcm = vorn::test::decodedPcm(dir.file(c.name));
+        ASSERT_NEAR(double(pcm.frames()), double(c.frames), 1);
+        int64_t loudest = 0;
+        for (const int32_t v : pcm.samples)
+            loudest = std::max<int64_t>(loudest, std::llabs(int64_t(v)));
+        // The signal is at 0.01 of full scale; the resampler may ring a little above it.
+        EXPECT_LT(double(loudest) / 2147483648.0, 0.02);
+        const bool counted = std::any_of(h.messages.begin(), h.messages.end(), [](const auto& m) {
+            return m.second.find("3 non-finite samples replaced by silence in input stream #0:0\n") != std::string::npos;
+        });
+        EXPECT_TRUE(counted);
+    }
 }
 
 } // namespace

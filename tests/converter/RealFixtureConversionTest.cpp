@@ -7,6 +7,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "tests/support/AudioProbe.h"
 #include "tests/converter/EncoderFixture.h"
+#include "tests/converter/MatroskaSource.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
@@ -550,6 +551,9 @@ TEST_F(RealJobsTest, EveryTagReachesEveryFormat)
             ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
             const std::string output = choices.outputFolder + "/" + fs::path(source).stem().string() + "." + format.extension;
             std::map<std::string, std::string> expected = tags;
+            // ID3 lyrics (USLT, read as "lyrics-<language>") are the MPEG-4 lyrics atom's.
+            if (format.builder == Builder::Aac || format.builder == Builder::Alac)
+                expected["lyrics"] = tags.at("lyrics-eng");
             if (const auto* kept = keptKeys(format))
                 std::erase_if(expected, [&](const auto& tag) { return std::find(kept->begin(), kept->end(), tag.first) == kept->end(); });
             std::map<std::string, std::string> written = allTags(output);
@@ -562,25 +566,61 @@ TEST_F(RealJobsTest, EveryTagReachesEveryFormat)
     }
 }
 
-// A DSDIFF tag longer than one argument buffer arrives whole in the output.
+// A Matroska file whose tags are on its audio track, the container holding only the writer's
+// ENCODER: every output takes the track's tags and is named by them.
+TEST_F(RealJobsTest, MatroskaTrackTagsReachEveryFormat)
+{
+    AvSpec spec = matroskaFlac(30000, 16, 1);
+    spec.streamTags = {{"title", "Track Title"}, {"ARTIST", "Track Artist"}, {"ALBUM", "Track Album"}};
+    const std::string source = dir.file("Tracks.mka");
+    writeAvFile(source, spec);
+    ASSERT_EQ(containerTags(source, "title"), std::vector<std::string>{});
+    globals.convertList()->append({{ConvertListEntry::source, source}});
+    int n = 0;
+    for (const converter::ConvertFormat& format : converter::convertFormats()) {
+        SCOPED_TRACE(format.label);
+        HVConverterChoices choices;
+        choices.format = format.label;
+        choices.fileType = 3;
+        choices.outputFolder = out + "/" + std::to_string(n++);
+        ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
+        const std::string name = std::string("Track Artist-Track Album-Track Title.") + format.extension;
+        ASSERT_EQ(filesIn(choices.outputFolder), std::vector<std::string>{name});
+        const std::string output = choices.outputFolder + "/" + name;
+        EXPECT_EQ(containerTags(output, "title"), std::vector<std::string>{"Track Title"});
+        EXPECT_EQ(containerTags(output, "artist"), std::vector<std::string>{"Track Artist"});
+        EXPECT_EQ(containerTags(output, "album"), std::vector<std::string>{"Track Album"});
+    }
+}
+
+// A DSDIFF tag longer than one argument buffer arrives whole in the output, in ID3v2.3 and in
+// ID3v2.4 (whose frame sizes are synchsafe), with the frames after it.
 TEST_F(RealJobsTest, LongDsdiffTagsArriveWhole)
 {
     std::string title;
     for (int i = 0; i < 83; ++i)
         title += "Ch\xc3\xa2te"; // 415 characters
-    DsdSpec spec;
-    spec.tag = id3v2Tag(id3Frame("TIT2", id3TextContent(title, 1)) + id3Frame("TPE1", id3TextContent("Band")));
-    const std::string source = dir.file("Long.dff");
-    writeFile(source, dffBytes(spec));
-    globals.convertList()->append({{ConvertListEntry::source, source}});
     int n = 0;
-    for (const char* label : {"FLAC(Mid Compression)", "ALAC(m4a)", "AAC 128K(m4a)", "Wave Pack(wv)", "MP3 128K"}) {
-        SCOPED_TRACE(label);
-        HVConverterChoices choices;
-        choices.format = label;
-        choices.outputFolder = out + "/" + std::to_string(n++);
-        ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
-        const auto* format = converter::formatByLabel(label);
-        EXPECT_EQ(containerTags(choices.outputFolder + "/Long." + format->extension, "title"), std::vector<std::string>{title});
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        DsdSpec spec;
+        spec.tag = id3v2Tag(id3Frame("TIT2", id3TextContent(title, version == 4 ? 3 : 1), version)
+                                + id3Frame("TPE1", id3TextContent("Band"), version),
+                            version);
+        const std::string source = dir.file("Long" + std::to_string(version) + ".dff");
+        writeFile(source, dffBytes(spec));
+        globals.convertList()->clear();
+        globals.convertList()->append({{ConvertListEntry::source, source}});
+        for (const char* label : {"FLAC(Mid Compression)", "ALAC(m4a)", "AAC 128K(m4a)", "Wave Pack(wv)", "MP3 128K"}) {
+            SCOPED_TRACE(label);
+            HVConverterChoices choices;
+            choices.format = label;
+            choices.outputFolder = out + "/" + std::to_string(n++);
+            ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
+            const auto* format = converter::formatByLabel(label);
+            const std::string output = choices.outputFolder + "/" + fs::path(source).stem().string() + "." + format->extension;
+            EXPECT_EQ(containerTags(output, "title"), std::vector<std::string>{title});
+            EXPECT_EQ(containerTags(output, "artist"), std::vector<std::string>{"Band"});
+        }
     }
 }

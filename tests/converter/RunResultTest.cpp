@@ -111,6 +111,28 @@ TEST_F(RunResult, FailuresAfterTheStartReturnOneAndTheNextRunSucceeds)
     EXPECT_NEAR(audioSeconds(dir.file("e1.wav")), 0.1, 0.001);
 }
 
+// An output whose format is unknown, by its name or by -f, fails saying so.
+TEST_F(RunResult, AnUnknownOutputFormatIsNamed)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"-i", input, dir.file("out.nosuchformat")}, dir.file("out.nosuchformat") + ": could not find a muxer for this name\n"},
+        {{"-i", input, "-f", "nosuchformat", dir.file("out.wav")}, "Unknown output format: 'nosuchformat'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        DriverHarness h(vorn::test::Open::Everything);
+        std::vector<std::string> args = {"halvoran", "-y"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_NE(h.run(args), 0);
+        EXPECT_TRUE(h.logged(c.message, AV_LOG_ERROR));
+        EXPECT_TRUE(h.logged("Muxer not found\n", AV_LOG_FATAL));
+        EXPECT_FALSE(h.logged("Operation not permitted\n", AV_LOG_FATAL));
+    }
+}
+
 TEST_F(RunResult, AttachmentNamesFromTheFileStayInTheCurrentFolder)
 {
     const std::string note = dir.file("notes.txt");

@@ -131,29 +131,34 @@ TEST(DsdId3, SaveAndReadBackRoundTrip)
 }
 
 // ASCII text behind encoding 0; anything else as UTF-16 with a byte-order mark, which ID3v2.3
-// readers decode (UTF-8 behind encoding 0 would read as Latin-1 elsewhere).
-TEST(DsdId3, TitleOnlyTagLayout)
+// readers decode (UTF-8 behind encoding 0 would read as Latin-1 elsewhere). A comment has its
+// language and an empty description before the text.
+TEST(DsdId3, OneFieldTagLayout)
 {
     struct Case {
-        const char* title;
+        char* DsdId3Tags::*field;
+        const char* text;
         std::string tag;
     };
     const std::vector<Case> cases = {
-        {"Hello", std::string("ID3\x03\0\0\0\0\0\x11" "TIT2\0\0\0\x07\0\0\0Hello\0", 27)},
-        {"Café 東", std::string("ID3\x03\0\0\0\0\0\x1b" "TIT2\0\0\0\x11\0\0"
+        {&DsdId3Tags::title, "Hello", std::string("ID3\x03\0\0\0\0\0\x11" "TIT2\0\0\0\x07\0\0\0Hello\0", 27)},
+        {&DsdId3Tags::title, "Café 東", std::string("ID3\x03\0\0\0\0\0\x1b" "TIT2\0\0\0\x11\0\0"
                                 "\x01\xff\xfe" "C\0a\0f\0\xe9\0 \0\x71\x67\0\0", 37)},
+        {&DsdId3Tags::comment, "Note", std::string("ID3\x03\0\0\0\0\0\x14" "COMM\0\0\0\x0a\0\0\0eng\0Note\0", 30)},
+        {&DsdId3Tags::comment, "Größe", std::string("ID3\x03\0\0\0\0\0\x20" "COMM\0\0\0\x16\0\0"
+                                  "\x01" "eng\xff\xfe\0\0" "\xff\xfe" "G\0r\0\xf6\0\xdf\0e\0\0\0", 42)},
     };
     TempDir dir;
     writeFile(dir.file("a.dsf"), dsfBytes({}));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
+        SCOPED_TRACE(c.text);
         DsdId3TagsPtr t(dsd_id3_tags_new());
-        setText(t->title, c.title);
+        setText(t.get()->*c.field, c.text);
         const auto written = dsd_id3_save_file(dir.file("a.dsf").c_str(), dir.file("b.dsf").c_str(), t.get(), "dsf");
         ASSERT_EQ(written, int64_t(c.tag.size()));
         const std::string saved = readFile(dir.file("b.dsf"));
         EXPECT_EQ(saved.substr(saved.size() - c.tag.size()), c.tag);
-        EXPECT_EQ(str(read(dir.file("b.dsf"), "dsf")->title), c.title);
+        EXPECT_EQ(str(read(dir.file("b.dsf"), "dsf").get()->*c.field), c.text);
     }
 }
 
@@ -265,7 +270,7 @@ TEST(DsdId3, ReaderEdgeCases)
     const Case cases[] = {
         {"comment with language and description",
          id3v2Tag(title + id3Frame("COMM", std::string("\0eng", 4) + "desc" + std::string(1, '\0') + "text")), "Title",
-         "engdesc", 0},
+         "text", 0},
         {"v2.4 short frames", id3v2Tag(id3Frame("TIT2", id3TextContent("Four"), 4), 4), "Four", nullptr, 0},
         {"later frame wins", id3v2Tag(title + id3Frame("TIT2", id3TextContent("Second"))), "Second", nullptr, 0},
         {"truncated tag", id3v2Tag(title + id3Frame("COMM", id3TextContent("cut off here"))).substr(0, 10 + 16 + 14),
@@ -335,6 +340,87 @@ TEST(DsdId3, ReaderEdgeCases)
     EXPECT_GT(read(dir.file("j.dsf"), "dsf", -1)->offset, 0);
     read(dir.file("missing.dsf"), "dsf", -1);
     read(dir.file("j.dsf"), "wav", -1);
+}
+
+// Tags as other programs write them: ID3v2.4 (synchsafe frame sizes, TDRC, UTF-8, an extended
+// header), ID3v2.2, an unsynchronised ID3v2.3 tag, comments with a language and a description,
+// several pictures. Every field is read, in DSF and DSDIFF files.
+TEST(DsdId3, OtherProgramsTags)
+{
+    TempDir dir;
+    const std::string png = makePng(64, 64), jpeg = makeJpeg(32, 32);
+    ASSERT_GE(png.size(), 128u);
+    const std::string z(1, '\0'), zz(2, '\0'), bom("\xFF\xFE", 2);
+    std::string longTitle;
+    for (int i = 0; longTitle.size() < 415 * 3 / 2; ++i)
+        longTitle += i % 2 ? "\xC3\xA9" : "x"; // 415 characters, "é" and "x"
+    const auto text4 = [](const char* id, const std::string& text) { return id3Frame(id, id3TextContent(text, 3), 4); };
+    const auto comm = [](const std::string& content, int version) { return id3Frame("COMM", content, version); };
+    struct Case {
+        const char* name;
+        std::string tag;
+        const char *title, *artist, *album, *year, *comment;
+        std::string picture;
+        int pictureType;
+    };
+    const Case cases[] = {
+        {"v2.4, cover between texts",
+         id3v2Tag(text4("TIT2", "Title") + id3Frame("APIC", id3PictureContent("image/png", png), 4) + text4("TPE1", "Artist")
+                      + text4("TALB", "Album") + text4("TDRC", "2021-04-05"),
+                  4),
+         "Title", "Artist", "Album", "2021", "(null)", png, 2},
+        {"v2.4, title of 415 characters", id3v2Tag(text4("TIT2", longTitle) + text4("TPE1", "Artist") + text4("TDRC", "1999"), 4),
+         longTitle.c_str(), "Artist", "(null)", "1999", "(null)", "", 0},
+        {"v2.4 with an extended header",
+         id3v2Tag(std::string("\0\0\0\x06\x01\0", 6) + text4("TIT2", "Title") + id3Frame("APIC", id3PictureContent("image/jpeg", jpeg), 4)
+                      + text4("TPE1", "Artist"),
+                  4, 0x40),
+         "Title", "Artist", "(null)", "(null)", "(null)", jpeg, 1},
+        {"UTF-16 comment, empty description",
+         id3v2Tag(id3Frame("TIT2", id3TextContent("Title")) + comm("\x01" "eng" + bom + zz + id3TextContent("Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F" "e", 1).substr(1), 3)),
+         "Title", "(null)", "(null)", "(null)", "Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F" "e", "", 0},
+        {"UTF-16 comment with a description, v2.4",
+         id3v2Tag(comm("\x01" "eng" + id3TextContent("Notes", 1).substr(1) + id3TextContent("\xE6\x9B\xB2", 1).substr(1), 4), 4),
+         "(null)", "(null)", "(null)", "(null)", "\xE6\x9B\xB2", "", 0},
+        {"UTF-16BE comment", id3v2Tag(comm("\x02" "eng" + zz + id3TextContent("Caf\xC3\xA9", 2).substr(1), 3)), "(null)",
+         "(null)", "(null)", "(null)", "Caf\xC3\xA9", "", 0},
+        {"UTF-8 comment with a description, v2.4", id3v2Tag(comm("\x03" "eng" "desc" + z + "Caf\xC3\xA9", 4), 4), "(null)",
+         "(null)", "(null)", "(null)", "Caf\xC3\xA9", "", 0},
+        {"v2.2",
+         id3v2Tag(id3Frame("TT2", id3TextContent("Title"), 2) + id3Frame("TP1", id3TextContent("Artist"), 2)
+                      + id3Frame("PIC", z + "JPG" + "\x03" + z + jpeg, 2) + id3Frame("TAL", id3TextContent("Album"), 2)
+                      + id3Frame("TYE", id3TextContent("1987"), 2) + id3Frame("COM", z + "eng" + z + "Note", 2),
+                  2),
+         "Title", "Artist", "Album", "1987", "Note", jpeg, 1},
+        {"v2.3 unsynchronised",
+         id3v2Tag(id3Unsynchronised(id3Frame("TIT2", id3TextContent("Title")) + id3Frame("APIC", id3PictureContent("image/jpeg", jpeg))
+                                    + id3Frame("TPE1", id3TextContent("Artist"))),
+                  3, 0x80),
+         "Title", "Artist", "(null)", "(null)", "(null)", jpeg, 1},
+        {"back cover, then front cover",
+         id3v2Tag(id3Frame("APIC", id3PictureContent("image/png", png, 4)) + id3Frame("APIC", id3PictureContent("image/jpeg", jpeg, 3))),
+         "(null)", "(null)", "(null)", "(null)", "(null)", jpeg, 1},
+        {"front cover, then back cover",
+         id3v2Tag(id3Frame("APIC", id3PictureContent("image/jpeg", jpeg, 3), 4) + id3Frame("APIC", id3PictureContent("image/png", png, 4), 4), 4),
+         "(null)", "(null)", "(null)", "(null)", "(null)", jpeg, 1},
+    };
+    for (const auto& c : cases) {
+        for (const char* ext : {"dsf", "dff"}) {
+            SCOPED_TRACE(std::string(c.name) + " in " + ext);
+            DsdSpec spec;
+            spec.tag = c.tag;
+            const std::string path = dir.file(std::string("t.") + ext);
+            writeFile(path, ext == std::string("dsf") ? dsfBytes(spec) : dffBytes(spec));
+            auto t = read(path, ext);
+            EXPECT_EQ(str(t->title), c.title);
+            EXPECT_EQ(str(t->artist), c.artist);
+            EXPECT_EQ(str(t->album), c.album);
+            EXPECT_EQ(str(t->year), c.year);
+            EXPECT_EQ(str(t->comment), c.comment);
+            EXPECT_EQ(t->picture ? std::string(reinterpret_cast<const char*>(t->picture), t->picture_length) : "", c.picture);
+            EXPECT_EQ(t->picture_type, c.pictureType);
+        }
+    }
 }
 
 // Failures report 0 and leave the source untouched and no partial destination.

@@ -245,6 +245,8 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     AVStream* audio = avformat_new_stream(out.ctx, nullptr);
     check(avcodec_parameters_from_context(audio->codecpar, enc.ctx), "audio parameters");
     audio->time_base = enc.ctx->time_base;
+    for (const auto& [key, value] : spec.streamTags)
+        av_dict_set(&audio->metadata, key.c_str(), value.c_str(), 0);
     AVStream* twin = nullptr;
     if (spec.twinProgram) {
         twin = avformat_new_stream(out.ctx, nullptr);

@@ -14,6 +14,7 @@ struct AvSpec {
     std::string codec;  // encoder: "libmp3lame", "aac", "alac", "wavpack", "wmav2", "flac", …
     PcmSpec pcm;
     std::vector<std::pair<std::string, std::string>> tags;
+    std::vector<std::pair<std::string, std::string>> streamTags; // on the audio stream (a Matroska track's tags)
     std::string picture;              // JPEG or PNG bytes; empty = none
     std::string pictureCodec = "mjpeg"; // "mjpeg" or "png"
     bool videoFirst = false;          // the picture becomes stream 0, a one-frame video stream

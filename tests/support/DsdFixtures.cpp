@@ -173,15 +173,20 @@ std::string id3LanguageTextContent(const std::string& text)
     return std::string(1, '\0') + "eng" + std::string(1, '\0') + text;
 }
 
-std::string id3PictureContent(const std::string& mime, const std::string& picture)
+std::string id3PictureContent(const std::string& mime, const std::string& picture, int pictureType)
 {
-    return std::string(1, '\0') + mime + std::string(1, '\0') + "\x03" + std::string(1, '\0') + picture;
+    return std::string(1, '\0') + mime + std::string(1, '\0') + static_cast<char>(pictureType) + std::string(1, '\0') + picture;
 }
 
 std::string id3Frame(const std::string& id, const std::string& content, int version)
 {
-    std::string out = id.substr(0, 4);
     const auto size = static_cast<uint32_t>(content.size());
+    if (version == 2) {
+        std::string out = id.substr(0, 3);
+        be(out, size, 3);
+        return out + content;
+    }
+    std::string out = id.substr(0, 4);
     if (version == 4) {
         for (int shift = 21; shift >= 0; shift -= 7)
             out.push_back(static_cast<char>((size >> shift) & 0x7f));
@@ -192,15 +197,28 @@ std::string id3Frame(const std::string& id, const std::string& content, int vers
     return out + content;
 }
 
-std::string id3v2Tag(const std::string& frames, int version)
+std::string id3v2Tag(const std::string& frames, int version, int flags)
 {
     std::string out = "ID3";
     out.push_back(static_cast<char>(version));
-    out += std::string(2, '\0');
+    out.push_back('\0');
+    out.push_back(static_cast<char>(flags));
     const auto size = static_cast<uint32_t>(frames.size());
     for (int shift = 21; shift >= 0; shift -= 7)
         out.push_back(static_cast<char>((size >> shift) & 0x7f));
     return out + frames;
+}
+
+std::string id3Unsynchronised(const std::string& bytes)
+{
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out.push_back(bytes[i]);
+        const bool ff = static_cast<unsigned char>(bytes[i]) == 0xff;
+        if (ff && (i + 1 == bytes.size() || bytes[i + 1] == '\0' || (static_cast<unsigned char>(bytes[i + 1]) & 0xe0) == 0xe0))
+            out.push_back('\0');
+    }
+    return out;
 }
 
 } // namespace vorn::test

@@ -21,17 +21,22 @@ std::string dsfBytes(const DsdSpec& spec);
 std::string dffBytes(const DsdSpec& spec);
 
 // Frame content helpers for id3v2Tag: a text frame's content (encoding byte 0, text, NUL) and an
-// APIC content (encoding, MIME, NUL, picture type 3, empty description, picture).
+// APIC content (encoding, MIME, NUL, picture type (3, the front cover), empty description, picture).
 std::string id3TextContent(const std::string& text);
 // A text frame's content in another encoding: 1 UTF-16 with a byte-order mark, 2 UTF-16BE,
 // 3 UTF-8 (`utf8` is converted for 1 and 2); 0 takes the bytes as given.
 std::string id3TextContent(const std::string& utf8, int encoding);
 // A COMM or USLT frame's content: encoding 0, language "eng", empty description, text.
 std::string id3LanguageTextContent(const std::string& text);
-std::string id3PictureContent(const std::string& mime, const std::string& picture);
-// One frame: id, big-endian size (synchsafe for version 4), two flag bytes, content.
+std::string id3PictureContent(const std::string& mime, const std::string& picture, int pictureType = 3);
+// One frame: id, big-endian size (synchsafe for version 4), two flag bytes, content; for version 2
+// a 3-letter id and a 3-byte size without flags.
 std::string id3Frame(const std::string& id, const std::string& content, int version = 3);
-// A whole tag of the given frames (already built), with header version 3 or 4.
-std::string id3v2Tag(const std::string& frames, int version = 3);
+// A whole tag of the given frames (already built), with header version 2, 3 or 4 and flags
+// (0x80: the frames are unsynchronised, see id3Unsynchronised).
+std::string id3v2Tag(const std::string& frames, int version = 3, int flags = 0);
+// The bytes unsynchronised: a zero byte after every 0xFF that ends them or comes before a zero
+// byte or a byte of three high bits.
+std::string id3Unsynchronised(const std::string& bytes);
 
 } // namespace vorn::test

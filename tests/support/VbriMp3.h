@@ -11,4 +11,8 @@ namespace vorn::test {
 // std::runtime_error when the encoded file does not have that shape.
 void writeVbriMp3(const std::string& path, std::size_t frames = 19000);
 
+// The same MP3 whose first frame is a plain Xing frame (frame count and stream bytes, no encoder
+// tag after it), as encoders without an encoder tag write it: readers take no delay off.
+void writeXingMp3(const std::string& path, std::size_t frames = 19000);
+
 } // namespace vorn::test

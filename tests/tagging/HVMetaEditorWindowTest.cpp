@@ -469,6 +469,45 @@ TEST_F(MetaEditorWindow, MultiEditMergesTheTextsAndTheDeleteAllMarker)
     EXPECT_TRUE(noTemporaryFiles());
 }
 
+// A DSF or DSDIFF tag as other programs write it (ID3v2.4 with a cover between the texts, a year
+// as TDRC, a UTF-16 comment with its language and an empty description) keeps every field and
+// the cover through a save that changes only the genre.
+TEST_F(MetaEditorWindow, ADsdSaveKeepsTheFieldsOfAnotherProgramsTag)
+{
+    using namespace vorn::test;
+    const std::string png = makePng(48, 48);
+    const auto text = [](const char* id, const std::string& t) { return id3Frame(id, id3TextContent(t, 3), 4); };
+    const std::string comment = std::string("\x01" "eng\xFF\xFE\0\0", 8) + id3TextContent("Gr\xC3\xBC\xC3\x9F" "e", 1).substr(1);
+    DsdSpec spec;
+    spec.tag = id3v2Tag(text("TIT2", "Title") + id3Frame("APIC", id3PictureContent("image/png", png), 4) + text("TPE1", "Artist")
+                            + text("TALB", "Album") + text("TDRC", "2021-04-05") + id3Frame("COMM", comment, 4),
+                        4);
+    const std::vector<std::string> files = {"d.dsf", "e.dff"};
+    for (const std::string& name : files) {
+        writeFile(dir.file(name), name.ends_with(".dsf") ? dsfBytes(spec) : dffBytes(spec));
+        addRow(dir.file(name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        show(int(i));
+        EXPECT_EQ(e.fieldText(MetaField::Artist), "Artist");
+        e.setFieldText(MetaField::Genre, "Jazz");
+        save();
+        DsdId3TagsPtr t(dsd_id3_tags_new());
+        ASSERT_EQ(dsd_id3_read(dir.file(files[i]).c_str(), t.get(), files[i].substr(2).c_str()), 0);
+        const auto str = [](const char* v) { return std::string(v ? v : "(null)"); };
+        EXPECT_EQ(str(t->title), "Title");
+        EXPECT_EQ(str(t->artist), "Artist");
+        EXPECT_EQ(str(t->album), "Album");
+        EXPECT_EQ(str(t->year), "2021");
+        EXPECT_EQ(str(t->comment), "Gr\xC3\xBC\xC3\x9F" "e");
+        EXPECT_EQ(str(t->genre), "Jazz");
+        EXPECT_EQ(t->picture ? std::string(reinterpret_cast<char*>(t->picture), t->picture_length) : "", png);
+    }
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
 TEST_F(MetaEditorWindow, CancelStopsAMultiEditSaveBeforeTheNextEntry)
 {
     HVIndexSet rows;

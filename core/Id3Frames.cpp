@@ -1,0 +1,119 @@
+#include "core/Id3Frames.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+// Tags unsynchronised as a whole are read into memory up to this size.
+constexpr uint64_t kMaxUnsynchronisedTag = 64 << 20;
+
+int64_t fileLength(FILE* file)
+{
+    return fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+}
+
+// Up to size bytes at the offset, never more than the file holds.
+std::string readAt(FILE* file, int64_t offset, size_t size)
+{
+    const int64_t length = fileLength(file);
+    if (offset < 0 || offset > length || fseeko(file, offset, SEEK_SET) != 0)
+        return {};
+    std::string bytes(std::min<uint64_t>(size, static_cast<uint64_t>(length - offset)), '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    return bytes;
+}
+
+uint64_t bigEndian(std::string_view bytes)
+{
+    uint64_t v = 0;
+    for (const char c : bytes)
+        v = (v << 8) | static_cast<unsigned char>(c);
+    return v;
+}
+
+uint32_t synchsafe(std::string_view bytes)
+{
+    uint32_t v = 0;
+    for (const char c : bytes)
+        v = (v << 7) | (static_cast<unsigned char>(c) & 0x7f);
+    return v;
+}
+
+// 0xFF 0x00 back to 0xFF.
+std::string resynchronised(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out.push_back(bytes[i]);
+        if (static_cast<unsigned char>(bytes[i]) == 0xff && i + 1 < bytes.size() && bytes[i + 1] == '\0')
+            ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, const std::function<void(const Id3Frame&)>& visit)
+{
+    const std::string header = readAt(file, offset, 10);
+    if (header.size() < 10 || header.compare(0, 3, "ID3") != 0)
+        return -1;
+    const int version = header[3];
+    const auto flags = static_cast<unsigned char>(header[5]);
+    const uint32_t size = synchsafe(std::string_view(header).substr(6, 4));
+    const int64_t end = offset + 10 + size + ((version == 4 && (flags & 0x10)) ? 10 : 0);
+    if (version < 2 || version > 4 || (version == 2 && (flags & 0x40)))
+        return end;
+    // A tag unsynchronised as a whole (versions 2 and 3) is read into memory.
+    std::string whole;
+    const bool wholeUnsync = version < 4 && (flags & 0x80);
+    if (wholeUnsync) {
+        if (size > kMaxUnsynchronisedTag)
+            return end;
+        whole = resynchronised(readAt(file, offset + 10, size));
+    }
+    const auto bytes = [&](uint64_t at, size_t n) {
+        return wholeUnsync ? whole.substr(std::min<size_t>(at, whole.size()), n)
+                           : readAt(file, offset + 10 + static_cast<int64_t>(at), n);
+    };
+    const uint64_t limit = wholeUnsync ? whole.size() : size;
+    uint64_t at = 0;
+    if ((flags & 0x40) && version >= 3) {
+        const std::string extended = bytes(0, 4);
+        at = version == 3 ? 4 + bigEndian(extended) : synchsafe(extended);
+    }
+    const size_t headerSize = version == 2 ? 6 : 10;
+    const size_t idSize = version == 2 ? 3 : 4;
+    while (at + headerSize <= limit) {
+        const std::string head = bytes(at, headerSize);
+        if (head.size() < headerSize || head[0] == '\0')
+            break;
+        const std::string_view sizeField = std::string_view(head).substr(idSize, idSize);
+        const uint64_t frameSize = version == 4 ? synchsafe(sizeField) : bigEndian(sizeField);
+        const uint64_t contentAt = at + headerSize;
+        at = contentAt + frameSize;
+        if (at > limit)
+            break;
+        const auto frameFlags = version == 2 ? 0u : static_cast<unsigned char>(head[9]);
+        const bool compressedOrEncrypted = version == 3 ? (frameFlags & 0xc0) != 0 : version == 4 && (frameFlags & 0x0c) != 0;
+        if (compressedOrEncrypted || frameSize > maxFrame)
+            continue;
+        // Grouping and data-length bytes come before the content.
+        size_t skip = 0;
+        if (version == 3 && (frameFlags & 0x20))
+            skip = 1;
+        if (version == 4)
+            skip = ((frameFlags & 0x40) ? 1 : 0) + ((frameFlags & 0x01) ? 4 : 0);
+        if (skip > frameSize)
+            continue;
+        Id3Frame frame{version, head.substr(0, idSize), bytes(contentAt + skip, frameSize - skip)};
+        if (frame.content.size() < frameSize - skip)
+            break; // the file ends inside the frame
+        if (version == 4 && ((frameFlags & 0x02) || (flags & 0x80)))
+            frame.content = resynchronised(frame.content);
+        visit(frame);
+    }
+    return end;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The frames of one ID3v2 tag in a file, versions 2.2 to 2.4: frame sizes synchsafe in 2.4,
+// unsynchronisation undone (of the whole tag in 2.2 and 2.3, of the frame in 2.4), the
+// extended header passed over, grouping and data-length bytes removed from the content.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+struct Id3Frame {
+    int version = 0;     // 2, 3 or 4
+    std::string id;      // 3 characters in version 2.2, else 4
+    std::string content; // the frame's bytes after its header
+};
+
+// Hands each frame of the tag whose header is at the offset to the visitor, in order. Compressed
+// and encrypted frames and frames larger than maxFrame bytes are passed over; the walk ends at
+// padding, at a frame that reaches past the tag, and where the file ends. Returns the offset just
+// after the tag (its footer included), or -1 when there is no ID3v2 header at the offset.
+int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, const std::function<void(const Id3Frame&)>& visit);
