@@ -164,6 +164,10 @@
         <translation>Finished</translation>
     </message>
     <message>
+        <source>Files outside the sheet&apos;s folder</source>
+        <translation>Files outside the sheet&apos;s folder</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>Tracks not written</translation>
     </message>

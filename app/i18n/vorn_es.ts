@@ -164,6 +164,10 @@
         <translation>Terminado</translation>
     </message>
     <message>
+        <source>Files outside the sheet&apos;s folder</source>
+        <translation>Archivos fuera de la carpeta de la hoja CUE</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>Pistas no escritas</translation>
     </message>
