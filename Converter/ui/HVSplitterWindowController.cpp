@@ -3,7 +3,9 @@
 #include "Converter/encoder/ConvertFormat.h"
 #include "Converter/encoder/CueSplitPlan.h"
 #include "Converter/encoder/HVAVEncoder.h"
+#include "Converter/encoder/MediaCheck.h"
 #include "Converter/encoder/OutputName.h"
+#include "core/HVCueParser.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
@@ -378,6 +380,12 @@ void HVSplitterWindowController::runSplitCue(const CueJob& job)
             continue;
         }
         ++result.written;
+        // A cut that ran out of audio before its end (a truncated image) is kept but named; one
+        // CD frame of slack.
+        if (cut.lengthFrames && converter::audioSeconds(cut.outPath) * HVCueParser::kFramesPerSecond < *cut.lengthFrames - 1) {
+            platform::log(format("Track %lld is shorter than the sheet says", static_cast<long long>(track.number)));
+            result.shorter.push_back(track.number);
+        }
     }
     result.cancelled = isSplitCancel_.load();
     endCueWalk(std::move(result));
@@ -408,6 +416,7 @@ void HVSplitterWindowController::endCueWalk(CueResult result)
             outside.push_back(QString::fromStdString(name));
         listed(localized("Tracks not written"), numbers(result.failed));
         listed(localized("Files outside the sheet's folder"), outside);
+        listed(localized("Tracks shorter than the sheet says"), numbers(result.shorter));
         labelInfo_->setText(text);
         // The bar counts the tracks written, not the tracks asked for.
         indicatorSplitter_->setRange(0, static_cast<int>(std::min<uint64_t>(std::max<uint64_t>(result.tracks, 1), INT32_MAX)));

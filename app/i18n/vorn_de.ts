@@ -168,6 +168,10 @@
         <translation>Dateien außerhalb des Ordners der CUE-Datei</translation>
     </message>
     <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>Titel kürzer als in der CUE-Datei angegeben</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>Nicht geschriebene Titel</translation>
     </message>

@@ -168,6 +168,10 @@
         <translation>Files outside the sheet&apos;s folder</translation>
     </message>
     <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>Tracks shorter than the sheet says</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>Tracks not written</translation>
     </message>

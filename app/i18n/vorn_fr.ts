@@ -168,6 +168,10 @@
         <translation>Fichiers hors du dossier de la feuille CUE</translation>
     </message>
     <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>Pistes plus courtes que ne l&apos;indique la feuille CUE</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>Pistes non écrites</translation>
     </message>

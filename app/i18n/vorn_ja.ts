@@ -168,6 +168,10 @@
         <translation>CUEシートのフォルダー外のファイル</translation>
     </message>
     <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>CUEシートより短いトラック</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>書き出せなかったトラック</translation>
     </message>

@@ -168,6 +168,10 @@
         <translation>CUE 資料夾以外的檔案</translation>
     </message>
     <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>比 CUE 表所述更短的音軌</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>未寫入的音軌</translation>
     </message>

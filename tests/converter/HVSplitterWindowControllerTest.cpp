@@ -391,12 +391,16 @@ TEST_F(SplitterTest, FailedCutsAreShownAndLeaveNoFile)
     writeWav(dir.file("image.wav"), 8000, 1, 3.0);
     const std::string twoTracks = "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
                                   "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n";
+    // Of a 3 s image: 2 s to 4 s (1 s of it there), 4 s to 5 s and 5 s to the end (nothing there).
+    const std::string truncatedTail = "  TRACK 03 AUDIO\n    INDEX 01 00:02:00\n  TRACK 04 AUDIO\n    INDEX 01 00:04:00\n"
+                                      "  TRACK 05 AUDIO\n    INDEX 01 00:05:00\n";
     struct Case {
         const char* what;
         std::string sheet;
         const char* format;
         QString label;
         std::vector<int64_t> failed;
+        std::vector<int64_t> shorter = {};
     } cases[] = {
         {"missing file", "FILE \"gone.wav\" WAVE\n" + twoTracks, "FLAC(Mid Compression)",
          "Finished - Tracks not written: 1, 2", {1, 2}},
@@ -407,13 +411,16 @@ TEST_F(SplitterTest, FailedCutsAreShownAndLeaveNoFile)
          "Finished - Tracks not written: 1, 2", {1, 2}},
         {"no tracks", "FILE \"image.wav\" WAVE\n", "FLAC(Mid Compression)", "The CUE sheet holds no tracks.", {}},
         {"track past the file's end", "FILE \"image.wav\" WAVE\n" + twoTracks + "  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n",
-         "PCM(wav)", "Finished - Tracks not written: 3", {3}},
+         "PCM(wav)", "Finished - Tracks not written: 3 - Tracks shorter than the sheet says: 2", {3}, {2}},
+        {"truncated image, FLAC", "FILE \"image.wav\" WAVE\n" + twoTracks + truncatedTail, "FLAC(Mid Compression)",
+         "Finished - Tracks not written: 4, 5 - Tracks shorter than the sheet says: 3", {4, 5}, {3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         splitFresh(c.format, c.sheet);
         ASSERT_TRUE(ended(c.label)) << splitter->labelInfo()->text().toStdString();
         EXPECT_EQ(splitter->lastCueResult().failed, c.failed);
+        EXPECT_EQ(splitter->lastCueResult().shorter, c.shorter);
         EXPECT_EQ(outputs().size(), splitter->lastCueResult().tracks - c.failed.size());
         EXPECT_EQ(splitter->indicatorSplitter()->value(), static_cast<int>(outputs().size()));
     }
