@@ -4,6 +4,7 @@
 #include "app/HVDropTargets.h"
 
 #include "app/HVPlayerWindowUi.h"
+#include "core/CueFiles.h"
 #include "core/HVCueParser.h"
 #include "core/HVFolderGrant.h"
 #include "core/HVGlobalData.h"
@@ -70,23 +71,12 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
             if (tracks && tracks->is_array() && !tracks->empty() && (*tracks)[0].is_object()) {
                 const std::string folder = fs::deletingLastPathComponent(path);
                 const std::string name = (*tracks)[0].value("filename", std::string());
-                std::vector<std::string> candidates = {folder + "/" + name};
-                const std::string base = fs::deletingPathExtension(fs::lastPathComponent(name));
-                for (const std::string& pattern : g.cueFileTypeList()) {
-                    std::string candidate = pattern;
-                    auto at = candidate.find("%@");
-                    if (at != std::string::npos)
-                        candidate.replace(at, 2, base + ".");
-                    candidates.push_back(folder + "/" + candidate);
-                }
-                for (const std::string& c : candidates) {
-                    if (!fs::exists(c))
-                        continue;
-                    if (!fs::isReadable(c)) {
-                        platform::log("CUE_doPowerBoxfile=" + c);
+                if (const auto found = cuefile::findForPlayer(folder, name)) {
+                    const std::string image = fs::joinPath(folder, *found);
+                    if (!fs::isReadable(image)) {
+                        platform::log("CUE_doPowerBoxfile=" + image);
                         HVFolderGrant::doAllowPowerBox();
                     }
-                    break;
                 }
             }
         } else if (ext == "ISO") {

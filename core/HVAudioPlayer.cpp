@@ -1,5 +1,6 @@
 #include "core/HVAudioPlayer.h"
 
+#include "core/CueFiles.h"
 #include "core/CueTrackEntry.h"
 #include "core/HVGlobalData.h"
 #include "core/HVSystemSound.h"
@@ -43,21 +44,6 @@ std::string format(const char* fmt, Args... args)
     char line[512];
     std::snprintf(line, sizeof line, fmt, args...);
     return line;
-}
-
-// A file named in a sheet stays inside the sheet's folder: an absolute name or one that climbs
-// out with ".." is taken by its last component.
-std::string confinedName(const std::string& name)
-{
-    if (!name.empty() && name.front() == '/')
-        return platform::fs::lastPathComponent(name);
-    for (std::size_t start = 0; start <= name.size();) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
-            return platform::fs::lastPathComponent(name);
-        start = end + 1;
-    }
-    return name;
 }
 
 platform::SampleFormat queueFormatFor(AVSampleFormat fmt)
@@ -464,28 +450,10 @@ std::optional<std::string> HVAudioPlayer::getCuePerformer() const
 
 std::optional<std::string> HVAudioPlayer::findValidCuePath(const std::string& filename, const std::string& directory)
 {
-    const std::string name = confinedName(filename);
-    std::string path = platform::fs::joinPath(directory, name);
-    setPlayingFilePath(path);
-    if (!name.empty() && platform::fs::exists(path))
-        return platform::fs::lastPathComponent(path);
-
-    std::string base = platform::fs::lastPathComponent(name);
-    const std::size_t dot = base.rfind('.');
-    if (dot != std::string::npos)
-        base.erase(dot + 1);
-    else
-        base += '.';
-    for (const std::string& pattern : global().cueFileTypeList()) {
-        std::string candidate = pattern;
-        const std::size_t at = candidate.find("%@");
-        if (at != std::string::npos)
-            candidate.replace(at, 2, base);
-        setPlayingFilePath(platform::fs::joinPath(directory, candidate));
-        if (platform::fs::exists(platform::fs::joinPath(directory, candidate)))
-            return candidate;
-    }
-    return std::nullopt;
+    const std::string name = cuefile::playerName(directory, filename);
+    const std::optional<std::string> found = cuefile::findInFolder(directory, name);
+    setPlayingFilePath(platform::fs::joinPath(directory, found.value_or(name)));
+    return found;
 }
 
 void HVAudioPlayer::cmdNext(bool follow)

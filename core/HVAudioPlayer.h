@@ -61,8 +61,8 @@ public:
     void cmdPrev();
     std::optional<std::string> getCueTitle() const;
     std::optional<std::string> getCuePerformer() const;
-    // The audio file of a CUE track: the name in the folder, else the name's base with each
-    // extension of cueFileTypeList. Leaves the path tried last in mPlayingFilePath.
+    // The audio file of a CUE track, relative to the sheet's folder (cuefile::findForPlayer).
+    // Leaves its path in mPlayingFilePath, or the name looked up when there is none.
     std::optional<std::string> findValidCuePath(const std::string& filename, const std::string& directory);
 
     double getDecoderDuration() const { return mAudioDecoder_->duration(); }

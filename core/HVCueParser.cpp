@@ -2,12 +2,12 @@
 
 #include "core/CueTrackEntry.h"
 #include "core/LeadingInteger.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 
 namespace {
 
@@ -17,16 +17,27 @@ constexpr std::string_view kFile = "FILE";
 constexpr const char* kUnknown = "Unknown";
 constexpr std::size_t npos = std::string_view::npos;
 
-// The sheet as text; nullopt unless it is UTF-8 (ASCII included).
+// The sheet as UTF-8 text without its byte-order mark: UTF-8 as it stands, else EUC-KR (Korean
+// sheets), else Windows-1252 (as rippers on Windows write them); nullopt when the file cannot be
+// read or is too large to be a sheet.
 std::optional<std::string> readSheet(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::error_code ec;
+    if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > HVCueParser::kMaxSheetBytes) {
+        platform::log("CUEPARSER ERROR : CUE file larger than 4 MB: " + path);
         return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !platform::text::isValidUtf8(text))
+    }
+    const std::optional<std::string> bytes = platform::readWholeFile(path);
+    if (!bytes || bytes->size() > HVCueParser::kMaxSheetBytes)
         return std::nullopt;
-    return text;
+    std::string_view text = *bytes;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    if (platform::text::isValidUtf8(text))
+        return std::string(text);
+    if (std::optional<std::string> korean = platform::text::decodeEucKr(text))
+        return korean;
+    return platform::text::fromWindows1252(text);
 }
 
 bool isBlank(char c)
@@ -196,6 +207,7 @@ std::optional<nlohmann::json> HVCueParser::doParse(const std::string& path)
     const std::vector<std::string> files = getFileList(text);
     const std::vector<std::size_t> trackAt = lineKeywords(text, kTrack);
     nlohmann::json tracks = nlohmann::json::array();
+    std::size_t file = 0; // FILE lines before the current track's INDEX 01; only ever grows
     for (std::size_t t = 0; t < trackAt.size(); ++t) {
         const std::size_t from = trackAt[t] + kTrack.size();
         const std::size_t to = t + 1 < trackAt.size() ? trackAt[t + 1] : text.size();
@@ -203,7 +215,6 @@ std::optional<nlohmann::json> HVCueParser::doParse(const std::string& path)
         const IndexLine index = findIndex01(part);
         // The file in force at INDEX 01 (at the TRACK line when the track has none).
         const std::size_t playsAt = index.at == npos ? trackAt[t] : from + index.at;
-        std::size_t file = 0;
         while (file < fileAt.size() && fileAt[file] < playsAt)
             ++file;
         const std::int64_t frames = index.at == npos ? 0 : framesOf(index.position);

@@ -18,12 +18,17 @@
 // file (the next FILE line stands between INDEX 00 and INDEX 01), that pregap is the end of the
 // earlier file and so belongs to the track before.
 //
+// The sheet is read as UTF-8 (a leading byte-order mark dropped), else as EUC-KR, else as
+// Windows-1252; a file larger than kMaxSheetBytes is refused unread.
+//
 // Start positions are kept exactly: CueTrackEntry::frames holds the INDEX 01 position in CD
 // frames (75 a second) and CueTrackEntry::index the same as double seconds (frames / 75), exact
 // to the sample at any rate. Read them with startFrames / startSample / endFrames below.
 class HVCueParser {
 public:
     static constexpr int kFramesPerSecond = 75;
+    // Far above any real sheet (a few kilobytes).
+    static constexpr std::uintmax_t kMaxSheetBytes = std::uintmax_t{4} << 20;
 
     // The tracks in sheet order (a JSON array of CueTrackEntry), or nullopt when the sheet
     // cannot be read; also sets the album properties.

@@ -1,7 +1,10 @@
 #include "Converter/encoder/CueSplitPlan.h"
 
+#include "core/CueFiles.h"
 #include "core/CueTrackEntry.h"
 #include "core/HVCueParser.h"
+
+#include <map>
 
 namespace converter {
 
@@ -14,6 +17,27 @@ std::string textOf(const nlohmann::json& object, const char* key)
     return object[key].get<std::string>();
 }
 
+// The sources of a sheet's FILE names, each looked up once: nullopt for a name outside the folder.
+class Sources {
+public:
+    explicit Sources(const std::string& folder) : folder_(folder) {}
+
+    const std::optional<std::string>& of(const std::string& name)
+    {
+        const auto known = sources_.find(name);
+        if (known != sources_.end())
+            return known->second;
+        std::optional<std::string> source;
+        if (const std::optional<std::string> inside = cuefile::nameInFolder(folder_, name))
+            source = folder_ + "/" + cuefile::findInFolder(folder_, *inside).value_or(*inside);
+        return sources_.emplace(name, std::move(source)).first->second;
+    }
+
+private:
+    std::string folder_;
+    std::map<std::string, std::optional<std::string>> sources_;
+};
+
 } // namespace
 
 std::vector<PlannedTrack> planCueSplit(const nlohmann::json& tracks, const std::string& folder,
@@ -22,13 +46,19 @@ std::vector<PlannedTrack> planCueSplit(const nlohmann::json& tracks, const std::
     std::vector<PlannedTrack> plan;
     if (!tracks.is_array())
         return plan;
+    Sources sources(folder);
     for (size_t i = 0; i < tracks.size(); ++i) {
         const nlohmann::json& entry = tracks[i];
         PlannedTrack track;
         track.number = static_cast<int64_t>(i) + 1;
         track.title = textOf(entry, CueTrackEntry::title);
         HVAVEncoder::SplitCut& cut = track.cut;
-        cut.source = folder + "/" + textOf(entry, CueTrackEntry::filename);
+        const std::string name = textOf(entry, CueTrackEntry::filename);
+        const std::optional<std::string>& source = sources.of(name);
+        if (source)
+            cut.source = *source;
+        else
+            track.outsideFile = name;
         cut.startFrames = HVCueParser::startFrames(entry);
         cut.artist = artist;
         cut.album = album;
@@ -38,10 +68,10 @@ std::vector<PlannedTrack> planCueSplit(const nlohmann::json& tracks, const std::
             cut.lengthFrames = *end - cut.startFrames;
         } else if (i + 1 < tracks.size()) {
             const nlohmann::json& next = tracks[i + 1];
-            const std::string nextSource = folder + "/" + textOf(next, CueTrackEntry::filename);
+            const std::optional<std::string>& nextSource = sources.of(textOf(next, CueTrackEntry::filename));
             const int64_t nextStart = HVCueParser::startFrames(next);
-            if (nextSource != cut.source && nextStart > 0) {
-                cut.tailSource = nextSource;
+            if (nextSource && *nextSource != cut.source && nextStart > 0) {
+                cut.tailSource = *nextSource;
                 cut.tailFrames = nextStart;
             }
         }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,16 @@ struct PlannedTrack {
     int64_t number = 0;
     std::string title;
     HVAVEncoder::SplitCut cut;
+    // The FILE name as the sheet writes it when it leads outside the sheet's folder: the track is
+    // refused and its cut has no source.
+    std::optional<std::string> outsideFile;
 };
 
 // The cuts of a sheet's CueTrackEntry list. A track runs from its INDEX 01 to the next track's
 // INDEX 01 in the same file, else to the end of its file; audio that a later file holds before
 // its first track's INDEX 01 (that track's pregap) goes with the track before. Sources are
-// "folder/filename".
+// "folder/name" with the name found as the player finds it (cuefile::findInFolder: other case,
+// other extension), or as written when the folder has no such file.
 std::vector<PlannedTrack> planCueSplit(const nlohmann::json& tracks, const std::string& folder,
                                        const std::string& artist, const std::string& album);
 

@@ -29,22 +29,45 @@ std::pair<InputContext, int> openAudio(const std::string& path)
     return {std::move(context), audio};
 }
 
+// Hands each packet of the file's first audio stream to `visit` (with the stream) until it
+// answers false; nothing when the file has no audio stream.
+template <class Visit>
+void walkAudioPackets(const std::string& path, Visit visit)
+{
+    const auto [context, audio] = openAudio(path);
+    if (audio < 0)
+        return;
+    AVFormatContext* raw = context.get();
+    const std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    bool more = true;
+    while (more && packet && av_read_frame(raw, packet.get()) >= 0) {
+        if (packet->stream_index == audio)
+            more = visit(*packet, *raw->streams[audio]);
+        av_packet_unref(packet.get());
+    }
+}
+
 } // namespace
 
 bool holdsAudio(const std::string& path)
 {
-    const auto [context, audio] = openAudio(path);
-    if (audio < 0)
-        return false;
-    AVFormatContext* raw = context.get();
-    const std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
-    while (packet && av_read_frame(raw, packet.get()) >= 0) {
-        const bool found = packet->stream_index == audio && packet->size > 0;
-        av_packet_unref(packet.get());
-        if (found)
-            return true;
-    }
-    return false;
+    bool found = false;
+    walkAudioPackets(path, [&](const AVPacket& packet, const AVStream&) {
+        found = packet.size > 0;
+        return !found;
+    });
+    return found;
+}
+
+double audioSeconds(const std::string& path)
+{
+    double seconds = 0;
+    walkAudioPackets(path, [&](const AVPacket& packet, const AVStream& stream) {
+        if (packet.duration > 0)
+            seconds += static_cast<double>(packet.duration) * av_q2d(stream.time_base);
+        return true;
+    });
+    return seconds;
 }
 
 bool tagsOnAudioStreamOnly(const std::string& path)

@@ -10,6 +10,10 @@ namespace converter {
 // it with data. A run over a source without samples writes headers only.
 bool holdsAudio(const std::string& path);
 
+// The length of a file's first audio stream in seconds: the sum of its packets' durations
+// (encoder delay and padding included); 0 when it cannot be read.
+double audioSeconds(const std::string& path);
+
 // Whether the file's tags are on its first audio stream, the container holding none (Ogg): the
 // one decision of the shared tag reader (tagsOnAudioStream).
 bool tagsOnAudioStreamOnly(const std::string& path);

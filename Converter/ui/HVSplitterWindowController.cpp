@@ -3,7 +3,9 @@
 #include "Converter/encoder/ConvertFormat.h"
 #include "Converter/encoder/CueSplitPlan.h"
 #include "Converter/encoder/HVAVEncoder.h"
+#include "Converter/encoder/MediaCheck.h"
 #include "Converter/encoder/OutputName.h"
+#include "core/HVCueParser.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
@@ -344,11 +346,19 @@ void HVSplitterWindowController::runSplitCue(const CueJob& job)
     toMain([this] { showIndicatorControl(); });
 
     const auto plan = converter::planCueSplit(job.tracks, job.folder, job.artist, job.album);
-    std::vector<int64_t> failed;
-    uint64_t written = 0;
+    CueResult result;
+    result.tracks = plan.size();
     for (const auto& track : plan) {
         if (isSplitCancel_.load())
             break;
+        if (track.outsideFile) {
+            platform::log(format("Track %lld refused: its file %s lies outside the sheet's folder",
+                                 static_cast<long long>(track.number), track.outsideFile->c_str()));
+            result.failed.push_back(track.number);
+            if (std::find(result.outside.begin(), result.outside.end(), *track.outsideFile) == result.outside.end())
+                result.outside.push_back(*track.outsideFile);
+            continue;
+        }
         const std::string name =
             HVGlobalData::sanitizeFileNameString(format("%02lld. %s", static_cast<long long>(track.number), track.title.c_str()));
         HVAVEncoder::SplitCut cut = track.cut;
@@ -365,12 +375,20 @@ void HVSplitterWindowController::runSplitCue(const CueJob& job)
                                                  : encoder->convertSplit(cut, split_progress_callback);
         if (isSplitCancel_.load())
             break; // the cut that was running left nothing
-        if (status == 0)
-            ++written;
-        else
-            failed.push_back(track.number);
+        if (status != 0) {
+            result.failed.push_back(track.number);
+            continue;
+        }
+        ++result.written;
+        // A cut that ran out of audio before its end (a truncated image) is kept but named; one
+        // CD frame of slack.
+        if (cut.lengthFrames && converter::audioSeconds(cut.outPath) * HVCueParser::kFramesPerSecond < *cut.lengthFrames - 1) {
+            platform::log(format("Track %lld is shorter than the sheet says", static_cast<long long>(track.number)));
+            result.shorter.push_back(track.number);
+        }
     }
-    endCueWalk(CueResult{plan.size(), written, std::move(failed), isSplitCancel_.load()});
+    result.cancelled = isSplitCancel_.load();
+    endCueWalk(std::move(result));
 }
 
 void HVSplitterWindowController::endCueWalk(CueResult result)
@@ -381,15 +399,24 @@ void HVSplitterWindowController::endCueWalk(CueResult result)
     }
     toMain([this, result] {
         QString text = localized("Finished");
-        if (result.tracks == 0 && !result.cancelled) {
+        if (result.tracks == 0 && !result.cancelled)
             text = localized("The CUE sheet holds no tracks.");
-        } else if (!result.failed.empty()) {
-            QStringList numbers;
-            for (int64_t n : result.failed)
-                numbers.push_back(QString::number(n));
-            text = QStringLiteral("%1 - %2: %3").arg(localized("Finished"), localized("Tracks not written"),
-                                                     numbers.join(QStringLiteral(", ")));
-        }
+        const auto listed = [&text](const QString& what, const QStringList& items) {
+            if (!items.isEmpty())
+                text += QStringLiteral(" - %1: %2").arg(what, items.join(QStringLiteral(", ")));
+        };
+        const auto numbers = [](const std::vector<int64_t>& tracks) {
+            QStringList list;
+            for (int64_t n : tracks)
+                list.push_back(QString::number(n));
+            return list;
+        };
+        QStringList outside;
+        for (const std::string& name : result.outside)
+            outside.push_back(QString::fromStdString(name));
+        listed(localized("Tracks not written"), numbers(result.failed));
+        listed(localized("Files outside the sheet's folder"), outside);
+        listed(localized("Tracks shorter than the sheet says"), numbers(result.shorter));
         labelInfo_->setText(text);
         // The bar counts the tracks written, not the tracks asked for.
         indicatorSplitter_->setRange(0, static_cast<int>(std::min<uint64_t>(std::max<uint64_t>(result.tracks, 1), INT32_MAX)));

@@ -82,7 +82,9 @@ public:
     struct CueResult {
         uint64_t tracks = 0;          // tracks of the sheet
         uint64_t written = 0;         // tracks whose file was written
-        std::vector<int64_t> failed;  // numbers of the tracks whose cut failed
+        std::vector<int64_t> failed;  // numbers of the tracks whose cut failed or was refused
+        std::vector<std::string> outside;  // FILE names of refused tracks, outside the sheet's folder
+        std::vector<int64_t> shorter;  // numbers of the tracks written shorter than the sheet says
         bool cancelled = false;
     };
     CueResult lastCueResult() const

@@ -164,6 +164,14 @@
         <translation>Fertig</translation>
     </message>
     <message>
+        <source>Files outside the sheet&apos;s folder</source>
+        <translation>Dateien außerhalb des Ordners der CUE-Datei</translation>
+    </message>
+    <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>Titel kürzer als in der CUE-Datei angegeben</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>Nicht geschriebene Titel</translation>
     </message>

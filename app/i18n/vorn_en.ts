@@ -164,6 +164,14 @@
         <translation>Finished</translation>
     </message>
     <message>
+        <source>Files outside the sheet&apos;s folder</source>
+        <translation>Files outside the sheet&apos;s folder</translation>
+    </message>
+    <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>Tracks shorter than the sheet says</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>Tracks not written</translation>
     </message>

@@ -164,6 +164,14 @@
         <translation>Terminado</translation>
     </message>
     <message>
+        <source>Files outside the sheet&apos;s folder</source>
+        <translation>Archivos fuera de la carpeta de la hoja CUE</translation>
+    </message>
+    <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>Pistas más cortas de lo que indica la hoja CUE</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>Pistas no escritas</translation>
     </message>

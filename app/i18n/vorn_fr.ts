@@ -164,6 +164,14 @@
         <translation>Terminé</translation>
     </message>
     <message>
+        <source>Files outside the sheet&apos;s folder</source>
+        <translation>Fichiers hors du dossier de la feuille CUE</translation>
+    </message>
+    <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>Pistes plus courtes que ne l&apos;indique la feuille CUE</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>Pistes non écrites</translation>
     </message>

@@ -164,6 +164,14 @@
         <translation>完了</translation>
     </message>
     <message>
+        <source>Files outside the sheet&apos;s folder</source>
+        <translation>CUEシートのフォルダー外のファイル</translation>
+    </message>
+    <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>CUEシートより短いトラック</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>書き出せなかったトラック</translation>
     </message>

@@ -164,6 +164,14 @@
         <translation>완료</translation>
     </message>
     <message>
+        <source>Files outside the sheet&apos;s folder</source>
+        <translation>CUE 파일 폴더 밖의 파일</translation>
+    </message>
+    <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>CUE 시트보다 짧은 트랙</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>저장하지 못한 트랙</translation>
     </message>

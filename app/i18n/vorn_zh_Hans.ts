@@ -164,6 +164,14 @@
         <translation>完成</translation>
     </message>
     <message>
+        <source>Files outside the sheet&apos;s folder</source>
+        <translation>CUE 文件夹以外的文件</translation>
+    </message>
+    <message>
+        <source>Tracks shorter than the sheet says</source>
+        <translation>比 CUE 表所述更短的音轨</translation>
+    </message>
+    <message>
         <source>Tracks not written</source>
         <translation>未写入的音轨</translation>
     </message>

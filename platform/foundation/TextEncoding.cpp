@@ -128,6 +128,21 @@ std::string fromLatin1(std::string_view latin1)
     return out;
 }
 
+std::string fromWindows1252(std::string_view bytes)
+{
+    // 0x80 to 0x9F; the rest is ISO 8859-1.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        appendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
+    }
+    return out;
+}
+
 std::optional<std::string> decodeEucKr(std::string_view bytes)
 {
     return convert(bytes, "EUC-KR", "UTF-8");

@@ -20,6 +20,9 @@ bool isLatin1Encodable(std::string_view utf8);
 std::optional<std::string> toLatin1(std::string_view utf8);
 // ISO 8859-1 bytes as UTF-8 (every byte is a character).
 std::string fromLatin1(std::string_view latin1);
+// Windows-1252 bytes as UTF-8 (every byte is a character; the five bytes the code page leaves
+// unassigned become the control characters of the same value, as Windows reads them).
+std::string fromWindows1252(std::string_view bytes);
 // EUC-KR bytes as UTF-8; nullopt when they are not valid EUC-KR.
 std::optional<std::string> decodeEucKr(std::string_view bytes);
 

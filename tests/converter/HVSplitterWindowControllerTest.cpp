@@ -71,10 +71,10 @@ protected:
     }
 
     // Writes the sheet, parses it and hands the job to the splitter as the delegate does.
-    void prepareCue(const std::string& text, const std::string& title = "The Album")
+    void prepareCue(const std::string& text, const std::string& title = "The Album", const std::string& name = "album.cue")
     {
-        const std::string path = dir.file("album.cue");
-        std::ofstream(path) << text;
+        const std::string path = dir.file(name);
+        writeFile(path, text);
         HVCueParser parser;
         const auto tracks = parser.doParse(path);
         ASSERT_TRUE(tracks);
@@ -391,12 +391,16 @@ TEST_F(SplitterTest, FailedCutsAreShownAndLeaveNoFile)
     writeWav(dir.file("image.wav"), 8000, 1, 3.0);
     const std::string twoTracks = "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
                                   "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n";
+    // Of a 3 s image: 2 s to 4 s (1 s of it there), 4 s to 5 s and 5 s to the end (nothing there).
+    const std::string truncatedTail = "  TRACK 03 AUDIO\n    INDEX 01 00:02:00\n  TRACK 04 AUDIO\n    INDEX 01 00:04:00\n"
+                                      "  TRACK 05 AUDIO\n    INDEX 01 00:05:00\n";
     struct Case {
         const char* what;
         std::string sheet;
         const char* format;
         QString label;
         std::vector<int64_t> failed;
+        std::vector<int64_t> shorter = {};
     } cases[] = {
         {"missing file", "FILE \"gone.wav\" WAVE\n" + twoTracks, "FLAC(Mid Compression)",
          "Finished - Tracks not written: 1, 2", {1, 2}},
@@ -407,15 +411,57 @@ TEST_F(SplitterTest, FailedCutsAreShownAndLeaveNoFile)
          "Finished - Tracks not written: 1, 2", {1, 2}},
         {"no tracks", "FILE \"image.wav\" WAVE\n", "FLAC(Mid Compression)", "The CUE sheet holds no tracks.", {}},
         {"track past the file's end", "FILE \"image.wav\" WAVE\n" + twoTracks + "  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n",
-         "PCM(wav)", "Finished - Tracks not written: 3", {3}},
+         "PCM(wav)", "Finished - Tracks not written: 3 - Tracks shorter than the sheet says: 2", {3}, {2}},
+        {"truncated image, FLAC", "FILE \"image.wav\" WAVE\n" + twoTracks + truncatedTail, "FLAC(Mid Compression)",
+         "Finished - Tracks not written: 4, 5 - Tracks shorter than the sheet says: 3", {4, 5}, {3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         splitFresh(c.format, c.sheet);
         ASSERT_TRUE(ended(c.label)) << splitter->labelInfo()->text().toStdString();
         EXPECT_EQ(splitter->lastCueResult().failed, c.failed);
+        EXPECT_EQ(splitter->lastCueResult().shorter, c.shorter);
         EXPECT_EQ(outputs().size(), splitter->lastCueResult().tracks - c.failed.size());
         EXPECT_EQ(splitter->indicatorSplitter()->value(), static_cast<int>(outputs().size()));
+    }
+}
+
+// FILE names as the player takes them: a name in another case or with another extension than
+// the disk's is found; a track whose file lies outside the sheet's folder is refused and its name
+// shown, while the others are cut.
+TEST_F(SplitterTest, SheetFileNamesAreFoundAsThePlayerFindsThemInsideTheSheetsFolder)
+{
+    globals.setConvSampleFormat("PCM(wav)");
+    fs::create_directories(dir.file("sheets"));
+    writeCounterWav(dir.file("sheets/image.wav"), 44100, 44100);
+    writeFlac(dir.file("sheets/converted.flac"), PcmSpec{2, 44100, 16, false, 44100});
+    writeCounterWav(dir.file("private.wav"), 44100, 44100);
+    const std::string track = "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n";
+    struct Case {
+        const char* what;
+        std::string sheet;
+        QString label;
+        std::string source;  // the file track 1 is cut from
+        std::vector<std::string> outside;
+    } cases[] = {
+        {"other case", "FILE \"Image.WAV\" WAVE\n" + track, "Finished", "image.wav", {}},
+        {"other extension", "FILE \"converted.wav\" WAVE\n" + track, "Finished", "converted.flac", {}},
+        {"outside the folder",
+         "FILE \"image.wav\" WAVE\n" + track + "FILE \"../private.wav\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Two\"\n"
+         "    INDEX 01 00:00:00\nFILE \"/x.wav\" WAVE\n  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:00:00\n",
+         "Finished - Tracks not written: 2, 3 - Files outside the sheet's folder: ../private.wav, /x.wav", "image.wav",
+         {"../private.wav", "/x.wav"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& name : outputs())
+            fs::remove(out + "/" + name);
+        prepareCue(c.sheet, "The Album", "sheets/album.cue");
+        splitter->spliteFilesDefault();
+        ASSERT_TRUE(ended(c.label)) << splitter->labelInfo()->text().toStdString();
+        ASSERT_EQ(outputs(), std::vector<std::string>{"01. One.wav"});
+        EXPECT_EQ(splitter->lastCueResult().outside, c.outside);
+        EXPECT_EQ(pcmDifference(decodedPcm(out + "/01. One.wav"), decodedPcm(dir.file("sheets/" + c.source))), "");
     }
 }
 

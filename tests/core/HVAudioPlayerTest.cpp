@@ -21,6 +21,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -514,6 +515,56 @@ TEST_F(PlayerTest, CueTracksAndTheirAudioFiles)
     EXPECT_EQ(past->findValidCuePath("../" + dir.path().filename().string() + "/album.flac", dir.path().string()), "album.flac");
     EXPECT_EQ(past->mPlayingFilePath(), dir.file("album.flac"));
     EXPECT_EQ(past->findValidCuePath("/etc/passwd", dir.path().string()), std::nullopt);
+}
+
+// A sheet's name that differs from the disk, as sheets written on other systems and images
+// converted after ripping have it: found without regard to ASCII case, with another extension,
+// both at once and in a subfolder; among names that differ only in case the first in name order;
+// a name that leaves the folder is taken by its last component inside it.
+TEST_F(PlayerTest, CueFileNamesAreFoundAsTheDiskSpellsThem)
+{
+    for (const char* name : {"image.wav", "cover.FLAC", "TWIN.wav", "twin.wav"})
+        writeFile(dir.file(name), "audio");
+    std::filesystem::create_directories(dir.file("Sub"));
+    writeFile(dir.file("Sub/Disc.wav"), "audio");
+    const std::string folder = dir.path().string();
+    struct Case {
+        std::string name;
+        std::optional<std::string> found;
+        std::string left;  // the path left in mPlayingFilePath, in the folder
+    } cases[] = {
+        {"image.wav", "image.wav", "image.wav"},
+        {"Image.WAV", "image.wav", "image.wav"},
+        {"cover.wav", "cover.FLAC", "cover.FLAC"},
+        {"COVER.ape", "cover.FLAC", "cover.FLAC"},
+        {"sub/disc.WAV", "Sub/Disc.wav", "Sub/Disc.wav"},
+        {"Twin.wav", "TWIN.wav", "TWIN.wav"},
+        {"../" + dir.path().filename().string() + "/IMAGE.wav", "image.wav", "image.wav"},
+        {"/elsewhere/Image.wav", "image.wav", "image.wav"},
+        {"none.wav", std::nullopt, "none.wav"},
+        {"../../secret.wav", std::nullopt, "secret.wav"},
+    };
+    auto p = newPlayer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(p->findValidCuePath(c.name, folder), c.found);
+        EXPECT_EQ(p->mPlayingFilePath(), folder + "/" + c.left);
+    }
+    EXPECT_EQ(p->findValidCuePath("", folder), std::nullopt);
+
+    // Opened as a sheet, such a name plays.
+    flac("album.flac", PcmSpec{2, 44100, 16, false, 44100});
+    NotificationCounter n({note::fileinvaild});
+    for (const char* written : {"ALBUM.FLAC", "Album.wav"}) {
+        SCOPED_TRACE(written);
+        writeFile(dir.file("case.cue"), std::string("FILE \"") + written + "\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        auto opened = open(dir.file("case.cue"), 1);
+        EXPECT_TRUE(opened->isCue());
+        EXPECT_EQ(opened->cueFilename(), "album.flac");
+        EXPECT_EQ(opened->mPlayingFilePath(), dir.file("album.flac"));
+        EXPECT_TRUE(opened->mLoaded());
+    }
+    EXPECT_EQ(n.count(note::fileinvaild), 0);
 }
 
 // cmdNext within one file sets each track's length; past the last track cueIndex is -1.

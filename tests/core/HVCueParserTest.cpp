@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 
 using vorn::test::TempDir;
@@ -200,7 +201,7 @@ TEST_F(CueParserTest, TrackEnds)
     EXPECT_EQ(HVCueParser::endFrames(nlohmann::json::object(), 0), std::nullopt);
 }
 
-// Header fallbacks, quote-less values and an unreadable (non-UTF-8) sheet.
+// Header fallbacks, quote-less values, and sheets that cannot be read: missing or too large.
 TEST_F(CueParserTest, FallbacksAndUnreadableSheets)
 {
     auto tracks = parser.doParse(sheet("FILE \"x.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE Bare\n"));
@@ -218,16 +219,87 @@ TEST_F(CueParserTest, FallbacksAndUnreadableSheets)
 
     std::vector<std::string> logs;
     platform::setLogHook([&](const std::string& l) { logs.push_back(l); });
-    HVCueParser latin1;
-    EXPECT_FALSE(latin1.doParse(sheet("TITLE \"Caf\xe9\"\n  TRACK 01 AUDIO\n")));
-    EXPECT_EQ(latin1.cdAlbum(), "Unknown");
-    EXPECT_EQ(latin1.cdAlbumArtist(), "Unknown");
-    EXPECT_EQ(latin1.cdTracks(), 0);
+    // A file larger than any sheet is refused unread; one just within the limit is read.
+    std::string huge = "TITLE \"Big\"\nFILE \"x.wav\" WAVE\n  TRACK 01 AUDIO\n";
+    huge.resize(HVCueParser::kMaxSheetBytes, ' ');
+    EXPECT_TRUE(parser.doParse(sheet(huge, "limit.cue")));
+    EXPECT_EQ(parser.cdTracks(), 1);
+    HVCueParser tooLarge;
+    EXPECT_FALSE(tooLarge.doParse(sheet(huge + "\n", "huge.cue")));
+    EXPECT_EQ(tooLarge.cdAlbum(), "Unknown");
+    EXPECT_EQ(tooLarge.cdAlbumArtist(), "Unknown");
+    EXPECT_EQ(tooLarge.cdTracks(), 0);
     HVCueParser missing;
     missing.doPaseAlbumTitle(dir.file("none.cue"));
     EXPECT_EQ(missing.cdAlbum(), "Unknown");
     platform::setLogHook({});
-    EXPECT_EQ(logs, std::vector<std::string>(2, "CUEPARSER ERROR : Invaild CUE File."));
+    EXPECT_EQ(logs, (std::vector<std::string>{"CUEPARSER ERROR : CUE file larger than 4 MB: " + dir.file("huge.cue"),
+                                              "CUEPARSER ERROR : Invaild CUE File.", "CUEPARSER ERROR : Invaild CUE File."}));
+}
+
+// Sheets as other tools write them: with a UTF-8 byte-order mark before whatever line comes
+// first, in Windows-1252 (one byte a letter, typographic quotes and the euro sign from 0x80 to
+// 0x9F) and in EUC-KR. The header, the tracks' files and titles read as the sheet means them.
+TEST_F(CueParserTest, ByteOrderMarkAndLegacyEncodings)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string body = "FILE \"image.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* album;
+        const char* artist;
+        const char* trackTitle;
+        const char* file;
+    } cases[] = {
+        {"mark, FILE first", bom + body, "Unknown", "Unknown", "Unknown", "image.wav"},
+        {"mark, PERFORMER first", bom + "PERFORMER \"Band\"\r\nTITLE \"Album\"\r\n" + body, "Album", "Band", "Album",
+         "image.wav"},
+        {"mark, TITLE first, UTF-8 text", bom + "TITLE \"Caf\xc3\xa9\"\n" + body, "Caf\xc3\xa9", "Unknown", "Caf\xc3\xa9",
+         "image.wav"},
+        {"Windows-1252",
+         "PERFORMER \"Bj\xf6rk\"\nTITLE \"Caf\xe9\"\nFILE \"Caf\xe9.wav\" WAVE\n  TRACK 01 AUDIO\n"
+         "    TITLE \"\x93" "Euro\x94 \x80" "5\"\n    INDEX 01 00:00:00\n",
+         "Caf\xc3\xa9", "Bj\xc3\xb6rk", "\xe2\x80\x9c" "Euro\xe2\x80\x9d \xe2\x82\xac" "5", "Caf\xc3\xa9.wav"},
+        {"EUC-KR", "TITLE \"\xbe\xc8\xb3\xe7\"\n" + body, "\xec\x95\x88\xeb\x85\x95", "Unknown",
+         "\xec\x95\x88\xeb\x85\x95", "image.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HVCueParser p;
+        const auto tracks = p.doParse(sheet(c.bytes));
+        ASSERT_TRUE(tracks);
+        ASSERT_EQ(tracks->size(), 1u);
+        EXPECT_EQ(p.cdAlbum(), c.album);
+        EXPECT_EQ(p.cdAlbumArtist(), c.artist);
+        EXPECT_EQ(p.cdFilename(), c.file);
+        EXPECT_EQ((*tracks)[0][CueTrackEntry::title], c.trackTitle);
+        EXPECT_EQ((*tracks)[0][CueTrackEntry::filename], c.file);
+        HVCueParser album;
+        album.doPaseAlbumTitle(sheet(c.bytes));
+        EXPECT_EQ(album.cdAlbum(), c.album);
+        EXPECT_EQ(album.cdAlbumArtist(), c.artist);
+    }
+}
+
+// One pass over the sheet however many tracks and files it holds: the largest sheet the limit
+// lets in, a FILE before every one of its 180,000 tracks, parses in well under the bound.
+TEST_F(CueParserTest, ParsingIsLinearInTracksAndFiles)
+{
+    std::string text;
+    const std::string pair = "FILE \"a\" WAVE\nTRACK 01\n";
+    while (text.size() + pair.size() <= HVCueParser::kMaxSheetBytes)
+        text += pair;
+    const std::size_t count = text.size() / pair.size();
+    const std::string path = sheet(text);
+    // Processor time, so that a busy machine does not count.
+    const std::clock_t started = std::clock();
+    const auto tracks = parser.doParse(path);
+    const double seconds = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+    ASSERT_TRUE(tracks);
+    ASSERT_EQ(tracks->size(), count);
+    EXPECT_EQ((*tracks)[count - 1][CueTrackEntry::filename], "a");
+    EXPECT_LT(seconds, 4.0);
 }
 
 // The album title alone, and the helpers on their own.

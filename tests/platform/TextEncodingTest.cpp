@@ -38,3 +38,23 @@ TEST(TextEncoding, EucKrDecode)
     EXPECT_FALSE(text::decodeEucKr("\xbe"));      // cut in the middle of a character
     EXPECT_FALSE(text::convert("x", "NO-SUCH-CHARSET", "UTF-8"));
 }
+
+// Every byte against the system's own code page table; the bytes it leaves unassigned read as
+// the control characters of the same value.
+TEST(TextEncoding, Windows1252Decode)
+{
+    int unassigned = 0;
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const std::string byte(1, static_cast<char>(b));
+        const std::string decoded = text::fromWindows1252(byte);
+        if (const auto expected = text::convert(byte, "WINDOWS-1252", "UTF-8")) {
+            EXPECT_EQ(decoded, *expected);
+        } else {
+            ++unassigned;
+            EXPECT_EQ(decoded, text::fromLatin1(byte));
+        }
+    }
+    EXPECT_EQ(unassigned, 5);
+    EXPECT_EQ(text::fromWindows1252("Caf\xe9 \x93" "Hi\x94 \x80" "5"), "Caf\xc3\xa9 \xe2\x80\x9cHi\xe2\x80\x9d \xe2\x82\xac" "5");
+}
