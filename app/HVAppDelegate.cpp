@@ -5,6 +5,7 @@
 #include "core/HVGlobalData.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/StoredFile.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/PathText.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 using platform::ui::localized;
@@ -250,9 +252,14 @@ void HVAppDelegate::requestQuit()
     // Quitting closes the windows, and the last one closing may ask again: save only once.
     // exit() rather than quit(): it also ends a modal alert's loop, so an open alert cannot keep
     // the program from ending after everything was saved.
+    // A stored file that could not be saved (or was found damaged) ends the run with status 1.
+    // A quit served while the launch still runs (inside a road's load wait) comes before the
+    // event loop: the queued exit ends that loop as soon as it starts.
     if (terminated_ || applicationShouldTerminate()) {
         terminated_ = true;
-        QCoreApplication::exit(0);
+        const int status = platform::storedFileProblemCount() > 0 ? 1 : 0;
+        QCoreApplication::exit(status);
+        QTimer::singleShot(0, QCoreApplication::instance(), [status] { QCoreApplication::exit(status); });
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/HVSandBoxAlert.h"
 #include "app/HVSetupWindowController.h"
 #include "app/HVSingleInstance.h"
+#include "app/HVStoredFileAlerts.h"
 #include "core/HVGlobalData.h"
 #include "core/HVMetaPaser.h"
 #include "core/HVSystemSound.h"
@@ -26,45 +27,21 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#include <csignal>
 #include <filesystem>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// SIGINT, SIGTERM and SIGHUP (the terminal closed) end the program through the normal quit, so
-// nothing is lost: the handler only writes a byte that the event loop reads.
-int quitPipe[2] = {-1, -1};
-
-void onQuitSignal(int)
+// A quit signal (caught by the program before anything else, app/QuitSignals.h) quits through
+// the normal quit.
+void quitOnSignals(HVAppDelegate& delegate, int quitFd)
 {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
-}
-
-// First thing at start: from then on a signal is kept in the pipe until the event loop reads it.
-void catchQuitSignals()
-{
-    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (quitFd < 0)
         return;
-    struct sigaction action {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
-}
-
-void quitOnSignals(HVAppDelegate& delegate)
-{
-    if (quitPipe[0] < 0)
-        return;
-    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &delegate);
-    QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
+    auto* notifier = new QSocketNotifier(quitFd, QSocketNotifier::Read, &delegate);
+    QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate, quitFd] {
         char byte;
-        while (::read(quitPipe[0], &byte, 1) > 0) {
+        while (::read(quitFd, &byte, 1) > 0) {
         }
         delegate.requestQuit();
     });
@@ -148,9 +125,8 @@ HVWindowFactories productionFactories(HVAppDelegate*& delegate)
 
 } // namespace
 
-int HVAppMain(int argc, char** argv)
+int HVAppMain(int argc, char** argv, int quitFd)
 {
-    catchQuitSignals();
     QApplication app(argc, argv);
     platform::ui::resetNumericLocale();
     QApplication::setApplicationName(QStringLiteral("Vorn Player"));
@@ -165,6 +141,7 @@ int HVAppMain(int argc, char** argv)
     const bool startsDark = platform::ui::SystemEvents::isDarkAppearance();
     platform::ui::setupApplication(app, startsDark);
     platform::ui::installQtMainQueue();
+    tellStoredFileProblems();
     installStoredLanguage(platform::UserDefaults::standard());
     installFolderGrantPanel();
     // SACD image rows of the playlist take their artist and album from the disc.
@@ -184,7 +161,7 @@ int HVAppMain(int argc, char** argv)
 
     // A signal that came while starting is served as soon as the event loop runs, through the
     // normal quit.
-    quitOnSignals(delegate);
+    quitOnSignals(delegate, quitFd);
     delegate.applicationOpenFiles(files);
     delegate.applicationDidFinishLaunching();
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate] {

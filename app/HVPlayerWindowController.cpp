@@ -8,6 +8,7 @@
 #include "app/HVTextButton.h"
 #include "core/HVGlobalData.h"
 #include "core/HVSystemSound.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationNames.h"
@@ -347,20 +348,27 @@ void HVPlayerWindowController::fileNotFound()
     auto p = mAudioPlayer();
     const std::string path = p ? p->mPlayingFilePath() : std::string();
     platform::log("file Not Found = " + path);
-    // A file the decoder could not open is reported as such; the device message is kept for
-    // the queue's own failures (the file then opened and has a duration).
+    // A file the decoder could not open (gone since the road looked, or refused, DSDIFF files
+    // as any other) is reported as such and the list goes on past it; the device message is
+    // kept for the queue's own failures (the file then opened and has a duration).
     const bool decodable = p && p->mAudioDecoder().duration() > 0;
-    const bool dff = hvplayer::upperExtension(path) == "DFF";
-    const QString message = dff || !decodable ? localized(dff ? "File does not exist." : "The file can not be played.")
-                                              : localized("Audio device initialization error.");
-    runOnMain([this, message, decodable, dff, path] {
-        afterRoad([this, message, decodable, dff, path] {
-            setErrorMessage(message);
-            if (decodable && !dff)
-                platform::ui::showAlert(localized("Audio device initialization error."),
-                                        localized("Please restart the application."));
-            else if (!dff && !path.empty())
-                postToMain([this, path, message] { goOnAfterUnopenable(path, message); });
+    const bool missing = !path.empty() && !HVGlobalData::checkInternetUrl(path) && !platform::fs::exists(path);
+    const QString message = decodable ? localized("Audio device initialization error.")
+                                      : localized(missing ? "File does not exist." : "The file can not be played.");
+    const std::weak_ptr<HVAudioPlayer> failed = p;
+    runOnMain([this, message, decodable, path, failed] {
+        afterRoad([this, message, decodable, path, failed] {
+            // A later request may have taken the window over meanwhile: it shows its own entry.
+            const bool current = path.empty() || isFailedPlayerCurrent(failed);
+            if (current)
+                setErrorMessage(message);
+            if (decodable) {
+                if (current)
+                    platform::ui::showAlert(localized("Audio device initialization error."),
+                                            localized("Please restart the application."));
+            } else if (!path.empty()) {
+                postToMain([this, path, message, failed] { goOnAfterUnopenable(path, message, failed); });
+            }
         });
     });
     playLock() = 0;
@@ -501,8 +509,7 @@ std::shared_ptr<HVAudioPlayer> HVPlayerWindowController::mPrevAudioPlayer() cons
 void HVPlayerWindowController::initPlayBar()
 {
     auto& u = *ui_;
-    setImage(u.mArtWork, QStringLiteral("Defaultart"));
-    HVGlobalData::theGlobalData().setAlbumArt(nullptr);
+    showDefaultArtwork(true);
     for (QLabel* l : {u.mTitleLabel, u.mArtistLabel, u.mSeekLabel, u.labelType, u.mFileNameLabel}) {
         l->clear();
         l->setToolTip(QString());
@@ -660,7 +667,8 @@ void HVPlayerWindowController::checkSampleBitSetting()
     const std::uint32_t bits = deps_.deviceBits();
     platform::log("==> sound driver bit " + std::to_string(bits));
     auto& defaults = platform::UserDefaults::standard();
-    if (bits > 23 || defaults.value("soundWarnings").has_value())
+    // 0: the depth could not be read (no device, a headless start): nothing is known to warn of.
+    if (bits == 0 || bits > 23 || defaults.value("soundWarnings").has_value())
         return;
     platform::ui::AlertRequest alert;
     alert.message = localized("Do you want to change the format of the sound output device?");

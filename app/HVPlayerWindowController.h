@@ -3,6 +3,7 @@
 #include "app/HVIsoMounter.h"
 #include "app/HVPlayerWindowRules.h"
 #include "app/HVProgressView.h"
+#include "app/HVRowMarks.h"
 #include "app/HVPlaylistActions.h"
 #include "app/HVPlaylistTableView.h"
 #include "app/HVWindowInterfaces.h"
@@ -283,6 +284,8 @@ public:
     std::string metaGenre() const { return metaGenre_; }
     std::int64_t notFoundCount() const { return notFoundCount_.load(); }
     bool isFileNotFound() const { return isFileNotFound_.load(); }
+    // The mark shown on the rows of the file instead of their artist; nullopt for none.
+    std::optional<QString> rowMark(const std::string& path) const { return rowMarks_.find(path); }
     bool isPause() const { return isPause_.load(); }
     bool isISODSD() const { return isISODSD_.load(); }
     bool isIOSMounting() const { return isIOSMounting_.load(); }
@@ -334,20 +337,31 @@ private:
                     std::uint64_t trackCount);
     void showCoveringView(bool isoMount);
     std::vector<QWidget*> allControlls() const;
+    // The failure text of the last open: missing, or refused.
+    QString openFailureText() const;
     void showOpenFailure(bool clearFileName, bool setAlbumArt);
+    // The artwork view shows "Defaultart"; with setAlbumArt the album art becomes that picture.
+    void showDefaultArtwork(bool setAlbumArt);
     // The one place a row of the list becomes the playing row: when its open begins, whether
     // the open then succeeds or not.
     void beginRowOpen(std::int64_t row);
-    // Shows the message in the row's artist column while the row still holds the file.
+    // Shows the message on the artist line of the row's file while the row still holds it.
     void markRow(std::int64_t row, const std::string& path, const QString& message);
+    // Shows the message on the artist line of every row of the file.
+    void markFile(const std::string& path, const QString& message);
     // Playback ends on a file that failed to open: its message stays, the transport is reset.
     void stopOnFailedRow();
-    // The decoder refused the file the road opened: the list goes on past its row.
-    void goOnAfterUnopenable(const std::string& path, const QString& message);
+    // The decoder refused the file the road opened: the list goes on past its row, unless a
+    // later request replaced the player that failed meanwhile.
+    void goOnAfterUnopenable(const std::string& path, const QString& message,
+                             const std::weak_ptr<HVAudioPlayer>& failed);
+    bool isFailedPlayerCurrent(const std::weak_ptr<HVAudioPlayer>& failed) const;
     void playOrPause(bool followInTagEditor);
     void playAudioWithIndexLocked();
     void playPrevAudioWithIndexLocked();
     bool stepOverFailedRows(bool forward);
+    // Marks the window running, then makes the open.
+    void runAgain(const std::function<void()>& open);
     void crossFadeOut(std::shared_ptr<HVAudioPlayer> player);
     void applyQueueLevel(float level);
     hvplayer::RowState rowState() const;
@@ -399,6 +413,7 @@ private:
     std::atomic<bool> levelMeterStarted_{false};
     std::atomic<bool> loadAbandoned_{false};  // the player will not load what it was given
     std::atomic<std::size_t> failedOpens_{0};  // rows the decoder refused since one last played
+    HVRowMarks rowMarks_;
     double monitorPrevPosition_ = -1;  // monitor thread only
 
     // Main thread only.

@@ -12,6 +12,8 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/NamedImage.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QLabel>
 #include <QPixmap>
 #include <QSlider>
@@ -76,11 +78,10 @@ void HVPlayerWindowController::displayAudioInfo()
                                      static_cast<uint>(image->bytes.size()))) {
         u.mArtWork->setPixmap(pixmap);
         platform::ui::rememberImageName(u.mArtWork, QString());
+        g.setAlbumArt(image);
     } else {
-        platform::ui::setImage(u.mArtWork, QStringLiteral("Defaultart"));
-        image.reset();
+        showDefaultArtwork(true);
     }
-    g.setAlbumArt(image);
 
     mMetaData_ = meta.is_object() ? meta : nlohmann::json();
     hvplayer::NowPlayingSource source;
@@ -121,6 +122,19 @@ void HVPlayerWindowController::copyToClipboardPlaylist()
 {
     const auto list = HVGlobalData::theGlobalData().curPlayList();
     platform::ui::setClipboardText(qs(platform::json::dumpText(list ? list->snapshot() : nlohmann::json::array(), 2)));
+}
+
+void HVPlayerWindowController::showDefaultArtwork(bool setAlbumArt)
+{
+    platform::ui::setImage(ui_->mArtWork, QStringLiteral("Defaultart"));
+    if (!setAlbumArt)
+        return;
+    // The album-art window shows the same picture as the view: its bytes, as PNG.
+    QByteArray png;
+    QBuffer buffer(&png);
+    const QPixmap pixmap = ui_->mArtWork->pixmap();
+    const bool saved = !pixmap.isNull() && buffer.open(QIODevice::WriteOnly) && pixmap.save(&buffer, "PNG");
+    HVGlobalData::theGlobalData().setAlbumArt(saved ? HVImage::fromData(png.toStdString()) : nullptr);
 }
 
 void HVPlayerWindowController::copyToClipboardAlbumArt()

@@ -125,15 +125,16 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
     mDurationTime_ = 0;
     loadAbandoned_ = false;
     player->cmdOpen(playPath, track, startPos);
-    // A stream's open waits for the network: the main thread goes on serving meanwhile. A file
-    // loads at once, and its wait serves nothing (no alert or panel runs inside the road).
+    // A stream's open waits for the network, a file's load for its disk (one spun down, a network
+    // disk that hangs): the main thread goes on serving meanwhile.
     const bool stream = HVGlobalData::checkInternetUrl(playPath);
-    const bool served = stream && platform::mainQueue().isMainThread();
+    const bool served = platform::mainQueue().isMainThread();
     if (served)
         ++roadsServing_;
     waitForLoad(player, stream, served);
     // Otherwise a request served during the wait has taken the window over.
     if (mAudioPlayer() == player) {
+        rowMarks_.clear(path);  // a failure to start marks it again
         runOnMain([this] { displayAudioInfo(); });
         if (!isRestart_)
             insertPlayedListArray();
@@ -322,16 +323,21 @@ bool HVPlayerWindowController::openAudioFormAppRequest(const std::string& path)
     return ok;
 }
 
+QString HVPlayerWindowController::openFailureText() const
+{
+    // Only a file the road found missing is called missing: one it refused (an extension
+    // outside the audio list, an image without disc information) exists.
+    return localized(isFileNotFound_ ? "File does not exist." : "The file can not be played.");
+}
+
 void HVPlayerWindowController::showOpenFailure(bool clearFileName, bool setAlbumArt)
 {
     ui_->mTitleLabel->clear();
     ui_->mArtistLabel->clear();
-    setErrorMessage(std::nullopt);
+    setErrorMessage(openFailureText());
     if (clearFileName)
         ui_->mFileNameLabel->clear();
-    platform::ui::setImage(ui_->mArtWork, QStringLiteral("Defaultart"));
-    if (setAlbumArt)
-        HVGlobalData::theGlobalData().setAlbumArt(nullptr);
+    showDefaultArtwork(setAlbumArt);
 }
 
 void HVPlayerWindowController::beginRowOpen(std::int64_t row)
@@ -343,17 +349,13 @@ void HVPlayerWindowController::beginRowOpen(std::int64_t row)
 
 void HVPlayerWindowController::markRow(std::int64_t row, const std::string& path, const QString& message)
 {
-    auto list = HVGlobalData::theGlobalData().curPlayList();
-    if (!list || row < 0 || path.empty())
-        return;
-    list->modify([&](nlohmann::json& a) {
-        const auto r = static_cast<std::size_t>(row);
-        if (r >= a.size() || !a[r].is_object())
-            return;
-        const auto file = a[r].find(PlaylistEntry::filepath);
-        if (file != a[r].end() && file->is_string() && file->get_ref<const std::string&>() == path)
-            a[r][PlaylistEntry::artist] = message.toStdString();
-    });
+    if (!path.empty() && rowPath(row) == path)
+        markFile(path, message);
+}
+
+void HVPlayerWindowController::markFile(const std::string& path, const QString& message)
+{
+    rowMarks_.mark(path, message);
     refreshPlaylistTable();
 }
 
@@ -369,12 +371,23 @@ void HVPlayerWindowController::stopOnFailedRow()
     postToMain([this] { resetPlaybackTimeText(); });
 }
 
-void HVPlayerWindowController::goOnAfterUnopenable(const std::string& path, const QString& message)
+bool HVPlayerWindowController::isFailedPlayerCurrent(const std::weak_ptr<HVAudioPlayer>& failed) const
 {
+    const auto p = failed.lock();
+    return p && p == mAudioPlayer();
+}
+
+void HVPlayerWindowController::goOnAfterUnopenable(const std::string& path, const QString& message,
+                                                   const std::weak_ptr<HVAudioPlayer>& failed)
+{
+    if (!isFailedPlayerCurrent(failed)) {
+        markFile(path, message);  // the window went on meanwhile: only the file's rows tell
+        return;
+    }
     const std::int64_t row = playingIndex_;
     const bool fromList = !path.empty() && rowPath(row) == path;
     if (fromList)
-        markRow(row, path, message);
+        markFile(path, message);
     playLock() = 0;
     // A file opened from outside the list, a stop meanwhile, a row to be repeated, or a list of
     // such files: playback ends here.
@@ -425,8 +438,7 @@ bool HVPlayerWindowController::openAudioWithIndex(std::int64_t row)
         return true;
     // Nothing of the previous entry stays on show.
     showOpenFailure(true, true);
-    if (isFileNotFound_)
-        markRow(row, *path, localized("File does not exist."));
+    markRow(row, *path, openFailureText());
     playLock() = 0;
     isPlaylist_ = false;
     if (auto p = mAudioPlayer())

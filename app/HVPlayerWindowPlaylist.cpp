@@ -76,7 +76,9 @@ void HVPlayerWindowController::playlistFillCell(HVPlaylistCellView& cell, int ro
     const nlohmann::json e = entry ? *entry : nlohmann::json::object();
     const bool dark = g.isDarkMode();
 
-    const hvplaylist::RowTexts texts = hvplaylist::rowTexts(e, g.playlistSort());
+    hvplaylist::RowTexts texts = hvplaylist::rowTexts(e, g.playlistSort());
+    if (const auto mark = rowMarks_.find(hvplaylist::entryText(e, PlaylistEntry::filepath).toStdString()))
+        texts.artist = texts.artistTip = *mark;
     cell.labelArtist()->setText(texts.artist);
     cell.labelArtist()->setToolTip(texts.artistTip);
     cell.labelTitle()->setText(texts.title);
@@ -340,8 +342,7 @@ void HVPlayerWindowController::invaildFileMessageCUE()
     ui_->mTitleLabel->clear();
     ui_->mArtistLabel->clear();
     ui_->labelType->setText(QStringLiteral("Error invalid CUE file."));
-    platform::ui::setImage(ui_->mArtWork, QStringLiteral("Defaultart"));
-    HVGlobalData::theGlobalData().setAlbumArt(nullptr);
+    showDefaultArtwork(true);
 }
 
 void HVPlayerWindowController::observePlaylistNotifications()

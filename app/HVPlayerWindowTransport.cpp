@@ -258,8 +258,8 @@ bool HVPlayerWindowController::stepOverFailedRows(bool forward)
         if (forward && isStop_)
             return false;
         showOpenFailure(true, forward);
-        if (path && isFileNotFound_)
-            markRow(row, *path, platform::ui::localized("File does not exist."));
+        if (path)
+            markRow(row, *path, openFailureText());
         isPlaylist_ = false;
         playLock() = 0;
         ++failures;
@@ -278,6 +278,9 @@ bool HVPlayerWindowController::stepOverFailedRows(bool forward)
     }
 }
 
+// Next and previous run the window again: it is running (isStop_ NO) from the moment an open is
+// made, so that stepping over rows that fail goes on, and a failure that ends the stepping
+// leaves it stopped. A press that opens nothing (dropped by the play lock) leaves it as it was.
 void HVPlayerWindowController::nextAudioFunction()
 {
     const auto p = mAudioPlayer();
@@ -287,23 +290,22 @@ void HVPlayerWindowController::nextAudioFunction()
             if (listCount() == 0)
                 return;
             if (setPlayIndexNext())
-                playAudioWithIndex();
+                runAgain([this] { playAudioWithIndex(); });
         } else {
             isRestart_ = false;
-            openAudioFileWithTrack(p->cueFilePath(), p->cueIndex() + 1);
+            runAgain([this, p] { openAudioFileWithTrack(p->cueFilePath(), p->cueIndex() + 1); });
         }
     } else if (isISODSD_) {
         if (isoCurIndex_ + 1 < isoTrackCount_)
-            openAudioFileWithTrack(isoFilePath_, static_cast<long>(isoCurIndex_ + 1));
+            runAgain([this] { openAudioFileWithTrack(isoFilePath_, static_cast<long>(isoCurIndex_ + 1)); });
         else {
             isISODSD_ = false;
             if (listCount() > 0 && setPlayIndexNext())
-                playAudioWithIndex();
+                runAgain([this] { playAudioWithIndex(); });
         }
     } else if (listCount() > 0 && setPlayIndexNext()) {
-        playAudioWithIndex();
+        runAgain([this] { playAudioWithIndex(); });
     }
-    isStop_ = false;
     runOnMain([this] { refreshPlaylistTable(); });
 }
 
@@ -316,20 +318,25 @@ void HVPlayerWindowController::prevAudioFunction()
             if (listCount() == 0)
                 return;
             if (setPlayIndexPrev())
-                playPrevAudioWithIndex();
+                runAgain([this] { playPrevAudioWithIndex(); });
         } else {
             isRestart_ = false;
-            openAudioFileWithTrack(p->cueFilePath(), p->cueIndex() + 1);
+            runAgain([this, p] { openAudioFileWithTrack(p->cueFilePath(), p->cueIndex() + 1); });
         }
     } else if (isISODSD_ && isoCurIndex_ > 0) {
-        openAudioFileWithTrack(isoFilePath_, static_cast<long>(isoCurIndex_ - 1));
+        runAgain([this] { openAudioFileWithTrack(isoFilePath_, static_cast<long>(isoCurIndex_ - 1)); });
     } else {
         isISODSD_ = false;
         if (listCount() > 0 && setPlayIndexPrev())
-            playPrevAudioWithIndex();
+            runAgain([this] { playPrevAudioWithIndex(); });
     }
-    isStop_ = false;
     runOnMain([this] { refreshPlaylistTable(); });
+}
+
+void HVPlayerWindowController::runAgain(const std::function<void()>& open)
+{
+    isStop_ = false;
+    open();
 }
 
 void HVPlayerWindowController::resetWaitCount()

@@ -126,6 +126,10 @@ std::unique_ptr<HVPlayerWindowUi> buildPlayerWindowUi()
     ui->volumeSlider = new HVSliderKnob(bar);
     ui->volumeSlider->setGeometry(64, vy + 3, 100, 18);
     ui->volumeSlider->setRange(0, 1000);
+    // A wheel notch or a key moves the volume by one step of the step buttons (0.005): the wheel
+    // is bounded by the page step.
+    ui->volumeSlider->setSingleStep(5);
+    ui->volumeSlider->setPageStep(5);
     ui->buttonVolUp = iconButton(bar, 166, vy, 24, 24);
     ui->labelVolume = label(bar, 192, vy + 4, 30, 16, 8);
     ui->levelButton = iconButton(bar, 226, vy, 24, 24);

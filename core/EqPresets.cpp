@@ -5,10 +5,10 @@
 #include "core/SettingRanges.h"
 
 #include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/StoredFile.h"
 
 namespace json = platform::json;
 
@@ -94,15 +94,15 @@ std::optional<Gains> gainsOf(const nlohmann::json& entry)
     return gains;
 }
 
-// A custom preset read from the file is usable when it is an object with a text name and a
-// numeric preamp; its gains may still be unusable (it is then listed but applies "Flat").
-bool isUsableStoredPreset(const nlohmann::json& entry)
+// A custom preset read from the file is listed when it is an object with a text name; a
+// preamp or gains it cannot apply leave it listed (it then applies "Flat" or keeps the preamp)
+// and written back as stored.
+bool isListedStoredPreset(const nlohmann::json& entry)
 {
     if (!entry.is_object())
         return false;
     auto name = entry.find(EqPresetEntry::name);
-    auto preamp = entry.find(EqPresetEntry::preamp);
-    return name != entry.end() && name->is_string() && preamp != entry.end() && preamp->is_number();
+    return name != entry.end() && name->is_string();
 }
 
 // A stored preset's pre-amplification and band gains within the ranges of their sliders; each
@@ -111,45 +111,47 @@ void clampStoredPreset(nlohmann::json& entry)
 {
     const std::string subject = "Equaliser preset \"" + entry[EqPresetEntry::name].get<std::string>() + "\" value of";
     const auto clampNumber = [&subject](nlohmann::json& value, const SettingRange& range) {
+        if (!value.is_number())
+            return;
         const double stored = value.get<double>();
         if (const double kept = clampSetting(range, stored, subject); kept != stored)
             value = json::fromFloat(static_cast<float>(kept));
     };
-    clampNumber(entry[EqPresetEntry::preamp], settingRange::eqPreamp);
+    if (auto preamp = entry.find(EqPresetEntry::preamp); preamp != entry.end())
+        clampNumber(*preamp, settingRange::eqPreamp);
     if (auto gains = entry.find(EqPresetEntry::gains); gains != entry.end() && gains->is_array())
         for (nlohmann::json& gain : *gains)
-            if (gain.is_number())
-                clampNumber(gain, settingRange::eqGain);
+            clampNumber(gain, settingRange::eqGain);
 }
 
-// The custom presets stored in the file; nullopt when there is no usable "CUSTOMEQ" array.
-std::optional<nlohmann::json> readCustomPresets(const std::string& path)
+struct StoredPresets {
+    nlohmann::json listed = nlohmann::json::array();
+    nlohmann::json unlisted = nlohmann::json::array();
+};
+
+// The custom presets stored in the file; nullopt when there is none. A file that cannot be read
+// or holds no "CUSTOMEQ" list is kept aside, so that the next save does not write over it.
+std::optional<StoredPresets> readCustomPresets(const std::string& path)
 {
-    if (!platform::fs::exists(path))
-        return std::nullopt;
-    auto parsed = json::readFile(path);
+    const auto parsed = platform::readStoredJson(path, [](const nlohmann::json& v) {
+        const auto custom = v.is_object() ? v.find("CUSTOMEQ") : v.end();
+        return v.is_object() && custom != v.end() && custom->is_array();
+    });
     if (!parsed)
         return std::nullopt;
-    auto custom = parsed->is_object() ? parsed->find("CUSTOMEQ") : parsed->end();
-    if (!parsed->is_object() || custom == parsed->end())
-        return std::nullopt;
-    if (!custom->is_array()) {
-        platform::log("Custom equaliser presets are not a list and were ignored: " + path);
-        return std::nullopt;
-    }
-    nlohmann::json usable = nlohmann::json::array();
-    std::size_t skipped = 0;
-    for (const auto& entry : *custom) {
-        if (isUsableStoredPreset(entry)) {
-            usable.push_back(entry);
-            clampStoredPreset(usable.back());
+    StoredPresets stored;
+    for (const auto& entry : (*parsed)["CUSTOMEQ"]) {
+        if (isListedStoredPreset(entry)) {
+            stored.listed.push_back(entry);
+            clampStoredPreset(stored.listed.back());
         } else {
-            ++skipped;
+            stored.unlisted.push_back(entry);
         }
     }
-    if (skipped)
-        platform::log("Skipped " + std::to_string(skipped) + " unusable custom equaliser presets in " + path);
-    return usable;
+    if (!stored.unlisted.empty())
+        platform::log("Kept " + std::to_string(stored.unlisted.size()) +
+                      " custom equaliser presets without a name unlisted in " + path);
+    return stored;
 }
 
 } // namespace
@@ -167,10 +169,12 @@ void HVGlobalData::loadEQArray(HVGlobalData& g)
     {
         std::lock_guard lock(presetLock());
         g.setMaxPrefixEQNum(std::size(kBuiltInPresets));
+        g.eqUnlisted_ = nlohmann::json::array();
         if (auto custom = readCustomPresets(eqDataFolder() + "/eqdata.dat")) {
-            platform::log("eq Custom Array : " + json::dumpCompact(*custom));
-            for (auto& entry : *custom)
+            platform::log("eq Custom Array : " + json::dumpCompact(custom->listed));
+            for (auto& entry : custom->listed)
                 g.eqArray_.push_back(std::move(entry));
+            g.eqUnlisted_ = std::move(custom->unlisted);
             setEQGainWithName(g.eqSelectedName(), g);
             return;
         }
@@ -230,13 +234,15 @@ bool HVGlobalData::saveEQArray(HVGlobalData& g)
     nlohmann::json custom = nlohmann::json::array();
     for (std::size_t i = g.maxPrefixEQNum(); i < g.eqArray_.size(); ++i)
         custom.push_back(g.eqArray_[i]);
+    for (const auto& entry : g.eqUnlisted_)
+        custom.push_back(entry);
     if (custom.empty())
         return true;
     const std::string text = "{\"CUSTOMEQ\":" + json::dumpCompact(custom) + "}";
     platform::log("save eq data:\n" + text);
     const std::string folder = eqDataFolder();
     if (!checkValidDirectoryAndMakeDirIfNeed(folder) || !platform::writeFileAtomically(folder + "/eqdata.dat", text)) {
-        platform::log("Could not write equaliser presets to " + folder + "/eqdata.dat");
+        platform::reportStoredFileProblem("Could not write equaliser presets to " + folder + "/eqdata.dat");
         return false;
     }
     return true;

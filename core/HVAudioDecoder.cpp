@@ -46,6 +46,22 @@ bool placedByCountingFromStart(const AVCodecContext* ctx)
     }
 }
 
+// Samples a seek lands before its target, decoded and dropped: an MPEG audio frame leans on the
+// frames before it (its bit reservoir reaches back up to 511 bytes, several frames at low bit
+// rates, and its transform overlaps the previous frame), so the first frames decoded after a
+// seek come out silent or wrong.
+std::int64_t seekPreroll(const AVCodecContext* ctx)
+{
+    switch (ctx ? ctx->codec_id : AV_CODEC_ID_NONE) {
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3:
+        return 10 * 1152;
+    default:
+        return 0;
+    }
+}
+
 // An opened decoder context for the stream; null when it cannot be made.
 AVCodecContext* openedDecoder(const AVStream* stream, const AVCodec* codec)
 {
@@ -195,9 +211,9 @@ long HVAudioDecoder::loadFile(const std::string& path)
     packetClock_.reset();
     firstSampleTime_.reset();
     inputPath_ = path;
-    inputStop_ = false;
+    inputWatch_.reset();
 
-    if (openInput(&mInputFormatContext_, path, &inputStop_) < 0) {
+    if (openInput(&mInputFormatContext_, path, &inputWatch_) < 0) {
         platform::log("Could not load music file. " + path);
         return -1;
     }
@@ -206,6 +222,7 @@ long HVAudioDecoder::loadFile(const std::string& path)
         closeInput();
         return -2;
     }
+    inputWatch_.endOpen();  // a stream plays on as long as each read is answered
     const int index = firstAudioStream(mInputFormatContext_);
     if (index < 0) {
         platform::log("Not found aduio stream.");
@@ -267,7 +284,8 @@ void HVAudioDecoder::seekTime(double seconds)
     } else {
         int r = -1;
         if (target >= 0) {
-            const std::int64_t ts = streamOrigin() + av_rescale_q(target, AVRational{1, rate}, mAudioStream_->time_base);
+            const std::int64_t landing = std::max<std::int64_t>(target - seekPreroll(mAudioCodecContext_), 0);
+            const std::int64_t ts = streamOrigin() + av_rescale_q(landing, AVRational{1, rate}, mAudioStream_->time_base);
             r = av_seek_frame(mInputFormatContext_, static_cast<int>(mAudioStreamIndex_), ts, AVSEEK_FLAG_BACKWARD);
         }
         seekTarget_ = r >= 0 ? target : -1;
@@ -324,6 +342,12 @@ bool HVAudioDecoder::makeResampler(const AVFrame* frame)
     swr_free(&mSwrCtx_);
     int r = swr_alloc_set_opts2(&mSwrCtx_, &mAudioTgt_.channel_layout, mAudioTgt_.fmt, outRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+    // A mono source goes to both channels at unity (the resampler's own mix is 3 dB down), so DAC
+    // mode stays bit-exact.
+    if (r >= 0 && frame->ch_layout.nb_channels == 1 && mAudioTgt_.channel_layout.nb_channels == 2) {
+        static const double kBothAtUnity[] = {1.0, 1.0};
+        r = swr_set_matrix(mSwrCtx_, kBothAtUnity, 1);
+    }
     // The plain integer path uses the SoX engine; when it resamples it works in float, so that
     // it adds no dither of its own and the same file always gives the same samples.
     if (r >= 0 && path_ == Path::Plain)

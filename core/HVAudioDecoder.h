@@ -2,6 +2,7 @@
 
 #include "core/dsp/VornDSP.h"
 #include "core/dsp/VornFilters.h"
+#include "core/StreamOpen.h"
 
 #include <nlohmann/json.hpp>
 
@@ -85,7 +86,7 @@ public:
     void closeCodec();
     // The stop flag of the input: ends a stream's running open or read at once, without the
     // decoder's lock (a stop from another thread); the next loadFile clears it.
-    void interruptInput() { inputStop_.store(true); }
+    void interruptInput() { inputWatch_.stop(); }
 
     std::recursive_mutex& decoderLock() const { return mutex_; }
 
@@ -166,7 +167,7 @@ private:
     std::atomic<bool> isWMAFormat_{false};
     std::atomic<bool> isRestart_{false};
     std::atomic<bool> isWvFormat_{false};
-    std::atomic<bool> inputStop_{false};
+    InputWatch inputWatch_;
     std::unique_ptr<VornDSP> DSP_;
     std::array<std::unique_ptr<VornPeakingEQFilter>, kBandCount> PEQ_;
     std::unique_ptr<VornLowShelvingFilter> LSF_;

@@ -225,8 +225,9 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
         tagsFound = readDsdTags(path, ext, meta, art, title, artist, album);
     }
 
+    InputWatch watch;  // the whole read of the tags is bounded for a stream
     AVFormatContext* raw = nullptr;
-    if (openInput(&raw, path) < 0) {
+    if (openInput(&raw, path, &watch) < 0) {
         platform::log("Could not load audio info file. " + path);
         return -1;
     }

@@ -319,6 +319,8 @@ private:
     std::array<std::atomic<float>, kBandCount> eqGain_{};
     const std::array<float, kBandCount> eqBand_;
     nlohmann::json eqArray_ = nlohmann::json::array(); // under presetLock()
+    // Stored custom entries without a text name: never listed, written back as they were read.
+    nlohmann::json eqUnlisted_ = nlohmann::json::array(); // under presetLock()
 
     const HVListRef playList_ = std::make_shared<HVSharedList>();
     const HVListRef itunsePlayList_ = std::make_shared<HVSharedList>();

@@ -17,7 +17,7 @@ constexpr const char* kITunesPlaylistFile = "/iTunes_Playlist.vnl";
 bool saveList(const HVSharedList& list, const std::string& path)
 {
     if (!platform::writeFileAtomically(path, platform::json::dumpPretty(list.snapshot()))) {
-        platform::log("Could not write playlist file " + path);
+        platform::reportStoredFileProblem("Could not write playlist file " + path);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 // The one table of ranges that the controls offer for stored values. The settings file and the
@@ -20,9 +21,32 @@ inline constexpr SettingRange dsdPreDB{"dsdPreDB", 0, 6};      // the DSD pre-ga
 inline constexpr SettingRange bassGain{"bassGain", -12, 12};   // dB, the bass shelf
 inline constexpr SettingRange eqGain{"EQGAINS", -20, 20};      // dB, each band slider
 inline constexpr SettingRange eqPreamp{"EQPREAMP", 0, 2};      // linear, the pre-amplification slider
+inline constexpr SettingRange playlistSort{"playlistSort", 0, 2};  // off, by album/title, by album/track
+inline constexpr SettingRange convThreads{"convThreads", 0, 5};    // the converter's pop-up; 0 none chosen yet
 } // namespace settingRange
+
+// Values a pop-up offers as a list.
+struct SettingChoices {
+    const char* key;
+    std::span<const std::int64_t> values;
+};
+
+namespace settingChoices {
+// 1 and 2: that many times the source rate; the others in Hz.
+inline constexpr std::int64_t kOutRates[] = {1, 2, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000,
+                                             705600, 768000};
+// 0: none chosen yet (the stored default).
+inline constexpr std::int64_t kOutBits[] = {0, 16, 24, 32};
+inline constexpr SettingChoices outSampleRate{"outSampleRate", kOutRates};
+inline constexpr SettingChoices outSampleRateSaved{"outSampleRateSaved", kOutRates};
+inline constexpr SettingChoices outSampleBit{"outSampleBit", kOutBits};
+inline constexpr SettingChoices outSampleBitSaved{"outSampleBitSaved", kOutBits};
+} // namespace settingChoices
 
 // The value within the range; one outside is clamped to it and logged as
 // `<subject> "<key>" (<value>) is out of range; <kept> is used.`
 std::int64_t clampSetting(const SettingRange& range, std::int64_t value, const std::string& subject);
 double clampSetting(const SettingRange& range, double value, const std::string& subject);
+// The value when it is one of the choices; any other gives `fallback`, logged as above.
+std::int64_t chooseSetting(const SettingChoices& choices, std::int64_t value, std::int64_t fallback,
+                           const std::string& subject);

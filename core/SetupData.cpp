@@ -68,15 +68,18 @@ private:
 
 constexpr const char* kSetupSubject = "Setup value of";
 
-// A sample rate setting: a missing or non-positive one takes the default.
-std::int64_t rateSetting(const SetupReader& r, const char* key)
+// A setting offered as a list: a missing one, or one not among the choices, takes the default.
+std::int64_t chosenSetting(const SetupReader& r, const SettingChoices& choices, std::int64_t fallback)
 {
-    const std::int64_t rate = r.integer(key).value_or(HVGlobalData::kDefaultSampleRate);
-    if (rate > 0)
-        return rate;
-    platform::log(std::string(kSetupSubject) + " \"" + key + "\" (" + std::to_string(rate) + ") is out of range; " +
-                  std::to_string(HVGlobalData::kDefaultSampleRate) + " is used.");
-    return HVGlobalData::kDefaultSampleRate;
+    const auto value = r.integer(choices.key);
+    return value ? chooseSetting(choices, *value, fallback, kSetupSubject) : fallback;
+}
+
+// A setting of a range: a missing one takes the default, one outside is clamped.
+std::int64_t rangedSetting(const SetupReader& r, const SettingRange& range, std::int64_t fallback)
+{
+    const auto value = r.integer(range.key);
+    return value ? clampSetting(range, *value, kSetupSubject) : fallback;
 }
 
 } // namespace
@@ -130,7 +133,7 @@ bool HVGlobalData::saveSetupData(HVGlobalData& g)
     platform::log(text);
     const std::string path = getApplicationPath() + "/" + kSetupFileName;
     if (!platform::writeFileAtomically(path, text)) {
-        platform::log("Could not write setup file " + path);
+        platform::reportStoredFileProblem("Could not write setup file " + path);
         return false;
     }
     return true;
@@ -148,10 +151,10 @@ void HVGlobalData::loadSetupData(HVGlobalData& g)
     }
     const SetupReader r(*parsed);
     g.setOutDeviceName(r.string("outDeviceName").value_or("default"));
-    g.setOutSampleBit(r.integer("outSampleBit").value_or(0));
-    g.setOutSampleRate(rateSetting(r, "outSampleRate"));
-    g.setOutSampleBitSaved(r.integer("outSampleBitSaved").value_or(16));
-    g.setOutSampleRateSaved(rateSetting(r, "outSampleRateSaved"));
+    g.setOutSampleBit(chosenSetting(r, settingChoices::outSampleBit, 0));
+    g.setOutSampleRate(chosenSetting(r, settingChoices::outSampleRate, kDefaultSampleRate));
+    g.setOutSampleBitSaved(chosenSetting(r, settingChoices::outSampleBitSaved, 16));
+    g.setOutSampleRateSaved(chosenSetting(r, settingChoices::outSampleRateSaved, kDefaultSampleRate));
     g.setVolume(static_cast<float>(clampSetting(settingRange::volume, r.number("volume").value_or(0), kSetupSubject)));
     g.setHvCrossFadeOut(static_cast<int>(clampSetting(settingRange::crossFade, r.integer("crossFade").value_or(0), kSetupSubject)));
     g.setIsMute(r.flag("isMute").value_or(false));
@@ -177,8 +180,8 @@ void HVGlobalData::loadSetupData(HVGlobalData& g)
     g.setEqSelectedName(r.string("eqSelectedName").value_or(""));
     const auto soundEditor = r.string("soundEditor");
     g.setSoundEditor(soundEditor.value_or(""));
-    g.setPlaylistSort(static_cast<int>(r.integer("playlistSort").value_or(0)));
-    g.setConvThreads(static_cast<int>(r.integer("convThreads").value_or(0)));
+    g.setPlaylistSort(static_cast<int>(rangedSetting(r, settingRange::playlistSort, 0)));
+    g.setConvThreads(static_cast<int>(rangedSetting(r, settingRange::convThreads, 0)));
     g.setDsdPreDB(clampSetting(settingRange::dsdPreDB, r.integer("dsdPreDB").value_or(3), kSetupSubject));
     g.setBassGain(static_cast<float>(clampSetting(settingRange::bassGain, r.number("bassGain").value_or(0), kSetupSubject)));
     g.setIsBassGainOn(r.flag("isBassGainOn").value_or(false));

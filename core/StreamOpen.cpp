@@ -22,12 +22,34 @@ namespace {
 
 std::atomic<std::chrono::milliseconds::rep> gStreamTimeoutMs{5000};
 
-int stopRequested(void* flag)
+int stopRequested(void* watch)
 {
-    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+    return static_cast<const InputWatch*>(watch)->ended() ? 1 : 0;
+}
+
+std::int64_t steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
+
+void InputWatch::reset()
+{
+    stop_.store(false);
+    deadline_.store(kNone);
+}
+
+void InputWatch::startOpen()
+{
+    deadline_.store(steadyNow() + std::chrono::duration_cast<std::chrono::nanoseconds>(streamTimeout()).count());
+}
+
+bool InputWatch::ended() const
+{
+    return stop_.load() || steadyNow() > deadline_.load();
+}
 
 void setStreamTimeout(std::chrono::milliseconds timeout)
 {
@@ -39,7 +61,7 @@ std::chrono::milliseconds streamTimeout()
     return std::chrono::milliseconds(gStreamTimeoutMs.load());
 }
 
-int openInput(AVFormatContext** context, const std::string& path, const std::atomic<bool>* stop)
+int openInput(AVFormatContext** context, const std::string& path, InputWatch* watch)
 {
     const bool stream = isStreamAddress(path);
     if (stream) {
@@ -54,12 +76,14 @@ int openInput(AVFormatContext** context, const std::string& path, const std::ato
         av_dict_set(&options, "rw_timeout", timeout.c_str(), 0);
         av_dict_set(&options, "timeout", timeout.c_str(), 0);
     }
-    if (stop) {
+    if (watch) {
         if (!*context && !(*context = avformat_alloc_context())) {
             av_dict_free(&options);
             return AVERROR(ENOMEM);
         }
-        (*context)->interrupt_callback = {stopRequested, const_cast<std::atomic<bool>*>(stop)};
+        if (stream)
+            watch->startOpen();
+        (*context)->interrupt_callback = {stopRequested, watch};
     }
     const int r = avformat_open_input(context, path.c_str(), nullptr, &options);
     av_dict_free(&options);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,10 +34,30 @@ using InputContext = std::unique_ptr<AVFormatContext, CloseInput>;
 void setStreamTimeout(std::chrono::milliseconds timeout);
 std::chrono::milliseconds streamTimeout();
 
+// What ends the waits of one input: its stop flag, and for a stream the time-out over its whole
+// open (the open, the probing and the reads that follow until endOpen()), so that a server that
+// answers a byte at a time cannot hold it. It must outlive the input.
+class InputWatch {
+public:
+    void stop() { stop_.store(true); }
+    // Ready for the next open: no stop, no deadline.
+    void reset();
+    // The open is done: from now on only the stop and each read's own time-out end a wait.
+    void endOpen() { deadline_.store(kNone); }
+    void startOpen();
+    bool ended() const;
+
+private:
+    static constexpr std::int64_t kNone = INT64_MAX;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::int64_t> deadline_{kNone};  // steady clock, nanoseconds
+};
+
 // avformat_open_input with the protocol whitelist for the path; FFmpeg's result. A stream
-// address also gets the stream time-out; with `stop`, any wait of the open and of later reads
-// ends as soon as *stop is set (the flag must outlive the input).
-int openInput(AVFormatContext** context, const std::string& path, const std::atomic<bool>* stop = nullptr);
+// address also gets the stream time-out for every wait; with `watch`, any wait of the open and of
+// later reads ends as soon as it is stopped, and for a stream once the whole open took longer
+// than the time-out.
+int openInput(AVFormatContext** context, const std::string& path, InputWatch* watch = nullptr);
 
 // Index of the first audio stream with a sample rate, -1 when there is none (a stream probed
 // without a rate cannot be played).

@@ -951,5 +951,9 @@ Bitte einen Moment warten..</translation>
         <source>Revert Playlist</source>
         <translation>Wiedergabeliste zurücksetzen</translation>
     </message>
+    <message>
+        <source>Vorn Player could not read or save one of its files.</source>
+        <translation>Vorn Player konnte eine seiner Dateien nicht lesen oder sichern.</translation>
+    </message>
 </context>
 </TS>

@@ -951,5 +951,9 @@ Please wait a moment..</translation>
         <source>Revert Playlist</source>
         <translation>Revert Playlist</translation>
     </message>
+    <message>
+        <source>Vorn Player could not read or save one of its files.</source>
+        <translation>Vorn Player could not read or save one of its files.</translation>
+    </message>
 </context>
 </TS>

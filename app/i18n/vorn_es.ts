@@ -951,5 +951,9 @@ Espere un momento..</translation>
         <source>Revert Playlist</source>
         <translation>Revertir lista de reproducción</translation>
     </message>
+    <message>
+        <source>Vorn Player could not read or save one of its files.</source>
+        <translation>Vorn Player no pudo leer o guardar uno de sus archivos.</translation>
+    </message>
 </context>
 </TS>

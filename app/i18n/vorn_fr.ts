@@ -951,5 +951,9 @@ Veuillez patienter..</translation>
         <source>Revert Playlist</source>
         <translation>Rétablir la liste de lecture</translation>
     </message>
+    <message>
+        <source>Vorn Player could not read or save one of its files.</source>
+        <translation>Vorn Player n’a pas pu lire ou enregistrer l’un de ses fichiers.</translation>
+    </message>
 </context>
 </TS>

@@ -951,5 +951,9 @@ Please wait a moment..</source>
         <source>Revert Playlist</source>
         <translation>プレイリストを元に戻す</translation>
     </message>
+    <message>
+        <source>Vorn Player could not read or save one of its files.</source>
+        <translation>Vorn Player は自身のファイルを読み込めないか、保存できませんでした。</translation>
+    </message>
 </context>
 </TS>

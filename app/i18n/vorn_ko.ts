@@ -951,5 +951,9 @@ Please wait a moment..</source>
         <source>Revert Playlist</source>
         <translation>재생 목록 되돌리기</translation>
     </message>
+    <message>
+        <source>Vorn Player could not read or save one of its files.</source>
+        <translation>Vorn Player가 자체 파일 중 하나를 읽거나 저장하지 못했습니다.</translation>
+    </message>
 </context>
 </TS>

@@ -951,5 +951,9 @@ Please wait a moment..</source>
         <source>Revert Playlist</source>
         <translation>还原播放列表</translation>
     </message>
+    <message>
+        <source>Vorn Player could not read or save one of its files.</source>
+        <translation>Vorn Player 无法读取或保存其某个文件。</translation>
+    </message>
 </context>
 </TS>

@@ -951,5 +951,9 @@ Please wait a moment..</source>
         <source>Revert Playlist</source>
         <translation>還原播放列表</translation>
     </message>
+    <message>
+        <source>Vorn Player could not read or save one of its files.</source>
+        <translation>Vorn Player 無法讀取或儲存其某個檔案。</translation>
+    </message>
 </context>
 </TS>

@@ -4,7 +4,42 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace platform {
+
+namespace {
+
+std::mutex listenerMutex;
+std::function<void(const std::string&)> listener;  // guarded by listenerMutex
+std::atomic<std::size_t> problems{0};
+
+} // namespace
+
+void reportStoredFileProblem(const std::string& message)
+{
+    log(message);
+    ++problems;
+    std::function<void(const std::string&)> hear;
+    {
+        std::lock_guard lock(listenerMutex);
+        hear = listener;
+    }
+    if (hear)
+        hear(message);
+}
+
+void setStoredFileProblemListener(std::function<void(const std::string& message)> f)
+{
+    std::lock_guard lock(listenerMutex);
+    listener = std::move(f);
+}
+
+std::size_t storedFileProblemCount()
+{
+    return problems.load();
+}
 
 std::optional<std::string> keepAside(const std::string& path)
 {
@@ -13,13 +48,13 @@ std::optional<std::string> keepAside(const std::string& path)
         if (fs::entryExists(aside))
             continue;
         if (const std::error_code error = fs::moveItem(path, aside)) {
-            log("Could not read " + path + " nor keep it aside: " + error.message());
+            reportStoredFileProblem("Could not read " + path + " nor keep it aside: " + error.message());
             return std::nullopt;
         }
-        log("Could not read " + path + ": kept aside as " + aside);
+        reportStoredFileProblem("Could not read " + path + ": kept aside as " + aside);
         return aside;
     }
-    log("Could not read " + path + " nor keep it aside: every name is taken");
+    reportStoredFileProblem("Could not read " + path + " nor keep it aside: every name is taken");
     return std::nullopt;
 }
 

@@ -81,9 +81,11 @@ bool UserDefaults::synchronize()
         std::lock_guard lock(mutex_);
         text = json::dumpPretty(values_);
     }
-    if (fs::makeFolders(fs::deletingLastPathComponent(path_)))
+    if (fs::makeFolders(fs::deletingLastPathComponent(path_)) || !writeFileAtomically(path_, text)) {
+        reportStoredFileProblem("Could not write the user defaults " + path_);
         return false;
-    return writeFileAtomically(path_, text);
+    }
+    return true;
 }
 
 } // namespace platform

@@ -1,6 +1,8 @@
 #include "tests/app/AppFakes.h"
 
+#include "app/HVStoredFileAlerts.h"
 #include "core/HVFileRewrite.h"
+#include "platform/foundation/StoredFile.h"
 #include "platform/foundation/NotificationNames.h"
 #include "platform/ui/FrameConversion.h"
 #include "platform/ui/NamedImage.h"
@@ -26,6 +28,33 @@ QStringList titles(const QMenu* menu)
     for (const QAction* action : menu->actions())
         out << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return out;
+}
+
+// A stored file that could not be saved or was kept aside is told in an alert on the main
+// thread; problems reported (from any thread) while one alert waits join it, and each counts
+// for the exit status.
+TEST_F(DelegateTest, StoredFileProblemsAreToldInAnAlert)
+{
+    tellStoredFileProblems();
+    const std::size_t before = platform::storedFileProblemCount();
+    std::thread saver([] {
+        platform::reportStoredFileProblem("Could not write playlist file /data/VornPlayer_Playlist.vnl");
+        platform::reportStoredFileProblem("Could not write setup file /data/VornPlayer_Setup.json");
+    });
+    saver.join();
+    EXPECT_TRUE(modal->alerts.empty());
+    queue->pump();
+    ASSERT_EQ(modal->alerts.size(), 1u);
+    EXPECT_EQ(modal->alerts[0].message, "Vorn Player could not read or save one of its files.");
+    EXPECT_EQ(modal->alerts[0].informativeText, "Could not write playlist file /data/VornPlayer_Playlist.vnl\n"
+                                                 "Could not write setup file /data/VornPlayer_Setup.json");
+    platform::reportStoredFileProblem("Could not read /data/eqdata.dat: kept aside as /data/eqdata.dat.damaged");
+    queue->pump();
+    ASSERT_EQ(modal->alerts.size(), 2u);
+    EXPECT_EQ(modal->alerts[1].informativeText, "Could not read /data/eqdata.dat: kept aside as /data/eqdata.dat.damaged");
+    EXPECT_EQ(platform::storedFileProblemCount(), before + 3);
+    EXPECT_TRUE(logged("Could not write setup file /data/VornPlayer_Setup.json"));
+    platform::setStoredFileProblemListener({});
 }
 
 TEST_F(DelegateTest, StartUpLoadsSettingsThenPresetsThenMakesThePlayerWindow)

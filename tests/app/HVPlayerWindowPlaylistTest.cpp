@@ -600,7 +600,7 @@ TEST_F(PlaylistWindowTest, EscEndsTheSoundFormatWarningWithoutAChoice)
     defaults.remove("soundWarnings");
     platform::ui::setModal(std::make_shared<platform::ui::QtModal>());
     const vorn::test::AlertDriver driver(3, vorn::test::AlertDriver::pressEscape, 1);
-    make(0);
+    make(16);
     EXPECT_EQ(driver.ticks(), 1);
     EXPECT_FALSE(defaults.value("soundWarnings"));
     defaults.set("soundWarnings", "no");

@@ -1,6 +1,7 @@
 #include "app/HVMainMenu.h"
 #include "app/HVPlayerWindowController.h"
 #include "app/HVPlayerWindowUi.h"
+#include "app/HVPlaylistCellView.h"
 #include "app/HVProgressView.h"
 #include "app/HVSearchField.h"
 #include "app/HVDropTargets.h"
@@ -9,6 +10,7 @@
 
 #include "core/HVGlobalData.h"
 #include "core/PlaylistEntry.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationNames.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/ScriptedModal.h"
 #include "platform/ui/UiApplication.h"
 
+#include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
@@ -31,6 +34,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -137,6 +141,7 @@ protected:
     std::shared_ptr<HVPlayerWindowController> c;
     std::mutex playersMutex;
     std::vector<std::weak_ptr<HVAudioPlayer>> players;  // every player made, to see them end
+    std::shared_ptr<platform::Sleeper> playerSleeper;   // the players' own, when set
 
     void SetUp() override
     {
@@ -183,7 +188,7 @@ protected:
         // load wait keeps its proportion to the player's own waits, and the player's wait for the
         // decoder must outlast a busy machine's main thread.
         deps.makePlayer = [this] {
-            auto p = HVAudioPlayer::create(std::make_shared<FastSleeper>(4));
+            auto p = HVAudioPlayer::create(playerSleeper ? playerSleeper : std::make_shared<FastSleeper>(4));
             std::lock_guard lock(playersMutex);
             players.push_back(p);
             return p;
@@ -460,8 +465,8 @@ TEST_F(PlayerWindowTest, EndOfTheLastRowByRepeatMode)
 }
 
 // A real file whose only audio frame is damaged plays nothing: its row and the artist line say
-// it is broken and the list goes on with the next row. Opened again from outside the list, it
-// leaves the row that is playing as it was.
+// it is broken (the row's stored artist kept) and the list goes on with the next row. Opened
+// again from outside the list, it leaves the row that is playing as it was.
 TEST_F(PlayerWindowTest, AnUndecodableFileIsMarkedAndTheListGoesOn)
 {
     make();
@@ -478,7 +483,8 @@ TEST_F(PlayerWindowTest, AnUndecodableFileIsMarkedAndTheListGoesOn)
 
     c->doubleClick(0);
     ASSERT_TRUE(waitFor([&] { return state() == 8; }));
-    EXPECT_TRUE(waitFor([&] { return artistOf(0) == message; }));
+    EXPECT_TRUE(waitFor([&] { return c->rowMark(broken) == message; }));
+    EXPECT_EQ(artistOf(0).toStdString(), "");
     EXPECT_EQ(c->ui().mArtistLabel->text().toStdString(), message.toStdString());
     // The first pass finds the play lock of the open still taken (the track never passed 0 s)
     // and clears it; the next one goes on.
@@ -492,6 +498,7 @@ TEST_F(PlayerWindowTest, AnUndecodableFileIsMarkedAndTheListGoesOn)
     playLock() = 0;
     ASSERT_TRUE(c->openAudioFormAppRequest(broken));
     ASSERT_TRUE(waitFor([&] { return c->ui().mArtistLabel->text() == message; }));
+    EXPECT_EQ(c->rowMark(good), std::nullopt);
     EXPECT_EQ(artistOf(1).toStdString(), "");
 }
 
@@ -824,7 +831,8 @@ void key(QWidget* w, int code)
     QCoreApplication::sendEvent(w, &press);
 }
 
-// The volume follows every way of moving its slider, and the label and queue level with it.
+// The volume follows every way of moving its slider, and the label and queue level with it; a
+// wheel notch and each key move it by the volume step (0.005), as the step buttons do.
 TEST_F(PlayerWindowTest, VolumeFollowsClickWheelAndKeys)
 {
     auto& g = HVGlobalData::theGlobalData();
@@ -834,18 +842,25 @@ TEST_F(PlayerWindowTest, VolumeFollowsClickWheelAndKeys)
     struct Step {
         const char* name;
         std::function<void()> act;
+        int change;  // in thousandths; 0: the click, to where it was made
     };
     const Step steps[] = {
-        {"click at three quarters", [&] { clickAt(slider, 0.75); }},
-        {"wheel up", [&] { wheelUp(slider); }},
-        {"left arrow", [&] { key(slider, Qt::Key_Left); }},
-        {"page down", [&] { key(slider, Qt::Key_PageDown); }},
+        {"click at three quarters", [&] { clickAt(slider, 0.75); }, 0},
+        {"wheel up", [&] { wheelUp(slider); }, 5},
+        {"left arrow", [&] { key(slider, Qt::Key_Left); }, -5},
+        {"up arrow", [&] { key(slider, Qt::Key_Up); }, 5},
+        {"page down", [&] { key(slider, Qt::Key_PageDown); }, -5},
+        {"volume up button", [&] { c->ui().buttonVolUp->click(); }, 5},
     };
     float before = g.volume();
     for (const Step& step : steps) {
+        const int position = slider->value();
         step.act();
         EXPECT_NE(g.volume(), before) << step.name;
-        EXPECT_EQ(g.volume(), static_cast<float>(slider->value()) / 1000.0f) << step.name;
+        if (step.change != 0) {
+            EXPECT_EQ(slider->value(), position + step.change) << step.name;
+        }
+        EXPECT_NEAR(g.volume(), static_cast<float>(slider->value()) / 1000.0f, 1e-6f) << step.name;
         EXPECT_EQ(c->ui().labelVolume->text().toStdString(), hvplayer::volumeLabel(g.volume())) << step.name;
         before = g.volume();
     }
@@ -971,7 +986,9 @@ TEST_F(PlayerWindowTest, SearchCommandShowsThePanelAndFocusesTheField)
     c->window()->hide();
 }
 
-// A row that fails to open leaves nothing of the previous track on show.
+// A row that fails to open leaves nothing of the previous track on show. A file without art,
+// and the failure, show the default picture, and the album art (the album-art window's picture)
+// is that picture too.
 TEST_F(PlayerWindowTest, AFailedRowOpenClearsThePreviousTrack)
 {
     make();
@@ -979,6 +996,15 @@ TEST_F(PlayerWindowTest, AFailedRowOpenClearsThePreviousTrack)
     c->doubleClick(0);
     ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
     const auto& u = c->ui();
+    const auto albumArtIsTheDefaultPicture = [&] {
+        const auto art = HVGlobalData::theGlobalData().albumArt();
+        QImage picture;
+        return art && platform::ui::imageName(u.mArtWork) == "Defaultart" &&
+               picture.loadFromData(QByteArray::fromStdString(art->bytes)) &&
+               picture.convertToFormat(QImage::Format_ARGB32) ==
+                   u.mArtWork->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    EXPECT_TRUE(albumArtIsTheDefaultPicture());
     ASSERT_EQ(u.mTitleLabel->text(), "Shown");
     ASSERT_FALSE(u.mFileNameLabel->text().isEmpty());
     EXPECT_FALSE(c->openAudioWithIndex(1));
@@ -986,8 +1012,7 @@ TEST_F(PlayerWindowTest, AFailedRowOpenClearsThePreviousTrack)
     EXPECT_TRUE(u.mArtistLabel->text().isEmpty());
     EXPECT_TRUE(u.mFileNameLabel->text().isEmpty());
     EXPECT_EQ(u.labelType->text(), "File does not exist.");
-    EXPECT_EQ(platform::ui::imageName(u.mArtWork), "Defaultart");
-    EXPECT_EQ(HVGlobalData::theGlobalData().albumArt(), nullptr);
+    EXPECT_TRUE(albumArtIsTheDefaultPicture());
     EXPECT_EQ(playLock().load(), 0);
     c->stopMusicFile();
 }
@@ -999,6 +1024,22 @@ TEST_F(PlayerWindowTest, FileNotFoundNotificationTexts)
     mainQueue->pump();
     EXPECT_EQ(c->ui().labelType->text(), "The file can not be played.");
     EXPECT_TRUE(modal->alerts.empty());
+}
+
+// A device whose bit depth could not be read (0: no device, a headless start) is not taken
+// for a 16-bit one: no warning.
+TEST_F(PlayerWindowTest, AnUnknownDeviceBitDepthRaisesNoSoundWarning)
+{
+    platform::UserDefaults::standard().remove("soundWarnings");
+    HVPlayerWindowDeps deps;
+    deps.startThreads = false;
+    deps.outputDevices = [] { return nlohmann::json::array(); };
+    deps.deviceBits = [] { return 0u; };
+    c = HVPlayerWindowController::create(std::move(deps));
+    mainQueue->pump();
+    EXPECT_TRUE(logged("==> sound driver bit 0"));
+    EXPECT_TRUE(modal->alerts.empty());
+    EXPECT_FALSE(platform::UserDefaults::standard().value("soundWarnings").has_value());
 }
 
 TEST_F(PlayerWindowTest, SoundFormatWarningOnceUntilSuppressed)
@@ -1106,24 +1147,32 @@ TEST_F(PlayerWindowTest, Screenshots)
     platform::ui::applyPalette(false);
 }
 
-// A row whose file the decoder cannot open (random bytes named .flac), or whose file is gone, in
-// the middle of the list: playing on from the first row, or Next pressed on it, marks the row
-// and goes on with the third; at the end of the list playback stops with the play button and
-// the seek bar reset.
+// A row whose file the decoder cannot open (random bytes named .flac, a DSDIFF file of a
+// compression it does not know), whose extension is outside the audio list (an .m4b file from a
+// playlist file) or whose file is gone, in the middle of the list: playing on from the first
+// row, or Next pressed on it, marks the row with what went wrong and goes on with the third; at
+// the end of the list playback stops with the play button and the seek bar reset. The mark is
+// shown on the row's artist line and never written into the row: the stored list keeps the
+// user's artist.
 TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
 {
     const QString cannotPlay = platform::ui::localized("The file can not be played.");
     const QString missing = platform::ui::localized("File does not exist.");
+    enum class Middle { Noise, Deleted, RefusedDsdiff, OtherExtension };
     struct Case {
         const char* name;
-        bool noise;  // else the row's file was deleted
-        bool next;   // Next pressed on the row, else the first row played to its end
+        Middle middle;
+        bool next;  // Next pressed on the row, else the first row played to its end
         int repeatMode;
     };
-    const Case cases[] = {{"noise, played on", true, false, 0},
-                          {"noise, Next", true, true, 0},
-                          {"deleted, played on", false, false, 0},
-                          {"noise, stop at the end", true, false, 3}};
+    const Case cases[] = {{"noise, played on", Middle::Noise, false, 0},
+                          {"noise, Next", Middle::Noise, true, 0},
+                          {"deleted, played on", Middle::Deleted, false, 0},
+                          {"deleted, Next", Middle::Deleted, true, 0},
+                          {"refused DSDIFF, played on", Middle::RefusedDsdiff, false, 0},
+                          {"refused DSDIFF, Next", Middle::RefusedDsdiff, true, 0},
+                          {"m4b, played on", Middle::OtherExtension, false, 0},
+                          {"noise, stop at the end", Middle::Noise, false, 3}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         make();
@@ -1133,16 +1182,27 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
         list->clear();
         g.setRepeatMode(k.repeatMode);
         std::string middle = dir.file("gone.flac");
-        if (k.noise) {
+        if (k.middle == Middle::Noise) {
             std::string noise(8192, '\0');
             std::mt19937 random(5);
             for (char& byte : noise)
                 byte = static_cast<char>(random());
             middle = dir.file("noise.flac");
             vorn::test::writeFile(middle, noise);
+        } else if (k.middle == Middle::RefusedDsdiff) {
+            vorn::test::DsdSpec spec;
+            spec.compression = "XDST";
+            middle = dir.file("refused.dff");
+            vorn::test::writeFile(middle, vorn::test::dffBytes(spec));
+        } else if (k.middle == Middle::OtherExtension) {
+            middle = wav("book.m4b", 1);
         }
         const std::string a = wav("a.wav", 1), last = wav("c.wav", 1);
         addRows(k.repeatMode == 3 ? std::vector<std::string>{a, middle} : std::vector<std::string>{a, middle, last});
+        list->modify([](nlohmann::json& rows) {
+            rows[1][PlaylistEntry::artist] = "The Band";
+            rows[1][PlaylistEntry::title] = "Kept";
+        });
         c->doubleClick(0);
         if (k.next) {
             // Once the first row has played past 0 s (the open's lock is let go then).
@@ -1169,12 +1229,76 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
             EXPECT_EQ(c->playingIndex(), 2);
             EXPECT_FALSE(c->isStop());
         }
-        const QString mark = k.noise ? cannotPlay : missing;
-        EXPECT_EQ(QString::fromStdString(list->at(1)->value(PlaylistEntry::artist, "")), mark);
+        const QString mark = k.middle == Middle::Deleted ? missing : cannotPlay;
+        EXPECT_EQ(c->rowMark(middle), mark);
+        c->refreshPlaylistTable();
+        ASSERT_TRUE(c->ui().mPlaylist->viewForRow(1));
+        EXPECT_EQ(c->ui().mPlaylist->viewForRow(1)->labelArtist()->text(), mark);
+        EXPECT_EQ(list->at(1)->value(PlaylistEntry::artist, ""), "The Band");
+        c->stopMusicFile();
+        mainQueue->pump();
+        ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+        const auto stored = nlohmann::json::parse(
+            platform::readWholeFile(HVGlobalData::getApplicationPath() + "/VornPlayer_Playlist.vnl").value_or(""),
+            nullptr, false);
+        ASSERT_TRUE(stored.is_array() && stored.size() > 1) << stored.dump();
+        EXPECT_EQ(stored[1].value(PlaylistEntry::artist, ""), "The Band");
+    }
+    HVGlobalData::theGlobalData().setRepeatMode(0);
+}
+
+// Next pressed forty times, a few milliseconds apart, over rows that play, rows of noise (their
+// failure comes from the player's thread, late) and rows whose file is gone: whatever the timing,
+// the window settles to playing a row, the one it shows as playing, or to stopped.
+TEST_F(PlayerWindowTest, AStormOfNextPressesSettlesToPlayingOrStopped)
+{
+    std::string noise(8192, '\0');
+    std::mt19937 random(11);
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const std::string bad = dir.file("noise.flac"), gone = dir.file("gone.flac");
+    vorn::test::writeFile(bad, noise);
+    const std::vector<std::string> rows = {wav("a.wav", 10), bad, gone, wav("b.wav", 10), bad, gone, gone,
+                                           wav("c.wav", 10), bad, wav("d.wav", 10)};
+    for (const auto pause : {20ms, 5ms, 50ms}) {
+        SCOPED_TRACE(std::to_string(pause.count()) + " ms apart");
+        make();
+        playLock() = 0;
+        HVGlobalData::theGlobalData().playList()->clear();
+        addRows(rows);
+        c->doubleClick(0);
+        for (int press = 0; press < 40; ++press) {
+            c->ui().mNextButton->click();
+            const auto until = std::chrono::steady_clock::now() + pause;
+            waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+        }
+        const auto settled = [&] {
+            c->updatePlaybackTimeText();
+            const auto p = c->mAudioPlayer();
+            // Playing, or played to its end (the time thread, not run here, would go on).
+            const long state = p ? p->mState() : 0;
+            const bool playing = state == 3 || state == 7 || state == 8;
+            if (c->isStop())
+                return !playing;
+            const auto row = c->playingIndex() >= 0
+                                 ? HVGlobalData::theGlobalData().playList()->at(static_cast<std::size_t>(c->playingIndex()))
+                                 : std::nullopt;
+            return playing && row && row->value(PlaylistEntry::filepath, "") == p->mPlayingFilePath();
+        };
+        // Once every replaced player has ended, no late report is left to come.
+        const auto quiet = [&] {
+            std::lock_guard lock(playersMutex);
+            const auto current = c->mAudioPlayer();
+            return std::all_of(players.begin(), players.end(),
+                               [&](const auto& w) { return w.expired() || w.lock() == current; });
+        };
+        ASSERT_TRUE(waitFor([&] { return quiet() && settled(); }, 20));
+        for (int pass = 0; pass < 20; ++pass)
+            mainQueue->pump();
+        EXPECT_TRUE(settled()) << "stopped " << c->isStop() << ", row " << c->playingIndex();
         c->stopMusicFile();
         mainQueue->pump();
     }
-    HVGlobalData::theGlobalData().setRepeatMode(0);
 }
 
 // A stream server that accepts and never answers: while the row opens, the main thread goes on
@@ -1205,18 +1329,55 @@ TEST_F(PlayerWindowTest, ASilentStreamKeepsTheWindowServedAndIsReportedUnopenabl
     EXPECT_TRUE(server.connected());
 
     const QString cannotPlay = platform::ui::localized("The file can not be played.");
-    const auto list = HVGlobalData::theGlobalData().playList();
     const auto& u = c->ui();
-    ASSERT_TRUE(waitFor([&] {
-        return QString::fromStdString(list->at(0)->value(PlaylistEntry::artist, "")) == cannotPlay && c->isStop() &&
-               c->isPause();
-    }));
+    ASSERT_TRUE(waitFor([&] { return c->rowMark(server.url()) == cannotPlay && c->isStop() && c->isPause(); }));
+    EXPECT_EQ(HVGlobalData::theGlobalData().playList()->at(0)->value(PlaylistEntry::artist, ""), "");
     EXPECT_EQ(u.labelType->text(), cannotPlay);
     EXPECT_EQ(u.mSeekSlider->value(), 0);
     EXPECT_TRUE(u.mSeekLabel->text().isEmpty());
     EXPECT_EQ(playLock().load(), 0);
     // The tag read did not open the stream a second time.
     EXPECT_FALSE(logged("Could not load audio info file. " + server.url()));
+    QCoreApplication::processEvents();
+}
+
+// A file whose load hangs (a disk spinning up, a network disk): while the road waits for it,
+// the main thread goes on serving its events; the file then plays.
+TEST_F(PlayerWindowTest, AFileLoadThatHangsKeepsTheWindowServed)
+{
+    struct HeldSleeper : platform::Sleeper {
+        std::atomic<bool> held{true};
+        void sleepFor(platform::Duration d) override
+        {
+            while (held)
+                std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(d / 4);
+        }
+    };
+    const auto sleeper = std::make_shared<HeldSleeper>();
+    playerSleeper = sleeper;
+    make();
+    const std::string tune = wav("Tune.wav", 3);
+    addRows({tune});
+    serveByEventLoop();
+    bool roadDone = false;
+    std::optional<bool> firedDuringTheRoad;
+    QTimer::singleShot(20ms, [&] {
+        firedDuringTheRoad = !roadDone;
+        sleeper->held = false;
+    });
+    c->doubleClick(0);
+    roadDone = true;
+    sleeper->held = false;
+    ASSERT_TRUE(firedDuringTheRoad.has_value());
+    EXPECT_TRUE(*firedDuringTheRoad);
+    ASSERT_TRUE(waitFor([&] {
+        const auto p = c->mAudioPlayer();
+        return p && p->mPlayingFilePath() == tune && p->mState() >= 3;
+    }));
+    EXPECT_EQ(c->ui().mTitleLabel->text(), "Tune");
+    EXPECT_FALSE(c->isStop());
+    c->stopMusicFile();
     QCoreApplication::processEvents();
 }
 
@@ -1253,7 +1414,7 @@ TEST_F(PlayerWindowTest, ARowChosenWhileAStreamOpensTakesTheWindowOver)
     }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(c->ui().labelType->text().endsWith(QString::fromUtf8("\xE2\x88\x99 WAV")));
-    EXPECT_EQ(HVGlobalData::theGlobalData().playList()->at(0)->value(PlaylistEntry::artist, ""), "");
+    EXPECT_EQ(c->rowMark(server.url()), std::nullopt);
     EXPECT_FALSE(c->isStop());
     c->stopMusicFile();
     QCoreApplication::processEvents();

@@ -286,7 +286,8 @@ TEST_F(PlayerProgramTest, HangUpQuitsCleanlyAndSaves)
 }
 
 // Stored files cut short (a full disk, a crash while another program wrote them): each one is
-// kept aside, byte for byte, before the quit writes the program's own files again.
+// kept aside, byte for byte, before the quit writes the program's own files again, and the run
+// ends with a failure status, as for any stored file the program could not keep.
 TEST_F(PlayerProgramTest, DamagedStoredFilesAreKeptAsideBeforeTheQuitWritesOverThem)
 {
     nlohmann::json rows = nlohmann::json::array();
@@ -313,7 +314,7 @@ TEST_F(PlayerProgramTest, DamagedStoredFilesAreKeptAsideBeforeTheQuitWritesOverT
     const std::string log = home.file("damaged.log");
     auto player = start({}, log);
     ASSERT_TRUE(waitUntilRunning(log)) << textOf(log);
-    EXPECT_EQ(quit(*player), 0) << textOf(log);
+    EXPECT_EQ(quit(*player), 1) << textOf(log);
     for (const Damaged& f : files) {
         SCOPED_TRACE(f.path);
         EXPECT_TRUE(textOf(f.path + ".damaged") == f.text) << "not kept aside byte for byte";
@@ -349,6 +350,73 @@ TEST_F(PlayerProgramTest, AFileNameThatIsNotUtf8PlaysAndIsStoredAsItsBytes)
         EXPECT_EQ(quit(*player), 0) << textOf(log);
     }
     EXPECT_EQ(textOf(playlistFile()), stored);
+}
+
+// A stored row whose file is gone (its disk unplugged), met while the list plays on from a file
+// opened at start: the list goes past it, and the quit stores it with the user's artist and
+// title, not the text shown for it in the window.
+TEST_F(PlayerProgramTest, AMissingRowMetWhilePlayingKeepsItsStoredArtist)
+{
+    const std::string gone = home.file("usb/gone.flac");
+    const std::string tune = home.file("Music/Tune.wav");
+    vorn::test::writeWav(tune, 44100, 2, 1);
+    const nlohmann::json rows = {{{"filepath", gone}, {"artist", "The Band"}, {"title", "Gone"}, {"time", 200.0}},
+                                 {{"filepath", song}, {"artist", "Other"}, {"title", "Song"}, {"time", 30.0}}};
+    std::filesystem::create_directories(std::filesystem::path(playlistFile()).parent_path());
+    std::ofstream(playlistFile()) << rows.dump(4);
+    writeSettings({{"repeatMode", 0}, {"indexPlaying", 1}});
+    const std::string log = home.file("missing.log");
+    auto player = start({QString::fromStdString(tune)}, log);
+    // The tune plays, joins the list as its last row, and at its end the list goes on from the
+    // top: past the missing row to the song.
+    ASSERT_TRUE(waitFor([&] {
+        const std::string events = textOf(eventLog());
+        const auto first = events.find("start");
+        return first != std::string::npos && events.find("start", first + 1) != std::string::npos;
+    })) << textOf(log);
+    EXPECT_EQ(quit(*player), 0) << textOf(log);
+    const nlohmann::json stored = storedPlaylist();
+    ASSERT_TRUE(stored.is_array() && stored.size() >= 2) << stored.dump();
+    EXPECT_EQ(stored[0], rows[0]);
+    EXPECT_EQ(stored[1], rows[1]);
+}
+
+// SIGTERM or SIGHUP at any moment of the start, while the player's libraries are still loading
+// and after: the program quits through its normal quit, with status 0 and its settings saved.
+TEST_F(PlayerProgramTest, AQuitSignalDuringTheStartEndsCleanlyAndSaves)
+{
+    const std::string settings = home.file("data/Vorn Player/VornPlayer_Setup.json");
+    for (const int signal : {SIGTERM, SIGHUP})
+        for (const auto after : {20ms, 50ms, 100ms, 250ms, 500ms}) {
+            SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(after.count()) + " ms");
+            std::filesystem::remove(settings);
+            const std::string log = home.file("early.log");
+            auto player = start({}, log);
+            std::this_thread::sleep_for(after);
+            ASSERT_EQ(quit(*player, signal), 0) << textOf(log);
+            EXPECT_TRUE(std::filesystem::exists(settings)) << textOf(log);
+        }
+}
+
+// A data folder that takes no more bytes (here the file size limit of the process, as a full
+// disk would): the stored playlist is left as it was, the failed save is named, and the quit
+// ends with a failure status.
+TEST_F(PlayerProgramTest, ASaveThatFailsAtQuitEndsWithAFailureStatus)
+{
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({{"filepath", home.file("Music/" + std::to_string(i) + ".flac")}, {"title", "t"},
+                        {"artist", "a"}, {"time", 1.0}});
+    const std::string playlist = rows.dump(4);
+    std::filesystem::create_directories(std::filesystem::path(playlistFile()).parent_path());
+    std::ofstream(playlistFile(), std::ios::binary) << playlist;
+    const std::string log = home.file("full.log");
+    // 512-byte blocks: 128 KiB, less than the playlist.
+    auto player = start({}, log, false, QStringLiteral("ulimit -f 256 && exec \"$0\""));
+    ASSERT_TRUE(waitUntilRunning(log)) << textOf(log);
+    EXPECT_EQ(quit(*player), 1) << textOf(log);
+    EXPECT_TRUE(textOf(playlistFile()) == playlist) << "the stored playlist was not left as it was";
+    EXPECT_NE(textOf(log).find("Could not write playlist file " + playlistFile()), std::string::npos) << textOf(log);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/foundation/Json.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 
 using Gains = std::array<float, HVGlobalData::kBandCount>;
@@ -163,25 +164,57 @@ TEST_F(EqPresets, OutOfRangeStoredGainsAreClampedOnRead)
     EXPECT_TRUE(logged("Equaliser preset \"Quiet\" value of \"EQPREAMP\" (-3.0) is out of range; 0.0 is used."));
 }
 
-TEST_F(EqPresets, BadlyShapedFilesDoNotCrash)
+// A file that is not a list of custom presets (damaged, or written by something else) gives the
+// five flat customs and is kept aside byte for byte, so the next save does not write over it.
+TEST_F(EqPresets, BadlyShapedFilesAreKeptAside)
 {
-    const std::pair<std::string, std::size_t> cases[] = {
-        {"[1, 2]", 32},                                    // not an object: five flat customs
-        {R"({"CUSTOMEQ": {"EQNAME": "x"}})", 32},          // not an array: treated as missing
-        {R"({"CUSTOMEQ": "none"})", 32},
-        {"garbage", 32},
-        {R"({"other": []})", 32},
-        {R"({"CUSTOMEQ": [3, "x", null, {"EQNAME": 5, "EQPREAMP": 1}, {"EQNAME": "Bad amp", "EQPREAMP": "loud"},)"
-         R"( {"EQNAME": "Good", "EQPREAMP": 0.9, "EQGAINS": [0,0,0,0,0,0,0,0,0,0,0,2]}]})", 28},
+    const char* const cases[] = {
+        "[1, 2]",                               // not an object
+        R"({"CUSTOMEQ": {"EQNAME": "x"}})",     // not an array
+        R"({"CUSTOMEQ": "none"})",
+        "garbage",
+        R"({"other": []})",
+        R"({"CUSTOMEQ": [{"EQNAME": "Cut", "EQPREAMP": 0.9, "EQG)",  // cut short
     };
-    for (const auto& [text, count] : cases) {
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        std::filesystem::remove(presetFile() + ".damaged");
         writePresets(text);
         FreshGlobalData g;
         HVGlobalData::loadEQArray(g);
-        EXPECT_EQ(names(g).size(), count) << text;
-        EXPECT_EQ(g.eqSelectedName(), "Expansion") << text;
+        EXPECT_EQ(names(g).size(), 32u);
+        EXPECT_EQ(g.eqSelectedName(), "Expansion");
+        EXPECT_EQ(vorn::test::readFile(presetFile() + ".damaged"), text);
+        EXPECT_TRUE(logged("Could not read " + presetFile() + ": kept aside as " + presetFile() + ".damaged"));
+        ASSERT_TRUE(HVGlobalData::saveEQArray(g));
+        EXPECT_EQ(vorn::test::readFile(presetFile() + ".damaged"), text);
     }
-    EXPECT_TRUE(logged("Skipped 5 unusable custom equaliser presets in " + presetFile()));
+}
+
+// Stored custom entries the player cannot use whole are kept: one with a name is listed (its
+// unusable preamp or gains written back as they were), one without a name stays unlisted; the
+// next save writes every one of them back.
+TEST_F(EqPresets, StoredPresetsWithUnusableValuesAreKeptBySave)
+{
+    const nlohmann::json stored = nlohmann::json::parse(
+        R"({"CUSTOMEQ": [3, "x", null, {"EQNAME": 5, "EQPREAMP": 1}, {"EQNAME": "Bad amp", "EQPREAMP": "loud"},)"
+        R"( {"EQNAME": "No amp", "EQGAINS": [0,0,0,0,0,0,0,0,0,0,0,1]},)"
+        R"( {"EQNAME": "Good", "EQPREAMP": 0.9, "EQGAINS": [0,0,0,0,0,0,0,0,0,0,0,2]}]})");
+    writePresets(stored.dump());
+    FreshGlobalData g;
+    HVGlobalData::loadEQArray(g);
+    const auto n = names(g);
+    EXPECT_EQ(std::vector<std::string>(n.begin() + 27, n.end()),
+              (std::vector<std::string>{"Bad amp", "No amp", "Good"}));
+    EXPECT_TRUE(logged("Kept 4 custom equaliser presets without a name unlisted in " + presetFile()));
+    HVGlobalData::setEQGainWithName("Good", g);
+    EXPECT_EQ(g.eqGainValues(), (Gains{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}));
+    ASSERT_TRUE(HVGlobalData::saveEQArray(g));
+    const auto written = platform::json::parse(vorn::test::readFile(presetFile()));
+    ASSERT_TRUE(written);
+    const nlohmann::json& custom = stored["CUSTOMEQ"];
+    const nlohmann::json expected = {custom[4], custom[5], custom[6], custom[0], custom[1], custom[2], custom[3]};
+    EXPECT_EQ((*written)["CUSTOMEQ"], expected);
 }
 
 TEST_F(EqPresets, SaveWithUnknownNameChangesNothing)

@@ -95,22 +95,38 @@ private:
 
 } // namespace
 
-// DAC mode: 24-bit FLAC comes out as S32 at the file's rate, every sample exact, none lost.
+// DAC mode: 24-bit FLAC and 16-bit WAV come out as S32 at the file's rate, every sample exact,
+// none lost; a mono source plays on both channels at its own level.
 TEST_F(DecoderTest, DacModeIsBitExactToTheLastSample)
 {
     g.setIsDACModeOn(true);
-    PcmSpec spec{2, 96000, 24, false, 96000 + 123};
-    const auto path = dir.file("a.flac");
-    writeFlac(path, spec);
-    auto d = open(path);
-    EXPECT_EQ(d->targetFormat(), AV_SAMPLE_FMT_S32);
-    EXPECT_EQ(g.outSampleRateValue(), 96000);
-    const DecodedAudio out = pullDecoded(*d);
-    EXPECT_EQ(out.errors, 0);
-    auto expected = pcmIntegers(spec);
-    for (auto& v : expected)
-        v = static_cast<int32_t>(static_cast<uint32_t>(v) << 8);
-    EXPECT_EQ(out.as<int32_t>(), expected);
+    struct Case {
+        const char* name;
+        PcmSpec spec;
+    };
+    const Case cases[] = {
+        {"stereo.flac", {2, 96000, 24, false, 96000 + 123}},
+        {"mono.wav", {1, 44100, 16, false, 44100 + 7}},
+        {"mono.flac", {1, 48000, 24, false, 4800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir.file(c.name);
+        if (std::string(c.name).ends_with(".flac"))
+            writeFlac(path, c.spec);
+        else
+            writeFile(path, wavBytes(c.spec));
+        auto d = open(path);
+        EXPECT_EQ(d->targetFormat(), AV_SAMPLE_FMT_S32);
+        EXPECT_EQ(g.outSampleRateValue(), static_cast<std::int64_t>(c.spec.sampleRate));
+        const DecodedAudio out = pullDecoded(*d);
+        EXPECT_EQ(out.errors, 0);
+        std::vector<int32_t> expected;
+        for (const int32_t v : pcmIntegers(c.spec))
+            for (unsigned copy = 0; copy < 3 - c.spec.channels; ++copy)
+                expected.push_back(static_cast<int32_t>(static_cast<uint32_t>(v) << (32 - c.spec.bits)));
+        EXPECT_EQ(out.as<int32_t>(), expected);
+    }
 }
 
 // The resampler's and the decoder's last samples come out: four times the frames at ×4.
@@ -694,6 +710,31 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
+// A server that sends a stream's headers and then a byte at a time, each read answered in time:
+// the tag read and the player's open end once the whole open took the time-out, not never.
+TEST_F(DecoderTest, AStreamAnsweringAByteAtATimeEndsByTheTimeOutOfTheWholeOpen)
+{
+    const TrickleServer server(std::chrono::milliseconds(50));
+    const ScopedStreamTimeout wait(std::chrono::milliseconds(700));
+    HVAudioDecoder d;
+    d.initCodec();
+    const auto start = std::chrono::steady_clock::now();
+    auto tags = std::async(std::launch::async, [&] {
+        nlohmann::json meta;
+        std::vector<std::uint8_t> art;
+        return d.getAudioInfo(server.url(), meta, art);
+    });
+    ASSERT_EQ(tags.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the tag read never ended";
+    EXPECT_LT(tags.get(), 0);
+    EXPECT_LT(secondsSince(start), 5.0);
+    EXPECT_FALSE(d.isCodecReady());
+    HVAudioDecoder player;
+    player.initCodec();
+    auto opened = std::async(std::launch::async, [&] { return player.loadFile(server.url()); });
+    ASSERT_EQ(opened.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the open never ended";
+    EXPECT_LT(opened.get(), 0);
+}
+
 // A stream server that accepts and never answers: the window's tag read ends by the time-out
 // as an open failure, without the ready mark; the player's open ends at once by its stop flag.
 TEST_F(DecoderTest, SilentStreamServerEndsByTimeOutAndByStop)
@@ -728,22 +769,33 @@ TEST_F(DecoderTest, SilentStreamServerEndsByTimeOutAndByStop)
 
 // Seeks land on the exact sample, also where frames carry no time (a WMA Pro decoder returns
 // them a packet late without one), where the container's times are coarse and stop short of the
-// decoder's own delay (WMA in ASF, milliseconds), and where the first packet gives no sample
-// (Vorbis): from each point the samples are those of the whole file decoded from its start.
+// decoder's own delay (WMA in ASF, milliseconds), where the first packet gives no sample
+// (Vorbis) and where a frame leans on the frames before it (MP3: bit reservoir and overlap): from
+// each point the samples are those of the whole file decoded from its start.
 TEST_F(DecoderTest, SeeksLandOnTheExactSampleOfTheDecodedSource)
 {
     g.setIsDACModeOn(true);
     const std::string wma = dir.file("written.wma");
     writeAvFile(wma, AvSpec{"asf", "wmav2", PcmSpec{2, 44100, 16, false, 44100 * 3}, {}, {}});
-    std::vector<std::string> files = {wma};
+    const std::string mp3 = dir.file("written.mp3");
+    writeAvFile(mp3, AvSpec{"mp3", "libmp3lame", PcmSpec{2, 44100, 16, false, 44100 * 4}, {}, {}});
+    const std::string lowRateMp3 = dir.file("low.mp3");
+    AvSpec low{"mp3", "libmp3lame", PcmSpec{1, 44100, 16, false, 44100 * 4}, {}, {}};
+    low.bitRate = 32000;
+    writeAvFile(lowRateMp3, low);
+    struct File {
+        std::string path;
+        std::vector<double> starts;
+    };
+    std::vector<File> files = {{wma, {0.5, 1.0, 1.7}}, {mp3, {0.5, 1.0, 2.7}}, {lowRateMp3, {0.5, 2.7}}};
     for (const char* real : {"silence-2.wma", "multipagecomment.ogg"})
         if (const auto path = realFixtureIfPresent(real))
-            files.push_back(*path);
-    for (const std::string& path : files) {
-        const std::string whole = decodeAll(path);
-        for (double start : {0.5, 1.0, 1.7}) {
-            SCOPED_TRACE(path + " from " + std::to_string(start));
-            const std::string part = decodeAll(path, start);
+            files.push_back({*path, {0.5, 1.0, 1.7}});
+    for (const File& file : files) {
+        const std::string whole = decodeAll(file.path);
+        for (double start : file.starts) {
+            SCOPED_TRACE(file.path + " from " + std::to_string(start));
+            const std::string part = decodeAll(file.path, start);
             const auto from = static_cast<std::size_t>(std::llround(start * 44100)) * 8;
             ASSERT_LT(from, whole.size());
             EXPECT_EQ(part.size(), whole.size() - from);

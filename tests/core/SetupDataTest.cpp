@@ -205,7 +205,7 @@ TEST_F(SetupData, ValuesOfTheWrongKindFallBackToTheirMissingValue)
 }
 
 // Numbers out of the range their control offers are clamped to it, and the clamp is logged; a
-// non-positive rate takes its default.
+// value a pop-up does not offer (a rate of 3 Hz, 8-bit output) takes its default.
 TEST_F(SetupData, OutOfRangeValuesAreClampedToTheirControlsRange)
 {
     struct Case {
@@ -213,18 +213,26 @@ TEST_F(SetupData, OutOfRangeValuesAreClampedToTheirControlsRange)
         std::int64_t dsdPreDB;
         int crossFade, repeatMode;
         float volume, bassGain;
-        std::int64_t rate, savedRate;
+        std::int64_t rate, savedRate, bits, savedBits;
+        int threads, sort;
         std::vector<std::string> clamped;
     } cases[] = {
         {R"({"dsdPreDB": 40, "crossFade": -100000, "repeatMode": 9, "volume": 3.5, "bassGain": 1000, "outSampleRate": 0,
-             "outSampleRateSaved": -5})",
-         6, -10, 3, 1.0f, 12.0f, 44100, 44100,
-         {"dsdPreDB", "crossFade", "repeatMode", "volume", "bassGain", "outSampleRate", "outSampleRateSaved"}},
+             "outSampleRateSaved": -5, "outSampleBit": 8, "outSampleBitSaved": 12, "convThreads": 100,
+             "playlistSort": 7})",
+         6, -10, 3, 1.0f, 12.0f, 44100, 44100, 0, 16, 5, 2,
+         {"dsdPreDB", "crossFade", "repeatMode", "volume", "bassGain", "outSampleRate", "outSampleRateSaved",
+          "outSampleBit", "outSampleBitSaved", "convThreads", "playlistSort"}},
         {R"({"dsdPreDB": -1, "crossFade": 99, "repeatMode": -2, "volume": -0.5, "bassGain": -1e30, "outSampleRate": 2,
              "outSampleRateSaved": 96000})",
-         0, 20, 0, 0.0f, -12.0f, 2, 96000, {"dsdPreDB", "crossFade", "repeatMode", "volume", "bassGain"}},
-        {R"({"dsdPreDB": 6, "crossFade": -10, "repeatMode": 3, "volume": 0.25, "bassGain": -2.5, "outSampleRate": 1})",
-         6, -10, 3, 0.25f, -2.5f, 1, 44100, {}},
+         0, 20, 0, 0.0f, -12.0f, 2, 96000, 0, 16, 0, 0, {"dsdPreDB", "crossFade", "repeatMode", "volume", "bassGain"}},
+        {R"({"outSampleRate": 3, "outSampleRateSaved": 44101, "outSampleBit": 24, "outSampleBitSaved": 32,
+             "convThreads": -1, "playlistSort": -3})",
+         3, 0, 0, 0.0f, 0.0f, 44100, 44100, 24, 32, 0, 0,
+         {"outSampleRate", "outSampleRateSaved", "convThreads", "playlistSort"}},
+        {R"({"dsdPreDB": 6, "crossFade": -10, "repeatMode": 3, "volume": 0.25, "bassGain": -2.5, "outSampleRate": 1,
+             "outSampleBit": 16, "convThreads": 5, "playlistSort": 2})",
+         6, -10, 3, 0.25f, -2.5f, 1, 44100, 16, 16, 5, 2, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -239,6 +247,10 @@ TEST_F(SetupData, OutOfRangeValuesAreClampedToTheirControlsRange)
         EXPECT_EQ(g.bassGain(), c.bassGain);
         EXPECT_EQ(g.outSampleRate(), c.rate);
         EXPECT_EQ(g.outSampleRateSaved(), c.savedRate);
+        EXPECT_EQ(g.outSampleBit(), c.bits);
+        EXPECT_EQ(g.outSampleBitSaved(), c.savedBits);
+        EXPECT_EQ(g.convThreads(), c.threads);
+        EXPECT_EQ(g.playlistSort(), c.sort);
         int clampLines = 0;
         for (const auto& l : logLines)
             clampLines += l.find("is out of range") != std::string::npos;

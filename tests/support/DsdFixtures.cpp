@@ -107,7 +107,7 @@ std::string dffBytes(const DsdSpec& spec)
     for (unsigned c = 0; c < spec.channels; ++c)
         prop += c < 6 ? kIds[c] : "C000";
     const std::string name = "not compressed";
-    std::string cmpr = "DSD ";
+    std::string cmpr = spec.compression;
     cmpr.push_back(static_cast<char>(name.size()));
     cmpr += name;
     if (cmpr.size() % 2)

@@ -13,6 +13,7 @@ struct DsdSpec {
     bool sine = false;                      // 1 kHz at −6 dB through a sigma-delta modulator; else silence
     std::string tag;                        // bytes placed after the audio (an ID3 tag), may be empty
     bool pointerToTag = true;               // DSF: the header's metadata pointer names the tag (else 0)
+    std::string compression = "DSD ";       // DSDIFF: the CMPR chunk's type
 };
 
 // DSF: "DSD " chunk, "fmt " chunk, "data" chunk (blocks of 4096 bytes per channel), then the tag.

@@ -8,9 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vorn::test {
 
@@ -44,6 +47,68 @@ public:
 private:
     int fd_ = -1;
     std::string url_;
+};
+
+// A loopback HTTP server that answers every connection with the headers of an audio stream and
+// then one byte of noise per `pace`, each read answered well within any time-out, until it is
+// destroyed.
+class TrickleServer {
+public:
+    explicit TrickleServer(std::chrono::milliseconds pace) : pace_(pace)
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 8) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("no loopback socket");
+        url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live.mp3";
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~TrickleServer()
+    {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    TrickleServer(const TrickleServer&) = delete;
+    TrickleServer& operator=(const TrickleServer&) = delete;
+
+    const std::string& url() const { return url_; }
+
+private:
+    void serve()
+    {
+        std::vector<int> clients;
+        unsigned char next = 0x5a;
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(pace_.count())) == 1) {
+                const int client = accept(fd_, nullptr, nullptr);
+                if (client >= 0) {
+                    char request[4096];
+                    [[maybe_unused]] const auto got = recv(client, request, sizeof request, 0);
+                    static const char headers[] = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n";
+                    [[maybe_unused]] const auto sent = send(client, headers, sizeof headers - 1, MSG_NOSIGNAL);
+                    clients.push_back(client);
+                }
+            }
+            for (const int client : clients) {
+                next = static_cast<unsigned char>(next * 13 + 7);
+                [[maybe_unused]] const auto sent = send(client, &next, 1, MSG_NOSIGNAL);
+            }
+        }
+        for (const int client : clients)
+            close(client);
+    }
+
+    int fd_ = -1;
+    std::chrono::milliseconds pace_;
+    std::string url_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // The stream time-out set for a scope.
