@@ -194,7 +194,8 @@ bool output_queue::process(extract_job& job)
     }
     bool ok = job.writer->start(job) == 0 && read_job(job);
     if (job.decoder) {
-        ok = finish_decoding_jobs(job.decoder) == 0 && ok;
+        // A stopped job's file is deleted, so the frames still queued are not decoded.
+        ok = (stop ? dst_decoder_cancel(job.decoder) : finish_decoding_jobs(job.decoder)) == 0 && ok;
         job.decoder = nullptr;
     }
     if (stop) {
