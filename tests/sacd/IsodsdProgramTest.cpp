@@ -347,18 +347,6 @@ TEST(IsodsdProgram, TracksThatCannotBeWrittenAreNamed)
 
 namespace {
 
-// A coded DST frame (its first bit set) whose bytes are noise, as a scratch leaves them.
-std::string garbageDstFrame(unsigned seed, std::size_t size)
-{
-    std::string frame(size, '\0');
-    for (char& c : frame) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>(seed >> 16);
-    }
-    frame[0] = static_cast<char>(frame[0] | 0x80);
-    return frame;
-}
-
 // The name in the folder that begins with prefix ("" when none does).
 std::string fileStartingWith(const std::string& folder, const std::string& prefix)
 {
@@ -387,8 +375,8 @@ TEST(IsodsdProgram, DstFramesThatCannotBeDecodedAreCountedAndFailTheRun)
         DstDisc sound = dstDisc({3, 3, 3});
         si::build(sound.disc).write(dir.file("sound.iso"));
         DstDisc scratched = sound;
-        scratched.disc.twoChannel->tracks[1].frames[0] = garbageDstFrame(7, 3000);
-        scratched.disc.twoChannel->tracks[1].frames[2] = garbageDstFrame(8, 2500);
+        scratched.disc.twoChannel->tracks[1].frames[0] = si::scratchedDstFrame(7, 3000);
+        scratched.disc.twoChannel->tracks[1].frames[2] = si::scratchedDstFrame(8, 2500);
         si::build(scratched.disc).write(dir.file("scratched.iso"));
 
         const Finished good = waitIsodsd(spawnIsodsd({"2", c.mode, c.dst, dir.file("sound.iso"), dir.file("good")}, dir), dir);
