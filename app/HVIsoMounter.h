@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the player window needs of the SACD image extraction: the disc information and one
 // extraction of every track into a folder as "NN.dff". One object serves one image request,
@@ -23,6 +24,9 @@ public:
     virtual std::uint64_t totalPercent() const = 0;
     // Whether the extraction that ended wrote every track.
     virtual bool succeeded() const = 0;
+    // Once the extraction ended: a line for each track written from a damaged disc (silence in
+    // place of what could not be decoded); none when every frame decoded.
+    virtual std::vector<std::string> damageReports() const { return {}; }
     // Stops a running extraction; safe from any thread.
     virtual void cancel() = 0;
 };

@@ -257,12 +257,13 @@ void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter,
     while (mounter->isRunning() && !isExitThread_)
         poll();
     const bool ok = mounter->succeeded() && !isISOCancel_;
+    const std::vector<std::string> damage = mounter->damageReports();
     {
         std::lock_guard lock(playerMutex_);
         if (isoExtractor_ == mounter)
             isoExtractor_.reset();
     }
-    postToMain([this, ok, iso, index, trackCount] {
+    postToMain([this, ok, damage, iso, index, trackCount] {
         hideProgressView();
         isIOSMounting_ = false;
         if (isISOCancel_) {
@@ -283,6 +284,14 @@ void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter,
         platform::writeFileAtomically(folder + "/iso.md5", isoHashStr_);
         if (!openAudioFile(iso, static_cast<long>(index), 0))
             playLock() = 0;
+        // Tracks from a damaged disc play, silent where it could not be decoded; the window says
+        // which they are.
+        if (!damage.empty()) {
+            QStringList lines;
+            for (const std::string& line : damage)
+                lines.push_back(QString::fromStdString(line));
+            platform::ui::showAlert(lines.join(QStringLiteral("\n")), QString());
+        }
     });
 }
 

@@ -37,6 +37,11 @@ bool HVSacdIsoMounter::succeeded() const
     return started_ && !cancelled_ && !isRunning() && totalPercent() >= 100;
 }
 
+std::vector<std::string> HVSacdIsoMounter::damageReports() const
+{
+    return mounter_->damageReports();
+}
+
 void HVSacdIsoMounter::cancel()
 {
     cancelled_ = true;

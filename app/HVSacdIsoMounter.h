@@ -20,6 +20,7 @@ public:
     // The run reached 100 %, which the library reports only once every file is in place, and
     // was not cancelled.
     bool succeeded() const override;
+    std::vector<std::string> damageReports() const override;
     void cancel() override;
     std::uint64_t totalPercent() const override;
 

@@ -220,15 +220,34 @@ int ISODriverClient::runExtract(const std::vector<std::string>& arguments)
     return result;
 }
 
+std::vector<std::string> ISODriverClient::damageReports() const
+{
+    std::lock_guard lock(lock_);
+    return damageReports_;
+}
+
+void ISODriverClient::messageCallback(const char* message, void* userdata)
+{
+    auto* self = static_cast<ISODriverClient*>(userdata);
+    platform::log(message);
+    std::lock_guard lock(self->lock_);
+    self->damageReports_.emplace_back(message);
+}
+
 int ISODriverClient::runDriver(const std::vector<std::string>& arguments)
 {
+    {
+        std::lock_guard lock(lock_);
+        damageReports_.clear();
+    }
     std::vector<std::string> copies(arguments.begin(),
                                     arguments.begin() + static_cast<long>(std::min(arguments.size(), MAX_ARGUMENTS)));
     std::vector<char*> argv;
     for (std::string& a : copies)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    return driver_.run(static_cast<int>(copies.size()), argv.data(), meta_json_str.data(), progressCallback, this);
+    return driver_.run(static_cast<int>(copies.size()), argv.data(), meta_json_str.data(), progressCallback, this,
+                       messageCallback);
 }
 
 void ISODriverClient::endRun()

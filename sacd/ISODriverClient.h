@@ -37,10 +37,12 @@ public:
     void setTotalBytes(unsigned long value);
     void setTotalProcessed(unsigned long value);
 
-    // The run's files are complete; the flag stays set while further runs are queued.
+    // The run's files are complete (its progress reached 100 %); the flag stays set while
+    // further runs are queued.
     void extractDond();
-    // True from the start of a run until the driver has returned and every file is closed,
-    // and while further runs are queued.
+    // True from the start of a run until its progress reaches 100 % (every file is complete and
+    // closed, and every damage report made) or, for a run that does not, until the driver has
+    // returned; and while further runs are queued.
     bool isExtratRunning() const;
 
     // Runs runExtract(arguments) on a background thread and returns at once. Runs of one
@@ -57,9 +59,12 @@ public:
     // the queued ones.
     void cancelExtract();
     // Runs the driver on the argument vector (at most 100 elements) on this thread. 0, or -1
-    // when the image could not be read or a file could not be written (the reasons are on
-    // standard error).
+    // when the image could not be read, a file could not be written or a DST frame could not be
+    // decoded (the reasons are on standard error).
     int runExtract(const std::vector<std::string>& arguments);
+    // The lines of the latest run about files written from a damaged disc ("2 of 3 DST frames of
+    // FILE could not be decoded"): the files are kept, silence in place of those frames.
+    std::vector<std::string> damageReports() const;
 
     // The vector extractDSDFromISO runs.
     static std::vector<std::string> extractArguments(const std::string& imagePath,
@@ -82,6 +87,7 @@ private:
     int runDriver(const std::vector<std::string>& arguments);
     void endRun();
     void runQueue();
+    static void messageCallback(const char* message, void* userdata);
     static void progressCallback(std::uint32_t* currentTrack, std::uint32_t* itemMibDone,
                                  std::uint32_t* itemPercent, std::uint32_t* trackCount, std::uint32_t* itemMib,
                                  std::uint32_t* totalPercent, void* userdata);
@@ -95,6 +101,7 @@ private:
     // progress report passes it on.
     std::atomic<std::uint64_t> cancelledBelow_{0};
     std::atomic<std::uint64_t> currentTicket_{UINT64_MAX};   // the background run's; none: max
+    std::vector<std::string> damageReports_;   // guarded by lock_
     std::optional<nlohmann::json> isoMetaInfoDic_;
     std::vector<char> meta_json_str;
     std::atomic<std::uint64_t> currentTrack_{0}, currentTotalBytes_{0}, currentProcessed_{0};

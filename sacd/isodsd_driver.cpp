@@ -1,6 +1,7 @@
 #include "sacd/isodsd_driver.h"
 
 #include "libsacd/disc_info_text.h"
+#include "libsacd/input_stop.h"
 #include "libsacd/output_names.h"
 #include "libsacd/scarletbook_read.h"
 #include "output/cue_sheet.h"
@@ -119,8 +120,10 @@ int chosen_area(const disc_handle& handle, bool multichannel)
 
 struct isodsd_driver::run_context {
     isodsd_progress_callback progress = nullptr;
+    isodsd_message_callback message = nullptr;
     void* userdata = nullptr;
     std::atomic<bool> stop{false};
+    input_stop reader_stop;          // ends a stalled exchange with a sector server
     output_queue* queue = nullptr;   // guarded by the instance's runs_mutex_
     // Written and read on the processing thread only.
     std::uint32_t current_track = 0;
@@ -158,10 +161,17 @@ void progress_hook(std::uint32_t total, std::uint32_t total_done, std::uint32_t 
     run->progress(&current, &item_mib_done, &item_percent, &count, &item_mib, &total_percent, run->userdata);
 }
 
-// DST frame errors are not shown.
+// DST frame errors are not shown one by one: each file's count is (damage_hook).
 int frame_hook(int, const char*, void*)
 {
     return 0;
+}
+
+void damage_hook(const std::string& message, void* userdata)
+{
+    auto* run = static_cast<run_context*>(userdata);
+    if (run->message)
+        run->message(message.c_str(), run->userdata);
 }
 
 // The album name as a file name in the working folder, unique for extension.
@@ -175,8 +185,9 @@ std::string working_folder_name(std::string album, const char* extension)
     return album;
 }
 
-// Queues the jobs of the run; false when nothing can be extracted.
-bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const options& o)
+// Queues the jobs of the run; false when nothing can be extracted. incomplete: selected tracks
+// are missing from the area (the others are queued).
+bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const options& o, bool& incomplete)
 {
     std::string album = o.album_name.empty() ? album_dir_name(handle) : o.album_name;
     if (o.kind == output_kind::raw) {
@@ -194,8 +205,13 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         if (o.export_cue) {
             const std::string cue = build_path({}, {}, album, "cue");
             out_line("Exporting CUE sheet [" + cue + "]\n");
-            if (cue_write(handle, audio, area, cue) != 0)
-                std::fprintf(stderr, "Cannot write %s\n", cue.c_str());
+            errno = 0;
+            if (cue_write(handle, audio, area, cue) != 0) {
+                // The sheet comes before the audio, so nothing is written without it.
+                const int error = errno;
+                std::fprintf(stderr, "Cannot write %s%s%s\n", cue.c_str(), error ? ": " : "", error ? std::strerror(error) : "");
+                return false;
+            }
         }
         return output_queue_add_track(queue, area, 0, audio, "dsdiff_edit_master", plain) == 0;
     }
@@ -221,6 +237,7 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
                      track_count > 1 ? "s" : "");
         if (tracks.empty())
             return false;
+        incomplete = true;
     }
 
     std::string folder = o.output_folder;
@@ -262,6 +279,7 @@ isodsd_driver::~isodsd_driver() = default;
 void isodsd_driver::request_stop(run_context& run)
 {
     run.stop = true;
+    run.reader_stop.request();
     if (run.queue)
         output_queue_interrupt(run.queue);
 }
@@ -292,7 +310,8 @@ void isodsd_driver::forget_cancel(void* userdata)
     std::erase(pending_cancels_, userdata);
 }
 
-int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callback progress, void* userdata)
+int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callback progress, void* userdata,
+                       isodsd_message_callback message)
 {
     if (argc < 5 || !argv)
         return -1;
@@ -303,6 +322,7 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
 
     run_context run;
     run.progress = progress;
+    run.message = message;
     run.userdata = userdata;
     {
         std::lock_guard lock(runs_mutex_);
@@ -328,7 +348,7 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     if (run.stop)
         return -1;
 
-    disc_reader_ptr reader = disc_reader_open(o.input.c_str());
+    disc_reader_ptr reader = disc_reader_open(o.input.c_str(), &run.reader_stop);
     if (!reader)
         return -1;
     disc_handle_ptr handle = disc_open(reader.get());
@@ -349,10 +369,12 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     hooks.track = track_hook;
     hooks.progress = progress_hook;
     hooks.frame_error = frame_hook;
+    hooks.damaged = damage_hook;
     hooks.userdata = &run;
     output_queue* queue = output_queue_create(handle.get(), hooks);
     int result = -1;
-    if (queue_jobs(queue, *handle, area, o)) {
+    bool incomplete = false;
+    if (queue_jobs(queue, *handle, area, o, incomplete)) {
         // A stop that came while the image opened reaches the queue before it writes anything.
         {
             std::lock_guard lock(runs_mutex_);
@@ -362,7 +384,7 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
         }
         if (output_queue_start(queue) == 0) {
             output_queue_wait(queue);
-            if (output_queue_succeeded(queue))
+            if (output_queue_succeeded(queue) && !incomplete)
                 result = 0;
             if (closing_line_)
                 out_line("\rWe are done.." + std::string(58, ' ') + "\n");

@@ -477,7 +477,17 @@ void HVSplitterWindowController::runSplitDSDFiles(const IsoJob& job)
     }
     // 100 only when every track was written.
     durationTime_.store(extractor->getTotalProcessed());
-    toMain([this] { hideIndicatorControl(); });
+    const std::vector<std::string> damage = extractor->damageReports();
+    toMain([this, damage] {
+        hideIndicatorControl();
+        // Tracks written from a damaged disc are kept; the window says which.
+        if (!damage.empty()) {
+            QStringList lines{localized("Finished")};
+            for (const std::string& line : damage)
+                lines.push_back(QString::fromStdString(line));
+            labelInfo_->setText(lines.join(QStringLiteral("\n")));
+        }
+    });
     globals_.setIsSpliteRunning(false);
     running_.store(false);
 }

@@ -80,6 +80,7 @@ public:
         std::atomic<bool> running{false}, cancelled{false};
         std::atomic<std::uint64_t> percent{0};
         std::string folder;
+        std::vector<std::string> damage;   // the extraction's damage reports
 
         void writeTracks() const
         {
@@ -112,6 +113,7 @@ public:
     bool isRunning() const override { return s_->running; }
     std::uint64_t totalPercent() const override { return s_->percent; }
     bool succeeded() const override { return s_->ok && !s_->cancelled && !s_->running; }
+    std::vector<std::string> damageReports() const override { return s_->damage; }
     void cancel() override
     {
         s_->cancelled = true;
@@ -650,6 +652,25 @@ TEST_F(PlayerWindowTest, SacdImageExtractsOnceAndReusesTheTracks)
     EXPECT_TRUE(c->openAudioFileWithTrack(dir.file("disc.iso"), 1));
     EXPECT_EQ(iso->extractions.load(), 1);
     EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), c->isoTrackFolder() + "/02.dff");
+}
+
+// Tracks written from a damaged disc play and the window says which could not be decoded.
+TEST_F(PlayerWindowTest, SacdTracksFromADamagedDiscPlayAndTheDamageIsShown)
+{
+    make();
+    iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}};
+    iso->tracksWritten = 2;
+    const std::string line = "2 of 3 DST frames of /tmp/sacd/02.dff could not be decoded";
+    iso->damage = {line};
+    vorn::test::writeFile(dir.file("disc.iso"), "image");
+    ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("disc.iso")));
+    ASSERT_TRUE(waitFor([&] { return !c->isIOSMounting(); }));
+    mainQueue->pump();
+    ASSERT_TRUE(c->mAudioPlayer());
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), c->isoTrackFolder() + "/01.dff");
+    ASSERT_EQ(modal->alerts.size(), 1u);
+    EXPECT_EQ(modal->alerts[0].message.toStdString(), line);
+    EXPECT_EQ(iso->extractions.load(), 1);
 }
 
 // A run that reports a failure, and one that reports success but left a track out: the

@@ -571,6 +571,31 @@ TEST_F(SplitterTest, SacdImageIsExtractedPerTrack)
     }
 }
 
+TEST_F(SplitterTest, SacdTracksFromADamagedDiscAreKeptAndTheDamageIsShown)
+{
+    // A DST area whose frames are stored uncoded, one of track 2's noise as a scratch leaves it.
+    sacdimage::Disc disc = sacdimage::stereoDisc();
+    sacdimage::Area& area = *disc.twoChannel;
+    area.frameFormat = 0;
+    for (std::size_t k = 0; k < area.tracks.size(); ++k)
+        for (int f = 0; f < 3; ++f)
+            area.tracks[k].frames.push_back(std::string(1, '\0') + sacdimage::dsdFrame(2, static_cast<int>(k * 10) + f));
+    area.tracks[1].frames[1] = sacdimage::scratchedDstFrame(3, 2000);
+    const std::string image = dir.file("disc.iso");
+    sacdimage::build(disc).write(image);
+
+    splitter->setOutFolder(out);
+    splitter->setCueFilePath(image);
+    splitter->showWindow();
+    splitter->initControlsISO(true);
+    splitter->spliteDSDFiles();
+    const QString said = QStringLiteral("Finished\n1 of 3 DST frames of %1/02. Vienna Orchestra-Andante con moto.dsf could "
+                                        "not be decoded").arg(QString::fromStdString(out));
+    ASSERT_TRUE(ended(said)) << splitter->labelInfo()->text().toStdString();
+    EXPECT_EQ(outputs().size(), 3u);
+    EXPECT_EQ(splitter->indicatorSplitter()->value(), 100);
+}
+
 TEST_F(SplitterTest, ImageWithoutDiscInformation)
 {
     // A CUE job first, so that its tracks could linger.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -148,4 +150,97 @@ TEST(YarnThreads, RecordsComeFromTheChosenAllocator)
     ASSERT_NE(plain, nullptr);
     lock_destroy(plain);
     EXPECT_EQ(allocations, 5);
+}
+
+namespace {
+
+// Counts its destructions: an object on a thread's stack.
+struct Unwound {
+    std::atomic<int>* count;
+    ~Unwound() { ++*count; }
+};
+
+struct Waiter {
+    yarn_lock* lock;
+    std::atomic<int> unwound{0};
+    std::atomic<int> worked{0};
+    std::atomic<int> pastWait{0};
+};
+
+// Says it waits (value 1), then waits for a value that never comes.
+void waitForever(void* arg)
+{
+    auto* w = static_cast<Waiter*>(arg);
+    const Unwound guard{&w->unwound};
+    lock_acquire(w->lock);
+    lock_update(w->lock, BY, 1);
+    lock_acquire(w->lock);
+    lock_wait(w->lock, TO_BE, 99);
+    ++w->pastWait;
+    lock_release(w->lock);
+}
+
+// A cancel comes while it works; then a wait whose condition already holds.
+void workThenWait(void* arg)
+{
+    auto* w = static_cast<Waiter*>(arg);
+    const Unwound guard{&w->unwound};
+    pthread_cancel(pthread_self());
+    ++w->worked;
+    lock_acquire(w->lock);
+    lock_wait(w->lock, TO_BE, 0);
+    ++w->pastWait;
+    lock_release(w->lock);
+}
+
+void leaveEarly(void* arg)
+{
+    const Unwound guard{static_cast<std::atomic<int>*>(arg)};
+    pthread_exit(nullptr);
+}
+
+} // namespace
+
+TEST(YarnThreads, CancelEndsAThreadAtItsWaitAndCleansUp)
+{
+    thread_registry* registry = thread_registry_create();
+    ASSERT_NE(registry, nullptr);
+    {
+        // Cancelled inside its wait: the lock is given back and its stack unwound.
+        Waiter w{lock_create(0)};
+        yarn_thread* t = thread_start(registry, waitForever, &w);
+        ASSERT_NE(t, nullptr);
+        lock_acquire(w.lock);
+        lock_wait(w.lock, TO_BE, 1);
+        lock_release(w.lock);
+        EXPECT_EQ(thread_cancel(t), 0);
+        EXPECT_EQ(w.unwound, 1);
+        EXPECT_EQ(w.pastWait, 0);
+        EXPECT_EQ(lock_acquire(w.lock), 0) << "the cancelled wait kept the lock";
+        lock_release(w.lock);
+        lock_destroy(w.lock);
+    }
+    {
+        // Cancelled while it works: it finishes the work and ends at its next wait, even one
+        // whose condition holds.
+        Waiter w{lock_create(0)};
+        yarn_thread* t = thread_start(registry, workThenWait, &w);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(thread_join(t), 0);
+        EXPECT_EQ(w.worked, 1);
+        EXPECT_EQ(w.pastWait, 0);
+        EXPECT_EQ(w.unwound, 1);
+        EXPECT_EQ(lock_acquire(w.lock), 0);
+        lock_release(w.lock);
+        lock_destroy(w.lock);
+    }
+    {
+        // Left early: the clean-up still marks it finished, so join-all takes it.
+        std::atomic<int> unwound{0};
+        ASSERT_NE(thread_start(registry, leaveEarly, &unwound), nullptr);
+        EXPECT_EQ(thread_join_all(registry), 1);
+        EXPECT_EQ(unwound, 1);
+    }
+    EXPECT_EQ(thread_join_all(registry), 0);
+    EXPECT_EQ(thread_registry_destroy(registry), 0);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vorn::test;
@@ -182,4 +183,55 @@ TEST(DstDecoder, RejectsWhatItCannotDecode)
     EXPECT_EQ(finish_decoding_jobs(decoder), 0);
     EXPECT_EQ(delivery.frames.size(), 1u);
     EXPECT_GE(dst_processor_count(), 1);
+}
+
+namespace {
+
+// Holds frame 0 in the write callback until released.
+struct HeldDelivery : Delivery {
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    static void onFrame(uint8_t* data, size_t length, void* user)
+    {
+        auto* self = static_cast<HeldDelivery*>(user);
+        if (self->frames.empty()) {
+            self->holding = true;
+            while (!self->release)
+                std::this_thread::yield();
+        }
+        Delivery::onFrame(data, length, user);
+    }
+};
+
+} // namespace
+
+TEST(DstDecoder, CancelStopsWithoutDeliveringTheQueuedFrames)
+{
+    for (int threads : {1, 3}) {
+        HeldDelivery delivery;
+        dst_decoder* decoder =
+            dst_decoder_create_with(1, HeldDelivery::onFrame, Delivery::onError, &delivery, {threads, nullptr});
+        ASSERT_NE(decoder, nullptr);
+        std::vector<uint8_t> frame(kDstBytesPerChannel + 1, 0);
+        for (int i = 0; i < 4; ++i) {
+            frame[1] = static_cast<uint8_t>(i);
+            ASSERT_EQ(dst_decoder_decode(decoder, frame.data(), frame.size()), 0);
+        }
+        while (!delivery.holding)
+            std::this_thread::yield();
+        int result = -1;
+        testing::internal::CaptureStderr();
+        std::thread canceller([&] { result = dst_decoder_cancel(decoder); });
+        delivery.release = true;   // the frame being delivered is finished first
+        canceller.join();
+        const std::string messages = testing::internal::GetCapturedStderr();
+        // Every buffer came back and every thread was joined.
+        EXPECT_EQ(result, 0) << threads << ": " << messages;
+        EXPECT_EQ(messages, "") << threads;
+        // What was delivered is the frames in order, from the first, none twice.
+        ASSERT_GE(delivery.frames.size(), 1u) << threads;
+        ASSERT_LE(delivery.frames.size(), 4u) << threads;
+        for (std::size_t i = 0; i < delivery.frames.size(); ++i)
+            EXPECT_EQ(delivery.frames[i][0], i) << threads;
+    }
 }

@@ -370,6 +370,8 @@ TEST(Extract, FramesInASharedSectorGoToTheirTrackByTimeCode)
     } cases[] = {
         {"track 2 ends with three small frames", {4, 4, 4}, {{}, {false, true, true, true}, {}}, false},
         {"track 2 is two small frames", {4, 2, 4}, {{}, {true, true}, {}}, true},
+        {"tracks of small frames starting in three sectors in a row", {8, 9, 7},
+         {std::vector<bool>(8, true), std::vector<bool>(9, true), std::vector<bool>(7, true)}, false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -377,7 +379,7 @@ TEST(Extract, FramesInASharedSectorGoToTheirTrackByTimeCode)
         for (std::size_t k = 0; k < c.small.size(); ++k)
             for (std::size_t f = 0; f < c.small[k].size(); ++f)
                 if (c.small[k][f])
-                    dst.disc.twoChannel->tracks[k].frames[f] = std::string(40 + f, static_cast<char>('a' + f));
+                    dst.disc.twoChannel->tracks[k].frames[f] = std::string(40 + f, static_cast<char>('A' + 10 * k + f));
         si::Image img;
         const std::string iso = image(dir, dst.disc, &img);
         ASSERT_EQ(img.twoChannel.trackStart[1] == img.twoChannel.trackStart[2], c.sameStartSector) << c.what;

@@ -1,5 +1,6 @@
 // The isodsd command-line program, run with an argument vector.
 #include "tests/sacd/ExtractSupport.h"
+#include "tests/sacd/FakeSectorServer.h"
 #include "tests/support/ProgramLaunch.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
@@ -8,16 +9,20 @@
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 using namespace vorn::test;
 namespace si = vorn::test::sacdimage;
@@ -30,9 +35,9 @@ struct Finished {
 };
 
 // Starts the program with standard output on stdoutFd (-1: a file) and standard error in a
-// file of dir.
+// file of dir; in workingFolder and with the umask fileMask when they are given.
 pid_t spawnIsodsd(const std::vector<std::string>& args, const TempDir& dir, int stdoutFd = -1,
-                  rlim_t fileSizeLimit = RLIM_INFINITY)
+                  rlim_t fileSizeLimit = RLIM_INFINITY, const std::string& workingFolder = {}, int fileMask = -1)
 {
     ProgramLaunch launch;
     launch.argv = {ISODSD_PATH};
@@ -41,6 +46,8 @@ pid_t spawnIsodsd(const std::vector<std::string>& args, const TempDir& dir, int 
     launch.stdoutPath = dir.file("stdout.txt");
     launch.stderrPath = dir.file("stderr.txt");
     launch.fileSizeLimit = fileSizeLimit;
+    launch.workingFolder = workingFolder;
+    launch.fileMask = fileMask;
     return launchProgram(launch);
 }
 
@@ -277,34 +284,54 @@ TEST(IsodsdProgram, AClosedPipeOrAFileSizeLimitIsReportedAndLeavesNoTemporary)
 
 TEST(IsodsdProgram, TracksThatCannotBeWrittenAreNamed)
 {
+    enum class Layout {
+        stereo,
+        tracklessArea,
+        sharedStart,    // track 2: two small frames in track 3's first sector, no track times
+        tinyFrames,     // tracks of 8, 9 and 7 small frames starting in three sectors in a row,
+                        // each sector holding frames of two tracks; the track times zeroed
+    };
     struct Case {
         const char* what;
         std::vector<std::string> args;   // after the image
-        bool tracklessArea, sharedStart;
+        Layout layout;
         std::string message;
     } cases[] = {
-        {"no selected track on the area", {"out", "9"}, false, false,
+        {"no selected track on the area", {"out", "9"}, Layout::stereo,
          "Track 9 is not on the two-channel area, which holds 3 tracks."},
-        {"none of several", {"out", "4,7"}, false, false,
+        {"none of several", {"out", "4,7"}, Layout::stereo,
          "Tracks 4, 7 are not on the two-channel area, which holds 3 tracks."},
-        {"an area without tracks", {"out"}, true, false, "The two-channel area holds no track."},
-        {"two tracks on one sector without usable times", {"out"}, false, true,
+        {"an area without tracks", {"out"}, Layout::tracklessArea, "The two-channel area holds no track."},
+        {"two tracks on one sector without usable times", {"out"}, Layout::sharedStart,
          "Track 2 starts on the same sector as track 3 and the area's track times cannot part them"},
+        {"frames of two tracks in one sector without usable times", {"out"}, Layout::tinyFrames,
+         "Frames of tracks 1 and 2 start in sector "},
+        {"the same, track 3 alone", {"out", "3"}, Layout::tinyFrames, "Frames of tracks 2 and 3 start in sector "},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::string iso = dir.file("disc.iso");
-        if (c.sharedStart) {
+        if (c.layout == Layout::sharedStart) {
             DstDisc dst = dstDisc({4, 2, 4});
             for (std::string& frame : dst.disc.twoChannel->tracks[1].frames)
-                frame = std::string(40, 'a');   // track 2: two small frames in track 3's first sector
+                frame = std::string(40, 'a');
             dst.disc.twoChannel->trackTimes = false;
             const si::Image img = si::build(dst.disc);
             ASSERT_EQ(img.twoChannel.trackStart[1], img.twoChannel.trackStart[2]);
             img.write(iso);
+        } else if (c.layout == Layout::tinyFrames) {
+            DstDisc dst = dstDisc({8, 9, 7});
+            for (auto& t : dst.disc.twoChannel->tracks)
+                for (std::size_t f = 0; f < t.frames.size(); ++f)
+                    t.frames[f] = std::string(40 + f, static_cast<char>('a' + f));
+            si::Image img = si::build(dst.disc);
+            const std::uint32_t first = img.twoChannel.trackStart[0];
+            ASSERT_EQ(img.twoChannel.trackStart, (std::vector<std::uint32_t>{first, first + 1, first + 2}));
+            img.patch(img.twoChannel.trackTimes, 8, std::string(si::kSectorSize - 8, '\0'));
+            img.write(iso);
         } else {
             si::Disc disc = si::stereoDisc();
-            if (c.tracklessArea)
+            if (c.layout == Layout::tracklessArea)
                 disc.twoChannel->tracks.clear();
             si::build(disc).write(iso);
         }
@@ -315,5 +342,155 @@ TEST(IsodsdProgram, TracksThatCannotBeWrittenAreNamed)
         EXPECT_EQ(f.status, 1) << c.what;
         EXPECT_NE(f.err.find(c.message), std::string::npos) << c.what << ": " << f.err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << c.what;
+    }
+}
+
+namespace {
+
+// The name in the folder that begins with prefix ("" when none does).
+std::string fileStartingWith(const std::string& folder, const std::string& prefix)
+{
+    for (const std::string& name : filesIn(folder))
+        if (name.starts_with(prefix))
+            return name;
+    return {};
+}
+
+} // namespace
+
+TEST(IsodsdProgram, DstFramesThatCannotBeDecodedAreCountedAndFailTheRun)
+{
+    struct Case {
+        const char* what;
+        const char* mode;
+        const char* dst;
+        bool decoded;   // the frames go through the decoder
+    } cases[] = {
+        {"DSF", "s", "n", true},
+        {"DSDIFF with DST decoding", "t", "c", true},
+        {"DSDIFF keeping the DST frames", "t", "n", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        DstDisc sound = dstDisc({3, 3, 3});
+        si::build(sound.disc).write(dir.file("sound.iso"));
+        DstDisc scratched = sound;
+        scratched.disc.twoChannel->tracks[1].frames[0] = si::scratchedDstFrame(7, 3000);
+        scratched.disc.twoChannel->tracks[1].frames[2] = si::scratchedDstFrame(8, 2500);
+        si::build(scratched.disc).write(dir.file("scratched.iso"));
+
+        const Finished good = waitIsodsd(spawnIsodsd({"2", c.mode, c.dst, dir.file("sound.iso"), dir.file("good")}, dir), dir);
+        ASSERT_EQ(good.status, 0) << c.what << "\n" << good.err;
+        const Finished bad = waitIsodsd(spawnIsodsd({"2", c.mode, c.dst, dir.file("scratched.iso"), dir.file("bad")}, dir), dir);
+
+        const std::string second = fileStartingWith(dir.file("bad"), "02");
+        ASSERT_FALSE(second.empty()) << c.what;
+        EXPECT_EQ(filesIn(dir.file("bad")), filesIn(dir.file("good"))) << c.what;
+        const std::string message = "2 of 3 DST frames of " + dir.file("bad") + "/" + second + " could not be decoded";
+        if (c.decoded) {
+            // Every file is there and the damaged one keeps its length, silence in place of the
+            // frames that could not be decoded.
+            EXPECT_EQ(std::filesystem::file_size(dir.file("bad/" + second)),
+                      std::filesystem::file_size(dir.file("good/" + second))) << c.what;
+            EXPECT_EQ(bad.status, 1) << c.what;
+            EXPECT_NE(bad.err.find(message), std::string::npos) << c.what << ": " << bad.err;
+            EXPECT_EQ(bad.err.find(" DST frames of " + dir.file("bad") + "/01"), std::string::npos) << c.what << ": " << bad.err;
+            EXPECT_EQ(bad.err.find(" DST frames of " + dir.file("bad") + "/03"), std::string::npos) << c.what << ": " << bad.err;
+        } else {
+            EXPECT_EQ(bad.status, 0) << c.what << ": " << bad.err;
+            EXPECT_EQ(bad.err.find("could not be decoded"), std::string::npos) << c.what << ": " << bad.err;
+        }
+    }
+}
+
+TEST(IsodsdProgram, AnInterruptEndsAStalledExchangeWithTheSectorServerAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const SectorRequest&, std::uint32_t dataStart)> silentAt;
+    } cases[] = {
+        {"the open request", [](const SectorRequest& r, std::uint32_t) { return r.kind == 1; }},
+        {"a read of the track data", [](const SectorRequest& r, std::uint32_t start) { return r.kind == 3 && r.first >= start; }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const si::Image img = si::build(si::stereoDisc());
+        const std::uint32_t start = img.twoChannel.dataStart;
+        const FakeSectorServer::Handler serve = imageHandler(img.bytes);
+        std::atomic<bool> silent{false};
+        FakeSectorServer server([&](const SectorRequest& r) -> SectorReply {
+            if (!c.silentAt(r, start))
+                return serve(r);
+            silent = true;
+            return {{}, SectorReply::Then::stayQuiet};
+        });
+        const pid_t pid = spawnIsodsd({"2", "t", "n", server.path(), dir.file("out")}, dir);
+        ASSERT_TRUE(waitUntil([&] { return silent.load(); }, 60)) << c.what;
+        const auto stopped = std::chrono::steady_clock::now();
+        kill(pid, SIGINT);
+        const Finished f = waitIsodsd(pid, dir);
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+        // One exchange may take 20 s; the interrupt must not wait for it.
+        EXPECT_LT(waited, 10.0) << c.what;
+        EXPECT_EQ(f.status, 1) << c.what << "\n" << f.err;
+        EXPECT_EQ(hiddenIn(dir.file("out")), std::vector<std::string>{}) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out/01.dff"))) << c.what;
+    }
+}
+
+TEST(IsodsdProgram, ARunThatWritesLessThanAskedFails)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;   // after the image; "out" is the folder dir/out
+        std::string message;
+        std::vector<std::string> written;   // in dir/out, or in dir for the edit master
+        bool editMaster;
+    } cases[] = {
+        {"a selection of which one track is missing", {"out", "2,9"},
+         "Track 9 is not on the two-channel area, which holds 3 tracks.", {"02.dff"}, false},
+        {"a selection of which two tracks are missing", {"out", "9 1 4"},
+         "Tracks 4, 9 are not on the two-channel area, which holds 3 tracks.", {"01.dff"}, false},
+        // The sheet's name is taken by a folder, so it cannot be written; no audio without it.
+        {"a CUE sheet that cannot be written", {"", "", "Album"}, "Cannot write Album.cue", {"Album.cue", "disc.iso"}, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string iso = dir.file("disc.iso");
+        si::build(si::stereoDisc()).write(iso);
+        if (c.editMaster)
+            std::filesystem::create_directory(dir.file("Album.cue"));
+        std::vector<std::string> args = {"2", c.editMaster ? "e" : "t", "n", iso};
+        for (const std::string& a : c.args)
+            args.push_back(a == "out" ? dir.file("out") : a);
+        const std::string here = dir.path().string();
+        const Finished f = waitIsodsd(spawnIsodsd(args, dir, -1, RLIM_INFINITY, c.editMaster ? here : std::string()), dir);
+        EXPECT_EQ(f.status, 1) << c.what << "\n" << f.err;
+        EXPECT_NE(f.err.find(c.message), std::string::npos) << c.what << ": " << f.err;
+        std::vector<std::string> written = filesIn(c.editMaster ? here : dir.file("out"));
+        std::erase_if(written, [](const std::string& name) { return name == "stdout.txt" || name == "stderr.txt"; });
+        EXPECT_EQ(written, c.written) << c.what;
+    }
+}
+
+TEST(IsodsdProgram, FilesAndFoldersFollowTheUmask)
+{
+    for (const int mask : {077, 022, 002, 027}) {
+        TempDir dir;
+        const std::string iso = dir.file("disc.iso");
+        si::build(si::stereoDisc()).write(iso);
+        const Finished f = waitIsodsd(spawnIsodsd({"2", "s", "n", iso, dir.file("out/album")}, dir, -1, RLIM_INFINITY, {}, mask), dir);
+        ASSERT_EQ(f.status, 0) << f.err;
+        const auto mode = [](const std::string& path) {
+            struct stat st {};
+            EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+            return st.st_mode & 07777;
+        };
+        EXPECT_EQ(mode(dir.file("out")), 0774u & ~static_cast<unsigned>(mask)) << std::oct << mask;
+        EXPECT_EQ(mode(dir.file("out/album")), 0774u & ~static_cast<unsigned>(mask)) << std::oct << mask;
+        const std::vector<std::string> files = filesIn(dir.file("out/album"));
+        ASSERT_EQ(files.size(), 3u);
+        for (const std::string& name : files)
+            EXPECT_EQ(mode(dir.file("out/album/" + name)), 0666u & ~static_cast<unsigned>(mask)) << std::oct << mask << " " << name;
     }
 }

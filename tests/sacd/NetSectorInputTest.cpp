@@ -1,4 +1,5 @@
 #include "libsacd/disc_info_text.h"
+#include "libsacd/input_stop.h"
 #include "libsacd/net_sector_input.h"
 #include "libsacd/net_socket.h"
 #include "libsacd/scarletbook_read.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace sacd;
@@ -285,6 +287,7 @@ TEST(NetSocket, ErrorTexts)
         const char* text;
     } cases[] = {
         {NET_TIMEOUT, "timeout"},         {NET_CLOSED, "closed"},          {-3, "unknown error"},
+        {NET_STOPPED, "stopped"},
         {EACCES, "permission denied"},    {EADDRINUSE, "address already in use"},
         {ECONNRESET, "closed"},           {ECONNABORTED, "closed"},        {EISCONN, "already connected"},
         {ETIMEDOUT, "timeout"},           {ECONNREFUSED, "connection refused"},
@@ -309,4 +312,31 @@ TEST(NetSocket, ConnectHostByNameAndRefusal)
     }
     net_socket refused;
     EXPECT_EQ(net_connect_host(refused, "127.0.0.1", closedPort(), limit).value_or(""), "connection refused");
+}
+
+TEST(NetSectorInput, AStopEndsTheExchangeUnderWayAndFailsTheLaterOnes)
+{
+    FakeSectorServer server(readReplies({{}, Then::stayQuiet}));
+    input_stop stop;
+    net_timeout limit;
+    limit.total = 30;   // longer than the test may take: only the stop can end the read
+    limit.stop = &stop;
+    Opened o = openNet(server.path(), limit);
+    ASSERT_TRUE(o.input) << o.messages;
+
+    std::vector<std::uint8_t> buffer(SECTOR_SIZE);
+    const auto asked = std::chrono::steady_clock::now();
+    std::thread stopper([&] {
+        // Stops once the server has the read, so the stop meets a wait under way.
+        while (server.requests().size() < 2 && seconds(asked) < 20)
+            std::this_thread::yield();
+        stop.request();
+    });
+    EXPECT_EQ(o.input->read_sectors(0, buffer), 0);
+    stopper.join();
+    EXPECT_LT(seconds(asked), 10.0);
+    const auto later = std::chrono::steady_clock::now();
+    EXPECT_EQ(o.input->total_sectors(), 0u);
+    o.input.reset();   // the close request is not waited for either
+    EXPECT_LT(seconds(later), 1.0);
 }

@@ -128,6 +128,11 @@ TEST(OutputNames, CleaningAndPaths)
         {".", "", ""},
         {"..", "", ""},
         {"...", "...", ""},
+        // A relative folder never becomes an absolute one.
+        {"../out", ".. out", "out"},
+        {"./../x", ". .. x", "x"},
+        {". /x", ". x", "x"},
+        {"/abs/x", "abs x", "/abs/x"},
         {"a:b|c<d>e\"f\\g\x7Fh", "a b c d e f g h", "a b c d e f g h"},
     };
     for (const auto& c : cases) {
@@ -141,6 +146,7 @@ TEST(OutputNames, CleaningAndPaths)
     EXPECT_EQ(build_path("", "", "name", "iso"), "name.iso");
     EXPECT_EQ(build_path("/out", "..", "..", ""), "/out/");
     EXPECT_EQ(build_path("/out/", "", "x", ""), "/out//x");
+    EXPECT_EQ(build_path("", "../up", "x", "dsf"), "up/x.dsf");
 }
 
 TEST(OutputNames, UniqueNames)

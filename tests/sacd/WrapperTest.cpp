@@ -212,3 +212,34 @@ TEST(IsoWrapper, ASecondExtractionIsQueuedWithoutWaitingOnTheCaller)
         EXPECT_EQ(extractor->getTotalProcessed(), cancel ? 0u : 100u) << "cancel: " << cancel;
     }
 }
+
+TEST(IsoWrapper, DamageReportsNameTheFilesOfTheLatestRun)
+{
+    TempDir dir;
+    DstDisc dst = dstDisc({2, 3});
+    const std::string sound = writeImage(dir, dst.disc, "sound.iso");
+    dst.disc.twoChannel->tracks[1].frames[1] = si::scratchedDstFrame(11, 1500);
+    const std::string scratched = writeImage(dir, dst.disc, "scratched.iso");
+
+    auto extractor = ISOExtractor::create();
+    struct Case {
+        const std::string& image;
+        const char* out;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {scratched, "a", {"1 of 3 DST frames of " + dir.file("a") + "/02. Vienna Orchestra-Andante con moto.dsf could not be decoded"}},
+        {sound, "b", {}},   // a later run keeps no report of an earlier one
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        extractor->extractDSDFromISO(c.image, dir.file(c.out), "dsf", std::nullopt);
+        ASSERT_TRUE(waitIdle(*extractor)) << c.out;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(extractor->damageReports(), c.reports) << c.out;
+        // The files are all there; a damaged one holds silence where its frames could not be decoded.
+        EXPECT_EQ(filesIn(dir.file(c.out)), (std::vector<std::string>{"01. Vienna Orchestra-Allegro con brio.dsf",
+                                                                       "02. Vienna Orchestra-Andante con moto.dsf"}))
+            << c.out;
+        EXPECT_EQ(extractor->getTotalProcessed(), 100u) << c.out;
+    }
+}

@@ -3,6 +3,7 @@
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,10 @@ pid_t launchProgram(const ProgramLaunch& launch)
     const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
     if (launch.fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
         ::_exit(127);
+    if (!launch.workingFolder.empty() && ::chdir(launch.workingFolder.c_str()) != 0)
+        ::_exit(127);
+    if (launch.fileMask >= 0)
+        ::umask(static_cast<mode_t>(launch.fileMask));
     ::execve(argv[0], argv.data(), environ);
     ::_exit(127);
 }

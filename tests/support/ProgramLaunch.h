@@ -17,6 +17,8 @@ struct ProgramLaunch {
     std::string stdoutPath = "/dev/null";
     std::string stderrPath = "/dev/null";
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    std::string workingFolder;       // empty: the test's
+    int fileMask = -1;               // the umask; -1: the test's
 };
 
 // The process id, -1 when it could not be started.

@@ -455,6 +455,17 @@ std::string dsdFrame(int channels, int seed)
     return frame;
 }
 
+std::string scratchedDstFrame(unsigned seed, std::size_t size)
+{
+    std::string frame(size, '\0');
+    for (char& c : frame) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    frame.at(0) = static_cast<char>(frame[0] | 0x80);
+    return frame;
+}
+
 Track track(std::string title, std::string performer, int frameCount)
 {
     Track t;

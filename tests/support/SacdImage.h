@@ -93,6 +93,9 @@ Image build(const Disc& disc);
 
 // A generated plain DSD frame: 4704 bytes per channel, content set by seed.
 std::string dsdFrame(int channels, int seed);
+// A coded DST frame (its first bit set) whose bytes are noise, as a scratch leaves them: it does
+// not decode.
+std::string scratchedDstFrame(unsigned seed, std::size_t size);
 
 Track track(std::string title, std::string performer = {}, int frameCount = 3);
 // A stereo disc of three titled tracks with album and disc texts (ISO-8859-1).

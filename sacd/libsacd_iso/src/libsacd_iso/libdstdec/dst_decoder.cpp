@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +38,7 @@ struct dst_decoder {
     dst_job* write_head = nullptr;
     thread_registry* registry = nullptr;
     yarn_thread* write_thread = nullptr;
+    std::vector<yarn_thread*> decode_threads;   // records until the threads are joined
     int64_t next_frame = 0;
     frame_decoded_callback_t frame_decoded_callback = nullptr;
     frame_error_callback_t frame_error_callback = nullptr;
@@ -79,14 +82,31 @@ void decode_job(dst_decoder* d, dst_job* job, dst_frame_state* state)
     job->input = nullptr;
 }
 
+struct frame_state_deleter {
+    void operator()(dst_frame_state* state) const
+    {
+        dst_frame_state_free(state);
+        delete state;
+    }
+};
+using frame_state_ptr = std::unique_ptr<dst_frame_state, frame_state_deleter>;
+
+// The thread's frame decoder state, none when it cannot be made. Freed also when the thread is
+// cancelled.
+frame_state_ptr make_frame_state(int channels)
+{
+    auto* state = new (std::nothrow) dst_frame_state;
+    if (state && dst_frame_state_init(state, channels, 64) != 0) {
+        delete state;
+        return nullptr;
+    }
+    return frame_state_ptr(state);
+}
+
 void decode_thread(void* arg)
 {
     auto* d = static_cast<dst_decoder*>(arg);
-    auto* state = new (std::nothrow) dst_frame_state;
-    if (state && dst_frame_state_init(state, d->channels, 64) != 0) {
-        delete state;
-        state = nullptr;
-    }
+    const frame_state_ptr state = make_frame_state(d->channels);
     if (!state)
         d->failed = true;   // jobs still pass through, marked failed, so nothing waits forever
 
@@ -113,12 +133,9 @@ void decode_thread(void* arg)
         job->next = nullptr;
 
         if (job->has_data)
-            decode_job(d, job, state);
+            decode_job(d, job, state.get());
         queue_for_writing(d, job);
     }
-    if (state)
-        dst_frame_state_free(state);
-    delete state;
 }
 
 void write_thread(void* arg)
@@ -179,10 +196,12 @@ void append_for_decoding(dst_decoder* d, dst_job* job)
 bool ensure_decode_thread(dst_decoder* d)
 {
     if (d->cthreads < d->max_threads) {
-        if (thread_start(d->registry, decode_thread, d))
+        if (yarn_thread* thread = thread_start(d->registry, decode_thread, d)) {
+            d->decode_threads.push_back(thread);
             ++d->cthreads;
-        else
+        } else {
             d->failed = true;
+        }
     }
     return d->cthreads > 0;
 }
@@ -311,6 +330,7 @@ int finish_decoding_jobs(dst_decoder* d)
         if (!dst_invariant(caught == d->cthreads, "caught == dst_decoder->cthreads"))
             d->failed = true;
         d->cthreads = 0;
+        d->decode_threads.clear();
     } else {
         yarn_fail(ENOMEM);
         d->failed = true;
@@ -320,4 +340,42 @@ int finish_decoding_jobs(dst_decoder* d)
     delete stop;
     const bool failed = d->failed;
     return destroy_decoder(d) && !failed ? 0 : -1;
+}
+
+namespace {
+
+// Frees a list of jobs and gives their buffers back; false when a buffer was not in use.
+bool free_jobs(dst_job* job)
+{
+    bool ok = true;
+    while (job) {
+        dst_job* next = job->next;
+        for (pool_buffer* buffer : {job->input, job->output})
+            if (buffer)
+                ok = buffer_pool_drop_space(buffer) == 0 && ok;
+        delete job;
+        job = next;
+    }
+    return ok;
+}
+
+} // namespace
+
+int dst_decoder_cancel(dst_decoder* d)
+{
+    // Each thread ends at its next wait, where it holds no job; so every job is on a list.
+    bool ok = true;
+    for (yarn_thread* thread : d->decode_threads)
+        ok = thread_cancel(thread) == 0 && ok;
+    d->decode_threads.clear();
+    d->cthreads = 0;
+    if (d->write_thread)
+        ok = thread_cancel(d->write_thread) == 0 && ok;
+    d->write_thread = nullptr;
+    // No thread is left, so the lists are taken without their locks.
+    ok = free_jobs(d->decode_head) && ok;
+    ok = free_jobs(d->write_head) && ok;
+    d->decode_head = d->write_head = nullptr;
+    const bool failed = d->failed;
+    return destroy_decoder(d) && ok && !failed ? 0 : -1;
 }

@@ -41,5 +41,10 @@ int dst_decoder_decode(dst_decoder* decoder, const uint8_t* frame, size_t length
 // of the decoding failed (the decoder is freed either way).
 int finish_decoding_jobs(dst_decoder* decoder);
 
+// Stops the threads without delivering the frames still queued and frees the decoder, for a job
+// whose output is thrown away. A frame being decoded or delivered is finished first. 0, or -1
+// when any part of the decoding failed.
+int dst_decoder_cancel(dst_decoder* decoder);
+
 // Decode threads a new decoder uses: the number of processors, 1 when unknown.
 int dst_processor_count();

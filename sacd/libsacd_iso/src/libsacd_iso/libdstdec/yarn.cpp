@@ -1,5 +1,7 @@
 #include "yarn.h"
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -122,6 +124,15 @@ int lock_update(yarn_lock* lock, lock_mode mode, int64_t value)
     return released;
 }
 
+namespace {
+
+void unlock_mutex(void* mutex)
+{
+    pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex));
+}
+
+} // namespace
+
 int lock_wait(yarn_lock* lock, lock_condition condition, int64_t value)
 {
     auto met = [&] {
@@ -133,10 +144,20 @@ int lock_wait(yarn_lock* lock, lock_condition condition, int64_t value)
         }
         return true;
     };
+    int result = 0;
+    int state = PTHREAD_CANCEL_DISABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &state);
+    // A cancelled wait gives the lock back before the thread's stack unwinds.
+    pthread_cleanup_push(unlock_mutex, &lock->mutex);
+    pthread_testcancel();
     while (!met())
-        if (int err = pthread_cond_wait(&lock->cond, &lock->mutex))
-            return yarn_fail(err);
-    return 0;
+        if (int err = pthread_cond_wait(&lock->cond, &lock->mutex)) {
+            result = yarn_fail(err);
+            break;
+        }
+    pthread_cleanup_pop(0);
+    pthread_setcancelstate(state, nullptr);
+    return result;
 }
 
 int64_t peek_lock(const yarn_lock* lock)
@@ -193,17 +214,27 @@ void mark_finished(yarn_thread* self)
     lock_update(registry->lock, BY, 1);
 }
 
+// The clean-up step: however the thread's function ends, its record is marked finished.
+struct finish_mark {
+    yarn_thread* self;
+    ~finish_mark() { mark_finished(self); }
+};
+
 void* run_thread(void* arg)
 {
     auto* self = static_cast<yarn_thread*>(arg);
+    // Cancellation acts only inside lock_wait.
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    const finish_mark mark{self};
     try {
         self->fn(self->arg);
+    } catch (const abi::__forced_unwind&) {
+        throw;   // a cancel or pthread_exit: the stack unwinds to its end
     } catch (const std::bad_alloc&) {
         yarn_fail(ENOMEM);
     } catch (...) {
         yarn_fail(EINVAL);
     }
-    mark_finished(self);
     return nullptr;
 }
 
@@ -280,6 +311,14 @@ int thread_join(yarn_thread* thread)
     lock_release(registry->lock);
     destroy_record(thread);
     return 0;
+}
+
+int thread_cancel(yarn_thread* thread)
+{
+    // A thread that has ended already is only joined.
+    if (int err = pthread_cancel(thread->id); err != 0 && err != ESRCH)
+        return yarn_fail(err);
+    return thread_join(thread);
 }
 
 long thread_join_all(thread_registry* registry)

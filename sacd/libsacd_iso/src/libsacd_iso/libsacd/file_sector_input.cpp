@@ -64,7 +64,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<sector_input> file_sector_input_open(const char* path)
+std::unique_ptr<sector_input> file_sector_input_open(const char* path, const input_stop*)
 {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)

@@ -243,9 +243,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<sector_input> net_sector_input_open(const char* path)
+std::unique_ptr<sector_input> net_sector_input_open(const char* path, const input_stop* stop)
 {
-    return net_sector_input_open_with_timeout(path, net_default_timeout());
+    net_timeout limit = net_default_timeout();
+    limit.stop = stop;
+    return net_sector_input_open_with_timeout(path, limit);
 }
 
 std::unique_ptr<sector_input> net_sector_input_open_with_timeout(const char* path, const net_timeout& limit)

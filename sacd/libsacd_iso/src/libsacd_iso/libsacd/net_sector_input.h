@@ -46,7 +46,8 @@ bool net_encode_request(msg_ostream& stream, const sector_request& request);
 net_timeout net_default_timeout();
 
 // Opens "host:port" (the network form of an image path) and asks the server to open its disc.
-std::unique_ptr<sector_input> net_sector_input_open(const char* path);
+// stop (none: no stop) ends an exchange under way at once and fails every later one.
+std::unique_ptr<sector_input> net_sector_input_open(const char* path, const input_stop* stop = nullptr);
 std::unique_ptr<sector_input> net_sector_input_open_with_timeout(const char* path, const net_timeout& limit);
 
 } // namespace sacd

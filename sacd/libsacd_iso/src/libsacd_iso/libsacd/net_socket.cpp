@@ -121,16 +121,23 @@ int net_socket::set_nonblocking()
 
 int net_socket::wait(net_wait what, const net_timeout& limit) const
 {
-    pollfd p{};
-    p.fd = fd_;
-    p.events = what == net_wait::read ? POLLIN : POLLOUT;
+    pollfd p[2]{};
+    p[0].fd = fd_;
+    p[0].events = what == net_wait::read ? POLLIN : POLLOUT;
+    p[1].fd = limit.stop ? limit.stop->fd() : -1;   // poll passes over a negative descriptor
+    p[1].events = POLLIN;
+    const auto stopped = [&limit] { return limit.stop && limit.stop->requested(); };
     int n = 0;
     do {
+        if (stopped())
+            return NET_STOPPED;
         const double left = limit.remaining();
         if (left == 0)
             return NET_TIMEOUT;
-        n = ::poll(&p, 1, poll_timeout_ms(left));
+        n = ::poll(p, 2, poll_timeout_ms(left));
     } while (n < 0 && errno == EINTR);
+    if (stopped())
+        return NET_STOPPED;
     if (n < 0)
         return errno;
     if (n == 0)
@@ -365,6 +372,7 @@ std::optional<std::string> net_error_text(int code)
     case 0: return std::nullopt;
     case NET_TIMEOUT: return "timeout";
     case NET_CLOSED: return "closed";
+    case NET_STOPPED: return "stopped";
     case EACCES: return "permission denied";
     case EADDRINUSE: return "address already in use";
     case ECONNABORTED:

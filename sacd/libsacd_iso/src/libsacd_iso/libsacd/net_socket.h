@@ -3,6 +3,8 @@
 // A thin TCP socket layer: every call is repeated when interrupted, and every wait is bounded
 // by a time limit.
 
+#include "libsacd/input_stop.h"
+
 #include <sys/select.h>
 #include <sys/socket.h>
 
@@ -16,12 +18,14 @@ namespace sacd {
 // Results of the socket operations: 0 done, a positive system error number, or these.
 inline constexpr int NET_TIMEOUT = -1;
 inline constexpr int NET_CLOSED = -2;
+inline constexpr int NET_STOPPED = -16;  // the timeout's stop was requested
 
 // Block and total limits in seconds (negative = none); the start is set by mark_start.
 struct net_timeout {
     double block = -1;
     double total = -1;
     double start = 0;
+    const input_stop* stop = nullptr;   // none: only the limits end a wait
 
     void mark_start();
     // Seconds a wait may take now; negative for no limit.
@@ -91,7 +95,7 @@ std::optional<std::string> net_host_by_address(const sockaddr* address, socklen_
 // count. 0, NET_TIMEOUT, or a system error number.
 int net_select(int count, fd_set* read, fd_set* write, fd_set* except, const net_timeout& limit, int& ready);
 
-// Text of a socket result: none for 0, "timeout", "closed", "unknown error" for other negative
+// Text of a socket result: none for 0, "timeout", "closed", "stopped", "unknown error" for other negative
 // results, and the system's text (or a shorter one of ours) for a system error number.
 std::optional<std::string> net_error_text(int code);
 // Text of a host lookup failure (a getaddrinfo result); "host not found" for an unknown name.

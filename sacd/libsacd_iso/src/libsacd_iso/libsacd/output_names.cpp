@@ -156,8 +156,15 @@ void clean_dir_name(std::string& text)
     clean_name(text, true);
     const std::size_t end = text.find_last_not_of('.');
     text.resize(end == std::string::npos ? 0 : end + 1);
-    text.erase(0, text.find_first_not_of('.'));
-    trim_spaces(text);
+    const bool relative = !text.starts_with('/');
+    for (;;) {
+        text.erase(0, text.find_first_not_of('.'));
+        trim_spaces(text);
+        // A relative name stays relative: "../out" is "out", never "/out".
+        if (!relative || !text.starts_with('/'))
+            break;
+        text.erase(0, text.find_first_not_of('/'));
+    }
 }
 
 std::string build_path(std::string_view root, std::string_view folder, std::string_view name,

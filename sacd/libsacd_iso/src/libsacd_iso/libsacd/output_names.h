@@ -23,7 +23,8 @@ std::string expand_name_format(std::string_view format, int number, std::string_
                                std::string_view artist, std::string_view album, std::string_view title);
 
 // Forbidden characters become blanks, blank runs collapse, white space is trimmed; a result of
-// "." or ".." becomes empty. The folder form keeps '/' and drops leading and trailing dots.
+// "." or ".." becomes empty. The folder form keeps '/' and drops leading and trailing dots; a
+// relative folder also drops the slashes its leading dots uncover, so it stays relative.
 void clean_file_name(std::string& text);
 void clean_dir_name(std::string& text);
 

@@ -362,10 +362,10 @@ void read_area(disc_handle& handle, std::uint32_t& start, std::uint16_t length, 
     ++handle.area_count;
 }
 
-disc_reader_ptr open_through_input(const char* path)
+disc_reader_ptr open_through_input(const char* path, const input_stop* stop)
 {
     const sector_input_open open = sector_input_table[static_cast<std::size_t>(select_sector_input(path))];
-    std::unique_ptr<sector_input> input = open ? open(path) : nullptr;
+    std::unique_ptr<sector_input> input = open ? open(path, stop) : nullptr;
     if (!input) {
         std::fprintf(stderr, "sacdimage: Can't open %s for reading\n", path);
         return nullptr;
@@ -375,7 +375,7 @@ disc_reader_ptr open_through_input(const char* path)
 
 } // namespace
 
-disc_reader_ptr disc_reader_open(const char* path)
+disc_reader_ptr disc_reader_open(const char* path, const input_stop* stop)
 {
     if (!path)
         return nullptr;
@@ -383,13 +383,13 @@ disc_reader_ptr disc_reader_open(const char* path)
     if (::stat(path, &st) != 0) {
         const int err = errno;
         if (is_network_sector_path(path))
-            return open_through_input(path);
+            return open_through_input(path, stop);
         std::fprintf(stderr, "sacdimage: Can't stat %s\n%s\n", path,
                      std::error_code(err, std::generic_category()).message().c_str());
         return nullptr;
     }
     if (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return open_through_input(path);
+        return open_through_input(path, stop);
     if (S_ISDIR(st.st_mode))
         std::fputs("sacdimage: Couldn't find sacd name.\n", stderr);
     std::fprintf(stderr, "sacdimage: Could not open %s\n", path);

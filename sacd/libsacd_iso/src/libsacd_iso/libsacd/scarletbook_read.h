@@ -29,8 +29,9 @@ struct disc_handle_closer {
 using disc_reader_ptr = std::unique_ptr<disc_reader, disc_reader_closer>;
 using disc_handle_ptr = std::unique_ptr<disc_handle, disc_handle_closer>;
 
-// Opens an image file, a device or (for the network form of the path) the network input.
-disc_reader_ptr disc_reader_open(const char* path);
+// Opens an image file, a device or (for the network form of the path) the network input. stop
+// (none: no stop) ends the network input's exchanges at once when it is requested.
+disc_reader_ptr disc_reader_open(const char* path, const input_stop* stop = nullptr);
 // A reader over an input that is already open (a memory image, for example).
 disc_reader_ptr disc_reader_from_input(std::unique_ptr<sector_input> input, std::string path = {});
 

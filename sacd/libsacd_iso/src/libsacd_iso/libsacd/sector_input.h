@@ -22,8 +22,11 @@ public:
     virtual std::uint32_t total_sectors() const = 0;
 };
 
-// Opens a sector input on a path; none on failure (the input writes its own messages).
-using sector_input_open = std::unique_ptr<sector_input> (*)(const char* path);
+class input_stop;
+
+// Opens a sector input on a path; none on failure (the input writes its own messages). stop
+// (none: no stop) ends the input's waits for a sector server when it is requested.
+using sector_input_open = std::unique_ptr<sector_input> (*)(const char* path, const input_stop* stop);
 
 enum class sector_input_kind { file = 0, network = 1 };
 

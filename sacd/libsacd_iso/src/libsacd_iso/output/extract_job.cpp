@@ -20,6 +20,25 @@ namespace {
 
 constexpr std::size_t FILE_BUFFER_SIZE = 1 << 20;
 
+// The mode a plainly created file gets: 0666 less the umask. The umask is read where the system
+// shows it, so that it never changes under the process's other threads.
+mode_t created_file_mode()
+{
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return 0666 & ~static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 } // namespace
 
 int sweep_stale_temporaries(const std::string& folder)
@@ -60,7 +79,7 @@ bool extract_job::create_file()
         return false;
     }
     ::flock(fd, LOCK_EX | LOCK_NB);   // marks the temporary as live for sweep_stale_temporaries
-    ::fchmod(fd, 0644);   // what a plainly created file would get under the usual umask
+    ::fchmod(fd, created_file_mode());
     file = ::fdopen(fd, "w+b");
     if (!file) {
         std::fprintf(stderr, "Cannot create %s: %s\n", path.c_str(), std::strerror(errno));

@@ -37,6 +37,10 @@ struct extract_job {
     std::vector<char> file_buffer;
     std::uint64_t bytes_written = 0;
     std::atomic<bool> io_failed{false};   // set by the writers, also on the DST write thread
+    // DST frames handed to the decoder, and those of them it could not decode (counted on its
+    // write thread; read once the decoder has finished).
+    std::uint64_t dst_frames = 0;
+    std::atomic<std::uint64_t> dst_frames_failed{0};
 
     int channel_count = 2;
     bool dst_area = false;

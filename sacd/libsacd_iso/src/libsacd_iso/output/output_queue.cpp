@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -34,6 +35,17 @@ bool start_times_usable(const area_info& info)
     return true;
 }
 
+// Without usable times a frame is placed by the sector it begins in, which cannot part two
+// tracks whose frames both begin in the sector one of them starts on (more than one frame start
+// there). A sector that cannot be read is left to the job, whose read then fails.
+bool frames_of_two_tracks_start_in(const disc_handle& handle, std::uint32_t sector)
+{
+    std::vector<std::uint8_t> data(SECTOR_SIZE);
+    if (disc_reader_read_sectors(handle.reader, sector, data) != 1)
+        return false;
+    return ((data[0] >> 2) & 7) > 1;
+}
+
 } // namespace
 
 struct output_queue {
@@ -47,6 +59,7 @@ struct output_queue {
     std::atomic<bool> running{false};
     bool started = false;
     bool all_written = true;   // read only after the thread was joined
+    bool all_decoded = true;   // the same
 
     int job_count = 0;
     int current_job = 0;
@@ -63,6 +76,7 @@ struct output_queue {
     void run();
     bool process(extract_job& job);
     bool read_job(extract_job& job);
+    void report_damage(const extract_job& job);
     std::uint32_t block_end(std::uint32_t sector, std::uint32_t job_end) const;
 };
 
@@ -93,7 +107,9 @@ void frame_decoded(std::uint8_t* data, std::size_t length, void* userdata)
 
 void frame_failed(int frame, int, const char* message, void* userdata)
 {
-    const output_queue_hooks* hooks = static_cast<decode_target*>(userdata)->hooks;
+    const auto* target = static_cast<decode_target*>(userdata);
+    ++target->job->dst_frames_failed;
+    const output_queue_hooks* hooks = target->hooks;
     if (hooks->frame_error)
         hooks->frame_error(frame, message, hooks->userdata);
     else
@@ -120,8 +136,10 @@ bool output_queue::read_job(extract_job& job)
     const bool frames = (job.format->flags & (OUTPUT_FLAG_DSD | OUTPUT_FLAG_DST)) != 0;
     frame_assembly assembly(job.channel_count, job.frame_window);
     const frame_assembly::deliver_fn deliver = [&job](const std::uint8_t* frame, std::size_t length) {
-        if (job.decode_dst())
+        if (job.decode_dst()) {
+            ++job.dst_frames;
             return dst_decoder_decode(job.decoder, frame, length) == 0;
+        }
         return job.writer->write(job, frame, length) == 0;
     };
     const std::uint32_t end = job.first_sector + job.sector_count;
@@ -176,7 +194,8 @@ bool output_queue::process(extract_job& job)
     }
     bool ok = job.writer->start(job) == 0 && read_job(job);
     if (job.decoder) {
-        ok = finish_decoding_jobs(job.decoder) == 0 && ok;
+        // A stopped job's file is deleted, so the frames still queued are not decoded.
+        ok = (stop ? dst_decoder_cancel(job.decoder) : finish_decoding_jobs(job.decoder)) == 0 && ok;
         job.decoder = nullptr;
     }
     if (stop) {
@@ -188,7 +207,22 @@ bool output_queue::process(extract_job& job)
         job.discard_file();
         return false;
     }
-    return job.commit_file();
+    if (!job.commit_file())
+        return false;
+    // The file keeps its length and what could be decoded; the run says what could not.
+    if (job.dst_frames_failed > 0)
+        report_damage(job);
+    return true;
+}
+
+void output_queue::report_damage(const extract_job& job)
+{
+    all_decoded = false;
+    const std::string message = std::to_string(job.dst_frames_failed.load()) + " of " + std::to_string(job.dst_frames)
+                                + " DST frames of " + job.path + " could not be decoded";
+    std::fprintf(stderr, "\n%s\n", message.c_str());
+    if (hooks.damaged)
+        hooks.damaged(message, hooks.userdata);
 }
 
 void output_queue::run()
@@ -243,6 +277,21 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
         std::fprintf(stderr, "Track %d starts on the same sector as track %zu and the area's track times cannot part them; "
                      "%s is not written.\n", track + 1, next + 1, path.c_str());
         return -1;
+    }
+    if (!(format->flags & OUTPUT_FLAG_EDIT_MASTER) && !start_times_usable(info)) {
+        // The sectors this track shares with its neighbours: its first and the next one's first.
+        for (std::size_t k = static_cast<std::size_t>(std::max(track, 1)); k <= next && k < info.track_start.size(); ++k) {
+            if (k + 1 < info.track_start.size() && info.track_start[k + 1] == info.track_start[k]) {
+                std::fprintf(stderr, "Track %zu starts on the same sector as track %zu and the area's track times cannot part "
+                             "them; %s is not written.\n", k + 1, k + 2, path.c_str());
+                return -1;
+            }
+            if (frames_of_two_tracks_start_in(*queue->handle, info.track_start[k])) {
+                std::fprintf(stderr, "Frames of tracks %zu and %zu start in sector %u and the area's track times cannot part "
+                             "them; %s is not written.\n", k, k + 1, info.track_start[k], path.c_str());
+                return -1;
+            }
+        }
     }
 
     auto job = new_job(queue->handle, path, format);
@@ -346,7 +395,7 @@ int output_queue_destroy(output_queue* queue)
 
 bool output_queue_succeeded(const output_queue* queue)
 {
-    return queue && queue->started && queue->all_written;
+    return queue && queue->started && queue->all_written && queue->all_decoded;
 }
 
 } // namespace sacd

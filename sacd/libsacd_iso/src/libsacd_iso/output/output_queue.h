@@ -23,6 +23,9 @@ struct output_queue_hooks {
                      void* userdata) = nullptr;
     // A DST frame that failed to decode (none: a line on standard error).
     int (*frame_error)(int frame, const char* message, void* userdata) = nullptr;
+    // A file written with DST frames that could not be decoded (silence holds their place):
+    // "N of M DST frames of FILE could not be decoded", also written to standard error.
+    void (*damaged)(const std::string& message, void* userdata) = nullptr;
     void* userdata = nullptr;
 };
 
@@ -48,7 +51,8 @@ int output_queue_wait(output_queue* queue);
 // Waits for the processing thread and frees the queue; -1 for no queue.
 int output_queue_destroy(output_queue* queue);
 
-// After the thread has ended: every job was written completely and nothing was interrupted.
+// After the thread has ended: every job was written completely, every DST frame decoded and
+// nothing was interrupted.
 bool output_queue_succeeded(const output_queue* queue);
 
 } // namespace sacd
