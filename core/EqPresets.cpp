@@ -168,7 +168,7 @@ void HVGlobalData::loadEQArray(HVGlobalData& g)
         std::lock_guard lock(presetLock());
         g.setMaxPrefixEQNum(std::size(kBuiltInPresets));
         if (auto custom = readCustomPresets(eqDataFolder() + "/eqdata.dat")) {
-            platform::log("eq Custom Array : " + json::dumpCompact(*custom));
+            platform::log("eq Custom Array : " + json::dumpText(*custom, -1));
             for (auto& entry : *custom)
                 g.eqArray_.push_back(std::move(entry));
             setEQGainWithName(g.eqSelectedName(), g);
@@ -232,7 +232,10 @@ bool HVGlobalData::saveEQArray(HVGlobalData& g)
         custom.push_back(g.eqArray_[i]);
     if (custom.empty())
         return true;
-    const std::string text = "{\"CUSTOMEQ\":" + json::dumpCompact(custom) + "}";
+    const auto presets = json::dumpCompact(custom);
+    if (!presets)
+        return false;
+    const std::string text = "{\"CUSTOMEQ\":" + *presets + "}";
     platform::log("save eq data:\n" + text);
     const std::string folder = eqDataFolder();
     if (!checkValidDirectoryAndMakeDirIfNeed(folder) || !platform::writeFileAtomically(folder + "/eqdata.dat", text)) {

@@ -76,14 +76,14 @@ void UserDefaults::remove(const std::string& key)
 
 bool UserDefaults::synchronize()
 {
-    std::string text;
+    std::optional<std::string> text;
     {
         std::lock_guard lock(mutex_);
         text = json::dumpPretty(values_);
     }
-    if (fs::makeFolders(fs::deletingLastPathComponent(path_)))
+    if (!text || fs::makeFolders(fs::deletingLastPathComponent(path_)))
         return false;
-    return writeFileAtomically(path_, text);
+    return writeFileAtomically(path_, *text);
 }
 
 } // namespace platform
