@@ -305,10 +305,11 @@ void HVPlayerWindowController::searchPlaylist()
         return;
     }
     isSearching_ = true;
-    // A copy of the restored list, taken under its lock for the copy alone: a running
-    // metadata pass never holds the window up.
+    // The restored list is read under its lock for the walk alone: a running metadata pass
+    // never holds the window up.
     const HVListRef shown = g.curPlayList();
-    g.searchPlayList()->assign(HVPlaylistEditing::searchEntries(shown ? shown->snapshot() : json::array(), text));
+    g.searchPlayList()->assign(shown ? shown->read([&](const json& rows) { return HVPlaylistEditing::searchEntries(rows, text); })
+                                     : json::array());
     g.setPlaylistStat(3);
     g.setCurPlayList(g.searchPlayList());
     refreshPlaylistTable();
@@ -324,8 +325,9 @@ void HVPlayerWindowController::doGenrePlaylist(const QString& genre)
         return;
     }
     const HVListRef shown = g.curPlayList();
+    const std::string needle = genre.toStdString();
     g.searchPlayList()->assign(
-        HVPlaylistEditing::genreEntries(shown ? shown->snapshot() : json::array(), genre.toStdString()));
+        shown ? shown->read([&](const json& rows) { return HVPlaylistEditing::genreEntries(rows, needle); }) : json::array());
     g.setPlaylistStat(3);
     g.setCurPlayList(g.searchPlayList());
     refreshPlaylistTable();
@@ -361,8 +363,11 @@ void HVPlayerWindowController::resetPlayingIndexIcon(const std::optional<std::st
 {
     seletedIndex_ = playingIndex_ = -1;
     const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
-    const auto rows = HVPlaylistEditing::findPlayingRows(list ? list->snapshot() : json::array(), playingPathForRows(),
-                                                         selectPath);
+    const std::optional<std::string> playing = playingPathForRows();
+    const auto rows = list && playing ? list->read([&](const json& entries) {
+        return HVPlaylistEditing::findPlayingRows(entries, playing, selectPath);
+    })
+                                      : HVPlaylistEditing::PlayingRows{};
     playingIndex_ = rows.playingIndex;
     seletedIndex_ = rows.seletedIndex;
     if (rows.selectRow) {

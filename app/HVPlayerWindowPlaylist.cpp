@@ -194,9 +194,11 @@ void HVPlayerWindowController::refreshGenreList()
         list->read([&](const nlohmann::json& rows) {
             for (const auto& r : rows) {
                 const auto g = r.is_object() ? r.find(PlaylistEntry::genre) : r.end();
-                if (r.is_object() && g != r.end() && g->is_string() && !g->get_ref<const std::string&>().empty() &&
-                    seen.insert(g->get<std::string>()).second)
-                    genreArray_.push_back(g->get<std::string>());
+                if (!r.is_object() || g == r.end() || !g->is_string())
+                    continue;
+                const auto& genre = g->get_ref<const std::string&>();
+                if (!genre.empty() && seen.insert(genre).second)
+                    genreArray_.push_back(genre);
             }
         });
     QComboBox* box = ui_->genrePlaylist;

@@ -148,6 +148,7 @@ void HVPlayerWindowController::addPlaylistFile(const std::string& path)
     doReturnPlaylistTable();
     const auto entries = HVPlaylistFiles::readPlaylistFile(path);
     if (!entries) {
+        platform::log("Could not read playlist file " + path);
         showUnreadable(path);
         return;
     }

@@ -113,11 +113,17 @@ void HVPlaylistTableView::reloadData(const std::set<std::size_t>& selection)
 void HVPlaylistTableView::selectRows(const std::set<std::size_t>& selection)
 {
     reporting_ = false;
-    const int count = rowCount();
+    const auto count = static_cast<std::size_t>(rowCount());
+    // One range per run of adjacent rows: Qt merges ranges row by row, so a range per row
+    // would make a large selection quadratic.
     QItemSelection rows;
-    for (std::size_t r : selection)
-        if (r < static_cast<std::size_t>(count))
-            rows.select(model_->index(static_cast<int>(r), 0), model_->index(static_cast<int>(r), 0));
+    for (auto it = selection.begin(); it != selection.end() && *it < count;) {
+        const std::size_t first = *it;
+        std::size_t last = first;
+        while (++it != selection.end() && *it == last + 1 && *it < count)
+            last = *it;
+        rows.select(model_->index(static_cast<int>(first), 0), model_->index(static_cast<int>(last), 0));
+    }
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     reporting_ = true;
 }

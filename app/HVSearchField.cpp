@@ -75,7 +75,9 @@ bool HVSearchField::event(QEvent* event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & Qt::ControlModifier && positionKey(*key) != Key::None) {
-            if (performKeyEquivalent(key))
+            // Select All belongs to the field while it has the focus: left to the menu, the key
+            // would select the playlist's rows as well.
+            if (performKeyEquivalent(key) || positionKey(*key) == Key::A)
                 event->accept();
             else
                 event->ignore();

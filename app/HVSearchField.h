@@ -6,7 +6,7 @@ class QKeyEvent;
 
 // The playlist search field. Ctrl stands for the Command key: Ctrl+A, Z, X, C and V are
 // handled here while the field has the focus, the keys being found by their position so
-// they work with any keyboard layout.
+// they work with any keyboard layout. Ctrl+A never reaches the menus from the field.
 class HVSearchField : public QLineEdit {
     Q_OBJECT
 public:

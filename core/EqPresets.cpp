@@ -171,7 +171,7 @@ void HVGlobalData::loadEQArray(HVGlobalData& g)
         g.setMaxPrefixEQNum(std::size(kBuiltInPresets));
         g.eqUnlisted_ = nlohmann::json::array();
         if (auto custom = readCustomPresets(eqDataFolder() + "/eqdata.dat")) {
-            platform::log("eq Custom Array : " + json::dumpCompact(custom->listed));
+            platform::log("eq Custom Array : " + json::dumpText(custom->listed, -1));
             for (auto& entry : custom->listed)
                 g.eqArray_.push_back(std::move(entry));
             g.eqUnlisted_ = std::move(custom->unlisted);
@@ -238,7 +238,10 @@ bool HVGlobalData::saveEQArray(HVGlobalData& g)
         custom.push_back(entry);
     if (custom.empty())
         return true;
-    const std::string text = "{\"CUSTOMEQ\":" + json::dumpCompact(custom) + "}";
+    const auto presets = json::dumpCompact(custom);
+    if (!presets)
+        return false;
+    const std::string text = "{\"CUSTOMEQ\":" + *presets + "}";
     platform::log("save eq data:\n" + text);
     const std::string folder = eqDataFolder();
     if (!checkValidDirectoryAndMakeDirIfNeed(folder) || !platform::writeFileAtomically(folder + "/eqdata.dat", text)) {

@@ -30,11 +30,22 @@ void stableSortBy(json& entries, const std::array<const char*, 3>& keys)
 {
     if (!entries.is_array())
         return;
-    std::vector<json> rows(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
-    std::stable_sort(rows.begin(), rows.end(), [&keys](const json& a, const json& b) {
-        for (const char* key : keys) {
-            const std::string* x = textValue(a, key);
-            const std::string* y = textValue(b, key);
+    auto& rows = entries.get_ref<json::array_t&>();
+    // Each row's keys are looked up once, not at every comparison.
+    struct Keyed {
+        std::array<const std::string*, 3> texts;
+        std::size_t row;
+    };
+    std::vector<Keyed> keyed(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        keyed[i].row = i;
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            keyed[i].texts[k] = textValue(rows[i], keys[k]);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        for (std::size_t k = 0; k < a.texts.size(); ++k) {
+            const std::string* x = a.texts[k];
+            const std::string* y = b.texts[k];
             if (!x || !y) {
                 if (x != y)
                     return !x;  // the missing one first
@@ -45,17 +56,22 @@ void stableSortBy(json& entries, const std::array<const char*, 3>& keys)
         }
         return false;
     });
-    entries = json(std::move(rows));
+    json::array_t sorted;
+    sorted.reserve(rows.size());
+    for (const Keyed& k : keyed)
+        sorted.push_back(std::move(rows[k.row]));
+    rows = std::move(sorted);
 }
 
 json filtered(const json& entries, std::string_view needle, std::initializer_list<const char*> keys)
 {
     json out = json::array();
-    if (!entries.is_array())
+    const std::u32string folded = foldForSearch(needle);
+    if (!entries.is_array() || folded.empty())
         return out;
     for (const json& e : entries)
         for (const char* key : keys)
-            if (const std::string* v = textValue(e, key); v && containsFolded(*v, needle)) {
+            if (const std::string* v = textValue(e, key); v && containsFoldedNeedle(*v, folded)) {
                 out.push_back(e);
                 break;
             }

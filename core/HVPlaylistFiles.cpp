@@ -336,7 +336,7 @@ std::string HVPlaylistFiles::xspfText(const json& entries)
     return out;
 }
 
-std::string HVPlaylistFiles::exportText(const json& entries, const std::string& upperExt)
+std::optional<std::string> HVPlaylistFiles::exportText(const json& entries, const std::string& upperExt)
 {
     const json list = entries.is_array() ? entries : json::array();
     if (upperExt == "M3U")
@@ -351,7 +351,8 @@ std::string HVPlaylistFiles::exportText(const json& entries, const std::string& 
 std::optional<std::string> HVPlaylistFiles::exportPlaylistFile(const std::string& path, const json& entries)
 {
     const std::string target = HVGlobalData::renameDuplicate(path);
-    if (!platform::writeFileAtomically(target, exportText(entries, upperExtension(target)))) {
+    const auto text = exportText(entries, upperExtension(target));
+    if (!text || !platform::writeFileAtomically(target, *text)) {
         platform::log("Could not write playlist file " + target);
         return std::nullopt;
     }

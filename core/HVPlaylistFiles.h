@@ -13,8 +13,9 @@ public:
     // --- writing ---
 
     // The text of the entries in the format of the upper-case extension: "M3U", "PLS",
-    // "XSPF"; any other extension gives the pretty-printed JSON array.
-    static std::string exportText(const nlohmann::json& entries, const std::string& upperExt);
+    // "XSPF"; any other extension gives the pretty-printed JSON array (nullopt when a row nests
+    // too deep to be written).
+    static std::optional<std::string> exportText(const nlohmann::json& entries, const std::string& upperExt);
     static std::string m3uText(const nlohmann::json& entries);
     static std::string plsText(const nlohmann::json& entries);
     static std::string xspfText(const nlohmann::json& entries);

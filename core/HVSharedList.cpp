@@ -23,17 +23,26 @@ std::optional<nlohmann::json> HVSharedList::at(std::size_t index) const
 void HVSharedList::append(nlohmann::json entry)
 {
     std::lock_guard lock(mutex_);
+    ++revision_;
     items_.push_back(std::move(entry));
 }
 
 void HVSharedList::clear()
 {
     std::lock_guard lock(mutex_);
+    ++revision_;
     items_ = nlohmann::json::array();
 }
 
 void HVSharedList::assign(nlohmann::json array)
 {
     std::lock_guard lock(mutex_);
+    ++revision_;
     items_ = array.is_array() ? std::move(array) : nlohmann::json::array();
+}
+
+std::uint64_t HVSharedList::revision() const
+{
+    std::lock_guard lock(mutex_);
+    return revision_;
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,9 @@ public:
     void clear();
     // Replaces the content; anything but an array leaves the list empty.
     void assign(nlohmann::json array);
+    // Raised by every call that may change the list (append, clear, assign, modify), so a
+    // holder can tell whether the list changed since it last looked.
+    std::uint64_t revision() const;
 
     // Runs f(nlohmann::json& array) under the lock and returns its result. f must keep the
     // value an array.
@@ -36,6 +40,7 @@ public:
     decltype(auto) modify(F&& f)
     {
         std::lock_guard lock(mutex_);
+        ++revision_;
         return std::forward<F>(f)(items_);
     }
     template <class F>
@@ -48,6 +53,7 @@ public:
 private:
     mutable std::recursive_mutex mutex_;
     nlohmann::json items_ = nlohmann::json::array();
+    std::uint64_t revision_ = 0;
 };
 
 using HVListRef = std::shared_ptr<HVSharedList>;

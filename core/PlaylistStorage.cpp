@@ -9,17 +9,87 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/StoredFile.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
 namespace {
 
 constexpr const char* kPlaylistFile = "/VornPlayer_Playlist.vnl";
 constexpr const char* kITunesPlaylistFile = "/iTunes_Playlist.vnl";
 
-bool saveList(const HVSharedList& list, const std::string& path)
+// What a stored playlist file held when the program last read or wrote it: that list at that
+// revision, and the file's size and change time then. A save finding all of them as they were
+// has nothing to write.
+struct StoredState {
+    std::weak_ptr<HVSharedList> list;
+    std::uint64_t revision = 0;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+};
+
+std::mutex& storedMutex()
 {
-    if (!platform::writeFileAtomically(path, platform::json::dumpPretty(list.snapshot()))) {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, StoredState>& storedStates()
+{
+    static std::map<std::string, StoredState> states;
+    return states;
+}
+
+std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> fileStamp(const std::string& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    const auto written = std::filesystem::last_write_time(path, error);
+    if (error)
+        return std::nullopt;
+    return std::pair{size, written};
+}
+
+void rememberStored(const HVListRef& list, std::uint64_t revision, const std::string& path)
+{
+    const auto stamp = fileStamp(path);
+    std::lock_guard lock(storedMutex());
+    if (stamp)
+        storedStates()[path] = StoredState{list, revision, stamp->first, stamp->second};
+    else
+        storedStates().erase(path);
+}
+
+bool unchangedSinceStored(const HVListRef& list, const std::string& path)
+{
+    const auto stamp = fileStamp(path);
+    std::lock_guard lock(storedMutex());
+    const auto it = storedStates().find(path);
+    return stamp && it != storedStates().end() && it->second.list.lock() == list &&
+           it->second.revision == list->revision() && it->second.size == stamp->first &&
+           it->second.written == stamp->second;
+}
+
+bool saveList(const HVListRef& list, const std::string& path)
+{
+    if (unchangedSinceStored(list, path)) {
+        platform::log("Playlist unchanged, not written: " + path);
+        return true;
+    }
+    // Written from the list itself, under its lock, rather than from a copy.
+    std::uint64_t revision = 0;
+    const auto text = list->read([&](const nlohmann::json& rows) {
+        revision = list->revision();
+        return platform::json::dumpPretty(rows);
+    });
+    if (!text || !platform::writeFileAtomically(path, *text)) {
         platform::reportStoredFileProblem("Could not write playlist file " + path);
         return false;
     }
+    rememberStored(list, revision, path);
     return true;
 }
 
@@ -31,27 +101,33 @@ std::optional<nlohmann::json> readRows(const std::string& path)
     auto parsed = platform::readStoredJson(path, [](const nlohmann::json& v) { return v.is_array(); });
     if (!parsed)
         return std::nullopt;
-    nlohmann::json rows = nlohmann::json::array();
-    std::size_t skipped = 0;
-    for (auto& row : *parsed) {
-        auto file = row.is_object() ? row.find(PlaylistEntry::filepath) : row.end();
-        if (!row.is_object() || file == row.end() || !file->is_string()) {
-            ++skipped;
-            continue;
-        }
-        rows.push_back(std::move(row));
-    }
+    auto& rows = parsed->get_ref<nlohmann::json::array_t&>();
+    const auto usable = std::remove_if(rows.begin(), rows.end(), [](const nlohmann::json& row) {
+        const auto file = row.is_object() ? row.find(PlaylistEntry::filepath) : row.end();
+        return !row.is_object() || file == row.end() || !file->is_string();
+    });
+    const auto skipped = static_cast<std::size_t>(rows.end() - usable);
+    rows.erase(usable, rows.end());
     if (skipped)
         platform::log("Skipped " + std::to_string(skipped) + " unusable playlist rows in " + path);
-    return rows;
+    return parsed;
 }
 
-void appendRows(HVSharedList& list, nlohmann::json rows)
+// Appends the rows read from the file; a list that held nothing before now holds what the file
+// does, so it is remembered as stored.
+void appendRows(const HVListRef& list, nlohmann::json rows, const std::string& path)
 {
-    list.modify([&](nlohmann::json& items) {
-        for (auto& row : rows)
-            items.push_back(std::move(row));
+    const auto revision = list->modify([&](nlohmann::json& items) -> std::optional<std::uint64_t> {
+        const bool wasEmpty = items.empty();
+        if (wasEmpty)
+            items = std::move(rows);
+        else
+            for (auto& row : rows)
+                items.push_back(std::move(row));
+        return wasEmpty ? std::optional(list->revision()) : std::nullopt;
     });
+    if (revision)
+        rememberStored(list, *revision, path);
 }
 
 } // namespace
@@ -60,7 +136,7 @@ bool HVGlobalData::savePlaylistFile(HVGlobalData& g)
 {
     const std::string path = getApplicationPath() + kPlaylistFile;
     platform::log("savePlaylistFile=" + path);
-    return saveList(*g.playList(), path);
+    return saveList(g.playList(), path);
 }
 
 void HVGlobalData::readPlaylistFile(HVGlobalData& g)
@@ -68,14 +144,14 @@ void HVGlobalData::readPlaylistFile(HVGlobalData& g)
     const std::string path = getApplicationPath() + kPlaylistFile;
     platform::log("readPlaylistFile=" + path);
     if (auto rows = readRows(path))
-        appendRows(*g.playList(), std::move(*rows));
+        appendRows(g.playList(), std::move(*rows), path);
 }
 
 bool HVGlobalData::saveiTunesPlaylistFile(HVGlobalData& g)
 {
     const std::string path = getApplicationPath() + kITunesPlaylistFile;
     platform::log("saveiTunesPlaylistFile=" + path);
-    return saveList(*g.itunsePlayList(), path);
+    return saveList(g.itunsePlayList(), path);
 }
 
 bool HVGlobalData::readiTunesPlaylistFile(HVGlobalData& g)
@@ -88,6 +164,6 @@ bool HVGlobalData::readiTunesPlaylistFile(HVGlobalData& g)
     auto rows = readRows(path);
     if (!rows || rows->empty())
         return false;
-    appendRows(*g.itunsePlayList(), std::move(*rows));
+    appendRows(g.itunsePlayList(), std::move(*rows), path);
     return true;
 }

@@ -46,12 +46,9 @@ void foldInto(std::u32string& out, char32_t c)
     out += base != '.' ? static_cast<char32_t>(base) : lowerOfPlain(c);
 }
 
-} // namespace
-
-std::u32string foldForSearch(std::string_view s)
+// Appends the folded text to `out`.
+void foldAppend(std::u32string& out, std::string_view s)
 {
-    std::u32string out;
-    out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
         int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
@@ -72,11 +69,30 @@ std::u32string foldForSearch(std::string_view s)
         foldInto(out, c);
         i += static_cast<std::size_t>(extra) + 1;
     }
+}
+
+} // namespace
+
+std::u32string foldForSearch(std::string_view s)
+{
+    std::u32string out;
+    out.reserve(s.size());
+    foldAppend(out, s);
     return out;
 }
 
 bool containsFolded(std::string_view text, std::string_view needle)
 {
-    const std::u32string n = foldForSearch(needle);
-    return !n.empty() && foldForSearch(text).find(n) != std::u32string::npos;
+    return containsFoldedNeedle(text, foldForSearch(needle));
+}
+
+bool containsFoldedNeedle(std::string_view text, std::u32string_view foldedNeedle)
+{
+    if (foldedNeedle.empty())
+        return false;
+    // One buffer per thread, so a search over many rows folds without allocating.
+    thread_local std::u32string folded;
+    folded.clear();
+    foldAppend(folded, text);
+    return std::u32string_view(folded).find(foldedNeedle) != std::u32string_view::npos;
 }

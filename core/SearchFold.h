@@ -9,3 +9,5 @@
 std::u32string foldForSearch(std::string_view utf8);
 // The folded needle occurs in the folded text; an empty needle matches nothing.
 bool containsFolded(std::string_view text, std::string_view needle);
+// The same with the needle folded already (foldForSearch), for one needle over many texts.
+bool containsFoldedNeedle(std::string_view text, std::u32string_view foldedNeedle);

@@ -129,10 +129,12 @@ bool HVGlobalData::saveSetupData(HVGlobalData& g)
     d["isConvSameFolder"] = g.isConvSameFolder();
     d["isDeletePlaylistOpen"] = g.isDeletePlaylistOpen();
 
-    const std::string text = json::dumpPretty(d);
-    platform::log(text);
+    const auto text = json::dumpPretty(d);
     const std::string path = getApplicationPath() + "/" + kSetupFileName;
-    if (!platform::writeFileAtomically(path, text)) {
+    if (!text)
+        return false;
+    platform::log(*text);
+    if (!platform::writeFileAtomically(path, *text)) {
         platform::reportStoredFileProblem("Could not write setup file " + path);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileReplace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -26,10 +27,13 @@ std::optional<std::string> readWholeFile(const std::string& path)
         ::close(fd);
         return std::nullopt;
     }
-    std::string out;
-    char buf[65536];
+    // Read straight into a text of the file's size; a file that grows meanwhile still reads whole.
+    std::string out(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1, '\0');
+    std::size_t used = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (used == out.size())
+            out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -38,9 +42,10 @@ std::optional<std::string> readWholeFile(const std::string& path)
         }
         if (n == 0)
             break;
-        out.append(buf, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    out.resize(used);
     return out;
 }
 

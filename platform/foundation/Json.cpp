@@ -1,6 +1,7 @@
 #include "platform/foundation/Json.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
 #include <algorithm>
@@ -60,52 +61,156 @@ bool mayNeedMapping(const std::string& s)
     return std::any_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
 }
 
-// The value with every text (object keys too) passed through `map`.
-template <class Map>
-nlohmann::json mapTexts(const nlohmann::json& value, const Map& map)
+// A text that escapeBytes changes: bytes that are not UTF-8, or one of the escape characters.
+bool needsEscape(const std::string& s)
+{
+    if (!mayNeedMapping(s))
+        return false;
+    for (std::size_t at = 0; at < s.size();) {
+        char32_t c = 0;
+        const std::size_t length = text::utf8SequenceAt(s, at, c);
+        if (!length || isEscape(c))
+            return true;
+        at += length;
+    }
+    return false;
+}
+
+// Whether the value, with `depth` arrays or objects open around it, nests at most kMaxDepth
+// deep; sets `escape` when a text or key needs escapeBytes. Stops at the bound, so the walk
+// itself stays shallow.
+bool scanForWrite(const nlohmann::json& value, std::size_t depth, bool& escape)
+{
+    if (value.is_string()) {
+        escape = escape || needsEscape(value.get_ref<const std::string&>());
+        return true;
+    }
+    if (!value.is_structured())
+        return true;
+    if (depth == kMaxDepth)
+        return false;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (value.is_object() && !escape)
+            escape = needsEscape(it.key());
+        if (!scanForWrite(*it, depth + 1, escape))
+            return false;
+    }
+    return true;
+}
+
+// The value with every text (object keys too) that needs it passed through escapeBytes.
+nlohmann::json escapedCopy(const nlohmann::json& value)
 {
     if (value.is_string()) {
         const auto& s = value.get_ref<const std::string&>();
-        return mayNeedMapping(s) ? nlohmann::json(map(s)) : value;
+        return needsEscape(s) ? nlohmann::json(escapeBytes(s)) : value;
     }
     if (value.is_array()) {
         nlohmann::json out = nlohmann::json::array();
+        out.get_ref<nlohmann::json::array_t&>().reserve(value.size());
         for (const auto& item : value)
-            out.push_back(mapTexts(item, map));
+            out.push_back(escapedCopy(item));
         return out;
     }
     if (value.is_object()) {
         nlohmann::json out = nlohmann::json::object();
-        for (const auto& [key, item] : value.items())
-            out[mayNeedMapping(key) ? map(key) : key] = mapTexts(item, map);
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out[needsEscape(it.key()) ? escapeBytes(it.key()) : it.key()] = escapedCopy(*it);
         return out;
     }
     return value;
 }
 
-} // namespace
-
-std::string dumpPretty(const nlohmann::json& value)
+bool writable(const nlohmann::json& value, bool& escape)
 {
-    return mapTexts(value, escapeBytes).dump(4);
+    if (scanForWrite(value, 0, escape))
+        return true;
+    log("A JSON value nested deeper than " + std::to_string(kMaxDepth) + " levels is not written");
+    return false;
 }
 
-std::string dumpCompact(const nlohmann::json& value)
+std::optional<std::string> dumpEscaped(const nlohmann::json& value, int indent)
 {
-    return mapTexts(value, escapeBytes).dump(-1);
+    bool escape = false;
+    if (!writable(value, escape))
+        return std::nullopt;
+    // Most lists hold UTF-8 only and are written as they are, without a copy.
+    return escape ? escapedCopy(value).dump(indent) : value.dump(indent);
+}
+
+// Builds the value as nlohmann's own reader does, undoing the byte escapes of each text as it
+// comes and refusing arrays and objects nested deeper than kMaxDepth.
+class BoundedReader : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+
+public:
+    explicit BoundedReader(nlohmann::json& root) : Base(root, false) {}
+
+    bool tooDeep() const { return tooDeep_; }
+
+    bool string(std::string& s) { return Base::string(unescaped(s)); }
+    bool key(std::string& s) { return Base::key(unescaped(s)); }
+    bool start_object(std::size_t length) { return enter() && Base::start_object(length); }
+    bool start_array(std::size_t length) { return enter() && Base::start_array(length); }
+    bool end_object()
+    {
+        --depth_;
+        return Base::end_object();
+    }
+    bool end_array()
+    {
+        --depth_;
+        return Base::end_array();
+    }
+
+private:
+    static std::string& unescaped(std::string& s)
+    {
+        if (mayNeedMapping(s))
+            s = unescapeBytes(s);
+        return s;
+    }
+    bool enter()
+    {
+        if (++depth_ <= kMaxDepth)
+            return true;
+        tooDeep_ = true;
+        return false;
+    }
+
+    std::size_t depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+} // namespace
+
+std::optional<std::string> dumpPretty(const nlohmann::json& value)
+{
+    return dumpEscaped(value, 4);
+}
+
+std::optional<std::string> dumpCompact(const nlohmann::json& value)
+{
+    return dumpEscaped(value, -1);
 }
 
 std::string dumpText(const nlohmann::json& value, int indent)
 {
+    bool escape = false;
+    if (!writable(value, escape))
+        return {};
     return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::optional<nlohmann::json> parse(std::string_view text)
 {
-    auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return mapTexts(value, unescapeBytes);
+    nlohmann::json value;
+    BoundedReader reader(value);
+    if (nlohmann::json::sax_parse(text.begin(), text.end(), &reader))
+        return value;
+    if (reader.tooDeep())
+        log("A JSON text nested deeper than " + std::to_string(kMaxDepth) + " levels is not read");
+    return std::nullopt;
 }
 
 std::optional<nlohmann::json> readFile(const std::string& path)
@@ -118,7 +223,8 @@ std::optional<nlohmann::json> readFile(const std::string& path)
 
 bool writeFile(const std::string& path, const nlohmann::json& value, bool pretty)
 {
-    return writeFileAtomically(path, pretty ? dumpPretty(value) : dumpCompact(value));
+    const auto text = pretty ? dumpPretty(value) : dumpCompact(value);
+    return text && writeFileAtomically(path, *text);
 }
 
 nlohmann::json fromFloat(float value)

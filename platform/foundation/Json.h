@@ -2,23 +2,31 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform::json {
 
+// Arrays and objects nest at most this deep in what is read and written (a playlist needs two
+// levels); deeper values are refused with a log line rather than walked.
+inline constexpr std::size_t kMaxDepth = 512;
+
 // Pretty-printed (one key per line, four-space indent) and compact texts for files the program
 // reads back. Texts keep bytes that are not UTF-8 (file names): each such byte 0xNN is written
 // as the character U+10FFNN, which parse() turns back into the byte; a text holding one of those
 // characters itself has it written byte by byte the same way, so every text reads back as it was.
-std::string dumpPretty(const nlohmann::json& value);
-std::string dumpCompact(const nlohmann::json& value);
+// nullopt for a value nested deeper than kMaxDepth.
+std::optional<std::string> dumpPretty(const nlohmann::json& value);
+std::optional<std::string> dumpCompact(const nlohmann::json& value);
 
-// A text for people (the clipboard, a log): what is not UTF-8 is replaced by U+FFFD.
+// A text for people (the clipboard, a log): what is not UTF-8 is replaced by U+FFFD. A value
+// nested deeper than kMaxDepth gives an empty text.
 std::string dumpText(const nlohmann::json& value, int indent);
 
-// Parses a JSON text (undoing the byte escapes of dumpPretty); nullopt when it is not valid JSON.
+// Parses a JSON text (undoing the byte escapes of dumpPretty); nullopt when it is not valid JSON
+// or nests deeper than kMaxDepth.
 std::optional<nlohmann::json> parse(std::string_view text);
 
 // Reads and parses a file; nullopt when it cannot be read or is not valid JSON.

@@ -76,12 +76,14 @@ void UserDefaults::remove(const std::string& key)
 
 bool UserDefaults::synchronize()
 {
-    std::string text;
+    std::optional<std::string> text;
     {
         std::lock_guard lock(mutex_);
         text = json::dumpPretty(values_);
     }
-    if (fs::makeFolders(fs::deletingLastPathComponent(path_)) || !writeFileAtomically(path_, text)) {
+    if (!text)
+        return false;
+    if (fs::makeFolders(fs::deletingLastPathComponent(path_)) || !writeFileAtomically(path_, *text)) {
         reportStoredFileProblem("Could not write the user defaults " + path_);
         return false;
     }

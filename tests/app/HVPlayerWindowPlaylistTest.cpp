@@ -1,3 +1,4 @@
+#include "app/HVMainMenu.h"
 #include "app/HVPlayerWindowController.h"
 #include "app/HVPlayerWindowUi.h"
 #include "app/HVPlaylistSaveAccessory.h"
@@ -30,10 +31,13 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -141,9 +145,10 @@ protected:
         platform::ui::setModal(previousModal);
         platform::setMainQueue(previousQueue);
     }
-    void make(std::uint32_t deviceBits = 32)
+    void make(std::uint32_t deviceBits = 32, QMenuBar* menuBar = nullptr)
     {
         HVPlayerWindowDeps deps;
+        deps.mainMenu = menuBar;
         deps.makePlayer = [] { return HVAudioPlayer::create(std::make_shared<FastSleeper>()); };
         deps.roadSleeper = std::make_shared<FastSleeper>();
         deps.sleeper = std::make_shared<FastSleeper>();
@@ -474,6 +479,46 @@ TEST_F(PlaylistWindowTest, SearchAndGenreFilterWorkOnACopyAndDoNotWaitForAPass)
     c->revertPlaylistAll();
     EXPECT_EQ(g.curPlayList(), g.playList());
     EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/1", "/2", "/3"}));
+}
+
+// Ctrl+A typed into the search field selects the field's text, whatever the field holds; the
+// rows stay unselected. Typed in the table, the same key is Edit > Select All.
+TEST_F(PlaylistWindowTest, CtrlAInTheSearchFieldSelectsTheFieldsTextOnly)
+{
+    HVMainMenu menu;
+    make(32, menu.menuBar());
+    QObject::connect(menu.selectAll, &QAction::triggered, c.get(), [this] { c->selectPlaylistAll(); });
+    menu.selectAll->setEnabled(true);
+    rows({{{"filepath", "/m/a.flac"}, {"artist", "Bach"}},
+          {{"filepath", "/m/b.flac"}, {"artist", "Bax"}},
+          {{"filepath", "/m/c.flac"}, {"artist", "Cage"}}});
+    c->showWindow();
+    QApplication::setActiveWindow(c->window());
+    auto& u = c->ui();
+    u.searchPlaylist->setFocus();
+    vorn::test::processEvents();
+    ASSERT_TRUE(u.searchPlaylist->hasFocus());
+    struct Case {
+        const char* typed;
+        int shown;
+    };
+    for (const Case& k : {Case{"", 3}, Case{"b", 2}, Case{"ba", 2}, Case{"bac", 1}}) {
+        SCOPED_TRACE(k.typed);
+        u.searchPlaylist->setText(k.typed);
+        mainQueue->pump();
+        QTest::keyClick(u.searchPlaylist, Qt::Key_A, Qt::ControlModifier);
+        mainQueue->pump();
+        EXPECT_EQ(u.searchPlaylist->selectedText(), k.typed);
+        EXPECT_EQ(u.mPlaylist->rowCount(), k.shown);
+        EXPECT_TRUE(u.mPlaylist->selectedRows().empty());
+    }
+    u.searchPlaylist->clear();
+    u.mPlaylist->setFocus();
+    vorn::test::processEvents();
+    QTest::keyClick(u.mPlaylist, Qt::Key_A, Qt::ControlModifier);
+    mainQueue->pump();
+    EXPECT_EQ(u.mPlaylist->selectedRows(), (std::set<std::size_t>{0, 1, 2}));
+    c->window()->hide();
 }
 
 TEST_F(PlaylistWindowTest, SortsAndPruneReloadTheTable)

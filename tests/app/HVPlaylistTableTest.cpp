@@ -760,6 +760,39 @@ TEST_F(PlaylistTableTest, RepeatAndShuffleButtonsCycleSaveAndShowTheirImages)
     EXPECT_EQ(platform::ui::imageName(shuffle), "Repeatbutton");
 }
 
+// A selection reaches the table as one range per run of adjacent rows: Qt merges a selection
+// range by range, so a range per row made selecting a long list quadratic.
+TEST_F(PlaylistTableTest, ASelectionOfRunsOfRowsIsOneRangePerRun)
+{
+    make();
+    setRows(numberedRows(12));
+    std::set<std::size_t> every;
+    for (std::size_t r = 0; r < 12; ++r)
+        every.insert(r);
+    struct Case {
+        std::set<std::size_t> asked, selected;
+        int ranges;
+    };
+    const Case cases[] = {
+        {{}, {}, 0},
+        {{4}, {4}, 1},
+        {{0, 1, 2, 5, 6, 9}, {0, 1, 2, 5, 6, 9}, 3},
+        {{0, 2, 4, 6}, {0, 2, 4, 6}, 4},
+        {every, every, 1},
+        {{3, 10, 11, 12, 40}, {3, 10, 11}, 2},  // rows past the end are dropped
+    };
+    for (const Case& k : cases) {
+        table().selectRows(k.asked);
+        EXPECT_EQ(table().selectedRows(), k.selected);
+        EXPECT_EQ(table().selectionModel()->selection().size(), k.ranges) << k.asked.size();
+    }
+    // The window's reload hands its selection over the same way.
+    c->setSelectedPlaylist(every);
+    c->refreshPlaylistTable();
+    EXPECT_EQ(table().selectionModel()->selection().size(), 1);
+    EXPECT_EQ(table().selectedRows(), every);
+}
+
 TEST_F(PlaylistTableTest, AThousandsOfRowsListReloadsWithCellsOnlyForTheRowsInView)
 {
     make();

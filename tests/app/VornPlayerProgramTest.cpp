@@ -419,4 +419,27 @@ TEST_F(PlayerProgramTest, ASaveThatFailsAtQuitEndsWithAFailureStatus)
     EXPECT_NE(textOf(log).find("Could not write playlist file " + playlistFile()), std::string::npos) << textOf(log);
 }
 
+// A playlist file of 30,000 nested brackets (60 KB) handed to the running player, as a second
+// launch with the file on its command line does: the player says it cannot read the file, runs
+// on, and the quit keeps the stored list.
+TEST_F(PlayerProgramTest, ADeeplyNestedPlaylistFileIsRefusedWithAMessage)
+{
+    const std::string nested = home.file("Music/nested.vnl");
+    std::ofstream(nested) << std::string(30000, '[') + std::string(30000, ']');
+    const std::string log = home.file("nested.log");
+    auto player = start({}, log);
+    ASSERT_TRUE(waitUntilRunning(log)) << textOf(log);
+
+    const std::string secondLog = home.file("nested-second.log");
+    auto second = start({QString::fromStdString(nested)}, secondLog);
+    ASSERT_TRUE(second->waitForFinished(10000)) << textOf(secondLog);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return textOf(log).find("Could not read playlist file " + nested) != std::string::npos; }))
+        << textOf(log);
+    EXPECT_NE(textOf(log).find("A JSON text nested deeper than 512 levels is not read"), std::string::npos);
+    EXPECT_EQ(player->state(), QProcess::Running);
+    EXPECT_EQ(quit(*player), 0) << textOf(log);
+    EXPECT_EQ(storedPlaylist(), nlohmann::json::array());
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/core/CoreTestHome.h"
 
 #include <filesystem>
+#include <set>
 
 using nlohmann::json;
 
@@ -111,6 +112,58 @@ TEST_F(PlaylistEditing, SearchIgnoresCaseAndDiacriticsAndGenresMatchInside)
     EXPECT_EQ(column(HVPlaylistEditing::genreEntries(rows, "Rock"), "n"), (std::vector<std::string>{"1", "2", "6"}));
     EXPECT_TRUE(HVPlaylistEditing::searchEntries(rows, "").empty());
     EXPECT_TRUE(containsFolded("\xD0\x9C\xD0\xA3\xD0\x97\xD0\xAB\xD0\x9A\xD0\x90", "\xD0\xBC\xD1\x83\xD0\xB7"));  // Cyrillic
+}
+
+// Searches and sorts over texts with accents, ß, Greek and Cyrillic: the search folds case and
+// Latin accents, the sorts compare bytes, keep equal rows in order and put missing keys first.
+TEST_F(PlaylistEditing, SearchesAndSortsOverTextsOfManyScripts)
+{
+    const json rows = json::array({
+        {{"n", "1"}, {"artist", "\xC3\x85ngstr\xC3\xB6m"}, {"title", "\xC3\x89\xC3\xA9n"}, {"album", "\xC3\xA9t\xC3\xA9"},
+         {"disc", "01"}, {"track", "03"}},
+        {{"n", "2"}, {"artist", "Stra\xC3\x9F" "e"}, {"album", "\xCE\x95\xCE\x9B\xCE\x9B\xCE\x91\xCE\x94\xCE\x91"}},
+        {{"n", "3"}, {"title", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"}},
+        {{"n", "4"}, {"album", "\xD0\x81\xD0\x9B\xD0\x9A\xD0\x90"}},
+        {{"n", "5"}, {"artist", "strasse"}, {"album", "\xC3\xA9t\xC3\xA9"}, {"disc", "02"}, {"track", "01"}},
+        {{"n", "6"}, {"artist", "Zo\xC3\xAB"}, {"title", "caf\xC3\xA9 cr\xC3\xA8me"}, {"album", "Zebra"}},
+        {{"n", "7"}},
+        {{"n", "8"}, {"artist", "strasse"}, {"album", "\xC3\xA9t\xC3\xA9"}},
+    });
+    struct Search {
+        const char* needle;
+        std::vector<std::string> found;
+    };
+    const Search searches[] = {
+        {"angstrom", {"1"}},
+        {"EEN", {"1"}},
+        {"STRASSE", {"2", "5", "8"}},
+        {"stra\xC3\x9F", {"2", "5", "8"}},
+        {"\xC3\xA8", {"1", "2", "5", "6", "8"}},  // è folds to e
+        {"zoe", {"6"}},
+        {"CAFE", {"6"}},
+        {"\xCE\xB5\xCE\xBB\xCE\xBB", {"2"}},  // Greek small letters find capitals
+        {"\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A", {"3"}},  // Cyrillic capitals find small letters
+        {"\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0", {"4"}},  // Ё
+        {"\xC3\x85ngstr\xC3\xB6m \xC3\x85ngstr\xC3\xB6m", {}},  // longer than any text
+        {"x", {}},
+        {"", {}},
+    };
+    for (const Search& s : searches)
+        EXPECT_EQ(column(HVPlaylistEditing::searchEntries(rows, s.needle), "n"), s.found) << s.needle;
+
+    json byAlbum = rows;
+    HVPlaylistEditing::sortByAlbum(byAlbum);
+    EXPECT_EQ(column(byAlbum, "n"), (std::vector<std::string>{"7", "3", "4", "2", "6", "5", "8", "1"}));
+    json byTrack = rows;
+    HVPlaylistEditing::sortByTrack(byTrack);
+    EXPECT_EQ(column(byTrack, "n"), (std::vector<std::string>{"3", "7", "6", "8", "1", "5", "2", "4"}));
+    // Sorting moves the rows whole.
+    std::multiset<std::string> before, after;
+    for (const auto& r : rows)
+        before.insert(r.dump());
+    for (const auto& r : byTrack)
+        after.insert(r.dump());
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(PlaylistEditing, PruneKeepsReadableFilesOnly)

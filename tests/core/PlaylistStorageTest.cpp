@@ -4,6 +4,8 @@
 
 #include "platform/foundation/Json.h"
 
+#include <filesystem>
+
 class PlaylistStorage : public CoreTestHome {
 protected:
     std::string appFile(const std::string& name) const { return dir.path().string() + "/data/Vorn Player/" + name; }
@@ -70,4 +72,71 @@ TEST_F(PlaylistStorage, LibraryListReadEmptiesFirstAndReportsRows)
     h.itunsePlayList()->append({{"filepath", "/old.mp3"}});
     EXPECT_TRUE(HVGlobalData::readiTunesPlaylistFile(h));
     EXPECT_EQ(h.itunsePlayList()->snapshot(), g.itunsePlayList()->snapshot());
+}
+
+// A save that finds the list as it was read or last written leaves the stored file alone (a
+// quit with nothing changed costs nothing and rewrites nothing); a changed list, a list that
+// held other rows before the read, or a file changed or removed meanwhile is written.
+TEST_F(PlaylistStorage, AnUnchangedListIsNotWrittenAgain)
+{
+    HVGlobalData::getApplicationPath();
+    const std::string file = appFile("VornPlayer_Playlist.vnl");
+    // Not the program's own layout, so that a rewrite shows.
+    const std::string stored = R"([{"filepath":"/m/a.flac","title":"A"},{"filepath":"/m/b.flac","x":[1]}])";
+    auto rowsIn = [&] { return platform::json::parse(vorn::test::readFile(file)).value().size(); };
+
+    vorn::test::writeFile(file, stored);
+    FreshGlobalData g;
+    HVGlobalData::readPlaylistFile(g);
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    EXPECT_EQ(vorn::test::readFile(file), stored);
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    EXPECT_EQ(vorn::test::readFile(file), stored);
+
+    g.playList()->append({{"filepath", "/m/c.flac"}});
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    EXPECT_EQ(rowsIn(), 3u);
+    const std::string written = vorn::test::readFile(file);
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));  // unchanged since its own write
+    EXPECT_EQ(vorn::test::readFile(file), written);
+
+    vorn::test::writeFile(file, "[]");  // another program changed the file meanwhile
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    EXPECT_EQ(rowsIn(), 3u);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    EXPECT_EQ(rowsIn(), 3u);
+
+    // Rows read after others: the list is not the file.
+    vorn::test::writeFile(file, stored);
+    FreshGlobalData h;
+    h.playList()->append({{"filepath", "/m/first.flac"}});
+    HVGlobalData::readPlaylistFile(h);
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(h));
+    EXPECT_EQ(rowsIn(), 3u);
+
+    // The library list the same way.
+    vorn::test::writeFile(appFile("iTunes_Playlist.vnl"), stored);
+    FreshGlobalData l;
+    ASSERT_TRUE(HVGlobalData::readiTunesPlaylistFile(l));
+    ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(l));
+    EXPECT_EQ(vorn::test::readFile(appFile("iTunes_Playlist.vnl")), stored);
+    l.itunsePlayList()->modify([](nlohmann::json& rows) { rows.erase(0); });
+    ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(l));
+    EXPECT_EQ(platform::json::parse(vorn::test::readFile(appFile("iTunes_Playlist.vnl"))).value().size(), 1u);
+}
+
+// A stored playlist nested deeper than any playlist is refused like any unreadable one: kept
+// aside, the list left empty, never a crash.
+TEST_F(PlaylistStorage, ADeeplyNestedStoredPlaylistIsKeptAside)
+{
+    HVGlobalData::getApplicationPath();
+    const std::string file = appFile("VornPlayer_Playlist.vnl");
+    const std::string nested = std::string(30000, '[') + std::string(30000, ']');
+    vorn::test::writeFile(file, nested);
+    FreshGlobalData g;
+    HVGlobalData::readPlaylistFile(g);
+    EXPECT_TRUE(g.playList()->empty());
+    EXPECT_EQ(vorn::test::readFile(file + ".damaged"), nested);
+    EXPECT_TRUE(logged("A JSON text nested deeper than 512 levels is not read"));
 }

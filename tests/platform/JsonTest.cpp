@@ -14,9 +14,10 @@ TEST(Json, FloatsRoundTripExactlyWithShortText)
 {
     for (float f : {0.1f, 0.9f, 16.73f, -15.0f, 1e-7f, 3.4028235e38f}) {
         auto text = json::dumpCompact(json::fromFloat(f));
-        auto back = json::parse(text);
+        ASSERT_TRUE(text);
+        auto back = json::parse(*text);
         ASSERT_TRUE(back);
-        EXPECT_EQ(back->get<float>(), f) << text;
+        EXPECT_EQ(back->get<float>(), f) << *text;
     }
     EXPECT_EQ(json::dumpCompact(json::fromFloat(0.1f)), "0.1");
 }
@@ -27,7 +28,7 @@ TEST(Json, KindsAreKeptAndBadTextIsRejected)
     ASSERT_TRUE(v);
     EXPECT_TRUE((*v)["i"].is_number_integer());
     EXPECT_TRUE((*v)["f"].is_number_float());
-    auto again = json::parse(json::dumpPretty(*v));
+    auto again = json::parse(json::dumpPretty(*v).value());
     EXPECT_EQ(*again, *v);
     EXPECT_TRUE((*again)["f"].is_number_float());
 
@@ -53,7 +54,7 @@ TEST(Json, InvalidUtf8IsWrittenNotThrown)
 {
     nlohmann::json v = {{"title", std::string("caf\xe9")}};
     EXPECT_NO_THROW(json::dumpPretty(v));
-    EXPECT_TRUE(json::parse(json::dumpCompact(v)));
+    EXPECT_TRUE(json::parse(json::dumpCompact(v).value()));
 }
 
 // Texts that are not UTF-8 (file names from the file system) are written as valid JSON and read
@@ -73,7 +74,7 @@ TEST(Json, BytesThatAreNotUtf8ReadBackAsWritten)
     for (const std::string& text : cases) {
         SCOPED_TRACE(::testing::PrintToString(text));
         const nlohmann::json v = nlohmann::json::array({{{"filepath", text}, {text, 1}}});
-        for (const std::string& written : {json::dumpPretty(v), json::dumpCompact(v)}) {
+        for (const std::string& written : {json::dumpPretty(v).value(), json::dumpCompact(v).value()}) {
             ASSERT_TRUE(nlohmann::json::accept(written));  // any JSON reader takes it
             const auto back = json::parse(written);
             ASSERT_TRUE(back);
@@ -84,6 +85,87 @@ TEST(Json, BytesThatAreNotUtf8ReadBackAsWritten)
     EXPECT_EQ(json::parse("[{\"filepath\": \"/m/caf\xc3\xa9.flac\"}]").value()[0]["filepath"], "/m/caf\xc3\xa9.flac");
     // For people: replaced, never thrown.
     EXPECT_EQ(json::dumpText(nlohmann::json("caf\xe9"), -1), "\"caf\xef\xbf\xbd\"");
+}
+
+// A text of `depth` nested arrays (or objects) around a text holding a byte escape, so the
+// reader's and the writer's text mapping walk every level.
+std::string nestedText(std::size_t depth, bool objects)
+{
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i)
+        text += objects ? "{\"k\":" : "[";
+    text += "\"caf\xf4\x8f\xbf\xa9\"";
+    for (std::size_t i = 0; i < depth; ++i)
+        text += objects ? "}" : "]";
+    return text;
+}
+
+nlohmann::json nestedValue(std::size_t depth)
+{
+    nlohmann::json value = std::string("caf\xe9");
+    for (std::size_t i = 0; i < depth; ++i)
+        value = nlohmann::json::array({std::move(value)});
+    return value;
+}
+
+// Nesting is bounded on both sides, far above a playlist's two levels: deeper texts are refused
+// rather than walked until the stack runs out.
+TEST(Json, NestingDeeperThanTheBoundIsRefusedWhenReadAndWritten)
+{
+    struct Case {
+        std::size_t depth;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, true}, {2, true}, {json::kMaxDepth - 1, true}, {json::kMaxDepth, true},
+        {json::kMaxDepth + 1, false}, {30000, false}, {1000000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        for (const bool objects : {false, true}) {
+            const auto read = json::parse(nestedText(c.depth, objects));
+            ASSERT_EQ(read.has_value(), c.accepted);
+            if (read) {
+                const nlohmann::json* inner = &*read;
+                for (std::size_t i = 0; i < c.depth; ++i)
+                    inner = objects ? &(*inner)["k"] : &(*inner)[0];
+                EXPECT_EQ(*inner, "caf\xe9");  // the byte escape undone at the deepest level
+            }
+        }
+        // Unclosed brackets, as in a file cut short: never a crash, always refused.
+        EXPECT_FALSE(json::parse(std::string(c.depth + 1, '[')));
+    }
+    // The writer: the same depths built in memory.
+    for (const Case& c : cases) {
+        if (c.depth > 30000)
+            continue;
+        SCOPED_TRACE(c.depth);
+        const nlohmann::json value = nestedValue(c.depth);
+        for (const auto& text : {json::dumpPretty(value), json::dumpCompact(value)}) {
+            ASSERT_EQ(text.has_value(), c.accepted);
+            if (text) {
+                EXPECT_EQ(json::parse(*text), value);
+            }
+        }
+        EXPECT_EQ(json::dumpText(value, -1).empty(), !c.accepted);
+        TempDir dir;
+        EXPECT_EQ(json::writeFile(dir.file("nested.json"), value), c.accepted);
+        EXPECT_EQ(std::filesystem::exists(dir.file("nested.json")), c.accepted);
+    }
+}
+
+// A list that is all UTF-8 is written as nlohmann writes it; one text that needs an escape
+// changes only that text.
+TEST(Json, OnlyTextsThatNeedAnEscapeAreChanged)
+{
+    const nlohmann::json plain = {{{"filepath", "/m/\xce\x91\xce\xb2.flac"}, {"time", 2.5}, {"n", 1}}};
+    EXPECT_EQ(json::dumpPretty(plain), plain.dump(4));
+    nlohmann::json mixed = plain;
+    mixed.push_back({{"filepath", std::string("/m/caf\xe9.flac")}});
+    const auto text = json::dumpCompact(mixed);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, plain.dump(-1).substr(0, plain.dump(-1).size() - 1) +
+                         ",{\"filepath\":\"/m/caf\xf4\x8f\xbf\xa9.flac\"}]");
 }
 
 TEST(AtomicFile, ReplacesWholeFileAndLeavesNoTemporary)

@@ -1,0 +1,263 @@
+// The player window over a stored playlist of realistic rows (paths 5 to 12 folders deep, a
+// tenth of the names not ASCII, every column filled), driven as a user drives it: the start until
+// the window is idle, keys into the search field (letters, Ctrl+A after a letter, the key that
+// empties it), Edit > Select All, the two Playlist sorts, Edit > Revert Playlist and the quit's
+// save with nothing changed and after a change. Each figure is the CPU time of the window's
+// thread, the time the window is frozen for, with its ratio to the goal: at 100,000 rows a start
+// of 1 s, a key of 50 ms, a sort of 200 ms, Select All in 50 ms, a quit of 200 ms unchanged and
+// 1 s changed, goals that grow linearly with the rows; and the memory a row takes above its text,
+// against 1 KB. Row counts come from the arguments (default 10000 100000 1000000).
+
+#include "app/HVMainMenu.h"
+#include "app/HVPlayerWindowController.h"
+#include "app/HVPlayerWindowUi.h"
+#include "app/HVPlaylistTableView.h"
+#include "app/HVSearchField.h"
+#include "core/HVGlobalData.h"
+#include "core/PlaylistEntry.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/QtMainQueue.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <malloc.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs what is queued until nothing is left, as the window does before it is idle.
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+double timed(const std::function<void()>& step)
+{
+    const double start = threadSeconds();
+    step();
+    settle();
+    return threadSeconds() - start;
+}
+
+// Bytes the heap has handed out and not taken back.
+long heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
+std::string pick(const std::vector<std::string>& pool, std::size_t i)
+{
+    return pool[i % pool.size()];
+}
+
+// Row i of the list; `textBytes` grows by the bytes of its keys and texts.
+json makeRow(std::size_t i, std::size_t& textBytes)
+{
+    static const std::vector<std::string> artists = {"Johann Sebastian Bach", "Miles Davis", "The Beatles",
+                                                     "Nina Simone", "Ludwig van Beethoven", "Aretha Franklin",
+                                                     "Radiohead", "Ella Fitzgerald", "Herbie Hancock"};
+    static const std::vector<std::string> foreign = {"Sigur R\xc3\xb3s", "Die Stra\xc3\x9f" "enmusikanten",
+                                                     "\xce\x9c\xce\xb9\xce\xba\xcf\x81\xce\xbf\xcf\x8d \xce\xa7\xce\xbf\xcf\x81\xcf\x8c\xcf\x82",
+                                                     "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe", "Caf\xc3\xa9 Tacvba"};
+    static const std::vector<std::string> words = {"Blue", "Night", "Morning", "River", "Fugue", "Sonata",
+                                                   "Dance", "Light", "Garden", "Road", "Winter", "Echo"};
+    static const std::vector<std::string> genres = {"Classical", "Jazz", "Rock", "Soul", "Electronic", "Pop"};
+    const bool notAscii = i % 10 == 3;
+    const std::string artist = notAscii ? pick(foreign, i / 10) : pick(artists, i / 7);
+    const std::string album = pick(words, i / 12) + " " + pick(words, i / 97) + " " + std::to_string(i / 12 % 500);
+    const std::string title = pick(words, i) + " " + pick(words, i / 3 + 5) + " No. " + std::to_string(i % 12 + 1);
+    std::string path = "/home/listener/Music";
+    const std::size_t depth = 5 + i % 8;  // folders below the root, counting the three above
+    for (std::size_t d = 3; d < depth - 2; ++d)
+        path += "/Collection " + std::to_string((i / (d * 31)) % 40);
+    path += "/" + artist + "/" + album + "/" + std::to_string(i % 12 + 1) + " " + title + ".flac";
+    char track[8];
+    std::snprintf(track, sizeof track, "%02zu", i % 12 + 1);
+    json row = {
+        {PlaylistEntry::id, HVGlobalData::MD5(std::to_string(i + 1) + "+" + path)},
+        {PlaylistEntry::filepath, path},
+        {PlaylistEntry::artist, artist},
+        {PlaylistEntry::title, title},
+        {PlaylistEntry::album, album},
+        {PlaylistEntry::disc, "01"},
+        {PlaylistEntry::track, track},
+        {PlaylistEntry::type, "FLAC"},
+        {PlaylistEntry::time, 180.5 + static_cast<double>(i % 300)},
+        {PlaylistEntry::format, "24Bit"},
+        {PlaylistEntry::rate, "96kHz"},
+        {PlaylistEntry::genre, pick(genres, i / 5)},
+    };
+    for (const auto& [key, value] : row.items())
+        textBytes += key.size() + (value.is_string() ? value.get_ref<const std::string&>().size() : sizeof(double));
+    return row;
+}
+
+struct Figure {
+    const char* name;
+    double value;
+    double goal;  // at 100,000 rows, or fixed
+    bool scales;  // the goal grows with the rows
+    const char* unit;
+};
+
+void print(std::size_t rows, const Figure& f)
+{
+    const double goal = f.scales ? f.goal * static_cast<double>(rows) / 100000.0 : f.goal;
+    std::printf("playlist %zu rows, %s: %.3f %s (%.2f of the %.3f %s goal)\n", rows, f.name, f.value, f.unit,
+                f.value / goal, goal, f.unit);
+    std::fflush(stdout);
+}
+
+void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(w, k, modifiers);
+}
+
+void run(std::size_t count)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    const std::string stored = HVGlobalData::getApplicationPath() + "/VornPlayer_Playlist.vnl";
+    std::size_t textBytes = 0;
+    {
+        json rows = json::array();
+        for (std::size_t i = 0; i < count; ++i)
+            rows.push_back(makeRow(i, textBytes));
+        // All UTF-8: the layout the player writes itself.
+        if (!platform::writeFileAtomically(stored, rows.dump(4)))
+            std::abort();
+    }
+    std::remove((HVGlobalData::getApplicationPath() + "/iTunes_Playlist.vnl").c_str());
+    for (const auto& l : {g.playList(), g.itunsePlayList(), g.searchPlayList()})
+        l->clear();
+    g.setIndexPlaying(-1);
+    g.setIsMyPlaylist(true);
+    g.setIsPlayListOn(true);
+    g.setPlaylistSort(0);
+    settle();
+
+    HVMainMenu menu;
+    std::shared_ptr<HVPlayerWindowController> c;
+    const long before = heapInUse();
+    const double start = timed([&] {
+        HVPlayerWindowDeps deps;
+        deps.mainMenu = menu.menuBar();
+        deps.startThreads = false;
+        deps.outputDevices = [] { return json::array(); };
+        deps.deviceBits = [] { return 32u; };
+        deps.createAssertion = [](bool, const QString&) { return 1u; };
+        deps.releaseAssertion = [](std::uint32_t) {};
+        deps.readMusicLibrary = [] { return std::optional<std::vector<platform::library::MusicLibraryItem>>(); };
+        c = HVPlayerWindowController::create(std::move(deps));
+        c->showWindow();
+    });
+    const double perRow = static_cast<double>(heapInUse() - before) / static_cast<double>(count) -
+                          static_cast<double>(textBytes) / static_cast<double>(count);
+    if (g.playList()->size() != count)
+        std::abort();
+    // The menu items reach the window as the application delegate connects them.
+    const std::pair<QAction*, void (HVPlayerWindowController::*)()> items[] = {
+        {menu.selectAll, &HVPlayerWindowController::selectPlaylistAll},
+        {menu.revertPlaylist, &HVPlayerWindowController::revertPlaylistAll},
+        {menu.sortList, &HVPlayerWindowController::sortPlaylistByAlbum},
+        {menu.sortListTrack, &HVPlayerWindowController::sortPlaylistByTrack},
+    };
+    for (const auto& [action, command] : items) {
+        action->setEnabled(true);
+        QObject::connect(action, &QAction::triggered, c.get(), [&c, command = command] { (c.get()->*command)(); });
+    }
+    QWidget* window = c->window();
+    QApplication::setActiveWindow(window);
+    HVSearchField* field = c->ui().searchPlaylist;
+    field->setFocus();
+    settle();
+
+    std::vector<double> keys;
+    keys.push_back(timed([&] { key(field, Qt::Key_E); }));
+    const double selectText = timed([&] { key(field, Qt::Key_A, Qt::ControlModifier); });
+    key(field, Qt::Key_End);
+    for (const Qt::Key k : {Qt::Key_L, Qt::Key_L, Qt::Key_A})
+        keys.push_back(timed([&] { key(field, k); }));
+    key(field, Qt::Key_A, Qt::ControlModifier);
+    const double clear = timed([&] { key(field, Qt::Key_Backspace); });
+    if (!field->text().isEmpty())
+        std::abort();
+
+    c->ui().mPlaylist->setFocus();
+    const double selectAll = timed([&] { menu.selectAll->trigger(); });
+    const double sortAlbum = timed([&] { menu.sortList->trigger(); });
+    const double sortTrack = timed([&] { menu.sortListTrack->trigger(); });
+    const double revert = timed([&] { menu.revertPlaylist->trigger(); });
+    // The quit's save, as the application delegate runs it.
+    auto quit = [] {
+        HVGlobalData::saveiTunesPlaylistFile();
+        HVGlobalData::savePlaylistFile();
+    };
+    const double quitUnchanged = timed(quit);
+    menu.sortList->trigger();
+    settle();
+    const double quitChanged = timed(quit);
+
+    print(count, {"start until the window is idle", start, 1.0, true, "s"});
+    print(count, {"a key in the search field (slowest)", *std::max_element(keys.begin(), keys.end()), 0.05, true, "s"});
+    print(count, {"emptying the search", clear, 0.05, true, "s"});
+    print(count, {"Ctrl+A in the search field after a letter", selectText, 0.05, true, "s"});
+    print(count, {"Edit > Select All", selectAll, 0.05, true, "s"});
+    print(count, {"Sort by Album/Title", sortAlbum, 0.2, true, "s"});
+    print(count, {"Sort by Album/Track", sortTrack, 0.2, true, "s"});
+    print(count, {"Revert Playlist", revert, 1.0, true, "s"});
+    print(count, {"quit with nothing changed", quitUnchanged, 0.2, true, "s"});
+    print(count, {"quit after a change", quitChanged, 1.0, true, "s"});
+    print(count, {"memory a row takes above its text", perRow, 1024, false, "bytes"});
+
+    c.reset();
+    for (const auto& l : {g.playList(), g.itunsePlayList(), g.searchPlayList()})
+        l->clear();
+    settle();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    vorn::test::useTemporaryHome();
+    ::setenv("VORN_AUDIO_SINK", "null", 1);
+    vorn::test::qtApp();
+    platform::ui::initImageResources();
+    platform::ui::installQtMainQueue();
+    platform::setLogHook([](const std::string&) {});  // the window's log lines are not the figures
+    std::vector<std::size_t> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::strtoul(argv[i], nullptr, 10));
+    if (counts.empty())
+        counts = {10000, 100000, 1000000};
+    for (const std::size_t count : counts)
+        if (count > 0)
+            run(count);
+    return 0;
+}
