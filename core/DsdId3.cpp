@@ -3,10 +3,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -502,9 +504,18 @@ int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, D
     File source(std::fopen(sourcePath, "rb"));
     if (!source)
         return 0;
-    FILE* destination = std::fopen(destinationPath, "wb");
-    if (!destination)
+    // Made new: whatever already has the name, a planted link included, is left alone.
+    const int fd = ::open(destinationPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        platform::log(std::string("Cannot create the new tagged file ") + destinationPath + ": " + std::strerror(errno));
         return 0;
+    }
+    FILE* destination = ::fdopen(fd, "wb");
+    if (!destination) {
+        ::close(fd);
+        std::remove(destinationPath);
+        return 0;
+    }
 
     int64_t written = 0;
     const int64_t copied = dsd_copy_audio_part(source.get(), destination, tags, extension);

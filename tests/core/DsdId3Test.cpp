@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 using namespace vorn::test;
@@ -112,6 +113,7 @@ TEST(DsdId3, SaveAndReadBackRoundTrip)
         writeFile(in, source);
 
         auto record = fullRecord(c.picture, c.type);
+        std::filesystem::remove(out);
         const int64_t written = dsd_id3_save_file(in.c_str(), out.c_str(), record.get(), c.ext);
         ASSERT_GT(written, 0);
         const std::string saved = readFile(out);
@@ -149,11 +151,46 @@ TEST(DsdId3, TitleOnlyTagLayout)
         SCOPED_TRACE(c.title);
         DsdId3TagsPtr t(dsd_id3_tags_new());
         setText(t->title, c.title);
+        std::filesystem::remove(dir.file("b.dsf"));
         const auto written = dsd_id3_save_file(dir.file("a.dsf").c_str(), dir.file("b.dsf").c_str(), t.get(), "dsf");
         ASSERT_EQ(written, int64_t(c.tag.size()));
         const std::string saved = readFile(dir.file("b.dsf"));
         EXPECT_EQ(saved.substr(saved.size() - c.tag.size()), c.tag);
         EXPECT_EQ(str(read(dir.file("b.dsf"), "dsf")->title), c.title);
+    }
+}
+
+// The new file is made under a name nothing has yet: a link planted there (to a file of the
+// user, or to a name not yet taken) is not followed, and a file already there is not touched.
+TEST(DsdId3, SaveNeverWritesThroughWhatHasTheName)
+{
+    namespace fs = std::filesystem;
+    TempDir dir;
+    writeFile(dir.file("a.dsf"), dsfBytes({}));
+    writeFile(dir.file("victim/precious.txt"), "keep me");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"link to a file", [&](const std::string& at) { fs::create_symlink(dir.file("victim/precious.txt"), at); }},
+        {"link to a free name", [&](const std::string& at) { fs::create_symlink(dir.file("victim/new.dsf"), at); }},
+        {"file", [](const std::string& at) { writeFile(at, "already here"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string temporary = dir.file("a.dsf_tmp_");
+        fs::remove(temporary);
+        c.plant(temporary);
+        const auto before = fs::symlink_status(temporary).type();
+        const std::string held = fs::is_symlink(temporary) ? fs::read_symlink(temporary).string() : readFile(temporary);
+        DsdId3TagsPtr t(dsd_id3_tags_new());
+        setText(t->title, "T");
+        EXPECT_EQ(dsd_id3_save_file(dir.file("a.dsf").c_str(), temporary.c_str(), t.get(), "dsf"), 0);
+        EXPECT_EQ(fs::symlink_status(temporary).type(), before);
+        EXPECT_EQ(fs::is_symlink(temporary) ? fs::read_symlink(temporary).string() : readFile(temporary), held);
+        EXPECT_EQ(readFile(dir.file("victim/precious.txt")), "keep me");
+        EXPECT_FALSE(fs::exists(dir.file("victim/new.dsf")));
     }
 }
 
