@@ -1,10 +1,12 @@
 #include "Converter/encoder/OutputName.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 namespace converter {
 
@@ -17,6 +19,35 @@ std::size_t nameLimit(const std::string& folder)
 namespace {
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+    explicit Descriptor(int value) : fd(value) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    // Closes now; whether the close reported no error.
+    bool close() { return ::close(std::exchange(fd, -1)) == 0; }
+    int fd;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -49,6 +80,32 @@ std::string reserveOutputPath(const std::string& folder, const std::string& base
             return first;
         candidate = prefix + fittedName(base, "(" + std::to_string(n) + ")", extension, limit);
     }
+}
+
+ReservedCopy copyIntoReserved(const std::string& source, const std::string& reserved)
+{
+    // Non-blocking, so that a FIFO put in its place cannot hold the job.
+    Descriptor out(::open(reserved.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (out.fd < 0 || ::fstat(out.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        info.st_nlink != 1 || info.st_size != 0)
+        return ReservedCopy::NotReserved;
+    const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0)
+        return ReservedCopy::Failed;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ReservedCopy::Failed;
+        if (got == 0)
+            break;
+        if (!writeAll(out.fd, buffer, static_cast<std::size_t>(got)))
+            return ReservedCopy::Failed;
+    }
+    return out.close() ? ReservedCopy::Copied : ReservedCopy::Failed;
 }
 
 } // namespace converter
