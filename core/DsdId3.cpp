@@ -1,9 +1,9 @@
 #include "core/DsdId3.h"
 
+#include "platform/foundation/EmptyFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -504,8 +504,9 @@ int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, D
     File source(std::fopen(sourcePath, "rb"));
     if (!source)
         return 0;
-    // Made new: whatever already has the name, a planted link included, is left alone.
-    const int fd = ::open(destinationPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // New, or the empty file reserved for it: whatever else has the name, a planted link
+    // included, is left alone.
+    const int fd = platform::openEmptyFileForWriting(destinationPath);
     if (fd < 0) {
         platform::log(std::string("Cannot create the new tagged file ") + destinationPath + ": " + std::strerror(errno));
         return 0;

@@ -1,7 +1,8 @@
 #include "Converter/encoder/OutputName.h"
 
+#include "platform/foundation/EmptyFile.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,11 +85,8 @@ std::string reserveOutputPath(const std::string& folder, const std::string& base
 
 ReservedCopy copyIntoReserved(const std::string& source, const std::string& reserved)
 {
-    // Non-blocking, so that a FIFO put in its place cannot hold the job.
-    Descriptor out(::open(reserved.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (out.fd < 0 || ::fstat(out.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        info.st_nlink != 1 || info.st_size != 0)
+    Descriptor out(platform::openEmptyFileForWriting(reserved));
+    if (out.fd < 0)
         return ReservedCopy::NotReserved;
     const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0)
