@@ -8,6 +8,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +20,14 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 3000;
+
+// A folder of this user that no one else may enter, the path itself not being a link.
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(QDir::cleanPath(folder)).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 0077) == 0;
+}
 
 // The private folder for the socket: made with mode 0700 and refused when it belongs to
 // someone else or others may enter it.
@@ -33,6 +44,7 @@ bool preparePrivateFolder(const QString& folder)
     return true;
 }
 
+// The process at the other end (the one that connected, or the one that listens) is this user.
 bool peerIsSameUser(const QLocalSocket& socket)
 {
     ucred credentials{};
@@ -49,15 +61,30 @@ QString HVSingleInstance::socketPath()
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
         runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(runtime).filePath(QStringLiteral("vorn-player/instance"));
+    if (!QDir::isAbsolutePath(runtime) || !isPrivateFolder(runtime)) {
+        platform::log("No private runtime folder (XDG_RUNTIME_DIR): this player shares no instance");
+        return {};
+    }
+    return QDir(QDir::cleanPath(runtime)).filePath(QStringLiteral("vorn-player/instance"));
 }
 
 bool HVSingleInstance::handOver(const QStringList& paths, const QString& path)
 {
+    if (path.isEmpty())
+        return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!isPrivateFolder(folder)) {
+        platform::log("Not handing over to the instance socket: its folder is not private: " + folder.toStdString());
+        return false;
+    }
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
+    if (!peerIsSameUser(socket)) {
+        platform::log("Not handing over to the instance socket: another user listens on it");
+        return false;
+    }
     QByteArray request;
     for (const QString& file : paths) {
         const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(file));
@@ -78,10 +105,17 @@ HVSingleInstance::HVSingleInstance(std::function<void(const QStringList&)> openF
 {
 }
 
-HVSingleInstance::~HVSingleInstance() = default;
+HVSingleInstance::~HVSingleInstance()
+{
+    // The server closes the connections it owns; none of them may reach this half-destroyed object.
+    for (QLocalSocket* socket : held_)
+        socket->disconnect(this);
+}
 
 bool HVSingleInstance::listen(const QString& path)
 {
+    if (path.isEmpty())
+        return false;
     if (!preparePrivateFolder(QFileInfo(path).absolutePath())) {
         platform::log("Cannot use the instance socket folder: " + QFileInfo(path).absolutePath().toStdString());
         return false;
@@ -107,22 +141,43 @@ void HVSingleInstance::accept()
             socket->deleteLater();
             continue;
         }
+        if (held_.size() >= kMaxHeldConnections) {
+            platform::log("Dropped an unfinished instance request: too many at once");
+            drop(held_.front());
+        }
+        held_.push_back(socket);
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { read(socket); });
-        connect(socket, &QLocalSocket::readyRead, this, [socket] {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (socket->bytesAvailable() > kMaxRequestBytes)
-                socket->abort();
+                drop(socket);
         });
+        QTimer::singleShot(requestTimeoutMs_, socket, [this, socket] { drop(socket); });
     }
 }
 
 void HVSingleInstance::read(QLocalSocket* socket)
 {
     const QByteArray data = socket->readAll();
-    socket->deleteLater();
+    release(socket);
     if (data.size() > kMaxRequestBytes)
         return;
     if (openFiles_)
         openFiles_(parseRequest(data));
+}
+
+void HVSingleInstance::drop(QLocalSocket* socket)
+{
+    if (std::find(held_.begin(), held_.end(), socket) == held_.end())
+        return;
+    release(socket);
+    socket->abort();
+}
+
+void HVSingleInstance::release(QLocalSocket* socket)
+{
+    std::erase(held_, socket);
+    socket->disconnect(this);
+    socket->deleteLater();
 }
 
 QStringList HVSingleInstance::parseRequest(const QByteArray& data)

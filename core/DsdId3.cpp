@@ -2,6 +2,7 @@
 
 #include "core/Id3Frames.h"
 
+#include "platform/foundation/EmptyFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -566,9 +568,19 @@ int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, D
     File source(std::fopen(sourcePath, "rb"));
     if (!source)
         return 0;
-    FILE* destination = std::fopen(destinationPath, "wb");
-    if (!destination)
+    // New, or the empty file reserved for it: whatever else has the name, a planted link
+    // included, is left alone.
+    const int fd = platform::openEmptyFileForWriting(destinationPath);
+    if (fd < 0) {
+        platform::log(std::string("Cannot create the new tagged file ") + destinationPath + ": " + std::strerror(errno));
         return 0;
+    }
+    FILE* destination = ::fdopen(fd, "wb");
+    if (!destination) {
+        ::close(fd);
+        std::remove(destinationPath);
+        return 0;
+    }
 
     int64_t written = 0;
     const int64_t copied = dsd_copy_audio_part(source.get(), destination, tags, extension);

@@ -66,7 +66,9 @@ int64_t dsd_copy_audio_part(FILE* source, FILE* destination, DsdId3Tags* tags, c
 // (0 when it could not be written whole, or the tag cannot be encoded).
 int64_t dsd_id3_write(FILE* destination, const DsdId3Tags* tags);
 
-// Writes the source's audio and a fresh tag to the destination. Returns the tag's byte count
+// Writes the source's audio and a fresh tag to the destination, a file it makes new or the
+// empty file reserved for it (platform::openEmptyFileForWriting: anything else under the name,
+// a symbolic link included, gives 0 and stays untouched). Returns the tag's byte count
 // only when the whole audio part and the tag were written, the file was flushed and closed, and
 // read back it holds that audio part and the tag where its header names it; otherwise 0, and the
 // destination file is removed. The source is never changed.

@@ -149,11 +149,7 @@ std::size_t HVGlobalData::getAllMusicFilsFromDictory(const std::string& folder, 
 
 bool HVGlobalData::checkInternetUrl(std::string_view text)
 {
-    const std::string lower = lowercase(text);
-    for (std::string_view scheme : kStreamSchemes)
-        if (startsWith(lower, scheme))
-            return true;
-    return false;
+    return hasStreamScheme(text);
 }
 
 std::shared_ptr<const HVImage> HVGlobalData::getArtworkImageFromPath(const std::string& trackPath)

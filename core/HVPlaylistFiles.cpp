@@ -12,6 +12,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = platform::fs;
@@ -44,10 +47,20 @@ std::string upperExtension(const std::string& path)
     return platform::asciiUpper(fs::pathExtension(path));
 }
 
-void replaceAll(std::string& s, std::string_view from, std::string_view to)
+// Every occurrence of `from`, taken left to right without overlaps, replaced by `to`; one pass,
+// so a text of any size costs its length.
+std::string replacedAll(std::string_view s, std::string_view from, std::string_view to)
 {
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
+    std::string out;
+    out.reserve(s.size());
+    std::size_t start = 0;
+    for (std::size_t at = s.find(from); at != std::string_view::npos; at = s.find(from, start)) {
+        out.append(s.substr(start, at - start));
+        out.append(to);
+        start = at + from.size();
+    }
+    out.append(s.substr(start));
+    return out;
 }
 
 // Pieces between the separators, as many as there are separators plus one.
@@ -63,14 +76,29 @@ std::vector<std::string> split(std::string_view s, std::string_view separator)
     return pieces;
 }
 
-// Every LF becomes CR, every CR CR one CR, then the text is cut at CR.
-std::vector<std::string> lines(std::string textValue)
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Calls visit(line) for each line, in one pass: CR and LF alike end a line, and a run of n of
+// them ends n / 2 lines, rounded up (CR LF ends one; the lines between the others are empty).
+template <typename Visit>
+void forEachLine(std::string_view text, Visit&& visit)
 {
-    for (char& c : textValue)
-        if (c == '\n')
-            c = '\r';
-    replaceAll(textValue, "\r\r", "\r");
-    return split(textValue, "\r");
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!isLineEnd(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t run = 0;
+        while (i + run < text.size() && isLineEnd(text[i + run]))
+            ++run;
+        visit(text.substr(start, i - start));
+        for (std::size_t empty = 1; empty < (run + 1) / 2; ++empty)
+            visit(std::string_view());
+        i += run;
+        start = i;
+    }
+    visit(text.substr(start));
 }
 
 std::string resolved(const std::string& folder, const std::string& path)
@@ -92,17 +120,18 @@ bool startsWith(std::string_view s, std::string_view prefix)
     return s.substr(0, prefix.size()) == prefix;
 }
 
-json readPlt(const std::vector<std::string>& all, const std::string& folder)
+json readPlt(std::string_view decoded, const std::string& folder)
 {
     json entries = json::array();
-    for (const std::string& line : all) {
+    forEachLine(decoded, [&](std::string_view text) {
+        const std::string line(text);
         if (line.size() <= 3 || upperExtension(line) == "PLT")
-            continue;
+            return;
         const std::string path = resolved(folder, line);
         if (!fs::exists(path))
-            continue;
+            return;
         entries.push_back(newEntry(static_cast<long>(entries.size()) + 1, line, path, line));
-    }
+    });
     return entries;
 }
 
@@ -112,42 +141,48 @@ std::optional<json> readM3u(const std::string& decoded, const std::string& folde
     if (decoded.find("#EXTINF:") != std::string::npos && !startsWith(decoded, "#EXTM3U"))
         return std::nullopt;
     json entries = json::array();
-    for (const std::string& line : lines(decoded)) {
-        if (line.size() <= 3 || line[0] == '#')
-            continue;
+    forEachLine(decoded, [&](std::string_view text) {
+        if (text.size() <= 3 || text[0] == '#')
+            return;
+        const std::string line(text);
         const std::string path = HVGlobalData::checkInternetUrl(line) ? line : resolved(folder, line);
         entries.push_back(newEntry(static_cast<long>(entries.size()) + 1, line, path, path));
-    }
+    });
     return entries;
 }
 
 std::optional<json> readPls(const std::string& decoded, const std::string& folder)
 {
-    const std::vector<std::string> all = lines(decoded);
-    if (all.size() >= 2 && !startsWith(all[0], "[playlist]"))
+    // A file of one line needs no header.
+    const std::size_t firstEnd = decoded.find_first_of("\r\n");
+    if (firstEnd != std::string::npos && !startsWith(std::string_view(decoded).substr(0, firstEnd), "[playlist]"))
         return std::nullopt;
     json entries = json::array();
     long counter = 0;
-    for (const std::string& line : all) {
+    forEachLine(decoded, [&](std::string_view line) {
         ++counter;
         if (!startsWith(line, "File"))
-            continue;
+            return;
         // Cut at the first "=": a path may hold "=" itself.
         const std::size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string value = line.substr(eq + 1);
+        if (eq == std::string_view::npos)
+            return;
+        std::string value(line.substr(eq + 1));
         if (value.empty())
-            continue;
+            return;
         if (startsWith(value, "file://"))
-            replaceAll(value, "file://", "");
+            value = replacedAll(value, "file://", "");
         else
             value = resolved(folder, value);
         platform::log("t[" + std::to_string(counter) + "]=" + value);
         entries.push_back(newEntry(counter, value, value, value));
-    }
+    });
     return entries;
 }
+
+// "&amp;" last, so that what it leaves is not read as another entity.
+constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
+    {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
 
 std::optional<json> readXspf(std::string decoded, const std::string& folder)
 {
@@ -161,11 +196,8 @@ std::optional<json> readXspf(std::string decoded, const std::string& folder)
         if (parts.size() != 2)
             continue;
         std::string location = parts[0];
-        replaceAll(location, "&lt;", "<");
-        replaceAll(location, "&gt;", ">");
-        replaceAll(location, "&quot;", "\"");
-        replaceAll(location, "&apos;", "'");
-        replaceAll(location, "&amp;", "&");
+        for (const auto& [entity, character] : kEntities)
+            location = replacedAll(location, entity, character);
         const auto path = HVPlaylistFiles::pathFromUrl(location);
         if (!path)
             continue;
@@ -402,7 +434,7 @@ std::optional<json> HVPlaylistFiles::entriesFromBytes(std::string_view bytes, co
         return std::nullopt;
     std::string decoded(bytes);
     if (upperExt == "PLT")
-        return readPlt(lines(decoded), folder);
+        return readPlt(decoded, folder);
     if (upperExt == "PLS")
         return readPls(decoded, folder);
     if (upperExt == "XSPF")
@@ -415,6 +447,11 @@ std::optional<json> HVPlaylistFiles::readPlaylistFile(const std::string& path)
     const std::string ext = upperExtension(path);
     if (ext != "VNL" && ext != "PLT" && ext != "M3U" && ext != "M3U8" && ext != "PLS" && ext != "XSPF")
         return std::nullopt;
+    std::error_code error;
+    if (const auto size = std::filesystem::file_size(path, error); !error && size > kMaxFileBytes) {
+        platform::log("Playlist file too large to read: " + path);
+        return std::nullopt;
+    }
     const auto bytes = platform::readWholeFile(path);
     if (!bytes) {
         platform::log("Could not read playlist file " + path);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,9 @@ public:
 
     // The entries of a playlist file by its upper-case extension ("VNL", "PLT", "M3U", "M3U8",
     // "PLS", "XSPF"). nullopt when the file cannot be read or decoded, fails its header check,
-    // or has another extension; an array (maybe empty) otherwise.
+    // or has another extension, or is larger than kMaxFileBytes; an array (maybe empty) otherwise.
     static std::optional<nlohmann::json> readPlaylistFile(const std::string& path);
+    static constexpr std::uintmax_t kMaxFileBytes = 256u * 1024 * 1024;
     // The same from the file's bytes; `folder` resolves relative paths.
     static std::optional<nlohmann::json> entriesFromBytes(std::string_view bytes, const std::string& upperExt,
                                                           const std::string& folder);

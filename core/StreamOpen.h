@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -19,6 +21,19 @@ inline constexpr const char* kLocalProtocols = "file";
 // read by a demuxer over rtp, udp and tcp; https over tls and tcp).
 inline constexpr std::string_view kStreamSchemes[] = {"http://", "https://", "ftp://", "rtp://", "rtsp://", "udp://"};
 inline constexpr const char* kStreamProtocols = "http,https,ftp,rtp,udp,tcp,tls,crypto";
+
+// The text begins (any case) with one of kStreamSchemes.
+inline bool hasStreamScheme(std::string_view text)
+{
+    for (std::string_view scheme : kStreamSchemes) {
+        if (text.size() >= scheme.size() &&
+            std::equal(scheme.begin(), scheme.end(), text.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return true;
+    }
+    return false;
+}
 
 // YES for a stream address (HVGlobalData::checkInternetUrl).
 bool isStreamAddress(const std::string& path);

@@ -1,6 +1,7 @@
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/StreamOptions.h"
+#include "core/StreamOpen.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -13,15 +14,6 @@ extern "C" {
 namespace driver {
 
 namespace {
-
-bool isStreamAddress(const std::string& name)
-{
-    // "scheme://..." names a stream address; everything else is a path.
-    const size_t sep = name.find("://");
-    return sep != std::string::npos && sep > 0
-        && std::all_of(name.begin(), name.begin() + static_cast<long>(sep),
-                       [](char c) { return isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; });
-}
 
 bool hasPrivateOption(const AVInputFormat* format, const char* name)
 {
@@ -263,10 +255,11 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
     ic->flags |= AVFMT_FLAG_NONBLOCK;
     ic->interrupt_callback = state.interruptCallback();
     // Inputs opened from a path may read local files only, or standard input where the caller
-    // allows it.
+    // allows it; a stream address gets the player's stream protocols.
     const bool pipe = state.access.standard_input && filename.rfind("pipe:", 0) == 0;
-    if (!isStreamAddress(filename) && !group.format_opts.find("protocol_whitelist"))
-        group.format_opts.set("protocol_whitelist", pipe ? "pipe" : "file");
+    if (!group.format_opts.find("protocol_whitelist"))
+        group.format_opts.set("protocol_whitelist",
+                              pipe ? "pipe" : hasStreamScheme(filename) ? kStreamProtocols : kLocalProtocols);
     const bool scanAllPmtsSet = !group.format_opts.find("scan_all_pmts");
     if (scanAllPmtsSet)
         group.format_opts.set("scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);

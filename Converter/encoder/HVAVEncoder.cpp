@@ -656,12 +656,13 @@ int32_t HVAVEncoder::convertRename(const std::string& source, const std::string&
     if (callback)
         callback(&index, &duration, &position);
     int32_t status = -1;
-    if (readable(source)) {
-        std::error_code ec;
-        fs::copy_file(source, out, fs::copy_options::overwrite_existing, ec);
-        status = ec ? -1 : 0;
-    }
-    if (status != 0)
+    const converter::ReservedCopy copy =
+        readable(source) ? converter::copyIntoReserved(source, out) : converter::ReservedCopy::Failed;
+    if (copy == converter::ReservedCopy::Copied)
+        status = 0;
+    else if (copy == converter::ReservedCopy::NotReserved)
+        platform::log("Not copied: " + out + " is no longer the file reserved for the copy");
+    else
         removeFile(out); // the reserved name
     position = 100;
     if (callback)

@@ -1,10 +1,13 @@
 #include "Converter/encoder/OutputName.h"
 
+#include "platform/foundation/EmptyFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 namespace converter {
 
@@ -17,6 +20,35 @@ std::size_t nameLimit(const std::string& folder)
 namespace {
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+    explicit Descriptor(int value) : fd(value) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    // Closes now; whether the close reported no error.
+    bool close() { return ::close(std::exchange(fd, -1)) == 0; }
+    int fd;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -49,6 +81,29 @@ std::string reserveOutputPath(const std::string& folder, const std::string& base
             return first;
         candidate = prefix + fittedName(base, "(" + std::to_string(n) + ")", extension, limit);
     }
+}
+
+ReservedCopy copyIntoReserved(const std::string& source, const std::string& reserved)
+{
+    Descriptor out(platform::openEmptyFileForWriting(reserved));
+    if (out.fd < 0)
+        return ReservedCopy::NotReserved;
+    const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0)
+        return ReservedCopy::Failed;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ReservedCopy::Failed;
+        if (got == 0)
+            break;
+        if (!writeAll(out.fd, buffer, static_cast<std::size_t>(got)))
+            return ReservedCopy::Failed;
+    }
+    return out.close() ? ReservedCopy::Copied : ReservedCopy::Failed;
 }
 
 } // namespace converter

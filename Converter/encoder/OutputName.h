@@ -19,4 +19,11 @@ std::string fittedName(const std::string& base, const std::string& suffix, const
 // uncreated (the caller's write test reports the folder).
 std::string reserveOutputPath(const std::string& folder, const std::string& base, const std::string& extension);
 
+// Copies the source file into the output reserved at `reserved`, opened without following a
+// link and only while it is still the empty regular file of this user that the reservation
+// made (platform::openEmptyFileForWriting). NotReserved: something else has the name now, left as it is; Failed: the copy broke
+// off (the reserved file is the caller's to remove).
+enum class ReservedCopy { Copied, NotReserved, Failed };
+ReservedCopy copyIntoReserved(const std::string& source, const std::string& reserved);
+
 } // namespace converter

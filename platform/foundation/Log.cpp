@@ -1,5 +1,6 @@
 #include "platform/foundation/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -16,16 +17,50 @@ LogHook& hookSlot()
     static LogHook hook;
     return hook;
 }
+
+void appendEscaped(std::string& out, unsigned char c)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0x0F];
+}
+
 } // namespace
+
+std::string logLineText(std::string_view line)
+{
+    std::size_t keep = std::min(line.size(), kMaxLogLineBytes);
+    while (keep > 0 && keep < line.size() && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80)
+        --keep;
+    std::string out;
+    out.reserve(keep + 32);
+    for (std::size_t i = 0; i < keep; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        const auto next = i + 1 < keep ? static_cast<unsigned char>(line[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F) {
+            appendEscaped(out, c);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            appendEscaped(out, c);
+            appendEscaped(out, next);
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (keep < line.size())
+        out += "... (" + std::to_string(line.size() - keep) + " more bytes)";
+    return out;
+}
 
 void log(std::string_view line)
 {
-    std::string text(line);
     std::lock_guard lock(logMutex());
     if (hookSlot()) {
-        hookSlot()(text);
+        hookSlot()(std::string(line));
         return;
     }
+    std::string text = logLineText(line);
     text.push_back('\n');
     std::fwrite(text.data(), 1, text.size(), stderr);
 }

@@ -11,7 +11,9 @@
 #include <ctime>
 #include <mutex>
 #include <random>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorn::mp4_tool {
 
@@ -25,6 +27,21 @@ std::FILE* open_file(const std::string& path, const char* mode)
 {
     std::FILE* f = std::fopen(path.c_str(), mode);
     if (!f) std::printf("VM error trying to fopen %s: %s\n", path.c_str(), std::strerror(errno));
+    return f;
+}
+
+std::FILE* create_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
+        std::printf("VM error trying to fopen %s: %s\n", path.c_str(), std::strerror(error));
+    }
     return f;
 }
 

@@ -26,6 +26,9 @@ inline bool one_of(std::string_view text, std::initializer_list<std::string_view
 uint64_t file_size(const std::string& path);
 // The open file, or null after "VM error trying to fopen <path>: <error>".
 std::FILE* open_file(const std::string& path, const char* mode);
+// Creates a new file for writing ("wb"); a name already taken, by a symbolic link too, is
+// refused with the same message as open_file.
+std::FILE* create_file(const std::string& path);
 // Writes all of `bytes` to `f`; an empty block writes nothing and succeeds.
 bool write_bytes(std::FILE* f, const std::vector<uint8_t>& bytes);
 // Opens the run's shared source file (when none is open), or closes it.

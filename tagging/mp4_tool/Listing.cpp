@@ -231,7 +231,7 @@ void extract_cover_artwork(const ToolState& s, int atom, const std::string& base
     const int type = image_signature_type(value.data(), value.size());
     if (type == 14) path += ".png";
     else if (type == 13) path += ".jpg";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = create_file(path);
     if (!f) return;
     const bool ok = write_bytes(f, value);
     if (std::fclose(f) != 0 || !ok) {

@@ -117,9 +117,24 @@ TEST(DriverEntry, InputsFromPathsReadLocalFilesOnly)
     TempDir dir;
     const std::string wav = dir.file("in.wav");
     vorn::test::writeWav(wav, 8000, 1, 0.1);
-    DriverHarness h(vorn::test::Open::Inputs);
-    EXPECT_LT(h.parse({"-i", "subfile,,start,0,end,0,,:" + wav, "o.wav"}), 0);
-    EXPECT_EQ(h.parse({"-i", "file:" + wav, "o.wav"}), 0);
+    struct Case {
+        std::string input;
+        bool opens;
+    };
+    // "scheme://" alone does not make a stream address: only the player's stream schemes do,
+    // and they get the player's stream protocols.
+    const std::vector<Case> cases = {
+        {"subfile,,start,0,end,0,,:" + wav, false},
+        {"concat:" + wav, false},
+        {"concat:/" + wav, false},
+        {"file:" + wav, true},
+        {"file://" + wav, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        DriverHarness h(vorn::test::Open::Inputs);
+        EXPECT_EQ(h.parse({"-i", c.input, "o.wav"}) == 0, c.opens);
+    }
 }
 
 TEST(DriverEntry, OptionTableHasItsRowsInOrder)

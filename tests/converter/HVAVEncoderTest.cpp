@@ -329,6 +329,56 @@ TEST_F(EncoderTest, RenameCopiesUnderTheTagName)
     EXPECT_FALSE(fs::exists(out + "/gone."));
 }
 
+// Whatever takes the reserved name between the reservation and the copy (the progress call
+// comes between them) is left as it is and not followed.
+namespace {
+std::function<void()> onRenameProgress;
+void renameProgress(int32_t*, int32_t*, uint32_t* position)
+{
+    if (*position == 50 && onRenameProgress)
+        onRenameProgress();
+}
+} // namespace
+
+TEST_F(EncoderTest, RenameNeverCopiesThroughWhatTookTheReservedName)
+{
+    const std::string source = tagged("Song.flac", {"artist=Artist", "title=Title"});
+    writeFile(dir.file("victim/precious.txt"), "keep me");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+        std::function<bool(const std::string&)> stillThere;
+    };
+    const auto isLinkTo = [](const std::string& target) {
+        return [target](const std::string& at) { return fs::is_symlink(at) && fs::read_symlink(at) == target; };
+    };
+    const std::vector<Case> cases = {
+        {"link to a file", [&](const std::string& at) { fs::create_symlink(dir.file("victim/precious.txt"), at); },
+         isLinkTo(dir.file("victim/precious.txt"))},
+        {"link to a free name", [&](const std::string& at) { fs::create_symlink(dir.file("victim/new.flac"), at); },
+         isLinkTo(dir.file("victim/new.flac"))},
+        {"hard link to a file", [&](const std::string& at) { fs::create_hard_link(dir.file("victim/precious.txt"), at); },
+         [](const std::string& at) { return fs::is_regular_file(at) && readFile(at) == "keep me"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto e = encoder();
+        e->setFilenameType(1);
+        e->getMetaInfo(source);
+        onRenameProgress = [&] {
+            fs::remove(e->lastOutputPath());
+            c.plant(e->lastOutputPath());
+        };
+        EXPECT_EQ(e->convertRename(source, out, renameProgress), -1);
+        onRenameProgress = nullptr;
+        EXPECT_EQ(e->lastOutputPath(), out + "/Artist-Title.flac");
+        EXPECT_TRUE(c.stillThere(e->lastOutputPath()));
+        EXPECT_EQ(readFile(dir.file("victim/precious.txt")), "keep me");
+        EXPECT_FALSE(fs::exists(dir.file("victim/new.flac")));
+        fs::remove(e->lastOutputPath());
+    }
+}
+
 TEST_F(EncoderTest, SplitsCarryTimesAndTags)
 {
     const std::string source = dir.file("image.wav");

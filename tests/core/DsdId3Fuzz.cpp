@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DsdId3TagsPtr tags(dsd_id3_tags_new());
     if (dsd_id3_read(paths.in.c_str(), tags.get(), ext) == 0 && (data[0] & 2)) {
         // Write what was read back out and read it again.
+        std::remove(paths.out.c_str());
         if (dsd_id3_save_file(paths.in.c_str(), paths.out.c_str(), tags.get(), ext) > 0) {
             DsdId3TagsPtr again(dsd_id3_tags_new());
             if (dsd_id3_read(paths.out.c_str(), again.get(), ext) != 0)

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 using namespace vorn::test;
@@ -112,6 +115,7 @@ TEST(DsdId3, SaveAndReadBackRoundTrip)
         writeFile(in, source);
 
         auto record = fullRecord(c.picture, c.type);
+        std::filesystem::remove(out);
         const int64_t written = dsd_id3_save_file(in.c_str(), out.c_str(), record.get(), c.ext);
         ASSERT_GT(written, 0);
         const std::string saved = readFile(out);
@@ -154,11 +158,65 @@ TEST(DsdId3, OneFieldTagLayout)
         SCOPED_TRACE(c.text);
         DsdId3TagsPtr t(dsd_id3_tags_new());
         setText(t.get()->*c.field, c.text);
+        std::filesystem::remove(dir.file("b.dsf"));
         const auto written = dsd_id3_save_file(dir.file("a.dsf").c_str(), dir.file("b.dsf").c_str(), t.get(), "dsf");
         ASSERT_EQ(written, int64_t(c.tag.size()));
         const std::string saved = readFile(dir.file("b.dsf"));
         EXPECT_EQ(saved.substr(saved.size() - c.tag.size()), c.tag);
         EXPECT_EQ(str(read(dir.file("b.dsf"), "dsf").get()->*c.field), c.text);
+    }
+}
+
+// The new file is made under a name nothing has yet, or into the empty file reserved for it; a
+// link planted there (to a file of the user, or to a name not yet taken), a hard link or a file
+// with content is not written through and stays as it was.
+TEST(DsdId3, SaveNeverWritesThroughWhatHasTheName)
+{
+    namespace fs = std::filesystem;
+    TempDir dir;
+    writeFile(dir.file("a.dsf"), dsfBytes({}));
+    writeFile(dir.file("victim/precious.txt"), "keep me");
+    writeFile(dir.file("victim/empty.txt"), "");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const std::string&) {}, true},
+        {"the empty file reserved for it", [](const std::string& at) { writeFile(at, ""); }, true},
+        {"link to a file", [&](const std::string& at) { fs::create_symlink(dir.file("victim/precious.txt"), at); }, false},
+        {"link to a free name", [&](const std::string& at) { fs::create_symlink(dir.file("victim/new.dsf"), at); }, false},
+        {"hard link to an empty file", [&](const std::string& at) { fs::create_hard_link(dir.file("victim/empty.txt"), at); },
+         false},
+        {"file with content", [](const std::string& at) { writeFile(at, "already here"); }, false},
+        {"FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string temporary = dir.file("a.dsf_tmp_");
+        fs::remove(temporary);
+        c.plant(temporary);
+        const auto before = fs::symlink_status(temporary).type();
+        const auto held = [&] {
+            if (fs::is_fifo(temporary))
+                return std::string("fifo");
+            return fs::is_symlink(temporary) ? fs::read_symlink(temporary).string() : readFile(temporary);
+        };
+        const std::string heldBefore = c.saved ? std::string() : held();
+        DsdId3TagsPtr t(dsd_id3_tags_new());
+        setText(t->title, "T");
+        const int64_t written = dsd_id3_save_file(dir.file("a.dsf").c_str(), temporary.c_str(), t.get(), "dsf");
+        EXPECT_EQ(written > 0, c.saved);
+        if (c.saved) {
+            EXPECT_EQ(str(read(temporary, "dsf")->title), "T");
+        } else {
+            EXPECT_EQ(fs::symlink_status(temporary).type(), before);
+            EXPECT_EQ(held(), heldBefore);
+        }
+        EXPECT_EQ(readFile(dir.file("victim/precious.txt")), "keep me");
+        EXPECT_EQ(readFile(dir.file("victim/empty.txt")), "");
+        EXPECT_FALSE(fs::exists(dir.file("victim/new.dsf")));
     }
 }
 

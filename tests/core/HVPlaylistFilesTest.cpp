@@ -5,6 +5,7 @@
 
 #include "tests/core/CoreTestHome.h"
 
+#include <chrono>
 #include <filesystem>
 
 using nlohmann::json;
@@ -175,6 +176,77 @@ TEST_F(PlaylistFiles, TextFormatsReadByTheirRules)
             paths.push_back(e["filepath"]);
         EXPECT_EQ(paths, *c.paths);
     }
+}
+
+// A run of n line ends counts as n / 2 lines, rounded up (so CR LF is one), which numbers the
+// PLS entries; entities and "file://" are each replaced once, left to right.
+TEST_F(PlaylistFiles, LineEndsAndEntitiesReadAsTheyAlwaysHave)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* ext;
+        std::string path;
+        long number;   // the id's number
+    };
+    const std::vector<Case> cases = {
+        {"LF", "[playlist]\nFile1=/m/a.mp3", "PLS", "/m/a.mp3", 2},
+        {"CR LF", "[playlist]\r\nFile1=/m/a.mp3", "PLS", "/m/a.mp3", 2},
+        {"three CR", "[playlist]\r\r\rFile1=/m/a.mp3", "PLS", "/m/a.mp3", 3},
+        {"four LF", "[playlist]\n\n\n\nFile1=/m/a.mp3", "PLS", "/m/a.mp3", 3},
+        {"five, mixed", "[playlist]\r\n\r\n\nFile1=/m/a.mp3", "PLS", "/m/a.mp3", 4},
+        {"file:// twice", "[playlist]\nFile1=file://file:///m/a.mp3", "PLS", "/m/a.mp3", 2},
+        {"escaped entity", "<?xml?><location>/m/&amp;lt;&amp;amp;.mp3</location>", "XSPF", "/m/&lt;&amp;.mp3", 1},
+        {"every entity", "<?xml?><location>/m/&apos;&amp;&apos;.mp3</location>", "XSPF", "/m/'&'.mp3", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = HVPlaylistFiles::entriesFromBytes(c.bytes, c.ext, "/");
+        ASSERT_TRUE(read && read->size() == 1);
+        EXPECT_EQ((*read)[0]["filepath"], c.path);
+        EXPECT_EQ((*read)[0]["id"], HVGlobalData::MD5(std::to_string(c.number) + "+" + c.path));
+    }
+}
+
+// Huge files read in time proportional to their size (a generous bound), and a file past the
+// size limit is refused without being read.
+TEST_F(PlaylistFiles, LargeFilesReadInLinearTime)
+{
+    std::string m3u = "#EXTM3U\r\n";
+    for (int i = 0; i < 2'000'000; ++i)
+        m3u += "\r\n";
+    m3u += "/m/last.mp3\r\n";
+    std::string amps;
+    for (int i = 0; i < 1'000'000; ++i)
+        amps += "&amp;";
+    const std::string xspf = "<?xml version=\"1.0\"?><trackList><location>/m/" + amps + "</location></trackList>";
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        const char* ext;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"4 MB of CR LF lines", m3u, "M3U", "/m/last.mp3"},
+        {"a million &amp;", xspf, "XSPF", "/m/" + std::string(1'000'000, '&')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const auto read = HVPlaylistFiles::entriesFromBytes(c.bytes, c.ext, "/");
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 5.0);
+        ASSERT_TRUE(read && read->size() == 1);
+        EXPECT_EQ((*read)[0]["filepath"], c.path);
+    }
+
+    // Sparse: the size is there, the bytes need not be.
+    const std::string huge = dir.file("huge.m3u");
+    vorn::test::writeFile(huge, "#EXTM3U\n/m/a.mp3\n");
+    EXPECT_TRUE(HVPlaylistFiles::readPlaylistFile(huge));
+    std::filesystem::resize_file(huge, HVPlaylistFiles::kMaxFileBytes + 1);
+    EXPECT_FALSE(HVPlaylistFiles::readPlaylistFile(huge));
+    EXPECT_TRUE(logged("Playlist file too large to read: " + huge));
 }
 
 TEST_F(PlaylistFiles, MalformedVnlElementsAreSkippedAndWrongKindsDropped)

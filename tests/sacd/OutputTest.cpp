@@ -221,6 +221,37 @@ TEST(CueSheet, PregapIndexAndTextsCutBeforeEscaping)
     EXPECT_EQ(readFile(dir.file("x.cue")), cue);
 }
 
+// Line ends in a disc's texts are written as spaces: no text adds a line of its own to the sheet.
+TEST(CueSheet, LineEndsInTextsBecomeSpaces)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"LF", "A\n  TRACK 99 AUDIO", "A   TRACK 99 AUDIO"},
+        {"CR", "B\rREM x", "B REM x"},
+        {"CR LF", "C\r\n      INDEX 01 00:00:00", "C        INDEX 01 00:00:00"},
+        {"at the ends", "\nD\r", "D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        disc_handle d = discWithTexts();
+        d.texts[text_disc_title] = c.text;
+        d.texts[text_disc_artist] = c.text;
+        d.area[0].texts[0][track_text_title] = c.text;
+        d.area[0].texts[1][track_text_performer] = c.text;
+        const std::string cue = cue_sheet_text(d, "Album.dff", 0);
+        EXPECT_EQ(cue.find('\r'), std::string::npos);
+        EXPECT_EQ(cue,
+                  "\xEF\xBB\xBF\nREM Created by isodsd of Vorn Player 0.1.0\nREM DATE 2001-02-03\nPERFORMER \"" + c.written +
+                      "\"\nTITLE \"" + c.written + "\"\nFILE \"Album.dff\" WAVE\n  TRACK 01 AUDIO\n      TITLE \"" + c.written +
+                      "\"\n      INDEX 00 00:00:00\n      INDEX 01 00:02:00\n  TRACK 02 AUDIO\n      TITLE \"Second\"\n"
+                      "      PERFORMER \"" + c.written + "\"\n      INDEX 00 00:52:00\n      INDEX 01 01:00:00\n");
+    }
+}
+
 namespace {
 
 // An audio sector of packets (frame-start flag, bytes) and frame entries (sector spans, time

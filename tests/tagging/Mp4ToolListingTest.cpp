@@ -106,6 +106,38 @@ TEST_F(Listing, ItemsByKind)
     EXPECT_EQ(output([&] { list_itunes_items(s, dir.path().string() + "/" + std::string(1020, 'b'), false, 20); }), "");
 }
 
+// Artwork files are made new: a link planted under the predictable name is not followed, the
+// other pieces are still extracted.
+TEST_F(Listing, ArtworkIsNeverWrittenThroughAPlantedLink)
+{
+    writeFile(dir.file("victim/precious.txt"), "keep me");
+    struct Case {
+        const char* name;
+        std::string target;
+    };
+    const std::vector<Case> cases = {
+        {"link to a file", dir.file("victim/precious.txt")},
+        {"link to a free name", dir.file("victim/new.jpg")},
+    };
+    scan(with<mp4::TinyOptions>([&](auto& o) {
+        o.extraItems = mp4::box("covr", mp4::fullBox("data", 13, mp4::be32(0) + jpeg) + mp4::fullBox("data", 14, mp4::be32(0) + png));
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string planted = dir.file("x_artwork_1.jpg"), second = dir.file("x_artwork_2.png");
+        fs::remove(planted);
+        fs::remove(second);
+        fs::create_symlink(c.target, planted);
+        const std::string extracted = output([&] { list_itunes_items(s, dir.file("x"), false, 20); });
+        EXPECT_EQ(extracted, "VM error trying to fopen " + planted + ": File exists\nExtracted artwork to file: " + second + "\n");
+        EXPECT_TRUE(fs::is_symlink(planted));
+        EXPECT_EQ(fs::read_symlink(planted), c.target);
+        EXPECT_EQ(readFile(dir.file("victim/precious.txt")), "keep me");
+        EXPECT_FALSE(fs::exists(dir.file("victim/new.jpg")));
+        EXPECT_EQ(readFile(second), png);
+    }
+}
+
 TEST_F(Listing, ShortNumberValuesReadAsZerosPastTheirEnd)
 {
     const std::string items = item("trkn", 0, std::string("\0\0\0\x05", 4)) + item("disk", 0, "")

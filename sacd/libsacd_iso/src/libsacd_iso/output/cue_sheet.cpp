@@ -4,6 +4,7 @@
 #include "libsacd/string_utils.h"
 #include "platform/foundation/AtomicFile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace sacd {
@@ -12,10 +13,12 @@ namespace {
 
 constexpr std::size_t TEXT_LIMIT = 511;
 
-// Cut, trimmed, then escaped: no escape is ever cut in half.
+// Cut, line ends made spaces (a text stays on its line), trimmed, then escaped: no escape is
+// ever cut in half.
 std::string cue_text(std::string text)
 {
     cut_utf8(text, TEXT_LIMIT);
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     trim_spaces(text);
     return replace_all(text, "\"", "\\\"");
 }
