@@ -14,7 +14,6 @@ struct AvSpec {
     std::string codec;  // encoder: "libmp3lame", "aac", "alac", "wavpack", "wmav2", "flac", …
     PcmSpec pcm;
     std::vector<std::pair<std::string, std::string>> tags;
-    std::vector<std::pair<std::string, std::string>> streamTags; // on the audio stream (a Matroska track's tags)
     std::string picture;              // JPEG or PNG bytes; empty = none
     std::string pictureCodec = "mjpeg"; // "mjpeg" or "png"
     bool videoFirst = false;          // the picture becomes stream 0, a one-frame video stream
@@ -28,6 +27,7 @@ struct AvSpec {
     bool twinProgram = false; // the audio packets also in a second stream; each stream in a program
                               // of its own, whose id is the stream index + 1 (muxers that write
                               // programs: "mpegts")
+    std::vector<std::pair<std::string, std::string>> streamTags = {}; // on the audio stream (a Matroska track's tags)
 };
 
 // Throws std::runtime_error naming the failed step.
