@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -498,6 +499,11 @@ TEST_F(PlaylistWindowTest, CtrlAInTheSearchFieldSelectsTheFieldsTextOnly)
     u.searchPlaylist->setFocus();
     vorn::test::processEvents();
     ASSERT_TRUE(u.searchPlaylist->hasFocus());
+    // As the window system delivers a key: shortcuts first, then the focused widget.
+    auto pressCtrlA = [&] {
+        QTest::keyClick(c->window()->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        vorn::test::processEvents();
+    };
     struct Case {
         const char* typed;
         int shown;
@@ -506,7 +512,7 @@ TEST_F(PlaylistWindowTest, CtrlAInTheSearchFieldSelectsTheFieldsTextOnly)
         SCOPED_TRACE(k.typed);
         u.searchPlaylist->setText(k.typed);
         mainQueue->pump();
-        QTest::keyClick(u.searchPlaylist, Qt::Key_A, Qt::ControlModifier);
+        pressCtrlA();
         mainQueue->pump();
         EXPECT_EQ(u.searchPlaylist->selectedText(), k.typed);
         EXPECT_EQ(u.mPlaylist->rowCount(), k.shown);
@@ -515,7 +521,7 @@ TEST_F(PlaylistWindowTest, CtrlAInTheSearchFieldSelectsTheFieldsTextOnly)
     u.searchPlaylist->clear();
     u.mPlaylist->setFocus();
     vorn::test::processEvents();
-    QTest::keyClick(u.mPlaylist, Qt::Key_A, Qt::ControlModifier);
+    pressCtrlA();
     mainQueue->pump();
     EXPECT_EQ(u.mPlaylist->selectedRows(), (std::set<std::size_t>{0, 1, 2}));
     c->window()->hide();

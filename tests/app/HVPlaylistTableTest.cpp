@@ -760,12 +760,27 @@ TEST_F(PlaylistTableTest, RepeatAndShuffleButtonsCycleSaveAndShowTheirImages)
     EXPECT_EQ(platform::ui::imageName(shuffle), "Repeatbutton");
 }
 
+// Records the ranges of each selection handed to the model.
+class RangeRecorder : public QItemSelectionModel {
+public:
+    using QItemSelectionModel::QItemSelectionModel;
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        ranges.push_back(static_cast<int>(selection.size()));
+        QItemSelectionModel::select(selection, command);
+    }
+    std::vector<int> ranges;
+};
+
 // A selection reaches the table as one range per run of adjacent rows: Qt merges a selection
 // range by range, so a range per row made selecting a long list quadratic.
 TEST_F(PlaylistTableTest, ASelectionOfRunsOfRowsIsOneRangePerRun)
 {
     make();
     setRows(numberedRows(12));
+    auto* recorder = new RangeRecorder(table().model(), &table());
+    table().setSelectionModel(recorder);
     std::set<std::size_t> every;
     for (std::size_t r = 0; r < 12; ++r)
         every.insert(r);
@@ -782,14 +797,17 @@ TEST_F(PlaylistTableTest, ASelectionOfRunsOfRowsIsOneRangePerRun)
         {{3, 10, 11, 12, 40}, {3, 10, 11}, 2},  // rows past the end are dropped
     };
     for (const Case& k : cases) {
+        recorder->ranges.clear();
         table().selectRows(k.asked);
         EXPECT_EQ(table().selectedRows(), k.selected);
-        EXPECT_EQ(table().selectionModel()->selection().size(), k.ranges) << k.asked.size();
+        EXPECT_EQ(recorder->ranges, std::vector<int>{k.ranges}) << k.asked.size();
     }
     // The window's reload hands its selection over the same way.
+    recorder->ranges.clear();
     c->setSelectedPlaylist(every);
     c->refreshPlaylistTable();
-    EXPECT_EQ(table().selectionModel()->selection().size(), 1);
+    ASSERT_FALSE(recorder->ranges.empty());
+    EXPECT_EQ(recorder->ranges.back(), 1);  // after the reload's own clearing
     EXPECT_EQ(table().selectedRows(), every);
 }
 
