@@ -3,8 +3,8 @@
 #include "core/DsdId3.h"
 #include "core/HVFileRewrite.h"
 #include "core/HVGlobalData.h"
-#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
@@ -21,8 +21,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace {
