@@ -222,8 +222,9 @@ TEST_F(Conversion, AnMp3CopyKeepsItsFirstSamples)
         ASSERT_EQ(h.run({"halvoran", "-y", "-i", source, "-c:a", "copy", copy}), 0);
         const std::vector<float> before = decodeFloats(source), after = decodeFloats(copy);
         ASSERT_GT(before.size(), 2u * 18000);
-        if (c.sameEnd)
+        if (c.sameEnd) {
             ASSERT_EQ(after.size(), before.size());
+        }
         ASSERT_GE(after.size(), before.size());
         EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
     }

@@ -400,10 +400,12 @@ TEST_F(CoverArtTest, TheFrontCoverIsChosenAndATypeIsKept)
             ASSERT_EQ(convert(*e, s.path), 0);
             const std::string output = e->lastOutputPath();
             EXPECT_EQ(coverBytes(output), std::vector<std::string>{s.cover});
-            if (std::string(name) == "FLAC")
+            if (std::string(name) == "FLAC") {
                 EXPECT_EQ(flacPictureTypes(output), std::vector<unsigned>{s.type});
-            if (std::string(name) == "MP3")
+            }
+            if (std::string(name) == "MP3") {
                 EXPECT_EQ(pictureTypeNames(output), std::vector<std::string>{s.type == 3 ? "Cover (front)" : "Cover (back)"});
+            }
             EXPECT_TRUE(tempFiles().empty());
             fs::remove(output);
         }
