@@ -73,6 +73,8 @@ bool HVSingleInstance::handOver(const QStringList& paths, const QString& path)
     if (path.isEmpty())
         return false;
     const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder))
+        return false; // no instance has listened yet
     if (!isPrivateFolder(folder)) {
         platform::log("Not handing over to the instance socket: its folder is not private: " + folder.toStdString());
         return false;

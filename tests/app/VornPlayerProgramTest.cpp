@@ -411,8 +411,10 @@ TEST_F(PlayerProgramTest, ASaveThatFailsAtQuitEndsWithAFailureStatus)
     std::filesystem::create_directories(std::filesystem::path(playlistFile()).parent_path());
     std::ofstream(playlistFile(), std::ios::binary) << playlist;
     const std::string log = home.file("full.log");
-    // 512-byte blocks: 128 KiB, less than the playlist.
-    auto player = start({}, log, false, QStringLiteral("ulimit -f 256 && exec \"$0\""));
+    // 512-byte blocks: 128 KiB, less than the playlist. The two files opened at start join the
+    // list, so the quit has a changed list to write.
+    const QString songPath = QString::fromStdString(song);
+    auto player = start({songPath, songPath}, log, false, QStringLiteral("ulimit -f 256 && exec \"$0\" \"$@\""));
     ASSERT_TRUE(waitUntilRunning(log)) << textOf(log);
     EXPECT_EQ(quit(*player), 1) << textOf(log);
     EXPECT_TRUE(textOf(playlistFile()) == playlist) << "the stored playlist was not left as it was";
