@@ -381,17 +381,29 @@ TEST_F(PlayerProgramTest, AMissingRowMetWhilePlayingKeepsItsStoredArtist)
     EXPECT_EQ(stored[1], rows[1]);
 }
 
-// SIGTERM or SIGHUP at any moment of the start, while the player's libraries are still loading
-// and after: the program quits through its normal quit, with status 0 and its settings saved.
+// Whether the process has a handler for the signal (its SigCgt mask in /proc).
+bool catchesSignal(qint64 pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// SIGTERM or SIGHUP at any moment of the start once the launcher's first lines have caught it,
+// while the player's libraries are still loading and after: the program quits through its
+// normal quit, with status 0 and its settings saved.
 TEST_F(PlayerProgramTest, AQuitSignalDuringTheStartEndsCleanlyAndSaves)
 {
     const std::string settings = home.file("data/Vorn Player/VornPlayer_Setup.json");
     for (const int signal : {SIGTERM, SIGHUP})
-        for (const auto after : {20ms, 50ms, 100ms, 250ms, 500ms}) {
+        for (const auto after : {0ms, 20ms, 50ms, 100ms, 250ms, 500ms}) {
             SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(after.count()) + " ms");
             std::filesystem::remove(settings);
             const std::string log = home.file("early.log");
             auto player = start({}, log);
+            ASSERT_TRUE(waitFor([&] { return catchesSignal(player->processId(), signal); })) << textOf(log);
             std::this_thread::sleep_for(after);
             ASSERT_EQ(quit(*player, signal), 0) << textOf(log);
             EXPECT_TRUE(std::filesystem::exists(settings)) << textOf(log);
