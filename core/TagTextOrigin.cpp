@@ -1,6 +1,7 @@
 #include "core/TagTextOrigin.h"
 
 #include "core/DsdId3.h"
+#include "core/FileBytes.h"
 #include "core/Id3Frames.h"
 #include "core/TagTextRepair.h"
 #include "platform/foundation/TextEncoding.h"
@@ -22,22 +23,8 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // Frames larger than this are passed over (a picture frame is never text).
 constexpr uint64_t kMaxTextFrame = 1 << 20;
 
-std::string readAt(FILE* file, int64_t offset, size_t size)
-{
-    std::string bytes(size, '\0');
-    if (offset < 0 || fseeko(file, offset, SEEK_SET) != 0)
-        return {};
-    bytes.resize(std::fread(bytes.data(), 1, size, file));
-    return bytes;
-}
-
-uint64_t bigEndian(std::string_view bytes)
-{
-    uint64_t v = 0;
-    for (const char c : bytes)
-        v = (v << 8) | static_cast<unsigned char>(c);
-    return v;
-}
+using filebytes::bigEndian;
+using filebytes::readAt;
 
 uint64_t littleEndian(std::string_view bytes)
 {

@@ -87,10 +87,10 @@ int HVMetaFlac::importPicture(const std::string& path, const std::string& pictur
 {
     if (path.empty() || pictureFilename.empty())
         return -1;
-    // A plain file name is a front cover; another type goes in the specification's first field.
-    const std::string specification =
+    // A plain file name is a front cover; another type goes in the argument's first field.
+    const std::string pictureArgument =
         pictureType == 3 ? pictureFilename : std::to_string(pictureType) + "||||" + pictureFilename;
-    const int result = runMetaFlac({kProgramName, "--import-picture-from=" + specification, path});
+    const int result = runMetaFlac({kProgramName, "--import-picture-from=" + pictureArgument, path});
     std::error_code ec;
     if (!fs::remove(pictureFilename, ec) && ec)
         platform::log("Could not delete the picture file '" + pictureFilename + "': " + ec.message());

@@ -1,15 +1,12 @@
 // The built vorn-convert as a shell runs it: an output that is one of its inputs is refused before
 // it is opened, and a run that a signal stopped or a file size limit cut short does not exit 0.
+#include "tests/support/AvFixture.h"
 #include "tests/support/ProgramLaunch.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <csignal>
 #include <cstring>
@@ -21,17 +18,6 @@ namespace fs = std::filesystem;
 using namespace vorn::test;
 
 namespace {
-
-double durationOf(const std::string& path)
-{
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    avformat_find_stream_info(ic, nullptr);
-    const double d = ic->duration == AV_NOPTS_VALUE ? 0 : ic->duration / 1e6;
-    avformat_close_input(&ic);
-    return d;
-}
 
 pid_t start(const std::vector<std::string>& args, const TempDir& dir, rlim_t fileSizeLimit = RLIM_INFINITY)
 {

@@ -28,6 +28,7 @@ extern "C" {
 #include <map>
 #include <thread>
 
+using vorn::test::durationOf;
 using vorn::test::TempDir;
 
 namespace {
@@ -221,17 +222,6 @@ std::vector<std::pair<int32_t, uint32_t>> g_metaProgress;
 extern "C" void onMetaProgress(int32_t* duration, uint32_t* position)
 {
     g_metaProgress.emplace_back(*duration, *position);
-}
-
-double durationOf(const std::string& path)
-{
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    avformat_find_stream_info(ic, nullptr);
-    const double d = ic->duration == AV_NOPTS_VALUE ? 0 : ic->duration / 1e6;
-    avformat_close_input(&ic);
-    return d;
 }
 
 } // namespace

@@ -1,12 +1,9 @@
 // vorn-meta-convert in a child process: keyboard commands on a pipe and on a terminal.
+#include "tests/support/AvFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <fcntl.h>
 #include <csignal>
@@ -23,20 +20,10 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+using vorn::test::durationOf;
 using vorn::test::TempDir;
 
 namespace {
-
-double durationOf(const std::string& path)
-{
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    avformat_find_stream_info(ic, nullptr);
-    const double d = ic->duration == AV_NOPTS_VALUE ? 0 : ic->duration / 1e6;
-    avformat_close_input(&ic);
-    return d;
-}
 
 // Starts the program with stdin and stderr on the given descriptors, stdout on /dev/null.
 pid_t spawn(const std::vector<std::string>& args, int in, int err, int closeInChild = -1)

@@ -330,4 +330,15 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
     check(av_write_trailer(out.ctx), "trailer");
 }
 
+double durationOf(const std::string& path)
+{
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(ic, nullptr);
+    const double d = ic->duration == AV_NOPTS_VALUE ? 0 : ic->duration / 1e6;
+    avformat_close_input(&ic);
+    return d;
+}
+
 } // namespace vorn::test

@@ -33,4 +33,8 @@ struct AvSpec {
 // Throws std::runtime_error naming the failed step.
 void writeAvFile(const std::string& path, const AvSpec& spec);
 
+// The duration libavformat reads from the file's container, in seconds; 0 when it gives none,
+// -1 when the file does not open.
+double durationOf(const std::string& path);
+
 } // namespace vorn::test
