@@ -21,6 +21,34 @@ bool hasPrivateOption(const AVInputFormat* format, const char* name)
     return cls && av_opt_find(&cls, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
 }
 
+// The probe score of a format that the input's name suggests and its content does not show.
+constexpr int kNameOnlyScore = 1;
+
+bool hasParameters(const AVCodecParameters& par)
+{
+    switch (par.codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+        return par.sample_rate > 0 && par.ch_layout.nb_channels > 0;
+    case AVMEDIA_TYPE_VIDEO:
+        return par.width > 0 && par.height > 0;
+    default:
+        return par.codec_id != AV_CODEC_ID_NONE;
+    }
+}
+
+// No media file: the format was picked by the name alone, not asked for, and not one stream can
+// be read (a text file named ".flac", which the FLAC reader takes without its marker).
+bool isNoMediaFile(const AVFormatContext* ic, const AVInputFormat* forced)
+{
+    if (forced || ic->probe_score > kNameOnlyScore)
+        return false;
+    for (unsigned i = 0; i < ic->nb_streams; i++) {
+        if (hasParameters(*ic->streams[i]->codecpar))
+            return false;
+    }
+    return true;
+}
+
 const SpecifierOpt* lastEntry(const SpecifierList& list)
 {
     return list.empty() ? nullptr : &list.back();
@@ -302,6 +330,11 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
         state.log(AV_LOG_FATAL, "%s: could not find codec parameters\n", filename.c_str());
         if (ic->nb_streams == 0)
             return -1;
+    }
+    if (isNoMediaFile(ic, format)) {
+        state.log(AV_LOG_FATAL, "%s: not a media file (no format matches its content and no stream can be read)\n",
+                  filename.c_str());
+        return AVERROR_INVALIDDATA;
     }
 
     int64_t startTime = o.start_time;
