@@ -108,20 +108,9 @@ bool readChain(ft::FlacChain& chain, const std::string& path)
     return false;
 }
 
-bool writeChain(ft::FlacChain& chain, const std::string& path, const char* what)
-{
-    FLAC__metadata_chain_sort_padding(chain.get());
-    if (chain.write(true, false))
-        return true;
-    const std::string detail = chain.detail();
-    platform::log(std::string("Could not write ") + what + " into '" + path + "': " + ft::chain_status_name(chain.status())
-                  + " " + detail);
-    return false;
-}
-
-} // namespace
-
-bool keepUneditedComments(const std::string& source, const std::string& output,
+// Puts the source's comments, with the rewrite's entries of the edited fields, in place of the
+// rewrite's comment block in `chain`.
+bool keepUneditedComments(const std::string& source, ft::FlacChain& chain,
                           const std::array<bool, kMetaFieldCount>& edited)
 {
     ft::FlacChain sourceChain;
@@ -130,9 +119,6 @@ bool keepUneditedComments(const std::string& source, const std::string& output,
     const FLAC__StreamMetadata* kept = ft::find_block(sourceChain.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
     if (!kept)
         return true;
-    ft::FlacChain chain;
-    if (!readChain(chain, output))
-        return false;
     FLAC__StreamMetadata* rewritten = ft::find_block(chain.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
     const std::vector<std::string> entries =
         mergedEntries(kept->data.vorbis_comment, rewritten ? &rewritten->data.vorbis_comment : nullptr, edited);
@@ -154,7 +140,30 @@ bool keepUneditedComments(const std::string& source, const std::string& output,
     if (!placed)
         return false;
     comments.release(); // the chain owns it now
-    return writeChain(chain, output, "the kept comments");
+    return true;
+}
+
+} // namespace
+
+bool completeFlacRewrite(const std::string& source, const std::string& output,
+                         const std::array<bool, kMetaFieldCount>& edited, const std::vector<FlacBlockPtr>& blocks)
+{
+    ft::FlacChain chain(ft::FlacChain::File::OwnTemporary);
+    if (!readChain(chain, output) || !keepUneditedComments(source, chain, edited))
+        return false;
+    for (const FlacBlockPtr& block : blocks) {
+        FlacBlockPtr copy(FLAC__metadata_object_clone(block.get()));
+        if (!copy || !ft::append_block(chain.get(), copy.get()))
+            return false;
+        copy.release(); // the chain owns it now
+    }
+    FLAC__metadata_chain_sort_padding(chain.get());
+    if (chain.write(true, false))
+        return true;
+    const std::string detail = chain.detail();
+    platform::log("Could not write the kept comments and blocks into '" + output + "': "
+                  + ft::chain_status_name(chain.status()) + " " + detail);
+    return false;
 }
 
 std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& path, KeptPictures pictures)
@@ -194,20 +203,6 @@ std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& p
         kept.push_back(std::move(copy));
     } while (FLAC__metadata_iterator_next(it.get()));
     return kept;
-}
-
-bool appendFlacBlocks(const std::string& path, const std::vector<FlacBlockPtr>& blocks)
-{
-    ft::FlacChain chain;
-    if (!readChain(chain, path))
-        return false;
-    for (const FlacBlockPtr& block : blocks) {
-        FlacBlockPtr copy(FLAC__metadata_object_clone(block.get()));
-        if (!copy || !ft::append_block(chain.get(), copy.get()))
-            return false;
-        copy.release(); // the chain owns it now
-    }
-    return writeChain(chain, path, "the kept blocks");
 }
 
 } // namespace metaedit

@@ -30,17 +30,15 @@ enum class KeptPictures {
 // VORBIS_COMMENT and PADDING), in file order, with the PICTURE blocks `pictures` names. nullopt when its metadata cannot be read.
 std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& path, KeptPictures pictures);
 
-// Appends copies of the blocks to a FLAC file's metadata (through the metadata tool's checked
-// write); false with the file unchanged on any failure.
-bool appendFlacBlocks(const std::string& path, const std::vector<FlacBlockPtr>& blocks);
-
-// Gives the rewritten FLAC file `output` the Vorbis comments of `source` for every field not
-// edited, entry by entry as the source has them (repeated entries stay repeated; the rewrite
-// joins them into one), and keeps the rewrite's entries only for the edited fields, in the place
-// of the source's first entry of that field. Entries of keys outside the thirteen fields and the
-// vendor string are the source's too. True when the source has no comments or the output was
-// completed; false with the output unchanged on any failure.
-bool keepUneditedComments(const std::string& source, const std::string& output,
-                          const std::array<bool, kMetaFieldCount>& edited);
+// Completes the rewritten FLAC file `output`, a temporary of the caller's own (see
+// vorn::flac_tool::FlacChain::File::OwnTemporary), in one checked write: it gets the Vorbis
+// comments of `source` for every field not edited, entry by entry as the source has them
+// (repeated entries stay repeated; the rewrite joins them into one), and keeps the rewrite's
+// entries only for the edited fields, in the place of the source's first entry of that field;
+// entries of keys outside the thirteen fields and the vendor string are the source's too. Copies
+// of `blocks` follow its metadata, in order. False on any failure, after which the output is to
+// be discarded.
+bool completeFlacRewrite(const std::string& source, const std::string& output,
+                         const std::array<bool, kMetaFieldCount>& edited, const std::vector<FlacBlockPtr>& blocks);
 
 } // namespace metaedit

@@ -11,7 +11,6 @@
 #include "tagging/editor/Mp3InfoFrame.h"
 #include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/flac_tool/OutputFolder.h"
-#include "tagging/editor/MetaFileReplace.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -84,6 +83,13 @@ void appendInfoFrameOption(std::vector<std::string>& arguments, const std::strin
         arguments.insert(arguments.end(), {"-write_xing", "0"});
 }
 
+// The output is written in the source's format whatever the temporary's name says.
+void appendFormat(std::vector<std::string>& arguments, const std::string& in)
+{
+    if (const AVOutputFormat* format = av_guess_format(nullptr, in.c_str(), nullptr))
+        arguments.insert(arguments.end(), {"-f", format->name});
+}
+
 // What a tag rewrite drops and the source's own bytes give back: a WAV file's pictures, an
 // MP3's VBRI frame.
 bool carryWhatTheRewriteDrops(const std::string& source, const std::string& output)
@@ -100,9 +106,7 @@ std::vector<std::string> withTagsAndOutput(std::vector<std::string> arguments, c
     arguments.insert(arguments.end(), codec);
     appendInfoFrameOption(arguments, in);
     appendId3Options(arguments, in);
-    // The output is written in the source's format whatever the temporary's name says.
-    if (const AVOutputFormat* format = av_guess_format(nullptr, in.c_str(), nullptr))
-        arguments.insert(arguments.end(), {"-f", format->name});
+    appendFormat(arguments, in);
     arguments.push_back(out);
     return arguments;
 }
@@ -156,19 +160,6 @@ std::vector<std::string> HVMetaEncoder::metadataItems(const nlohmann::json& meta
     return items;
 }
 
-std::string HVMetaEncoder::outputPath(const std::string& source)
-{
-    const fs::path path(source);
-    const std::string candidate = (path.parent_path() / ("__tmp__" + path.filename().string())).string();
-    // A file of the user's that happens to carry the name is never overwritten or deleted.
-    return HVGlobalData::renameDuplicate(candidate);
-}
-
-std::string HVMetaEncoder::m4aOutputPath(const std::string& source)
-{
-    return source + "_tmp_.m4a";
-}
-
 std::vector<std::string> HVMetaEncoder::albumArtArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                           const std::optional<std::string>& art,
                                                           const std::string& out)
@@ -206,6 +197,7 @@ std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, cons
     std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-vn", "-c:a", "copy"};
     appendMetadata(arguments, metaInfo, in);
     appendId3Options(arguments, in);
+    appendFormat(arguments, in);
     arguments.push_back(out);
     return arguments;
 }
@@ -233,34 +225,18 @@ int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlo
     }, metaedit::carryVbriFrame);
 }
 
-int HVMetaEncoder::saveKeptStreamsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output)
+int HVMetaEncoder::saveAudioWithTags(const std::string& path, const nlohmann::json& metaInfo)
 {
-    logRun(output, metaInfo);
-    return runInto(output, keptStreamsArguments(path, metaInfo, output));
+    return runAndReplace(path, metaInfo, [&](const std::string& output) {
+        return albumArtArguments(path, metaInfo, std::nullopt, output);
+    }, nullptr);
 }
 
-int HVMetaEncoder::saveAudioWithTagsTo(const std::string& path, const nlohmann::json& metaInfo,
-                                       const std::string& output)
+int HVMetaEncoder::saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo, bool keepPictures)
 {
-    logRun(output, metaInfo);
-    return runInto(output, albumArtArguments(path, metaInfo, std::nullopt, output));
-}
-
-int HVMetaEncoder::saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo)
-{
-    const std::string output = m4aOutputPath(path);
-    logRun(output, metaInfo);
-    return runInto(output, m4aArguments(path, metaInfo, output));
-}
-
-int HVMetaEncoder::runInto(const std::string& output, const std::vector<std::string>& arguments)
-{
-    int result = runEncode(arguments, nullptr);
-    if (result == 0 && !metaedit::fileExists(output))
-        result = -1;
-    if (result != 0)
-        metaedit::removeFileIfPresent(output);
-    return result;
+    return runAndReplace(path, metaInfo, [&](const std::string& output) {
+        return keepPictures ? keptStreamsArguments(path, metaInfo, output) : m4aArguments(path, metaInfo, output);
+    }, nullptr);
 }
 
 int HVMetaEncoder::runAndReplace(const std::string& source, const nlohmann::json& metaInfo,

@@ -10,8 +10,8 @@
 #include <vector>
 
 // Rewrites the tags of an audio file through the metadata variant of the conversion driver:
-// the streams are copied into a new file beside the source with the thirteen tags of a
-// TagEditMetaDic, and for MP3 and AIFF a picture file can replace the art. The write
+// the streams are copied into the temporary of a replacement of the source with the thirteen
+// tags of a TagEditMetaDic, and for MP3 and AIFF a picture file can replace the art. The write
 // operations return the driver's result (0 success); a failed or refused run leaves the source
 // untouched and removes its output. Runs on the caller's thread; one run at a time.
 class HVMetaEncoder {
@@ -27,14 +27,11 @@ public:
     // Tags with the audio and the attached pictures copied as they are. Replaces the source on
     // success.
     int saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo);
-    // Tags with every audio stream and no picture, into `output`; removed again on failure. The
-    // caller uses or deletes it.
-    int saveAudioWithTagsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output);
-    // The same into `output`; removed again on failure.
-    int saveKeptStreamsTo(const std::string& path, const nlohmann::json& metaInfo, const std::string& output);
-    // Tags of an MPEG-4 file without its video streams, into m4aOutputPath(path); the caller
-    // uses or deletes that file.
-    int saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo);
+    // Tags with every audio stream and no picture. Replaces the source on success.
+    int saveAudioWithTags(const std::string& path, const nlohmann::json& metaInfo);
+    // Tags of an MPEG-4 file with its audio, and with `keepPictures` its attached pictures as they
+    // are, but no video stream. Replaces the source on success.
+    int saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo, bool keepPictures);
     // One driver run; -1 (nothing run) when the vector does not fit the tool call.
     int runEncode(const std::vector<std::string>& arguments, meta_encoder_progress_fn callback);
 
@@ -42,8 +39,9 @@ public:
     std::optional<std::string> changeExtention(const std::optional<std::string>& path,
                                                const std::optional<std::string>& extention);
 
-    // A last step of the writes that replace their source: it runs on the complete output before
-    // the output takes the source's place, and false leaves the source as it was.
+    // A last step of the writes: it runs on the complete output (the temporary of the source's
+    // replacement, to be changed in place only) before the output takes the source's place, and
+    // false leaves the source as it was.
     using Completion = std::function<bool(const std::string& source, const std::string& output)>;
     void setCompletion(Completion completion) { completion_ = std::move(completion); }
 
@@ -52,9 +50,6 @@ public:
 
     // The fourteen "-metadata" values of a TagEditMetaDic, in writing order.
     static std::vector<std::string> metadataItems(const nlohmann::json& metaInfo);
-    // "<folder>/__tmp__<name>", or its first free numbered variant when a file is there.
-    static std::string outputPath(const std::string& source);
-    static std::string m4aOutputPath(const std::string& source);
 
     static std::vector<std::string> albumArtArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                       const std::optional<std::string>& art,
@@ -67,8 +62,6 @@ public:
                                                  const std::string& out);
 
 private:
-    // One run into `output`, which is removed unless the run succeeded and wrote it.
-    int runInto(const std::string& output, const std::vector<std::string>& arguments);
     // Runs the writer (arguments for the output path) into the temporary of a replacement of the
     // source, lets `finish` and the completion complete it in place, then puts it in the source's
     // place; a failure at any step removes the temporary.

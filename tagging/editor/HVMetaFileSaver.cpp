@@ -16,8 +16,7 @@
 #include "tagging/editor/MetaSaveCheck.h"
 #include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/Mp4ItemCarry.h"
-#include "tagging/flac_tool/HVMetaFlac.h"
-#include "tagging/mp4_tool/HVMetaMpegAudio.h"
+#include "tagging/flac_tool/PictureSpecification.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,18 +76,6 @@ struct SaveContext {
     SavedArt art = SavedArt::AsBefore;
 };
 
-// The last step of every save: the complete temporary takes the file's place only when it holds
-// what was saved; either way it is gone afterwards.
-bool checkAndReplace(const SaveContext& save, const std::string& temporary)
-{
-    if (!holdsWhatWasSaved(save.input, temporary, save.art, save.artBefore)) {
-        metaedit::removeFileIfPresent(temporary);
-        platform::log("The tags of '" + save.input.path + "' could not be saved; it is left as it was.");
-        return false;
-    }
-    return metaedit::replaceFileWith(temporary, save.input.path);
-}
-
 bool saveDsd(const SaveContext& save)
 {
     const MetaSaveInput& input = save.input;
@@ -137,7 +124,7 @@ bool saveDsd(const SaveContext& save)
 // reaches it: the picture goes to the convert temp folder instead, or nothing is written.
 std::string flacPicturePath(const std::string& path, HVGlobalData& g)
 {
-    std::string candidate = pictureTemporaryPath(path, "FLAC");
+    std::string candidate = pictureTemporaryPath(path);
     if (candidate.find('|') == std::string::npos)
         return candidate;
     const std::string folder = g.HV_CONVERT_TEMP_FOLDER();
@@ -146,124 +133,90 @@ std::string flacPicturePath(const std::string& path, HVGlobalData& g)
     return HVGlobalData::renameDuplicate(folder + "/meta_editor_art.png");
 }
 
-// FLAC: the driver rewrites the tags around the audio into a temporary, the file's own blocks
-// that the rewrite drops go into it untouched (seek table, application data, cue sheet, and the
-// pictures unless the user changed the art), then the new picture; only a complete result
-// replaces the file, so any failure leaves the file as it was.
+// The PICTURE block of a front cover from a picture file; null, logged, when it cannot be made.
+metaedit::FlacBlockPtr frontCoverBlock(const std::string& picture)
+{
+    const char* reason = nullptr;
+    vorn::flac_tool::BlockPtr block = vorn::flac_tool::flac_tool_parse_picture_specification(picture, &reason);
+    if (!block)
+        platform::log("Could not make a picture of '" + picture + "': " + (reason ? reason : "unknown reason"));
+    return metaedit::FlacBlockPtr(block.release());
+}
+
+// FLAC: the driver rewrites the tags around the audio into the temporary of the file's
+// replacement, which then gets in one write the file's own blocks that the rewrite drops (seek
+// table, application data, cue sheet, and the pictures unless the user changed the art), the new
+// picture and the other pictures, and any ID3v2 tag in front of the stream; only a complete
+// result replaces the file, so any failure leaves the file as it was.
 bool saveFlac(const SaveContext& save)
 {
     const MetaSaveInput& input = save.input;
     const bool artChanged = save.art != SavedArt::AsBefore;
     // A new image replaces the front cover only.
-    std::optional<std::vector<metaedit::FlacBlockPtr>> kept = metaedit::readFlacKeptBlocks(
+    std::optional<std::vector<metaedit::FlacBlockPtr>> blocks = metaedit::readFlacKeptBlocks(
         input.path, save.art == SavedArt::AsBefore ? metaedit::KeptPictures::All
                     : save.art == SavedArt::None   ? metaedit::KeptPictures::None
                                                    : metaedit::KeptPictures::AllButFrontCover);
-    if (!kept)
+    if (!blocks)
         return false;
-    // With a new front cover, the other pictures follow it.
-    std::vector<metaedit::FlacBlockPtr> otherPictures;
     if (save.art == SavedArt::NewImage) {
-        const auto pictures = std::stable_partition(kept->begin(), kept->end(), [](const metaedit::FlacBlockPtr& block) {
-            return block->type != FLAC__METADATA_TYPE_PICTURE;
-        });
-        std::move(pictures, kept->end(), std::back_inserter(otherPictures));
-        kept->erase(pictures, kept->end());
-    }
-    std::optional<std::string> picture;
-    if (save.art == SavedArt::NewImage) {
+        // The new front cover comes before the other pictures.
         const std::string path = flacPicturePath(input.path, save.g);
         if (path.empty()) {
             platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
             return false;
         }
-        if (!metaedit::saveImage(input.image, path)) {
+        const bool written = metaedit::saveImage(input.image, path);
+        metaedit::FlacBlockPtr cover = written ? frontCoverBlock(path) : nullptr;
+        metaedit::removeFileIfPresent(path);
+        if (!cover) {
             platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
-            metaedit::removeFileIfPresent(path);
             return false;
         }
-        picture = path;
+        const auto pictures = std::stable_partition(blocks->begin(), blocks->end(), [](const metaedit::FlacBlockPtr& block) {
+            return block->type != FLAC__METADATA_TYPE_PICTURE;
+        });
+        blocks->insert(pictures, std::move(cover));
     }
     if (artChanged)
         save.g.setArtWorkDone(true);
 
-    const std::string output = HVMetaEncoder::outputPath(input.path);
+    HVMetaEncoder encoder;
+    encoder.setCompletion([&](const std::string& source, const std::string& output) {
+        if (!metaedit::completeFlacRewrite(source, output, input.edited, *blocks))
+            return false;
+        // An ID3v2 tag an older tagger put in front of the stream stays there.
+        const std::optional<std::string> id3 = metaedit::leadingId3Tag(source);
+        return id3 && (id3->empty() || metaedit::replaceFileRange(output, 0, 0, *id3))
+               && holdsWhatWasSaved(input, output, save.art, save.artBefore);
+    });
     HVFileRewrite::Scope rewriting;
-    const int result = HVMetaEncoder().saveAudioWithTagsTo(input.path, makeTagEditMetaDic(input.values), output);
+    const int result = encoder.saveAudioWithTags(input.path, makeTagEditMetaDic(input.values));
     platform::log("encode_res=" + std::to_string(result));
-    bool ok = result == 0 && metaedit::keepUneditedComments(input.path, output, input.edited);
-    if (ok && !kept->empty())
-        ok = metaedit::appendFlacBlocks(output, *kept);
-    if (ok && picture) {
-        // The import deletes the picture file, also when it fails.
-        ok = HVMetaFlac().importPicture(output, *picture) == 0;
-        platform::log("flac+encode_res=" + std::string(ok ? "0" : "1"));
-    }
-    if (ok && !otherPictures.empty())
-        ok = metaedit::appendFlacBlocks(output, otherPictures);
-    // An ID3v2 tag an older tagger put in front of the stream stays there.
-    if (ok) {
-        const std::optional<std::string> id3 = metaedit::leadingId3Tag(input.path);
-        ok = id3 && (id3->empty() || metaedit::replaceFileRange(output, 0, 0, *id3));
-    }
-    if (picture)
-        metaedit::removeFileIfPresent(*picture);
-    if (!ok) {
-        metaedit::removeFileIfPresent(output);
-        platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
-        return false;
-    }
-    return checkAndReplace(save, output);
+    return result == 0;
 }
 
-// M4A: the driver rewrites the tags into a temporary (audio and pictures as they are when the
-// art stays, else the audio only and the tag tool adds the new art), the file's '----' items
-// are carried over (the rewrite drops them), and only a complete result replaces the file.
-bool saveM4a(const SaveContext& save, const std::optional<std::string>& picture, bool keepStreams)
+// M4A: the driver rewrites the tags into the temporary of the file's replacement (audio and
+// pictures as they are when the art stays, else the audio only), whose movie atom then gets the
+// file's own items of the fields the user did not edit and its '----' items (the rewrite drops
+// them), and the new cover; only a complete result replaces the file.
+bool saveM4a(const SaveContext& save, bool keepStreams)
 {
     const MetaSaveInput& input = save.input;
-    const nlohmann::json dic = makeTagEditMetaDic(input.values);
+    std::optional<std::string> cover;
+    if (save.art == SavedArt::NewImage && !(cover = metaedit::artJpegBytes(input.image))) {
+        platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
+        return false;
+    }
     HVMetaEncoder encoder;
+    encoder.setCompletion([&](const std::string& source, const std::string& output) {
+        return metaedit::keepUneditedMp4Items(source, output, input.edited, keepStreams, cover)
+               && holdsWhatWasSaved(input, output, save.art, save.artBefore);
+    });
     HVFileRewrite::Scope rewriting;
-    const std::string rewritten = HVMetaEncoder::m4aOutputPath(input.path);
-    const int result = keepStreams ? encoder.saveKeptStreamsTo(input.path, dic, rewritten)
-                                   : encoder.saveMetaInfoM4A(input.path, dic);
+    const int result = encoder.saveMetaInfoM4A(input.path, makeTagEditMetaDic(input.values), keepStreams);
     platform::log("encode_res=" + std::to_string(result));
-    const auto discard = [&](const std::string& path) {
-        metaedit::removeFileIfPresent(path);
-        if (picture)
-            metaedit::removeFileIfPresent(*picture);
-        return false;
-    };
-    // The items of the fields the user did not edit (and the cover item when the art stays) as
-    // the source holds them.
-    if (result != 0 || !metaedit::fileExists(rewritten)
-        || !metaedit::keepUneditedMp4Items(input.path, rewritten, input.edited, keepStreams))
-        return discard(rewritten);
-    HVMetaMpegAudio tool;
-    std::string current = rewritten;
-    const std::string withItems = HVGlobalData::renameDuplicate(input.path + "_tmp_.items.m4a");
-    const int carried = tool.copyReverseDnsItems(input.path, rewritten, withItems);
-    if (carried < 0) {
-        platform::log("The '----' items of '" + input.path + "' could not be carried over; it is left as it was.");
-        metaedit::removeFileIfPresent(withItems);
-        return discard(rewritten);
-    }
-    if (carried == 0) {
-        metaedit::removeFileIfPresent(rewritten);
-        current = withItems;
-    }
-    if (!picture)
-        return checkAndReplace(save, current);
-    const std::string withArt = HVGlobalData::renameDuplicate(input.path + "_tmp_.art.m4a");
-    const bool ok = tool.saveAlbumArt(current, *picture, withArt) == 0;
-    platform::log("m4a+encode_res=" + std::string(ok ? "0" : "-1"));
-    discard(current);
-    if (!ok) {
-        metaedit::removeFileIfPresent(withArt);
-        return false;
-    }
-    return checkAndReplace(save, withArt);
+    return result == 0;
 }
 
 bool saveContainer(const SaveContext& save)
@@ -278,6 +231,10 @@ bool saveContainer(const SaveContext& save)
     // never re-encoded from the well.
     const bool mpeg4 = isMpeg4Audio(format);
     const bool keepStreams = (mp3 || mpeg4 || aiff) && save.art == SavedArt::AsBefore;
+    if (!keepStreams && !input.image.isNull())
+        save.g.setArtWorkDone(true);
+    if (mpeg4)
+        return saveM4a(save, keepStreams);
     HVMetaEncoder encoder;
     // Before the rewrite replaces the file: an MP3 gets back the frames of the fields the user did
     // not edit, and every rewrite must hold what was saved.
@@ -285,18 +242,14 @@ bool saveContainer(const SaveContext& save)
         return (!mp3 || metaedit::keepUneditedId3Frames(source, output, input.edited))
                && holdsWhatWasSaved(input, output, save.art, save.artBefore);
     });
-    if (keepStreams && !mpeg4) {
+    if (keepStreams) {
         const int result = encoder.saveMetaInfoKeepingStreams(input.path, makeTagEditMetaDic(input.values));
         platform::log("encode_res=" + std::to_string(result));
         return result == 0;
     }
-    if (keepStreams)
-        return saveM4a(save, std::nullopt, true);
-    if (!input.image.isNull())
-        save.g.setArtWorkDone(true);
     std::optional<std::string> picture;
     if (save.art == SavedArt::NewImage) {
-        const std::string path = pictureTemporaryPath(input.path, format);
+        const std::string path = pictureTemporaryPath(input.path);
         if (!metaedit::saveImage(input.image, path)) {
             // Going on would drop the file's art: nothing is written.
             platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
@@ -305,9 +258,6 @@ bool saveContainer(const SaveContext& save)
         }
         picture = path;
     }
-    if (mpeg4)
-        return saveM4a(save, picture, false);
-
     const nlohmann::json dic = makeTagEditMetaDic(input.values);
     HVFileRewrite::Scope rewriting;
     int result = 0;
@@ -350,9 +300,9 @@ std::array<bool, kMetaFieldCount> editedFields(const MetaValues& read, const Met
     return edited;
 }
 
-std::string pictureTemporaryPath(const std::string& path, const std::string& codecFormat)
+std::string pictureTemporaryPath(const std::string& path)
 {
-    return HVGlobalData::renameDuplicate(isMpeg4Audio(codecFormat) ? path + "_tmp_.m4a.png" : path + "_tmp_.png");
+    return HVGlobalData::renameDuplicate(path + "_tmp_.png");
 }
 
 MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
@@ -369,7 +319,17 @@ MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pla
     center.post(platform::notification::restartplay);
     if (!wanted)
         return MetaSaveResult::Unchanged;
-    const SaveContext save{input, g, readMetaTags(input.path, input.codecFormat).artBytes, savedArt(input)};
-    const bool written = input.codecFormat == "DSF" || input.codecFormat == "DFF" ? saveDsd(save) : saveContainer(save);
+    // Held from the first read to the commit: another rewrite of the file (vornflac, vornmp4)
+    // ends first and this one starts from what it left, so neither update is lost.
+    const platform::RewriteLock lock(input.path);
+    // A field the user did not edit is saved as the file holds it now, also when another program
+    // changed it since the editor read it.
+    const MetaReadResult now = readMetaTags(input.path, input.codecFormat);
+    MetaSaveInput current = input;
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        if (now.result >= 0 && !input.edited[i] && !input.cleared[i])
+            current.values[i] = now.values[i];
+    const SaveContext save{current, g, now.artBytes, savedArt(current)};
+    const bool written = current.codecFormat == "DSF" || current.codecFormat == "DFF" ? saveDsd(save) : saveContainer(save);
     return written ? MetaSaveResult::Written : MetaSaveResult::Failed;
 }

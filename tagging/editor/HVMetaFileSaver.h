@@ -48,5 +48,5 @@ enum class MetaSaveResult {
 MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData,
                                 platform::NotificationCenter& center);
 
-// The picture file beside the edited file that the tag tools take.
-std::string pictureTemporaryPath(const std::string& path, const std::string& codecFormat);
+// The picture file beside the edited file that the tag writer and the FLAC tool take.
+std::string pictureTemporaryPath(const std::string& path);

@@ -30,6 +30,14 @@ std::string be32Bytes(uint64_t value)
     return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
 }
 
+// A cover item of one JPEG image.
+std::string coverItem(const std::string& jpeg)
+{
+    constexpr uint32_t kJpegData = 13;
+    const std::string data = be32Bytes(16 + jpeg.size()) + "data" + be32Bytes(kJpegData) + be32Bytes(0) + jpeg;
+    return be32Bytes(8 + data.size()) + "covr" + data;
+}
+
 struct Atom {
     std::string type;
     std::size_t offset = 0; // in the bytes it was found in
@@ -116,9 +124,10 @@ std::optional<Movie> readMovie(const std::string& path)
 } // namespace
 
 bool keepUneditedMp4Items(const std::string& source, const std::string& output,
-                          const std::array<bool, kMetaFieldCount>& edited, bool withCover)
+                          const std::array<bool, kMetaFieldCount>& edited, bool withCover,
+                          const std::optional<std::string>& newCover)
 {
-    std::vector<std::string> carried;
+    std::vector<std::string> carried = {"----"};
     for (std::size_t f = 0; f < kMetaFieldCount; ++f)
         for (const char* type : kFieldItems[f])
             if (type && !edited[f])
@@ -129,8 +138,13 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
     const std::optional<ItemList> fromItems = from ? itemList(from->bytes) : std::nullopt;
     const std::optional<Movie> into = readMovie(output);
     const std::optional<ItemList> intoItems = into ? itemList(into->bytes) : std::nullopt;
-    if (!fromItems || !intoItems || !into->last)
-        return true; // nothing to take, or an output laid out otherwise: left as the rewrite made it
+    if (!intoItems || !into->last) {
+        if (newCover)
+            platform::log("No item list in '" + output + "' to put the new cover of '" + source + "' in.");
+        return !newCover; // an output laid out otherwise: left as the rewrite made it
+    }
+    if (!fromItems && !newCover)
+        return true; // nothing to take
     const auto isCarried = [&](const std::string& type) {
         return std::find(carried.begin(), carried.end(), type) != carried.end();
     };
@@ -138,9 +152,9 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
     std::vector<std::string> placed;
     const auto sourceItems = [&](const std::string& type) {
         std::string bytes;
-        for (const Atom& item : fromItems->items)
-            if (item.type == type)
-                bytes += from->bytes.substr(item.offset, item.size);
+        for (std::size_t i = 0; fromItems && i < fromItems->items.size(); ++i)
+            if (fromItems->items[i].type == type)
+                bytes += from->bytes.substr(fromItems->items[i].offset, fromItems->items[i].size);
         placed.push_back(type);
         return bytes;
     };
@@ -153,6 +167,8 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
     for (const std::string& type : carried)
         if (std::find(placed.begin(), placed.end(), type) == placed.end())
             items += sourceItems(type);
+    if (newCover)
+        items += coverItem(*newCover);
     // The new item list, and the sizes of the atoms around it.
     const Atom& ilst = intoItems->ilst;
     const int64_t delta = int64_t(items.size() + 8) - int64_t(ilst.size);

@@ -1,5 +1,6 @@
 #include "tagging/flac_tool/FlacChain.h"
 
+#include "platform/foundation/FileRange.h"
 #include "platform/foundation/FileReplace.h"
 #include "tagging/flac_tool/ChainLayout.h"
 #include "tagging/flac_tool/FileHandle.h"
@@ -97,6 +98,18 @@ ReadAt readerOf(const std::string& bytes)
     };
 }
 
+// The new head of a file followed by the file's audio frames from `audioFrom` on: the file as it
+// is once the audio has moved behind the head.
+ReadAt joinedReader(const std::string& head, int fd, uint64_t audioFrom)
+{
+    return [&head, fd, audioFrom](uint64_t offset, unsigned char* to, size_t n) {
+        size_t done = readerOf(head)(offset, to, n);
+        if (done < n && offset + done >= head.size())
+            done += readerOf(fd)(audioFrom + (offset + done - head.size()), to + done, n - done);
+        return done;
+    };
+}
+
 uint64_t sizeOf(int fd)
 {
     struct stat st{};
@@ -121,7 +134,7 @@ IteratorPtr new_iterator(FLAC__Metadata_Chain* chain)
     return it;
 }
 
-FlacChain::FlacChain() : chain_(FLAC__metadata_chain_new())
+FlacChain::FlacChain(File file) : chain_(FLAC__metadata_chain_new()), file_(file)
 {
     if (!chain_)
         throw std::bad_alloc();
@@ -163,7 +176,8 @@ bool FlacChain::read(const std::string& path, bool ogg)
     path_ = path;
     ogg_ = ogg;
     lock_.reset();
-    lock_.emplace(path);
+    if (file_ == File::Users)
+        lock_.emplace(path);
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
@@ -204,9 +218,9 @@ bool FlacChain::write(bool usePadding, bool preserveModtime)
     FilePtr source(std::fopen(path_.c_str(), "rb"));
     if (!source)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
-    const bool ok = FLAC__metadata_chain_check_if_tempfile_needed(chain_, usePadding)
-                        ? writeThroughReplacement(usePadding, source.get())
-                        : writeInPlace(usePadding, source.get());
+    const bool ok = !FLAC__metadata_chain_check_if_tempfile_needed(chain_, usePadding) ? writeInPlace(usePadding, source.get())
+                    : file_ == File::OwnTemporary ? writeMovingAudio(usePadding, source.get())
+                                                  : writeThroughReplacement(usePadding, source.get());
     if (ok && preserveModtime) {
         const struct timespec times[2] = {before.st_atim, before.st_mtim};
         // The edit itself is done; the times are put back where the file system allows it.
@@ -302,6 +316,54 @@ bool FlacChain::writeThroughReplacement(bool usePadding, std::FILE* source)
     if (!replacement.commit())
         return fail(FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR, replacement.error() + ".");
     return true;
+}
+
+bool FlacChain::writeMovingAudio(bool usePadding, std::FILE* source)
+{
+    const int fd = fileno(source);
+    const uint64_t size = sizeOf(fd);
+    const std::optional<FlacLayout> old = scan_flac_layout(readerOf(fd), size);
+    if (!old)
+        return fail(FLAC__METADATA_CHAIN_STATUS_BAD_METADATA,
+                    std::string("The lengths of the file's metadata blocks do not hold together") + kUnchanged + ".");
+    // The rewrite reads the old head alone, so the new file it writes is the new head.
+    Image oldHead, head;
+    oldHead.bytes.resize(size_t(old->audio));
+    if (readerOf(fd)(0, reinterpret_cast<unsigned char*>(oldHead.bytes.data()), oldHead.bytes.size())
+        != oldHead.bytes.size())
+        return fail(FLAC__METADATA_CHAIN_STATUS_READ_ERROR);
+    if (!FLAC__metadata_chain_write_with_callbacks_and_tempfile(chain_, usePadding, &oldHead, kImage, &head, kImage))
+        return failFromLibrary();
+
+    const uint64_t newSize = head.bytes.size() + (size - old->audio);
+    const ReadAt planned = joinedReader(head.bytes, fd, old->audio);
+    const std::optional<FlacLayout> layout = scan_flac_layout(planned, newSize);
+    std::string problem;
+    if (!layout || layout->audio != head.bytes.size())
+        problem = "the new metadata does not end where the audio frames will start";
+    else if (layout->marker != old->marker || !same_bytes(planned, 0, readerOf(fd), 0, old->marker))
+        problem = "the bytes in front of the metadata were not kept";
+    else
+        problem = check_layout_against_chain(chain_, *layout, planned, newSize);
+    if (!problem.empty())
+        return fail(FLAC__METADATA_CHAIN_STATUS_BAD_METADATA,
+                    "The rewritten metadata does not read back as written (" + problem + ")" + kUnchanged + ".");
+
+    const int out = open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (out < 0)
+        return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+    const bool moved = platform::replaceFileRange(out, 0, old->audio, head.bytes);
+    std::string reason = moved ? "" : std::strerror(errno);
+    // What the file holds now: the new metadata, the audio frames right behind it.
+    const std::optional<FlacLayout> written = moved ? scan_flac_layout(readerOf(out), sizeOf(out)) : std::nullopt;
+    if (moved && !(written && sizeOf(out) == newSize && written->audio == layout->audio
+                   && check_layout_against_chain(chain_, *written, readerOf(out), newSize).empty()))
+        reason = "the result does not read back as written";
+    if (close(out) != 0 && reason.empty())
+        reason = std::strerror(errno);
+    return reason.empty()
+        || fail(FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR,
+                "Could not move the audio frames within the file (" + reason + "); it is to be discarded.");
 }
 
 } // namespace vorn::flac_tool

@@ -31,7 +31,17 @@ bool flac_file_is_writable(const std::string& path);
 // so that another rewrite of the file waits until this one is done.
 class FlacChain {
 public:
-    FlacChain(); // throws std::bad_alloc
+    // Whose file the chain reads and writes.
+    enum class File {
+        Users,
+        // A temporary of the caller's own, which its platform::FileReplacement holds open and
+        // locked: read without the rewrite lock, and a write that does not fit the old metadata
+        // moves the audio frames within the file, so that the file stays the replacement's and no
+        // second copy is made.
+        OwnTemporary,
+    };
+
+    explicit FlacChain(File file = File::Users); // throws std::bad_alloc
     ~FlacChain();
     FlacChain(const FlacChain&) = delete;
     FlacChain& operator=(const FlacChain&) = delete;
@@ -50,8 +60,10 @@ private:
     bool failFromLibrary();
     bool writeInPlace(bool usePadding, std::FILE* source);
     bool writeThroughReplacement(bool usePadding, std::FILE* source);
+    bool writeMovingAudio(bool usePadding, std::FILE* source);
 
     FLAC__Metadata_Chain* chain_;
+    File file_;
     std::optional<platform::RewriteLock> lock_;
     std::string path_;
     bool ogg_ = false;

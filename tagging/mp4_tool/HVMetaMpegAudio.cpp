@@ -3,7 +3,6 @@
 #include "platform/foundation/NamedLocks.h"
 #include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/Mp4TagTool.h"
-#include "tagging/mp4_tool/ReverseDnsCopy.h"
 
 #include <fstream>
 #include <mutex>
@@ -36,15 +35,6 @@ int HVMetaMpegAudio::saveAlbumArt(const std::optional<std::string>& mediaPath,
     std::vector<std::string> arguments{"halvoran"};
     if (mediaPath) arguments.insert(arguments.end(), {*mediaPath, "--artwork", *imagePath});
     return runMetaMpeg(arguments, outPath) == 0 ? 0 : -1;
-}
-
-int HVMetaMpegAudio::copyReverseDnsItems(const std::string& from, const std::string& media, const std::string& outPath)
-{
-    std::lock_guard lock(platform::namedLock(platform::lockname::mpeg4Albumart));
-    const auto items = vorn::mp4_tool::read_reverse_dns_items(from);
-    if (items.empty()) return 1;
-    vorn::mp4_tool::set_write_report(nullptr);
-    return vorn::mp4_tool::write_reverse_dns_items(media, items, outPath) ? 0 : -1;
 }
 
 int HVMetaMpegAudio::runMetaMpeg(const std::vector<std::string>& arguments, const std::string& outPath)

@@ -17,9 +17,6 @@ public:
     // tool completed no output (the caller then keeps its own file).
     int saveAlbumArt(const std::optional<std::string>& mediaPath, const std::optional<std::string>& imagePath,
         const std::string& outPath);
-    // Writes `media` with the '----' items of `from` to outPath: 0 when written, 1 when `from`
-    // has none (nothing written), -1 when they could not be written.
-    int copyReverseDnsItems(const std::string& from, const std::string& media, const std::string& outPath);
     // One tool run on an argument list (first element "halvoran"); must run under the tool's
     // lock. Returns the tool's status, -1 when the arguments do not fit the tool's limits.
     int runMetaMpeg(const std::vector<std::string>& arguments, const std::string& outPath);

@@ -1,3 +1,6 @@
+#include "platform/foundation/FileReplace.h"
+#include "tagging/flac_tool/ChainLayout.h"
+#include "tagging/flac_tool/FlacChain.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/tagging/FlacToolFixtures.h"
@@ -6,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -225,3 +230,67 @@ TEST_F(FlacToolRewriteModes, TheReplayGainPassRefusesAReadOnlyFileAsEveryWriteDo
 }
 
 } // namespace
+
+// A chain of a temporary of the caller's own is rewritten within that file, whichever way its
+// metadata changes size: the replacement keeps its file, the audio frames follow the new metadata
+// byte for byte, and the result decodes and takes the target's place.
+TEST(FlacToolRewrite, AnOwnTemporaryIsRewrittenWithinItself)
+{
+    TempDir dir;
+    FlacAudio audio;
+    audio.totalSamples = 44100;
+    audio.sample = flacSine(0.5, 440, audio);
+    std::vector<FlacBlock> blocks;
+    blocks.push_back(flacApplication("test", std::string(20000, 'a')));
+    writeFlac(dir.file("made.flac"), audio, blocks);
+    const std::string made = readFile(dir.file("made.flac"));
+    const auto audioOf = [](const std::string& bytes) {
+        const std::optional<vorn::flac_tool::FlacLayout> layout = vorn::flac_tool::scan_flac_layout(
+            [&](uint64_t offset, unsigned char* to, size_t n) {
+                const size_t count = offset < bytes.size() ? std::min(n, bytes.size() - size_t(offset)) : 0;
+                std::memcpy(to, bytes.data() + offset, count);
+                return count;
+            },
+            bytes.size());
+        return layout ? bytes.substr(size_t(layout->audio)) : std::string();
+    };
+    ASSERT_FALSE(audioOf(made).empty());
+    const struct Case {
+        const char* name;
+        bool grow; // a block of 40,000 bytes added, else the application block removed
+    } cases[] = {{"grown", true}, {"shrunk", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = dir.file(std::string(c.name) + ".flac");
+        platform::FileReplacement replacement(target);
+        ASSERT_TRUE(replacement.isOpen()) << replacement.error();
+        ASSERT_TRUE(replacement.write(made));
+        struct stat held {};
+        ASSERT_EQ(fstat(replacement.fd(), &held), 0);
+
+        vorn::flac_tool::FlacChain chain(vorn::flac_tool::FlacChain::File::OwnTemporary);
+        ASSERT_TRUE(chain.read(replacement.temporaryPath(), false));
+        vorn::flac_tool::IteratorPtr it = vorn::flac_tool::new_iterator(chain.get());
+        while (FLAC__metadata_iterator_get_block_type(it.get()) != FLAC__METADATA_TYPE_APPLICATION)
+            ASSERT_TRUE(FLAC__metadata_iterator_next(it.get()));
+        if (c.grow) {
+            FlacBlock added = flacApplication("more", std::string(40000, 'm'));
+            ASSERT_TRUE(FLAC__metadata_iterator_insert_block_after(it.get(), added.release()));
+        } else {
+            ASSERT_TRUE(FLAC__metadata_iterator_delete_block(it.get(), false));
+        }
+        ASSERT_TRUE(chain.write(false, false)) << chain.detail();
+
+        struct stat named {}, now {};
+        ASSERT_EQ(stat(replacement.temporaryPath().c_str(), &named), 0);
+        ASSERT_EQ(fstat(replacement.fd(), &now), 0);
+        EXPECT_EQ(named.st_ino, held.st_ino);
+        EXPECT_EQ(now.st_size, off_t(made.size()) + (c.grow ? 40000 + 8 : -(20000 + 8)));
+        EXPECT_EQ(audioOf(readFile(replacement.temporaryPath())), audioOf(made));
+        ASSERT_TRUE(replacement.commit()) << replacement.error();
+        const FlacDecoded decoded = decodeFlac(target);
+        EXPECT_TRUE(decoded.ok);
+        EXPECT_EQ(decoded.samples, audio.totalSamples);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}

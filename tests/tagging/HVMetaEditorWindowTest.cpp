@@ -3,6 +3,7 @@
 #include "core/DsdId3.h"
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
@@ -44,6 +45,10 @@ extern "C" {
 }
 
 #include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/mount.h>
 #include <filesystem>
 #include <set>
@@ -1663,35 +1668,190 @@ TEST_F(MetaEditorWindow, AFlacSaveKeepsALeadingId3TagAndASecondCommentBlock)
 }
 
 // A save needs room for one copy of the file beside it: on a file system that holds the file
-// twice and no more, it succeeds.
+// twice and no more, it succeeds, also where the tag tools add pictures.
 TEST_F(MetaEditorWindow, ASaveNeedsRoomForOneCopyOfTheFile)
 {
     vorn::test::PcmSpec pcm;
     pcm.frames = 44100 * 4;
-    const std::vector<std::string> names = {"song.mp3", "song.wav"};
-    std::vector<std::string> bytes;
+    const std::string cover = vorn::test::makeJpeg(16, 16);
+    // Noise, so that the JPEG passes the padding the rewrite leaves and the audio has to move.
+    QImage added(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < added.height(); ++y)
+        for (int x = 0; x < added.width(); ++x)
+            added.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * 31 + y * 17) * 13 % 253, (x ^ y) * 97 % 255));
     vorn::test::writeMp3WithTag(dir.file("made.mp3"), vorn::test::id3v2Tag(vorn::test::id3Frame("TIT2", vorn::test::id3TextContent("Old"))), pcm);
-    bytes.push_back(readFile(dir.file("made.mp3")));
-    bytes.push_back(vorn::test::wavBytes(pcm, vorn::test::riffChunk("LIST", "INFO" + vorn::test::riffChunk("INAM", std::string("Old\0", 4)))));
+    vorn::test::FlacAudio audio;
+    audio.totalSamples = 44100 * 2;
+    audio.sample = [](unsigned channel, uint64_t i) { return int32_t((i * 2654435761u + channel * 40503u) % 30011) - 15005; };
+    std::vector<vorn::test::FlacBlock> blocks;
+    blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Old"}));
+    blocks.push_back(vorn::test::flacPicture(3, "image/jpeg", "", 16, 16, 24, 0, cover));
+    vorn::test::writeFlac(dir.file("made.flac"), audio, blocks);
+    namespace mp4 = vorn::test::mp4;
+    mp4::M4aOptions m4a;
+    m4a.title = "Old";
+    m4a.coverJpeg = cover;
+    m4a.frames = 600;
+    mp4::writeM4a(dir.file("made.m4a"), m4a);
+    const std::string wav = vorn::test::wavBytes(pcm, vorn::test::riffChunk("LIST", "INFO" + vorn::test::riffChunk("INAM", std::string("Old\0", 4))));
+    const struct Case {
+        std::string name;
+        std::string bytes;
+        bool newArt;
+        std::size_t pictures;
+    } cases[] = {
+        {"song.mp3", readFile(dir.file("made.mp3")), false, 0},
+        {"song.wav", wav, false, 0},
+        {"song.flac", readFile(dir.file("made.flac")), false, 1},
+        {"art.flac", readFile(dir.file("made.flac")), true, 1},
+        {"song.m4a", readFile(dir.file("made.m4a")), false, 1},
+        {"art.m4a", readFile(dir.file("made.m4a")), true, 1},
+    };
+    auto& e = make();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.file("small" + std::to_string(i));
+        std::filesystem::create_directory(folder);
+        const std::string options = "size=" + std::to_string(2 * c.bytes.size() + 64 * 1024);
+        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        const std::string path = folder + "/" + c.name;
+        vorn::test::writeFile(path, c.bytes);
+        const me::Probe before = me::probe(path);
+        addRow(path);
+        show(int(i));
+        e.setFieldText(MetaField::Title, "New");
+        if (c.newArt) {
+            e.albumArt()->setImage(added);
+            g->setArtWorkDone(true);
+        }
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        me::Probe after = me::probe(path);
+        EXPECT_EQ(after.tags["title"], "New");
+        EXPECT_EQ(after.audio, before.audio);
+        ASSERT_EQ(after.pictures.size(), c.pictures);
+        if (c.newArt) {
+            EXPECT_EQ(metaedit::imageFromBytes(after.pictures[0]).size(), added.size());
+        } else if (c.pictures > 0) {
+            EXPECT_EQ(after.pictures[0], before.pictures[0]);
+        }
+        EXPECT_EQ(me::folderNames(folder), std::vector<std::string>{c.name});
+        umount2(folder.c_str(), MNT_DETACH);
+    }
+}
+
+// A save removes the temporary a stopped save of the same file left, and nothing else: the user's
+// own hidden files and another program's temporaries beside the file stay.
+TEST_F(MetaEditorWindow, ASaveRemovesOnlyAStaleTemporaryOfItsOwn)
+{
+    const std::vector<std::string> names = {"song.flac", "song.m4a", "song.mp3", "song.dsf"};
+    for (const std::string& name : names) {
+        std::filesystem::create_directory(dir.file("music-" + name));
+        addFile("music-" + name + "/" + name, {{"title", "Old"}}, vorn::test::makeJpeg(16, 16));
+    }
     auto& e = make();
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
-        const std::string folder = dir.file("small" + std::to_string(i));
-        std::filesystem::create_directory(folder);
-        const std::string options = "size=" + std::to_string(2 * bytes[i].size() + 64 * 1024);
-        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
-            GTEST_SKIP() << "no tmpfs can be mounted here";
+        const std::string folder = dir.file("music-" + names[i]);
         const std::string path = folder + "/" + names[i];
-        vorn::test::writeFile(path, bytes[i]);
-        addRow(path);
+        const std::vector<std::string> usersOwn = {"." + names[i] + ".backup", "." + names[i] + ".Old001",
+                                                   "." + names[i] + ".Ab12Cd"};
+        for (const std::string& own : usersOwn)
+            vorn::test::writeFile(folder + "/" + own, "the user's own");
+        std::string ours = platform::temporaryPatternFor(path);
+        ours.replace(ours.size() - 6, 6, "Zz0099");
+        vorn::test::writeFile(ours, "a stopped save's partial file");
         show(int(i));
         e.setFieldText(MetaField::Title, "New");
         modal->alerts.clear();
         save();
         EXPECT_TRUE(modal->alerts.empty());
-        EXPECT_EQ(me::probe(path).tags["title"], "New");
-        EXPECT_EQ(me::folderNames(folder), std::vector<std::string>{names[i]});
-        umount2(folder.c_str(), MNT_DETACH);
+        EXPECT_EQ(e.fieldText(MetaField::Title), "New");
+        for (const std::string& own : usersOwn)
+            EXPECT_EQ(readFile(folder + "/" + own), "the user's own") << own;
+        std::vector<std::string> expected = usersOwn;
+        expected.push_back(names[i]);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(me::folderNames(folder), expected);
+    }
+}
+
+namespace {
+
+// Whether a process waits for an flock of the file (a "->" line of /proc/locks names its inode).
+bool someoneWaitsForTheLockOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos
+            && line.find(inode) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A save waits while another rewrite of the file holds its rewrite lock (as vornflac and vornmp4
+// take it), then edits what that rewrite left: neither update is lost.
+TEST_F(MetaEditorWindow, ASaveWaitsForAnotherRewriteOfTheFile)
+{
+    namespace mp4 = vorn::test::mp4;
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> writeOthers; // the other rewrite's result: a comment added
+    };
+    const std::vector<Case> cases = {
+        {"song.flac", [](const std::string& path) {
+             std::vector<vorn::test::FlacBlock> blocks;
+             blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Old", "COMMENT=the other program's"}));
+             vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+         }},
+        {"song.m4a", [](const std::string& path) {
+             mp4::M4aOptions options;
+             options.title = "Old";
+             mp4::writeM4a(path, options);
+             const std::string data = mp4::box("data", mp4::be32(1) + mp4::be32(0) + "the other program's");
+             vorn::test::writeFile(path, mp4::appendChild(readFile(path), "moov.udta.meta.ilst", mp4::box("\xa9" "cmt", data)));
+         }},
+    };
+    for (const Case& c : cases)
+        addFile(c.name, {{"title", "Old"}});
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        show(int(i));
+        const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        e.setFieldText(MetaField::Title, "New");
+        modal->alerts.clear();
+        editor->saveMetaInfo();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool waiting = false;
+        while (!(waiting = someoneWaitsForTheLockOf(path)) && editor->isBusy() && std::chrono::steady_clock::now() < deadline) {
+            queue->pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(waiting);
+        // The other rewrite puts its result in the file's place and lets go.
+        const std::string others = dir.file("others-" + c.name);
+        c.writeOthers(others);
+        ASSERT_EQ(::rename(others.c_str(), path.c_str()), 0);
+        ::close(held);
+        settle();
+        EXPECT_TRUE(modal->alerts.empty());
+        me::Probe after = me::probe(path);
+        EXPECT_EQ(after.tags["title"], "New");
+        EXPECT_EQ(after.tags["comment"], "the other program's");
     }
 }
 

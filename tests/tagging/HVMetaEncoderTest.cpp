@@ -71,9 +71,7 @@ TEST_F(MetaEncoder, MetadataItemsFollowTheDictionaryAndFillMissingKeys)
     EXPECT_EQ(HVMetaEncoder::albumArtArguments("in", dic, std::string("art"), "out").size(), 47u);
     EXPECT_EQ(HVMetaEncoder::albumArtArguments("in", dic, std::nullopt, "out").size(), 43u);
     EXPECT_EQ(HVMetaEncoder::tagArguments("in", dic, "out").size(), 39u);
-    EXPECT_EQ(HVMetaEncoder::m4aArguments("in", dic, "out").size(), 40u);
-    EXPECT_EQ(HVMetaEncoder::outputPath("/music/a/song.mp3"), "/music/a/__tmp__song.mp3");
-    EXPECT_EQ(HVMetaEncoder::m4aOutputPath("/music/a/song.m4a"), "/music/a/song.m4a_tmp_.m4a");
+    EXPECT_EQ(HVMetaEncoder::m4aArguments("in.m4a", dic, "out").size(), 42u);
 }
 
 TEST_F(MetaEncoder, EachShapeRewritesARealFileAndKeepsItsAudio)
@@ -104,18 +102,14 @@ TEST_F(MetaEncoder, EachShapeRewritesARealFileAndKeepsItsAudio)
         ASSERT_TRUE(before.ok);
         const auto dic = dicWith("New Artist", "New Title");
         int result = -9;
-        std::string written = source;
         switch (c.shape) {
         case Case::WithArt: result = encoder.saveMetaInfoWithAlbumArt(source, dic, artPath); break;
         case Case::WithoutArt: result = encoder.saveMetaInfoWithAlbumArt(source, dic, std::nullopt); break;
         case Case::TagsOnly: result = encoder.saveMetaInfo(source, dic); break;
-        case Case::Mpeg4:
-            result = encoder.saveMetaInfoM4A(source, dic);
-            written = HVMetaEncoder::m4aOutputPath(source);
-            break;
+        case Case::Mpeg4: result = encoder.saveMetaInfoM4A(source, dic, false); break;
         }
         ASSERT_EQ(result, 0);
-        me::Probe after = me::probe(written);
+        me::Probe after = me::probe(source);
         ASSERT_TRUE(after.ok);
         EXPECT_EQ(after.audio, before.audio);
         EXPECT_EQ(after.pictures, c.pictures);
@@ -124,10 +118,6 @@ TEST_F(MetaEncoder, EachShapeRewritesARealFileAndKeepsItsAudio)
         EXPECT_EQ(after.tags["album"], "New Album");
         // The genre was given empty: the tag is gone.
         EXPECT_EQ(after.tags.count("genre"), 0u);
-        if (c.shape == Case::Mpeg4) {
-            EXPECT_EQ(me::probe(source).tags["artist"], "Old Artist");
-            std::filesystem::remove(written);
-        }
         std::filesystem::remove(artPath);
         EXPECT_FALSE(hasTmpFile(dir.path().string()));
     }
@@ -156,7 +146,7 @@ TEST_F(MetaEncoder, AFailedOrRefusedRunLeavesTheSourceAndNoTemporaryFile)
         {"value too long for an argument", good,
          [&](const std::string& p) { return encoder.saveMetaInfo(p, dicWith(tooLong, "T")); }},
         {"mpeg-4 of a broken file", broken,
-         [&](const std::string& p) { return encoder.saveMetaInfoM4A(p, dicWith("A", "T")); }},
+         [&](const std::string& p) { return encoder.saveMetaInfoM4A(p, dicWith("A", "T"), false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
