@@ -9,12 +9,17 @@ namespace platform {
 
 namespace {
 
-bool writeAll(int fd, const char* data, std::size_t size, off_t at)
+// Runs `io` (pread or pwrite) until the `size` bytes at `at` are done; a read that meets the end
+// of the file fails with EIO.
+template <typename Io, typename Byte>
+bool whole(Io io, int fd, Byte* data, std::size_t size, off_t at)
 {
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, at);
+        const ssize_t n = io(fd, data, size, at);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         data += n;
@@ -24,21 +29,14 @@ bool writeAll(int fd, const char* data, std::size_t size, off_t at)
     return true;
 }
 
+bool writeAll(int fd, const char* data, std::size_t size, off_t at)
+{
+    return whole(::pwrite, fd, data, size, at);
+}
+
 bool readAll(int fd, char* data, std::size_t size, off_t at)
 {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = EIO; // the file ended early
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-        at += n;
-    }
-    return true;
+    return whole(::pread, fd, data, size, at);
 }
 
 // Moves the bytes from `from` to the end by `delta` (either way), the file's size following.

@@ -41,9 +41,10 @@ enum class MetaSaveResult {
 };
 
 // Writes the tags and art of one file by its format: DSF and DSDIFF through the DSD tag code,
-// FLAC through the tag writer and the FLAC metadata tool, M4A through the tag writer and the
-// MPEG-4 tag tool, the rest through the tag writer. Posts "restartplay-notification" before a
-// writable file is touched. A failure at any step leaves the file as it was and no temporary
+// FLAC through the tag writer and the FLAC metadata tool's chain, the rest through the tag
+// writer, each into the one temporary of the file's replacement. Posts
+// "restartplay-notification" before a writable file is touched, then holds the file's rewrite
+// lock until the save is done. A failure at any step leaves the file as it was and no temporary
 // file. Any thread; one save at a time.
 MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData,
                                 platform::NotificationCenter& center);

@@ -116,6 +116,15 @@ uint64_t sizeOf(int fd)
     return fstat(fd, &st) == 0 ? uint64_t(st.st_size) : 0;
 }
 
+// The first n bytes of the file; nullopt when they cannot be read.
+std::optional<std::string> headOf(int fd, size_t n)
+{
+    std::string bytes(n, '\0');
+    if (readerOf(fd)(0, reinterpret_cast<unsigned char*>(bytes.data()), n) != n)
+        return std::nullopt;
+    return bytes;
+}
+
 bool isDenied(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 constexpr const char* kUnchanged = "; the file was left unchanged";
@@ -229,20 +238,28 @@ bool FlacChain::write(bool usePadding, bool preserveModtime)
     return ok;
 }
 
+std::optional<FlacLayout> FlacChain::layoutOf(int fd)
+{
+    std::optional<FlacLayout> layout = scan_flac_layout(readerOf(fd), sizeOf(fd));
+    if (!layout)
+        fail(FLAC__METADATA_CHAIN_STATUS_BAD_METADATA,
+             std::string("The lengths of the file's metadata blocks do not hold together") + kUnchanged + ".");
+    return layout;
+}
+
 bool FlacChain::writeInPlace(bool usePadding, std::FILE* source)
 {
     const int sourceFd = fileno(source);
     const uint64_t size = sizeOf(sourceFd);
-    const std::optional<FlacLayout> old = scan_flac_layout(readerOf(sourceFd), size);
+    const std::optional<FlacLayout> old = layoutOf(sourceFd);
     if (!old)
-        return fail(FLAC__METADATA_CHAIN_STATUS_BAD_METADATA,
-                    std::string("The lengths of the file's metadata blocks do not hold together") + kUnchanged + ".");
+        return false;
     // The head of the file: the metadata and the first audio bytes after it.
     Image image;
-    image.bytes.resize(size_t(std::min(size, old->audio + kImageTail)));
-    if (readerOf(sourceFd)(0, reinterpret_cast<unsigned char*>(image.bytes.data()), image.bytes.size())
-        != image.bytes.size())
+    std::optional<std::string> head = headOf(sourceFd, size_t(std::min(size, old->audio + kImageTail)));
+    if (!head)
         return fail(FLAC__METADATA_CHAIN_STATUS_READ_ERROR);
+    image.bytes = std::move(*head);
     const std::string original = image.bytes;
     if (!FLAC__metadata_chain_write_with_callbacks(chain_, usePadding, &image, kImage))
         return failFromLibrary();
@@ -322,16 +339,15 @@ bool FlacChain::writeMovingAudio(bool usePadding, std::FILE* source)
 {
     const int fd = fileno(source);
     const uint64_t size = sizeOf(fd);
-    const std::optional<FlacLayout> old = scan_flac_layout(readerOf(fd), size);
+    const std::optional<FlacLayout> old = layoutOf(fd);
     if (!old)
-        return fail(FLAC__METADATA_CHAIN_STATUS_BAD_METADATA,
-                    std::string("The lengths of the file's metadata blocks do not hold together") + kUnchanged + ".");
+        return false;
     // The rewrite reads the old head alone, so the new file it writes is the new head.
     Image oldHead, head;
-    oldHead.bytes.resize(size_t(old->audio));
-    if (readerOf(fd)(0, reinterpret_cast<unsigned char*>(oldHead.bytes.data()), oldHead.bytes.size())
-        != oldHead.bytes.size())
+    std::optional<std::string> oldBytes = headOf(fd, size_t(old->audio));
+    if (!oldBytes)
         return fail(FLAC__METADATA_CHAIN_STATUS_READ_ERROR);
+    oldHead.bytes = std::move(*oldBytes);
     if (!FLAC__metadata_chain_write_with_callbacks_and_tempfile(chain_, usePadding, &oldHead, kImage, &head, kImage))
         return failFromLibrary();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/FileReplace.h"
+#include "tagging/flac_tool/ChainLayout.h"
 
 #include <FLAC/metadata.h>
 
@@ -58,6 +59,9 @@ public:
 private:
     bool fail(FLAC__Metadata_ChainStatus status, std::string detail = {});
     bool failFromLibrary();
+    // The layout of the file being rewritten; nullopt, failed as BAD_METADATA, when its block
+    // lengths do not hold together.
+    std::optional<FlacLayout> layoutOf(int fd);
     bool writeInPlace(bool usePadding, std::FILE* source);
     bool writeThroughReplacement(bool usePadding, std::FILE* source);
     bool writeMovingAudio(bool usePadding, std::FILE* source);
