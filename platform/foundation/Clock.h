@@ -29,9 +29,9 @@ public:
     void stop();
     bool stopped() const;
 
-    // For sleepers: while the returned object lives, stop() calls `wake` (the flag already set),
-    // so that a pause waiting on the sleeper's own condition ends. Destroying it waits for a
-    // `wake` in progress; it must not be destroyed under a lock that `wake` takes.
+    // For sleepers: while a Waiting lives, stop() calls its `wake` (the flag already set), so
+    // that a pause waiting on the sleeper's own condition ends. Its destruction waits for a
+    // `wake` in progress, so it must not happen under a lock that `wake` takes.
     class Waiting {
     public:
         Waiting(const SleepStop& stop, std::function<void()> wake);
