@@ -431,7 +431,8 @@ void HVPlayerWindowController::postToMain(std::function<void()> task) const
 
 void HVPlayerWindowController::sleep(double seconds) const
 {
-    deps_.sleeper->sleepFor(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds)));
+    deps_.sleeper->sleepUnlessStopped(
+        std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds)), exitStop_);
 }
 
 void HVPlayerWindowController::startThread(std::thread& slot, void (HVPlayerWindowController::*loop)())
@@ -492,6 +493,9 @@ void HVPlayerWindowController::close()
 void HVPlayerWindowController::setIsExitThread(bool exit)
 {
     isExitThread_ = exit;
+    // After the flag: a thread woken from its pause sees it and ends.
+    if (exit)
+        exitStop_.stop();
 }
 
 std::shared_ptr<HVAudioPlayer> HVPlayerWindowController::mAudioPlayer() const

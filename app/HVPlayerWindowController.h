@@ -319,6 +319,7 @@ private:
     void post(const char* name) const;
     void runOnMain(std::function<void()> task) const;
     void postToMain(std::function<void()> task) const;
+    // A pause of the looping threads; the exit flag ends it at once.
     void sleep(double seconds) const;
     void startThread(std::thread& slot, void (HVPlayerWindowController::*loop)());
     void timeThreadLoop();
@@ -436,6 +437,7 @@ private:
     std::string playlistPath_;  // main thread only
     std::atomic<bool> isSearching_{false}, importRunning_{false};
 
+    platform::SleepStop exitStop_;  // stopped with the exit flag: ends the threads' pauses
     std::thread timeThread_, monitorThread_, waitCountThread_, levelMeterThread_, mountThread_, importThread_;
     std::mutex tailMutex_;
     std::vector<std::thread> crossFadeTails_;  // guarded by tailMutex_

@@ -35,7 +35,7 @@ public:
     virtual bool isStop() const = 0;
     // The power assertion held by the monitor thread, 0 when none.
     virtual std::uint32_t assertionID() const = 0;
-    // Ends the monitor, time and wait-count threads.
+    // Ends the monitor, time and wait-count threads, waking them from their pauses.
     virtual void setIsExitThread(bool exit) = 0;
 
     virtual void sortPlaylistByAlbum() = 0;

@@ -17,9 +17,52 @@ public:
 class RealSleeper : public Sleeper {
 public:
     void sleepFor(Duration d) override { std::this_thread::sleep_for(d); }
+    void sleepUnlessStopped(Duration d, const SleepStop& stop) override
+    {
+        std::mutex mutex;
+        std::condition_variable woken;
+        const SleepStop::Waiting waiting(stop, [&] {
+            std::lock_guard lock(mutex);
+            woken.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        woken.wait_for(lock, d, [&] { return stop.stopped(); });
+    }
 };
 
 } // namespace
+
+void SleepStop::stop()
+{
+    // The wakes run under the lock, so that a pause's Waiting outlives its wake.
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    for (const auto& wake : wakes_)
+        wake();
+}
+
+bool SleepStop::stopped() const
+{
+    return stopped_;
+}
+
+SleepStop::Waiting::Waiting(const SleepStop& stop, std::function<void()> wake) : stop_(stop)
+{
+    std::lock_guard lock(stop_.mutex_);
+    entry_ = stop_.wakes_.insert(stop_.wakes_.end(), std::move(wake));
+}
+
+SleepStop::Waiting::~Waiting()
+{
+    std::lock_guard lock(stop_.mutex_);
+    stop_.wakes_.erase(entry_);
+}
+
+void Sleeper::sleepUnlessStopped(Duration d, const SleepStop& stop)
+{
+    if (!stop.stopped())
+        sleepFor(d);
+}
 
 std::shared_ptr<Clock> systemClock()
 {
@@ -41,11 +84,25 @@ TimePoint ManualTime::now() const
 
 void ManualTime::sleepFor(Duration d)
 {
+    sleepUntil(d, nullptr);
+}
+
+void ManualTime::sleepUnlessStopped(Duration d, const SleepStop& stop)
+{
+    const SleepStop::Waiting waiting(stop, [this] {
+        std::lock_guard lock(mutex_);
+        changed_.notify_all();
+    });
+    sleepUntil(d, &stop);
+}
+
+void ManualTime::sleepUntil(Duration d, const SleepStop* stop)
+{
     std::unique_lock lock(mutex_);
     const TimePoint deadline = now_ + d;
     ++sleepCalls_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return now_ >= deadline; });
+    changed_.wait(lock, [&] { return now_ >= deadline || (stop && stop->stopped()); });
 }
 
 void ManualTime::advance(Duration d)

@@ -55,6 +55,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <random>
 #include <set>
@@ -182,7 +183,7 @@ protected:
         platform::setMainQueue(previousQueue);
     }
     void make(std::shared_ptr<platform::Sleeper> threadSleeper = std::make_shared<FastSleeper>(),
-              QMenuBar* menuBar = nullptr)
+              QMenuBar* menuBar = nullptr, bool startThreads = false)
     {
         HVPlayerWindowDeps deps;
         deps.mainMenu = menuBar;
@@ -197,7 +198,7 @@ protected:
         };
         deps.roadSleeper = std::make_shared<FastSleeper>(4);
         deps.sleeper = std::move(threadSleeper);
-        deps.startThreads = false;
+        deps.startThreads = startThreads;
         deps.randomSeed = 7;
         deps.outputDevices = [] { return nlohmann::json::array(); };
         deps.deviceBits = [] { return 32u; };
@@ -597,6 +598,25 @@ TEST_F(PlayerWindowTest, PowerAssertionLifeCycleAndWatchdog)
     c->monitorPass();
     EXPECT_EQ(playLock().load(), 0);
     EXPECT_TRUE(c->isStop());
+}
+
+// The quit does not wait for the pauses of the window's looping threads: closing the window ends
+// the monitor thread's pause at once (its time never reaches the pause's end here).
+TEST_F(PlayerWindowTest, ClosingTheWindowEndsTheLoopingThreadsPausesAtOnce)
+{
+    auto time = std::make_shared<platform::ManualTime>();
+    make(time, nullptr, true);
+    ASSERT_TRUE(time->waitForSleepCalls(1));  // the monitor thread sleeps
+    // Should the pause hold the close, the time moves on after a minute, so that the test ends.
+    std::promise<void> closed;
+    std::thread rescue([time, ended = closed.get_future()] {
+        if (ended.wait_for(60s) != std::future_status::ready)
+            time->advance(1s);
+    });
+    c.reset();
+    closed.set_value();
+    rescue.join();
+    EXPECT_EQ(time->now().time_since_epoch(), 0s) << "the close waited for the monitor thread's pause";
 }
 
 TEST_F(PlayerWindowTest, LevelMeterToggleAndVolumeControls)

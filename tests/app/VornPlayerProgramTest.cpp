@@ -410,6 +410,28 @@ TEST_F(PlayerProgramTest, AQuitSignalDuringTheStartEndsCleanlyAndSaves)
         }
 }
 
+// A playlist file named on the command line that cannot be read raises an alert while the player
+// starts, before the event loop runs: SIGTERM, SIGINT or SIGHUP while it is open ends the program
+// through the normal quit, with status 0, its settings saved and the stored list kept.
+TEST_F(PlayerProgramTest, AQuitSignalWhileAnAlertOfTheStartIsOpenEndsCleanlyAndSaves)
+{
+    const std::string damaged = home.file("Music/damaged.vnl");
+    std::ofstream(damaged) << R"([{"filepath": )";
+    const std::string settings = home.file("data/Vorn Player/VornPlayer_Setup.json");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(settings);
+        const std::string log = home.file("start-alert.log");
+        auto player = start({QString::fromStdString(damaged)}, log);
+        // Logged as the alert opens.
+        ASSERT_TRUE(waitFor([&] { return textOf(log).find("Could not read playlist file " + damaged) != std::string::npos; }))
+            << textOf(log);
+        ASSERT_EQ(quit(*player, signal), 0) << textOf(log);
+        EXPECT_TRUE(std::filesystem::exists(settings)) << textOf(log);
+        EXPECT_EQ(storedPlaylist(), nlohmann::json::array());
+    }
+}
+
 // A data folder that takes no more bytes (here the file size limit of the process, as a full
 // disk would): the stored playlist is left as it was, the failed save is named, and the quit
 // ends with a failure status.
