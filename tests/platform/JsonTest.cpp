@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace json = platform::json;
 using vorn::test::TempDir;
@@ -196,4 +202,20 @@ TEST(AtomicFile, FailureLeavesOriginalAndReportsIt)
     EXPECT_EQ(entries, 1);
     EXPECT_FALSE(platform::readWholeFile(dir.file("taken")));
     EXPECT_FALSE(platform::readWholeFile(dir.file("nothing")));
+}
+
+TEST(AtomicFile, AFifoWithoutAWriterIsRefusedAtOnce)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("list.vnl");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] { return platform::readWholeFile(fifo); });
+    if (read.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+        // Still blocked in open(): a writer lets it go, so the case fails instead of hanging.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        FAIL() << "reading a FIFO waited for a writer";
+    }
+    EXPECT_FALSE(read.get());
 }
