@@ -253,6 +253,7 @@ void HVPlayerWindowController::refreshPlayListAction()
         ui_->searchPlaylist->clear();
     }
     isSearching_ = false;
+    listSearch_.release();
     doRestorePlaylist();
     g.playList()->modify([](HVRows& rows) { rows = HVPlaylistEditing::existingEntries(rows); });
     refreshPlaylistTable();

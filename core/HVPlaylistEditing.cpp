@@ -1,5 +1,6 @@
 #include "core/HVPlaylistEditing.h"
 
+#include "core/EntryTexts.h"
 #include "core/HVGlobalData.h"
 #include "core/HVSearchIndex.h"
 #include "core/PlaylistEntry.h"
@@ -36,8 +37,7 @@ void stableSortBy(HVRows& rows, const std::array<const char*, 3>& keys)
     std::vector<Keyed> keyed(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         keyed[i].row = std::move(rows[i]);
-        for (std::size_t k = 0; k < keys.size(); ++k)
-            keyed[i].texts[k] = textValue(*keyed[i].row, keys[k]);
+        forEachText(*keyed[i].row, keys, [&](std::size_t k, const std::string& text) { keyed[i].texts[k] = &text; });
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         for (std::size_t k = 0; k < a.texts.size(); ++k) {

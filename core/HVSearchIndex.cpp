@@ -1,5 +1,6 @@
 #include "core/HVSearchIndex.h"
 
+#include "core/EntryTexts.h"
 #include "core/PlaylistEntry.h"
 #include "core/SearchFold.h"
 
@@ -23,12 +24,10 @@ void HVSearchIndex::build(const HVRows& rows)
     rowEnds_.clear();
     rowEnds_.reserve(rows.size());
     for (const HVRow& row : rows) {
-        if (row->is_object())
-            for (const char* key : keys_)
-                if (const auto it = row->find(key); it != row->end() && it->is_string()) {
-                    appendFoldedForSearch(folded_, it->get_ref<const std::string&>());
-                    folded_ += kTextEnd;
-                }
+        forEachText(*row, keys_, [this](std::size_t, const std::string& text) {
+            appendFoldedForSearch(folded_, text);
+            folded_ += kTextEnd;
+        });
         rowEnds_.push_back(folded_.size());
     }
 }

@@ -85,7 +85,12 @@ void foldEach(std::string_view s, Put&& put)
 
 void appendFoldedForSearch(std::string& out, std::string_view s)
 {
-    foldEach(s, [&out](char32_t c) { platform::text::appendUtf8(out, c); });
+    foldEach(s, [&out](char32_t c) {
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else
+            platform::text::appendUtf8(out, c);
+    });
 }
 
 std::string foldForSearch(std::string_view s)

@@ -209,7 +209,10 @@ std::optional<std::string> dumpPrettyArray(std::size_t count,
         if (!writable(value, escape, 1))
             return std::nullopt;
         out += "    ";
-        writer.dump(escape ? escapedCopy(value) : value, true, false, 4, 4);
+        if (escape)
+            writer.dump(escapedCopy(value), true, false, 4, 4);
+        else
+            writer.dump(value, true, false, 4, 4);
         out += i + 1 < count ? ",\n" : "\n";
     }
     out += ']';
