@@ -32,12 +32,12 @@ void stableSortBy(HVRows& rows, const std::array<const char*, 3>& keys)
     // Each row's keys are looked up once, not at every comparison.
     struct Keyed {
         std::array<const std::string*, 3> texts;
-        HVRow row;
+        std::size_t row;
     };
     std::vector<Keyed> keyed(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        keyed[i].row = std::move(rows[i]);
-        forEachText(*keyed[i].row, keys, [&](std::size_t k, const std::string& text) { keyed[i].texts[k] = &text; });
+        keyed[i].row = i;
+        forEachText(*rows[i], keys, [&](std::size_t k, const std::string& text) { keyed[i].texts[k] = &text; });
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         for (std::size_t k = 0; k < a.texts.size(); ++k) {
@@ -53,8 +53,11 @@ void stableSortBy(HVRows& rows, const std::array<const char*, 3>& keys)
         }
         return false;
     });
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = std::move(keyed[i].row);
+    HVRows sorted;
+    sorted.reserve(rows.size());
+    for (const Keyed& k : keyed)
+        sorted.push_back(std::move(rows[k.row]));
+    rows = std::move(sorted);
 }
 
 HVRows filtered(const HVRows& rows, std::string_view needle, HVSearchIndex index)

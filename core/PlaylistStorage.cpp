@@ -80,11 +80,16 @@ bool saveList(const HVRowsRef& list, const std::string& path)
         platform::log("Playlist unchanged, not written: " + path);
         return true;
     }
-    // Written from the list itself, under its lock, rather than from a copy.
+    // Written from the list itself, under its lock, rather than from a copy. The text takes
+    // about the room the file does now.
+    std::error_code noFile;
+    const std::uintmax_t stored = std::filesystem::file_size(path, noFile);
+    const std::size_t sizeHint = noFile ? 0 : static_cast<std::size_t>(stored + stored / 8);
     std::uint64_t revision = 0;
     const auto text = list->read([&](const HVRows& rows) {
         revision = list->revision();
-        return platform::json::dumpPrettyArray(rows.size(), [&](std::size_t i) -> const nlohmann::json& { return *rows[i]; });
+        return platform::json::dumpPrettyArray(
+            rows.size(), [&](std::size_t i) -> const nlohmann::json& { return *rows[i]; }, sizeHint);
     });
     if (!text || !platform::writeFileAtomically(path, *text)) {
         platform::reportStoredFileProblem("Could not write playlist file " + path);

@@ -196,12 +196,14 @@ std::optional<std::string> dumpCompact(const nlohmann::json& value)
 }
 
 std::optional<std::string> dumpPrettyArray(std::size_t count,
-                                           const std::function<const nlohmann::json&(std::size_t)>& element)
+                                           const std::function<const nlohmann::json&(std::size_t)>& element,
+                                           std::size_t sizeHint)
 {
     if (count == 0)
         return "[]";
     // The array's own layout around each element, as nlohmann writes it with an indent of 4.
     std::string out = "[\n";
+    out.reserve(sizeHint);
     nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(out), ' ');
     for (std::size_t i = 0; i < count; ++i) {
         const nlohmann::json& value = element(i);
