@@ -106,7 +106,7 @@ void HVAppDelegate::menuUpdate()
 
 void HVAppDelegate::menu2Update()
 {
-    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList();
     menu_.menuSearch->setEnabled(list && !list->empty());
 }
 

@@ -452,7 +452,7 @@ void HVAppDelegate::popupSplitterWindowNotification(const nlohmann::json& cueTra
 {
     if (!playWindowController_)
         return;
-    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList();
     const std::int64_t index = playWindowController_->seletedIndex();
     if (!list || index < 0)
         return;

@@ -28,11 +28,11 @@ void alertNoSelection()
     platform::ui::modal()->runAlert(alert);
 }
 
-std::optional<nlohmann::json> rowEntry(std::int64_t row)
+HVRow rowEntry(std::int64_t row)
 {
     const auto list = HVGlobalData::theGlobalData().curPlayList();
     if (!list || row < 0)
-        return std::nullopt;
+        return nullptr;
     return list->at(static_cast<std::size_t>(row));
 }
 
@@ -53,8 +53,8 @@ void HVPlayerWindowController::convertSelectedPlaylist()
     }
     auto& g = HVGlobalData::theGlobalData();
     const auto list = g.curPlayList();
-    const nlohmann::json rows = list ? list->snapshot() : nlohmann::json::array();
-    g.convertList()->assign(hvplaylist::convertRows(rows, *selectedPlaylist_));
+    g.convertList()->assign(list ? list->read([&](const HVRows& rows) { return hvplaylist::convertRows(rows, *selectedPlaylist_); })
+                                 : nlohmann::json::array());
     post(note::popupconverter);
 }
 

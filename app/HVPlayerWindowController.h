@@ -9,6 +9,7 @@
 #include "app/HVWindowInterfaces.h"
 #include "core/HVAudioPlayer.h"
 #include "core/HVGlobalData.h"
+#include "core/HVSearchIndex.h"
 #include "core/IPlayerWindow.h"
 #include "platform/foundation/Clock.h"
 #include "platform/library/MusicLibrary.h"
@@ -435,6 +436,7 @@ private:
     QRect windowFrame_;
 
     std::string playlistPath_;  // main thread only
+    HVListSearch listSearch_;   // main thread only
     std::atomic<bool> isSearching_{false}, importRunning_{false};
 
     platform::SleepStop exitStop_;  // stopped with the exit flag: ends the threads' pauses

@@ -26,7 +26,6 @@
 
 namespace note = platform::notification;
 using platform::ui::localized;
-using nlohmann::json;
 
 namespace {
 
@@ -104,7 +103,7 @@ void HVPlayerWindowController::addPlayistFromArray(const QStringList& items)
     }
     auto& g = HVGlobalData::theGlobalData();
     doReturnPlaylistTable();
-    const HVListRef list = g.playList();
+    const HVRowsRef list = g.playList();
     platform::log("file cnt " + std::to_string(items.size()));
     std::vector<std::string> paths;
     for (const QString& item : items)
@@ -113,7 +112,7 @@ void HVPlayerWindowController::addPlayistFromArray(const QStringList& items)
         list->clear();
     std::optional<std::string> first;
     auto append = [&](const std::string& path) {
-        list->modify([&](json& rows) { rows.push_back(HVPlaylistEditing::newEntry(rows.size(), path)); });
+        list->modify([&](HVRows& rows) { rows.push_back(makeRow(HVPlaylistEditing::newEntry(rows.size(), path))); });
         if (!first)
             first = path;
     };
@@ -139,7 +138,7 @@ void HVPlayerWindowController::addPlayistFromArray(const QStringList& items)
 
 void HVPlayerWindowController::removeSelectedPlaylist()
 {
-    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList();
     const std::vector<std::int64_t> rows = selectedRows(selectedPlaylist_);
     if (!list || list->empty() || rows.empty())
         return;
@@ -148,7 +147,7 @@ void HVPlayerWindowController::removeSelectedPlaylist()
             stopMusicFile();
         seletedIndex_ = playingIndex_ = -1;
     }
-    list->modify([&](json& a) { HVPlaylistEditing::removeRows(a, rows); });
+    list->modify([&](HVRows& a) { HVPlaylistEditing::removeRows(a, rows); });
     resetPlayingIndexIcon(std::nullopt);
     refreshPlaylistTable();
     refreshGenreList();
@@ -160,12 +159,13 @@ void HVPlayerWindowController::removeSelectedPlaylist()
 
 void HVPlayerWindowController::removeSelectedPlaylistAndTrash()
 {
-    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList();
     const std::vector<std::int64_t> rows = selectedRows(selectedPlaylist_);
     if (!list || rows.empty() || static_cast<std::size_t>(rows.back()) >= list->size())
         return;
     // Only regular files go to the Trash, and only once the user has seen which.
-    const std::vector<std::string> files = HVPlaylistEditing::trashableFiles(list->snapshot(), rows);
+    const std::vector<std::string> files =
+        list->read([&](const HVRows& entries) { return HVPlaylistEditing::trashableFiles(entries, rows); });
     if (!files.empty()) {
         QStringList listed;
         for (std::size_t i = 0; i < files.size() && i < kListedFiles; ++i)
@@ -187,7 +187,7 @@ void HVPlayerWindowController::removeSelectedPlaylistAndTrash()
     for (const std::string& file : files)
         if (!platform::ui::moveToTrash(qs(file)))
             platform::log("Could not move to the Trash: " + file);
-    list->modify([&](json& a) { HVPlaylistEditing::removeRows(a, rows); });
+    list->modify([&](HVRows& a) { HVPlaylistEditing::removeRows(a, rows); });
     refreshPlaylistTable();
     refreshGenreList();
     setSelectedPlaylist({});
@@ -205,7 +205,7 @@ void HVPlayerWindowController::removeAllPlaylist()
     if (platform::ui::modal()->runAlert(alert) == 0) {
         if (!isPause_)
             stopMusicFile();
-        if (const HVListRef list = HVGlobalData::theGlobalData().curPlayList())
+        if (const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList())
             list->clear();
         setSelectedPlaylist({});
         seletedIndex_ = playingIndex_ = -1;
@@ -253,30 +253,31 @@ void HVPlayerWindowController::refreshPlayListAction()
         ui_->searchPlaylist->clear();
     }
     isSearching_ = false;
+    listSearch_.release();
     doRestorePlaylist();
-    g.playList()->modify([](json& rows) { rows = HVPlaylistEditing::existingEntries(rows); });
+    g.playList()->modify([](HVRows& rows) { rows = HVPlaylistEditing::existingEntries(rows); });
     refreshPlaylistTable();
     startMetadataPass();
 }
 
 void HVPlayerWindowController::sortPlaylistByAlbum()
 {
-    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList();
     if (!list || list->empty())
         return;
     platform::log("sortPlaylistByAlbum..");
-    list->modify([](json& rows) { HVPlaylistEditing::sortByAlbum(rows); });
+    list->modify([](HVRows& rows) { HVPlaylistEditing::sortByAlbum(rows); });
     resetPlayingIndexIcon(std::nullopt);
     refreshPlaylistTable();
 }
 
 void HVPlayerWindowController::sortPlaylistByTrack()
 {
-    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList();
     if (!list || list->empty())
         return;
     platform::log("sortPlaylistByTrack..");
-    list->modify([](json& rows) { HVPlaylistEditing::sortByTrack(rows); });
+    list->modify([](HVRows& rows) { HVPlaylistEditing::sortByTrack(rows); });
     resetPlayingIndexIcon(std::nullopt);
     refreshPlaylistTable();
 }
@@ -301,15 +302,14 @@ void HVPlayerWindowController::searchPlaylist()
     platform::log("search=" + text);
     if (text.empty()) {
         isSearching_ = false;
+        listSearch_.release();
         resetPlayingIndexIcon(std::nullopt);
         return;
     }
     isSearching_ = true;
     // The restored list is read under its lock for the walk alone: a running metadata pass
-    // never holds the window up.
-    const HVListRef shown = g.curPlayList();
-    g.searchPlayList()->assign(shown ? shown->read([&](const json& rows) { return HVPlaylistEditing::searchEntries(rows, text); })
-                                     : json::array());
+    // never holds the window up. The result shares the list's rows.
+    g.searchPlayList()->assign(listSearch_.find(g.curPlayList(), text));
     g.setPlaylistStat(3);
     g.setCurPlayList(g.searchPlayList());
     refreshPlaylistTable();
@@ -324,10 +324,10 @@ void HVPlayerWindowController::doGenrePlaylist(const QString& genre)
         resetPlayingIndexIcon(std::nullopt);
         return;
     }
-    const HVListRef shown = g.curPlayList();
+    const HVRowsRef shown = g.curPlayList();
     const std::string needle = genre.toStdString();
     g.searchPlayList()->assign(
-        shown ? shown->read([&](const json& rows) { return HVPlaylistEditing::genreEntries(rows, needle); }) : json::array());
+        shown ? shown->read([&](const HVRows& rows) { return HVPlaylistEditing::genreEntries(rows, needle); }) : HVRows());
     g.setPlaylistStat(3);
     g.setCurPlayList(g.searchPlayList());
     refreshPlaylistTable();
@@ -362,9 +362,9 @@ std::optional<std::string> HVPlayerWindowController::playingPathForRows() const
 void HVPlayerWindowController::resetPlayingIndexIcon(const std::optional<std::string>& selectPath)
 {
     seletedIndex_ = playingIndex_ = -1;
-    const HVListRef list = HVGlobalData::theGlobalData().curPlayList();
+    const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList();
     const std::optional<std::string> playing = playingPathForRows();
-    const auto rows = list && playing ? list->read([&](const json& entries) {
+    const auto rows = list && playing ? list->read([&](const HVRows& entries) {
         return HVPlaylistEditing::findPlayingRows(entries, playing, selectPath);
     })
                                       : HVPlaylistEditing::PlayingRows{};

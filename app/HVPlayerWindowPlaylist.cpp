@@ -72,8 +72,9 @@ void HVPlayerWindowController::playlistFillCell(HVPlaylistCellView& cell, int ro
 {
     auto& g = HVGlobalData::theGlobalData();
     const auto list = g.curPlayList();
-    const auto entry = list && row >= 0 ? list->at(static_cast<std::size_t>(row)) : std::nullopt;
-    const nlohmann::json e = entry ? *entry : nlohmann::json::object();
+    static const nlohmann::json none = nlohmann::json::object();
+    const HVRow entry = list && row >= 0 ? list->at(static_cast<std::size_t>(row)) : nullptr;
+    const nlohmann::json& e = entry ? *entry : none;
     const bool dark = g.isDarkMode();
 
     hvplaylist::RowTexts texts = hvplaylist::rowTexts(e, g.playlistSort());
@@ -137,7 +138,7 @@ void HVPlayerWindowController::playlistMoveRows(const std::set<std::size_t>& row
         return;
     HVIndexSet moved;
     const std::int64_t playing = list->modify(
-        [&](nlohmann::json& a) { return hvplaylist::moveRows(a, rows, dropRow, playingIndex_, &moved); });
+        [&](HVRows& a) { return hvplaylist::moveRows(a, rows, dropRow, playingIndex_, &moved); });
     playingIndex_ = playing;
     if (!moved.empty()) {
         selectedPlaylist_ = moved;
@@ -191,8 +192,9 @@ void HVPlayerWindowController::refreshGenreList()
     genreArray_.clear();
     std::set<std::string> seen;
     if (list)
-        list->read([&](const nlohmann::json& rows) {
-            for (const auto& r : rows) {
+        list->read([&](const HVRows& rows) {
+            for (const HVRow& row : rows) {
+                const nlohmann::json& r = *row;
                 const auto g = r.is_object() ? r.find(PlaylistEntry::genre) : r.end();
                 if (!r.is_object() || g == r.end() || !g->is_string())
                     continue;
@@ -311,14 +313,14 @@ void HVPlayerWindowController::updatePlaylistIfNeed()
         return;
     const auto r = static_cast<std::size_t>(row);
     // Checked and replaced in one hold of the list, so a metadata pass cannot move the row between.
-    const bool replaced = list->modify([&](nlohmann::json& rows) {
-        if (r >= rows.size() || !rows[r].is_object())
+    const bool replaced = list->modify([&](HVRows& rows) {
+        if (r >= rows.size() || !rows[r]->is_object())
             return false;
-        const auto time = rows[r].find(PlaylistEntry::time);
-        const double t = time != rows[r].end() && time->is_number() ? time->get<double>() : 0.0;
+        const auto time = rows[r]->find(PlaylistEntry::time);
+        const double t = time != rows[r]->end() && time->is_number() ? time->get<double>() : 0.0;
         if (static_cast<long long>(t) != 0)
             return false;
-        rows[r] = playingFileEntry(true, rows.size());
+        rows[r] = makeRow(playingFileEntry(true, rows.size()));
         return true;
     });
     if (!replaced)

@@ -156,9 +156,9 @@ void HVPlayerWindowController::addPlaylistFile(const std::string& path)
     std::optional<std::string> first;
     if (!entries->empty() && (*entries)[0].contains(PlaylistEntry::filepath))
         first = (*entries)[0][PlaylistEntry::filepath].get<std::string>();
-    HVGlobalData::theGlobalData().curPlayList()->modify([&](nlohmann::json& rows) {
+    HVGlobalData::theGlobalData().curPlayList()->modify([&](HVRows& rows) {
         for (const auto& e : *entries)
-            rows.push_back(e);
+            rows.push_back(makeRow(e));
     });
     startMetadataPass();
     refreshPlaylistTable();

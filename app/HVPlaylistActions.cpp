@@ -89,16 +89,14 @@ QString webSearchUrl(SearchSite s, const QString& artist, const std::optional<QS
     return QStringLiteral("https://") + searchHost(s) + QString::fromLatin1(site(s).pathAndQuery) + query;
 }
 
-nlohmann::json convertRows(const nlohmann::json& list, const std::set<std::size_t>& selection)
+nlohmann::json convertRows(const HVRows& list, const std::set<std::size_t>& selection)
 {
     nlohmann::json rows = nlohmann::json::array();
-    if (!list.is_array())
-        return rows;
     for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
-        if (*it >= list.size() || !list[*it].is_object())
+        if (*it >= list.size() || !list[*it]->is_object())
             continue;
-        const auto path = list[*it].find(PlaylistEntry::filepath);
-        if (path != list[*it].end() && path->is_string())
+        const auto path = list[*it]->find(PlaylistEntry::filepath);
+        if (path != list[*it]->end() && path->is_string())
             rows.push_back({{ConvertListEntry::source, *path}});
     }
     return rows;

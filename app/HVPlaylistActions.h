@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HVSharedRows.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QString>
@@ -31,7 +33,7 @@ QString webSearchUrl(SearchSite site, const QString& artist, const std::optional
 
 // ConvertListEntry rows {"source": path} of the selected rows from the highest down; rows
 // outside the list and rows without a text "filepath" are skipped.
-nlohmann::json convertRows(const nlohmann::json& list, const std::set<std::size_t>& selection);
+nlohmann::json convertRows(const HVRows& list, const std::set<std::size_t>& selection);
 
 // Starts the editor program with the file's absolute path as its one argument, when the path
 // names an existing regular file. False (logged) otherwise or when it could not start.

@@ -103,13 +103,11 @@ RowColour rowColour(std::int64_t row, bool selected, std::int64_t playingIndex, 
     return row % 2 ? RowColour::Odd : RowColour::Even;
 }
 
-std::int64_t moveRows(nlohmann::json& rows, const std::set<std::size_t>& dragged, std::int64_t dropRow,
+std::int64_t moveRows(HVRows& rows, const std::set<std::size_t>& dragged, std::int64_t dropRow,
                       std::int64_t playingIndex, std::set<std::size_t>* moved)
 {
     if (moved)
         moved->clear();
-    if (!rows.is_array())
-        return playingIndex;
     const std::size_t count = rows.size();
     std::vector<std::size_t> taken;  // ascending
     for (std::size_t r : dragged)
@@ -119,7 +117,7 @@ std::int64_t moveRows(nlohmann::json& rows, const std::set<std::size_t>& dragged
         return playingIndex;
 
     // Take the rows out from the highest down; they keep their old order in `entries`.
-    std::vector<nlohmann::json> entries(taken.size());
+    HVRows entries(taken.size());
     for (std::size_t i = taken.size(); i-- > 0;) {
         entries[i] = std::move(rows[taken[i]]);
         rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(taken[i]));

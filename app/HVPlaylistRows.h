@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HVSharedRows.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QColor>
@@ -37,7 +39,7 @@ RowColour rowColour(std::int64_t row, bool selected, std::int64_t playingIndex, 
 // Moves the dragged rows (indexes outside the list are ignored) so that they stand, in their
 // old order, before the row `dropRow` of the list as it was. Returns the new row of the entry
 // that was at `playingIndex` (-1 stays -1); `moved` receives the moved rows' new indexes.
-std::int64_t moveRows(nlohmann::json& rows, const std::set<std::size_t>& dragged, std::int64_t dropRow,
+std::int64_t moveRows(HVRows& rows, const std::set<std::size_t>& dragged, std::int64_t dropRow,
                       std::int64_t playingIndex, std::set<std::size_t>* moved = nullptr);
 
 } // namespace hvplaylist

@@ -3,6 +3,7 @@
 #include "core/Guarded.h"
 #include "core/HVImage.h"
 #include "core/HVSharedList.h"
+#include "core/HVSharedRows.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,7 @@ using HVIndexSet = std::set<std::size_t>;
 // Reach it through theGlobalData(); it is created on first use and never destroyed. Setters
 // only store: they never save, lock or notify. Scalars are atomics (relaxed); strings, images
 // and the list pointer sit behind a mutex and are returned as copies. The lists are shared
-// objects with their own recursive lock (HVSharedList).
+// objects with their own recursive lock (HVSharedRows for the playlists, HVSharedList else).
 //
 // Class operations act on theGlobalData() unless another object is passed (tests).
 class HVGlobalData {
@@ -65,9 +66,9 @@ public:
     nlohmann::json eqArray() const;
     void setEqArray(nlohmann::json presets);
 
-    HVListRef playList() const { return playList_; }
-    HVListRef itunsePlayList() const { return itunsePlayList_; }
-    HVListRef searchPlayList() const { return searchPlayList_; }
+    HVRowsRef playList() const { return playList_; }
+    HVRowsRef itunsePlayList() const { return itunsePlayList_; }
+    HVRowsRef searchPlayList() const { return searchPlayList_; }
     HVListRef convertList() const { return convertList_; }
     HVListRef artistList() const { return artistList_; }
     HVListRef albumList() const { return albumList_; }
@@ -220,8 +221,8 @@ public:
     void setSoundEditor(std::string v) { soundEditor_.set(std::move(v)); }
     std::string version() const { return version_.get(); } // "%s(%s)" of the short version and the build
     void setVersion(std::string v) { version_.set(std::move(v)); }
-    HVListRef curPlayList() const { return curPlayList_.get(); } // one of the three lists, or none
-    void setCurPlayList(HVListRef v) { curPlayList_.set(std::move(v)); }
+    HVRowsRef curPlayList() const { return curPlayList_.get(); } // one of the three lists, or none
+    void setCurPlayList(HVRowsRef v) { curPlayList_.set(std::move(v)); }
 
     // --- class operations ---
 
@@ -322,9 +323,9 @@ private:
     // Stored custom entries without a text name: never listed, written back as they were read.
     nlohmann::json eqUnlisted_ = nlohmann::json::array(); // under presetLock()
 
-    const HVListRef playList_ = std::make_shared<HVSharedList>();
-    const HVListRef itunsePlayList_ = std::make_shared<HVSharedList>();
-    const HVListRef searchPlayList_ = std::make_shared<HVSharedList>();
+    const HVRowsRef playList_ = std::make_shared<HVSharedRows>();
+    const HVRowsRef itunsePlayList_ = std::make_shared<HVSharedRows>();
+    const HVRowsRef searchPlayList_ = std::make_shared<HVSharedRows>();
     const HVListRef convertList_ = std::make_shared<HVSharedList>();
     const HVListRef artistList_ = std::make_shared<HVSharedList>();
     const HVListRef albumList_ = std::make_shared<HVSharedList>();
@@ -405,5 +406,5 @@ private:
     Guarded<std::string> appLanguage_{"en"};
     Guarded<std::string> soundEditor_{""};
     Guarded<std::string> version_{""};
-    Guarded<HVListRef> curPlayList_{nullptr};
+    Guarded<HVRowsRef> curPlayList_{nullptr};
 };

@@ -113,19 +113,19 @@ void readArtwork(AVFormatContext* ctx, std::vector<std::uint8_t>& art)
     }
 }
 
-// Replaces the row in place by make(old row); a null result leaves it as it was.
+// Puts make(old row) in the row's place; a null result leaves it as it was.
 template <class Make>
-void replaceWith(json& old, Make&& make)
+void replaceWith(HVRow& old, Make&& make)
 {
-    json row = make(std::as_const(old));
+    json row = make(*old);
     if (!row.is_null())
-        old = std::move(row);
+        old = makeRow(std::move(row));
 }
 
 template <class Make>
 void replaceRow(std::size_t index, Make&& make)
 {
-    HVGlobalData::theGlobalData().playList()->modify([&](json& rows) {
+    HVGlobalData::theGlobalData().playList()->modify([&](HVRows& rows) {
         if (index < rows.size())
             replaceWith(rows[index], make);
     });
@@ -135,20 +135,20 @@ void replaceRow(std::size_t index, Make&& make)
 template <class Make>
 void replaceRowsOf(const std::string& path, Make&& make)
 {
-    HVGlobalData::theGlobalData().playList()->modify([&](json& rows) {
-        for (json& row : rows)
-            if (textOr(row, PlaylistEntry::filepath, "") == path)
+    HVGlobalData::theGlobalData().playList()->modify([&](HVRows& rows) {
+        for (HVRow& row : rows)
+            if (textOr(*row, PlaylistEntry::filepath, "") == path)
                 replaceWith(row, make);
     });
 }
 
 // The files of the list's rows not met yet, in list order; each is added to `met`.
-std::vector<std::string> unmetPaths(const HVListRef& list, std::unordered_set<std::string>& met)
+std::vector<std::string> unmetPaths(const HVRowsRef& list, std::unordered_set<std::string>& met)
 {
-    return list->read([&](const json& rows) {
+    return list->read([&](const HVRows& rows) {
         std::vector<std::string> paths;
-        for (const json& row : rows)
-            if (std::string path = textOr(row, PlaylistEntry::filepath, ""); met.insert(path).second)
+        for (const HVRow& row : rows)
+            if (std::string path = textOr(*row, PlaylistEntry::filepath, ""); met.insert(path).second)
                 paths.push_back(std::move(path));
         return paths;
     });
@@ -246,9 +246,10 @@ void HVMetaPaser::doBackgroundUpdate(std::shared_ptr<IPlayerWindow> controller)
 
 void HVMetaPaser::doBackgroundCheckAndUpdateIfNeed(std::shared_ptr<IPlayerWindow> controller)
 {
-    const HVListRef list = HVGlobalData::theGlobalData().playList();
-    const bool needed = list->read([](const json& rows) {
-        return std::any_of(rows.begin(), rows.end(), [](const json& row) {
+    const HVRowsRef list = HVGlobalData::theGlobalData().playList();
+    const bool needed = list->read([](const HVRows& rows) {
+        return std::any_of(rows.begin(), rows.end(), [](const HVRow& entry) {
+            const json& row = *entry;
             std::string type = textOr(row, PlaylistEntry::type, "");
             std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
             return type == "CUE" && intValue(row.value(PlaylistEntry::time, json(0))) == 0;
@@ -309,7 +310,7 @@ void fillRowsOf(const std::string& path)
 
 void HVMetaPaser::updateLoop()
 {
-    const HVListRef list = HVGlobalData::theGlobalData().playList();
+    const HVRowsRef list = HVGlobalData::theGlobalData().playList();
     platform::log("play list count : " + std::to_string(list->size()));
     if (list->empty())
         return;

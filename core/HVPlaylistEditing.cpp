@@ -1,8 +1,9 @@
 #include "core/HVPlaylistEditing.h"
 
+#include "core/EntryTexts.h"
 #include "core/HVGlobalData.h"
+#include "core/HVSearchIndex.h"
 #include "core/PlaylistEntry.h"
-#include "core/SearchFold.h"
 
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileManager.h"
@@ -26,11 +27,8 @@ const std::string* textValue(const json& entry, const char* key)
     return it != entry.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
 }
 
-void stableSortBy(json& entries, const std::array<const char*, 3>& keys)
+void stableSortBy(HVRows& rows, const std::array<const char*, 3>& keys)
 {
-    if (!entries.is_array())
-        return;
-    auto& rows = entries.get_ref<json::array_t&>();
     // Each row's keys are looked up once, not at every comparison.
     struct Keyed {
         std::array<const std::string*, 3> texts;
@@ -39,8 +37,7 @@ void stableSortBy(json& entries, const std::array<const char*, 3>& keys)
     std::vector<Keyed> keyed(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         keyed[i].row = i;
-        for (std::size_t k = 0; k < keys.size(); ++k)
-            keyed[i].texts[k] = textValue(rows[i], keys[k]);
+        forEachText(*rows[i], keys, [&](std::size_t k, const std::string& text) { keyed[i].texts[k] = &text; });
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         for (std::size_t k = 0; k < a.texts.size(); ++k) {
@@ -56,26 +53,17 @@ void stableSortBy(json& entries, const std::array<const char*, 3>& keys)
         }
         return false;
     });
-    json::array_t sorted;
+    HVRows sorted;
     sorted.reserve(rows.size());
     for (const Keyed& k : keyed)
         sorted.push_back(std::move(rows[k.row]));
     rows = std::move(sorted);
 }
 
-json filtered(const json& entries, std::string_view needle, std::initializer_list<const char*> keys)
+HVRows filtered(const HVRows& rows, std::string_view needle, HVSearchIndex index)
 {
-    json out = json::array();
-    const std::u32string folded = foldForSearch(needle);
-    if (!entries.is_array() || folded.empty())
-        return out;
-    for (const json& e : entries)
-        for (const char* key : keys)
-            if (const std::string* v = textValue(e, key); v && containsFoldedNeedle(*v, folded)) {
-                out.push_back(e);
-                break;
-            }
-    return out;
+    index.build(rows);
+    return index.find(rows, needle);
 }
 
 } // namespace
@@ -143,64 +131,62 @@ std::vector<std::string> HVPlaylistEditing::musicFilesOfFolder(const std::string
     return files;
 }
 
-void HVPlaylistEditing::sortByAlbum(json& entries)
+void HVPlaylistEditing::sortByAlbum(HVRows& entries)
 {
     stableSortBy(entries, {PlaylistEntry::artist, PlaylistEntry::album, PlaylistEntry::title});
 }
 
-void HVPlaylistEditing::sortByTrack(json& entries)
+void HVPlaylistEditing::sortByTrack(HVRows& entries)
 {
     stableSortBy(entries, {PlaylistEntry::album, PlaylistEntry::disc, PlaylistEntry::track});
 }
 
-json HVPlaylistEditing::searchEntries(const json& entries, std::string_view searchText)
+HVRows HVPlaylistEditing::searchEntries(const HVRows& entries, std::string_view searchText)
 {
-    return filtered(entries, searchText, {PlaylistEntry::artist, PlaylistEntry::title, PlaylistEntry::album});
+    return filtered(entries, searchText, HVSearchIndex::forTextSearch());
 }
 
-json HVPlaylistEditing::genreEntries(const json& entries, std::string_view genre)
+HVRows HVPlaylistEditing::genreEntries(const HVRows& entries, std::string_view genre)
 {
-    return filtered(entries, genre, {PlaylistEntry::genre});
+    return filtered(entries, genre, HVSearchIndex({PlaylistEntry::genre}));
 }
 
-json HVPlaylistEditing::existingEntries(const json& entries)
+HVRows HVPlaylistEditing::existingEntries(const HVRows& entries)
 {
-    json out = json::array();
-    if (!entries.is_array())
-        return out;
-    for (const json& e : entries) {
-        const std::string* path = textValue(e, PlaylistEntry::filepath);
+    HVRows out;
+    for (const HVRow& e : entries) {
+        const std::string* path = textValue(*e, PlaylistEntry::filepath);
         if (path && fs::exists(*path) && !fs::isFolder(*path) && fs::isReadable(*path))
             out.push_back(e);
     }
     return out;
 }
 
-std::size_t HVPlaylistEditing::removeRows(json& entries, std::vector<std::int64_t> rows)
+std::size_t HVPlaylistEditing::removeRows(HVRows& entries, const std::vector<std::int64_t>& rows)
 {
-    if (!entries.is_array())
-        return 0;
-    std::sort(rows.begin(), rows.end(), std::greater<>());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::size_t removed = 0;
+    std::vector<bool> removed(entries.size());
     for (const std::int64_t row : rows)
-        if (row >= 0 && static_cast<std::size_t>(row) < entries.size()) {
-            entries.erase(static_cast<std::size_t>(row));
-            ++removed;
-        }
-    return removed;
+        if (row >= 0 && static_cast<std::size_t>(row) < entries.size())
+            removed[static_cast<std::size_t>(row)] = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!removed[i])
+            entries[kept++] = std::move(entries[i]);
+    const std::size_t count = entries.size() - kept;
+    entries.resize(kept);
+    return count;
 }
 
-std::vector<std::string> HVPlaylistEditing::trashableFiles(const json& entries, const std::vector<std::int64_t>& rows)
+std::vector<std::string> HVPlaylistEditing::trashableFiles(const HVRows& entries, const std::vector<std::int64_t>& rows)
 {
     std::vector<std::int64_t> ordered = rows;
     std::sort(ordered.begin(), ordered.end());
     std::vector<std::string> files;
     std::set<std::string> seen;
     for (const std::int64_t row : ordered) {
-        if (!entries.is_array() || row < 0 || static_cast<std::size_t>(row) >= entries.size())
+        if (row < 0 || static_cast<std::size_t>(row) >= entries.size())
             continue;
-        const std::string* path = textValue(entries[static_cast<std::size_t>(row)], PlaylistEntry::filepath);
+        const std::string* path = textValue(*entries[static_cast<std::size_t>(row)], PlaylistEntry::filepath);
         std::error_code ec;
         if (!path || path->empty() || !std::filesystem::is_regular_file(std::filesystem::symlink_status(*path, ec)))
             continue;
@@ -210,16 +196,16 @@ std::vector<std::string> HVPlaylistEditing::trashableFiles(const json& entries, 
     return files;
 }
 
-HVPlaylistEditing::PlayingRows HVPlaylistEditing::findPlayingRows(const json& entries,
+HVPlaylistEditing::PlayingRows HVPlaylistEditing::findPlayingRows(const HVRows& entries,
                                                                   const std::optional<std::string>& playingPath,
                                                                   const std::optional<std::string>& selectPath)
 {
     PlayingRows rows;
-    if (!playingPath || playingPath->empty() || !entries.is_array())
+    if (!playingPath || playingPath->empty())
         return rows;
     platform::log("playing path=" + *playingPath);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string* path = textValue(entries[i], PlaylistEntry::filepath);
+        const std::string* path = textValue(*entries[i], PlaylistEntry::filepath);
         if (!path)
             continue;
         if (*path == *playingPath)

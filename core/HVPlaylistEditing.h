@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HVSharedRows.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -12,7 +14,7 @@ class HVGlobalData;
 
 // The player window's playlist edits that need no window: new rows, what an add does with a
 // path, the two sorts, search and genre filter, pruning, removal and re-finding the playing
-// row. Lists are JSON arrays of PlaylistEntry objects.
+// row. Lists are rows of PlaylistEntry objects.
 class HVPlaylistEditing {
 public:
     // "VNL", "PLT", "M3U", "M3U8", "PLS" or "XSPF".
@@ -34,24 +36,24 @@ public:
 
     // Stable sorts, ascending, comparing texts byte by byte; a missing key (or one that is not
     // a text) sorts first. By "artist", "album", "title" / by "album", "disc", "track".
-    static void sortByAlbum(nlohmann::json& entries);
-    static void sortByTrack(nlohmann::json& entries);
+    static void sortByAlbum(HVRows& entries);
+    static void sortByTrack(HVRows& entries);
 
     // The entries whose "artist", "title" or "album" contains the text, ignoring case and
-    // diacritics, in order.
-    static nlohmann::json searchEntries(const nlohmann::json& entries, std::string_view searchText);
+    // diacritics, in order (HVListSearch keeps the folded texts between searches).
+    static HVRows searchEntries(const HVRows& entries, std::string_view searchText);
     // The entries whose "genre" contains the genre, ignoring case and diacritics.
-    static nlohmann::json genreEntries(const nlohmann::json& entries, std::string_view genre);
+    static HVRows genreEntries(const HVRows& entries, std::string_view genre);
 
     // The entries whose "filepath" is a readable file that exists, in order.
-    static nlohmann::json existingEntries(const nlohmann::json& entries);
+    static HVRows existingEntries(const HVRows& entries);
 
-    // Removes the rows (any order, duplicates and rows outside the list ignored), highest
-    // first. Returns the number removed.
-    static std::size_t removeRows(nlohmann::json& entries, std::vector<std::int64_t> rows);
+    // Removes the rows (any order, duplicates and rows outside the list ignored). Returns the
+    // number removed.
+    static std::size_t removeRows(HVRows& entries, const std::vector<std::int64_t>& rows);
     // The distinct paths of the rows that are regular files (not folders, not links), in row
     // order: what "move to Trash" may move.
-    static std::vector<std::string> trashableFiles(const nlohmann::json& entries, const std::vector<std::int64_t>& rows);
+    static std::vector<std::string> trashableFiles(const HVRows& entries, const std::vector<std::int64_t>& rows);
 
     // Re-finding the playing row after a change of the shown list.
     struct PlayingRows {
@@ -62,6 +64,6 @@ public:
     };
     // Without a playing path both stay -1. The last matching row wins; row 0 is never
     // selected or scrolled to.
-    static PlayingRows findPlayingRows(const nlohmann::json& entries, const std::optional<std::string>& playingPath,
+    static PlayingRows findPlayingRows(const HVRows& entries, const std::optional<std::string>& playingPath,
                                        const std::optional<std::string>& selectPath);
 };

@@ -6,12 +6,6 @@ nlohmann::json HVSharedList::snapshot() const
     return items_;
 }
 
-std::size_t HVSharedList::size() const
-{
-    std::lock_guard lock(mutex_);
-    return items_.size();
-}
-
 std::optional<nlohmann::json> HVSharedList::at(std::size_t index) const
 {
     std::lock_guard lock(mutex_);
@@ -27,22 +21,9 @@ void HVSharedList::append(nlohmann::json entry)
     items_.push_back(std::move(entry));
 }
 
-void HVSharedList::clear()
-{
-    std::lock_guard lock(mutex_);
-    ++revision_;
-    items_ = nlohmann::json::array();
-}
-
 void HVSharedList::assign(nlohmann::json array)
 {
     std::lock_guard lock(mutex_);
     ++revision_;
     items_ = array.is_array() ? std::move(array) : nlohmann::json::array();
-}
-
-std::uint64_t HVSharedList::revision() const
-{
-    std::lock_guard lock(mutex_);
-    return revision_;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -23,7 +24,7 @@ constexpr const char* kITunesPlaylistFile = "/iTunes_Playlist.vnl";
 // revision, and the file's size and change time then. A save finding all of them as they were
 // has nothing to write.
 struct StoredState {
-    std::weak_ptr<HVSharedList> list;
+    std::weak_ptr<HVSharedRows> list;
     std::uint64_t revision = 0;
     std::uintmax_t size = 0;
     std::filesystem::file_time_type written;
@@ -53,7 +54,7 @@ std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> fileSt
     return std::pair{size, written};
 }
 
-void rememberStored(const HVListRef& list, std::uint64_t revision, const std::string& path)
+void rememberStored(const HVRowsRef& list, std::uint64_t revision, const std::string& path)
 {
     const auto stamp = fileStamp(path);
     std::lock_guard lock(storedMutex());
@@ -63,7 +64,7 @@ void rememberStored(const HVListRef& list, std::uint64_t revision, const std::st
         storedStates().erase(path);
 }
 
-bool unchangedSinceStored(const HVListRef& list, const std::string& path)
+bool unchangedSinceStored(const HVRowsRef& list, const std::string& path)
 {
     const auto stamp = fileStamp(path);
     std::lock_guard lock(storedMutex());
@@ -73,17 +74,22 @@ bool unchangedSinceStored(const HVListRef& list, const std::string& path)
            it->second.written == stamp->second;
 }
 
-bool saveList(const HVListRef& list, const std::string& path)
+bool saveList(const HVRowsRef& list, const std::string& path)
 {
     if (unchangedSinceStored(list, path)) {
         platform::log("Playlist unchanged, not written: " + path);
         return true;
     }
-    // Written from the list itself, under its lock, rather than from a copy.
+    // Written from the list itself, under its lock, rather than from a copy. The text takes
+    // about the room the file does now.
+    std::error_code noFile;
+    const std::uintmax_t stored = std::filesystem::file_size(path, noFile);
+    const std::size_t sizeHint = noFile ? 0 : static_cast<std::size_t>(stored + stored / 8);
     std::uint64_t revision = 0;
-    const auto text = list->read([&](const nlohmann::json& rows) {
+    const auto text = list->read([&](const HVRows& rows) {
         revision = list->revision();
-        return platform::json::dumpPretty(rows);
+        return platform::json::dumpPrettyArray(
+            rows.size(), [&](std::size_t i) -> const nlohmann::json& { return *rows[i]; }, sizeHint);
     });
     if (!text || !platform::writeFileAtomically(path, *text)) {
         platform::reportStoredFileProblem("Could not write playlist file " + path);
@@ -115,15 +121,15 @@ std::optional<nlohmann::json> readRows(const std::string& path)
 
 // Appends the rows read from the file; a list that held nothing before now holds what the file
 // does, so it is remembered as stored.
-void appendRows(const HVListRef& list, nlohmann::json rows, const std::string& path)
+void appendRows(const HVRowsRef& list, nlohmann::json array, const std::string& path)
 {
-    const auto revision = list->modify([&](nlohmann::json& items) -> std::optional<std::uint64_t> {
+    HVRows rows = rowsOf(std::move(array));
+    const auto revision = list->modify([&](HVRows& items) -> std::optional<std::uint64_t> {
         const bool wasEmpty = items.empty();
         if (wasEmpty)
             items = std::move(rows);
         else
-            for (auto& row : rows)
-                items.push_back(std::move(row));
+            items.insert(items.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
         return wasEmpty ? std::optional(list->revision()) : std::nullopt;
     });
     if (revision)

@@ -1,5 +1,7 @@
 #include "core/SearchFold.h"
 
+#include "platform/foundation/TextEncoding.h"
+
 #include <cstdint>
 
 namespace {
@@ -26,16 +28,18 @@ char32_t lowerOfPlain(char32_t c)
     return c;
 }
 
-void foldInto(std::u32string& out, char32_t c)
+template <class Put>
+void foldInto(Put& put, char32_t c)
 {
     if (c >= 0x300 && c <= 0x36F)
         return;  // combining accents
     if (c < 0x80) {
-        out += (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
+        put((c >= 'A' && c <= 'Z') ? c + 0x20 : c);
         return;
     }
     if (c == 0xDF) {
-        out += U"ss";
+        put(U's');
+        put(U's');
         return;
     }
     char base = '.';
@@ -43,16 +47,22 @@ void foldInto(std::u32string& out, char32_t c)
         base = kLatin1[c - 0xC0];
     else if (c >= 0x100 && c <= 0x17F)
         base = kLatinA[c - 0x100];
-    out += base != '.' ? static_cast<char32_t>(base) : lowerOfPlain(c);
+    put(base != '.' ? static_cast<char32_t>(base) : lowerOfPlain(c));
 }
 
-// Appends the folded text to `out`.
-void foldAppend(std::u32string& out, std::string_view s)
+// Hands each character of the folded text to put(char32_t).
+template <class Put>
+void foldEach(std::string_view s, Put&& put)
 {
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        if (b < 0x80) {  // the common case, without decoding
+            put(static_cast<char32_t>(b >= 'A' && b <= 'Z' ? b + 0x20 : b));
+            ++i;
+            continue;
+        }
+        int extra = (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        char32_t c = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
         bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size();
         for (int k = 1; ok && k <= extra; ++k) {
             const auto cont = static_cast<unsigned char>(s[i + k]);
@@ -62,37 +72,31 @@ void foldAppend(std::u32string& out, std::string_view s)
                 c = (c << 6) | (cont & 0x3F);
         }
         if (!ok) {
-            out += U'\uFFFD';
+            put(U'\uFFFD');
             ++i;
             continue;
         }
-        foldInto(out, c);
+        foldInto(put, c);
         i += static_cast<std::size_t>(extra) + 1;
     }
 }
 
 } // namespace
 
-std::u32string foldForSearch(std::string_view s)
+void appendFoldedForSearch(std::string& out, std::string_view s)
 {
-    std::u32string out;
+    foldEach(s, [&out](char32_t c) {
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else
+            platform::text::appendUtf8(out, c);
+    });
+}
+
+std::string foldForSearch(std::string_view s)
+{
+    std::string out;
     out.reserve(s.size());
-    foldAppend(out, s);
+    appendFoldedForSearch(out, s);
     return out;
-}
-
-bool containsFolded(std::string_view text, std::string_view needle)
-{
-    return containsFoldedNeedle(text, foldForSearch(needle));
-}
-
-bool containsFoldedNeedle(std::string_view text, std::u32string_view foldedNeedle)
-{
-    if (foldedNeedle.empty())
-        return false;
-    // One buffer per thread, so a search over many rows folds without allocating.
-    thread_local std::u32string folded;
-    folded.clear();
-    foldAppend(folded, text);
-    return std::u32string_view(folded).find(foldedNeedle) != std::u32string_view::npos;
 }

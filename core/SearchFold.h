@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-// Text matching that ignores case and diacritics, for the playlist search and genre filter:
-// ASCII and Latin-1/Latin Extended-A letters lose case and accents ("É" → "e", "ß" → "ss"),
-// combining accents are dropped, Greek and Cyrillic capitals become small. No locale is used.
-std::u32string foldForSearch(std::string_view utf8);
-// The folded needle occurs in the folded text; an empty needle matches nothing.
-bool containsFolded(std::string_view text, std::string_view needle);
-// The same with the needle folded already (foldForSearch), for one needle over many texts.
-bool containsFoldedNeedle(std::string_view text, std::u32string_view foldedNeedle);
+// Text folding for the playlist search and genre filter: ASCII and Latin-1/Latin Extended-A
+// letters lose case and accents ("É" → "e", "ß" → "ss"), combining accents are dropped, Greek
+// and Cyrillic capitals become small; bytes that are not UTF-8 become U+FFFD. No locale is used.
+// The result is UTF-8 (characters that bad input decodes to outside Unicode are encoded the same
+// way) and never holds the byte 0xFF, so a folded text contains a folded needle byte by byte
+// exactly when it does character by character, and 0xFF can end a text among others.
+std::string foldForSearch(std::string_view utf8);
+void appendFoldedForSearch(std::string& out, std::string_view utf8);

@@ -121,9 +121,10 @@ nlohmann::json escapedCopy(const nlohmann::json& value)
     return value;
 }
 
-bool writable(const nlohmann::json& value, bool& escape)
+// Whether the value, standing `depth` levels deep, may be written; logs when it may not.
+bool writable(const nlohmann::json& value, bool& escape, std::size_t depth = 0)
 {
-    if (scanForWrite(value, 0, escape))
+    if (scanForWrite(value, depth, escape))
         return true;
     log("A JSON value nested deeper than " + std::to_string(kMaxDepth) + " levels is not written");
     return false;
@@ -192,6 +193,32 @@ std::optional<std::string> dumpPretty(const nlohmann::json& value)
 std::optional<std::string> dumpCompact(const nlohmann::json& value)
 {
     return dumpEscaped(value, -1);
+}
+
+std::optional<std::string> dumpPrettyArray(std::size_t count,
+                                           const std::function<const nlohmann::json&(std::size_t)>& element,
+                                           std::size_t sizeHint)
+{
+    if (count == 0)
+        return "[]";
+    // The array's own layout around each element, as nlohmann writes it with an indent of 4.
+    std::string out = "[\n";
+    out.reserve(sizeHint);
+    nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(out), ' ');
+    for (std::size_t i = 0; i < count; ++i) {
+        const nlohmann::json& value = element(i);
+        bool escape = false;
+        if (!writable(value, escape, 1))
+            return std::nullopt;
+        out += "    ";
+        if (escape)
+            writer.dump(escapedCopy(value), true, false, 4, 4);
+        else
+            writer.dump(value, true, false, 4, 4);
+        out += i + 1 < count ? ",\n" : "\n";
+    }
+    out += ']';
+    return out;
 }
 
 std::string dumpText(const nlohmann::json& value, int indent)

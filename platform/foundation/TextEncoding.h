@@ -11,7 +11,8 @@ bool isValidUtf8(std::string_view bytes);
 // Length of the well-formed UTF-8 sequence that starts at `at` (below the size), with its
 // character in `c`; 0 when the bytes there are not one.
 std::size_t utf8SequenceAt(std::string_view bytes, std::size_t at, char32_t& c);
-// Appends the character (at most U+10FFFF, no surrogate) in UTF-8.
+// Appends the character in UTF-8. Values that are no character (surrogates, U+110000 up to
+// 0x1FFFFF) are encoded by the same pattern, which the search's folding relies on.
 void appendUtf8(std::string& out, char32_t c);
 
 // The UTF-8 text can be written in ISO 8859-1 without loss.

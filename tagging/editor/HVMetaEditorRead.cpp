@@ -120,7 +120,7 @@ void HVMetaEditorWindowController::displayMetaInfo()
 void HVMetaEditorWindowController::showEntry()
 {
     clearControls();
-    const HVListRef list = playList();
+    const HVRowsRef list = playList();
     const std::size_t count = list ? list->size() : 0;
     if (count == 0 || count < std::size_t(g_.metaIndex()) + 1 || g_.metaIndex() < 0) {
         g_.setMetaIndex(0);
@@ -137,7 +137,8 @@ void HVMetaEditorWindowController::showEntry()
     controls_[index(MetaField::Track)]->setEnabled(true);
     lblClearAll_->setVisible(multi);
 
-    const nlohmann::json row = list->at(std::size_t(g_.metaIndex())).value_or(nlohmann::json::object());
+    const HVRow entry = list->at(std::size_t(g_.metaIndex()));
+    const nlohmann::json row = entry ? *entry : nlohmann::json::object();
     const std::string path = rowPath(row);
     askGrantWhenUnreadable(path);
     if (path.empty()) {
@@ -178,7 +179,7 @@ void HVMetaEditorWindowController::showEntry()
 
 void HVMetaEditorWindowController::setMetaInfo()
 {
-    const HVListRef list = playList();
+    const HVRowsRef list = playList();
     lblPlayIndex_->setText(QStringLiteral("%1 : %2 / %3")
                                .arg(localized("Playlist Index"))
                                .arg(g_.metaIndex() + 1)
@@ -207,7 +208,7 @@ void HVMetaEditorWindowController::setMetaInfo()
 
 void HVMetaEditorWindowController::setMetaInfoMulti()
 {
-    const HVListRef list = playList();
+    const HVRowsRef list = playList();
     const auto selection = g_.metaIndexSet().value_or(HVIndexSet{});
     lblPlayIndex_->setText(QStringLiteral("%1 : %2 / %3")
                                .arg(localized("Selected Items"))
@@ -328,7 +329,7 @@ void HVMetaEditorWindowController::setMetaDict()
 
 void HVMetaEditorWindowController::nextMetaShow()
 {
-    const HVListRef list = playList();
+    const HVRowsRef list = playList();
     const int count = list ? int(list->size()) : 0;
     g_.setMetaIndex(g_.metaIndex() >= count - 1 ? 0 : g_.metaIndex() + 1);
     setMetaInfoHistory();
@@ -338,7 +339,7 @@ void HVMetaEditorWindowController::nextMetaShow()
 
 void HVMetaEditorWindowController::prevMetaShow()
 {
-    const HVListRef list = playList();
+    const HVRowsRef list = playList();
     const int count = list ? int(list->size()) : 0;
     g_.setMetaIndex(g_.metaIndex() <= 0 ? std::max(count - 1, 0) : g_.metaIndex() - 1);
     setMetaInfoHistory();

@@ -188,21 +188,22 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
 
 void HVMetaEditorWindowController::updatePlaylistNew(int row, const std::string& path, const MetaValues& values)
 {
-    const HVListRef list = playList();
+    const HVRowsRef list = playList();
     if (!list || row < 0)
         return;
-    list->modify([&](nlohmann::json& rows) {
+    list->modify([&](HVRows& rows) {
         if (std::size_t(row) >= rows.size())
             return;
         // The row is replaced only while it still names the file that was written.
-        nlohmann::json entry = rows[std::size_t(row)];
+        const nlohmann::json& entry = *rows[std::size_t(row)];
         const auto found = entry.find(PlaylistEntry::filepath);
         if (found == entry.end() || !found->is_string() || found->get<std::string>() != path)
             return;
-        entry[PlaylistEntry::title] = values[index(MetaField::Title)];
-        entry[PlaylistEntry::artist] = values[index(MetaField::Artist)];
-        entry[PlaylistEntry::album] = values[index(MetaField::Album)];
-        rows[std::size_t(row)] = std::move(entry);
+        editRow(rows[std::size_t(row)], [&](nlohmann::json& changed) {
+            changed[PlaylistEntry::title] = values[index(MetaField::Title)];
+            changed[PlaylistEntry::artist] = values[index(MetaField::Artist)];
+            changed[PlaylistEntry::album] = values[index(MetaField::Album)];
+        });
     });
 }
 

@@ -186,7 +186,7 @@ void HVMetaEditorWindowController::setFieldText(MetaField field, const QString& 
     control->setToolTip(text);
 }
 
-HVListRef HVMetaEditorWindowController::playList() const
+HVRowsRef HVMetaEditorWindowController::playList() const
 {
     return g_.curPlayList();
 }

@@ -157,7 +157,7 @@ private:
     void clearMetaImage(const QImage& multiSelectImage);
     void setProgress(double maxProgress, double curProgress, QString title, std::string path);
     void openSearch(const QString& host, const char* path, bool withTitle);
-    HVListRef playList() const;
+    HVRowsRef playList() const;
 
     HVGlobalData& g_;
     platform::NotificationCenter& center_;

@@ -393,7 +393,7 @@ TEST_F(DelegateTest, SearchItemFollowsTheShownList)
     launch();
     delegate->menu2Update();
     EXPECT_FALSE(delegate->mainMenu().menuSearch->isEnabled());
-    auto list = std::make_shared<HVSharedList>();
+    auto list = std::make_shared<HVSharedRows>();
     HVGlobalData::theGlobalData().setCurPlayList(list);
     delegate->menu2Update();
     EXPECT_FALSE(delegate->mainMenu().menuSearch->isEnabled());
@@ -606,7 +606,7 @@ TEST_F(DelegateTest, NotificationsFromOtherThreadsOpenWindowsOnTheMainThread)
 TEST_F(DelegateTest, CueSplitAsksForAFolderThenConfiguresAndStarts)
 {
     launch();
-    auto list = std::make_shared<HVSharedList>();
+    auto list = std::make_shared<HVSharedRows>();
     list->append({{"filepath", "/music/album/disc.cue"}, {"title", "Album"}, {"artist", "Band"}});
     HVGlobalData::theGlobalData().setCurPlayList(list);
     player->selected = 0;
@@ -632,7 +632,7 @@ TEST_F(DelegateTest, CueSplitAsksForAFolderThenConfiguresAndStarts)
 TEST_F(DelegateTest, CancelledOrEmptySplitRequestsStartNothing)
 {
     launch();
-    auto list = std::make_shared<HVSharedList>();
+    auto list = std::make_shared<HVSharedRows>();
     list->append({{"filepath", "/music/disc.cue"}});
     HVGlobalData::theGlobalData().setCurPlayList(list);
     player->selected = 0;

@@ -23,7 +23,7 @@ TEST_F(DelegateTest, TheTagEditorOpensOnTheRowAndClosesThroughTheDelegate)
     launch(std::move(f));
     const std::string path = dir.file("wired.mp3");
     vorn::test::metaedit::writeTagged(path, {{"title", "Wired"}, {"artist", "Someone"}});
-    auto list = std::make_shared<HVSharedList>();
+    auto list = std::make_shared<HVSharedRows>();
     list->append({{PlaylistEntry::filepath, path}, {PlaylistEntry::title, "Wired"}});
     g.setCurPlayList(list);
     g.setMetaIndex(0);

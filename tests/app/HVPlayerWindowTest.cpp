@@ -1240,9 +1240,11 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
         }
         const std::string a = wav("a.wav", 1), last = wav("c.wav", 1);
         addRows(k.repeatMode == 3 ? std::vector<std::string>{a, middle} : std::vector<std::string>{a, middle, last});
-        list->modify([](nlohmann::json& rows) {
-            rows[1][PlaylistEntry::artist] = "The Band";
-            rows[1][PlaylistEntry::title] = "Kept";
+        list->modify([](HVRows& rows) {
+            editRow(rows[1], [](nlohmann::json& row) {
+                row[PlaylistEntry::artist] = "The Band";
+                row[PlaylistEntry::title] = "Kept";
+            });
         });
         c->doubleClick(0);
         if (k.next) {
@@ -1321,9 +1323,9 @@ TEST_F(PlayerWindowTest, AStormOfNextPressesSettlesToPlayingOrStopped)
             const bool playing = state == 3 || state == 7 || state == 8;
             if (c->isStop())
                 return !playing;
-            const auto row = c->playingIndex() >= 0
-                                 ? HVGlobalData::theGlobalData().playList()->at(static_cast<std::size_t>(c->playingIndex()))
-                                 : std::nullopt;
+            const HVRow row = c->playingIndex() >= 0
+                                  ? HVGlobalData::theGlobalData().playList()->at(static_cast<std::size_t>(c->playingIndex()))
+                                  : nullptr;
             return playing && row && row->value(PlaylistEntry::filepath, "") == p->mPlayingFilePath();
         };
         // Once every replaced player has ended, no late report is left to come.

@@ -125,11 +125,11 @@ json sevenRows()
     return rows;
 }
 
-std::vector<std::string> order(const json& rows)
+std::vector<std::string> order(const HVRows& rows)
 {
     std::vector<std::string> ids;
-    for (const auto& r : rows)
-        ids.push_back(r["id"].get<std::string>());
+    for (const HVRow& r : rows)
+        ids.push_back((*r)["id"].get<std::string>());
     return ids;
 }
 
@@ -159,7 +159,7 @@ TEST(PlaylistRows, MovesKeepTheDraggedOrderAndFollowThePlayingEntry)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drop);
-        json rows = sevenRows();
+        HVRows rows = rowsOf(sevenRows());
         std::set<std::size_t> moved;
         EXPECT_EQ(hvplaylist::moveRows(rows, c.dragged, c.drop, c.playing, &moved), c.newPlaying);
         EXPECT_EQ(order(rows), c.result);
@@ -230,10 +230,10 @@ TEST(PlaylistActions, ConvertListHoldsTheSelectionFromTheHighestRowDown)
         list.push_back({{"filepath", "/m/" + std::to_string(i) + ".flac"}});
     list[7].erase("filepath");
     list[8] = "not an entry";
-    const json rows = hvplaylist::convertRows(list, {2, 5, 7, 8, 9, 40});
+    const json rows = hvplaylist::convertRows(rowsOf(list), {2, 5, 7, 8, 9, 40});
     const json expected = {{{"source", "/m/9.flac"}}, {{"source", "/m/5.flac"}}, {{"source", "/m/2.flac"}}};
     EXPECT_EQ(rows, expected);
-    EXPECT_EQ(hvplaylist::convertRows(list, {}), json::array());
+    EXPECT_EQ(hvplaylist::convertRows(rowsOf(list), {}), json::array());
 }
 
 class RecordingDesktop : public platform::ui::DesktopBackend {

@@ -112,8 +112,9 @@ protected:
         platform::setLogHook([](const std::string&) {});
         auto& g = HVGlobalData::theGlobalData();
         HVGlobalData::restoreDefaultSettings();
-        for (const auto& list : {g.playList(), g.itunsePlayList(), g.searchPlayList(), g.convertList()})
+        for (const auto& list : {g.playList(), g.itunsePlayList(), g.searchPlayList()})
             list->clear();
+        g.convertList()->clear();
         g.setIndexPlaying(-1);
         g.setIsPlayListOn(true);
         g.setIsDarkMode(false);
@@ -385,7 +386,9 @@ TEST_F(PlaylistTableTest, ADoubleClickBelowTheRowsDoesNothingAndLeavesTheLockFre
     EXPECT_EQ(playLock().load(), 0);
 
     // A row that plays.
-    HVGlobalData::theGlobalData().playList()->modify([&](json& a) { a[0]["filepath"] = wav("a.wav"); });
+    HVGlobalData::theGlobalData().playList()->modify([&](HVRows& a) {
+        editRow(a[0], [&](json& row) { row["filepath"] = wav("a.wav"); });
+    });
     mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, rowPoint(0));
     mainQueue->pump();
     EXPECT_FALSE(c->isStop());
@@ -621,8 +624,8 @@ TEST_F(PlaylistTableTest, ThePlayingFilesRowIsAddedOrCompleted)
     EXPECT_EQ(table().rowCount(), 2);
 
     // A row played from the list whose time was never read is completed in place.
-    list->modify([](json& a) {
-        a[1] = {{"id", "old"}, {"filepath", a[1]["filepath"]}, {"time", 0.0}, {"custom", 1}};
+    list->modify([](HVRows& a) {
+        a[1] = makeRow({{"id", "old"}, {"filepath", (*a[1])["filepath"]}, {"time", 0.0}, {"custom", 1}});
     });
     c->setPlayingIndex(1);
     c->updatePlaylistIfNeed();
@@ -631,7 +634,7 @@ TEST_F(PlaylistTableTest, ThePlayingFilesRowIsAddedOrCompleted)
     EXPECT_NEAR(updated[PlaylistEntry::time].get<double>(), 20.0, 0.01);
     EXPECT_EQ(list->size(), 2u);
     // A row with a time keeps it; a stale row changes nothing.
-    list->modify([](json& a) { a[1]["title"] = "Kept"; });
+    list->modify([](HVRows& a) { editRow(a[1], [](json& row) { row["title"] = "Kept"; }); });
     c->updatePlaylistIfNeed();
     EXPECT_EQ((*list->at(1))[PlaylistEntry::title], "Kept");
     c->setPlayingIndex(5);

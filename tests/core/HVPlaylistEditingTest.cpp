@@ -1,5 +1,6 @@
 #include "core/HVPlaylistEditing.h"
 
+#include "core/HVSearchIndex.h"
 #include "core/PlaylistEntry.h"
 #include "core/SearchFold.h"
 
@@ -12,11 +13,11 @@ using nlohmann::json;
 
 namespace {
 
-std::vector<std::string> column(const json& rows, const char* key)
+std::vector<std::string> column(const HVRows& rows, const char* key)
 {
     std::vector<std::string> out;
-    for (const auto& r : rows)
-        out.push_back(r.contains(key) && r[key].is_string() ? r[key].get<std::string>() : "-");
+    for (const HVRow& r : rows)
+        out.push_back(r->contains(key) && (*r)[key].is_string() ? (*r)[key].get<std::string>() : "-");
     return out;
 }
 
@@ -72,7 +73,7 @@ TEST_F(PlaylistEditing, FolderExpansionSkipsPlaylistFilesAndNonMusic)
 
 TEST_F(PlaylistEditing, SortsAreStableWithMissingKeysFirst)
 {
-    json rows = json::array({
+    HVRows rows = rowsOf(json::array({
         {{"n", "1"}, {"album", "B"}, {"disc", "01"}, {"track", "02"}},
         {{"n", "2"}, {"album", "B"}, {"track", "09"}},  // disc not read yet
         {{"n", "3"}, {"album", "A"}, {"disc", "01"}, {"track", "10"}},
@@ -80,45 +81,47 @@ TEST_F(PlaylistEditing, SortsAreStableWithMissingKeysFirst)
         {{"n", "5"}},
         {{"n", "6"}, {"album", "a"}, {"disc", 1}},  // a number is no text
         {{"n", "7"}, {"album", "B"}, {"disc", "01"}, {"track", "02"}},
-    });
+    }));
     HVPlaylistEditing::sortByTrack(rows);
     EXPECT_EQ(column(rows, "n"), (std::vector<std::string>{"5", "3", "2", "4", "1", "7", "6"}));
 
-    json byAlbum = json::array({
+    HVRows byAlbum = rowsOf(json::array({
         {{"n", "1"}, {"artist", "b"}, {"album", "x"}, {"title", "t"}},
         {{"n", "2"}, {"artist", "B"}, {"album", "x"}, {"title", "t"}},
         {{"n", "3"}, {"artist", "B"}, {"title", "t"}},
         {{"n", "4"}, {"artist", "B"}, {"album", "x"}, {"title", "a"}},
         {{"n", "5"}, {"artist", "B"}, {"album", "x"}, {"title", "a"}},
-    });
+    }));
     HVPlaylistEditing::sortByAlbum(byAlbum);
     EXPECT_EQ(column(byAlbum, "n"), (std::vector<std::string>{"3", "4", "5", "2", "1"}));
 }
 
 TEST_F(PlaylistEditing, SearchIgnoresCaseAndDiacriticsAndGenresMatchInside)
 {
-    const json rows = json::array({
+    const HVRows rows = rowsOf(json::array({
         {{"n", "1"}, {"artist", "The Beatles"}, {"genre", "Rock"}},
         {{"n", "2"}, {"artist", "B\xC3\xA9" "at"}, {"genre", "Punk Rock"}},
         {{"n", "3"}, {"title", "BEAT IT"}, {"genre", "Pop"}},
         {{"n", "4"}, {"album", "Be" "\xCC\x81" "at"}},  // e with a combining accent
         {{"n", "5"}, {"artist", "Bet"}, {"genre", 7}},
         {{"n", "6"}, {"artist", "\xC3\x9Ftra\xC3\x9F" "e"}, {"genre", "rock\xC3\xA9"}},
-    });
+        "not an object",
+    }));
     EXPECT_EQ(column(HVPlaylistEditing::searchEntries(rows, "beat"), "n"), (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_EQ(column(HVPlaylistEditing::searchEntries(rows, "B\xC3\x89" "AT"), "n"),
               (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_EQ(column(HVPlaylistEditing::searchEntries(rows, "STRASSE"), "n"), (std::vector<std::string>{"6"}));
     EXPECT_EQ(column(HVPlaylistEditing::genreEntries(rows, "Rock"), "n"), (std::vector<std::string>{"1", "2", "6"}));
     EXPECT_TRUE(HVPlaylistEditing::searchEntries(rows, "").empty());
-    EXPECT_TRUE(containsFolded("\xD0\x9C\xD0\xA3\xD0\x97\xD0\xAB\xD0\x9A\xD0\x90", "\xD0\xBC\xD1\x83\xD0\xB7"));  // Cyrillic
+    EXPECT_NE(foldForSearch("\xD0\x9C\xD0\xA3\xD0\x97\xD0\xAB\xD0\x9A\xD0\x90").find(foldForSearch("\xD0\xBC\xD1\x83\xD0\xB7")),
+              std::string::npos);  // Cyrillic
 }
 
 // Searches and sorts over texts with accents, ß, Greek and Cyrillic: the search folds case and
 // Latin accents, the sorts compare bytes, keep equal rows in order and put missing keys first.
 TEST_F(PlaylistEditing, SearchesAndSortsOverTextsOfManyScripts)
 {
-    const json rows = json::array({
+    const HVRows rows = rowsOf(json::array({
         {{"n", "1"}, {"artist", "\xC3\x85ngstr\xC3\xB6m"}, {"title", "\xC3\x89\xC3\xA9n"}, {"album", "\xC3\xA9t\xC3\xA9"},
          {"disc", "01"}, {"track", "03"}},
         {{"n", "2"}, {"artist", "Stra\xC3\x9F" "e"}, {"album", "\xCE\x95\xCE\x9B\xCE\x9B\xCE\x91\xCE\x94\xCE\x91"}},
@@ -128,7 +131,7 @@ TEST_F(PlaylistEditing, SearchesAndSortsOverTextsOfManyScripts)
         {{"n", "6"}, {"artist", "Zo\xC3\xAB"}, {"title", "caf\xC3\xA9 cr\xC3\xA8me"}, {"album", "Zebra"}},
         {{"n", "7"}},
         {{"n", "8"}, {"artist", "strasse"}, {"album", "\xC3\xA9t\xC3\xA9"}},
-    });
+    }));
     struct Search {
         const char* needle;
         std::vector<std::string> found;
@@ -151,53 +154,105 @@ TEST_F(PlaylistEditing, SearchesAndSortsOverTextsOfManyScripts)
     for (const Search& s : searches)
         EXPECT_EQ(column(HVPlaylistEditing::searchEntries(rows, s.needle), "n"), s.found) << s.needle;
 
-    json byAlbum = rows;
+    HVRows byAlbum = rows;
     HVPlaylistEditing::sortByAlbum(byAlbum);
     EXPECT_EQ(column(byAlbum, "n"), (std::vector<std::string>{"7", "3", "4", "2", "6", "5", "8", "1"}));
-    json byTrack = rows;
+    HVRows byTrack = rows;
     HVPlaylistEditing::sortByTrack(byTrack);
     EXPECT_EQ(column(byTrack, "n"), (std::vector<std::string>{"3", "7", "6", "8", "1", "5", "2", "4"}));
     // Sorting moves the rows whole.
     std::multiset<std::string> before, after;
-    for (const auto& r : rows)
-        before.insert(r.dump());
-    for (const auto& r : byTrack)
-        after.insert(r.dump());
+    for (const HVRow& r : rows)
+        before.insert(r->dump());
+    for (const HVRow& r : byTrack)
+        after.insert(r->dump());
     EXPECT_EQ(after, before);
+}
+
+// Bytes that are not UTF-8 fold to U+FFFD each, and what they decode to otherwise (an overlong
+// "/", a surrogate, a code point past U+10FFFF) is matched as that character.
+TEST_F(PlaylistEditing, SearchOverBytesThatAreNotUtf8)
+{
+    struct Case {
+        const char* title;
+        const char* needle;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a\xC3" "b", "a\xEF\xBF\xBD" "b", true},
+        {"a\xC3" "b", "ab", false},
+        {"x\xC0\xAFy", "x/y", true},
+        {"\xED\xA0\x80z", "\xED\xA0\x80" "Z", true},
+        {"\xF4\x90\x80\x80!", "\xF4\x90\x80\x80", true},
+        {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD", true},
+        {"\xE2\x82", "\xEF\xBF\xBD", true},
+        {"ok\xC3\x9F", "SS", true},
+        {"A\xCC\x81" "B", "ab", true},
+    };
+    for (const Case& c : cases) {
+        const HVRows rows = {makeRow({{"title", c.title}})};
+        EXPECT_EQ(HVPlaylistEditing::searchEntries(rows, c.needle).size(), c.found ? 1u : 0u) << c.needle;
+    }
+}
+
+// The window's search keeps the folded texts between keys, but never past a change of the list,
+// and hands out the list's own rows.
+TEST_F(PlaylistEditing, ListSearchFollowsTheListAndSharesItsRows)
+{
+    const auto list = std::make_shared<HVSharedRows>();
+    list->assign(json::array({{{"n", "1"}, {"artist", "Alpha"}}, {{"n", "2"}, {"title", "Beta"}}, {{"n", "3"}, {"album", "alphabet"}}}));
+    const auto other = std::make_shared<HVSharedRows>();
+    other->assign(json::array({{{"n", "9"}, {"artist", "ALPHA"}}}));
+    HVListSearch search;
+    EXPECT_EQ(column(search.find(list, "alph"), "n"), (std::vector<std::string>{"1", "3"}));
+    const HVRows found = search.find(list, "bet");
+    EXPECT_EQ(column(found, "n"), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(found[0], list->at(1));
+
+    list->modify([](HVRows& rows) {
+        editRow(rows[0], [](json& row) { row["artist"] = "Betamax"; });
+        rows.pop_back();
+    });
+    EXPECT_EQ(column(search.find(list, "bet"), "n"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(column(found, "n"), (std::vector<std::string>{"2", "3"}));  // an earlier result keeps its rows
+    EXPECT_EQ(column(search.find(other, "alph"), "n"), (std::vector<std::string>{"9"}));
+    search.release();
+    EXPECT_EQ(column(search.find(list, "max"), "n"), (std::vector<std::string>{"1"}));
+    EXPECT_TRUE(search.find(nullptr, "a").empty());
 }
 
 TEST_F(PlaylistEditing, PruneKeepsReadableFilesOnly)
 {
     vorn::test::writeFile(dir.file("a.flac"), "x");
     std::filesystem::create_directories(dir.file("folder.flac"));
-    const json rows = json::array({{{"filepath", dir.file("gone.flac")}}, {{"filepath", dir.file("a.flac")}},
-                                   {{"filepath", dir.file("folder.flac")}}, {{"title", "no path"}}});
-    const json kept = HVPlaylistEditing::existingEntries(rows);
+    const HVRows rows = rowsOf(json::array({{{"filepath", dir.file("gone.flac")}}, {{"filepath", dir.file("a.flac")}},
+                                            {{"filepath", dir.file("folder.flac")}}, {{"title", "no path"}}}));
+    const HVRows kept = HVPlaylistEditing::existingEntries(rows);
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0]["filepath"], dir.file("a.flac"));
-    EXPECT_TRUE(HVPlaylistEditing::existingEntries(json::array({rows[0]})).empty());
+    EXPECT_EQ(kept[0], rows[1]);  // the row itself, not a copy
+    EXPECT_TRUE(HVPlaylistEditing::existingEntries({rows[0]}).empty());
 }
 
 TEST_F(PlaylistEditing, RemovalChecksBoundsAndTrashTakesRegularFilesOnly)
 {
-    json rows = json::array();
+    HVRows rows;
     for (int i = 0; i < 5; ++i)
-        rows.push_back({{"n", std::to_string(i)}});
+        rows.push_back(makeRow({{"n", std::to_string(i)}}));
     EXPECT_EQ(HVPlaylistEditing::removeRows(rows, {1, 3, 3, -1, 9}), 2u);
     EXPECT_EQ(column(rows, "n"), (std::vector<std::string>{"0", "2", "4"}));
 
     vorn::test::writeFile(dir.file("a.flac"), "x");
     std::filesystem::create_directories(dir.file("music"));
     std::filesystem::create_symlink(dir.file("a.flac"), dir.file("link.flac"));
-    const json list = json::array({{{"filepath", dir.file("a.flac")}}, {{"filepath", dir.file("music")}},
-                                   {{"filepath", dir.file("link.flac")}}, {{"filepath", dir.file("gone.flac")}},
-                                   {{"filepath", dir.file("a.flac")}}});
+    const HVRows list = rowsOf(json::array({{{"filepath", dir.file("a.flac")}}, {{"filepath", dir.file("music")}},
+                                            {{"filepath", dir.file("link.flac")}}, {{"filepath", dir.file("gone.flac")}},
+                                            {{"filepath", dir.file("a.flac")}}}));
     EXPECT_EQ(HVPlaylistEditing::trashableFiles(list, {4, 3, 2, 1, 0, 17, -2}), (std::vector<std::string>{dir.file("a.flac")}));
 }
 
 TEST_F(PlaylistEditing, PlayingRowIsFoundByPathAndRowZeroIsNeverSelected)
 {
-    const json rows = json::array({{{"filepath", "/a"}}, {{"filepath", "/b"}}, {{"filepath", "/a"}}, {{"filepath", "/c"}}});
+    const HVRows rows = rowsOf(json::array({{{"filepath", "/a"}}, {{"filepath", "/b"}}, {{"filepath", "/a"}}, {{"filepath", "/c"}}}));
     auto r = HVPlaylistEditing::findPlayingRows(rows, std::string("/a"), std::nullopt);
     EXPECT_EQ(r.playingIndex, 2);  // the last match wins
     EXPECT_EQ(r.scrollRow, 2);
@@ -209,7 +264,7 @@ TEST_F(PlaylistEditing, PlayingRowIsFoundByPathAndRowZeroIsNeverSelected)
     EXPECT_EQ(r.selectRow, 3);
     EXPECT_FALSE(r.scrollRow);
 
-    const json first = json::array({{{"filepath", "/new"}}, {{"filepath", "/b"}}});
+    const HVRows first = rowsOf(json::array({{{"filepath", "/new"}}, {{"filepath", "/b"}}}));
     r = HVPlaylistEditing::findPlayingRows(first, std::string("/new"), std::string("/new"));
     EXPECT_EQ(r.seletedIndex, 0);
     EXPECT_FALSE(r.selectRow);  // row 0 is never selected

@@ -121,7 +121,7 @@ TEST_F(PlaylistStorage, AnUnchangedListIsNotWrittenAgain)
     ASSERT_TRUE(HVGlobalData::readiTunesPlaylistFile(l));
     ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(l));
     EXPECT_EQ(vorn::test::readFile(appFile("iTunes_Playlist.vnl")), stored);
-    l.itunsePlayList()->modify([](nlohmann::json& rows) { rows.erase(0); });
+    l.itunsePlayList()->modify([](HVRows& rows) { rows.erase(rows.begin()); });
     ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(l));
     EXPECT_EQ(platform::json::parse(vorn::test::readFile(appFile("iTunes_Playlist.vnl"))).value().size(), 1u);
 }

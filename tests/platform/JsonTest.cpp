@@ -174,6 +174,25 @@ TEST(Json, OnlyTextsThatNeedAnEscapeAreChanged)
                          ",{\"filepath\":\"/m/caf\xf4\x8f\xbf\xa9.flac\"}]");
 }
 
+// An array written element by element reads exactly as the array written whole: empty, plain,
+// nested, with texts that need an escape, and refused past the nesting bound.
+TEST(Json, ArrayWrittenByElementsIsTheWholeArraysText)
+{
+    const nlohmann::json cases[] = {
+        nlohmann::json::array(),
+        {{{"filepath", "/m/a.flac"}, {"time", 2.5}, {"n", 1}}},
+        {{{"filepath", std::string("/m/caf\xe9.flac")}, {"k\xff", {1, {{"x", nullptr}}, nlohmann::json::array()}}},
+         "text", 7, nlohmann::json::object(), {{"e", nlohmann::json::object()}}},
+    };
+    for (const nlohmann::json& value : cases) {
+        const auto text = json::dumpPrettyArray(value.size(), [&](std::size_t i) -> const nlohmann::json& { return value[i]; });
+        EXPECT_EQ(text, json::dumpPretty(value)) << value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    const nlohmann::json deep = nestedValue(json::kMaxDepth);
+    EXPECT_FALSE(json::dumpPrettyArray(1, [&](std::size_t) -> const nlohmann::json& { return deep; }));
+    EXPECT_TRUE(json::dumpPrettyArray(1, [&](std::size_t) -> const nlohmann::json& { return deep[0]; }));
+}
+
 TEST(AtomicFile, ReplacesWholeFileAndLeavesNoTemporary)
 {
     TempDir dir;
