@@ -453,9 +453,7 @@ std::optional<json> HVPlaylistFiles::readPlaylistFile(const std::string& path)
         return std::nullopt;
     }
     const auto bytes = platform::readWholeFile(path);
-    if (!bytes) {
-        platform::log("Could not read playlist file " + path);
+    if (!bytes)
         return std::nullopt;
-    }
     return entriesFromBytes(*bytes, ext, fs::deletingLastPathComponent(path));
 }

@@ -24,6 +24,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -430,6 +432,21 @@ TEST_F(PlayerProgramTest, AQuitSignalWhileAnAlertOfTheStartIsOpenEndsCleanlyAndS
         EXPECT_TRUE(std::filesystem::exists(settings)) << textOf(log);
         EXPECT_EQ(storedPlaylist(), nlohmann::json::array());
     }
+}
+
+// A FIFO named on the command line is not waited on for a writer: it is refused like a file that
+// cannot be read (said once), and the player goes on to serve a quit.
+TEST_F(PlayerProgramTest, AFifoNamedAsAPlaylistIsRefusedWithoutHoldingTheStart)
+{
+    const std::string fifo = home.file("Music/stream.vnl");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string log = home.file("fifo.log");
+    auto player = start({QString::fromStdString(fifo)}, log);
+    const std::string refused = "Could not read playlist file " + fifo;
+    ASSERT_TRUE(waitFor([&] { return textOf(log).find(refused) != std::string::npos; })) << textOf(log);
+    ASSERT_EQ(quit(*player, SIGTERM), 0) << textOf(log);
+    const std::string text = textOf(log);
+    EXPECT_EQ(text.find(refused), text.rfind(refused)) << text;
 }
 
 // A data folder that takes no more bytes (here the file size limit of the process, as a full
