@@ -1,11 +1,10 @@
 #include "yarn.h"
 
-#include <cxxabi.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
 #include <pthread.h>
 
@@ -226,13 +225,14 @@ void* run_thread(void* arg)
     // Cancellation acts only inside lock_wait.
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     const finish_mark mark{self};
+    // No catch-all: a cancel or pthread_exit unwinds as a foreign exception, which no clause
+    // here takes, so the stack unwinds to its end (binding it by reference would bind a null
+    // object).
     try {
         self->fn(self->arg);
-    } catch (const abi::__forced_unwind&) {
-        throw;   // a cancel or pthread_exit: the stack unwinds to its end
     } catch (const std::bad_alloc&) {
         yarn_fail(ENOMEM);
-    } catch (...) {
+    } catch (const std::exception&) {
         yarn_fail(EINVAL);
     }
     return nullptr;
