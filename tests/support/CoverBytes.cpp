@@ -1,5 +1,7 @@
 #include "tests/support/CoverBytes.h"
 
+#include "tests/support/FlacFixture.h"
+
 #include <FLAC/metadata.h>
 
 #include <utility>
@@ -13,19 +15,11 @@ namespace vorn::test {
 std::vector<FlacPictureBlock> flacPictureBlocks(const std::string& path)
 {
     std::vector<FlacPictureBlock> blocks;
-    FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
-    if (chain && FLAC__metadata_chain_read(chain, path.c_str())) {
-        FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
-        FLAC__metadata_iterator_init(it, chain);
-        do {
-            const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it);
-            if (block->type == FLAC__METADATA_TYPE_PICTURE)
-                blocks.push_back({block->data.picture.type,
-                                  std::string(reinterpret_cast<const char*>(block->data.picture.data), block->data.picture.data_length)});
-        } while (FLAC__metadata_iterator_next(it));
-        FLAC__metadata_iterator_delete(it);
-    }
-    FLAC__metadata_chain_delete(chain);
+    forEachFlacBlock(path, [&](const FLAC__StreamMetadata& block) {
+        if (block.type == FLAC__METADATA_TYPE_PICTURE)
+            blocks.push_back({block.data.picture.type,
+                              std::string(reinterpret_cast<const char*>(block.data.picture.data), block.data.picture.data_length)});
+    });
     return blocks;
 }
 

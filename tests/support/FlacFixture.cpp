@@ -2,6 +2,7 @@
 
 #include "tests/support/TempDir.h"
 
+#include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 
@@ -156,6 +157,23 @@ void setFlacBlockLength(const std::string& path, unsigned blockNumber, uint32_t 
         check(!(header[0] & 0x80), "no such block");
         offset += 4 + ((std::streamoff(header[1]) << 16) | (header[2] << 8) | header[3]);
     }
+}
+
+bool forEachFlacBlock(const std::string& path, const std::function<void(const FLAC__StreamMetadata&)>& f)
+{
+    FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
+    const bool read = chain && FLAC__metadata_chain_read(chain, path.c_str());
+    if (read) {
+        FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
+        FLAC__metadata_iterator_init(it, chain);
+        do
+            f(*FLAC__metadata_iterator_get_block(it));
+        while (FLAC__metadata_iterator_next(it));
+        FLAC__metadata_iterator_delete(it);
+    }
+    if (chain)
+        FLAC__metadata_chain_delete(chain);
+    return read;
 }
 
 FlacDecoded decodeFlac(const std::string& path)

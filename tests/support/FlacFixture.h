@@ -59,6 +59,10 @@ void writeFlac(const std::string& path, const PcmSpec& spec,
 // as it is: a chain whose headers disagree with what they hold. Throws when there is no such block.
 void setFlacBlockLength(const std::string& path, unsigned blockNumber, uint32_t length);
 
+// Calls f(block) for each metadata block of the file, in order, as libFLAC's chain reads them;
+// false when the chain cannot be read.
+bool forEachFlacBlock(const std::string& path, const std::function<void(const FLAC__StreamMetadata&)>& f);
+
 // What libFLAC's stream decoder makes of a whole file, MD5 checked.
 struct FlacDecoded {
     bool ok = false; // every frame decoded without error and the MD5 signature matched

@@ -17,21 +17,28 @@
 
 namespace vorn::test {
 
+// A stream socket listening on a free loopback port; url becomes the stream's address on it.
+inline int listenOnLoopback(std::string& url)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (fd >= 0)
+            close(fd);
+        throw std::runtime_error("no loopback socket");
+    }
+    url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live.mp3";
+    return fd;
+}
+
 // A loopback stream server that completes connections (the kernel's backlog) and never answers.
 class SilentServer {
 public:
-    SilentServer()
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 8) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("no loopback socket");
-        url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live.mp3";
-    }
+    SilentServer() { fd_ = listenOnLoopback(url_); }
     ~SilentServer() { close(fd_); }
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
@@ -56,15 +63,7 @@ class TrickleServer {
 public:
     explicit TrickleServer(std::chrono::milliseconds pace) : pace_(pace)
     {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 8) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("no loopback socket");
-        url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live.mp3";
+        fd_ = listenOnLoopback(url_);
         thread_ = std::thread([this] { serve(); });
     }
     ~TrickleServer()

@@ -207,19 +207,12 @@ struct PictureInfo {
 
 std::vector<std::string> blockTypes(const std::string& path, std::vector<PictureInfo>* pictures = nullptr)
 {
-    FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
-    EXPECT_TRUE(FLAC__metadata_chain_read(chain, path.c_str()));
-    FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
-    FLAC__metadata_iterator_init(it, chain);
     std::vector<std::string> types;
-    do {
-        const FLAC__StreamMetadata* b = FLAC__metadata_iterator_get_block(it);
-        types.push_back(metadata_type_name(b->type));
-        if (pictures && b->type == FLAC__METADATA_TYPE_PICTURE)
-            pictures->push_back({picture_type_of(b->data.picture), b->data.picture.mime_type});
-    } while (FLAC__metadata_iterator_next(it));
-    FLAC__metadata_iterator_delete(it);
-    FLAC__metadata_chain_delete(chain);
+    EXPECT_TRUE(vorn::test::forEachFlacBlock(path, [&](const FLAC__StreamMetadata& b) {
+        types.push_back(metadata_type_name(b.type));
+        if (pictures && b.type == FLAC__METADATA_TYPE_PICTURE)
+            pictures->push_back({picture_type_of(b.data.picture), b.data.picture.mime_type});
+    }));
     return types;
 }
 

@@ -751,21 +751,13 @@ struct StoredPicture {
 std::vector<StoredPicture> flacPictures(const std::string& path)
 {
     std::vector<StoredPicture> pictures;
-    FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
-    if (FLAC__metadata_chain_read(chain, path.c_str())) {
-        FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
-        FLAC__metadata_iterator_init(it, chain);
-        do {
-            const FLAC__StreamMetadata* b = FLAC__metadata_iterator_get_block(it);
-            if (b->type == FLAC__METADATA_TYPE_PICTURE) {
-                const auto& p = b->data.picture;
-                pictures.push_back({unsigned(p.type), p.mime_type, reinterpret_cast<const char*>(p.description),
-                                    std::string(reinterpret_cast<const char*>(p.data), p.data_length), p.width, p.height});
-            }
-        } while (FLAC__metadata_iterator_next(it));
-        FLAC__metadata_iterator_delete(it);
-    }
-    FLAC__metadata_chain_delete(chain);
+    vorn::test::forEachFlacBlock(path, [&](const FLAC__StreamMetadata& b) {
+        if (b.type != FLAC__METADATA_TYPE_PICTURE)
+            return;
+        const auto& p = b.data.picture;
+        pictures.push_back({unsigned(p.type), p.mime_type, reinterpret_cast<const char*>(p.description),
+                            std::string(reinterpret_cast<const char*>(p.data), p.data_length), p.width, p.height});
+    });
     return pictures;
 }
 
@@ -1604,26 +1596,18 @@ namespace {
 std::vector<std::vector<std::string>> flacCommentBlocks(const std::string& path)
 {
     std::vector<std::vector<std::string>> blocks;
-    FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
-    if (FLAC__metadata_chain_read(chain, path.c_str())) {
-        FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
-        FLAC__metadata_iterator_init(it, chain);
-        do {
-            const FLAC__StreamMetadata* b = FLAC__metadata_iterator_get_block(it);
-            if (b->type != FLAC__METADATA_TYPE_VORBIS_COMMENT)
-                continue;
-            std::vector<std::string>& entries = blocks.emplace_back();
-            for (FLAC__uint32 i = 0; i < b->data.vorbis_comment.num_comments; ++i) {
-                // Names upper-cased: they are case-insensitive.
-                std::string entry(reinterpret_cast<const char*>(b->data.vorbis_comment.comments[i].entry),
-                                  b->data.vorbis_comment.comments[i].length);
-                const std::size_t name = std::min(entry.find('='), entry.size());
-                entries.push_back(platform::asciiUpper(entry.substr(0, name)) + entry.substr(name));
-            }
-        } while (FLAC__metadata_iterator_next(it));
-        FLAC__metadata_iterator_delete(it);
-    }
-    FLAC__metadata_chain_delete(chain);
+    vorn::test::forEachFlacBlock(path, [&](const FLAC__StreamMetadata& b) {
+        if (b.type != FLAC__METADATA_TYPE_VORBIS_COMMENT)
+            return;
+        std::vector<std::string>& entries = blocks.emplace_back();
+        for (FLAC__uint32 i = 0; i < b.data.vorbis_comment.num_comments; ++i) {
+            // Names upper-cased: they are case-insensitive.
+            std::string entry(reinterpret_cast<const char*>(b.data.vorbis_comment.comments[i].entry),
+                              b.data.vorbis_comment.comments[i].length);
+            const std::size_t name = std::min(entry.find('='), entry.size());
+            entries.push_back(platform::asciiUpper(entry.substr(0, name)) + entry.substr(name));
+        }
+    });
     return blocks;
 }
 
