@@ -41,12 +41,6 @@ Frame frameOf(const HVWindowControllerInterface* controller)
     return window ? platform::ui::windowFrame(window) : Frame{};
 }
 
-std::string textOf(const nlohmann::json& entry, const char* key, const char* fallback)
-{
-    const auto it = entry.find(key);
-    return it != entry.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
 std::string folderOf(const std::string& path)
 {
     return std::filesystem::path(path).parent_path().string();
@@ -457,19 +451,19 @@ void HVAppDelegate::popupSplitterWindowNotification(const nlohmann::json& cueTra
     if (!list || index < 0)
         return;
     const auto entry = list->at(static_cast<std::size_t>(index));
-    if (!entry || !entry->is_object())
+    if (!entry || !entry->isObject())
         return;
     if (!ensureSplitter())
         return;
-    const std::string filepath = textOf(*entry, PlaylistEntry::filepath, "");
+    const std::string filepath = entry->textOr(PlaylistEntry::filepath, "");
     if (filepath.empty())
         return;
     const auto folder = doSelectDirectory(folderOf(filepath));
     if (!folder)
         return;
     splitterWindowController_->setOutFolder(*folder);
-    splitterWindowController_->setCueTitle(textOf(*entry, PlaylistEntry::title, ""));
-    splitterWindowController_->setCueArtist(textOf(*entry, PlaylistEntry::artist, ""));
+    splitterWindowController_->setCueTitle(entry->textOr(PlaylistEntry::title, ""));
+    splitterWindowController_->setCueArtist(entry->textOr(PlaylistEntry::artist, ""));
     splitterWindowController_->setCueFilePath(filepath);
     splitterWindowController_->setCueArray(cueTracks.is_array() ? cueTracks : nlohmann::json::array());
     splitterWindowController_->showWindow();

@@ -535,7 +535,8 @@ std::optional<std::string> HVPlayerWindowController::rowPath(std::int64_t row) c
     if (!list || row < 0)
         return std::nullopt;
     const auto entry = list->at(static_cast<std::size_t>(row));
-    if (!entry || !entry->is_object() || !(*entry)[PlaylistEntry::filepath].is_string())
+    const std::string* path = entry ? entry->text(PlaylistEntry::filepath) : nullptr;
+    if (!path)
         return std::nullopt;
-    return (*entry)[PlaylistEntry::filepath].get<std::string>();
+    return *path;
 }

@@ -72,9 +72,9 @@ void HVPlayerWindowController::playlistFillCell(HVPlaylistCellView& cell, int ro
 {
     auto& g = HVGlobalData::theGlobalData();
     const auto list = g.curPlayList();
-    static const nlohmann::json none = nlohmann::json::object();
+    static const PlaylistRow none;
     const HVRow entry = list && row >= 0 ? list->at(static_cast<std::size_t>(row)) : nullptr;
-    const nlohmann::json& e = entry ? *entry : none;
+    const PlaylistRow& e = entry ? *entry : none;
     const bool dark = g.isDarkMode();
 
     hvplaylist::RowTexts texts = hvplaylist::rowTexts(e, g.playlistSort());
@@ -194,13 +194,9 @@ void HVPlayerWindowController::refreshGenreList()
     if (list)
         list->read([&](const HVRows& rows) {
             for (const HVRow& row : rows) {
-                const nlohmann::json& r = *row;
-                const auto g = r.is_object() ? r.find(PlaylistEntry::genre) : r.end();
-                if (!r.is_object() || g == r.end() || !g->is_string())
-                    continue;
-                const auto& genre = g->get_ref<const std::string&>();
-                if (!genre.empty() && seen.insert(genre).second)
-                    genreArray_.push_back(genre);
+                const std::string* genre = row->text(PlaylistEntry::genre);
+                if (genre && !genre->empty() && seen.insert(*genre).second)
+                    genreArray_.push_back(*genre);
             }
         });
     QComboBox* box = ui_->genrePlaylist;
@@ -314,11 +310,9 @@ void HVPlayerWindowController::updatePlaylistIfNeed()
     const auto r = static_cast<std::size_t>(row);
     // Checked and replaced in one hold of the list, so a metadata pass cannot move the row between.
     const bool replaced = list->modify([&](HVRows& rows) {
-        if (r >= rows.size() || !rows[r]->is_object())
+        if (r >= rows.size() || !rows[r]->isObject())
             return false;
-        const auto time = rows[r]->find(PlaylistEntry::time);
-        const double t = time != rows[r]->end() && time->is_number() ? time->get<double>() : 0.0;
-        if (static_cast<long long>(t) != 0)
+        if (static_cast<long long>(rows[r]->number(PlaylistEntry::time).value_or(0.0)) != 0)
             return false;
         rows[r] = makeRow(playingFileEntry(true, rows.size()));
         return true;

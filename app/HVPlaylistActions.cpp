@@ -93,10 +93,8 @@ nlohmann::json convertRows(const HVRows& list, const std::set<std::size_t>& sele
 {
     nlohmann::json rows = nlohmann::json::array();
     for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
-        if (*it >= list.size() || !list[*it]->is_object())
-            continue;
-        const auto path = list[*it]->find(PlaylistEntry::filepath);
-        if (path != list[*it]->end() && path->is_string())
+        const std::string* path = *it < list.size() ? list[*it]->text(PlaylistEntry::filepath) : nullptr;
+        if (path)
             rows.push_back({{ConvertListEntry::source, *path}});
     }
     return rows;

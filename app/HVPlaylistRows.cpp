@@ -19,15 +19,13 @@ QString lastPathComponent(const QString& path)
 
 } // namespace
 
-QString entryText(const nlohmann::json& entry, const char* key)
+QString entryText(const PlaylistRow& entry, const char* key)
 {
-    if (!entry.is_object())
-        return {};
-    const auto it = entry.find(key);
-    return it != entry.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    const std::string* text = entry.text(key);
+    return text ? QString::fromStdString(*text) : QString();
 }
 
-RowTexts rowTexts(const nlohmann::json& entry, int playlistSort)
+RowTexts rowTexts(const PlaylistRow& entry, int playlistSort)
 {
     RowTexts t;
     const QString artist = entryText(entry, PlaylistEntry::artist);
@@ -47,14 +45,12 @@ RowTexts rowTexts(const nlohmann::json& entry, int playlistSort)
     return t;
 }
 
-QString timeText(const nlohmann::json& entry)
+QString timeText(const PlaylistRow& entry)
 {
-    if (!entry.is_object())
+    const auto number = entry.number(PlaylistEntry::time);
+    if (!number)
         return {};
-    const auto it = entry.find(PlaylistEntry::time);
-    if (it == entry.end() || !it->is_number())
-        return {};
-    const double time = it->get<double>();
+    const double time = *number;
     // Beyond a million hours a value is no duration.
     if (!std::isfinite(time) || time < 1 || time > 3.6e9)
         return {};
@@ -62,7 +58,7 @@ QString timeText(const nlohmann::json& entry)
     return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
 }
 
-QString badgeImage(const nlohmann::json& entry)
+QString badgeImage(const PlaylistRow& entry)
 {
     const QString type = entryText(entry, PlaylistEntry::type).toUpper();
     if (type == QLatin1String("CUE"))

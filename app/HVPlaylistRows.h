@@ -2,8 +2,6 @@
 
 #include "core/HVSharedRows.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QColor>
 #include <QString>
 
@@ -16,18 +14,18 @@
 namespace hvplaylist {
 
 // A text value of the entry; absent or of another kind gives the empty text.
-QString entryText(const nlohmann::json& entry, const char* key);
+QString entryText(const PlaylistRow& entry, const char* key);
 
 struct RowTexts {
     QString artist, artistTip, title, titleTip;
 };
 // The artist and title lines. `playlistSort` 2 (album and track) puts the track number before
 // the title.
-RowTexts rowTexts(const nlohmann::json& entry, int playlistSort);
+RowTexts rowTexts(const PlaylistRow& entry, int playlistSort);
 // "mm:ss" of the whole seconds of "time"; empty below one second.
-QString timeText(const nlohmann::json& entry);
+QString timeText(const PlaylistRow& entry);
 // Name of the format badge image; empty for none.
-QString badgeImage(const nlohmann::json& entry);
+QString badgeImage(const PlaylistRow& entry);
 
 enum class RowColour { SelectedPlaying, Selected, Playing, Odd, Even };
 // The background of a row, by its situation, the appearance and the list on show.

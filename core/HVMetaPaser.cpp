@@ -51,6 +51,15 @@ long intValue(const json& value)
     return static_cast<long>(leadingInteger(value.get_ref<const std::string&>()));
 }
 
+// intValue of the row's value under the key; 0 when there is none.
+long intValue(const PlaylistRow& row, const char* key)
+{
+    if (const auto number = row.number(key))
+        return static_cast<long>(*number);
+    const std::string* text = row.text(key);
+    return text ? static_cast<long>(leadingInteger(*text)) : 0;
+}
+
 std::string twoDigits(long v)
 {
     char text[24];
@@ -117,7 +126,7 @@ void readArtwork(AVFormatContext* ctx, std::vector<std::uint8_t>& art)
 template <class Make>
 void replaceWith(HVRow& old, Make&& make)
 {
-    json row = make(*old);
+    json row = make(old->toJson());
     if (!row.is_null())
         old = makeRow(std::move(row));
 }
@@ -137,7 +146,7 @@ void replaceRowsOf(const std::string& path, Make&& make)
 {
     HVGlobalData::theGlobalData().playList()->modify([&](HVRows& rows) {
         for (HVRow& row : rows)
-            if (textOr(*row, PlaylistEntry::filepath, "") == path)
+            if (row->textOr(PlaylistEntry::filepath, "") == path)
                 replaceWith(row, make);
     });
 }
@@ -148,7 +157,7 @@ std::vector<std::string> unmetPaths(const HVRowsRef& list, std::unordered_set<st
     return list->read([&](const HVRows& rows) {
         std::vector<std::string> paths;
         for (const HVRow& row : rows)
-            if (std::string path = textOr(*row, PlaylistEntry::filepath, ""); met.insert(path).second)
+            if (std::string path = row->textOr(PlaylistEntry::filepath, ""); met.insert(path).second)
                 paths.push_back(std::move(path));
         return paths;
     });
@@ -249,10 +258,9 @@ void HVMetaPaser::doBackgroundCheckAndUpdateIfNeed(std::shared_ptr<IPlayerWindow
     const HVRowsRef list = HVGlobalData::theGlobalData().playList();
     const bool needed = list->read([](const HVRows& rows) {
         return std::any_of(rows.begin(), rows.end(), [](const HVRow& entry) {
-            const json& row = *entry;
-            std::string type = textOr(row, PlaylistEntry::type, "");
+            std::string type = entry->textOr(PlaylistEntry::type, "");
             std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
-            return type == "CUE" && intValue(row.value(PlaylistEntry::time, json(0))) == 0;
+            return type == "CUE" && intValue(*entry, PlaylistEntry::time) == 0;
         });
     });
     if (!needed)

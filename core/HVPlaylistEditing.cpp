@@ -1,6 +1,5 @@
 #include "core/HVPlaylistEditing.h"
 
-#include "core/EntryTexts.h"
 #include "core/HVGlobalData.h"
 #include "core/HVSearchIndex.h"
 #include "core/PlaylistEntry.h"
@@ -19,14 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-const std::string* textValue(const json& entry, const char* key)
-{
-    if (!entry.is_object())
-        return nullptr;
-    const auto it = entry.find(key);
-    return it != entry.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
-
 void stableSortBy(HVRows& rows, const std::array<const char*, 3>& keys)
 {
     // Each row's keys are looked up once, not at every comparison.
@@ -37,7 +28,8 @@ void stableSortBy(HVRows& rows, const std::array<const char*, 3>& keys)
     std::vector<Keyed> keyed(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         keyed[i].row = i;
-        forEachText(*rows[i], keys, [&](std::size_t k, const std::string& text) { keyed[i].texts[k] = &text; });
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            keyed[i].texts[k] = rows[i]->text(keys[k]);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         for (std::size_t k = 0; k < a.texts.size(); ++k) {
@@ -155,7 +147,7 @@ HVRows HVPlaylistEditing::existingEntries(const HVRows& entries)
 {
     HVRows out;
     for (const HVRow& e : entries) {
-        const std::string* path = textValue(*e, PlaylistEntry::filepath);
+        const std::string* path = e->text(PlaylistEntry::filepath);
         if (path && fs::exists(*path) && !fs::isFolder(*path) && fs::isReadable(*path))
             out.push_back(e);
     }
@@ -186,7 +178,7 @@ std::vector<std::string> HVPlaylistEditing::trashableFiles(const HVRows& entries
     for (const std::int64_t row : ordered) {
         if (row < 0 || static_cast<std::size_t>(row) >= entries.size())
             continue;
-        const std::string* path = textValue(*entries[static_cast<std::size_t>(row)], PlaylistEntry::filepath);
+        const std::string* path = entries[static_cast<std::size_t>(row)]->text(PlaylistEntry::filepath);
         std::error_code ec;
         if (!path || path->empty() || !std::filesystem::is_regular_file(std::filesystem::symlink_status(*path, ec)))
             continue;
@@ -205,7 +197,7 @@ HVPlaylistEditing::PlayingRows HVPlaylistEditing::findPlayingRows(const HVRows& 
         return rows;
     platform::log("playing path=" + *playingPath);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string* path = textValue(*entries[i], PlaylistEntry::filepath);
+        const std::string* path = entries[i]->text(PlaylistEntry::filepath);
         if (!path)
             continue;
         if (*path == *playingPath)

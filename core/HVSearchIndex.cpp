@@ -1,6 +1,5 @@
 #include "core/HVSearchIndex.h"
 
-#include "core/EntryTexts.h"
 #include "core/PlaylistEntry.h"
 #include "core/SearchFold.h"
 
@@ -24,10 +23,11 @@ void HVSearchIndex::build(const HVRows& rows)
     rowEnds_.clear();
     rowEnds_.reserve(rows.size());
     for (const HVRow& row : rows) {
-        forEachText(*row, keys_, [this](std::size_t, const std::string& text) {
-            appendFoldedForSearch(folded_, text);
-            folded_ += kTextEnd;
-        });
+        for (const char* key : keys_)
+            if (const std::string* text = row->text(key)) {
+                appendFoldedForSearch(folded_, *text);
+                folded_ += kTextEnd;
+            }
         rowEnds_.push_back(folded_.size());
     }
 }

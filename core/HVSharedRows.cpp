@@ -2,7 +2,7 @@
 
 HVRow makeRow(nlohmann::json entry)
 {
-    return std::make_shared<const nlohmann::json>(std::move(entry));
+    return std::make_shared<const PlaylistRow>(std::move(entry));
 }
 
 HVRows rowsOf(nlohmann::json array)
@@ -22,7 +22,7 @@ nlohmann::json arrayOf(const HVRows& rows)
     auto& items = array.get_ref<nlohmann::json::array_t&>();
     items.reserve(rows.size());
     for (const HVRow& row : rows)
-        items.push_back(*row);
+        items.push_back(row->toJson());
     return array;
 }
 

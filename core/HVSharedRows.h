@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HVLockedItems.h"
+#include "core/PlaylistRow.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,7 @@
 // One playlist row (a PlaylistEntry). Rows are shared: a search result holds the very rows of
 // the list it was taken from. So a row never changes once made; a change puts a changed copy in
 // its place (editRow), and every other list holding the row keeps it as it was.
-using HVRow = std::shared_ptr<const nlohmann::json>;
+using HVRow = std::shared_ptr<const PlaylistRow>;
 using HVRows = std::vector<HVRow>;
 
 HVRow makeRow(nlohmann::json entry);
@@ -20,13 +21,13 @@ HVRows rowsOf(nlohmann::json array);
 // The rows as a JSON array (a copy).
 nlohmann::json arrayOf(const HVRows& rows);
 
-// Puts a copy of the row, changed by f(nlohmann::json&), in its place.
+// Puts a copy of the row, changed by f(nlohmann::json&) on its entry, in its place.
 template <class F>
 void editRow(HVRow& row, F&& f)
 {
-    auto changed = std::make_shared<nlohmann::json>(*row);
-    std::forward<F>(f)(*changed);
-    row = std::move(changed);
+    nlohmann::json changed = row->toJson();
+    std::forward<F>(f)(changed);
+    row = makeRow(std::move(changed));
 }
 
 // A playlist shared between threads (the own list, the library list, a search result).

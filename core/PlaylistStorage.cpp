@@ -89,7 +89,7 @@ bool saveList(const HVRowsRef& list, const std::string& path)
     const auto text = list->read([&](const HVRows& rows) {
         revision = list->revision();
         return platform::json::dumpPrettyArray(
-            rows.size(), [&](std::size_t i) -> const nlohmann::json& { return *rows[i]; }, sizeHint);
+            rows.size(), [&](std::size_t i) { return rows[i]->toJson(); }, sizeHint);
     });
     if (!text || !platform::writeFileAtomically(path, *text)) {
         platform::reportStoredFileProblem("Could not write playlist file " + path);

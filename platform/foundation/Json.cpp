@@ -196,7 +196,7 @@ std::optional<std::string> dumpCompact(const nlohmann::json& value)
 }
 
 std::optional<std::string> dumpPrettyArray(std::size_t count,
-                                           const std::function<const nlohmann::json&(std::size_t)>& element,
+                                           const std::function<nlohmann::json(std::size_t)>& element,
                                            std::size_t sizeHint)
 {
     if (count == 0)
@@ -206,7 +206,7 @@ std::optional<std::string> dumpPrettyArray(std::size_t count,
     out.reserve(sizeHint);
     nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(out), ' ');
     for (std::size_t i = 0; i < count; ++i) {
-        const nlohmann::json& value = element(i);
+        const nlohmann::json value = element(i);
         bool escape = false;
         if (!writable(value, escape, 1))
             return std::nullopt;

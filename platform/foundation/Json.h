@@ -21,11 +21,11 @@ inline constexpr std::size_t kMaxDepth = 512;
 // nullopt for a value nested deeper than kMaxDepth.
 std::optional<std::string> dumpPretty(const nlohmann::json& value);
 std::optional<std::string> dumpCompact(const nlohmann::json& value);
-// What dumpPretty gives for an array of `count` values, element(i) being the value at i, without
+// What dumpPretty gives for an array of `count` values, element(i) making the value at i, without
 // building the array. `sizeHint` is the room taken for the text at once (a large list's text
 // is then not copied as it grows).
 std::optional<std::string> dumpPrettyArray(std::size_t count,
-                                           const std::function<const nlohmann::json&(std::size_t)>& element,
+                                           const std::function<nlohmann::json(std::size_t)>& element,
                                            std::size_t sizeHint = 0);
 
 // A text for people (the clipboard, a log): what is not UTF-8 is replaced by U+FFFD. A value

@@ -138,7 +138,7 @@ void HVMetaEditorWindowController::showEntry()
     lblClearAll_->setVisible(multi);
 
     const HVRow entry = list->at(std::size_t(g_.metaIndex()));
-    const nlohmann::json row = entry ? *entry : nlohmann::json::object();
+    const nlohmann::json row = entry ? entry->toJson() : nlohmann::json::object();
     const std::string path = rowPath(row);
     askGrantWhenUnreadable(path);
     if (path.empty()) {
@@ -218,7 +218,7 @@ void HVMetaEditorWindowController::setMetaInfoMulti()
     metaSeleted_.clear();
     for (std::size_t row : selection)
         if (auto entry = list->at(row))
-            metaSeleted_.push_back(*entry);
+            metaSeleted_.push_back(entry->toJson());
     const Worker w = worker();
     w.editing->store(true);
     showProgressView();

@@ -195,9 +195,8 @@ void HVMetaEditorWindowController::updatePlaylistNew(int row, const std::string&
         if (std::size_t(row) >= rows.size())
             return;
         // The row is replaced only while it still names the file that was written.
-        const nlohmann::json& entry = *rows[std::size_t(row)];
-        const auto found = entry.find(PlaylistEntry::filepath);
-        if (found == entry.end() || !found->is_string() || found->get<std::string>() != path)
+        const std::string* file = rows[std::size_t(row)]->text(PlaylistEntry::filepath);
+        if (!file || *file != path)
             return;
         editRow(rows[std::size_t(row)], [&](nlohmann::json& changed) {
             changed[PlaylistEntry::title] = values[index(MetaField::Title)];

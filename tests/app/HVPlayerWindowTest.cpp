@@ -482,7 +482,7 @@ TEST_F(PlayerWindowTest, AnUndecodableFileIsMarkedAndTheListGoesOn)
     addRows({broken, good});
     g.setRepeatMode(0);
     const QString message = platform::ui::localized("A broken music file. Please check!");
-    auto artistOf = [&](std::size_t row) { return QString::fromStdString(list->at(row)->value(PlaylistEntry::artist, "")); };
+    auto artistOf = [&](std::size_t row) { return QString::fromStdString(list->at(row)->textOr(PlaylistEntry::artist, "")); };
 
     c->doubleClick(0);
     ASSERT_TRUE(waitFor([&] { return state() == 8; }));
@@ -1277,7 +1277,7 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
         c->refreshPlaylistTable();
         ASSERT_TRUE(c->ui().mPlaylist->viewForRow(1));
         EXPECT_EQ(c->ui().mPlaylist->viewForRow(1)->labelArtist()->text(), mark);
-        EXPECT_EQ(list->at(1)->value(PlaylistEntry::artist, ""), "The Band");
+        EXPECT_EQ(list->at(1)->textOr(PlaylistEntry::artist, ""), "The Band");
         c->stopMusicFile();
         mainQueue->pump();
         ASSERT_TRUE(HVGlobalData::savePlaylistFile());
@@ -1326,7 +1326,7 @@ TEST_F(PlayerWindowTest, AStormOfNextPressesSettlesToPlayingOrStopped)
             const HVRow row = c->playingIndex() >= 0
                                   ? HVGlobalData::theGlobalData().playList()->at(static_cast<std::size_t>(c->playingIndex()))
                                   : nullptr;
-            return playing && row && row->value(PlaylistEntry::filepath, "") == p->mPlayingFilePath();
+            return playing && row && row->textOr(PlaylistEntry::filepath, "") == p->mPlayingFilePath();
         };
         // Once every replaced player has ended, no late report is left to come.
         const auto quiet = [&] {
@@ -1374,7 +1374,7 @@ TEST_F(PlayerWindowTest, ASilentStreamKeepsTheWindowServedAndIsReportedUnopenabl
     const QString cannotPlay = platform::ui::localized("The file can not be played.");
     const auto& u = c->ui();
     ASSERT_TRUE(waitFor([&] { return c->rowMark(server.url()) == cannotPlay && c->isStop() && c->isPause(); }));
-    EXPECT_EQ(HVGlobalData::theGlobalData().playList()->at(0)->value(PlaylistEntry::artist, ""), "");
+    EXPECT_EQ(HVGlobalData::theGlobalData().playList()->at(0)->textOr(PlaylistEntry::artist, ""), "");
     EXPECT_EQ(u.labelType->text(), cannotPlay);
     EXPECT_EQ(u.mSeekSlider->value(), 0);
     EXPECT_TRUE(u.mSeekLabel->text().isEmpty());

@@ -46,7 +46,7 @@ TEST(PlaylistRows, ArtistAndTitleLines)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.dump());
-        const auto t = hvplaylist::rowTexts(c.entry, c.sort);
+        const auto t = hvplaylist::rowTexts(PlaylistRow(c.entry), c.sort);
         EXPECT_EQ(t.artist, QString::fromUtf8(c.artist));
         EXPECT_EQ(t.title, QString::fromUtf8(c.title));
         EXPECT_EQ(t.titleTip, QString::fromUtf8(c.titleTip));
@@ -61,10 +61,10 @@ TEST(PlaylistRows, TimeColumn)
     };
     for (const auto& [time, text] : cases) {
         SCOPED_TRACE(time.dump());
-        EXPECT_EQ(hvplaylist::timeText({{"time", time}}), QString::fromLatin1(text));
+        EXPECT_EQ(hvplaylist::timeText(PlaylistRow(json{{"time", time}})), QString::fromLatin1(text));
     }
-    EXPECT_EQ(hvplaylist::timeText({{"time", std::nan("")}}), "");
-    EXPECT_EQ(hvplaylist::timeText(json::object()), "");
+    EXPECT_EQ(hvplaylist::timeText(PlaylistRow(json{{"time", std::nan("")}})), "");
+    EXPECT_EQ(hvplaylist::timeText(PlaylistRow()), "");
 }
 
 TEST(PlaylistRows, FormatBadges)
@@ -83,7 +83,7 @@ TEST(PlaylistRows, FormatBadges)
     };
     for (const auto& [entry, image] : cases) {
         SCOPED_TRACE(entry.dump());
-        EXPECT_EQ(hvplaylist::badgeImage(entry), QString::fromLatin1(image));
+        EXPECT_EQ(hvplaylist::badgeImage(PlaylistRow(entry)), QString::fromLatin1(image));
     }
 }
 
@@ -129,7 +129,7 @@ std::vector<std::string> order(const HVRows& rows)
 {
     std::vector<std::string> ids;
     for (const HVRow& r : rows)
-        ids.push_back((*r)["id"].get<std::string>());
+        ids.push_back(r->textOr("id", ""));
     return ids;
 }
 

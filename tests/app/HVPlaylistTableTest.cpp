@@ -360,7 +360,7 @@ TEST_F(PlaylistTableTest, DroppedFilesAndFoldersAreAddedToTheOwnList)
     EXPECT_EQ(g.curPlayList(), g.playList());
     EXPECT_TRUE(g.isMyPlaylist());
     ASSERT_EQ(g.playList()->size(), 1u);
-    EXPECT_EQ((*g.playList()->at(0))[PlaylistEntry::filepath], song);
+    EXPECT_EQ(g.playList()->at(0)->textOr(PlaylistEntry::filepath, ""), song);
     QMimeData text;
     text.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("notes.txt")))});
     EXPECT_FALSE(table().acceptDrop(text, false, 0));
@@ -612,7 +612,7 @@ TEST_F(PlaylistTableTest, ThePlayingFilesRowIsAddedOrCompleted)
     c->addPlaylistIfNeed();
     EXPECT_EQ(g.curPlayList(), g.playList());
     ASSERT_EQ(list->size(), 2u);
-    const json added = *list->at(1);
+    const json added = list->at(1)->toJson();
     EXPECT_EQ(added[PlaylistEntry::filepath], song);
     EXPECT_EQ(added[PlaylistEntry::type], "WAV");
     EXPECT_EQ(added[PlaylistEntry::title], "Outside");
@@ -625,18 +625,18 @@ TEST_F(PlaylistTableTest, ThePlayingFilesRowIsAddedOrCompleted)
 
     // A row played from the list whose time was never read is completed in place.
     list->modify([](HVRows& a) {
-        a[1] = makeRow({{"id", "old"}, {"filepath", (*a[1])["filepath"]}, {"time", 0.0}, {"custom", 1}});
+        a[1] = makeRow({{"id", "old"}, {"filepath", a[1]->textOr("filepath", "")}, {"time", 0.0}, {"custom", 1}});
     });
     c->setPlayingIndex(1);
     c->updatePlaylistIfNeed();
-    const json updated = *list->at(1);
+    const json updated = list->at(1)->toJson();
     EXPECT_EQ(updated[PlaylistEntry::id], HVGlobalData::MD5("2+" + song));
     EXPECT_NEAR(updated[PlaylistEntry::time].get<double>(), 20.0, 0.01);
     EXPECT_EQ(list->size(), 2u);
     // A row with a time keeps it; a stale row changes nothing.
     list->modify([](HVRows& a) { editRow(a[1], [](json& row) { row["title"] = "Kept"; }); });
     c->updatePlaylistIfNeed();
-    EXPECT_EQ((*list->at(1))[PlaylistEntry::title], "Kept");
+    EXPECT_EQ(list->at(1)->textOr(PlaylistEntry::title, ""), "Kept");
     c->setPlayingIndex(5);
     c->updatePlaylistIfNeed();
     EXPECT_EQ(list->size(), 2u);
@@ -672,7 +672,7 @@ TEST_F(PlaylistTableTest, ThePlayingFilesRowCarriesTheTagsOfRealFiles)
         // here is 1 s long).
         ASSERT_TRUE(waitFor([&] { return c->mAudioPlayer()->mDurationTime() != 1.0; }));
         c->addPlaylistIfNeed();
-        const json row = *list->at(list->size() - 1);
+        const json row = list->at(list->size() - 1)->toJson();
         EXPECT_EQ(row.value(PlaylistEntry::title, "?"), f.title);
         EXPECT_EQ(row.value(PlaylistEntry::artist, "?"), f.artist);
         EXPECT_EQ(row.contains(PlaylistEntry::album), f.album != nullptr);

@@ -17,7 +17,7 @@ std::vector<std::string> column(const HVRows& rows, const char* key)
 {
     std::vector<std::string> out;
     for (const HVRow& r : rows)
-        out.push_back(r->contains(key) && (*r)[key].is_string() ? (*r)[key].get<std::string>() : "-");
+        out.push_back(r->textOr(key, "-"));
     return out;
 }
 
@@ -163,9 +163,9 @@ TEST_F(PlaylistEditing, SearchesAndSortsOverTextsOfManyScripts)
     // Sorting moves the rows whole.
     std::multiset<std::string> before, after;
     for (const HVRow& r : rows)
-        before.insert(r->dump());
+        before.insert(r->toJson().dump());
     for (const HVRow& r : byTrack)
-        after.insert(r->dump());
+        after.insert(r->toJson().dump());
     EXPECT_EQ(after, before);
 }
 

@@ -126,6 +126,70 @@ TEST_F(PlaylistStorage, AnUnchangedListIsNotWrittenAgain)
     EXPECT_EQ(platform::json::parse(vorn::test::readFile(appFile("iTunes_Playlist.vnl"))).value().size(), 1u);
 }
 
+// Rows of every shape another version or a user's hand may have left, in the layout the program
+// writes: a save after a change writes each one back as it stood.
+TEST_F(PlaylistStorage, StoredRowsOfEveryShapeAreWrittenBackByteForByte)
+{
+    HVGlobalData::getApplicationPath();
+    const std::string file = appFile("VornPlayer_Playlist.vnl");
+    const std::string stored = "[\n"
+        "    {\n"
+        "        \"album\": \"Kind of Blue\",\n"
+        "        \"artist\": \"Miles Davis\",\n"
+        "        \"disc\": \"01\",\n"
+        "        \"filepath\": \"/home/u/Music/Miles Davis/Kind of Blue/01 So What.flac\",\n"
+        "        \"format\": \"24Bit\",\n"
+        "        \"genre\": \"Jazz\",\n"
+        "        \"id\": \"0cc175b9c0f1b6a831c399e269772661\",\n"
+        "        \"rate\": \"96kHz\",\n"
+        "        \"time\": 545.5,\n"
+        "        \"title\": \"So What\",\n"
+        "        \"track\": \"01\",\n"
+        "        \"type\": \"FLAC\"\n"
+        "    },\n"
+        "    {\n"
+        "        \"\": \"a key without a name\",\n"
+        "        \"album\": [\n"
+        "            \"A\",\n"
+        "            \"B\"\n"
+        "        ],\n"
+        "        \"artist\": null,\n"
+        "        \"fileSize\": 12,\n"
+        "        \"filepath\": \"/m/b.flac\",\n"
+        "        \"time\": \"3:00\",\n"
+        "        \"title\": 7,\n"
+        "        \"track\": {\n"
+        "            \"n\": 1\n"
+        "        },\n"
+        "        \"zz\": true\n"
+        "    },\n"
+        "    {\n"
+        "        \"filepath\": \"/m/c.flac\",\n"
+        "        \"id\": \"\",\n"
+        "        \"time\": 0\n"
+        "    },\n"
+        "    {\n"
+        "        \"custom\": [\n"
+        "            1,\n"
+        "            2.5,\n"
+        "            \"x\"\n"
+        "        ],\n"
+        "        \"filepath\": \"/m/\\u0001d \xc3\xa9\\\"q\\\".flac\",\n"
+        "        \"time\": -3\n"
+        "    }\n"
+        "]";
+    vorn::test::writeFile(file, stored);
+    FreshGlobalData g;
+    HVGlobalData::readPlaylistFile(g);
+    ASSERT_EQ(g.playList()->size(), 4u);
+    g.playList()->modify([](HVRows& rows) { std::swap(rows[0], rows[1]); });
+    g.playList()->modify([](HVRows& rows) { std::swap(rows[0], rows[1]); });
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    EXPECT_TRUE(logged("savePlaylistFile=" + file));
+    EXPECT_FALSE(logged("Playlist unchanged, not written: " + file));
+    EXPECT_EQ(vorn::test::readFile(file), stored);
+}
+
 // A stored playlist nested deeper than any playlist is refused like any unreadable one: kept
 // aside, the list left empty, never a crash.
 TEST_F(PlaylistStorage, ADeeplyNestedStoredPlaylistIsKeptAside)

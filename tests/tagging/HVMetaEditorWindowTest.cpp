@@ -152,7 +152,7 @@ protected:
         std::lock_guard lock(postedMutex);
         return int(std::count(posted.begin(), posted.end(), name));
     }
-    std::string rowValue(std::size_t row, const char* key) { return g->playList()->at(row)->value(key, ""); }
+    std::string rowValue(std::size_t row, const char* key) { return g->playList()->at(row)->textOr(key, ""); }
     bool noTemporaryFiles()
     {
         for (const std::string& name : me::folderNames(dir.path().string()))
@@ -1394,7 +1394,7 @@ TEST_F(MetaEditorWindow, OggEditsReplaceTheStreamComments)
     };
     using Values = std::vector<std::string>;
     for (int row = 0; row < 3; ++row) {
-        const std::string path = g->playList()->at(std::size_t(row))->value(PlaylistEntry::filepath, "");
+        const std::string path = g->playList()->at(std::size_t(row))->textOr(PlaylistEntry::filepath, "");
         SCOPED_TRACE(path);
         const std::vector<std::string> before = me::oggComments(path);
         // Twice: the second save changes what the first one wrote.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One playlist row (a PlaylistEntry) held compactly: the texts under the known keys in fields of
+// their own and everything else as JSON, which costs a fraction of a JSON object of the same keys
+// (a tree node and a text object each). toJson() gives back the value the row was made from.
+class PlaylistRow {
+public:
+    explicit PlaylistRow(nlohmann::json entry = nlohmann::json::object());
+
+    // The entry as it was given: equal to it, and dumped to the same text.
+    nlohmann::json toJson() const;
+
+    bool isObject() const { return object_; }
+    // The text under the key; null when the key is missing or holds something else, or the row
+    // is no object. Valid as long as the row.
+    const std::string* text(std::string_view key) const;
+    // The text under the key, or the fallback.
+    std::string textOr(std::string_view key, std::string_view fallback) const;
+    // The number under the key; nullopt when the key is missing or holds something else.
+    std::optional<double> number(std::string_view key) const;
+
+private:
+    static constexpr std::size_t kTextKeys = 11;
+    static const std::array<const char*, kTextKeys>& textKeys();
+    static std::optional<std::size_t> textSlot(std::string_view key);
+    // The value of a key held in rest_; null when none.
+    const nlohmann::json* other(std::string_view key) const;
+
+    std::array<std::string, kTextKeys> texts_;
+    nlohmann::json time_;   // the value under "time", when held_ has its bit
+    nlohmann::json rest_;   // the other keys (an object, or null for none); the whole entry if no object
+    std::uint16_t held_ = 0;  // bit k: texts_[k] holds the text of textKeys()[k]; bit kTextKeys: time_
+    bool object_ = true;
+};
