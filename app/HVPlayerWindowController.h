@@ -385,6 +385,10 @@ private:
     // Shows the own list unless it is on show already.
     void showOwnPlaylist();
     nlohmann::json playingFileEntry(bool replacing, std::size_t idNumber) const;
+    // Sorts the list on show with sort (its name goes to the log) and shows it.
+    void sortShownPlaylist(const char* name, void (*sort)(HVRows&));
+    // The ".vnl" file the user picks in an open panel; it becomes the last folder opened.
+    std::optional<std::string> pickPlaylistFile();
 
     HVPlayerWindowDeps deps_;
     std::unique_ptr<HVPlayerWindowUi> ui_;

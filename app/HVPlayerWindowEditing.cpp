@@ -260,26 +260,25 @@ void HVPlayerWindowController::refreshPlayListAction()
     startMetadataPass();
 }
 
-void HVPlayerWindowController::sortPlaylistByAlbum()
+void HVPlayerWindowController::sortShownPlaylist(const char* name, void (*sort)(HVRows&))
 {
     const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList();
     if (!list || list->empty())
         return;
-    platform::log("sortPlaylistByAlbum..");
-    list->modify([](HVRows& rows) { HVPlaylistEditing::sortByAlbum(rows); });
+    platform::log(std::string(name) + "..");
+    list->modify(sort);
     resetPlayingIndexIcon(std::nullopt);
     refreshPlaylistTable();
 }
 
+void HVPlayerWindowController::sortPlaylistByAlbum()
+{
+    sortShownPlaylist("sortPlaylistByAlbum", &HVPlaylistEditing::sortByAlbum);
+}
+
 void HVPlayerWindowController::sortPlaylistByTrack()
 {
-    const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList();
-    if (!list || list->empty())
-        return;
-    platform::log("sortPlaylistByTrack..");
-    list->modify([](HVRows& rows) { HVPlaylistEditing::sortByTrack(rows); });
-    resetPlayingIndexIcon(std::nullopt);
-    refreshPlaylistTable();
+    sortShownPlaylist("sortPlaylistByTrack", &HVPlaylistEditing::sortByTrack);
 }
 
 void HVPlayerWindowController::searchPlaylistFocus()

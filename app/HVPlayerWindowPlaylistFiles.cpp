@@ -85,7 +85,7 @@ bool HVPlayerWindowController::exportPlaylistFile(const std::string& path)
     return false;
 }
 
-void HVPlayerWindowController::openPlaylist()
+std::optional<std::string> HVPlayerWindowController::pickPlaylistFile()
 {
     auto& g = HVGlobalData::theGlobalData();
     platform::ui::OpenPanelRequest request;
@@ -94,25 +94,26 @@ void HVPlayerWindowController::openPlaylist()
     request.startFolder = qs(g.lastOpenDir());
     const auto result = platform::ui::modal()->runOpenPanel(request);
     if (!result || result->paths.isEmpty())
-        return;
-    playlistPath_ = result->paths.front().toStdString();
-    g.setLastOpenDir(fs::deletingLastPathComponent(playlistPath_));
-    importPlaylistFile(playlistPath_);
+        return std::nullopt;
+    std::string path = result->paths.front().toStdString();
+    g.setLastOpenDir(fs::deletingLastPathComponent(path));
+    return path;
+}
+
+void HVPlayerWindowController::openPlaylist()
+{
+    if (auto path = pickPlaylistFile()) {
+        playlistPath_ = std::move(*path);
+        importPlaylistFile(playlistPath_);
+    }
 }
 
 void HVPlayerWindowController::addPlaylist()
 {
-    auto& g = HVGlobalData::theGlobalData();
-    platform::ui::OpenPanelRequest request;
-    request.chooseFiles = true;
-    request.fileTypes = {QStringLiteral("vnl")};
-    request.startFolder = qs(g.lastOpenDir());
-    const auto result = platform::ui::modal()->runOpenPanel(request);
-    if (!result || result->paths.isEmpty())
-        return;
-    playlistPath_ = result->paths.front().toStdString();
-    g.setLastOpenDir(fs::deletingLastPathComponent(playlistPath_));
-    addPlaylistFile(playlistPath_);
+    if (auto path = pickPlaylistFile()) {
+        playlistPath_ = std::move(*path);
+        addPlaylistFile(playlistPath_);
+    }
 }
 
 void HVPlayerWindowController::importPlaylistFile(const std::string& path)
