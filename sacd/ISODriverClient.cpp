@@ -32,40 +32,10 @@ ISODriverClient::~ISODriverClient()
     }
 }
 
-void ISODriverClient::setCurrentTrack(unsigned long value)
+void ISODriverClient::store(std::atomic<std::uint64_t>& field, unsigned long value)
 {
     std::lock_guard lock(lock_);
-    currentTrack_ = value;
-}
-
-void ISODriverClient::setCurrentTotalBytes(unsigned long value)
-{
-    std::lock_guard lock(lock_);
-    currentTotalBytes_ = value;
-}
-
-void ISODriverClient::setCurrentProcessed(unsigned long value)
-{
-    std::lock_guard lock(lock_);
-    currentProcessed_ = value;
-}
-
-void ISODriverClient::setTotalTrack(unsigned long value)
-{
-    std::lock_guard lock(lock_);
-    totalTrack_ = value;
-}
-
-void ISODriverClient::setTotalBytes(unsigned long value)
-{
-    std::lock_guard lock(lock_);
-    totalBytes_ = value;
-}
-
-void ISODriverClient::setTotalProcessed(unsigned long value)
-{
-    std::lock_guard lock(lock_);
-    totalProcessed_ = value;
+    field = value;
 }
 
 void ISODriverClient::extractDond()

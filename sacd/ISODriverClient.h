@@ -30,12 +30,12 @@ public:
     std::uint64_t getTotalTrack() const { return totalTrack_; }
     std::uint64_t getTotalBytes() const { return totalBytes_; }
     std::uint64_t getTotalProcessed() const { return totalProcessed_; }
-    void setCurrentTrack(unsigned long value);
-    void setCurrentTotalBytes(unsigned long value);
-    void setCurrentProcessed(unsigned long value);
-    void setTotalTrack(unsigned long value);
-    void setTotalBytes(unsigned long value);
-    void setTotalProcessed(unsigned long value);
+    void setCurrentTrack(unsigned long value) { store(currentTrack_, value); }
+    void setCurrentTotalBytes(unsigned long value) { store(currentTotalBytes_, value); }
+    void setCurrentProcessed(unsigned long value) { store(currentProcessed_, value); }
+    void setTotalTrack(unsigned long value) { store(totalTrack_, value); }
+    void setTotalBytes(unsigned long value) { store(totalBytes_, value); }
+    void setTotalProcessed(unsigned long value) { store(totalProcessed_, value); }
 
     // The run's files are complete (its progress reached 100 %); the flag stays set while
     // further runs are queued.
@@ -84,6 +84,8 @@ private:
         std::uint64_t ticket;
     };
 
+    // Sets one of the six progress values under lock_.
+    void store(std::atomic<std::uint64_t>& field, unsigned long value);
     int runDriver(const std::vector<std::string>& arguments);
     void endRun();
     void runQueue();

@@ -10,6 +10,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <vector>
 
 namespace driver {
 
@@ -47,6 +51,38 @@ bool isNoMediaFile(const AVFormatContext* ic, const AVInputFormat* forced)
             return false;
     }
     return true;
+}
+
+// A local regular file whose content matches no format: the best probe score of its first
+// bytes, with its name, is at most that of a name match (avformat_open_input's choice of reader
+// for it was the name alone).
+bool contentMatchesNoFormat(const std::string& filename)
+{
+    const char* protocol = avio_find_protocol_name(filename.c_str());
+    std::error_code ec;
+    if (!protocol || std::string_view(protocol) != "file" || !std::filesystem::is_regular_file(filename, ec))
+        return false;
+    std::ifstream in(filename, std::ios::binary);
+    if (!in)
+        return false;
+    constexpr std::size_t kProbeBytes = 1 << 20;
+    std::vector<unsigned char> buffer(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
+    in.read(reinterpret_cast<char*>(buffer.data()), kProbeBytes);
+    if (in.bad())
+        return false;
+    AVProbeData probe{};
+    probe.filename = filename.c_str();
+    probe.buf = buffer.data();
+    probe.buf_size = static_cast<int>(in.gcount());
+    int score = 0;
+    av_probe_input_format3(&probe, 1, &score);
+    return score <= kNameOnlyScore;
+}
+
+void logNoMediaFile(DriverRunState& state, const std::string& filename)
+{
+    state.log(AV_LOG_FATAL, "%s: not a media file (no format matches its content and no stream can be read)\n",
+              filename.c_str());
 }
 
 const SpecifierOpt* lastEntry(const SpecifierList& list)
@@ -293,6 +329,10 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
         group.format_opts.set("scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
 
     int ret = avformat_open_input(&ic, filename.c_str(), format, group.format_opts.ptr());
+    if (ret < 0 && !format && contentMatchesNoFormat(filename)) {
+        logNoMediaFile(state, filename);
+        return AVERROR_INVALIDDATA;
+    }
     if (ret < 0) {
         char err[128];
         av_strerror(ret, err, sizeof err);
@@ -332,8 +372,7 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
             return -1;
     }
     if (isNoMediaFile(ic, format)) {
-        state.log(AV_LOG_FATAL, "%s: not a media file (no format matches its content and no stream can be read)\n",
-                  filename.c_str());
+        logNoMediaFile(state, filename);
         return AVERROR_INVALIDDATA;
     }
 

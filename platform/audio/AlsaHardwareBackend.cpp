@@ -78,6 +78,17 @@ bool findDevice(AudioDeviceID id, PcmDevice& out)
     return false;
 }
 
+// Stores in `out` what `read` gives for the device `id`; kAudioErrHardware when there is none.
+template <typename T, typename Read>
+AudioStatus readDevice(AudioDeviceID id, T& out, Read read)
+{
+    PcmDevice d;
+    if (!findDevice(id, d))
+        return kAudioErrHardware;
+    out = read(d);
+    return kAudioOk;
+}
+
 // The card that ALSA's configuration names as the default one (0 when it names none).
 int defaultCard()
 {
@@ -135,6 +146,13 @@ private:
     std::unique_ptr<snd_mixer_t, MixerCloser> mixer_;
 };
 
+// Whether the device's mixer has a playback element with `capability`.
+AudioStatus readMixerHas(AudioDeviceID id, int (*capability)(snd_mixer_elem_t*), bool& has)
+{
+    return readDevice(id, has,
+                      [capability](const PcmDevice& d) { return CardMixer(d).element(capability) != nullptr; });
+}
+
 } // namespace
 
 AudioStatus AlsaHardwareBackend::defaultOutputDevice(AudioDeviceID& id)
@@ -158,47 +176,30 @@ AudioStatus AlsaHardwareBackend::devices(std::vector<AudioDeviceID>& ids)
 
 AudioStatus AlsaHardwareBackend::deviceUID(AudioDeviceID id, std::string& uid)
 {
-    PcmDevice d;
-    if (!findDevice(id, d))
-        return kAudioErrHardware;
-    uid = d.uid();
-    return kAudioOk;
+    return readDevice(id, uid, [](const PcmDevice& d) { return d.uid(); });
 }
 
 AudioStatus AlsaHardwareBackend::deviceName(AudioDeviceID id, std::string& name)
 {
-    PcmDevice d;
-    if (!findDevice(id, d))
-        return kAudioErrHardware;
-    name = d.pcmName.empty() ? d.cardName : d.cardName + ": " + d.pcmName;
-    return kAudioOk;
+    return readDevice(id, name, [](const PcmDevice& d) {
+        return d.pcmName.empty() ? d.cardName : d.cardName + ": " + d.pcmName;
+    });
 }
 
 AudioStatus AlsaHardwareBackend::deviceManufacturer(AudioDeviceID id, std::string& manufacturer)
 {
-    PcmDevice d;
-    if (!findDevice(id, d))
-        return kAudioErrHardware;
-    manufacturer = d.mixerName.empty() ? d.driver : d.mixerName;
-    return kAudioOk;
+    return readDevice(id, manufacturer,
+                      [](const PcmDevice& d) { return d.mixerName.empty() ? d.driver : d.mixerName; });
 }
 
 AudioStatus AlsaHardwareBackend::deviceDriver(AudioDeviceID id, std::string& driver)
 {
-    PcmDevice d;
-    if (!findDevice(id, d))
-        return kAudioErrHardware;
-    driver = d.driver;
-    return kAudioOk;
+    return readDevice(id, driver, [](const PcmDevice& d) { return d.driver; });
 }
 
 AudioStatus AlsaHardwareBackend::outputStreams(AudioDeviceID id, std::uint32_t& count)
 {
-    PcmDevice d;
-    if (!findDevice(id, d))
-        return kAudioErrHardware;
-    count = d.subdevices;
-    return kAudioOk;
+    return readDevice(id, count, [](const PcmDevice& d) { return d.subdevices; });
 }
 
 AudioStatus AlsaHardwareBackend::bitsPerChannel(AudioDeviceID id, std::uint32_t& bits)
@@ -276,11 +277,7 @@ AudioStatus AlsaHardwareBackend::volume(AudioDeviceID id, float& volume)
 
 AudioStatus AlsaHardwareBackend::isVolumeSettable(AudioDeviceID id, bool& settable)
 {
-    PcmDevice d;
-    if (!findDevice(id, d))
-        return kAudioErrHardware;
-    settable = CardMixer(d).element(snd_mixer_selem_has_playback_volume) != nullptr;
-    return kAudioOk;
+    return readMixerHas(id, snd_mixer_selem_has_playback_volume, settable);
 }
 
 AudioStatus AlsaHardwareBackend::setVolume(AudioDeviceID id, float volume)
@@ -300,11 +297,7 @@ AudioStatus AlsaHardwareBackend::setVolume(AudioDeviceID id, float volume)
 
 AudioStatus AlsaHardwareBackend::isMuteSettable(AudioDeviceID id, bool& settable)
 {
-    PcmDevice d;
-    if (!findDevice(id, d))
-        return kAudioErrHardware;
-    settable = CardMixer(d).element(snd_mixer_selem_has_playback_switch) != nullptr;
-    return kAudioOk;
+    return readMixerHas(id, snd_mixer_selem_has_playback_switch, settable);
 }
 
 AudioStatus AlsaHardwareBackend::setMute(AudioDeviceID id, bool mute)

@@ -40,18 +40,37 @@ AudioStatus FakeAudioHardwareBackend::devices(std::vector<AudioDeviceID>& ids)
     return kAudioOk;
 }
 
+template <typename Use>
+AudioStatus FakeAudioHardwareBackend::withDevice(AudioDeviceID id, Use use)
+{
+    std::lock_guard lock(mutex_);
+    FakeAudioDevice* d = find(id);
+    return d ? use(*d) : kAudioErrHardware;
+}
+
 template <typename T>
 AudioStatus FakeAudioHardwareBackend::readField(AudioDeviceID id, AudioStatus FakeAudioDevice::*status,
                                                 T FakeAudioDevice::*field, T& out)
 {
-    std::lock_guard lock(mutex_);
-    FakeAudioDevice* d = find(id);
-    if (!d)
-        return kAudioErrHardware;
-    if (status && d->*status != kAudioOk)
-        return d->*status;
-    out = d->*field;
-    return kAudioOk;
+    return withDevice(id, [&](const FakeAudioDevice& d) {
+        if (status && d.*status != kAudioOk)
+            return d.*status;
+        out = d.*field;
+        return kAudioOk;
+    });
+}
+
+template <typename T>
+AudioStatus FakeAudioHardwareBackend::writeSwitchable(AudioDeviceID id, bool FakeAudioDevice::*has,
+                                                      T FakeAudioDevice::*field, T value, int FakeAudioDevice::*writes)
+{
+    return withDevice(id, [&](FakeAudioDevice& d) {
+        if (!(d.*has))
+            return kAudioErrNotSettable;
+        d.*field = value;
+        ++(d.*writes);
+        return kAudioOk;
+    });
 }
 
 AudioStatus FakeAudioHardwareBackend::deviceUID(AudioDeviceID id, std::string& uid)
@@ -85,16 +104,14 @@ AudioStatus FakeAudioHardwareBackend::sampleRate(AudioDeviceID id, double& rate)
 
 AudioStatus FakeAudioHardwareBackend::setSampleRate(AudioDeviceID id, double rate)
 {
-    std::lock_guard lock(mutex_);
-    FakeAudioDevice* d = find(id);
-    if (!d)
-        return kAudioErrHardware;
-    if (d->rateStatus != kAudioOk)
-        return d->rateStatus;
-    d->sampleRate = rate;
-    d->requestedRate = rate;
-    ++d->rateWrites;
-    return kAudioOk;
+    return withDevice(id, [&](FakeAudioDevice& d) {
+        if (d.rateStatus != kAudioOk)
+            return d.rateStatus;
+        d.sampleRate = rate;
+        d.requestedRate = rate;
+        ++d.rateWrites;
+        return kAudioOk;
+    });
 }
 
 std::optional<double> FakeAudioHardwareBackend::requestedSampleRate(AudioDeviceID id)
@@ -106,60 +123,33 @@ std::optional<double> FakeAudioHardwareBackend::requestedSampleRate(AudioDeviceI
 
 AudioStatus FakeAudioHardwareBackend::volume(AudioDeviceID id, float& volume)
 {
-    std::lock_guard lock(mutex_);
-    FakeAudioDevice* d = find(id);
-    if (!d)
-        return kAudioErrHardware;
-    if (!d->hasVolume)
-        return kAudioErrUnknownProperty;
-    volume = d->volume;
-    return kAudioOk;
+    return withDevice(id, [&](const FakeAudioDevice& d) {
+        if (!d.hasVolume)
+            return kAudioErrUnknownProperty;
+        volume = d.volume;
+        return kAudioOk;
+    });
 }
 
 AudioStatus FakeAudioHardwareBackend::isVolumeSettable(AudioDeviceID id, bool& settable)
 {
-    std::lock_guard lock(mutex_);
-    FakeAudioDevice* d = find(id);
-    if (!d)
-        return kAudioErrHardware;
-    settable = d->hasVolume;
-    return kAudioOk;
+    return readField(id, nullptr, &FakeAudioDevice::hasVolume, settable);
 }
 
 AudioStatus FakeAudioHardwareBackend::setVolume(AudioDeviceID id, float volume)
 {
-    std::lock_guard lock(mutex_);
-    FakeAudioDevice* d = find(id);
-    if (!d)
-        return kAudioErrHardware;
-    if (!d->hasVolume)
-        return kAudioErrNotSettable;
-    d->volume = volume;
-    ++d->volumeWrites;
-    return kAudioOk;
+    return writeSwitchable(id, &FakeAudioDevice::hasVolume, &FakeAudioDevice::volume, volume,
+                           &FakeAudioDevice::volumeWrites);
 }
 
 AudioStatus FakeAudioHardwareBackend::isMuteSettable(AudioDeviceID id, bool& settable)
 {
-    std::lock_guard lock(mutex_);
-    FakeAudioDevice* d = find(id);
-    if (!d)
-        return kAudioErrHardware;
-    settable = d->hasMute;
-    return kAudioOk;
+    return readField(id, nullptr, &FakeAudioDevice::hasMute, settable);
 }
 
 AudioStatus FakeAudioHardwareBackend::setMute(AudioDeviceID id, bool mute)
 {
-    std::lock_guard lock(mutex_);
-    FakeAudioDevice* d = find(id);
-    if (!d)
-        return kAudioErrHardware;
-    if (!d->hasMute)
-        return kAudioErrNotSettable;
-    d->mute = mute;
-    ++d->muteWrites;
-    return kAudioOk;
+    return writeSwitchable(id, &FakeAudioDevice::hasMute, &FakeAudioDevice::mute, mute, &FakeAudioDevice::muteWrites);
 }
 
 bool FakeAudioHardwareBackend::isOtherOutputName(const std::string& uid)

@@ -64,8 +64,16 @@ public:
 
 private:
     FakeAudioDevice* find(AudioDeviceID id);
+    // use(device) under the lock; kAudioErrHardware when there is no device `id`.
+    template <typename Use>
+    AudioStatus withDevice(AudioDeviceID id, Use use);
+    // Copies `field` out unless the device's `status` (when given) is an error.
     template <typename T>
     AudioStatus readField(AudioDeviceID id, AudioStatus FakeAudioDevice::*status, T FakeAudioDevice::*field, T& out);
+    // Sets `field` and counts the write, or kAudioErrNotSettable when the device lacks `has`.
+    template <typename T>
+    AudioStatus writeSwitchable(AudioDeviceID id, bool FakeAudioDevice::*has, T FakeAudioDevice::*field, T value,
+                                int FakeAudioDevice::*writes);
     std::recursive_mutex mutex_;
 };
 

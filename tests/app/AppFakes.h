@@ -175,45 +175,28 @@ protected:
         platform::setMainQueue(previousQueue_);
     }
 
+    // A factory of `Fake` windows recording under `name`; each one made is kept in `slot`.
+    template <class Fake>
+    auto fakeWindow(Fake*& slot, const char* name)
+    {
+        return [this, &slot, name] {
+            auto w = std::make_unique<Fake>(calls, name);
+            slot = w.get();
+            return w;
+        };
+    }
+
     // Every window exists in the build unless a test removes its factory first.
     HVWindowFactories factories()
     {
         HVWindowFactories f;
-        f.playerWindow = [this] {
-            auto w = std::make_unique<FakePlayerWindow>(calls, "player");
-            player = w.get();
-            return w;
-        };
-        f.setupWindow = [this] {
-            auto w = std::make_unique<FakeSetupWindow>(calls, "setup");
-            setup = w.get();
-            return w;
-        };
-        f.albumArtWindow = [this] {
-            auto w = std::make_unique<FakeAlbumArtWindow>(calls, "albumart");
-            albumArt = w.get();
-            return w;
-        };
-        f.eqWindow = [this] {
-            auto w = std::make_unique<FakeEQWindow>(calls, "eq");
-            eq = w.get();
-            return w;
-        };
-        f.converterWindow = [this] {
-            auto w = std::make_unique<FakeConverterWindow>(calls, "converter");
-            converter = w.get();
-            return w;
-        };
-        f.splitterWindow = [this] {
-            auto w = std::make_unique<FakeSplitterWindow>(calls, "splitter");
-            splitter = w.get();
-            return w;
-        };
-        f.metaEditorWindow = [this] {
-            auto w = std::make_unique<FakeMetaEditorWindow>(calls, "metaeditor");
-            metaEditor = w.get();
-            return w;
-        };
+        f.playerWindow = fakeWindow(player, "player");
+        f.setupWindow = fakeWindow(setup, "setup");
+        f.albumArtWindow = fakeWindow(albumArt, "albumart");
+        f.eqWindow = fakeWindow(eq, "eq");
+        f.converterWindow = fakeWindow(converter, "converter");
+        f.splitterWindow = fakeWindow(splitter, "splitter");
+        f.metaEditorWindow = fakeWindow(metaEditor, "metaeditor");
         return f;
     }
 

@@ -37,8 +37,12 @@ TEST(ProgramInput, AFileThatIsNoMediaFileIsRefusedByBothProgramsAndNoOutputIsMad
     } inputs[] = {
         {"notes.flac", "hello\n", "not a media file"}, // the FLAC reader takes any bytes
         {"empty.flac", "", "not a media file"},
-        {"notes.mp3", "a text file under an audio name\n", ""},  // refused by the reader itself
-        {"notes.m4a", "a text file under an audio name\n", ""},
+        // Readers chosen by the name alone that refuse the content themselves, with a reason of
+        // their own (the MP3 reader's is "Invalid argument"); and a name no reader claims.
+        {"notes.mp3", "hello\n", "not a media file"},
+        {"empty.mp3", "", "not a media file"},
+        {"notes.m4a", "a text file under an audio name\n", "not a media file"},
+        {"notes.xyz", "a text file under no audio name\n", "not a media file"},
     };
     const struct Program {
         const char* path;
@@ -60,6 +64,7 @@ TEST(ProgramInput, AFileThatIsNoMediaFileIsRefusedByBothProgramsAndNoOutputIsMad
             const ProgramRun run = runProgram(program.path, args, dir.path().string());
             EXPECT_GT(run.status, 0) << run.err;
             EXPECT_NE(run.err.find(path + ": " + input.says), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("Invalid argument"), std::string::npos) << run.err;
             EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{input.name});
         }
     }
@@ -71,8 +76,8 @@ TEST(ProgramInput, TheTagsOfRealFilesAreWrittenOut)
     const std::string made = dir.file("made.wav");
     writeWav(made, 44100, 2, 0.5);
     std::vector<std::string> inputs = {made};
-    for (const char* name : {"silence-44-s.flac", "no-tags.flac", "silence-44-s.mp3", "id3v22-test.mp3", "has-tags.m4a",
-                             "alac.m4a", "multipagecomment.ogg"})
+    for (const char* name : {"silence-44-s.flac", "no-tags.flac", "silence-44-s.mp3", "id3v22-test.mp3", "no-tags.mp3",
+                             "has-tags.m4a", "alac.m4a", "multipagecomment.ogg"})
         if (const auto real = realFixtureIfPresent(name))
             inputs.push_back(*real);
     for (const std::string& input : inputs) {

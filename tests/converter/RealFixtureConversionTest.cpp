@@ -189,6 +189,14 @@ protected:
             return {};
         return path;
     }
+    struct NamingTags {
+        std::string artist, album, title;
+    };
+    // Converts the list's only row to `format` into `folder`, the output named by its tags
+    // ("<artist>-<album>-<title>"), and checks that the one output, whose path is set in `output`,
+    // has that name and carries the three tags.
+    void convertNamedByTags(const converter::ConvertFormat& format, const std::string& folder, const NamingTags& tags,
+                            std::string& output);
     static std::vector<std::string> filesIn(const std::string& folder)
     {
         std::vector<std::string> names;
@@ -428,6 +436,22 @@ std::string dffWithDiin(const std::string& title, const std::string& artist, con
 
 } // namespace
 
+void RealJobsTest::convertNamedByTags(const converter::ConvertFormat& format, const std::string& folder,
+                                      const NamingTags& tags, std::string& output)
+{
+    HVConverterChoices choices;
+    choices.format = format.label;
+    choices.fileType = 3;
+    choices.outputFolder = folder;
+    const std::string name = tags.artist + "-" + tags.album + "-" + tags.title + "." + format.extension;
+    ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
+    ASSERT_EQ(filesIn(folder), std::vector<std::string>{name});
+    output = folder + "/" + name;
+    EXPECT_EQ(containerTags(output, "title"), std::vector<std::string>{tags.title});
+    EXPECT_EQ(containerTags(output, "artist"), std::vector<std::string>{tags.artist});
+    EXPECT_EQ(containerTags(output, "album"), std::vector<std::string>{tags.album});
+}
+
 // A DSD file's ID3 tag reaches every output once and names it: a DSF's through libavformat, a
 // DSDIFF's, which sits after the FRM8 container where libavformat does not look, all the same.
 // That tag is the one the player shows and the tag editor writes, so it also wins over older
@@ -458,17 +482,9 @@ TEST_F(RealJobsTest, DsdTagsAndCoverReachEveryFormatOnce)
         globals.convertList()->append({{ConvertListEntry::source, source}});
         for (const converter::ConvertFormat& format : converter::convertFormats()) {
             SCOPED_TRACE(format.label);
-            HVConverterChoices choices;
-            choices.format = format.label;
-            choices.fileType = 3;
-            choices.outputFolder = out + "/" + std::to_string(n++);
-            ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
-            const std::string name = std::string("The Players-First Album-Quiet Song.") + format.extension;
-            ASSERT_EQ(filesIn(choices.outputFolder), std::vector<std::string>{name});
-            const std::string output = choices.outputFolder + "/" + name;
-            EXPECT_EQ(containerTags(output, "title"), std::vector<std::string>{"Quiet Song"});
-            EXPECT_EQ(containerTags(output, "artist"), std::vector<std::string>{"The Players"});
-            EXPECT_EQ(containerTags(output, "album"), std::vector<std::string>{"First Album"});
+            std::string output;
+            ASSERT_NO_FATAL_FAILURE(convertNamedByTags(format, out + "/" + std::to_string(n++),
+                                                       {"The Players", "First Album", "Quiet Song"}, output));
             EXPECT_EQ(containerTags(output, "genre"), std::vector<std::string>{"Ambient"});
             EXPECT_EQ(trackNumbers(probe(output).track), "3/9");
             const bool carriesCover = format.builder != Builder::WavPack && format.builder != Builder::Wav;
@@ -579,17 +595,9 @@ TEST_F(RealJobsTest, MatroskaTrackTagsReachEveryFormat)
     int n = 0;
     for (const converter::ConvertFormat& format : converter::convertFormats()) {
         SCOPED_TRACE(format.label);
-        HVConverterChoices choices;
-        choices.format = format.label;
-        choices.fileType = 3;
-        choices.outputFolder = out + "/" + std::to_string(n++);
-        ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
-        const std::string name = std::string("Track Artist-Track Album-Track Title.") + format.extension;
-        ASSERT_EQ(filesIn(choices.outputFolder), std::vector<std::string>{name});
-        const std::string output = choices.outputFolder + "/" + name;
-        EXPECT_EQ(containerTags(output, "title"), std::vector<std::string>{"Track Title"});
-        EXPECT_EQ(containerTags(output, "artist"), std::vector<std::string>{"Track Artist"});
-        EXPECT_EQ(containerTags(output, "album"), std::vector<std::string>{"Track Album"});
+        std::string output;
+        ASSERT_NO_FATAL_FAILURE(convertNamedByTags(format, out + "/" + std::to_string(n++),
+                                                   {"Track Artist", "Track Album", "Track Title"}, output));
     }
 }
 

@@ -229,26 +229,27 @@ time_code time_at(bytes b, std::size_t at)
     return {b[at], b[at + 1], b[at + 2], b[at + 3]};
 }
 
+// A track list sector's two tables: one entry a track at 8 (starts) and at 1028 (lengths).
+template <typename T>
+void parse_start_length_tables(bytes sector, std::size_t n, std::vector<T>& starts, std::vector<T>& lengths,
+                               T (*read)(bytes, std::size_t))
+{
+    starts.resize(n);
+    lengths.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        starts[k] = read(sector, 8 + 4 * k);
+        lengths[k] = read(sector, 1028 + 4 * k);
+    }
+}
+
 void parse_track_list(bytes sector, area_info& area)
 {
-    const std::size_t n = area.toc.track_count;
-    area.track_start.resize(n);
-    area.track_length.resize(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        area.track_start[k] = be32(sector, 8 + 4 * k);
-        area.track_length[k] = be32(sector, 1028 + 4 * k);
-    }
+    parse_start_length_tables(sector, area.toc.track_count, area.track_start, area.track_length, be32);
 }
 
 void parse_track_times(bytes sector, area_info& area)
 {
-    const std::size_t n = area.toc.track_count;
-    area.track_start_time.resize(n);
-    area.track_length_time.resize(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        area.track_start_time[k] = time_at(sector, 8 + 4 * k);
-        area.track_length_time[k] = time_at(sector, 1028 + 4 * k);
-    }
+    parse_start_length_tables(sector, area.toc.track_count, area.track_start_time, area.track_length_time, time_at);
 }
 
 void parse_isrc_genre(bytes sectors, area_info& area)
