@@ -101,29 +101,30 @@ bool saveList(const HVRowsRef& list, const std::string& path)
 
 // The usable rows of a stored playlist: objects whose "filepath" is a text. Anything else is
 // skipped with a log line. nullopt when there is no file, or when it cannot be read or holds no
-// array: the next save would write over it, so it is kept aside.
-std::optional<nlohmann::json> readRows(const std::string& path)
+// array: the next save would write over it, so it is kept aside. Each row is made as soon as it
+// is read, so the file's whole JSON is never held.
+std::optional<HVRows> readRows(const std::string& path)
 {
-    auto parsed = platform::readStoredJson(path, [](const nlohmann::json& v) { return v.is_array(); });
-    if (!parsed)
-        return std::nullopt;
-    auto& rows = parsed->get_ref<nlohmann::json::array_t&>();
-    const auto usable = std::remove_if(rows.begin(), rows.end(), [](const nlohmann::json& row) {
+    HVRows rows;
+    std::size_t skipped = 0;
+    const bool read = platform::readStoredArray(path, [&](nlohmann::json row) {
         const auto file = row.is_object() ? row.find(PlaylistEntry::filepath) : row.end();
-        return !row.is_object() || file == row.end() || !file->is_string();
+        if (!row.is_object() || file == row.end() || !file->is_string())
+            ++skipped;
+        else
+            rows.push_back(makeRow(std::move(row)));
     });
-    const auto skipped = static_cast<std::size_t>(rows.end() - usable);
-    rows.erase(usable, rows.end());
+    if (!read)
+        return std::nullopt;
     if (skipped)
         platform::log("Skipped " + std::to_string(skipped) + " unusable playlist rows in " + path);
-    return parsed;
+    return rows;
 }
 
 // Appends the rows read from the file; a list that held nothing before now holds what the file
 // does, so it is remembered as stored.
-void appendRows(const HVRowsRef& list, nlohmann::json array, const std::string& path)
+void appendRows(const HVRowsRef& list, HVRows rows, const std::string& path)
 {
-    HVRows rows = rowsOf(std::move(array));
     const auto revision = list->modify([&](HVRows& items) -> std::optional<std::uint64_t> {
         const bool wasEmpty = items.empty();
         if (wasEmpty)

@@ -139,13 +139,22 @@ std::optional<std::string> dumpEscaped(const nlohmann::json& value, int indent)
     return escape ? escapedCopy(value).dump(indent) : value.dump(indent);
 }
 
+// The text as written before escapeBytes.
+std::string& unescaped(std::string& s)
+{
+    if (mayNeedMapping(s))
+        s = unescapeBytes(s);
+    return s;
+}
+
 // Builds the value as nlohmann's own reader does, undoing the byte escapes of each text as it
-// comes and refusing arrays and objects nested deeper than kMaxDepth.
+// comes and refusing arrays and objects nested deeper than kMaxDepth (counting `depth` levels
+// already open around the value).
 class BoundedReader : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
     using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
 
 public:
-    explicit BoundedReader(nlohmann::json& root) : Base(root, false) {}
+    explicit BoundedReader(nlohmann::json& root, std::size_t depth = 0) : Base(root, false), depth_(depth) {}
 
     bool tooDeep() const { return tooDeep_; }
 
@@ -165,12 +174,6 @@ public:
     }
 
 private:
-    static std::string& unescaped(std::string& s)
-    {
-        if (mayNeedMapping(s))
-            s = unescapeBytes(s);
-        return s;
-    }
     bool enter()
     {
         if (++depth_ <= kMaxDepth)
@@ -179,8 +182,86 @@ private:
         return false;
     }
 
-    std::size_t depth_ = 0;
+    std::size_t depth_;
     bool tooDeep_ = false;
+};
+
+// Reads a top-level array and hands over each element as soon as it is complete, each built by a
+// BoundedReader of its own. Anything but an array at the top is refused.
+class ElementReader {
+public:
+    using json = nlohmann::json;
+    explicit ElementReader(const std::function<void(json)>& element) : element_(element) {}
+
+    bool tooDeep() const { return inner_ && inner_->tooDeep(); }
+
+    bool null() { return inner_ ? inner_->null() : scalar(json(nullptr)); }
+    bool boolean(bool v) { return inner_ ? inner_->boolean(v) : scalar(json(v)); }
+    bool number_integer(json::number_integer_t v) { return inner_ ? inner_->number_integer(v) : scalar(json(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return inner_ ? inner_->number_unsigned(v) : scalar(json(v)); }
+    bool number_float(json::number_float_t v, const std::string& s)
+    {
+        return inner_ ? inner_->number_float(v, s) : scalar(json(v));
+    }
+    bool string(std::string& s) { return inner_ ? inner_->string(s) : scalar(json(std::move(unescaped(s)))); }
+    bool binary(json::binary_t& b) { return inner_ && inner_->binary(b); }
+    bool key(std::string& s) { return inner_ && inner_->key(s); }
+    bool start_object(std::size_t length) { return open() && inner_->start_object(length) && entered(); }
+    bool start_array(std::size_t length)
+    {
+        if (!inArray_) {
+            inArray_ = true;
+            return true;
+        }
+        return open() && inner_->start_array(length) && entered();
+    }
+    bool end_object() { return inner_ && inner_->end_object() && left(); }
+    bool end_array()
+    {
+        if (!inner_)
+            return inArray_;  // the top-level array ends
+        return inner_->end_array() && left();
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    bool scalar(json value)
+    {
+        if (!inArray_)
+            return false;
+        element_(std::move(value));
+        return true;
+    }
+    // An array or object opens: a new element unless one is being built.
+    bool open()
+    {
+        if (!inArray_)
+            return false;
+        if (!inner_) {
+            value_ = json();
+            inner_.emplace(value_, 1);
+        }
+        return true;
+    }
+    bool entered()
+    {
+        ++levels_;
+        return true;
+    }
+    bool left()
+    {
+        if (--levels_ == 0) {
+            inner_.reset();
+            element_(std::move(value_));
+        }
+        return true;
+    }
+
+    const std::function<void(json)>& element_;
+    json value_;
+    std::optional<BoundedReader> inner_;  // while an element is built
+    std::size_t levels_ = 0;              // arrays and objects open in it
+    bool inArray_ = false;
 };
 
 } // namespace
@@ -238,6 +319,16 @@ std::optional<nlohmann::json> parse(std::string_view text)
     if (reader.tooDeep())
         log("A JSON text nested deeper than " + std::to_string(kMaxDepth) + " levels is not read");
     return std::nullopt;
+}
+
+bool parseArrayElements(std::string_view text, const std::function<void(nlohmann::json)>& element)
+{
+    ElementReader reader(element);
+    if (nlohmann::json::sax_parse(text.begin(), text.end(), &reader))
+        return true;
+    if (reader.tooDeep())
+        log("A JSON text nested deeper than " + std::to_string(kMaxDepth) + " levels is not read");
+    return false;
 }
 
 std::optional<nlohmann::json> readFile(const std::string& path)

@@ -36,6 +36,11 @@ std::string dumpText(const nlohmann::json& value, int indent);
 // or nests deeper than kMaxDepth.
 std::optional<nlohmann::json> parse(std::string_view text);
 
+// Parses a JSON array (as parse() does), handing each element to `element` as soon as it is
+// read, so that the whole array is never built. False for a text that is no JSON array or nests
+// deeper than kMaxDepth; the elements handed over before the fault was found are then void.
+bool parseArrayElements(std::string_view text, const std::function<void(nlohmann::json)>& element);
+
 // Reads and parses a file; nullopt when it cannot be read or is not valid JSON.
 std::optional<nlohmann::json> readFile(const std::string& path);
 

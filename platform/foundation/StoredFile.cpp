@@ -1,5 +1,6 @@
 #include "platform/foundation/StoredFile.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -68,6 +69,17 @@ std::optional<nlohmann::json> readStoredJson(const std::string& path,
         return value;
     keepAside(path);
     return std::nullopt;
+}
+
+bool readStoredArray(const std::string& path, const std::function<void(nlohmann::json)>& element)
+{
+    if (!fs::entryExists(path))
+        return false;
+    const auto text = readWholeFile(path);
+    if (text && json::parseArrayElements(*text, element))
+        return true;
+    keepAside(path);
+    return false;
 }
 
 } // namespace platform

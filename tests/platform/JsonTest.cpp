@@ -193,6 +193,32 @@ TEST(Json, ArrayWrittenByElementsIsTheWholeArraysText)
     EXPECT_TRUE(json::dumpPrettyArray(1, [&](std::size_t) -> const nlohmann::json& { return deep[0]; }));
 }
 
+// An array read element by element gives parse()'s elements, in order, and refuses what parse()
+// refuses or what is no array, nesting bound included.
+TEST(Json, ArrayReadByElementsGivesTheWholeArraysElements)
+{
+    std::vector<std::string> texts = {
+        "[]",
+        " [ 1 , \"x\" , null , true , 2.5 , -3 , 18446744073709551615 ] ",
+        R"([{"filepath":"/m/a.flac","k":[1,{"b":[[],{}]}]},[[1],[2,[3]]],{},[]])",
+        "[\"caf\xf4\x8f\xbf\xa9\", {\"k\xf4\x8f\xbf\xbf\": \"\\u0001\"}]",
+        "[" + nestedText(json::kMaxDepth - 1, false) + "]",
+        "[" + nestedText(json::kMaxDepth - 1, true) + "]",
+        "[1, " + nestedText(json::kMaxDepth, true) + "]",
+        "{}", "5", "\"x\"", "", "[1,", "[1] 2", "[1 2]", "[{\"a\" 1}]", "[}",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        std::vector<nlohmann::json> elements;
+        const bool read = json::parseArrayElements(text, [&](nlohmann::json e) { elements.push_back(std::move(e)); });
+        const auto whole = json::parse(text);
+        ASSERT_EQ(read, whole && whole->is_array());
+        if (read) {
+            EXPECT_EQ(nlohmann::json(elements), *whole);
+        }
+    }
+}
+
 TEST(AtomicFile, ReplacesWholeFileAndLeavesNoTemporary)
 {
     TempDir dir;
