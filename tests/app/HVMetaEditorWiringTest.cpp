@@ -1,12 +1,21 @@
 #include "app/HVMetaEditorWindow.h"
 
 #include "core/PlaylistEntry.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/NotificationNames.h"
 #include "tests/app/AppFakes.h"
 #include "tests/tagging/MetaEditorFixtures.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 namespace note = platform::notification;
 
@@ -44,4 +53,55 @@ TEST_F(DelegateTest, TheTagEditorOpensOnTheRowAndClosesThroughTheDelegate)
     EXPECT_FALSE(g.isMetaEditorOpened());
     EXPECT_EQ(delegate->mainMenu().menuMetaEditorWindow->text(), "Show Vorn Meta Editor");
     g.setCurPlayList(nullptr);
+}
+
+// Quitting while a save waits for another program's rewrite of the file (which holds the file's
+// rewrite lock) is not held up by that wait, and leaves the file whole with no temporary beside
+// it. Quitting ends every later loop of the process, so this runs in a child process; the alarm
+// ends a child that hangs.
+TEST_F(DelegateTest, QuittingWhileASaveWaitsForAnotherRewriteEnds)
+{
+    const auto quitWhileTheSaveWaits = [this] {
+        ::alarm(30);
+        HVGlobalData& g = HVGlobalData::theGlobalData();
+        HVWindowFactories f = factories();
+        HVMetaEditorWindow* editor = nullptr;
+        f.metaEditorWindow = [this, &editor, &g] {
+            auto w = std::make_unique<HVMetaEditorWindow>(g, center);
+            editor = w.get();
+            return w;
+        };
+        launch(std::move(f));
+        const std::string path = dir.file("held.flac");
+        vorn::test::metaedit::writeTagged(path, {{"title", "Old"}});
+        const std::string bytes = vorn::test::readFile(path);
+        auto list = std::make_shared<HVSharedRows>();
+        list->append({{PlaylistEntry::filepath, path}, {PlaylistEntry::title, "Old"}});
+        g.setCurPlayList(list);
+        g.setMetaIndex(0);
+        g.setMetaIndexSet(std::nullopt);
+        g.setOsVersion(15);
+        center.post(note::popupmetaeditor);
+        queue->pump();
+
+        const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (held < 0 || ::flock(held, LOCK_EX) != 0)
+            std::_Exit(2);
+        editor->controller().setFieldText(MetaField::Title, "New");
+        editor->controller().saveButton()->click();
+        while (!vorn::test::metaedit::someoneWaitsForTheLockOf(path)) {
+            queue->pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        delegate->requestQuit();
+        delegate.reset();
+        const std::vector<std::string> names = vorn::test::metaedit::folderNames(dir.path().string());
+        const bool whole = vorn::test::readFile(path) == bytes
+                           && std::none_of(names.begin(), names.end(), [](const std::string& name) {
+                                  return platform::isTemporaryName(name);
+                              });
+        std::exit(whole ? 0 : 3);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quitWhileTheSaveWaits(), ::testing::ExitedWithCode(0), "");
 }

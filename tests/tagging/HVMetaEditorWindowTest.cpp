@@ -46,9 +46,7 @@ extern "C" {
 
 #include <chrono>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/mount.h>
 #include <filesystem>
 #include <functional>
@@ -1771,21 +1769,6 @@ TEST_F(MetaEditorWindow, ASaveRemovesOnlyAStaleTemporaryOfItsOwn)
 
 namespace {
 
-// Whether a process waits for an flock of the file (a "->" line of /proc/locks names its inode).
-bool someoneWaitsForTheLockOf(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos
-            && line.find(inode) != std::string::npos)
-            return true;
-    return false;
-}
-
 void MetaEditorWindow::saveWhileAnotherRewriteHolds(const std::string& path,
                                                     const std::function<void(const std::string&)>& writeOthers)
 {
@@ -1795,7 +1778,7 @@ void MetaEditorWindow::saveWhileAnotherRewriteHolds(const std::string& path,
     editor->saveMetaInfo();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool waiting = false;
-    while (!(waiting = someoneWaitsForTheLockOf(path)) && editor->isBusy() && std::chrono::steady_clock::now() < deadline) {
+    while (!(waiting = me::someoneWaitsForTheLockOf(path)) && editor->isBusy() && std::chrono::steady_clock::now() < deadline) {
         queue->pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
