@@ -19,25 +19,42 @@
 
 namespace note = platform::notification;
 
-TEST_F(DelegateTest, TheTagEditorOpensOnTheRowAndClosesThroughTheDelegate)
+namespace {
+
+// The factories with the real tag editor, which `editor` names once the delegate made it.
+HVWindowFactories withTheRealEditor(HVWindowFactories f, platform::NotificationCenter& center,
+                                    HVMetaEditorWindow*& editor)
 {
-    HVGlobalData& g = HVGlobalData::theGlobalData();
-    HVWindowFactories f = factories();
-    HVMetaEditorWindow* editor = nullptr;
-    f.metaEditorWindow = [this, &editor, &g] {
-        auto w = std::make_unique<HVMetaEditorWindow>(g, center);
+    f.metaEditorWindow = [&center, &editor] {
+        auto w = std::make_unique<HVMetaEditorWindow>(HVGlobalData::theGlobalData(), center);
         editor = w.get();
         return w;
     };
-    launch(std::move(f));
-    const std::string path = dir.file("wired.mp3");
-    vorn::test::metaedit::writeTagged(path, {{"title", "Wired"}, {"artist", "Someone"}});
+    return f;
+}
+
+// The shown list becomes one row of the file, the one the editor opens on.
+void editOneRow(const std::string& path, const std::string& title)
+{
+    HVGlobalData& g = HVGlobalData::theGlobalData();
     auto list = std::make_shared<HVSharedRows>();
-    list->append({{PlaylistEntry::filepath, path}, {PlaylistEntry::title, "Wired"}});
+    list->append({{PlaylistEntry::filepath, path}, {PlaylistEntry::title, title}});
     g.setCurPlayList(list);
     g.setMetaIndex(0);
     g.setMetaIndexSet(std::nullopt);
     g.setOsVersion(15);
+}
+
+} // namespace
+
+TEST_F(DelegateTest, TheTagEditorOpensOnTheRowAndClosesThroughTheDelegate)
+{
+    HVGlobalData& g = HVGlobalData::theGlobalData();
+    HVMetaEditorWindow* editor = nullptr;
+    launch(withTheRealEditor(factories(), center, editor));
+    const std::string path = dir.file("wired.mp3");
+    vorn::test::metaedit::writeTagged(path, {{"title", "Wired"}, {"artist", "Someone"}});
+    editOneRow(path, "Wired");
 
     center.post(note::popupmetaeditor);
     queue->pump();
@@ -63,24 +80,12 @@ TEST_F(DelegateTest, QuittingWhileASaveWaitsForAnotherRewriteEnds)
 {
     const auto quitWhileTheSaveWaits = [this] {
         ::alarm(30);
-        HVGlobalData& g = HVGlobalData::theGlobalData();
-        HVWindowFactories f = factories();
         HVMetaEditorWindow* editor = nullptr;
-        f.metaEditorWindow = [this, &editor, &g] {
-            auto w = std::make_unique<HVMetaEditorWindow>(g, center);
-            editor = w.get();
-            return w;
-        };
-        launch(std::move(f));
+        launch(withTheRealEditor(factories(), center, editor));
         const std::string path = dir.file("held.flac");
         vorn::test::metaedit::writeTagged(path, {{"title", "Old"}});
         const std::string bytes = vorn::test::readFile(path);
-        auto list = std::make_shared<HVSharedRows>();
-        list->append({{PlaylistEntry::filepath, path}, {PlaylistEntry::title, "Old"}});
-        g.setCurPlayList(list);
-        g.setMetaIndex(0);
-        g.setMetaIndexSet(std::nullopt);
-        g.setOsVersion(15);
+        editOneRow(path, "Old");
         center.post(note::popupmetaeditor);
         queue->pump();
 
