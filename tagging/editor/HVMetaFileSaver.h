@@ -54,7 +54,7 @@ struct MetaSaveOutcome {
 // lock until the save is done. A failure at any step leaves the file as it was and no temporary
 // file. Any thread; one save at a time.
 MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData,
-                                platform::NotificationCenter& center);
+                                 platform::NotificationCenter& center);
 
 // The picture file beside the edited file that the tag writer and the FLAC tool take.
 std::string pictureTemporaryPath(const std::string& path);
