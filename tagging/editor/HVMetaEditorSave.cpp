@@ -156,11 +156,13 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
             input.edited = editedFields(read.values, input.values);
             platform::log("metaIndex=" + std::to_string(row));
             // A selected file that can no longer be read did not get the edit either.
-            if (input.isError || saveMetaInfoFile(input, g, *w.center) == MetaSaveResult::Failed)
+            const MetaSaveOutcome saved = input.isError ? MetaSaveOutcome{MetaSaveResult::Failed, input.values}
+                                                        : saveMetaInfoFile(input, g, *w.center);
+            if (saved.result == MetaSaveResult::Failed)
                 failed.push_back(path);
             else
-                w.onMain([&](HVMetaEditorWindowController& c) { c.updatePlaylistNew(row, path, input.values); });
-            last = input.values;
+                w.onMain([&](HVMetaEditorWindowController& c) { c.updatePlaylistNew(row, path, saved.values); });
+            last = saved.values;
         }
         w.onMain([&](HVMetaEditorWindowController& c) {
             c.values_ = last;
@@ -170,11 +172,12 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
         w.onMain([&](HVMetaEditorWindowController& c) {
             c.setProgress(1, 0, localized("Updating the meta tags for selected song."), job.single.path);
         });
-        if (saveMetaInfoFile(job.single, g, *w.center) == MetaSaveResult::Failed)
+        const MetaSaveOutcome saved = saveMetaInfoFile(job.single, g, *w.center);
+        if (saved.result == MetaSaveResult::Failed)
             failed.push_back(job.single.path);
         else if (!job.single.isError)
             w.onMain([&](HVMetaEditorWindowController& c) {
-                c.updatePlaylistNew(job.singleRow, job.single.path, job.single.values);
+                c.updatePlaylistNew(job.singleRow, job.single.path, saved.values);
             });
         w.onMain([](HVMetaEditorWindowController& c) { c.showEntry(); });
     }

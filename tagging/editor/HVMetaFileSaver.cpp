@@ -305,20 +305,20 @@ std::string pictureTemporaryPath(const std::string& path)
     return HVGlobalData::renameDuplicate(path + "_tmp_.png");
 }
 
-MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
+MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
 {
     if (input.isError)
-        return MetaSaveResult::Unchanged;
+        return {MetaSaveResult::Unchanged, input.values};
     const bool wanted = input.changed || input.artChanged;
     if (!metaedit::folderWritable(input.path) || !metaedit::fileWritable(input.path)) {
         if (!wanted)
-            return MetaSaveResult::Unchanged;
+            return {MetaSaveResult::Unchanged, input.values};
         platform::log("'" + input.path + "' cannot be written; its tags are left as they were.");
-        return MetaSaveResult::Failed;
+        return {MetaSaveResult::Failed, input.values};
     }
     center.post(platform::notification::restartplay);
     if (!wanted)
-        return MetaSaveResult::Unchanged;
+        return {MetaSaveResult::Unchanged, input.values};
     // Held from the first read to the commit: another rewrite of the file (vornflac, vornmp4)
     // ends first and this one starts from what it left, so neither update is lost.
     const platform::RewriteLock lock(input.path);
@@ -331,5 +331,7 @@ MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pla
             current.values[i] = now.values[i];
     const SaveContext save{current, g, now.artBytes, savedArt(current)};
     const bool written = current.codecFormat == "DSF" || current.codecFormat == "DFF" ? saveDsd(save) : saveContainer(save);
-    return written ? MetaSaveResult::Written : MetaSaveResult::Failed;
+    if (!written)
+        return {MetaSaveResult::Failed, input.values};
+    return {MetaSaveResult::Written, std::move(current.values)};
 }

@@ -40,14 +40,21 @@ enum class MetaSaveResult {
     Failed,    // the edit did not reach the file: not writable, vanished, or a writer failed
 };
 
+struct MetaSaveOutcome {
+    MetaSaveResult result = MetaSaveResult::Unchanged;
+    // What a written file holds: the edited fields as given, the others as the file held them
+    // once the save had its lock. The input's values when nothing was written.
+    MetaValues values;
+};
+
 // Writes the tags and art of one file by its format: DSF and DSDIFF through the DSD tag code,
 // FLAC through the tag writer and the FLAC metadata tool's chain, the rest through the tag
 // writer, each into the one temporary of the file's replacement. Posts
 // "restartplay-notification" before a writable file is touched, then holds the file's rewrite
 // lock until the save is done. A failure at any step leaves the file as it was and no temporary
 // file. Any thread; one save at a time.
-MetaSaveResult saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData,
-                                platform::NotificationCenter& center);
+MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData,
+                                 platform::NotificationCenter& center);
 
 // The picture file beside the edited file that the tag writer and the FLAC tool take.
 std::string pictureTemporaryPath(const std::string& path);

@@ -46,11 +46,11 @@ extern "C" {
 
 #include <chrono>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/mount.h>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -147,6 +147,10 @@ protected:
         editor->saveMetaInfo();
         settle();
     }
+    // Saves while another rewrite holds the file's rewrite lock (as vornflac and vornmp4 take it):
+    // once the save waits for it, that rewrite puts its result (writeOthers) in the file's place
+    // and lets go.
+    void saveWhileAnotherRewriteHolds(const std::string& path, const std::function<void(const std::string&)>& writeOthers);
     int postedCount(const std::string& name)
     {
         std::lock_guard lock(postedMutex);
@@ -1765,19 +1769,26 @@ TEST_F(MetaEditorWindow, ASaveRemovesOnlyAStaleTemporaryOfItsOwn)
 
 namespace {
 
-// Whether a process waits for an flock of the file (a "->" line of /proc/locks names its inode).
-bool someoneWaitsForTheLockOf(const std::string& path)
+void MetaEditorWindow::saveWhileAnotherRewriteHolds(const std::string& path,
+                                                    const std::function<void(const std::string&)>& writeOthers)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos
-            && line.find(inode) != std::string::npos)
-            return true;
-    return false;
+    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    editor->saveMetaInfo();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool waiting = false;
+    while (!(waiting = me::someoneWaitsForTheLockOf(path)) && editor->isBusy() && std::chrono::steady_clock::now() < deadline) {
+        queue->pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(waiting);
+    const std::string others = dir.file("others-" + std::filesystem::path(path).filename().string());
+    writeOthers(others);
+    const bool replaced = ::rename(others.c_str(), path.c_str()) == 0;
+    ::close(held);
+    ASSERT_TRUE(replaced);
+    settle();
 }
 
 } // namespace
@@ -1813,29 +1824,60 @@ TEST_F(MetaEditorWindow, ASaveWaitsForAnotherRewriteOfTheFile)
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         show(int(i));
-        const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);
         e.setFieldText(MetaField::Title, "New");
         modal->alerts.clear();
-        editor->saveMetaInfo();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        bool waiting = false;
-        while (!(waiting = someoneWaitsForTheLockOf(path)) && editor->isBusy() && std::chrono::steady_clock::now() < deadline) {
-            queue->pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(waiting);
-        // The other rewrite puts its result in the file's place and lets go.
-        const std::string others = dir.file("others-" + c.name);
-        c.writeOthers(others);
-        ASSERT_EQ(::rename(others.c_str(), path.c_str()), 0);
-        ::close(held);
-        settle();
+        saveWhileAnotherRewriteHolds(path, c.writeOthers);
         EXPECT_TRUE(modal->alerts.empty());
         me::Probe after = me::probe(path);
         EXPECT_EQ(after.tags["title"], "New");
         EXPECT_EQ(after.tags["comment"], "the other program's");
+    }
+}
+
+// The rows show what a save wrote: a field the user did not edit has the value another program
+// left in the file while the save waited, not the one the editor had read.
+TEST_F(MetaEditorWindow, TheRowsShowWhatTheSaveWrote)
+{
+    const std::vector<std::string> names = {"a.flac", "b.m4a", "c.flac", "d.mp3"};
+    for (const std::string& name : names)
+        addFile(name, {{"title", "A"}, {"artist", "X"}, {"album", "Old"}});
+    // The other program changes the artist of the first file saved.
+    const auto othersArtist = [](const std::string& path) {
+        me::writeTagged(path, {{"title", "A"}, {"artist", "Y"}, {"album", "Old"}});
+    };
+    struct Case {
+        std::size_t first;
+        std::optional<HVIndexSet> selection; // multi-edit
+        MetaField field;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {0, std::nullopt, MetaField::Title, "B"},
+        {1, std::nullopt, MetaField::Title, "B"},
+        {2, HVIndexSet{2, 3}, MetaField::Album, "Shared"},
+    };
+    auto& e = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(names[c.first]);
+        show(int(c.first), c.selection);
+        e.setFieldText(c.field, QString::fromStdString(c.text));
+        modal->alerts.clear();
+        saveWhileAnotherRewriteHolds(dir.file(names[c.first]), othersArtist);
+        EXPECT_TRUE(modal->alerts.empty());
+        for (std::size_t row : c.selection.value_or(HVIndexSet{c.first})) {
+            SCOPED_TRACE(names[row]);
+            const std::string artist = row == c.first ? "Y" : "X";
+            const std::string title = c.field == MetaField::Title ? c.text : "A";
+            const std::string album = c.field == MetaField::Album ? c.text : "Old";
+            me::Probe after = me::probe(dir.file(names[row]));
+            EXPECT_EQ(after.tags["artist"], artist);
+            EXPECT_EQ(rowValue(row, PlaylistEntry::artist), artist);
+            EXPECT_EQ(rowValue(row, PlaylistEntry::title), title);
+            EXPECT_EQ(rowValue(row, PlaylistEntry::album), album);
+        }
+        if (!c.selection) {
+            EXPECT_EQ(e.fieldText(MetaField::Artist), "Y");
+        }
     }
 }
 

@@ -14,8 +14,10 @@ extern "C" {
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace vorn::test::metaedit {
 
@@ -248,6 +250,20 @@ std::vector<std::pair<std::string, std::string>> id3Frames(const std::string& pa
         at += 10 + size;
     }
     return frames;
+}
+
+bool someoneWaitsForTheLockOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos
+            && line.find(inode) != std::string::npos)
+            return true;
+    return false;
 }
 
 std::vector<std::string> folderNames(const std::string& folder)
