@@ -13,21 +13,16 @@ constexpr std::uint16_t bit(std::size_t k)
 
 } // namespace
 
-const std::array<const char*, PlaylistRow::kTextKeys>& PlaylistRow::textKeys()
-{
-    static const std::array<const char*, kTextKeys> keys = {
-        PlaylistEntry::id,    PlaylistEntry::filepath, PlaylistEntry::artist, PlaylistEntry::title,
-        PlaylistEntry::album, PlaylistEntry::disc,     PlaylistEntry::track,  PlaylistEntry::type,
-        PlaylistEntry::format, PlaylistEntry::rate,    PlaylistEntry::genre,
-    };
-    return keys;
-}
+const std::array<std::string_view, PlaylistRow::kTextKeys> PlaylistRow::kTextKeyNames = {
+    PlaylistEntry::id,    PlaylistEntry::filepath, PlaylistEntry::artist, PlaylistEntry::title,
+    PlaylistEntry::album, PlaylistEntry::disc,     PlaylistEntry::track,  PlaylistEntry::type,
+    PlaylistEntry::format, PlaylistEntry::rate,    PlaylistEntry::genre,
+};
 
 std::optional<std::size_t> PlaylistRow::textSlot(std::string_view key)
 {
-    const auto& keys = textKeys();
-    for (std::size_t k = 0; k < keys.size(); ++k)
-        if (key == keys[k])
+    for (std::size_t k = 0; k < kTextKeys; ++k)
+        if (key == kTextKeyNames[k])
             return k;
     return std::nullopt;
 }
@@ -60,7 +55,7 @@ json PlaylistRow::toJson() const
     json entry = rest_.is_null() ? json::object() : rest_;
     for (std::size_t k = 0; k < kTextKeys; ++k)
         if (held_ & bit(k))
-            entry[textKeys()[k]] = texts_[k];
+            entry[std::string(kTextKeyNames[k])] = texts_[k];
     if (held_ & bit(kTextKeys))
         entry[PlaylistEntry::time] = time_;
     return entry;

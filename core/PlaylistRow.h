@@ -29,7 +29,7 @@ public:
 
 private:
     static constexpr std::size_t kTextKeys = 11;
-    static const std::array<const char*, kTextKeys>& textKeys();
+    static const std::array<std::string_view, kTextKeys> kTextKeyNames;
     static std::optional<std::size_t> textSlot(std::string_view key);
     // The value of a key held in rest_; null when none.
     const nlohmann::json* other(std::string_view key) const;
