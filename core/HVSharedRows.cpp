@@ -60,3 +60,16 @@ void HVSharedRows::assign(HVRows rows)
     }
     // The rows this list held alone are freed after the lock is released.
 }
+
+void HVSharedRows::replaceShared(const HVRow& old, const HVRow& now)
+{
+    std::lock_guard lock(mutex_);
+    bool replaced = false;
+    for (HVRow& row : items_)
+        if (row == old) {
+            row = now;
+            replaced = true;
+        }
+    if (replaced)
+        ++revision_;
+}

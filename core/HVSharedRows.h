@@ -45,6 +45,9 @@ public:
     // list empty.
     void assign(nlohmann::json array);
     void assign(HVRows rows);
+    // Puts `now` in the place of every element that is the row `old` itself (a list a search
+    // result was taken from holds the very rows of the result).
+    void replaceShared(const HVRow& old, const HVRow& now);
 };
 
 using HVRowsRef = std::shared_ptr<HVSharedRows>;

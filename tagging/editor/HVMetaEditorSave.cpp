@@ -194,6 +194,7 @@ void HVMetaEditorWindowController::updatePlaylistNew(int row, const std::string&
     const HVRowsRef list = playList();
     if (!list || row < 0)
         return;
+    HVRow old, now;
     list->modify([&](HVRows& rows) {
         if (std::size_t(row) >= rows.size())
             return;
@@ -201,12 +202,19 @@ void HVMetaEditorWindowController::updatePlaylistNew(int row, const std::string&
         const std::string* file = rows[std::size_t(row)]->text(PlaylistEntry::filepath);
         if (!file || *file != path)
             return;
+        old = rows[std::size_t(row)];
         editRow(rows[std::size_t(row)], [&](nlohmann::json& changed) {
             changed[PlaylistEntry::title] = values[index(MetaField::Title)];
             changed[PlaylistEntry::artist] = values[index(MetaField::Artist)];
             changed[PlaylistEntry::album] = values[index(MetaField::Album)];
         });
+        now = rows[std::size_t(row)];
     });
+    // A search result's row is also the row of the list it was found in.
+    if (old)
+        for (const HVRowsRef& from : {g_.playList(), g_.itunsePlayList()})
+            if (from != list)
+                from->replaceShared(old, now);
 }
 
 void HVMetaEditorWindowController::updatePlaylistNoti()

@@ -1881,6 +1881,27 @@ TEST_F(MetaEditorWindow, TheRowsShowWhatTheSaveWrote)
     }
 }
 
+// A save from a search result shows in the list the result was found in, on that row alone.
+TEST_F(MetaEditorWindow, ASaveFromASearchResultShowsInTheListItCameFrom)
+{
+    for (const char* name : {"a.flac", "b.flac", "c.flac"})
+        addFile(name, {{"title", "A"}, {"artist", "X"}});
+    addRow(dir.file("c.flac"));  // the same file on a row of its own
+    const HVRows own = g->playList()->read([](const HVRows& rows) { return rows; });
+    g->searchPlayList()->assign(HVRows{own[2], own[0]});
+    g->setCurPlayList(g->searchPlayList());
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Title, QStringLiteral("New"));
+    save();
+    EXPECT_EQ(me::probe(dir.file("c.flac")).tags["title"], "New");
+    EXPECT_EQ(g->searchPlayList()->at(0)->textOr(PlaylistEntry::title, ""), "New");
+    const std::vector<std::string> titles = {"row title", "row title", "New", "row title"};
+    for (std::size_t row = 0; row < titles.size(); ++row)
+        EXPECT_EQ(g->playList()->at(row)->textOr(PlaylistEntry::title, ""), titles[row]) << row;
+    EXPECT_EQ(g->searchPlayList()->at(1), own[0]);
+}
+
 // The items of the fields the user did not edit stay as the file holds them: an item of two
 // values, and a cover item with a "name" child.
 TEST_F(MetaEditorWindow, M4aItemsTheUserDidNotEditStayAsTheyAre)
