@@ -320,7 +320,9 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     if (!wanted)
         return {MetaSaveResult::Unchanged, input.values};
     // Held from the first read to the commit: another rewrite of the file (vornflac, vornmp4)
-    // ends first and this one starts from what it left, so neither update is lost.
+    // ends first and this one starts from what it left, so neither update is lost. A quit
+    // meanwhile waits for the save as for the rewrite itself.
+    const HVFileRewrite::Scope saving;
     const platform::RewriteLock lock(input.path);
     // A field the user did not edit is saved as the file holds it now, also when another program
     // changed it since the editor read it.

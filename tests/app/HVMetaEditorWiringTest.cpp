@@ -72,11 +72,11 @@ TEST_F(DelegateTest, TheTagEditorOpensOnTheRowAndClosesThroughTheDelegate)
     g.setCurPlayList(nullptr);
 }
 
-// Quitting while a save waits for another program's rewrite of the file (which holds the file's
-// rewrite lock) is not held up by that wait, and leaves the file whole with no temporary beside
-// it. Quitting ends every later loop of the process, so this runs in a child process; the alarm
-// ends a child that hangs.
-TEST_F(DelegateTest, QuittingWhileASaveWaitsForAnotherRewriteEnds)
+// A quit while a save waits for another program's rewrite of the file (which holds the file's
+// rewrite lock) waits as for any rewrite, so the edit is not lost: it is refused with the alert,
+// and once the other program is done the save is written and the quit goes through. Quitting ends
+// every later loop of the process, so this runs in a child process; the alarm ends one that hangs.
+TEST_F(DelegateTest, AQuitWhileASaveWaitsForAnotherRewriteWaitsForTheSave)
 {
     const auto quitWhileTheSaveWaits = [this] {
         ::alarm(30);
@@ -98,14 +98,22 @@ TEST_F(DelegateTest, QuittingWhileASaveWaitsForAnotherRewriteEnds)
             queue->pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        if (delegate->applicationShouldTerminate() || modal->alerts.size() != 1 || vorn::test::readFile(path) != bytes)
+            std::_Exit(3);
+        ::close(held);
+        while (editor->controller().isBusy()) {
+            queue->pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        queue->pump();
         delegate->requestQuit();
         delegate.reset();
         const std::vector<std::string> names = vorn::test::metaedit::folderNames(dir.path().string());
-        const bool whole = vorn::test::readFile(path) == bytes
+        const bool saved = vorn::test::metaedit::probe(path).tags["title"] == "New"
                            && std::none_of(names.begin(), names.end(), [](const std::string& name) {
                                   return platform::isTemporaryName(name);
                               });
-        std::exit(whole ? 0 : 3);
+        std::exit(saved ? 0 : 4);
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(quitWhileTheSaveWaits(), ::testing::ExitedWithCode(0), "");
