@@ -17,8 +17,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QItemSelection>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 // The rows as the table sees them: one column, its count taken from the owner at each reload
 // (the list may grow on another thread meanwhile; the count changes only with a reset). The
@@ -135,10 +138,13 @@ int HVPlaylistTableView::rowCount() const
 
 std::set<std::size_t> HVPlaylistTableView::selectedRows() const
 {
-    std::set<std::size_t> rows;
-    for (const QModelIndex& i : selectionModel()->selectedRows())
-        rows.insert(static_cast<std::size_t>(i.row()));
-    return rows;
+    // Read from the selection's ranges: a list of the selected indexes costs a model index a row.
+    std::vector<std::size_t> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(static_cast<std::size_t>(row));
+    std::sort(rows.begin(), rows.end());
+    return std::set<std::size_t>(rows.begin(), rows.end());  // in order: each insert at the end
 }
 
 HVPlaylistCellView* HVPlaylistTableView::cellAt(int row) const
