@@ -812,6 +812,14 @@ TEST_F(PlaylistTableTest, ASelectionOfRunsOfRowsIsOneRangePerRun)
     ASSERT_FALSE(recorder->ranges.empty());
     EXPECT_EQ(recorder->ranges.back(), 1);  // after the reload's own clearing
     EXPECT_EQ(table().selectedRows(), every);
+
+    // Split ranges and overlapping ones (a row deselected, rows selected again) read as the rows.
+    QItemSelectionModel* model = table().selectionModel();
+    model->select(table().model()->index(5, 0), QItemSelectionModel::Deselect);
+    model->select(QItemSelection(table().model()->index(1, 0), table().model()->index(3, 0)), QItemSelectionModel::Select);
+    std::set<std::size_t> withoutFive = every;
+    withoutFive.erase(5);
+    EXPECT_EQ(table().selectedRows(), withoutFive);
 }
 
 TEST_F(PlaylistTableTest, AThousandsOfRowsListReloadsWithCellsOnlyForTheRowsInView)
