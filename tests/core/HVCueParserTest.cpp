@@ -283,23 +283,27 @@ TEST_F(CueParserTest, ByteOrderMarkAndLegacyEncodings)
 }
 
 // One pass over the sheet however many tracks and files it holds: the largest sheet the limit
-// lets in, a FILE before every one of its 180,000 tracks, parses in well under the bound.
+// lets in, a FILE before every one of its 180,000 tracks, takes about four times a quarter of
+// it (a pass per track would take sixteen times), whatever the machine's speed or load.
 TEST_F(CueParserTest, ParsingIsLinearInTracksAndFiles)
 {
-    std::string text;
     const std::string pair = "FILE \"a\" WAVE\nTRACK 01\n";
-    while (text.size() + pair.size() <= HVCueParser::kMaxSheetBytes)
-        text += pair;
-    const std::size_t count = text.size() / pair.size();
-    const std::string path = sheet(text);
-    // Processor time, so that a busy machine does not count.
-    const std::clock_t started = std::clock();
-    const auto tracks = parser.doParse(path);
-    const double seconds = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
-    ASSERT_TRUE(tracks);
-    ASSERT_EQ(tracks->size(), count);
-    EXPECT_EQ((*tracks)[count - 1][CueTrackEntry::filename], "a");
-    EXPECT_LT(seconds, 4.0);
+    const auto parseSeconds = [&](std::size_t bytes) {
+        std::string text;
+        while (text.size() + pair.size() <= bytes)
+            text += pair;
+        const std::size_t count = text.size() / pair.size();
+        const std::string path = sheet(text);
+        // Processor time, so that waiting for the processor does not count.
+        const std::clock_t started = std::clock();
+        const auto tracks = parser.doParse(path);
+        const double seconds = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+        EXPECT_TRUE(tracks && tracks->size() == count && (*tracks)[count - 1][CueTrackEntry::filename] == "a");
+        return seconds;
+    };
+    const double quarter = parseSeconds(HVCueParser::kMaxSheetBytes / 4);
+    const double whole = parseSeconds(HVCueParser::kMaxSheetBytes);
+    EXPECT_LT(whole, 8 * quarter + 0.05) << quarter << " s for a quarter of the sheet";
 }
 
 // The album title alone, and the helpers on their own.
