@@ -13,10 +13,11 @@ constexpr std::uint16_t bit(std::size_t k)
 
 } // namespace
 
+// The keys the search and the sorts read come first.
 const std::array<std::string_view, PlaylistRow::kTextKeys> PlaylistRow::kTextKeyNames = {
-    PlaylistEntry::id,    PlaylistEntry::filepath, PlaylistEntry::artist, PlaylistEntry::title,
-    PlaylistEntry::album, PlaylistEntry::disc,     PlaylistEntry::track,  PlaylistEntry::type,
-    PlaylistEntry::format, PlaylistEntry::rate,    PlaylistEntry::genre,
+    PlaylistEntry::artist, PlaylistEntry::title, PlaylistEntry::album,  PlaylistEntry::disc,
+    PlaylistEntry::track,  PlaylistEntry::genre, PlaylistEntry::filepath, PlaylistEntry::type,
+    PlaylistEntry::format, PlaylistEntry::rate,  PlaylistEntry::id,
 };
 
 std::optional<std::size_t> PlaylistRow::textSlot(std::string_view key)

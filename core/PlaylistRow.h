@@ -34,9 +34,10 @@ private:
     // The value of a key held in rest_; null when none.
     const nlohmann::json* other(std::string_view key) const;
 
+    // What the list's walks read (the search, the sorts) stands in the row's first cache lines.
+    std::uint16_t held_ = 0;  // bit k: texts_[k] holds the text of kTextKeyNames[k]; bit kTextKeys: time_
+    bool object_ = true;
     std::array<std::string, kTextKeys> texts_;
     nlohmann::json time_;   // the value under "time", when held_ has its bit
     nlohmann::json rest_;   // the other keys (an object, or null for none); the whole entry if no object
-    std::uint16_t held_ = 0;  // bit k: texts_[k] holds the text of textKeys()[k]; bit kTextKeys: time_
-    bool object_ = true;
 };
