@@ -305,7 +305,8 @@ std::string pictureTemporaryPath(const std::string& path)
     return HVGlobalData::renameDuplicate(path + "_tmp_.png");
 }
 
-MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
+MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center,
+                                 const std::function<bool()>& cancelled)
 {
     if (input.isError)
         return {MetaSaveResult::Unchanged, input.values};
@@ -323,7 +324,11 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     // ends first and this one starts from what it left, so neither update is lost. A quit
     // meanwhile waits for the save as for the rewrite itself.
     const HVFileRewrite::Scope saving;
-    const platform::RewriteLock lock(input.path);
+    const platform::RewriteLock lock(input.path, cancelled);
+    if (lock.refused()) {
+        platform::log("'" + input.path + "' was not saved: " + lock.error() + ".");
+        return {MetaSaveResult::Failed, input.values, lock.error()};
+    }
     // A field the user did not edit is saved as the file holds it now, also when another program
     // changed it since the editor read it.
     const MetaReadResult now = readMetaTags(input.path, input.codecFormat);
