@@ -164,7 +164,7 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
             input.edited = editedFields(read.values, input.values);
             platform::log("metaIndex=" + std::to_string(row));
             // A selected file that can no longer be read did not get the edit either.
-            const MetaSaveOutcome saved = input.isError ? MetaSaveOutcome{MetaSaveResult::Failed, input.values}
+            const MetaSaveOutcome saved = input.isError ? MetaSaveOutcome{MetaSaveResult::Failed, input.values, {}}
                                                         : saveMetaInfoFile(input, g, *w.center, [&w] { return w.cancelled(); });
             if (saved.result == MetaSaveResult::Failed)
                 failed.push_back({path, saved.problem});
