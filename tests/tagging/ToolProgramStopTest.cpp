@@ -451,3 +451,42 @@ TEST(ToolPrograms, AnotherUsersLockStallsNoRewrite)
         }
     }
 }
+
+// Text from the file reaches a terminal with its control characters escaped (an escape sequence
+// in a title cannot retitle or clear the user's terminal), a file or pipe byte for byte, and an
+// export byte for byte wherever it goes.
+TEST(ToolPrograms, FileTextReachesATerminalEscapedAndAnExportAsItIs)
+{
+    TempDir dir;
+    const std::string song = dir.file("song.flac");
+    const std::string title = "TITLE=a\x1b]0;owned\x07" "b\xc2\x9b" "2J\x7f" "c\xc3\xa9\td";
+    const std::string shown = "TITLE=a\\x1b]0;owned\\x07b\\xc2\\x9b2J\\x7fc\xc3\xa9\td";
+    std::vector<FlacBlock> blocks;
+    blocks.push_back(flacVorbisComment({title}));
+    blocks.push_back(flacPicture(3, "image/png", "cover\x1b[2J\xc2\x9b", 1, 1, 24, 0, "x"));
+    writeFlac(song, FlacAudio{}, blocks);
+    const struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> terminal;   // what a terminal shows
+        std::vector<std::string> file;       // what a file gets
+    } cases[] = {
+        {{"--list", song},
+         {"comment[0]: " + shown + "\n", "description: cover\\x1b[2J\\xc2\\x9b\n"},
+         {"comment[0]: " + title + "\n", "description: cover\x1b[2J\xc2\x9b\n"}},
+        {{"--show-tag=TITLE", song}, {shown + "\n"}, {title + "\n"}},
+        {{"--export-tags-to=-", song}, {title + "\n"}, {title + "\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const ProgramRun onTerminal = runOnTerminal(VORNFLAC, c.args);
+        EXPECT_EQ(onTerminal.status, 0) << onTerminal.out;
+        for (const std::string& line : c.terminal)
+            EXPECT_NE(onTerminal.out.find(line), std::string::npos) << line << " in\n" << onTerminal.out;
+        if (c.args.front() != "--export-tags-to=-")
+            EXPECT_EQ(onTerminal.out.find('\x1b'), std::string::npos) << onTerminal.out;
+        const ProgramRun toFile = runProgram(VORNFLAC, c.args, dir.path().string());
+        EXPECT_EQ(toFile.status, 0) << toFile.err;
+        for (const std::string& line : c.file)
+            EXPECT_NE(toFile.out.find(line), std::string::npos) << line;
+    }
+}
