@@ -482,8 +482,9 @@ TEST(ToolPrograms, FileTextReachesATerminalEscapedAndAnExportAsItIs)
         EXPECT_EQ(onTerminal.status, 0) << onTerminal.out;
         for (const std::string& line : c.terminal)
             EXPECT_NE(onTerminal.out.find(line), std::string::npos) << line << " in\n" << onTerminal.out;
-        if (c.args.front() != "--export-tags-to=-")
+        if (c.args.front() != "--export-tags-to=-") {
             EXPECT_EQ(onTerminal.out.find('\x1b'), std::string::npos) << onTerminal.out;
+        }
         const ProgramRun toFile = runProgram(VORNFLAC, c.args, dir.path().string());
         EXPECT_EQ(toFile.status, 0) << toFile.err;
         for (const std::string& line : c.file)
