@@ -436,6 +436,7 @@ TEST_F(SplitterTest, SheetFileNamesAreFoundAsThePlayerFindsThemInsideTheSheetsFo
     writeCounterWav(dir.file("sheets/image.wav"), 44100, 44100);
     writeFlac(dir.file("sheets/converted.flac"), PcmSpec{2, 44100, 16, false, 44100});
     writeCounterWav(dir.file("private.wav"), 44100, 44100);
+    fs::create_directories(dir.file("sheets/CD1"));
     writeCounterWav(dir.file("sheets/CD1/01.wav"), 44100, 30000);
     // Links another user may plant in a shared folder: out of it (a folder and a file) and to a
     // folder inside it.
