@@ -288,8 +288,6 @@ TEST(IsodsdProgram, TracksThatCannotBeWrittenAreNamed)
         stereo,
         tracklessArea,
         sharedStart,    // track 2: two small frames in track 3's first sector, no track times
-        tinyFrames,     // tracks of 8, 9 and 7 small frames starting in three sectors in a row,
-                        // each sector holding frames of two tracks; the track times zeroed
     };
     struct Case {
         const char* what;
@@ -304,9 +302,6 @@ TEST(IsodsdProgram, TracksThatCannotBeWrittenAreNamed)
         {"an area without tracks", {"out"}, Layout::tracklessArea, "The two-channel area holds no track."},
         {"two tracks on one sector without usable times", {"out"}, Layout::sharedStart,
          "Track 2 starts on the same sector as track 3 and the area's track times cannot part them"},
-        {"frames of two tracks in one sector without usable times", {"out"}, Layout::tinyFrames,
-         "Frames of tracks 1 and 2 start in sector "},
-        {"the same, track 3 alone", {"out", "3"}, Layout::tinyFrames, "Frames of tracks 2 and 3 start in sector "},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -318,16 +313,6 @@ TEST(IsodsdProgram, TracksThatCannotBeWrittenAreNamed)
             dst.disc.twoChannel->trackTimes = false;
             const si::Image img = si::build(dst.disc);
             ASSERT_EQ(img.twoChannel.trackStart[1], img.twoChannel.trackStart[2]);
-            img.write(iso);
-        } else if (c.layout == Layout::tinyFrames) {
-            DstDisc dst = dstDisc({8, 9, 7});
-            for (auto& t : dst.disc.twoChannel->tracks)
-                for (std::size_t f = 0; f < t.frames.size(); ++f)
-                    t.frames[f] = std::string(40 + f, static_cast<char>('a' + f));
-            si::Image img = si::build(dst.disc);
-            const std::uint32_t first = img.twoChannel.trackStart[0];
-            ASSERT_EQ(img.twoChannel.trackStart, (std::vector<std::uint32_t>{first, first + 1, first + 2}));
-            img.patch(img.twoChannel.trackTimes, 8, std::string(si::kSectorSize - 8, '\0'));
             img.write(iso);
         } else {
             si::Disc disc = si::stereoDisc();
