@@ -323,6 +323,46 @@ TEST(Extract, EditMasterHoldsTheWholeAreaAndACueSheet)
     EXPECT_NE(cue.find("CATALOG 4988001123456\n"), std::string::npos);
 }
 
+TEST(Extract, AnEditMasterTakesANameFreeForItsAudioAndItsSheet)
+{
+    // A user's own files in the working folder (a rip of the CD layer, say) stay as they are.
+    struct Case {
+        const char* what;
+        std::vector<std::string> existing;
+        std::string name;   // of the edit master and its sheet
+    } cases[] = {
+        {"a sheet of the album's name", {"Album.cue"}, "Album (1)"},
+        {"audio of the album's name", {"Album.dff"}, "Album (1)"},
+        {"a sheet of the album's name and audio of the next", {"Album.cue", "Album (1).dff"}, "Album (2)"},
+        {"a folder of the sheet's name", {"Album.cue/"}, "Album (1)"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        si::Image img;
+        const std::string iso = image(dir, si::stereoDisc(), &img);
+        std::map<std::string, std::string> before;
+        for (const std::string& name : c.existing) {
+            if (name.back() == '/') {
+                std::filesystem::create_directory(dir.file(name));
+                continue;
+            }
+            before[name] = "FILE \"Band - Album One.wav\" WAVE\n" + name;
+            writeFile(dir.file(name), before[name]);
+        }
+        DriverRun run;
+        {
+            const ScopedChdir in(dir.path());
+            run = runDriver(isodsd_mount_main, {"isodsd", "2", "e", "n", iso, "", "", "Album"});
+        }
+        EXPECT_EQ(run.result, 0) << c.what;
+        for (const auto& [name, bytes] : before)
+            EXPECT_EQ(readFile(dir.file(name)), bytes) << c.what << ": " << name;
+        EXPECT_NE(readFile(dir.file(c.name + ".cue")).find("FILE \"" + c.name + ".dff\" WAVE\n"), std::string::npos) << c.what;
+        EXPECT_EQ(frameNumbers(dir.file(c.name + ".dff"), img.twoChannel), numbersFrom(0, 9)) << c.what;
+        EXPECT_EQ(filesIn(dir.path().string()).size(), c.existing.size() + 3) << c.what;   // and the image
+    }
+}
+
 TEST(Extract, RawCopyIsTheWholeImageByteForByte)
 {
     TempDir dir;

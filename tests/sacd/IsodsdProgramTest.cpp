@@ -436,20 +436,21 @@ TEST(IsodsdProgram, ARunThatWritesLessThanAskedFails)
          "Track 9 is not on the two-channel area, which holds 3 tracks.", {"02.dff"}, false},
         {"a selection of which two tracks are missing", {"out", "9 1 4"},
          "Tracks 4, 9 are not on the two-channel area, which holds 3 tracks.", {"01.dff"}, false},
-        // The sheet's name is taken by a folder, so it cannot be written; no audio without it.
-        {"a CUE sheet that cannot be written", {"", "", "Album"}, "Cannot write Album.cue", {"Album.cue", "disc.iso"}, true},
+        // The sheet is larger than the program may write; no audio without it, and neither of the
+        // two names it reserved stays.
+        {"a CUE sheet that cannot be written", {"", "", "Album"}, "Cannot write Album.cue: " + std::string(std::strerror(EFBIG)),
+         {"disc.iso"}, true},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::string iso = dir.file("disc.iso");
         si::build(si::stereoDisc()).write(iso);
-        if (c.editMaster)
-            std::filesystem::create_directory(dir.file("Album.cue"));
         std::vector<std::string> args = {"2", c.editMaster ? "e" : "t", "n", iso};
         for (const std::string& a : c.args)
             args.push_back(a == "out" ? dir.file("out") : a);
         const std::string here = dir.path().string();
-        const Finished f = waitIsodsd(spawnIsodsd(args, dir, -1, RLIM_INFINITY, c.editMaster ? here : std::string()), dir);
+        const Finished f = waitIsodsd(
+            spawnIsodsd(args, dir, -1, c.editMaster ? 160 : RLIM_INFINITY, c.editMaster ? here : std::string()), dir);
         EXPECT_EQ(f.status, 1) << c.what << "\n" << f.err;
         EXPECT_NE(f.err.find(c.message), std::string::npos) << c.what << ": " << f.err;
         std::vector<std::string> written = filesIn(c.editMaster ? here : dir.file("out"));

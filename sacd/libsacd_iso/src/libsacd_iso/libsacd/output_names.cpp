@@ -3,7 +3,9 @@
 #include "libsacd/disc_texts.h"
 #include "libsacd/string_utils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -196,6 +198,42 @@ void unique_file_name(std::string& name, std::string_view extension)
         if (!exists(build_path({}, {}, candidate, extension))) {
             name = std::move(candidate);
             return;
+        }
+    }
+}
+
+std::vector<reserved_file> reserve_file_names(std::string& name, std::initializer_list<std::string_view> extensions)
+{
+    for (int n = 0;; ++n) {
+        const std::string candidate = n == 0 ? name : numbered(name, n);
+        std::vector<reserved_file> files;
+        int error = 0;
+        for (std::string_view extension : extensions) {
+            reserved_file file{build_path({}, {}, candidate, extension)};
+            const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                error = errno;
+                break;
+            }
+            struct stat st {};
+            if (::fstat(fd, &st) != 0)
+                error = errno;
+            ::close(fd);
+            file.device = st.st_dev;
+            file.inode = st.st_ino;
+            files.push_back(std::move(file));
+            if (error)
+                break;
+        }
+        if (!error) {
+            name = candidate;
+            return files;
+        }
+        for (const reserved_file& made : files)
+            ::unlink(made.path.c_str());
+        if (error != EEXIST) {
+            errno = error;
+            return {};
         }
     }
 }
