@@ -334,9 +334,10 @@ isodsd_driver::~isodsd_driver() = default;
 void isodsd_driver::request_stop(run_context& run)
 {
     run.stop = true;
-    run.reader_stop.request();
+    // The queue first: a read that the reader's stop ends is then taken for the stop it is.
     if (run.queue)
         output_queue_interrupt(run.queue);
+    run.reader_stop.request();
 }
 
 void isodsd_driver::cancel()

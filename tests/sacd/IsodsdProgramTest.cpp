@@ -393,9 +393,11 @@ TEST(IsodsdProgram, AnInterruptEndsAStalledExchangeWithTheSectorServerAtOnce)
     struct Case {
         const char* what;
         std::function<bool(const SectorRequest&, std::uint32_t dataStart)> silentAt;
+        bool reading;   // the stop comes while a track is read
     } cases[] = {
-        {"the open request", [](const SectorRequest& r, std::uint32_t) { return r.kind == 1; }},
-        {"a read of the track data", [](const SectorRequest& r, std::uint32_t start) { return r.kind == 3 && r.first >= start; }},
+        {"the open request", [](const SectorRequest& r, std::uint32_t) { return r.kind == 1; }, false},
+        {"a read of the track data", [](const SectorRequest& r, std::uint32_t start) { return r.kind == 3 && r.first >= start; },
+         true},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -420,6 +422,47 @@ TEST(IsodsdProgram, AnInterruptEndsAStalledExchangeWithTheSectorServerAtOnce)
         EXPECT_EQ(f.status, 1) << c.what << "\n" << f.err;
         EXPECT_EQ(hiddenIn(dir.file("out")), std::vector<std::string>{}) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out/01.dff"))) << c.what;
+        // The read that the stop ended is no read error.
+        EXPECT_EQ(f.err.find("Read error"), std::string::npos) << c.what << "\n" << f.err;
+        if (c.reading) {
+            EXPECT_NE(f.err.find("The extraction was stopped; " + dir.file("out/01.dff") + " is not written."), std::string::npos)
+                << c.what << "\n" << f.err;
+        }
+    }
+}
+
+TEST(IsodsdProgram, AFailedEditMasterLeavesNeitherItsAudioNorItsSheet)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    for (si::Track& t : disc.twoChannel->tracks)
+        t.frameCount = 40;   // about 1.1 MB, over the room below
+    si::build(disc).write(dir.file("disc.iso"));
+    FullFolder full(dir, 256 * 1024);
+    const pid_t pid = spawnIsodsd({"2", "e", "n", dir.file("disc.iso"), "", "", "Album"}, dir, -1, RLIM_INFINITY, full.path());
+    full.started();
+    const Finished f = waitIsodsd(pid, dir);
+    EXPECT_EQ(f.status, 1) << f.err;
+    EXPECT_NE(f.err.find("Cannot write Album.dff: " + std::string(std::strerror(full.error()))), std::string::npos) << f.err;
+    EXPECT_EQ(filesIn(full.path()), std::vector<std::string>{}) << f.err;
+}
+
+TEST(IsodsdProgram, AFolderOnAReadOnlyFileSystemIsNamedAsSuch)
+{
+    TempDir dir;
+    si::build(si::stereoDisc()).write(dir.file("disc.iso"));
+    const std::string readOnly = dir.file("ro");
+    std::filesystem::create_directory(readOnly);
+    if (mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+        GTEST_SKIP() << "no read-only file system can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{readOnly};
+    for (const std::string& folder : {readOnly + "/out", readOnly + "/Music/out"}) {
+        const Finished f = waitIsodsd(spawnIsodsd({"2", "t", "n", dir.file("disc.iso"), folder}, dir), dir);
+        EXPECT_EQ(f.status, 1) << f.err;
+        EXPECT_NE(f.err.find("Cannot create the folder " + folder + ": " + std::strerror(EROFS)), std::string::npos) << f.err;
     }
 }
 

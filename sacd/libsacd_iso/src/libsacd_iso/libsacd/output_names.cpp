@@ -261,10 +261,19 @@ void unique_dir_name(std::string_view root, std::string& name)
 int make_dirs(const std::string& path, mode_t mode)
 {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        if (::mkdir(path.substr(0, slash).c_str(), mode) == 0)
+        const std::string prefix = path.substr(0, slash);
+        if (::mkdir(prefix.c_str(), mode) == 0)
             continue;
-        if (errno != EEXIST && errno != EISDIR && errno != EACCES && errno != EROFS)
+        const int error = errno;
+        if (error != EEXIST && error != EISDIR && error != EACCES && error != EROFS)
             return -1;
+        // A folder that may not be made is fine where it exists already; where it does not, the
+        // refusal is why the path cannot be made.
+        struct stat st {};
+        if ((error == EACCES || error == EROFS) && ::stat(prefix.c_str(), &st) != 0) {
+            errno = error;
+            return -1;
+        }
     }
     return ::mkdir(path.c_str(), mode) == 0 ? 0 : -1;
 }

@@ -133,6 +133,8 @@ bool output_queue::read_job(extract_job& job)
         const std::span<std::uint8_t> span(buffer.data(), std::size_t{block} * SECTOR_SIZE);
         const int got = disc_reader_read_sectors(handle->reader, job.current_sector, span);
         if (got != static_cast<int>(block)) {
+            if (stop)
+                return false;   // a stop ends the reading under way too; the stop is what is said
             std::fprintf(stderr, "Read error at sector %u of %s\n", job.current_sector + static_cast<std::uint32_t>(std::max(got, 0)),
                          job.path.c_str());
             return false;
@@ -185,6 +187,7 @@ bool output_queue::process(extract_job& job)
     }
     if (stop) {
         job.discard_file();
+        std::fprintf(stderr, "\nThe extraction was stopped; %s is not written.\n", job.path.c_str());
         return false;
     }
     ok = ok && !job.io_failed && job.writer->finish(job) == 0;
