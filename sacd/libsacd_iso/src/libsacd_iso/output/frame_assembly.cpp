@@ -3,6 +3,7 @@
 #include "libsacd/disc_handle.h"
 #include "libsacd/sector_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sacd {
