@@ -223,7 +223,8 @@ TEST(CueSheet, PregapIndexAndTextsCutBeforeEscaping)
     EXPECT_EQ(readFile(dir.file("x.cue")), cue);
 }
 
-// Line ends in a disc's texts are written as spaces: no text adds a line of its own to the sheet.
+// Line ends and other control characters in a disc's texts are written as spaces (no text adds a
+// line of its own to the sheet or acts on a terminal showing it); quotes and backslashes are escaped.
 TEST(CueSheet, LineEndsInTextsBecomeSpaces)
 {
     struct Case {
@@ -236,6 +237,8 @@ TEST(CueSheet, LineEndsInTextsBecomeSpaces)
         {"CR", "B\rREM x", "B REM x"},
         {"CR LF", "C\r\n      INDEX 01 00:00:00", "C        INDEX 01 00:00:00"},
         {"at the ends", "\nD\r", "D"},
+        {"other controls", "E\x1b]0;x\x07y\x7f\tz", "E ]0;x y  z"},
+        {"a quote and a backslash", "\"q\\", "\\\"q\\\\"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
