@@ -910,6 +910,16 @@ void sweep_stale_results(const std::string& sourcePath)
     ::closedir(d);
 }
 
+// A file whose mode gives this user no write permission is one its owner keeps from changes; the
+// superuser, whom the system lets write anything, is held to the mode's write bits.
+bool write_protected(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return ::access(path.c_str(), W_OK) != 0;
+}
+
 } // namespace
 
 bool temporary_name_fits(const std::string& source)
@@ -944,6 +954,10 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
         w.startWriteBack = false;
         shown = "temp file " + name;
     } else {
+        if (write_protected(outPath)) {
+            std::fprintf(stderr, "VornMP4 error: the output %s is write-protected; it was left as it is.\n", outPath.c_str());
+            return false;
+        }
         replacement.emplace(outPath);
         // A new output beside a source that stays is not flushed: a crash loses nothing the
         // source cannot give again. A file already at the output path is replaced only by

@@ -3,10 +3,10 @@
 #include "tagging/mp4_tool/Mp4TagTool.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,16 +22,6 @@ bool sameFile(const char* a, const char* b)
     struct stat first {}, second {};
     return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev
         && first.st_ino == second.st_ino;
-}
-
-// A file whose mode gives nobody write permission (or this user none) is one its owner keeps
-// from changes; the superuser, whom the system lets write anything, is held to the mode bits too.
-bool writeProtected(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    return ::access(path.c_str(), W_OK) != 0;
 }
 
 int refuse(const std::string& message)
@@ -85,10 +75,6 @@ int main(int argc, char** argv)
     }
     if (!output.empty() && sameFile(args[1], output.c_str())) {
         std::fprintf(stderr, "VornMP4 error: the output %s is the input file itself; name another output.\n", output.c_str());
-        return 1;
-    }
-    if (!output.empty() && writeProtected(output)) {
-        std::fprintf(stderr, "VornMP4 error: the output %s is write-protected; it was left as it is.\n", output.c_str());
         return 1;
     }
     // Another rewrite of the file, or of the output, waits until this run is done; the two are
