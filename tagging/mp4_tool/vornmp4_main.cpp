@@ -77,9 +77,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "VornMP4 error: the output %s is the input file itself; name another output.\n", output.c_str());
         return 1;
     }
-    // Another rewrite of the file, or of the output, waits until this run is done; the two are
-    // taken in one order (by inode) so that two runs between the same files cannot wait for
-    // each other.
+    // Another rewrite of the file, or of the output, waits until this run is done (the run says
+    // when it waits for one); the two are taken in one order (by inode) so that two runs between
+    // the same files cannot wait for each other.
     std::vector<std::string> locked;
     if (args.size() > 1) locked.emplace_back(args[1]);
     if (!output.empty()) locked.push_back(output);
@@ -88,7 +88,18 @@ int main(int argc, char** argv)
         && (b.st_dev < a.st_dev || (b.st_dev == a.st_dev && b.st_ino < a.st_ino)))
         std::swap(locked[0], locked[1]);
     std::vector<std::optional<platform::RewriteLock>> locks(locked.size());
-    for (size_t i = 0; i < locked.size(); ++i) locks[i].emplace(locked[i]);
+    for (size_t i = 0; i < locked.size(); ++i) {
+        bool told = false;
+        locks[i].emplace(locked[i], [&] {
+            if (!told) std::fprintf(stderr, "VornMP4: waiting while another program is rewriting %s.\n", locked[i].c_str());
+            told = true;
+            return false;
+        });
+        if (locks[i]->refused()) {
+            std::fprintf(stderr, "VornMP4 error: %s; the file was left unchanged.\n", locks[i]->error().c_str());
+            return 1;
+        }
+    }
     const int count = int(args.size());
     args.push_back(nullptr);
     return vorn::mp4_tool::mp4_tag_tool_main(count, args.data(), output.c_str()) == 0 ? 0 : 1;

@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace vorn::test;
@@ -193,6 +197,56 @@ TEST_F(Mp4ToolCommandLine, WriteProtectedOutputIsLeftAlone)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("the output " + out + " is write-protected"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(out), "the user's");
+}
+
+// Another program's rewrite lock on the output: an open-file-description write lock, as
+// rewrites take it.
+class HeldRewriteLock {
+public:
+    explicit HeldRewriteLock(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CLOEXEC))
+    {
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &range) != 0) throw std::runtime_error("no lock on " + path);
+    }
+    ~HeldRewriteLock() { release(); }
+    void release()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(Mp4ToolCommandLine, LockedOutputIsWaitedForAndSaidSo)
+{
+    writeFile(out, "being rewritten");
+    {
+        // Held for the whole wait: the run gives up with the reason and leaves the output.
+        const HeldRewriteLock held(out);
+        const ProgramRun r = run({source, "--artwork", image, "-o", out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("waiting while another program is rewriting " + out), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("another program is rewriting " + out + "; the file was left unchanged."), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(out), "being rewritten");
+    }
+    // Released while the run waits: the run goes on once the other rewrite is done.
+    HeldRewriteLock held(out);
+    TempDir logs;
+    ProgramLaunch launch;
+    launch.argv = {VORNMP4, source, "--artwork", image, "-o", out};
+    launch.stderrPath = logs.file("err");
+    const pid_t pid = launchProgram(launch);
+    ASSERT_GT(pid, 0);
+    const auto said = [&] { return fs::exists(launch.stderrPath) && readFile(launch.stderrPath).find("waiting while") != std::string::npos; };
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60); !said() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    held.release();
+    EXPECT_EQ(waitProgram(pid).status, 0) << readFile(launch.stderrPath);
+    EXPECT_EQ(mp4::audioPackets(out), mp4::audioPackets(source));
 }
 
 } // namespace
