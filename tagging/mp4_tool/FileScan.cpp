@@ -46,7 +46,7 @@ struct Scanner {
     const SourceFile& file;
     bool jpeg2000 = false;
     bool isomUuid = false;
-    std::vector<int> open; // the containers that enclose the position, outermost first
+    std::vector<int> open{}; // the containers that enclose the position, outermost first
 
     void stop_with(const std::string& message)
     {
