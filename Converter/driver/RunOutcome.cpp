@@ -129,7 +129,9 @@ void check_audio_written(DriverRunState& state)
     if (state.outcome.stopped_by != RunOutcome::Stopper::None)
         return;
     for (const auto& ost : state.output_streams) {
-        if (ost->stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || ost->packets_written > 0)
+        // With -shortest the file ends with its shortest stream, however short, as asked.
+        if (ost->stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || ost->packets_written > 0
+            || state.output_files[ost->file_index]->shortest)
             continue;
         // Fed from an input's audio directly or through a graph.
         bool fromAudio = ost->source_index >= 0

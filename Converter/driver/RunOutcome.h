@@ -70,7 +70,7 @@ void note_read_error(DriverRunState& state, int fileIndex, int error);
 void judge_inputs(DriverRunState& state);
 
 // After the flush: fails the run for an output audio stream that was fed from audio and got no
-// packet, unless a stop came first.
+// packet, unless a stop came first or its file ends with its shortest stream (-shortest).
 void check_audio_written(DriverRunState& state);
 
 } // namespace driver

@@ -266,7 +266,7 @@ TEST_F(SplitterTest, ARelativeSheetFindsItsTaggedImage)
     AvSpec spec;
     spec.format = "wv";
     spec.codec = "wavpack";
-    spec.pcm = PcmSpec{1, 8000, 16, false, 24000};
+    spec.pcm = PcmSpec{1, 44100, 16, false, 3 * 44100};
     writeAvFile(dir.file("plain.wv"), spec);
     writeFile(dir.file("image.wv"), readFile(dir.file("plain.wv")) + apeTag({{"Title", "The Album"}}) + id3v1Tag("x"));
     const DecodedPcm image = decodedPcm(dir.file("plain.wv"));
@@ -289,9 +289,9 @@ TEST_F(SplitterTest, ARelativeSheetFindsItsTaggedImage)
     ASSERT_TRUE(ended()) << splitter->labelInfo()->text().toStdString();
     EXPECT_TRUE(splitter->lastCueResult().failed.empty());
     ASSERT_EQ(outputs(), (std::vector<std::string>{"01. AB.wav", "02. Intro.wav", "03. Outro.wav"}));
-    EXPECT_EQ(pcmDifference(decodedPcm(out + "/01. AB.wav"), pcmSlice(image, 0, 8000)), "");
-    EXPECT_EQ(pcmDifference(decodedPcm(out + "/02. Intro.wav"), pcmSlice(image, 8000, 9600)), "");
-    EXPECT_EQ(pcmDifference(decodedPcm(out + "/03. Outro.wav"), pcmSlice(image, 17600, 6400)), "");
+    EXPECT_EQ(pcmDifference(decodedPcm(out + "/01. AB.wav"), pcmSlice(image, 0, 44100)), "");
+    EXPECT_EQ(pcmDifference(decodedPcm(out + "/02. Intro.wav"), pcmSlice(image, 44100, 52920)), "");
+    EXPECT_EQ(pcmDifference(decodedPcm(out + "/03. Outro.wav"), pcmSlice(image, 97020, 35280)), "");
 }
 
 // FLAC frames joined in Matroska packets with millisecond times, cut at sample 65856 and 91140.
