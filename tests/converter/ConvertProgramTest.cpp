@@ -2,6 +2,7 @@
 // it is opened, a run that a signal stopped or a file size limit cut short does not exit 0, a
 // stop interrupts a stalled input, and standard output carries nothing but the output.
 #include "tests/support/AvFixture.h"
+#include "tests/support/FlacFixture.h"
 #include "tests/support/ProgramLaunch.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
@@ -282,4 +283,19 @@ TEST(ConvertProgram, StandardOutputByNameCarriesOnlyTheOutput)
         EXPECT_NEAR(durationOf(dir.file("out.wav")), 0.5, 0.01);
         EXPECT_NE(readFile(dir.file("stderr.txt")).find("argc="), std::string::npos);
     }
+}
+
+// A tag's control characters reach a terminal escaped: the library's writer turns most of C0 into
+// '?' but would let DEL and the C1 controls (U+009B starts a command to many terminals) through.
+TEST(ConvertProgram, TagTextReachesATerminalEscaped)
+{
+    TempDir dir;
+    const std::string input = dir.file("song.flac");
+    std::vector<FlacBlock> blocks;
+    blocks.push_back(flacVorbisComment({"TITLE=a\xc2\x9b" "2Jb\x7f" "c"}));
+    writeFlac(input, FlacAudio{}, blocks);
+    const ProgramRun run = runOnTerminal(VORN_CONVERT, {"-i", input});
+    EXPECT_NE(run.out.find("a\\xc2\\x9b2Jb\\x7fc"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\xc2\x9b"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x7f'), std::string::npos) << run.out;
 }
