@@ -406,6 +406,9 @@ private:
     // The genre pop-up shows "All Genre".
     void showAllGenres();
     void showRevertedList(std::optional<HVRows> stored);
+    // Lets go of rows a list no longer holds off this thread: freeing a large list's rows takes
+    // longer than the window may wait.
+    void releaseRows(HVRows rows);
     // The ".vnl" file the user picks in an open panel; it becomes the last folder opened.
     std::optional<std::string> pickPlaylistFile();
 

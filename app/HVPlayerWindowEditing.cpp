@@ -254,7 +254,7 @@ void HVPlayerWindowController::revertPlaylistAll()
 void HVPlayerWindowController::showRevertedList(std::optional<HVRows> stored)
 {
     auto& g = HVGlobalData::theGlobalData();
-    g.playList()->clear();
+    releaseRows(g.playList()->assign(HVRows()));
     setSelectedPlaylist({});
     seletedIndex_ = playingIndex_ = -1;
     HVGlobalData::appendStoredPlaylist(std::move(stored));
@@ -310,10 +310,17 @@ void HVPlayerWindowController::sortList(const HVRowsRef& list, void (*sort)(HVRo
                 w.sortList(list, sort);
                 return;
             }
-            list->assign(std::move(rows));
+            w.releaseRows(list->assign(std::move(rows)));
             w.showSortedList(list);
         });
     });
+}
+
+void HVPlayerWindowController::releaseRows(HVRows rows)
+{
+    if (rows.size() < deps_.inlineListRows)
+        return;  // freed here, at once
+    listWork_.post([rows = std::move(rows)]() mutable { HVRows().swap(rows); });
 }
 
 void HVPlayerWindowController::showSortedList(const HVRowsRef& list)
@@ -383,7 +390,7 @@ void HVPlayerWindowController::showSearchResult(HVListSearch::Result result)
     auto& g = HVGlobalData::theGlobalData();
     doSearchRestorePlaylist();
     showAllGenres();
-    g.searchPlayList()->assign(std::move(result.rows));
+    releaseRows(g.searchPlayList()->assign(std::move(result.rows)));
     g.setPlaylistStat(3);
     g.setCurPlayList(g.searchPlayList());
     refreshPlaylistTable();
@@ -407,8 +414,8 @@ void HVPlayerWindowController::doGenrePlaylist(const QString& genre)
     }
     const HVRowsRef shown = g.curPlayList();
     const std::string needle = genre.toStdString();
-    g.searchPlayList()->assign(
-        shown ? shown->read([&](const HVRows& rows) { return HVPlaylistEditing::genreEntries(rows, needle); }) : HVRows());
+    releaseRows(g.searchPlayList()->assign(
+        shown ? shown->read([&](const HVRows& rows) { return HVPlaylistEditing::genreEntries(rows, needle); }) : HVRows()));
     g.setPlaylistStat(3);
     g.setCurPlayList(g.searchPlayList());
     refreshPlaylistTable();
@@ -426,7 +433,7 @@ void HVPlayerWindowController::doRestorePlaylist()
 void HVPlayerWindowController::doSearchRestorePlaylist()
 {
     doRestorePlaylist();
-    HVGlobalData::theGlobalData().searchPlayList()->clear();
+    releaseRows(HVGlobalData::theGlobalData().searchPlayList()->assign(HVRows()));
     refreshPlaylistTable();
 }
 

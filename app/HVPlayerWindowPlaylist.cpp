@@ -20,6 +20,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <string_view>
+#include <unordered_set>
+
 namespace note = platform::notification;
 using platform::ui::localized;
 
@@ -190,12 +193,18 @@ void HVPlayerWindowController::refreshGenreList()
 {
     const auto list = HVGlobalData::theGlobalData().curPlayList();
     genreArray_.clear();
-    std::set<std::string> seen;
     if (list)
         list->read([&](const HVRows& rows) {
+            // The texts are the rows' own, valid while the list is held; rows of one album
+            // follow each other, so a genre like the last one's is passed over at once.
+            std::unordered_set<std::string_view> seen;
+            std::string_view last;
             for (const HVRow& row : rows) {
                 const std::string* genre = row->text(PlaylistEntry::genre);
-                if (genre && !genre->empty() && seen.insert(*genre).second)
+                if (!genre || genre->empty() || *genre == last)
+                    continue;
+                last = *genre;
+                if (seen.insert(last).second)
                     genreArray_.push_back(*genre);
             }
         });
