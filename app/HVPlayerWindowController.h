@@ -119,9 +119,9 @@ public:
     // --- playlist table (HVPlayerWindowPlaylist.cpp) ---
     int playlistRowCount() const override;
     void playlistFillCell(HVPlaylistCellView& cell, int row) override;
-    void playlistSelectionChanged(const std::set<std::size_t>& rows) override;
-    void playlistDragRows(const std::set<std::size_t>& rows) override { dragIndexSet_ = rows; }
-    void playlistMoveRows(const std::set<std::size_t>& rows, int dropRow) override;
+    void playlistSelectionChanged(const HVIndexSet& rows) override;
+    void playlistDragRows(const HVIndexSet& rows) override { dragIndexSet_ = rows; }
+    void playlistMoveRows(const HVIndexSet& rows, int dropRow) override;
     void playlistDropFiles(const QStringList& paths) override;
     void playlistDoubleClick(int row) override { doubleClick(row); }
     void playlistSetRightButton(bool pending) override { isRightButton_ = pending; }

@@ -108,7 +108,7 @@ void HVPlayerWindowController::playlistFillCell(HVPlaylistCellView& cell, int ro
     setBackground(&cell, hvplaylist::rowColor(situation, dark, g.isMyPlaylist()));
 }
 
-void HVPlayerWindowController::playlistSelectionChanged(const std::set<std::size_t>& rows)
+void HVPlayerWindowController::playlistSelectionChanged(const HVIndexSet& rows)
 {
     // A right click on a row of a larger selection keeps that selection for the menu.
     if (isRightButton_ && rows.size() > 1) {
@@ -120,7 +120,7 @@ void HVPlayerWindowController::playlistSelectionChanged(const std::set<std::size
     const int current = ui_->mPlaylist->currentIndex().row();
     const std::int64_t row = current >= 0 && rows.count(static_cast<std::size_t>(current))
                                  ? current
-                                 : (rows.empty() ? -1 : static_cast<std::int64_t>(*rows.rbegin()));
+                                 : (rows.empty() ? -1 : static_cast<std::int64_t>(rows.back()));
     if (row >= 0 && static_cast<std::size_t>(row) < count) {
         seletedIndex_ = row;
         post(note::menuupdate2);
@@ -134,7 +134,7 @@ void HVPlayerWindowController::playlistSelectionChanged(const std::set<std::size
     });
 }
 
-void HVPlayerWindowController::playlistMoveRows(const std::set<std::size_t>& rows, int dropRow)
+void HVPlayerWindowController::playlistMoveRows(const HVIndexSet& rows, int dropRow)
 {
     const auto list = HVGlobalData::theGlobalData().curPlayList();
     if (!list)
@@ -145,7 +145,7 @@ void HVPlayerWindowController::playlistMoveRows(const std::set<std::size_t>& row
     playingIndex_ = playing;
     if (!moved.empty()) {
         selectedPlaylist_ = moved;
-        seletedIndex_ = static_cast<std::int64_t>(*moved.rbegin());
+        seletedIndex_ = static_cast<std::int64_t>(moved.back());
     }
     refreshPlaylistTable();
     refreshGenreList();
@@ -184,9 +184,10 @@ void HVPlayerWindowController::refreshPlaylistTable()
     std::lock_guard lock(windowLock_);
     if (selectedPlaylist_) {  // rows that are gone are no longer selected
         const std::size_t count = listCount();
-        std::erase_if(*selectedPlaylist_, [count](std::size_t row) { return row >= count; });
+        selectedPlaylist_->eraseFrom(count);
     }
-    ui_->mPlaylist->reloadData(selectedPlaylist_.value_or(HVIndexSet{}));
+    static const HVIndexSet none;
+    ui_->mPlaylist->reloadData(selectedPlaylist_ ? *selectedPlaylist_ : none);
 }
 
 void HVPlayerWindowController::refreshGenreList()

@@ -2,6 +2,7 @@
 
 #include "core/Guarded.h"
 #include "core/HVImage.h"
+#include "core/HVIndexSet.h"
 #include "core/HVSharedList.h"
 #include "core/HVSharedRows.h"
 
@@ -20,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-using HVIndexSet = std::set<std::size_t>;
 
 // The process-wide shared state: persisted settings, playback state, the playlists, the
 // convert list, the equaliser presets and gains, tag-editor and window flags, temp folders.

@@ -15,6 +15,9 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -81,6 +84,43 @@ HVGlobalData::StoredListWriter& storedListWriter()
     return writer;
 }
 
+// The rows as dumpPrettyArray lays them out, each row writing its entry itself. A large list is
+// written in shares by several threads at once, the shares joined in order.
+std::optional<std::string> rowsText(const HVRows& rows, std::size_t sizeHint)
+{
+    const auto entry = [&rows](platform::json::PrettyWriter& w, std::size_t i) { return rows[i]->writePretty(w); };
+    constexpr std::size_t kRowsAlone = 20000;
+    const std::size_t shares =
+        rows.size() < kRowsAlone ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (shares == 1)
+        return platform::json::dumpPrettyArray(rows.size(), entry, sizeHint);
+    std::vector<std::string> texts(shares);
+    std::vector<char> written(shares, 0);
+    std::vector<std::thread> writers;
+    const std::size_t per = (rows.size() + shares - 1) / shares;
+    for (std::size_t k = 0; k < shares; ++k)
+        writers.emplace_back([&, k] {
+            texts[k].reserve(sizeHint / shares + sizeHint / 16);
+            platform::json::PrettyWriter writer(texts[k]);
+            const std::size_t first = std::min(rows.size(), k * per);
+            written[k] = platform::json::appendPrettyElements(writer, first, std::min(rows.size(), first + per),
+                                                              rows.size(), entry);
+        });
+    for (std::thread& t : writers)
+        t.join();
+    if (std::find(written.begin(), written.end(), 0) != written.end())
+        return std::nullopt;
+    std::string text;
+    text.reserve(sizeHint);
+    text = "[\n";
+    for (std::string& share : texts) {
+        text += share;
+        std::string().swap(share);
+    }
+    text += ']';
+    return text;
+}
+
 // Writes the rows, which are the list at that revision. The text takes about the room the file
 // does now.
 bool writeRows(const HVRowsRef& list, const HVRows& rows, std::uint64_t revision, const std::string& path)
@@ -88,9 +128,7 @@ bool writeRows(const HVRowsRef& list, const HVRows& rows, std::uint64_t revision
     std::error_code noFile;
     const std::uintmax_t stored = std::filesystem::file_size(path, noFile);
     const std::size_t sizeHint = noFile ? 0 : static_cast<std::size_t>(stored + stored / 8);
-    // Each row writes its entry itself, without building it.
-    const auto text = platform::json::dumpPrettyArray(
-        rows.size(), [&](platform::json::PrettyWriter& w, std::size_t i) { return rows[i]->writePretty(w); }, sizeHint);
+    const auto text = rowsText(rows, sizeHint);
     if (!text)
         return false;
     if (!storedListWriter()(path, *text))

@@ -322,18 +322,28 @@ std::optional<std::string> dumpPrettyArray(std::size_t count,
 {
     if (count == 0)
         return "[]";
-    // The array's own layout around each element, as nlohmann writes it with an indent of 4.
-    std::string out = "[\n";
+    std::string out;
     out.reserve(sizeHint);
+    out = "[\n";
     PrettyWriter writer(out);
-    for (std::size_t i = 0; i < count; ++i) {
-        out += "    ";
-        if (!element(writer, i))
-            return std::nullopt;
-        out += i + 1 < count ? ",\n" : "\n";
-    }
+    if (!appendPrettyElements(writer, 0, count, count, element))
+        return std::nullopt;
     out += ']';
     return out;
+}
+
+bool appendPrettyElements(PrettyWriter& writer, std::size_t first, std::size_t last, std::size_t count,
+                          const std::function<bool(PrettyWriter&, std::size_t)>& element)
+{
+    // The array's own layout around each element, as nlohmann writes it with an indent of 4.
+    std::string& out = writer.out();
+    for (std::size_t i = first; i < last; ++i) {
+        out += "    ";
+        if (!element(writer, i))
+            return false;
+        out += i + 1 < count ? ",\n" : "\n";
+    }
+    return true;
 }
 
 std::string dumpText(const nlohmann::json& value, int indent)

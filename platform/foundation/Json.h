@@ -49,6 +49,11 @@ private:
 std::optional<std::string> dumpPrettyArray(std::size_t count,
                                            const std::function<bool(PrettyWriter&, std::size_t)>& element,
                                            std::size_t sizeHint = 0);
+// The lines of elements first to last (not included) of such an array of `count` elements, as
+// dumpPrettyArray lays them out between its brackets, appended to the writer's text: so that
+// shares of a large array can be written apart and joined. False when an element answers false.
+bool appendPrettyElements(PrettyWriter& writer, std::size_t first, std::size_t last, std::size_t count,
+                          const std::function<bool(PrettyWriter&, std::size_t)>& element);
 
 // A text for people (the clipboard, a log): what is not UTF-8 is replaced by U+FFFD. A value
 // nested deeper than kMaxDepth gives an empty text.

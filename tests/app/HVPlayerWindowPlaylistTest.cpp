@@ -618,7 +618,7 @@ TEST_F(PlaylistWindowTest, CtrlAInTheSearchFieldSelectsTheFieldsTextOnly)
     vorn::test::processEvents();
     pressCtrlA();
     mainQueue->pump();
-    EXPECT_EQ(u.mPlaylist->selectedRows(), (std::set<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(u.mPlaylist->selectedRows(), (HVIndexSet{0, 1, 2}));
     c->window()->hide();
 }
 

@@ -250,3 +250,23 @@ TEST_F(PlaylistStorage, AQuitDuringABackgroundSaveWaitsAndWritesTheLastState)
     ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(g));
     EXPECT_TRUE(logged("Playlist unchanged, not written: " + file));
 }
+
+// A large list is written in shares by several threads at once: the file is still the whole
+// array's text, rows of every shape in their order.
+TEST_F(PlaylistStorage, ALargeListIsWrittenAsTheWholeArraysText)
+{
+    HVGlobalData::getApplicationPath();
+    FreshGlobalData g;
+    nlohmann::json entries = nlohmann::json::array();
+    for (int i = 0; i < 30001; ++i) {
+        nlohmann::json row = {{"filepath", "/m/" + std::to_string(i) + ".flac"}, {"time", i % 3 ? 0.5 * i : i}};
+        if (i % 7 == 0)
+            row["artist"] = std::string("Caf\xc3\xa9 \xe9");  // a byte that is not UTF-8 too
+        if (i % 11 == 0)
+            row["custom"] = {{"n", i}, {"list", {1, "x"}}};
+        entries.push_back(row);
+    }
+    g.playList()->assign(entries);
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    EXPECT_EQ(vorn::test::readFile(appFile("VornPlayer_Playlist.vnl")), platform::json::dumpPretty(entries).value());
+}
