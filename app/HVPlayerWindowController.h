@@ -405,6 +405,8 @@ private:
     void showSearchResult(HVListSearch::Result result);
     // The genre pop-up shows "All Genre".
     void showAllGenres();
+    // The genre pop-up lists the genres after "All Genre".
+    void showGenres(std::vector<std::string> genres);
     void showRevertedList(std::optional<HVRows> stored);
     // Lets go of rows a list no longer holds off this thread: freeing a large list's rows takes
     // longer than the window may wait.

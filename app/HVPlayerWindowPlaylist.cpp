@@ -28,6 +28,24 @@ using platform::ui::localized;
 
 namespace {
 
+// The genres of the rows, each once, in the order they first come.
+std::vector<std::string> genresOf(const HVRows& rows)
+{
+    std::vector<std::string> genres;
+    // Rows of one album follow each other, so a genre like the last one's is passed over at once.
+    std::unordered_set<std::string_view> seen;
+    std::string_view last;
+    for (const HVRow& row : rows) {
+        const std::string* genre = row->text(PlaylistEntry::genre);
+        if (!genre || genre->empty() || *genre == last)
+            continue;
+        last = *genre;
+        if (seen.insert(last).second)
+            genres.push_back(*genre);
+    }
+    return genres;
+}
+
 void setOpacity(QWidget* w, double opacity)
 {
     if (!w->graphicsEffect()) {
@@ -193,22 +211,24 @@ void HVPlayerWindowController::refreshPlaylistTable()
 void HVPlayerWindowController::refreshGenreList()
 {
     const auto list = HVGlobalData::theGlobalData().curPlayList();
-    genreArray_.clear();
-    if (list)
-        list->read([&](const HVRows& rows) {
-            // The texts are the rows' own, valid while the list is held; rows of one album
-            // follow each other, so a genre like the last one's is passed over at once.
-            std::unordered_set<std::string_view> seen;
-            std::string_view last;
-            for (const HVRow& row : rows) {
-                const std::string* genre = row->text(PlaylistEntry::genre);
-                if (!genre || genre->empty() || *genre == last)
-                    continue;
-                last = *genre;
-                if (seen.insert(last).second)
-                    genreArray_.push_back(*genre);
-            }
+    if (list && list->size() >= deps_.inlineListRows) {
+        // A large list's genres are gathered on the worker from a copy of its row pointers; the
+        // pop-up follows when they come (in the order asked for, so the last asked lands last).
+        listWork_.post([window = weak_from_this(), list] {
+            std::vector<std::string> genres = genresOf(list->read([](const HVRows& rows) { return rows; }));
+            platform::mainQueue().post([window, genres = std::move(genres)]() mutable {
+                if (const auto w = window.lock())
+                    w->showGenres(std::move(genres));
+            });
         });
+        return;
+    }
+    showGenres(list ? list->read([](const HVRows& rows) { return genresOf(rows); }) : std::vector<std::string>());
+}
+
+void HVPlayerWindowController::showGenres(std::vector<std::string> genres)
+{
+    genreArray_ = std::move(genres);
     QComboBox* box = ui_->genrePlaylist;
     const QSignalBlocker quiet(box);
     box->clear();

@@ -59,6 +59,7 @@ public:
     }
     void reset()
     {
+        view_->cellRows_.clear();
         beginResetModel();
         count_ = view_->owner_ ? std::max(0, view_->owner_->playlistRowCount()) : 0;
         endResetModel();
@@ -163,6 +164,7 @@ HVPlaylistCellView* HVPlaylistTableView::viewForRow(int row)
         for (QLabel* l : {cell->imagePlay(), cell->labelArtist(), cell->labelTitle(), cell->labelTime(), cell->imageFormat()})
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
         setIndexWidget(model_->index(row, 0), cell);
+        cellRows_.insert(row);
     }
     owner_->playlistFillCell(*cell, row);
     return cell;
@@ -170,8 +172,7 @@ HVPlaylistCellView* HVPlaylistTableView::viewForRow(int row)
 
 void HVPlaylistTableView::forEachCell(const std::function<void(int row, HVPlaylistCellView& cell)>& f) const
 {
-    const int count = rowCount();
-    for (int r = 0; r < count; ++r)
+    for (const int r : cellRows_)
         if (HVPlaylistCellView* cell = cellAt(r))
             f(r, *cell);
 }

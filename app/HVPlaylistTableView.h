@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 
 class HVPlaylistCellView;
 
@@ -60,6 +61,7 @@ public:
     HVPlaylistCellView* viewForRow(int row);
     // The cell of the row when one was made.
     HVPlaylistCellView* cellAt(int row) const;
+    // The cells made, in row order.
     void forEachCell(const std::function<void(int row, HVPlaylistCellView& cell)>& f) const;
     void scrollToRow(int row);
 
@@ -101,6 +103,9 @@ private:
     platform::NotificationCenter::ObserverId observer_{};
     HVPlaylistTableOwner* owner_ = nullptr;
     Model* model_;
+    // The rows that were given a cell since the last reload (a reload deletes the cells):
+    // asking every row of a large list for its cell costs a look-up a row.
+    std::set<int> cellRows_;
     bool reporting_ = true;  // selection changes go to the owner
     std::optional<HVPlaylistMenu> menu_;
     std::int64_t rowPlayIndex_ = -1;
