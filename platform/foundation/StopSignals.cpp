@@ -54,7 +54,6 @@ extern "C" void onStopSignal(int sig)
     const int savedErrno = errno;
     int none = 0;
     firstSignal.compare_exchange_strong(none, sig);
-    report(sig);
     const int wake = wakeFd.load();
     if (wake >= 0) {
         const unsigned char byte = static_cast<unsigned char>(sig);
@@ -62,6 +61,7 @@ extern "C" void onStopSignal(int sig)
         errno = savedErrno;
         return;
     }
+    report(sig);
     for (Slot& slot : slots)
         if (slot.state.load(std::memory_order_acquire) == Armed)
             ::unlink(slot.path);
@@ -87,7 +87,10 @@ StopSignals::StopSignals(std::function<void(int)> stop) : stop_(std::move(stop))
                     continue;
                 if (n != 1 || sig == 0)
                     return;
+                // Said once the stop is asked for, so that the work the message is seen to stop
+                // cannot outrun it.
                 stop_(sig);
+                report(sig);
             }
         });
         wakeFd.store(wake_[1]);

@@ -17,8 +17,8 @@ class StopSignals {
 public:
     // Without `stop`, a stop signal removes the temporaries registered with removeOnStop() and
     // ends the program with status 1. With `stop`, each stop signal calls it (with the signal's
-    // number, where it takes one) on a thread of this object's own; the program then winds up its
-    // work and removes what it was writing itself.
+    // number, where it takes one) on a thread of this object's own, and is reported once it has
+    // returned; the program then winds up its work and removes what it was writing itself.
     explicit StopSignals(std::function<void()> stop = {});
     explicit StopSignals(std::function<void(int)> stop);
     // Puts the previous dispositions of the stop signals back and ends the thread. A broken pipe
