@@ -126,6 +126,8 @@ StopSignals::StopSignals(std::function<void(int)> stop) : stop_(std::move(stop))
                     continue;
                 if (n != 1 || sig == 0)
                     return;
+                // Said once the stop is asked for, so that the work the message is seen to stop
+                // cannot outrun it.
                 stop_(sig);
                 report(sig);
                 interruptThreads();

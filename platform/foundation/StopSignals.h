@@ -19,9 +19,9 @@ public:
     // Without `stop`, a stop signal removes the temporaries registered with removeOnStop() and
     // ends the program with status 1. With `stop`, each stop signal calls it (with the signal's
     // number, where it takes one) on a thread of this object's own, to which the stop signals are
-    // left (the constructing thread, and the threads it starts later, hold them back), then
-    // interrupts the threads of StopInterruptsThread; the program then winds up its work and
-    // removes what it was writing itself.
+    // left (the constructing thread, and the threads it starts later, hold them back), reports it
+    // once the function has returned, then interrupts the threads of StopInterruptsThread; the
+    // program then winds up its work and removes what it was writing itself.
     explicit StopSignals(std::function<void()> stop = {});
     explicit StopSignals(std::function<void(int)> stop);
     // Puts the previous dispositions of the stop signals back and ends the thread. A broken pipe

@@ -3,6 +3,7 @@
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/ProgramLaunch.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -116,16 +117,11 @@ TEST_F(MetaProgram, TerminalIsRawDuringTheRunAndRestoredAfterIt)
         while (read(master, buf, sizeof buf) > 0) {
         }
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool raw = false;
-    while (!raw && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(vorn::test::waitUntil([&] {
         drain();
         struct termios now{};
-        raw = tcgetattr(slave, &now) == 0 && !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
-        if (!raw)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(raw);
+        return tcgetattr(slave, &now) == 0 && !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
+    }, 60));
     // a single key without a line end reaches the program only in raw mode
     ASSERT_EQ(write(master, "q", 1), 1);
     std::atomic<bool> ended{false};
@@ -174,10 +170,7 @@ TEST_F(MetaProgram, ASignalStopsTheRunAndTheTerminalIsGivenBack)
         }
     });
     // once the main loop runs, stop the run as a user's kill would
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!looping.load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(vorn::test::waitUntil([&] { return looping.load(); }, 60));
     kill(pid, SIGTERM);
     const int status = exitStatus(pid);
     ended.store(true);

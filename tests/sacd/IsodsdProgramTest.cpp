@@ -232,7 +232,8 @@ TEST(IsodsdProgram, StopSignalsRemoveThePartlyWrittenFile)
         TempDir dir;
         HeldExtraction run(dir);
         kill(run.pid(), sig);
-        // The pipe is drained only once the program has taken the signal.
+        // The pipe is drained only once the program says it is stopping, which it says once the
+        // extraction has been asked to stop.
         const std::string taken = "Stopping on signal " + std::to_string(sig) + ".";
         EXPECT_TRUE(waitUntil([&] { return run.saidOnStandardError(taken); }, 60)) << strsignal(sig);
         const auto [f, piped] = run.finish();
