@@ -3,6 +3,7 @@
 #include "core/ScaledDuration.h"
 
 #include "core/HVGlobalData.h"
+#include "core/StreamInfo.h"
 #include "core/StreamOpen.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -108,7 +109,7 @@ std::optional<StreamStart> readStreamStart(const std::string& path, int streamIn
     if (isStreamAddress(path) || openInput(&raw, path) < 0)
         return std::nullopt;
     const InputContext input(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0 || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= raw->nb_streams)
+    if (findStreamInfo(raw) < 0 || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= raw->nb_streams)
         return std::nullopt;
     const AVStream* stream = raw->streams[streamIndex];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -253,7 +254,7 @@ long HVAudioDecoder::loadFile(const std::string& path)
         platform::log("Could not load music file. " + path);
         return -1;
     }
-    if (avformat_find_stream_info(mInputFormatContext_, nullptr) < 0) {
+    if (findStreamInfo(mInputFormatContext_) < 0) {
         platform::log("The file format was not supported. (avformat_find_stream_info)");
         closeInput();
         return -2;

@@ -610,6 +610,10 @@ TEST_F(PlayerProgramTest, MixedListsGoOnPastEveryFailingRowToTheGoodOne)
                 EXPECT_EQ(text.find("File path: " + path, opened + 1), std::string::npos) << "opened twice\n" << text;
             }
             EXPECT_EQ(text.find("PLAY LOCKED"), std::string::npos) << text;
+            // The decoder's own lines for each damaged packet, and a volume set on a queue not
+            // made yet, are not said.
+            EXPECT_EQ(text.find("[mp3float"), std::string::npos) << text;
+            EXPECT_EQ(text.find("AudioQueueSetParameter returned"), std::string::npos) << text;
             const nlohmann::json stored = storedPlaylist();
             ASSERT_TRUE(stored.is_array() && stored.size() == kinds.size() + 1) << stored.dump();
             const nlohmann::json settings =
