@@ -20,10 +20,6 @@
 #include "tests/support/WavFixture.h"
 #include "tests/support/SilentServer.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -842,10 +838,8 @@ TEST_F(DecoderTest, SeeksLandOnTheExactSampleOfTheDecodedSource)
             files.push_back({*path, {0.5, 1.0, 1.7}});
     for (const File& file : files) {
         const std::string whole = decodeAll(file.path);
-        HVAudioDecoder probe;
-        probe.initCodec();
-        ASSERT_EQ(probe.loadFile(file.path), 0) << file.path;
-        const int rate = probe.mAudioCodecContext()->sample_rate;
+        // The output rate the file plays at (a WMA file keeps the rate of the file before it).
+        const auto rate = g.outSampleRateValue();
         for (double start : file.starts) {
             SCOPED_TRACE(file.path + " from " + std::to_string(start));
             const std::string part = decodeAll(file.path, start);
