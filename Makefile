@@ -3,8 +3,9 @@ BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS         ?= $(shell nproc)
 CMAKE_FLAGS  ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+PREFIX       ?= /usr/local
 
-.PHONY: deps configure build run test check-sanitize bench clean
+.PHONY: deps configure build install run test check-sanitize bench clean
 
 deps:
 	scripts/install-deps
@@ -14,6 +15,10 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Installs the programs, the desktop entry and the icon under PREFIX (DESTDIR is honoured).
+install: build
+	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # Starts the player; FILES="a.flac b.cue" opens them (a running copy takes them over). A FILES
 # that names one existing path is that path, blanks and all; otherwise blanks part the paths, and

@@ -209,7 +209,8 @@ void HVPlayerWindowController::windowDidLoad()
     displayOutFormat();
 
     using N = const platform::Notification&;
-    observe(note::outformat, [this](N) { runOnMain([this] { displayOutFormat(); }); });
+    // Posted by the tag read, which runs off the main thread and never waits for it.
+    observe(note::outformat, [this](N) { postToMain([this] { displayOutFormat(); }); });
     observe(note::listupdate, [this](N) {
         switch (HVGlobalData::theGlobalData().playlistSort()) {
         case 1: sortPlaylistByAlbum(); break;
@@ -228,24 +229,25 @@ void HVPlayerWindowController::windowDidLoad()
     // Posted by the player's thread: a CUE sheet without the track or its audio file.
     observe(note::fileinvaild, [this](N) {
         loadAbandoned_ = true;  // the road stops waiting for the load
-        playLock() = 0;
-        postToMain([this] { afterRoad([this] { invaildFileMessageCUE(); }); });
-        isPlaylist_ = false;
-        if (auto p = mAudioPlayer())
+        const auto p = mAudioPlayer();
+        const std::weak_ptr<HVAudioPlayer> failed = p;
+        const std::string sheet = p ? p->cueFilePath() : std::string();
+        if (p)
             p->cmdStop();
+        postToMain([this, failed, sheet] {
+            afterRoad([this, failed, sheet] {
+                invaildFileMessageCUE();
+                playerFailed(failed, hvplayer::OpenOutcome::Refused, sheet, QStringLiteral("Error invalid CUE file."));
+            });
+        });
     });
     // Posted by the player at the end of a track it could not decode.
     observe(note::brokenfile, [this](N) {
         // Delivered on the player's thread: the file is taken before the list can move on.
         const auto broken = mAudioPlayer();
-        postToMain([this, path = broken ? broken->mPlayingFilePath() : std::string()] {
-            platform::log("Broken File : " + path);
-            const QString message = localized("A broken music file. Please check!");
-            if (auto p = mAudioPlayer(); p && !path.empty() && p->mPlayingFilePath() == path)
-                ui_->mArtistLabel->setText(message);
-            // Only the broken file's own row: a file opened from outside the list leaves the
-            // row at playingIndex (another file) alone.
-            markRow(playingIndex_, path, message);
+        const std::weak_ptr<HVAudioPlayer> failed = broken;
+        postToMain([this, failed, path = broken ? broken->mPlayingFilePath() : std::string()] {
+            playerFailed(failed, hvplayer::OpenOutcome::Broken, path, localized("A broken music file. Please check!"));
         });
     });
     observe(note::playnextcue, [this](N) {
@@ -357,18 +359,23 @@ void HVPlayerWindowController::fileNotFound()
     const QString message = decodable ? localized("Audio device initialization error.")
                                       : localized(missing ? "File does not exist." : "The file can not be played.");
     const std::weak_ptr<HVAudioPlayer> failed = p;
-    runOnMain([this, message, decodable, path, failed] {
-        afterRoad([this, message, decodable, path, failed] {
-            // A later request may have taken the window over meanwhile: it shows its own entry.
-            const bool current = path.empty() || isFailedPlayerCurrent(failed);
-            if (current)
+    const auto outcome = missing ? hvplayer::OpenOutcome::Missing : hvplayer::OpenOutcome::Refused;
+    runOnMain([this, message, decodable, path, failed, outcome] {
+        afterRoad([this, message, decodable, path, failed, outcome] {
+            if (path.empty()) {
+                setErrorMessage(message);  // no file to mark or to go on from
+                return;
+            }
+            if (!decodable) {
+                playerFailed(failed, outcome, path, message);
+                return;
+            }
+            // The device failed, not the file: the list does not go on.
+            playLock() = 0;
+            if (openOf(failed.lock()) != 0) {
                 setErrorMessage(message);
-            if (decodable) {
-                if (current)
-                    platform::ui::showAlert(localized("Audio device initialization error."),
-                                            localized("Please restart the application."));
-            } else if (!path.empty()) {
-                postToMain([this, path, message, failed] { goOnAfterUnopenable(path, message, failed); });
+                platform::ui::showAlert(localized("Audio device initialization error."),
+                                        localized("Please restart the application."));
             }
         });
     });

@@ -339,6 +339,15 @@ private:
     void waitCountLoop();
     void levelMeterLoop();
     bool sacdBranch(const std::string& path, long track, std::string& playPath);
+    // The tags of the player's file, read off the main thread while it serves its events; null
+    // when the player was replaced meanwhile or the window quits.
+    struct TagRead {
+        std::atomic<bool> done{false};
+        long result = -1;
+        nlohmann::json meta;
+        std::vector<std::uint8_t> art;
+    };
+    std::shared_ptr<TagRead> readTags(const std::shared_ptr<HVAudioPlayer>& player, const std::string& path);
     // The road's wait for the player's load (about 10 s at most); with serveMain it goes on
     // serving the main thread's events and queue.
     void waitForLoad(const std::shared_ptr<HVAudioPlayer>& player, bool stream, bool serveMain);
@@ -364,11 +373,24 @@ private:
     void markFile(const std::string& path, const QString& message);
     // Playback ends on a file that failed to open: its message stays, the transport is reset.
     void stopOnFailedRow();
-    // The decoder refused the file the road opened: the list goes on past its row, unless a
-    // later request replaced the player that failed meanwhile.
-    void goOnAfterUnopenable(const std::string& path, const QString& message,
-                             const std::weak_ptr<HVAudioPlayer>& failed);
-    bool isFailedPlayerCurrent(const std::weak_ptr<HVAudioPlayer>& failed) const;
+    // The open that made the player while it is the current one; 0 for a player replaced since.
+    std::uint64_t openOf(const std::shared_ptr<HVAudioPlayer>& player) const;
+    // Main thread: the one place where the outcome of an open becomes the next step. Every
+    // outcome lets the play lock go. Playing: the list's count of failed rows starts again. A
+    // failure (said and marked once per open, with the file's name) steps to the next row (the
+    // previous one going back) as afterFailedOpen rules, and Step leaves playingIndex on the row
+    // to open; at Stop playback ends on the failed row. An outcome of an open that a later one
+    // replaced only marks its file's rows.
+    hvplayer::NextStep settleOpen(std::uint64_t open, hvplayer::OpenOutcome outcome, const std::string& path,
+                                  const QString& message, bool forward = true);
+    // Main thread: a failure the player reported after the road returned; the list goes on from
+    // it unless settleOpen stops.
+    void playerFailed(const std::weak_ptr<HVAudioPlayer>& failed, hvplayer::OpenOutcome outcome, const std::string& path,
+                      const QString& message);
+    // Main thread: the current track ended (reported: its queue ran out; else it ran more than
+    // 4 s past its length): the next entry by repeat mode, once per open. A broken file's end is
+    // its failure.
+    void trackEnded(const std::shared_ptr<HVAudioPlayer>& player, bool reported);
     void playOrPause(bool followInTagEditor);
     void playAudioWithIndexLocked();
     void playPrevAudioWithIndexLocked();
@@ -442,7 +464,11 @@ private:
     std::atomic<float> preDB_{1};
     std::atomic<bool> levelMeterStarted_{false};
     std::atomic<bool> loadAbandoned_{false};  // the player will not load what it was given
-    std::atomic<std::size_t> failedOpens_{0};  // rows the decoder refused since one last played
+    std::atomic<std::size_t> failedOpens_{0};  // opens that failed in a row since one last played
+    // Each road's open has a serial; the player it made carries it (playerSerial_).
+    std::atomic<std::uint64_t> openSerial_{0};
+    std::atomic<std::uint64_t> movedOnSerial_{0};  // the open whose failure or end took its next step
+    std::uint64_t playerSerial_ = 0;               // guarded by playerMutex_
     HVRowMarks rowMarks_;
     double monitorPrevPosition_ = -1;  // monitor thread only
 

@@ -13,10 +13,13 @@
 #include "platform/ui/NamedImage.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QLabel>
 #include <QPixmap>
 #include <QSlider>
+
+#include <thread>
 
 namespace note = platform::notification;
 
@@ -34,6 +37,26 @@ void setTextAndTip(QLabel* label, const std::string& text, const std::string& ti
 }
 
 } // namespace
+
+std::shared_ptr<HVPlayerWindowController::TagRead> HVPlayerWindowController::readTags(
+    const std::shared_ptr<HVAudioPlayer>& player, const std::string& path)
+{
+    // On a thread of its own: a disk that hangs (spun down, a network disk gone) holds the read,
+    // not the window, which goes on serving its events meanwhile. The thread keeps the player and
+    // the result; nothing waits for it at quit.
+    auto read = std::make_shared<TagRead>();
+    std::thread([read, player, path] {
+        read->result = player->mAudioDecoder().getAudioInfo(path, read->meta, read->art);
+        read->done = true;
+    }).detach();
+    while (!read->done) {
+        if (isExitThread_ || mAudioPlayer() != player)
+            return nullptr;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        deps_.roadSleeper->sleepFor(std::chrono::milliseconds(2));
+    }
+    return read;
+}
 
 void HVPlayerWindowController::displayAudioInfo()
 {
@@ -56,14 +79,17 @@ void HVPlayerWindowController::displayAudioInfo()
     const std::string shownFile = hvplayer::lastPathComponent(isISODSD_ ? isoFilePath_ : playing);
     setTextAndTip(u.mFileNameLabel, shownFile, shownFile);
 
-    nlohmann::json meta;
-    std::vector<std::uint8_t> art;
     // Tags that cannot be read leave the labels to the file name; the row is still the one
     // playing, and a decoder that cannot open the file reports that itself. A stream the player
     // could not reach is not asked again (another wait for the network).
     const bool unreached = HVGlobalData::checkInternetUrl(playing) &&
                            player->inputState() != HVAudioPlayer::InputState::Open;
-    if ((unreached || player->mAudioDecoder().getAudioInfo(playing, meta, art) < 0) && !player->isCue())
+    auto read = unreached ? std::make_shared<TagRead>() : readTags(player, playing);
+    if (!read)
+        return;  // replaced meanwhile, or the window quits: the later request shows its own
+    nlohmann::json meta = std::move(read->meta);
+    const std::vector<std::uint8_t> art = std::move(read->art);
+    if (read->result < 0 && !player->isCue())
         meta = nlohmann::json();
 
     std::shared_ptr<const HVImage> image;

@@ -157,7 +157,8 @@ void HVPlayerWindowController::setLevelMeterToggle()
 
 void HVPlayerWindowController::applyQueueLevel(float level)
 {
-    if (auto p = mAudioPlayer())
+    // A player whose queue is not made yet (or is gone) takes the level when it makes one.
+    if (auto p = mAudioPlayer(); p && p->mAudioQueue())
         p->setVolumeLevel(level);
 }
 

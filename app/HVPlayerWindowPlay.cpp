@@ -40,6 +40,7 @@ std::string HVPlayerWindowController::isoTrackFolder() const
 bool HVPlayerWindowController::openAudioFile(const std::string& path, long track, float startPos)
 {
     auto& g = HVGlobalData::theGlobalData();
+    ++openSerial_;
     mATime_ = mBTime_ = 0;
     mATimeOn_ = mBTimeOn_ = false;
     isFileNotFound_ = false;
@@ -119,6 +120,7 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
     {
         std::lock_guard lock(playerMutex_);
         mAudioPlayer_ = player;
+        playerSerial_ = openSerial_;
     }
     if (deps_.startThreads)
         startThread(timeThread_, &HVPlayerWindowController::timeThreadLoop);
@@ -380,33 +382,62 @@ void HVPlayerWindowController::stopOnFailedRow()
     postToMain([this] { resetPlaybackTimeText(); });
 }
 
-bool HVPlayerWindowController::isFailedPlayerCurrent(const std::weak_ptr<HVAudioPlayer>& failed) const
+std::uint64_t HVPlayerWindowController::openOf(const std::shared_ptr<HVAudioPlayer>& player) const
 {
-    const auto p = failed.lock();
-    return p && p == mAudioPlayer();
+    std::lock_guard lock(playerMutex_);
+    return player && player == mAudioPlayer_ ? playerSerial_ : 0;
 }
 
-void HVPlayerWindowController::goOnAfterUnopenable(const std::string& path, const QString& message,
-                                                   const std::weak_ptr<HVAudioPlayer>& failed)
+hvplayer::NextStep HVPlayerWindowController::settleOpen(std::uint64_t open, hvplayer::OpenOutcome outcome,
+                                                        const std::string& path, const QString& message, bool forward)
 {
-    if (!isFailedPlayerCurrent(failed)) {
-        markFile(path, message);  // the window went on meanwhile: only the file's rows tell
-        return;
+    using hvplayer::NextStep;
+    using hvplayer::OpenOutcome;
+    if (open == 0 || open != openSerial_) {
+        // A later request took the window over: only the file's rows tell.
+        if (outcome != OpenOutcome::Playing && !path.empty())
+            markFile(path, message);
+        return NextStep::Stay;
     }
-    const std::int64_t row = playingIndex_;
-    const bool fromList = !path.empty() && rowPath(row) == path;
+    playLock() = 0;
+    if (outcome == OpenOutcome::Playing) {
+        failedOpens_ = 0;
+        return NextStep::Stay;
+    }
+    if (movedOnSerial_.exchange(open) == open)
+        return NextStep::Stay;  // this open's next step is taken
+    if (outcome == OpenOutcome::Broken)
+        platform::log("Broken File : " + path);
+    ui_->mTitleLabel->clear();
+    ui_->mArtistLabel->clear();
+    if (outcome == OpenOutcome::Broken)
+        ui_->mArtistLabel->setText(message);
+    else
+        setErrorMessage(message);
+    if (forward)
+        ui_->mFileNameLabel->clear();
+    showDefaultArtwork(forward);
+    isPlaylist_ = false;
+    const bool fromList = !path.empty() && rowPath(playingIndex_) == path;
     if (fromList)
         markFile(path, message);
-    playLock() = 0;
-    // A file opened from outside the list, a stop meanwhile, a row to be repeated, or a list of
-    // such files: playback ends here.
     const std::size_t count = listCount();
-    if (!fromList || isStop_ || HVGlobalData::theGlobalData().repeatMode() == 1 || ++failedOpens_ >= count ||
-        !setPlayIndexNext() || playingIndex_ >= static_cast<std::int64_t>(listCount())) {
+    NextStep step = hvplayer::afterFailedOpen(fromList, isStop_, HVGlobalData::theGlobalData().repeatMode(),
+                                              ++failedOpens_, count);
+    if (step == NextStep::Step &&
+        (!(forward ? setPlayIndexNext() : setPlayIndexPrev()) || playingIndex_ < 0 ||
+         playingIndex_ >= static_cast<std::int64_t>(listCount())))
+        step = NextStep::Stop;
+    if (step == NextStep::Stop)
         stopOnFailedRow();
-        return;
-    }
-    playAudioWithIndex();
+    return step;
+}
+
+void HVPlayerWindowController::playerFailed(const std::weak_ptr<HVAudioPlayer>& failed, hvplayer::OpenOutcome outcome,
+                                            const std::string& path, const QString& message)
+{
+    if (settleOpen(openOf(failed.lock()), outcome, path, message) == hvplayer::NextStep::Step)
+        playAudioWithIndex();
 }
 
 bool HVPlayerWindowController::openAudioFileWithTrack(const std::string& path, long track)

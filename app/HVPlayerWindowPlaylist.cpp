@@ -320,6 +320,7 @@ void HVPlayerWindowController::addFilePlaylist(std::optional<nlohmann::json> ent
     showOwnPlaylist();
     const auto list = HVGlobalData::theGlobalData().playList();
     if (entry) {
+        platform::log("The playing file joins the list: " + entry->value(PlaylistEntry::filepath, std::string()));
         list->append(std::move(*entry));
         const auto last = static_cast<std::int64_t>(list->size()) - 1;
         playingIndex_ = seletedIndex_ = last;
@@ -344,7 +345,22 @@ void HVPlayerWindowController::updatePlaylistIfNeed()
             return false;
         if (static_cast<long long>(rows[r]->number(PlaylistEntry::time).value_or(0.0)) != 0)
             return false;
-        rows[r] = makeRow(playingFileEntry(true, rows.size()));
+        nlohmann::json fresh = playingFileEntry(true, rows.size());
+        // What the file cannot supply (its tags name no artist, say) stays as the row held it.
+        const auto keep = [&](const char* key, bool fromFile) {
+            const std::string* stored = rows[r]->text(key);
+            if (!fromFile && stored && !stored->empty())
+                fresh[key] = *stored;
+        };
+        const auto p = mAudioPlayer();
+        if (!(p && p->isCue()) && !isISODSD_) {
+            keep(PlaylistEntry::artist, labels_.artistTagged);
+            keep(PlaylistEntry::title, labels_.titleTagged);
+            keep(PlaylistEntry::album, labels_.album.has_value());
+            keep(PlaylistEntry::track, labels_.track.has_value());
+            keep(PlaylistEntry::genre, !metaGenre_.empty());
+        }
+        rows[r] = makeRow(std::move(fresh));
         return true;
     });
     if (!replaced)

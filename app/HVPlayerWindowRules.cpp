@@ -120,6 +120,8 @@ NowPlayingLabels deriveNowPlaying(const nlohmann::json& metaDic, const NowPlayin
         }
     }
     out.titleTip = out.title;
+    out.artistTagged = !artist.empty();
+    out.titleTagged = !out.title.empty();
     if (!artist.empty())
         out.entryArtist = artist;
     else
@@ -168,6 +170,13 @@ std::string minutesSeconds(double seconds)
 std::string positionText(double position, double duration)
 {
     return minutesSeconds(position) + " / " + minutesSeconds(duration);
+}
+
+NextStep afterFailedOpen(bool rowOfTheList, bool stopped, int repeatMode, std::size_t failuresInARow, std::size_t count)
+{
+    if (!rowOfTheList || stopped || repeatMode == 1 || failuresInARow >= count)
+        return NextStep::Stop;
+    return NextStep::Step;
 }
 
 NextRow nextRow(RowState& rows, std::size_t count, int repeatMode, bool shuffle, std::mt19937& random)

@@ -33,6 +33,8 @@ struct NowPlayingLabels {
     // title's part before "-" when the tags name none), and the album and track tags.
     std::string entryArtist;
     std::optional<std::string> album, track;
+    // The tags named an artist, a title: otherwise the texts above stand in for them.
+    bool artistTagged = false, titleTagged = false;
 };
 
 // Labels from the tag dictionary (keys matched without regard to case; null = no tags).
@@ -61,6 +63,18 @@ NextRow nextRow(RowState& rows, std::size_t count, int repeatMode, bool shuffle,
 void prevRow(RowState& rows, std::size_t count, bool shuffle);
 // The playing row joins the history; a history as long as the list starts again.
 void insertPlayed(RowState& rows, std::size_t count);
+
+// --- the outcome of an open ---
+
+// How an open of the road ends: the file plays, the decoder or the road refused it, it is gone,
+// or it opened and does not decode.
+enum class OpenOutcome { Playing, Refused, Missing, Broken };
+enum class NextStep { Stay, Step, Stop };
+
+// After a failed open: Step (to the next or previous row) while the failed file is the row the
+// list reached, the window runs, the row is not to be repeated and fewer rows than the list
+// holds failed in a row; Stop otherwise.
+NextStep afterFailedOpen(bool rowOfTheList, bool stopped, int repeatMode, std::size_t failuresInARow, std::size_t count);
 
 // --- cross-fade ---
 

@@ -237,17 +237,14 @@ void HVPlayerWindowController::playPrevAudioWithIndex()
     stepOverFailedRows(false);
 }
 
-// Opens the row at playingIndex; on a failure steps to the next (or previous) row and tries
-// again, in a loop, until a row opens, the rows run out, or every row of the list failed.
+// Opens the row at playingIndex; a row the road cannot open is settled as any failed open, and
+// while that steps on the next (or previous) row is opened, in a loop, so a list of thousands of
+// missing files never nests a call a row.
 bool HVPlayerWindowController::stepOverFailedRows(bool forward)
 {
-    std::size_t failures = 0;
     for (;;) {
-        const std::size_t count = listCount();
         const std::int64_t row = playingIndex_;
-        if (row < 0 || static_cast<std::size_t>(row) >= count) {
-            if (failures > 0)
-                stopOnFailedRow();  // stepped past the last row
+        if (row < 0 || static_cast<std::size_t>(row) >= listCount()) {
             playLock() = 0;
             return false;
         }
@@ -257,20 +254,12 @@ bool HVPlayerWindowController::stepOverFailedRows(bool forward)
             return true;
         if (forward && isStop_)
             return false;
-        showOpenFailure(true, forward);
-        if (path)
-            markRow(row, *path, openFailureText());
-        isPlaylist_ = false;
-        playLock() = 0;
-        ++failures;
-        // Rows that fail without being missing count too, so a list of such rows ends.
-        if (static_cast<std::size_t>(notFoundCount_.load()) >= count || failures >= count) {
-            stopOnFailedRow();
-            notFoundCount_ = 0;
-            return false;
-        }
-        if (!(forward ? setPlayIndexNext() : setPlayIndexPrev())) {
-            stopOnFailedRow();
+        const auto outcome = isFileNotFound_ ? hvplayer::OpenOutcome::Missing : hvplayer::OpenOutcome::Refused;
+        platform::log(openFailureText().toStdString() + " : " + path.value_or(std::string()));
+        if (settleOpen(openSerial_, outcome, path.value_or(std::string()), openFailureText(), forward) !=
+            hvplayer::NextStep::Step) {
+            if (isFileNotFound_)
+                notFoundCount_ = 0;
             return false;
         }
         if (forward)
@@ -370,29 +359,60 @@ void HVPlayerWindowController::timeThreadPass()
         runOnMain([this] { updatePlaybackTimeText(); });
     }
     isSeeking_ = false;
-    if (state != 8)
+    if (state == 8)
+        runOnMain([this, p] { trackEnded(p, true); });
+}
+
+void HVPlayerWindowController::trackEnded(const std::shared_ptr<HVAudioPlayer>& p, bool reported)
+{
+    const std::uint64_t open = openOf(p);
+    if (open == 0 || movedOnSerial_ == open)
         return;
-    auto& g = HVGlobalData::theGlobalData();
-    const int mode = g.repeatMode();
-    auto goOn = [&] {
-        if (p->isCue() && static_cast<std::size_t>(p->cueIndex() + 1) < p->cueTracks().size()) {
-            p->cmdNext(true);
-        } else if (setPlayIndexNext()) {
-            runOnMain([this] { playAudioWithIndex(); });
-        }
+    if (p->isBroken()) {
+        playerFailed(p, hvplayer::OpenOutcome::Broken, p->mPlayingFilePath(),
+                     platform::ui::localized("A broken music file. Please check!"));
+        return;
+    }
+    const int mode = HVGlobalData::theGlobalData().repeatMode();
+    const auto count = static_cast<std::int64_t>(listCount());
+    const auto endOfList = [this] {
+        indexReset();
+        stopMusicFile();
+        scrollRowToVisiblePlaylist(playingIndex_);
     };
-    if (mode == 0 || mode == 1) {
-        goOn();
-    } else if (mode == 3) {
-        platform::log("Check end of list " + std::to_string(playingIndex_) + " >= " + std::to_string(listCount()));
-        if (playingIndex_ + 1 < static_cast<std::int64_t>(listCount())) {
-            goOn();
-        } else {
-            platform::log("updatePlaybackTime:End of Play list, Stop Playing");
-            indexReset();
+    if (!reported) {
+        movedOnSerial_ = open;
+        if (!setPlayIndexNext()) {
             stopMusicFile();
-            scrollRowToVisiblePlaylist(playingIndex_);
+            return;
         }
+        platform::log("+++ repeatMode:" + std::to_string(mode));
+        if (mode == 2 && playingIndex_ >= static_cast<std::int64_t>(listCount())) {
+            platform::log("updatePlaybackTimeText:End of Play list, Stop Playing");
+            endOfList();
+        } else {
+            playAudioWithIndex();
+        }
+        return;
+    }
+    if (mode == 2)
+        return;  // the player itself stops after the track ("stopaudio-notification")
+    if (mode == 3) {
+        platform::log("Check end of list " + std::to_string(playingIndex_) + " >= " + std::to_string(count));
+        if (playingIndex_ + 1 >= count) {
+            movedOnSerial_ = open;
+            platform::log("updatePlaybackTime:End of Play list, Stop Playing");
+            endOfList();
+            return;
+        }
+    }
+    movedOnSerial_ = open;
+    if (p->isCue() && static_cast<std::size_t>(p->cueIndex() + 1) < p->cueTracks().size()) {
+        p->cmdNext(true);
+    } else if (setPlayIndexNext()) {
+        playAudioWithIndex();
+    } else {
+        movedOnSerial_ = 0;  // a request holds the lock: the next pass tries again
     }
 }
 
@@ -415,29 +435,17 @@ void HVPlayerWindowController::updatePlaybackTimeText()
     if (haveTime && rate > 0) {
         const long secs = static_cast<long>(std::trunc(std::trunc(p->mStartedTime()) + sampleTime / rate -
                                                        static_cast<double>(p->mAudioTime())));
-        if (secs > 0) {
-            playLock() = 0;
-            failedOpens_ = 0;
-        }
+        if (secs > 0)
+            settleOpen(openOf(p), hvplayer::OpenOutcome::Playing, p->mPlayingFilePath(), QString());
         mCurrentTime_ = static_cast<double>(secs);
         ui_->mSeekLabel->setText(QString::fromStdString(hvplayer::positionText(secs, dur)));
         ui_->mSeekSlider->setValue(static_cast<int>(secs));
         const int mode = g.repeatMode();
         if (secs - 4 > dur || p->brokenFileCount() > 10) {
-            if (!setPlayIndexNext()) {
-                stopMusicFile();
-                return;
-            }
-            platform::log("+++ repeatMode:" + std::to_string(mode));
-            if (mode == 2 && playingIndex_ >= static_cast<std::int64_t>(listCount())) {
-                platform::log("updatePlaybackTimeText:End of Play list, Stop Playing");
-                indexReset();
-                stopMusicFile();
-                scrollRowToVisiblePlaylist(playingIndex_);
-            } else {
-                playAudioWithIndex();
-            }
-        } else if (p->isCue() && secs >= mDurationTime_ && p->mFileDurationTime() != dur) {
+            trackEnded(p, false);
+            return;
+        }
+        if (p->isCue() && secs >= mDurationTime_ && p->mFileDurationTime() != dur) {
             p->setMAudioTime(static_cast<long>(sampleTime / rate));
             p->cmdNext(true);
         }

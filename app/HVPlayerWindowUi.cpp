@@ -1,6 +1,7 @@
 #include "app/HVPlayerWindowUi.h"
 
 #include "app/HVDropTargets.h"
+#include "app/HVElidedLabel.h"
 #include "app/HVPlaylistTableView.h"
 #include "app/HVSearchField.h"
 #include "app/HVSliderKnob.h"
@@ -31,7 +32,7 @@ QPushButton* iconButton(QWidget* parent, int x, int y, int w, int h)
 
 QLabel* label(QWidget* parent, int x, int y, int w, int h, int pointSize, bool bold = false)
 {
-    auto* l = new QLabel(parent);
+    auto* l = new HVElidedLabel(parent);
     l->setGeometry(x, y, w, h);
     QFont f = l->font();
     f.setPointSize(pointSize);

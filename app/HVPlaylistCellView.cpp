@@ -1,5 +1,6 @@
 #include "app/HVPlaylistCellView.h"
 
+#include "app/HVElidedLabel.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationNames.h"
 
@@ -9,8 +10,8 @@
 #include <QVBoxLayout>
 
 HVPlaylistCellView::HVPlaylistCellView(QWidget* parent, platform::NotificationCenter& center)
-    : QWidget(parent), center_(center), imagePlay_(new QLabel(this)), labelArtist_(new QLabel(this)),
-      labelTitle_(new QLabel(this)), labelTime_(new QLabel(this)), imageFormat_(new QLabel(this)),
+    : QWidget(parent), center_(center), imagePlay_(new QLabel(this)), labelArtist_(new HVElidedLabel(this)),
+      labelTitle_(new HVElidedLabel(this)), labelTime_(new QLabel(this)), imageFormat_(new QLabel(this)),
       buttonFormat_(new QPushButton(this))
 {
     imagePlay_->setFixedSize(12, 12);

@@ -12,14 +12,20 @@
 
 namespace {
 
-// The player module beside this program's own file.
+constexpr const char* kModuleName = "libvorn_player_app.so";
+
+// The player module: beside this program's own file (the build folder), else in the folder it
+// is installed into, relative to the installed program.
 std::string modulePath()
 {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     std::string folder = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
     folder = folder.substr(0, folder.find_last_of('/') + 1);
-    return folder + "libvorn_player_app.so";
+    const std::string beside = folder + kModuleName;
+    if (::access(beside.c_str(), F_OK) == 0)
+        return beside;
+    return folder + VORN_MODULE_FROM_PROGRAM + "/" + kModuleName;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/ScaledDuration.h"
 
 #include "core/HVGlobalData.h"
+#include "core/StreamInfo.h"
 #include "core/StreamOpen.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -11,6 +12,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -46,11 +48,12 @@ bool placedByCountingFromStart(const AVCodecContext* ctx)
     }
 }
 
-// Samples a seek lands before its target, decoded and dropped: an MPEG audio frame leans on the
+// Samples a seek lands before its target, decoded and dropped. An MPEG audio frame leans on the
 // frames before it (its bit reservoir reaches back up to 511 bytes, several frames at low bit
-// rates, and its transform overlaps the previous frame), so the first frames decoded after a
-// seek come out silent or wrong.
-std::int64_t seekPreroll(const AVCodecContext* ctx)
+// rates, and its transform overlaps the previous frame), so the first frames decoded after a seek
+// come out silent or wrong. Other lossy codecs overlap their transforms too (AAC), and some name a
+// pre-roll of their own (Opus: 80 ms): the stream's pre-roll, and at least two frames.
+std::int64_t seekPreroll(const AVCodecContext* ctx, const AVStream* stream)
 {
     switch (ctx ? ctx->codec_id : AV_CODEC_ID_NONE) {
     case AV_CODEC_ID_MP1:
@@ -58,16 +61,31 @@ std::int64_t seekPreroll(const AVCodecContext* ctx)
     case AV_CODEC_ID_MP3:
         return 10 * 1152;
     default:
-        return 0;
+        break;
     }
+    const AVCodecDescriptor* descriptor = ctx ? avcodec_descriptor_get(ctx->codec_id) : nullptr;
+    if (!descriptor || !(descriptor->props & AV_CODEC_PROP_LOSSY) || !stream)
+        return 0;
+    constexpr int kUnknownFrame = 1024;
+    const int frame = ctx->frame_size > 0 ? ctx->frame_size
+                      : stream->codecpar->frame_size > 0 ? stream->codecpar->frame_size
+                                                         : kUnknownFrame;
+    // A named pre-roll is what a decoder needs to sound right; to give the very samples of a
+    // decode from the start it needs longer (Opus predicts each frame's band energies from the
+    // frame before, which a jump leaves wrong until the error has decayed below the last bit).
+    constexpr std::int64_t kExactAfterPreroll = 12;
+    return std::max<std::int64_t>(kExactAfterPreroll * stream->codecpar->seek_preroll, 2 * static_cast<std::int64_t>(frame));
 }
 
-// An opened decoder context for the stream; null when it cannot be made.
+// An opened decoder context for the stream; null when it cannot be made. Its own messages are
+// kept below the log's level: a damaged file would say one for every packet, and the player says
+// a file's failure once, with its name.
 AVCodecContext* openedDecoder(const AVStream* stream, const AVCodec* codec)
 {
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     if (ctx && avcodec_parameters_to_context(ctx, stream->codecpar) >= 0) {
         ctx->pkt_timebase = stream->time_base;
+        ctx->log_level_offset = AV_LOG_TRACE;
         if (avcodec_open2(ctx, codec, nullptr) >= 0)
             return ctx;
     }
@@ -75,31 +93,38 @@ AVCodecContext* openedDecoder(const AVStream* stream, const AVCodec* codec)
     return nullptr;
 }
 
-// The stream time of the first sample a decoder gives for the stream when the input is read
-// from its start: the first frame's time or, for a frame without one, that of the first packet
-// (decoders that drop a priming packet, as Vorbis does, start later than the stream). nullopt
-// when the input cannot be read again or gives no time within its first packets.
-std::optional<std::int64_t> firstSampleTime(const std::string& path, int streamIndex)
+// Where the first sample a decoder gives for the stream, read from the input's start, lies (the
+// origin), as a sample count (at the stream's rate) on the stream's time line; and the time of the
+// stream's first packet. The origin is read from the second frame: its time less the first
+// frame's samples. The first frame's own time may be off by part of a tick where the container's ticks are coarser than a sample: a decoder that drops the stream's
+// leading samples (an encoder's delay: AAC priming, Opus pre-skip) moves that frame's time by
+// them, and Matroska rounds Opus' 6.5 ms delay to milliseconds one way for its first block and the
+// other way for the rest. A single frame, or one without a time, gives its own time or that of
+// the first packet (decoders that drop a priming packet, as Vorbis does, start later than the
+// stream). nullopt when the input cannot be read again or gives no time within its first packets.
+std::optional<StreamStart> readStreamStart(const std::string& path, int streamIndex)
 {
     constexpr int kPacketsRead = 64;
     AVFormatContext* raw = nullptr;
     if (isStreamAddress(path) || openInput(&raw, path) < 0)
         return std::nullopt;
     const InputContext input(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0 || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= raw->nb_streams)
+    if (findStreamInfo(raw) < 0 || streamIndex < 0 || static_cast<unsigned>(streamIndex) >= raw->nb_streams)
         return std::nullopt;
     const AVStream* stream = raw->streams[streamIndex];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> decoder(avcodec_alloc_context3(codec),
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> decoder(codec ? openedDecoder(stream, codec) : nullptr,
                                                                        [](AVCodecContext* c) { avcodec_free_context(&c); });
     std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
-    if (!codec || !decoder || !packet || !frame || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
+    if (!decoder || !packet || !frame)
         return std::nullopt;
-    decoder->pkt_timebase = stream->time_base;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+    const int rate = decoder->sample_rate > 0 ? decoder->sample_rate : stream->codecpar->sample_rate;
+    if (rate <= 0)
         return std::nullopt;
-    std::optional<std::int64_t> firstPacket;
+    const auto samples = [&](std::int64_t time) { return av_rescale_q(time, stream->time_base, AVRational{1, rate}); };
+    std::optional<std::int64_t> firstPacket, firstFrame;
+    std::int64_t firstFrameSamples = 0;
     for (int read = 0; read < kPacketsRead && av_read_frame(raw, packet.get()) >= 0; av_packet_unref(packet.get())) {
         if (packet->stream_index != streamIndex)
             continue;
@@ -108,12 +133,24 @@ std::optional<std::int64_t> firstSampleTime(const std::string& path, int streamI
             firstPacket = packet->pts;
         if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
             continue;
-        if (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            const std::int64_t time = frame->best_effort_timestamp;
+            if (firstFrameSamples == 0) {
+                if (time == AV_NOPTS_VALUE) {
+                    av_packet_unref(packet.get());
+                    return firstPacket ? std::optional(StreamStart{samples(*firstPacket), firstPacket}) : std::nullopt;
+                }
+                firstFrame = samples(time);
+                firstFrameSamples = frame->nb_samples;
+                continue;
+            }
             av_packet_unref(packet.get());
-            return frame->best_effort_timestamp != AV_NOPTS_VALUE ? std::optional(frame->best_effort_timestamp) : firstPacket;
+            return StreamStart{time != AV_NOPTS_VALUE ? samples(time) - firstFrameSamples : *firstFrame, firstPacket};
         }
     }
-    return firstPacket;
+    if (firstFrame)
+        return StreamStart{*firstFrame, firstPacket};
+    return firstPacket ? std::optional(StreamStart{samples(*firstPacket), firstPacket}) : std::nullopt;
 }
 
 } // namespace
@@ -209,7 +246,7 @@ long HVAudioDecoder::loadFile(const std::string& path)
     seekTarget_ = -1;
     nextSample_.reset();
     packetClock_.reset();
-    firstSampleTime_.reset();
+    streamStart_.reset();
     inputPath_ = path;
     inputWatch_.reset();
 
@@ -217,7 +254,7 @@ long HVAudioDecoder::loadFile(const std::string& path)
         platform::log("Could not load music file. " + path);
         return -1;
     }
-    if (avformat_find_stream_info(mInputFormatContext_, nullptr) < 0) {
+    if (findStreamInfo(mInputFormatContext_) < 0) {
         platform::log("The file format was not supported. (avformat_find_stream_info)");
         closeInput();
         return -2;
@@ -277,15 +314,17 @@ void HVAudioDecoder::seekTime(double seconds)
     const std::int64_t target = rate > 0 && mAudioStream_ ? std::llround(std::max(seconds, 0.0) * rate) : -1;
     nextSample_.reset();
     packetClock_.reset();
-    if (target >= 0 && !firstSampleTime_)
-        firstSampleTime_ = firstSampleTime(inputPath_, static_cast<int>(mAudioStreamIndex_));
+    if (target >= 0 && !streamStart_)
+        streamStart_ = readStreamStart(inputPath_, static_cast<int>(mAudioStreamIndex_));
     if (target >= 0 && placedByCountingFromStart(mAudioCodecContext_) && seekFromStart()) {
         seekTarget_ = target;
     } else {
         int r = -1;
         if (target >= 0) {
-            const std::int64_t landing = std::max<std::int64_t>(target - seekPreroll(mAudioCodecContext_), 0);
-            const std::int64_t ts = streamOrigin() + av_rescale_q(landing, AVRational{1, rate}, mAudioStream_->time_base);
+            const std::int64_t landing = std::max<std::int64_t>(target - seekPreroll(mAudioCodecContext_, mAudioStream_), 0);
+            // Rounded down: in a coarse time base the landing stays at or before the target.
+            const std::int64_t ts = av_rescale_q_rnd(landing + streamOrigin(), AVRational{1, rate}, mAudioStream_->time_base,
+                                                     AV_ROUND_DOWN);
             r = av_seek_frame(mInputFormatContext_, static_cast<int>(mAudioStreamIndex_), ts, AVSEEK_FLAG_BACKWARD);
         }
         seekTarget_ = r >= 0 ? target : -1;
@@ -503,11 +542,13 @@ long HVAudioDecoder::decodeAudio()
 
 std::int64_t HVAudioDecoder::streamOrigin() const
 {
-    if (firstSampleTime_)
-        return *firstSampleTime_;
-    return mAudioStream_ && mAudioStream_->start_time != AV_NOPTS_VALUE ? mAudioStream_->start_time : 0;
+    if (streamStart_)
+        return streamStart_->origin;
+    const int rate = mAudioCodecContext_ ? mAudioCodecContext_->sample_rate : 0;
+    if (!mAudioStream_ || mAudioStream_->start_time == AV_NOPTS_VALUE || rate <= 0)
+        return 0;
+    return av_rescale_q(mAudioStream_->start_time, mAudioStream_->time_base, AVRational{1, rate});
 }
-
 int HVAudioDecoder::samplesBeforeSeekTarget()
 {
     // The first frame after the seek is placed by its time stamp (a frame without one by the
@@ -516,8 +557,21 @@ int HVAudioDecoder::samplesBeforeSeekTarget()
     const int rate = mFrame_->sample_rate > 0 ? mFrame_->sample_rate : mAudioCodecContext_->sample_rate;
     const std::int64_t time = mFrame_->best_effort_timestamp != AV_NOPTS_VALUE ? mFrame_->best_effort_timestamp
                                                                               : packetClock_.value_or(AV_NOPTS_VALUE);
-    if (!nextSample_ && time != AV_NOPTS_VALUE && rate > 0)
-        nextSample_ = av_rescale_q(time - streamOrigin(), mAudioStream_->time_base, AVRational{1, rate});
+    if (!nextSample_ && time != AV_NOPTS_VALUE && rate > 0) {
+        // A decoder that has given nothing yet (a seek before the first decode) still drops the
+        // stream's leading samples from its first frame, and moves that frame's time by them, in
+        // the container's coarse ticks: the frame then starts that many samples after its packet.
+        // The stream's first packet is the file's start: its frame is output sample 0 when
+        // the decoder dropped the delay, and the delay's first sample when it did not.
+        const std::int64_t padding = mAudioStream_->codecpar->initial_padding;
+        const bool cut = padding > 0 && packetClock_ && time != *packetClock_;
+        if (packetClock_ && streamStart_ && streamStart_->firstPacket == *packetClock_ && padding > 0)
+            nextSample_ = cut ? 0 : -padding;
+        else if (cut)
+            nextSample_ = av_rescale_q(*packetClock_, mAudioStream_->time_base, AVRational{1, rate}) + padding - streamOrigin();
+        else
+            nextSample_ = av_rescale_q(time, mAudioStream_->time_base, AVRational{1, rate}) - streamOrigin();
+    }
     if (!nextSample_) {
         seekTarget_ = -1; // a frame without a time cannot be placed: it plays as it comes
         return 0;

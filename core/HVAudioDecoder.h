@@ -38,6 +38,13 @@ struct AudioParams {
     AVSampleFormat fmt = AV_SAMPLE_FMT_S16;
 };
 
+// Where a stream's decoding from the input's start begins: the first sample decoded (output
+// sample 0) on the stream's time line, counted in samples, and the time of its first packet.
+struct StreamStart {
+    std::int64_t origin = 0;
+    std::optional<std::int64_t> firstPacket;
+};
+
 // Turns one audio file into blocks of interleaved stereo samples in the audio queue's format:
 // demultiplex, decode (send/receive), resample to the output rate and format, and, in equaliser
 // mode or for DSD sources, run the filter chain.
@@ -157,9 +164,8 @@ private:
     std::optional<std::int64_t> nextSample_;
     // The time of the first packet sent since the seek: the start of frames that carry none.
     std::optional<std::int64_t> packetClock_;
-    // The stream time of the first sample decoded from the input's start (where output sample 0
-    // lies); read once per opened file, at its first seek.
-    std::optional<std::int64_t> firstSampleTime_;
+    // Read once per opened file, at its first seek.
+    std::optional<StreamStart> streamStart_;
     std::string inputPath_;
     std::atomic<bool> isCodecReady_{false};
     std::atomic<bool> isAudioCD_{false};

@@ -7,6 +7,7 @@
 #include "core/PlayingMetaDic.h"
 #include "core/SampleRateLabel.h"
 #include "core/ScaledDuration.h"
+#include "core/StreamInfo.h"
 #include "core/StreamOpen.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -232,7 +233,7 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
         return -1;
     }
     InputContext ctx(raw);
-    if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+    if (findStreamInfo(ctx.get()) < 0) {
         platform::log("The file format was not supported. (avformat_find_stream_info)");
         return -2;
     }

@@ -758,9 +758,10 @@ void HVAudioPlayer::enqueueBuffer(platform::AudioQueueBuffer* buffer)
             break; // too many failed decodes: this is the end of the track
         const long n = mAudioDecoder_->decodeAudio();
         if (n < 0) {
-            // The decoder dropped the failing packet; go on with the next one.
-            platform::log(format("error decoding failed[%ld/%d]", brokenFileCount_.load(), 10));
-            ++brokenFileCount_;
+            // The decoder dropped the failing packet; go on with the next one. The first failure
+            // of a file is said, with its name; the end of the track tells the rest.
+            if (brokenFileCount_++ == 0)
+                platform::log(format("error decoding failed[%ld/%d] ", 0L, 10) + mPlayingFilePath());
             continue;
         }
         if (n == 0) {
@@ -829,13 +830,12 @@ void HVAudioPlayer::isRunningCallback(void* userData, platform::AudioQueue& queu
         g.setIsPlaying(true);
         g.setIsNextPlay(true);
         self->mState_ = 8;
-        // A track that ended on failed decodes without playing anything, or gave up after too
-        // many of them, is a broken file.
-        const long failures = self->brokenFileCount_;
-        broken = failures > 10 || (failures > 0 && !self->playedAudio_);
+        broken = self->isBroken();
         platform::log(format("STOP STATUS : %d-%d-%d-%f, repeatmode=%d", 0, running ? 1 : 0, self->mStopped_ ? 1 : 0,
                              static_cast<double>(self->mSeekPos_.load()), g.repeatMode()));
-        if (g.repeatMode() == 2) {
+        // A broken file's end is its outcome: the window takes the next step for it, also
+        // without repeat.
+        if (g.repeatMode() == 2 && !broken) {
             platform::log("REPEAT_MODE_NONE : Send STOP");
             notifyStop = true;
         }
@@ -845,6 +845,14 @@ void HVAudioPlayer::isRunningCallback(void* userData, platform::AudioQueue& queu
         post(note::brokenfile);
     if (notifyStop)
         post(note::stopaudio);
+}
+
+bool HVAudioPlayer::isBroken() const
+{
+    // A track that ended on failed decodes without playing anything, or gave up after too many
+    // of them.
+    const long failures = brokenFileCount_;
+    return failures > 10 || (failures > 0 && !playedAudio_);
 }
 
 bool HVAudioPlayer::stopQueueLocked()

@@ -96,6 +96,9 @@ public:
     bool isStartReady() const { return isStartReady_.load(); }
     void setIsStartReady(bool v) { isStartReady_.store(v); }
     long brokenFileCount() const { return brokenFileCount_.load(); }
+    // The decoder failed on this file more than ten times, or failed and gave nothing to play:
+    // the file opens but does not decode ("brokenfile-notification" at the track's end).
+    bool isBroken() const;
     long cueIndex() const { return cueIndex_.load(); }
     double mStartPos() const { return mStartPos_.load(); }
     nlohmann::json cueTracks() const;

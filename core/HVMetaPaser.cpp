@@ -8,6 +8,7 @@
 #include "core/PlaylistEntry.h"
 #include "core/SampleRateLabel.h"
 #include "core/ScaledDuration.h"
+#include "core/StreamInfo.h"
 #include "core/StreamOpen.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
@@ -370,7 +371,7 @@ long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool need
         return -1;
     }
     InputContext ctx(raw);
-    if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+    if (findStreamInfo(ctx.get()) < 0) {
         platform::log("The file format was not supported. (avformat_find_stream_info)");
         return -2;
     }

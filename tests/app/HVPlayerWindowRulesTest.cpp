@@ -21,6 +21,7 @@ TEST(NowPlayingLabels, DerivationTable)
         nlohmann::json meta;
         NowPlayingSource source;
         std::string title, artist, format;
+        bool artistTagged, titleTagged;  // the tags named them (a stored row keeps its own otherwise)
     };
     NowPlayingSource flac{"/m/Song.flac"};
     NowPlayingSource dsf{"/m/a.dsf"};
@@ -32,14 +33,16 @@ TEST(NowPlayingLabels, DerivationTable)
     NowPlayingSource cue{"/m/album.cue"};
     cue.isCue = true;
     const Case cases[] = {
-        {"hyphenated title", {{"TITLE", "Band  - Tune"}}, flac, "Band  - Tune", "Band", " " + kDot + " 0kbps " + kDot + " FLAC"},
-        {"no tags", nlohmann::json(), flac, "Song", " ", " " + kDot + " 0kbps " + kDot + " FLAC"},
+        {"hyphenated title", {{"TITLE", "Band  - Tune"}}, flac, "Band  - Tune", "Band", " " + kDot + " 0kbps " + kDot + " FLAC", false, true},
+        {"no tags", nlohmann::json(), flac, "Song", " ", " " + kDot + " 0kbps " + kDot + " FLAC", false, false},
         {"full line",
          {{"ARTIST", "A"}, {"ALBUM", "B"}, {"TITLE", "T"}, {"BITRATE", 2304000}, {"SAMPLE_BIT", "24Bit"}, {"SAMPLE_RATE", "96kHz"}},
-         flac, "T", "A " + kDot + " B", "24Bit " + kDot + " 96kHz " + kDot + " 2304kbps " + kDot + " FLAC"},
-        {"DSD bits", {{"SAMPLE_BIT", "1Bit"}, {"bitrate", 5644800}}, dsf, "a", " ", "DSD " + kDot + " 5644kbps " + kDot + " DSF"},
-        {"SACD track", {{"title", "Third"}}, iso, "[3/12] Third", "[3/12] Third", " " + kDot + " 0kbps " + kDot + " SACD ISO"},
-        {"CUE track", {{"ARTIST", "X"}}, cue, "album", "X", " " + kDot + " 0kbps " + kDot + " CUE+CUE"},
+         flac, "T", "A " + kDot + " B", "24Bit " + kDot + " 96kHz " + kDot + " 2304kbps " + kDot + " FLAC", true, true},
+        {"DSD bits", {{"SAMPLE_BIT", "1Bit"}, {"bitrate", 5644800}}, dsf, "a", " ", "DSD " + kDot + " 5644kbps " + kDot + " DSF",
+         false, false},
+        {"SACD track", {{"title", "Third"}}, iso, "[3/12] Third", "[3/12] Third", " " + kDot + " 0kbps " + kDot + " SACD ISO",
+         false, true},
+        {"CUE track", {{"ARTIST", "X"}}, cue, "album", "X", " " + kDot + " 0kbps " + kDot + " CUE+CUE", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,7 +50,29 @@ TEST(NowPlayingLabels, DerivationTable)
         EXPECT_EQ(l.title, c.title);
         EXPECT_EQ(l.artist, c.artist);
         EXPECT_EQ(l.formatLine, c.format);
+        EXPECT_EQ(l.artistTagged, c.artistTagged);
+        EXPECT_EQ(l.titleTagged, c.titleTagged);
     }
+}
+
+// A failed open steps on only for a row the list reached while the window runs, not for a row to
+// be repeated, and never past as many failures in a row as the list has rows.
+TEST(FailedOpen, StepsOnUntilEveryRowFailed)
+{
+    struct Case {
+        bool rowOfTheList, stopped;
+        int repeatMode;
+        std::size_t failures, count;
+        NextStep step;
+    } cases[] = {
+        {true, false, 0, 1, 3, NextStep::Step}, {true, false, 2, 2, 3, NextStep::Step},
+        {true, false, 3, 1, 2, NextStep::Step}, {true, false, 0, 3, 3, NextStep::Stop},
+        {true, false, 1, 1, 3, NextStep::Stop}, {true, true, 0, 1, 3, NextStep::Stop},
+        {false, false, 0, 1, 3, NextStep::Stop}, {true, false, 0, 1, 1, NextStep::Stop},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(afterFailedOpen(c.rowOfTheList, c.stopped, c.repeatMode, c.failures, c.count), c.step)
+            << c.rowOfTheList << c.stopped << c.repeatMode << " " << c.failures << "/" << c.count;
 }
 
 TEST(NowPlayingLabels, ArtworkTipListsEveryTagWithoutTheLastBreakAndGenreIsPerFile)

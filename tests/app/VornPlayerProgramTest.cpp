@@ -3,6 +3,7 @@
 // its own HOME, XDG folders and runtime folder, no display and a WAV capture for a sound card.
 #include "tests/support/AudioProbe.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ProgramLaunch.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -10,6 +11,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -19,12 +21,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -58,6 +62,7 @@ protected:
     vorn::test::TempDir home;
     const std::string capture = home.file("out.wav");
     const std::string song = home.file("Music/Song.wav");
+    std::string program = VORN_PLAYER_PROGRAM; // the program start() runs
 
     void SetUp() override
     {
@@ -92,10 +97,10 @@ protected:
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QString::fromStdString(errorLog));
         if (shell.isEmpty())
-            process->start(QStringLiteral(VORN_PLAYER_PROGRAM), files);
+            process->start(QString::fromStdString(program), files);
         else
             process->start(QStringLiteral("/bin/sh"),
-                           QStringList{"-c", shell, QStringLiteral(VORN_PLAYER_PROGRAM)} + files);
+                           QStringList{"-c", shell, QString::fromStdString(program)} + files);
         EXPECT_TRUE(process->waitForStarted(20000));
         return process;
     }
@@ -493,6 +498,180 @@ TEST_F(PlayerProgramTest, ADeeplyNestedPlaylistFileIsRefusedWithAMessage)
     EXPECT_EQ(player->state(), QProcess::Running);
     EXPECT_EQ(quit(*player), 0) << textOf(log);
     EXPECT_EQ(storedPlaylist(), nlohmann::json::array());
+}
+
+// A WAV file whose MPEG audio is noise: it opens, and every packet fails to decode.
+void writeUndecodableWav(const std::string& path, unsigned seed)
+{
+    std::string body(20000, '\0');
+    std::mt19937 random(seed);
+    for (char& byte : body)
+        byte = static_cast<char>(random());
+    std::string format;
+    const auto le = [](std::string& out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    le(format, 0x55, 2); // MPEG layer 3
+    le(format, 2, 2);
+    le(format, 44100, 4);
+    le(format, 16000, 4);
+    le(format, 1, 2);
+    le(format, 0, 2);
+    le(format, 0, 2);
+    std::string wav = "RIFF";
+    le(wav, static_cast<std::uint32_t>(4 + 8 + format.size() + 8 + body.size()), 4);
+    wav += "WAVEfmt ";
+    le(wav, static_cast<std::uint32_t>(format.size()), 4);
+    wav += format + "data";
+    le(wav, static_cast<std::uint32_t>(body.size()), 4);
+    std::ofstream(path, std::ios::binary) << wav + body;
+}
+
+// Lists that mix a row whose file is gone and rows whose files open but do not decode with a
+// good row, reached while the player plays a file it was started with, with the list repeated
+// and played once: each failing row is said and tried once, the list goes on at once, the good
+// row's sound reaches the capture and the quit stores the good row as the playing one.
+TEST_F(PlayerProgramTest, MixedListsGoOnPastEveryFailingRowToTheGoodOne)
+{
+    enum Row { Missing, Broken, Good };
+    const std::vector<std::vector<Row>> lists = {{Missing, Broken, Good}, {Broken, Good}, {Broken, Broken, Good}};
+    int run = 0;
+    for (const int repeatMode : {0, 3})
+        for (const auto& kinds : lists) {
+            const std::string tag = std::to_string(run++);
+            SCOPED_TRACE("list " + tag + ", repeat mode " + std::to_string(repeatMode));
+            std::filesystem::remove_all(home.file("data"));
+            for (int n = 1; n < 10; ++n)
+                std::filesystem::remove(n == 1 ? capture : home.file("out." + std::to_string(n) + ".wav"));
+            // DAC mode: the capture holds each file's samples as they are, at its own rate.
+            writeSettings({{"repeatMode", repeatMode}, {"playlistSort", 0}, {"isDACModeOn", true}, {"isEQModeOn", false},
+                           {"volume", 1.0}});
+            const std::string tune = home.file("Music/tune" + tag + ".wav");
+            vorn::test::writeWav(tune, 44100, 2, 4);
+            QStringList rows;
+            std::vector<std::string> broken;
+            std::string missing, good;
+            for (const Row kind : kinds) {
+                const std::string path = home.file("Music/row" + tag + "-" + std::to_string(rows.size()) + ".wav");
+                if (kind == Missing) {
+                    vorn::test::writeWav(path, 44100, 2, 1); // there when handed over, gone before it is reached
+                    missing = path;
+                } else if (kind == Broken) {
+                    writeUndecodableWav(path, static_cast<unsigned>(rows.size() + 7));
+                    broken.push_back(path);
+                } else {
+                    vorn::test::writeCounterWav(path, 44100, 44100 * 3);
+                    good = path;
+                }
+                rows << QString::fromStdString(path);
+            }
+            const std::string log = home.file("mixed" + tag + ".log");
+            auto player = start({QString::fromStdString(tune)}, log, true);
+            ASSERT_TRUE(waitFor([&] { return textOf(log).find("The playing file joins the list: " + tune) != std::string::npos; }))
+                << textOf(log);
+            // The rows join the list after the playing file's, as a file manager hands them over.
+            const std::string handLog = home.file("hand" + tag + ".log");
+            auto hand = start(rows, handLog);
+            ASSERT_TRUE(hand->waitForFinished(10000)) << textOf(handLog);
+            ASSERT_TRUE(waitFor([&] { return textOf(log).find("file " + good) != std::string::npos; })) << textOf(log);
+            if (!missing.empty())
+                std::filesystem::remove(missing);
+
+            // The good row's own samples (mono, on both channels, as 32-bit samples) from its
+            // second half second on.
+            std::string expected;
+            for (std::uint64_t n = 22050; n < 22050 + 64; ++n)
+                for (int channel = 0; channel < 2; ++channel) {
+                    const auto v = static_cast<std::uint16_t>(vorn::test::counterSample(n));
+                    expected += std::string(2, '\0');
+                    expected.push_back(static_cast<char>(v & 0xFF));
+                    expected.push_back(static_cast<char>(v >> 8));
+                }
+            // A queue opened while the one before it still holds the capture writes the next
+            // file beside it (out.2.wav, …).
+            const auto heard = [&] {
+                std::this_thread::sleep_for(100ms); // a look reads the files whole
+                for (int n = 1; n < 10; ++n) {
+                    const std::string file = n == 1 ? capture : home.file("out." + std::to_string(n) + ".wav");
+                    if (textOf(file).find(expected) != std::string::npos)
+                        return true;
+                }
+                return false;
+            };
+            EXPECT_TRUE(waitFor(heard, 30s)) << textOf(log);
+            EXPECT_EQ(quit(*player), 0) << textOf(log);
+            const std::string text = textOf(log);
+            for (const std::string& path : broken) {
+                const auto first = text.find("Broken File : " + path);
+                EXPECT_NE(first, std::string::npos) << text;
+                EXPECT_EQ(text.find("Broken File : " + path, first + 1), std::string::npos) << "said twice\n" << text;
+                const auto opened = text.find("File path: " + path);
+                EXPECT_EQ(text.find("File path: " + path, opened + 1), std::string::npos) << "opened twice\n" << text;
+            }
+            EXPECT_EQ(text.find("PLAY LOCKED"), std::string::npos) << text;
+            // The decoder's own lines for each damaged packet, and a volume set on a queue not
+            // made yet, are not said.
+            EXPECT_EQ(text.find("[mp3float"), std::string::npos) << text;
+            EXPECT_EQ(text.find("AudioQueueSetParameter returned"), std::string::npos) << text;
+            const nlohmann::json stored = storedPlaylist();
+            ASSERT_TRUE(stored.is_array() && stored.size() == kinds.size() + 1) << stored.dump();
+            const nlohmann::json settings =
+                nlohmann::json::parse(textOf(home.file("data/Vorn Player/VornPlayer_Setup.json")), nullptr, false);
+            EXPECT_EQ(settings.value("indexPlaying", -2), static_cast<int>(kinds.size())) << settings.dump();
+            EXPECT_EQ(stored[kinds.size()].value("filepath", ""), good);
+        }
+}
+
+// Installed into a prefix of its own as `cmake --install` installs it: the programs in bin, the
+// desktop entry (valid, opening files by `vorn-player %F` with the types the player plays) and the
+// icon. The installed player runs; the entry's command, run with two files while it does, hands
+// them over to it as the command line does, and they join its list.
+TEST_F(PlayerProgramTest, InstalledDesktopEntryValidatesAndHandsItsFilesOver)
+{
+    const std::string prefix = home.file("prefix");
+    const vorn::test::ProgramRun install =
+        vorn::test::runProgram(VORN_CMAKE_COMMAND, {"--install", VORN_BUILD_DIR, "--prefix", prefix}, home.path().string());
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    for (const char* name : {"vorn-player", "vorn-convert", "vorn-meta-convert", "vornflac", "vornmp4", "isodsd"})
+        EXPECT_EQ(::access((prefix + "/bin/" + name).c_str(), X_OK), 0) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/share/icons/hicolor/scalable/apps/vorn-player.svg"));
+    const std::string entry = prefix + "/share/applications/vorn-player.desktop";
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    ASSERT_FALSE(validator.isEmpty()) << "desktop-file-validate (desktop-file-utils) is not installed";
+    const vorn::test::ProgramRun validate = vorn::test::runProgram(validator.toStdString(), {entry}, home.path().string());
+    EXPECT_EQ(validate.status, 0) << validate.out << validate.err;
+    EXPECT_EQ(validate.out + validate.err, "");
+    const std::string text = textOf(entry);
+    EXPECT_NE(text.find("\nExec=vorn-player %F\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=vorn-player\n"), std::string::npos) << text;
+    for (const char* type : {"audio/flac", "audio/mpeg", "audio/mp4", "audio/x-wav", "audio/x-dsf", "audio/x-dff",
+                             "application/x-cue", "application/x-cd-image", "audio/x-wavpack", "audio/ogg"})
+        EXPECT_NE(text.find(std::string(type) + ";"), std::string::npos) << type;
+
+    program = prefix + "/bin/vorn-player";
+    const std::string log = home.file("installed.log");
+    auto player = start({QString::fromStdString(song)}, log);
+    ASSERT_TRUE(waitUntilPlaying()) << textOf(log);
+    const std::string other = home.file("Music/Other.wav");
+    const std::string third = home.file("Music/Third.wav");
+    vorn::test::writeWav(other, 44100, 2, 1);
+    vorn::test::writeWav(third, 44100, 2, 1);
+    // The file manager runs the entry's command with %F replaced by the files, on the PATH.
+    const std::string secondLog = home.file("entry.log");
+    program = "vorn-player";
+    auto second = start({QString::fromStdString(other), QString::fromStdString(third)}, secondLog, false,
+                        QStringLiteral("PATH=%1/bin:$PATH; export PATH; exec \"$0\" \"$@\"").arg(QString::fromStdString(prefix)));
+    ASSERT_TRUE(second->waitForFinished(10000)) << textOf(secondLog);
+    EXPECT_EQ(second->exitCode(), 0) << textOf(secondLog);
+    EXPECT_TRUE(waitFor([&] { return textOf(log).find(third) != std::string::npos; })) << textOf(log);
+    EXPECT_EQ(quit(*player), 0) << textOf(log);
+    const nlohmann::json stored = storedPlaylist();
+    std::vector<std::string> paths;
+    for (const auto& row : stored)
+        paths.push_back(row.value("filepath", ""));
+    EXPECT_NE(std::find(paths.begin(), paths.end(), other), paths.end()) << stored.dump();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), third), paths.end()) << stored.dump();
 }
 
 } // namespace

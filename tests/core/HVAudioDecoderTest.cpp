@@ -36,6 +36,29 @@ namespace {
 // The shared state makes its temp folder under $HOME: keep it out of the real home.
 const bool kHomeSet = useTemporaryHome();
 
+// Two runs of 32-bit stereo samples compared: empty when equal, else how many frames differ,
+// the first of them and the largest difference of a sample.
+std::string firstDifference(const std::string& got, const std::string& expected)
+{
+    if (got == expected)
+        return "";
+    const std::size_t n = std::min(got.size(), expected.size()) / 4;
+    std::size_t frames = 0, first = 0;
+    std::int64_t largest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int32_t a = 0, b = 0;
+        std::memcpy(&a, got.data() + 4 * i, 4);
+        std::memcpy(&b, expected.data() + 4 * i, 4);
+        if (a == b)
+            continue;
+        if (frames++ == 0 || i / 2 < first)
+            first = i / 2;
+        largest = std::max<std::int64_t>(largest, std::llabs(static_cast<std::int64_t>(a) - b));
+    }
+    return std::to_string(frames) + " samples differ from frame " + std::to_string(first) + ", largest by " +
+           std::to_string(largest) + " (" + std::to_string(got.size()) + " / " + std::to_string(expected.size()) + " bytes)";
+}
+
 class DecoderTest : public ::testing::Test {
 protected:
     HVGlobalData& g = HVGlobalData::theGlobalData();
@@ -769,38 +792,62 @@ TEST_F(DecoderTest, SilentStreamServerEndsByTimeOutAndByStop)
 
 // Seeks land on the exact sample, also where frames carry no time (a WMA Pro decoder returns
 // them a packet late without one), where the container's times are coarse and stop short of the
-// decoder's own delay (WMA in ASF, milliseconds), where the first packet gives no sample
-// (Vorbis) and where a frame leans on the frames before it (MP3: bit reservoir and overlap): from
-// each point the samples are those of the whole file decoded from its start.
+// decoder's own delay (WMA in ASF, milliseconds; Opus in Matroska, whose codec delay is no whole
+// millisecond), where the first packet gives no sample (Vorbis), where a frame leans on the
+// frames before it (MP3: bit reservoir and overlap; AAC and Opus: overlapping transforms, and
+// Opus a pre-roll of its own) and where the file starts with the encoder's delay (AAC in MP4 and
+// 3GP, Opus): from each point the samples are those of the whole file decoded from its start.
 TEST_F(DecoderTest, SeeksLandOnTheExactSampleOfTheDecodedSource)
 {
     g.setIsDACModeOn(true);
-    const std::string wma = dir.file("written.wma");
-    writeAvFile(wma, AvSpec{"asf", "wmav2", PcmSpec{2, 44100, 16, false, 44100 * 3}, {}, {}});
-    const std::string mp3 = dir.file("written.mp3");
-    writeAvFile(mp3, AvSpec{"mp3", "libmp3lame", PcmSpec{2, 44100, 16, false, 44100 * 4}, {}, {}});
-    const std::string lowRateMp3 = dir.file("low.mp3");
-    AvSpec low{"mp3", "libmp3lame", PcmSpec{1, 44100, 16, false, 44100 * 4}, {}, {}};
-    low.bitRate = 32000;
-    writeAvFile(lowRateMp3, low);
+    struct Written {
+        const char* name;
+        AvSpec spec;
+    };
+    AvSpec lowRate{"mp3", "libmp3lame", PcmSpec{1, 44100, 16, false, 44100 * 4}, {}, {}};
+    lowRate.bitRate = 32000;
+    // Without noise substitution: its noise comes from a generator the decoder runs through every
+    // frame it decodes, so after a jump it differs from a decode from the start.
+    const auto aac = [](const char* muxer) {
+        AvSpec spec{muxer, "aac", PcmSpec{2, 44100, 16, false, 44100 * 4}, {}, {}};
+        spec.codecOptions = {{"aac_pns", "0"}};
+        return spec;
+    };
+    const Written written[] = {
+        {"written.wma", AvSpec{"asf", "wmav2", PcmSpec{2, 44100, 16, false, 44100 * 3}, {}, {}}},
+        {"written.mp3", AvSpec{"mp3", "libmp3lame", PcmSpec{2, 44100, 16, false, 44100 * 4}, {}, {}}},
+        {"low.mp3", lowRate},
+        {"aac.m4a", aac("ipod")},
+        {"aac.aac", aac("adts")},
+        {"aac.3gp", aac("3gp")},
+        {"opus.ogg", AvSpec{"ogg", "libopus", PcmSpec{2, 48000, 16, false, 48000 * 4}, {}, {}}},
+        {"opus.mkv", AvSpec{"matroska", "libopus", PcmSpec{2, 48000, 16, false, 48000 * 4}, {}, {}}},
+    };
     struct File {
         std::string path;
         std::vector<double> starts;
     };
-    std::vector<File> files = {{wma, {0.5, 1.0, 1.7}}, {mp3, {0.5, 1.0, 2.7}}, {lowRateMp3, {0.5, 2.7}}};
-    for (const char* real : {"silence-2.wma", "multipagecomment.ogg"})
+    std::vector<File> files;
+    for (const Written& w : written) {
+        const std::string path = dir.file(w.name);
+        writeAvFile(path, w.spec);
+        files.push_back({path, {0.5, 1.0, 2.7}});
+    }
+    for (const char* real : {"silence-2.wma", "multipagecomment.ogg", "has-tags.m4a"})
         if (const auto path = realFixtureIfPresent(real))
             files.push_back({*path, {0.5, 1.0, 1.7}});
     for (const File& file : files) {
         const std::string whole = decodeAll(file.path);
+        // The output rate the file plays at (a WMA file keeps the rate of the file before it).
+        const auto rate = g.outSampleRateValue();
         for (double start : file.starts) {
             SCOPED_TRACE(file.path + " from " + std::to_string(start));
             const std::string part = decodeAll(file.path, start);
-            const auto from = static_cast<std::size_t>(std::llround(start * 44100)) * 8;
+            const auto from = static_cast<std::size_t>(std::llround(start * rate)) * 8;
             ASSERT_LT(from, whole.size());
             EXPECT_EQ(part.size(), whole.size() - from);
             const std::size_t compared = std::min<std::size_t>(part.size(), 4096 * 8);
-            EXPECT_TRUE(part.substr(0, compared) == whole.substr(from, compared));
+            EXPECT_EQ(firstDifference(part.substr(0, compared), whole.substr(from, compared)), "");
         }
     }
 }

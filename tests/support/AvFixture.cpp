@@ -242,7 +242,12 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
         enc.ctx->bit_rate = 128000;
     if (out.ctx->oformat->flags & AVFMT_GLOBALHEADER)
         enc.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    check(avcodec_open2(enc.ctx, codec, nullptr), "open encoder " + spec.codec);
+    AVDictionary* options = nullptr;
+    for (const auto& [key, value] : spec.codecOptions)
+        av_dict_set(&options, key.c_str(), value.c_str(), 0);
+    const int opened = avcodec_open2(enc.ctx, codec, &options);
+    av_dict_free(&options);
+    check(opened, "open encoder " + spec.codec);
 
     AVStream* audio = avformat_new_stream(out.ctx, nullptr);
     check(avcodec_parameters_from_context(audio->codecpar, enc.ctx), "audio parameters");

@@ -29,6 +29,7 @@ struct AvSpec {
                               // programs: "mpegts")
     std::vector<std::pair<std::string, std::string>> streamTags = {}; // on the audio stream (a Matroska track's tags)
     bool experimental = false; // the muxer takes what it marks experimental (FLAC and Opus in MPEG-4)
+    std::vector<std::pair<std::string, std::string>> codecOptions = {}; // the encoder's own options
 };
 
 // Throws std::runtime_error naming the failed step.
