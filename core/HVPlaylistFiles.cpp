@@ -106,6 +106,17 @@ std::string resolved(const std::string& folder, const std::string& path)
     return !path.empty() && path[0] == '/' ? path : folder + "/" + path;
 }
 
+// A path as the list wrote it, as UTF-8 where it is not already: a name that is not UTF-8 stays
+// as its bytes when a file of that name exists (a list written on this system), else it is
+// read as undeclared text (a list written elsewhere, in its code page).
+std::string pathText(std::string_view path, const std::string& folder)
+{
+    std::string bytes(path);
+    if (platform::text::isValidUtf8(bytes) || fs::exists(resolved(folder, bytes)))
+        return bytes;
+    return platform::text::decodeUndeclaredText(bytes);
+}
+
 json newEntry(long number, const std::string& idText, const std::string& path, const std::string& typeSource)
 {
     json e = json::object();
@@ -120,11 +131,11 @@ bool startsWith(std::string_view s, std::string_view prefix)
     return s.substr(0, prefix.size()) == prefix;
 }
 
-json readPlt(std::string_view decoded, const std::string& folder)
+json readPlt(std::string_view content, const std::string& folder)
 {
     json entries = json::array();
-    forEachLine(decoded, [&](std::string_view text) {
-        const std::string line(text);
+    forEachLine(content, [&](std::string_view text) {
+        const std::string line = pathText(text, folder);
         if (line.size() <= 3 || upperExtension(line) == "PLT")
             return;
         const std::string path = resolved(folder, line);
@@ -136,30 +147,30 @@ json readPlt(std::string_view decoded, const std::string& folder)
 }
 
 // Every line that is not a comment or directive ("#") names an entry.
-std::optional<json> readM3u(const std::string& decoded, const std::string& folder)
+std::optional<json> readM3u(const std::string& content, const std::string& folder)
 {
-    if (decoded.find("#EXTINF:") != std::string::npos && !startsWith(decoded, "#EXTM3U"))
+    if (content.find("#EXTINF:") != std::string::npos && !startsWith(content, "#EXTM3U"))
         return std::nullopt;
     json entries = json::array();
-    forEachLine(decoded, [&](std::string_view text) {
+    forEachLine(content, [&](std::string_view text) {
         if (text.size() <= 3 || text[0] == '#')
             return;
-        const std::string line(text);
+        const std::string line = pathText(text, folder);
         const std::string path = HVGlobalData::checkInternetUrl(line) ? line : resolved(folder, line);
         entries.push_back(newEntry(static_cast<long>(entries.size()) + 1, line, path, path));
     });
     return entries;
 }
 
-std::optional<json> readPls(const std::string& decoded, const std::string& folder)
+std::optional<json> readPls(const std::string& content, const std::string& folder)
 {
     // A file of one line needs no header.
-    const std::size_t firstEnd = decoded.find_first_of("\r\n");
-    if (firstEnd != std::string::npos && !startsWith(std::string_view(decoded).substr(0, firstEnd), "[playlist]"))
+    const std::size_t firstEnd = content.find_first_of("\r\n");
+    if (firstEnd != std::string::npos && !startsWith(std::string_view(content).substr(0, firstEnd), "[playlist]"))
         return std::nullopt;
     json entries = json::array();
     long counter = 0;
-    forEachLine(decoded, [&](std::string_view line) {
+    forEachLine(content, [&](std::string_view line) {
         ++counter;
         if (!startsWith(line, "File"))
             return;
@@ -171,9 +182,9 @@ std::optional<json> readPls(const std::string& decoded, const std::string& folde
         if (value.empty())
             return;
         if (startsWith(value, "file://"))
-            value = replacedAll(value, "file://", "");
+            value = pathText(replacedAll(value, "file://", ""), folder);
         else
-            value = resolved(folder, value);
+            value = resolved(folder, pathText(value, folder));
         platform::log("t[" + std::to_string(counter) + "]=" + value);
         entries.push_back(newEntry(counter, value, value, value));
     });
@@ -430,16 +441,18 @@ std::optional<json> HVPlaylistFiles::entriesFromBytes(std::string_view bytes, co
     // A leading byte-order mark is not part of the first line.
     if (startsWith(bytes, "\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
-    if (!platform::text::isValidUtf8(bytes))
+    // XSPF is XML, UTF-8 unless it says otherwise; the line formats name no encoding, and each
+    // of their paths is read on its own (pathText).
+    if (upperExt == "XSPF" && !platform::text::isValidUtf8(bytes))
         return std::nullopt;
-    std::string decoded(bytes);
+    std::string content(bytes);
     if (upperExt == "PLT")
-        return readPlt(decoded, folder);
+        return readPlt(content, folder);
     if (upperExt == "PLS")
-        return readPls(decoded, folder);
+        return readPls(content, folder);
     if (upperExt == "XSPF")
-        return readXspf(std::move(decoded), folder);
-    return readM3u(decoded, folder);
+        return readXspf(std::move(content), folder);
+    return readM3u(content, folder);
 }
 
 std::optional<json> HVPlaylistFiles::readPlaylistFile(const std::string& path)

@@ -27,8 +27,11 @@ public:
     // --- reading ---
 
     // The entries of a playlist file by its upper-case extension ("VNL", "PLT", "M3U", "M3U8",
-    // "PLS", "XSPF"). nullopt when the file cannot be read or decoded, fails its header check,
-    // or has another extension, or is larger than kMaxFileBytes; an array (maybe empty) otherwise.
+    // "PLS", "XSPF"). nullopt when the file cannot be read or decoded (XSPF that is not UTF-8),
+    // fails its header check, or has another extension, or is larger than kMaxFileBytes; an
+    // array (maybe empty) otherwise. A path of PLT, M3U or PLS that is not UTF-8 stays as its
+    // bytes when that file exists, else is read as undeclared text
+    // (platform::text::decodeUndeclaredText).
     static std::optional<nlohmann::json> readPlaylistFile(const std::string& path);
     static constexpr std::uintmax_t kMaxFileBytes = 256u * 1024 * 1024;
     // The same from the file's bytes; `folder` resolves relative paths.
