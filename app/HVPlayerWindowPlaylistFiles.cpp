@@ -27,9 +27,11 @@ QString qs(const std::string& s)
     return QString::fromStdString(s);
 }
 
-void showUnreadable(const std::string& path)
+// The file and, when there is more to say than that it could not be read, why.
+void showUnreadable(const std::string& path, const std::string& problem)
 {
-    platform::ui::showAlert(localized("The playlist file could not be read."), qs(path));
+    platform::ui::showAlert(localized("The playlist file could not be read."),
+                            problem.empty() ? qs(path) : qs(path + "\n" + problem));
 }
 
 } // namespace
@@ -119,12 +121,11 @@ void HVPlayerWindowController::addPlaylist()
 void HVPlayerWindowController::importPlaylistFile(const std::string& path)
 {
     // The file is read first: a file that does not read leaves the list as it is.
-    const auto bytes = fs::isFolder(path) ? std::nullopt : platform::readWholeFile(path);
-    const auto entries = bytes ? HVPlaylistFiles::entriesFromBytes(*bytes, "VNL", fs::deletingLastPathComponent(path))
-                               : std::nullopt;
+    std::string problem;
+    const auto entries = HVPlaylistFiles::readPlaylistFileAs(path, "VNL", &problem);
     if (!entries) {
         platform::log("Could not read playlist file " + path);
-        showUnreadable(path);
+        showUnreadable(path, problem);
         return;
     }
     auto& g = HVGlobalData::theGlobalData();
@@ -147,10 +148,11 @@ void HVPlayerWindowController::addPlaylistFile(const std::string& path)
         return;
     }
     doReturnPlaylistTable();
-    const auto entries = HVPlaylistFiles::readPlaylistFile(path);
+    std::string problem;
+    const auto entries = HVPlaylistFiles::readPlaylistFile(path, &problem);
     if (!entries) {
         platform::log("Could not read playlist file " + path);
-        showUnreadable(path);
+        showUnreadable(path, problem);
         return;
     }
     indexReset();

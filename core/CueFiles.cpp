@@ -4,7 +4,11 @@
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileManager.h"
 
+#include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace cuefile {
 
@@ -12,43 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The entry of the folder named `component`: itself when it exists, else the first (in name
-// order) that differs from it only in ASCII case; empty when there is none.
-std::string entryNamed(const fs::path& folder, const std::string& component)
-{
-    std::error_code ec;
-    if (fs::exists(folder / component, ec))
-        return component;
-    const std::string wanted = platform::asciiLower(component);
-    std::string found;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (platform::asciiLower(name) == wanted && (found.empty() || name < found))
-            found = name;
-    }
-    return found;
-}
-
-// The relative name spelt as on disk, each step matched by entryNamed; nullopt unless it ends at
-// a file (not a folder).
-std::optional<std::string> spelledOnDisk(const fs::path& folder, const std::string& name)
-{
-    fs::path at = folder.empty() ? fs::path(".") : folder, spelled;
-    for (const fs::path& component : fs::path(name)) {
-        const std::string entry = entryNamed(at, component.string());
-        if (entry.empty())
-            return std::nullopt;
-        at /= entry;
-        spelled /= entry;
-    }
-    std::error_code ec;
-    if (!fs::exists(at, ec) || fs::is_directory(at, ec))
-        return std::nullopt;
-    return spelled.string();
-}
-
-} // namespace
-
+// The name relative to the folder, its "." and ".." steps resolved ("" for the folder itself);
+// nullopt when it leads outside the folder: an absolute name elsewhere, or one that climbs
+// above it ("../x.wav", "sub/../../x.wav").
 std::optional<std::string> nameInFolder(const std::string& folder, const std::string& name)
 {
     if (name.empty())
@@ -63,22 +33,135 @@ std::optional<std::string> nameInFolder(const std::string& folder, const std::st
     return relative == "." ? std::string() : relative.string();
 }
 
-std::optional<std::string> findInFolder(const std::string& folder, const std::string& name)
+// A name with backslashes as a Windows system writes it, with slashes; a path from a drive
+// ("C:\..."), a share ("\\server\...") or the root ("\Music\...") as its last component.
+std::optional<std::string> windowsReading(const std::string& name)
 {
-    const std::optional<std::string> inside = nameInFolder(folder, name);
-    if (!inside || inside->empty())
+    if (name.find('\\') == std::string::npos)
         return std::nullopt;
-    if (std::optional<std::string> found = spelledOnDisk(folder, *inside))
-        return found;
-    const std::string base = platform::fs::deletingPathExtension(*inside) + ".";
+    std::string slashed = name;
+    for (char& c : slashed)
+        if (c == '\\')
+            c = '/';
+    const bool drive = slashed.size() >= 3 && std::isalpha(static_cast<unsigned char>(slashed[0])) && slashed[1] == ':'
+                       && slashed[2] == '/';
+    if (drive || slashed.front() == '/')
+        return platform::fs::lastPathComponent(slashed);
+    return slashed;
+}
+
+std::string realPathOf(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+} // namespace
+
+Lookup::Lookup(const std::string& folder) : folder_(folder.empty() ? "." : folder), root_(realPathOf(folder_))
+{
+}
+
+Lookup::Result Lookup::find(const std::string& name, OutsideName outside)
+{
+    const std::optional<std::string> windows = windowsReading(name);
+    Result missing{Where::Missing, {}};
+    for (const std::string* reading : {&name, windows ? &*windows : nullptr}) {
+        if (!reading)
+            continue;
+        std::optional<std::string> inside = nameInFolder(folder_, *reading);
+        if (!inside && outside == OutsideName::LastComponent)
+            inside = nameInFolder(folder_, platform::fs::lastPathComponent(*reading));
+        if (!inside)
+            return {Where::Outside, {}};
+        if (reading == &name)
+            missing.name = *inside;
+        if (inside->empty())
+            continue;
+        Result result = search(*inside);
+        if (result.where != Where::Missing)
+            return result;
+    }
+    return missing;
+}
+
+Lookup::Result Lookup::search(const std::string& relative)
+{
+    Result result = spelled(relative);
+    if (result.where != Where::Missing)
+        return result;
+    const std::string base = platform::fs::deletingPathExtension(relative) + ".";
     for (const std::string& pattern : HVGlobalData::theGlobalData().cueFileTypeList()) {
         std::string candidate = pattern;
         if (const std::size_t at = candidate.find("%@"); at != std::string::npos)
             candidate.replace(at, 2, base);
-        if (std::optional<std::string> found = spelledOnDisk(folder, candidate))
-            return found;
+        result = spelled(candidate);
+        if (result.where != Where::Missing)
+            return result;
     }
-    return std::nullopt;
+    return result;
+}
+
+Lookup::Result Lookup::spelled(const std::string& relative)
+{
+    if (root_.empty())
+        return {Where::Missing, {}};
+    std::string at;
+    const fs::path steps(relative);
+    for (auto step = steps.begin(); step != steps.end(); ++step) {
+        const std::string entry = entryNamed(at, step->string());
+        if (entry.empty())
+            return {Where::Missing, {}};
+        at = joined(at, entry);
+        const Place place = placeOf(at);
+        if (place == Place::Outside)
+            return {Where::Outside, {}};
+        if (std::next(step) == steps.end())
+            return place == Place::File ? Result{Where::Found, at} : Result{Where::Missing, {}};
+        if (place != Place::Folder)
+            return {Where::Missing, {}};
+    }
+    return {Where::Missing, {}};
+}
+
+std::string Lookup::entryNamed(const std::string& folder, const std::string& component)
+{
+    struct stat st {};
+    if (::stat(joined(joined(folder_, folder), component).c_str(), &st) == 0)
+        return component;
+    auto listing = listings_.find(folder);
+    if (listing == listings_.end()) {
+        std::unordered_map<std::string, std::string> byFolded;
+        std::error_code ec;
+        for (fs::directory_iterator it(joined(folder_, folder), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            auto [known, added] = byFolded.emplace(platform::asciiLower(name), name);
+            if (!added && name < known->second)
+                known->second = name;
+        }
+        listing = listings_.emplace(folder, std::move(byFolded)).first;
+    }
+    const auto found = listing->second.find(platform::asciiLower(component));
+    return found == listing->second.end() ? std::string() : found->second;
+}
+
+Lookup::Place Lookup::placeOf(const std::string& relative)
+{
+    if (const auto known = places_.find(relative); known != places_.end())
+        return known->second;
+    const std::string real = realPathOf(joined(folder_, relative));
+    struct stat st {};
+    Place place = Place::Nothing;
+    if (!real.empty() && ::stat(real.c_str(), &st) == 0)
+        place = !real.starts_with(root_ == "/" ? root_ : root_ + "/") ? Place::Outside
+                : S_ISDIR(st.st_mode)                                 ? Place::Folder
+                                                                      : Place::File;
+    return places_.emplace(relative, place).first->second;
 }
 
 std::string playerName(const std::string& folder, const std::string& name)
@@ -88,7 +171,10 @@ std::string playerName(const std::string& folder, const std::string& name)
 
 std::optional<std::string> findForPlayer(const std::string& folder, const std::string& name)
 {
-    return findInFolder(folder, playerName(folder, name));
+    Lookup::Result result = Lookup(folder).find(name, Lookup::OutsideName::LastComponent);
+    if (result.where != Lookup::Where::Found)
+        return std::nullopt;
+    return std::move(result.name);
 }
 
 } // namespace cuefile

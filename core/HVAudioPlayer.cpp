@@ -450,9 +450,8 @@ std::optional<std::string> HVAudioPlayer::getCuePerformer() const
 
 std::optional<std::string> HVAudioPlayer::findValidCuePath(const std::string& filename, const std::string& directory)
 {
-    const std::string name = cuefile::playerName(directory, filename);
-    const std::optional<std::string> found = cuefile::findInFolder(directory, name);
-    setPlayingFilePath(platform::fs::joinPath(directory, found.value_or(name)));
+    const std::optional<std::string> found = cuefile::findForPlayer(directory, filename);
+    setPlayingFilePath(platform::fs::joinPath(directory, found.value_or(cuefile::playerName(directory, filename))));
     return found;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/TextEncoding.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
@@ -178,15 +179,18 @@ std::int64_t HVCueParser::startFrames(const nlohmann::json& entry)
     if (!entry.is_object())
         return 0;
     if (const auto f = entry.find(CueTrackEntry::frames); f != entry.end() && f->is_number_integer())
-        return f->get<std::int64_t>();
-    if (const auto s = entry.find(CueTrackEntry::index); s != entry.end() && s->is_number())
-        return std::llround(s->get<double>() * kFramesPerSecond);
+        return std::clamp<std::int64_t>(f->get<std::int64_t>(), -kMaxIndexFrames, kMaxIndexFrames);
+    if (const auto s = entry.find(CueTrackEntry::index); s != entry.end() && s->is_number()) {
+        const double frames = s->get<double>() * kFramesPerSecond;
+        const double bound = static_cast<double>(kMaxIndexFrames);
+        return std::isnan(frames) ? 0 : std::llround(std::clamp(frames, -bound, bound));
+    }
     return 0;
 }
 
 std::int64_t HVCueParser::startSample(const nlohmann::json& entry, std::int64_t sampleRate)
 {
-    const std::int64_t product = startFrames(entry) * sampleRate;
+    const std::int64_t product = startFrames(entry) * std::clamp<std::int64_t>(sampleRate, 0, kMaxSampleRate);
     constexpr std::int64_t half = kFramesPerSecond / 2;
     return product >= 0 ? (product + half) / kFramesPerSecond : -((half - product) / kFramesPerSecond);
 }
@@ -237,6 +241,10 @@ std::optional<nlohmann::json> HVCueParser::doParse(const std::string& path)
         while (file < fileAt.size() && fileAt[file] < playsAt)
             ++file;
         const std::int64_t frames = index.at == npos ? 0 : framesOf(index.position);
+        if (frames < 0 || frames > kMaxIndexFrames) {
+            platform::log("CUEPARSER ERROR : INDEX past what a file can hold.");
+            return std::nullopt;
+        }
 
         nlohmann::json entry = nlohmann::json::object();
         entry[CueTrackEntry::title] = getContent(part, "TITLE").value_or(*cdTitle_);

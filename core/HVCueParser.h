@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ public:
     static constexpr int kFramesPerSecond = 75;
     // Far above any real sheet (a few kilobytes).
     static constexpr std::uintmax_t kMaxSheetBytes = std::uintmax_t{4} << 20;
+    // The highest sample rate a sheet's file can have (DSD512), and the latest INDEX a file can
+    // hold: one whose sample at that rate still has a 64-bit count (about 170 years). A sheet
+    // with a later or a negative INDEX is refused as unreadable.
+    static constexpr std::int64_t kMaxSampleRate = 8 * 2822400;
+    static constexpr std::int64_t kMaxIndexFrames = INT64_MAX / kMaxSampleRate;
 
     // The tracks in sheet order (a JSON array of CueTrackEntry), or nullopt when the sheet
     // cannot be read; also sets the album properties.
@@ -48,10 +54,11 @@ public:
     // For each FILE line of the text, the quoted name on it ("" when none is quoted).
     static std::vector<std::string> getFileList(std::string_view text);
 
-    // Start of a track entry in CD frames.
+    // Start of a track entry in CD frames, within ±kMaxIndexFrames.
     static std::int64_t startFrames(const nlohmann::json& entry);
     // Start of a track entry in samples at the rate: frames × rate / 75 (exact for rates that are
-    // multiples of 75, 588 samples a frame at 44.1 kHz; rounded to the nearest sample otherwise).
+    // multiples of 75, 588 samples a frame at 44.1 kHz; rounded to the nearest sample otherwise),
+    // for rates up to kMaxSampleRate.
     static std::int64_t startSample(const nlohmann::json& entry, std::int64_t sampleRate);
     // End of track i of a parsed list in CD frames: the next track's start when that track plays
     // the same file and starts later; nullopt when the track runs to the end of its file.

@@ -10,6 +10,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -126,14 +127,41 @@ json newEntry(long number, const std::string& idText, const std::string& path, c
     return e;
 }
 
+// Where a text format's reader puts its rows: first only counted, so that a file of too many rows
+// is refused before any is made, then made.
+class Rows {
+public:
+    explicit Rows(bool make) : make_(make) {}
+
+    long count() const { return count_; }
+    void add(long number, const std::string& idText, const std::string& path, const std::string& typeSource)
+    {
+        ++count_;
+        if (make_)
+            entries_.push_back(newEntry(number, idText, path, typeSource));
+    }
+    // The same, with the "t[number]=path" log line.
+    void addLogged(long number, const std::string& path)
+    {
+        if (make_)
+            platform::log("t[" + std::to_string(number) + "]=" + path);
+        add(number, path, path, path);
+    }
+    json take() { return std::move(entries_); }
+
+private:
+    bool make_;
+    long count_ = 0;
+    json entries_ = json::array();
+};
+
 bool startsWith(std::string_view s, std::string_view prefix)
 {
     return s.substr(0, prefix.size()) == prefix;
 }
 
-json readPlt(std::string_view content, const std::string& folder)
+void readPlt(std::string_view content, const std::string& folder, Rows& rows)
 {
-    json entries = json::array();
     forEachLine(content, [&](std::string_view text) {
         const std::string line = pathText(text, folder);
         if (line.size() <= 3 || upperExtension(line) == "PLT")
@@ -141,34 +169,36 @@ json readPlt(std::string_view content, const std::string& folder)
         const std::string path = resolved(folder, line);
         if (!fs::exists(path))
             return;
-        entries.push_back(newEntry(static_cast<long>(entries.size()) + 1, line, path, line));
+        rows.add(rows.count() + 1, line, path, line);
     });
-    return entries;
 }
 
-// Every line that is not a comment or directive ("#") names an entry.
-std::optional<json> readM3u(const std::string& content, const std::string& folder)
+// Every line that is not a comment or directive ("#") names an entry; a "file://" line is a URL.
+bool readM3u(std::string_view content, const std::string& folder, Rows& rows)
 {
     if (content.find("#EXTINF:") != std::string::npos && !startsWith(content, "#EXTM3U"))
-        return std::nullopt;
-    json entries = json::array();
+        return false;
     forEachLine(content, [&](std::string_view text) {
         if (text.size() <= 3 || text[0] == '#')
             return;
         const std::string line = pathText(text, folder);
+        if (startsWith(line, "file://")) {
+            if (const auto path = HVPlaylistFiles::pathFromUrl(line))
+                rows.add(rows.count() + 1, line, *path, *path);
+            return;
+        }
         const std::string path = HVGlobalData::checkInternetUrl(line) ? line : resolved(folder, line);
-        entries.push_back(newEntry(static_cast<long>(entries.size()) + 1, line, path, path));
+        rows.add(rows.count() + 1, line, path, path);
     });
-    return entries;
+    return true;
 }
 
-std::optional<json> readPls(const std::string& content, const std::string& folder)
+bool readPls(std::string_view content, const std::string& folder, Rows& rows)
 {
     // A file of one line needs no header.
     const std::size_t firstEnd = content.find_first_of("\r\n");
-    if (firstEnd != std::string::npos && !startsWith(std::string_view(content).substr(0, firstEnd), "[playlist]"))
-        return std::nullopt;
-    json entries = json::array();
+    if (firstEnd != std::string::npos && !startsWith(content.substr(0, firstEnd), "[playlist]"))
+        return false;
     long counter = 0;
     forEachLine(content, [&](std::string_view line) {
         ++counter;
@@ -185,39 +215,98 @@ std::optional<json> readPls(const std::string& content, const std::string& folde
             value = pathText(replacedAll(value, "file://", ""), folder);
         else
             value = resolved(folder, pathText(value, folder));
-        platform::log("t[" + std::to_string(counter) + "]=" + value);
-        entries.push_back(newEntry(counter, value, value, value));
+        rows.addLogged(counter, value);
     });
-    return entries;
+    return true;
 }
 
-// "&amp;" last, so that what it leaves is not read as another entity.
-constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
-    {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+constexpr std::pair<std::string_view, char> kEntities[] = {
+    {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}};
 
-std::optional<json> readXspf(std::string decoded, const std::string& folder)
+int hexValue(char c);
+bool isUrlChar(unsigned char c);
+
+// The character a numeric reference ("&#38;", "&#x26;") at the start of the text stands for,
+// and the reference's length; nullopt when it is none.
+std::optional<std::pair<char32_t, std::size_t>> numericReference(std::string_view text)
+{
+    if (!startsWith(text, "&#"))
+        return std::nullopt;
+    const bool hex = text.size() > 2 && (text[2] == 'x' || text[2] == 'X');
+    std::size_t at = hex ? 3 : 2;
+    char32_t value = 0;
+    const std::size_t digits = at;
+    for (; at < text.size() && text[at] != ';'; ++at) {
+        const int digit = hex ? hexValue(text[at]) : (text[at] >= '0' && text[at] <= '9' ? text[at] - '0' : -1);
+        if (digit < 0 || at - digits >= 8)
+            return std::nullopt;
+        value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+    }
+    if (at == digits || at == text.size() || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return std::nullopt;
+    return std::pair{value, at + 1};
+}
+
+// The location's XML references undone in one pass, left to right ("&amp;lt;" gives "&lt;"):
+// the five entities and numeric references. A character so written that a URL does not allow
+// as it stands ("&gt;", "&quot;", "&#233;") is taken as part of the name, percent-encoded.
+std::string locationText(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto put = [&](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 && isUrlChar(byte) && c != '%') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '&') {
+            out += text[i++];
+            continue;
+        }
+        const std::string_view rest = text.substr(i);
+        if (const auto reference = numericReference(rest)) {
+            std::string bytes;
+            platform::text::appendUtf8(bytes, reference->first);
+            for (char c : bytes)
+                put(c);
+            i += reference->second;
+            continue;
+        }
+        const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                         [&](const auto& e) { return startsWith(rest, e.first); });
+        if (entity == std::end(kEntities)) {
+            out += text[i++];
+            continue;
+        }
+        put(entity->second);
+        i += entity->first.size();
+    }
+    return out;
+}
+
+bool readXspf(std::string decoded, const std::string& folder, Rows& rows)
 {
     std::erase_if(decoded, [](char c) { return c == '\r' || c == '\n'; });
     const std::vector<std::string> pieces = split(decoded, "<location>");
     if (pieces.size() >= 2 && !startsWith(pieces[0], "<?xml"))
-        return std::nullopt;
-    json entries = json::array();
+        return false;
     for (const std::string& piece : pieces) {
         const std::vector<std::string> parts = split(piece, "</location>");
         if (parts.size() != 2)
             continue;
-        std::string location = parts[0];
-        for (const auto& [entity, character] : kEntities)
-            location = replacedAll(location, entity, character);
-        const auto path = HVPlaylistFiles::pathFromUrl(location);
+        const auto path = HVPlaylistFiles::pathFromUrl(locationText(parts[0]));
         if (!path)
             continue;
-        const std::string full = resolved(folder, *path);
-        const long number = static_cast<long>(entries.size()) + 1;
-        platform::log("t[" + std::to_string(number) + "]=" + full);
-        entries.push_back(newEntry(number, full, full, full));
+        rows.addLogged(rows.count() + 1, resolved(folder, *path));
     }
-    return entries;
+    return true;
 }
 
 bool isUrlChar(unsigned char c)
@@ -402,40 +491,84 @@ std::optional<std::string> HVPlaylistFiles::exportPlaylistFile(const std::string
     return target;
 }
 
-std::optional<json> HVPlaylistFiles::vnlEntries(const json& parsed)
+namespace {
+
+// A row of a .vnl as the list takes it: a known key whose value has the wrong kind is dropped;
+// false for anything but an object with a text "filepath".
+bool usableVnlRow(json& entry)
 {
-    if (!parsed.is_array())
-        return std::nullopt;
     static const char* const kTextKeys[] = {PlaylistEntry::id,     PlaylistEntry::filepath, PlaylistEntry::artist,
                                             PlaylistEntry::title,  PlaylistEntry::album,    PlaylistEntry::disc,
                                             PlaylistEntry::track,  PlaylistEntry::type,     PlaylistEntry::format,
                                             PlaylistEntry::rate,   PlaylistEntry::genre};
+    if (!entry.is_object())
+        return false;
+    for (const char* key : kTextKeys)
+        if (entry.contains(key) && !entry[key].is_string())
+            entry.erase(key);
+    if (entry.contains(PlaylistEntry::time) && !entry[PlaylistEntry::time].is_number())
+        entry.erase(PlaylistEntry::time);
+    return entry.contains(PlaylistEntry::filepath);
+}
+
+void logSkipped(std::size_t skipped)
+{
+    if (skipped)
+        platform::log("Skipped " + std::to_string(skipped) + " unusable playlist rows");
+}
+
+std::string tooManyRows()
+{
+    return "It holds more than " + std::to_string(HVPlaylistFiles::kMaxFileRows) + " rows.";
+}
+
+// The rows of a .vnl text, each made as soon as it is read; refused past kMaxFileRows, once that
+// many are held.
+std::optional<json> vnlRows(std::string_view bytes, std::string* problem)
+{
     json entries = json::array();
-    for (const json& row : parsed) {
-        if (!row.is_object())
-            continue;
-        json entry = row;
-        for (const char* key : kTextKeys)
-            if (entry.contains(key) && !entry[key].is_string())
-                entry.erase(key);
-        if (entry.contains(PlaylistEntry::time) && !entry[PlaylistEntry::time].is_number())
-            entry.erase(PlaylistEntry::time);
-        if (!entry.contains(PlaylistEntry::filepath))
-            continue;
-        entries.push_back(std::move(entry));
+    std::size_t skipped = 0;
+    bool tooMany = false;
+    const bool read = platform::json::parseArrayElements(bytes, [&](json row) {
+        if (tooMany)
+            return;
+        if (!usableVnlRow(row))
+            ++skipped;
+        else if (entries.size() == HVPlaylistFiles::kMaxFileRows)
+            tooMany = true;
+        else
+            entries.push_back(std::move(row));
+    });
+    if (!read)
+        return std::nullopt;
+    if (tooMany) {
+        if (problem)
+            *problem = tooManyRows();
+        return std::nullopt;
     }
-    if (entries.size() != parsed.size())
-        platform::log("Skipped " + std::to_string(parsed.size() - entries.size()) + " unusable playlist rows");
+    logSkipped(skipped);
+    return entries;
+}
+
+} // namespace
+
+std::optional<json> HVPlaylistFiles::vnlEntries(const json& parsed)
+{
+    if (!parsed.is_array())
+        return std::nullopt;
+    json entries = json::array();
+    for (json entry : parsed)
+        if (usableVnlRow(entry))
+            entries.push_back(std::move(entry));
+    logSkipped(parsed.size() - entries.size());
     return entries;
 }
 
 std::optional<json> HVPlaylistFiles::entriesFromBytes(std::string_view bytes, const std::string& upperExt,
-                                                      const std::string& folder)
+                                                      const std::string& folder, std::string* problem)
 {
-    if (upperExt == "VNL") {
-        const auto parsed = platform::json::parse(bytes);
-        return parsed ? vnlEntries(*parsed) : std::nullopt;
-    }
+    if (upperExt == "VNL")
+        return vnlRows(bytes, problem);
     if (upperExt != "PLT" && upperExt != "M3U" && upperExt != "M3U8" && upperExt != "PLS" && upperExt != "XSPF")
         return std::nullopt;
     // A leading byte-order mark is not part of the first line.
@@ -445,28 +578,53 @@ std::optional<json> HVPlaylistFiles::entriesFromBytes(std::string_view bytes, co
     // of their paths is read on its own (pathText).
     if (upperExt == "XSPF" && !platform::text::isValidUtf8(bytes))
         return std::nullopt;
-    std::string content(bytes);
-    if (upperExt == "PLT")
-        return readPlt(content, folder);
-    if (upperExt == "PLS")
-        return readPls(content, folder);
-    if (upperExt == "XSPF")
-        return readXspf(std::move(content), folder);
-    return readM3u(content, folder);
+    const auto read = [&](Rows& rows) {
+        if (upperExt == "PLT") {
+            readPlt(bytes, folder, rows);
+            return true;
+        }
+        if (upperExt == "PLS")
+            return readPls(bytes, folder, rows);
+        if (upperExt == "XSPF")
+            return readXspf(std::string(bytes), folder, rows);
+        return readM3u(bytes, folder, rows);
+    };
+    Rows counted(false);
+    if (!read(counted))
+        return std::nullopt;
+    if (static_cast<std::size_t>(counted.count()) > kMaxFileRows) {
+        if (problem)
+            *problem = tooManyRows();
+        return std::nullopt;
+    }
+    Rows made(true);
+    read(made);
+    return made.take();
 }
 
-std::optional<json> HVPlaylistFiles::readPlaylistFile(const std::string& path)
+std::optional<json> HVPlaylistFiles::readPlaylistFile(const std::string& path, std::string* problem)
 {
-    const std::string ext = upperExtension(path);
-    if (ext != "VNL" && ext != "PLT" && ext != "M3U" && ext != "M3U8" && ext != "PLS" && ext != "XSPF")
+    return readPlaylistFileAs(path, upperExtension(path), problem);
+}
+
+std::optional<json> HVPlaylistFiles::readPlaylistFileAs(const std::string& path, const std::string& upperExt,
+                                                        std::string* problem)
+{
+    if (upperExt != "VNL" && upperExt != "PLT" && upperExt != "M3U" && upperExt != "M3U8" && upperExt != "PLS"
+        && upperExt != "XSPF")
         return std::nullopt;
     std::error_code error;
     if (const auto size = std::filesystem::file_size(path, error); !error && size > kMaxFileBytes) {
         platform::log("Playlist file too large to read: " + path);
+        if (problem)
+            *problem = "It is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB.";
         return std::nullopt;
     }
     const auto bytes = platform::readWholeFile(path);
     if (!bytes)
         return std::nullopt;
-    return entriesFromBytes(*bytes, ext, fs::deletingLastPathComponent(path));
+    auto entries = entriesFromBytes(*bytes, upperExt, fs::deletingLastPathComponent(path), problem);
+    if (!entries && problem && !problem->empty())
+        platform::log("Playlist file refused: " + path + ": " + *problem);
+    return entries;
 }

@@ -28,15 +28,23 @@ public:
 
     // The entries of a playlist file by its upper-case extension ("VNL", "PLT", "M3U", "M3U8",
     // "PLS", "XSPF"). nullopt when the file cannot be read or decoded (XSPF that is not UTF-8),
-    // fails its header check, or has another extension, or is larger than kMaxFileBytes; an
-    // array (maybe empty) otherwise. A path of PLT, M3U or PLS that is not UTF-8 stays as its
-    // bytes when that file exists, else is read as undeclared text
+    // fails its header check, or has another extension, is larger than kMaxFileBytes or would
+    // add more than kMaxFileRows rows; an array (maybe empty) otherwise. For the last two,
+    // `problem` (when given) says so in a sentence for the user. A path of PLT, M3U or PLS that
+    // is not UTF-8 stays as its bytes when that file exists, else is read as undeclared text
     // (platform::text::decodeUndeclaredText).
-    static std::optional<nlohmann::json> readPlaylistFile(const std::string& path);
+    static std::optional<nlohmann::json> readPlaylistFile(const std::string& path, std::string* problem = nullptr);
+    // The same, the file read as the format of `upperExt` whatever its name (Open reads any file
+    // as a .vnl).
+    static std::optional<nlohmann::json> readPlaylistFileAs(const std::string& path, const std::string& upperExt,
+                                                            std::string* problem = nullptr);
     static constexpr std::uintmax_t kMaxFileBytes = 256u * 1024 * 1024;
+    // The rows one playlist file may add: a file of more is refused, counted before any row is
+    // made (a .vnl once that many are held), so no file takes more room than that many rows.
+    static constexpr std::size_t kMaxFileRows = 1'000'000;
     // The same from the file's bytes; `folder` resolves relative paths.
     static std::optional<nlohmann::json> entriesFromBytes(std::string_view bytes, const std::string& upperExt,
-                                                          const std::string& folder);
+                                                          const std::string& folder, std::string* problem = nullptr);
     // The usable rows of a parsed .vnl: objects with a text "filepath"; a known key whose value
     // has the wrong kind is dropped. nullopt when the value is not an array.
     static std::optional<nlohmann::json> vnlEntries(const nlohmann::json& parsed);

@@ -8,6 +8,9 @@
 #include "output/extract_job.h"
 #include "output/output_queue.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -174,33 +177,84 @@ void damage_hook(const std::string& message, void* userdata)
         run->message(message.c_str(), run->userdata);
 }
 
-// The album name as a file name in the working folder, unique for extension.
-std::string working_folder_name(std::string album, const char* extension)
-{
-    clean_file_name(album);
-    if (album.empty())
-        album = "Unknown Album";
-    unique_file_name(album, extension);
-    sweep_stale_temporaries({});
-    return album;
-}
+// The files a run reserved in the working folder, its audio file first. When the run ends
+// without having written the audio they are removed, each as long as it is still what the run
+// left there, so that no sheet names a missing file and no file of another is touched.
+class working_folder_outputs {
+public:
+    working_folder_outputs() = default;
+    working_folder_outputs(const working_folder_outputs&) = delete;
+    working_folder_outputs& operator=(const working_folder_outputs&) = delete;
+    ~working_folder_outputs()
+    {
+        if (files_.empty() || (holds(files_[0].path) && !holds(files_[0])))
+            return;
+        for (const reserved_file& file : files_)
+            if (holds(file))
+                ::unlink(file.path.c_str());
+    }
+
+    // The album name as a file name free for every extension, reserved (messages on failure).
+    bool reserve(std::string& album, std::initializer_list<std::string_view> extensions)
+    {
+        clean_file_name(album);
+        if (album.empty())
+            album = "Unknown Album";
+        files_ = reserve_file_names(album, extensions);
+        if (files_.empty()) {
+            const int error = errno;
+            std::fprintf(stderr, "Cannot create %s: %s\n", build_path({}, {}, album, *extensions.begin()).c_str(),
+                         std::strerror(error));
+            return false;
+        }
+        sweep_stale_temporaries({});
+        return true;
+    }
+
+    // The run wrote path anew in place of its reservation.
+    void rewritten(const std::string& path)
+    {
+        struct stat st {};
+        for (reserved_file& file : files_)
+            if (file.path == path && ::lstat(path.c_str(), &st) == 0) {
+                file.device = st.st_dev;
+                file.inode = st.st_ino;
+            }
+    }
+
+private:
+    static bool holds(const std::string& path)
+    {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+    static bool holds(const reserved_file& file)
+    {
+        struct stat st {};
+        return ::lstat(file.path.c_str(), &st) == 0 && st.st_dev == file.device && st.st_ino == file.inode;
+    }
+
+    std::vector<reserved_file> files_;
+};
 
 // Queues the jobs of the run; false when nothing can be extracted. incomplete: selected tracks
 // are missing from the area (the others are queued).
-bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const options& o, bool& incomplete)
+bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const options& o, bool& incomplete,
+                working_folder_outputs& outputs)
 {
     std::string album = o.album_name.empty() ? album_dir_name(handle) : o.album_name;
     if (o.kind == output_kind::raw) {
-        album = working_folder_name(album, "iso");
-        return output_queue_add_range(queue, 0, disc_reader_total_sectors(handle.reader),
-                                      build_path({}, {}, album, "iso"), "iso") == 0;
+        return outputs.reserve(album, {"iso"})
+               && output_queue_add_range(queue, 0, disc_reader_total_sectors(handle.reader),
+                                         build_path({}, {}, album, "iso"), "iso") == 0;
     }
 
     const area_info& info = handle.area[static_cast<std::size_t>(area)];
     const bool plain = o.decode_dst || !info.toc.is_dst();
     if (o.kind == output_kind::edit_master) {
-        // The edit master and its CUE sheet go to the working folder.
-        album = working_folder_name(album, "dff");
+        // The edit master and its CUE sheet go to the working folder, under a name free for both.
+        if (!(o.export_cue ? outputs.reserve(album, {"dff", "cue"}) : outputs.reserve(album, {"dff"})))
+            return false;
         const std::string audio = build_path({}, {}, album, "dff");
         if (o.export_cue) {
             const std::string cue = build_path({}, {}, album, "cue");
@@ -212,6 +266,7 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
                 std::fprintf(stderr, "Cannot write %s%s%s\n", cue.c_str(), error ? ": " : "", error ? std::strerror(error) : "");
                 return false;
             }
+            outputs.rewritten(cue);
         }
         return output_queue_add_track(queue, area, 0, audio, "dsdiff_edit_master", plain) == 0;
     }
@@ -279,9 +334,10 @@ isodsd_driver::~isodsd_driver() = default;
 void isodsd_driver::request_stop(run_context& run)
 {
     run.stop = true;
-    run.reader_stop.request();
+    // The queue first: a read that the reader's stop ends is then taken for the stop it is.
     if (run.queue)
         output_queue_interrupt(run.queue);
+    run.reader_stop.request();
 }
 
 void isodsd_driver::cancel()
@@ -371,10 +427,11 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     hooks.frame_error = frame_hook;
     hooks.damaged = damage_hook;
     hooks.userdata = &run;
+    working_folder_outputs outputs;   // after the queue has ended: removed unless written
     output_queue* queue = output_queue_create(handle.get(), hooks);
     int result = -1;
     bool incomplete = false;
-    if (queue_jobs(queue, *handle, area, o, incomplete)) {
+    if (queue_jobs(queue, *handle, area, o, incomplete, outputs)) {
         // A stop that came while the image opened reaches the queue before it writes anything.
         {
             std::lock_guard lock(runs_mutex_);

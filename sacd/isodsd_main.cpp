@@ -45,10 +45,12 @@ void usage()
                "  P    print the disc information\n"
                "  s    one DSF file per track\n"
                "  t    one DSDIFF file per track, named by number\n"
-               "  e    one edit-master DSDIFF file and a CUE sheet\n"
-               "  r    a copy of the whole image\n"
+               "  e    one edit-master DSDIFF file and a CUE sheet, in the working folder\n"
+               "  r    a copy of the whole image, in the working folder\n"
                "  p    one DSDIFF file per track, named from the disc texts\n"
                "  n/c  keep DST frames / decode them (DSDIFF)\n"
+               "  output folder: where s, t and p write (none: a new folder named after the album);\n"
+               "                 e and r write to the working folder\n"
                "  tracks: numbers separated by blanks or commas, from 1; none: every track\n",
                stderr);
 }

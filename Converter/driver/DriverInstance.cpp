@@ -177,7 +177,10 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
     echo(args);
     // Process-wide settings: made once, so concurrent runs never race on them.
     static std::once_flag logSetUp;
-    std::call_once(logSetUp, [] { av_log_set_flags(AV_LOG_SKIP_REPEATED); });
+    std::call_once(logSetUp, [] {
+        av_log_set_flags(AV_LOG_SKIP_REPEATED);
+        install_log_sink();
+    });
     if (state_.access.unbuffered_stderr)
         setvbuf(stderr, nullptr, _IONBF, 0);
     if (meta)

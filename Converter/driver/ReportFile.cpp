@@ -1,5 +1,6 @@
 #include "Converter/driver/ReportFile.h"
 #include "Converter/driver/LogSilence.h"
+#include "platform/foundation/TerminalText.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -15,6 +16,7 @@ extern "C" {
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace driver {
 
@@ -35,13 +37,46 @@ Report& report()
     return *r;
 }
 
+void forwardToLibrary(void* ptr, int level, const char* fmt, ...)
+{
+    va_list vl;
+    va_start(vl, fmt);
+    av_log_default_callback(ptr, level, fmt, vl);
+    va_end(vl);
+}
+
+// The library's own writer to the standard error. A terminal gets the message with its control
+// characters escaped (the library turns most of C0 into '?' itself, but lets DEL and the C1
+// controls of a tag or a file name through).
+void printLine(void* ptr, int level, const char* fmt, va_list vl)
+{
+    if (level > av_log_get_level() || !platform::writesToTerminal(stderr)) {
+        av_log_default_callback(ptr, level, fmt, vl);
+        return;
+    }
+    std::vector<char> message(1024);
+    for (;;) {
+        va_list copy;
+        va_copy(copy, vl);
+        int noPrefix = 0;   // the library's writer adds the context's prefix
+        const int length = av_log_format_line2(ptr, level, fmt, copy, message.data(), int(message.size()), &noPrefix);
+        va_end(copy);
+        if (length < 0)
+            return;
+        if (std::size_t(length) < message.size())
+            break;
+        message.resize(std::size_t(length) + 1);
+    }
+    forwardToLibrary(ptr, level, "%s", platform::terminalText(message.data()).c_str());
+}
+
 void reportSink(void* ptr, int level, const char* fmt, va_list vl)
 {
     if (log_silenced_on_this_thread())
         return;
     va_list copy;
     va_copy(copy, vl);
-    av_log_default_callback(ptr, level, fmt, vl);
+    printLine(ptr, level, fmt, vl);
     Report& r = report();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (r.file && level <= r.level) {

@@ -16,7 +16,8 @@ int report_open(const char* text, const std::string& programName);
 void report_command_line(const std::vector<std::string>& args);
 bool report_is_open();
 // Makes the driver's sink the process's FFmpeg log sink (once): it writes as FFmpeg's default
-// sink does, copies into an open report, and drops what a silenced thread logs.
+// sink does (to a terminal with the control characters of the text escaped), copies into an open
+// report, and drops what a silenced thread logs. Every run installs it.
 void install_log_sink();
 // Closes the report (process end, tests).
 void report_close();

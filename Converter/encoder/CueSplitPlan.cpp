@@ -20,7 +20,7 @@ std::string textOf(const nlohmann::json& object, const char* key)
 // The sources of a sheet's FILE names, each looked up once: nullopt for a name outside the folder.
 class Sources {
 public:
-    explicit Sources(const std::string& folder) : folder_(folder) {}
+    explicit Sources(const std::string& folder) : folder_(folder), lookup_(folder) {}
 
     const std::optional<std::string>& of(const std::string& name)
     {
@@ -28,13 +28,15 @@ public:
         if (known != sources_.end())
             return known->second;
         std::optional<std::string> source;
-        if (const std::optional<std::string> inside = cuefile::nameInFolder(folder_, name))
-            source = folder_ + "/" + cuefile::findInFolder(folder_, *inside).value_or(*inside);
+        const cuefile::Lookup::Result found = lookup_.find(name);
+        if (found.where != cuefile::Lookup::Where::Outside)
+            source = folder_ + "/" + found.name;
         return sources_.emplace(name, std::move(source)).first->second;
     }
 
 private:
     std::string folder_;
+    cuefile::Lookup lookup_;
     std::map<std::string, std::optional<std::string>> sources_;
 };
 

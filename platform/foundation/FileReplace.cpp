@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -237,10 +238,40 @@ std::string resolvedPath(const std::string& path)
     return (folder == "/" ? "" : folder) + "/" + nameOf(last);
 }
 
-RewriteLock::RewriteLock(const std::string& path)
+namespace {
+
+// The whole file, under an open-file-description lock: one per open, not per process, and
+// never dropped by another descriptor of the process closing.
+struct flock wholeFile(short type)
 {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    return range;
+}
+
+enum class Locked { Yes, Busy, Unsupported };
+
+Locked tryWriteLock(int fd)
+{
+    struct flock range = wholeFile(F_WRLCK);
+    int result;
+    while ((result = ::fcntl(fd, F_OFD_SETLK, &range)) != 0 && errno == EINTR) {
+    }
+    if (result == 0)
+        return Locked::Yes;
+    return errno == EAGAIN || errno == EACCES ? Locked::Busy : Locked::Unsupported;
+}
+
+} // namespace
+
+RewriteLock::RewriteLock(const std::string& path, std::function<bool()> cancelled)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + kRewriteLockWait;
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        // Opened for writing (never truncated) so that a reader of the file cannot take this lock.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         struct stat held {}, named {};
         if (fd < 0)
             return;
@@ -253,19 +284,33 @@ RewriteLock::RewriteLock(const std::string& path)
             file_ = held;
             return;
         }
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        Locked locked;
+        std::chrono::milliseconds pause{5};
+        while ((locked = tryWriteLock(fd)) == Locked::Busy) {
+            if (cancelled && cancelled()) {
+                cancelled_ = true;
+                error_ = "the wait for another program's rewrite of " + path + " was cancelled";
+                ::close(fd);
+                return;
+            }
+            if (Clock::now() >= deadline) {
+                error_ = "another program is rewriting " + path;
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(100));
         }
         // The holder may have put a new file in the old one's place; that one is locked next.
         const bool same = ::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-        if (locked == 0 && same) {
+        if (locked == Locked::Yes && same) {
             fd_ = fd;
             file_ = held;
             holdFirst(held);
             return;
         }
         ::close(fd);
-        if (locked != 0)
+        if (locked != Locked::Yes)
             return;
     }
 }

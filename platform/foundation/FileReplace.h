@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -35,19 +37,30 @@ bool isTemporaryName(std::string_view name);
 using CopyBackHook = bool (*)(long long copied);
 void setCopyBackHook(CopyBackHook hook);
 
+// How long a RewriteLock waits for another holder before it gives up.
+inline constexpr std::chrono::milliseconds kRewriteLockWait{5000};
+
 // Held from before a program reads a user's file until its rewrite is committed, so that two
-// rewrites of one file take turns and neither loses the other's update: waits while another
-// process holds it, and follows the file should the holder have replaced it meanwhile. A file that
-// cannot be opened or locked (a FIFO, a file system without locks) is read unlocked. A process
-// that holds the lock of a file already is given it again at once.
+// rewrites of one file take turns and neither loses the other's update: an open-file-description
+// write lock on a descriptor opened for writing, which only who may write the file can take. It
+// waits at most kRewriteLockWait while another process holds it (or until `cancelled` returns
+// true; it is asked while waiting), and follows the file should the holder have replaced it
+// meanwhile; a wait that ends without the lock is refused() and no rewrite may start. A file that
+// cannot be opened for writing or locked (a read-only file, a FIFO, a file system without locks)
+// is read unlocked. A process that holds the lock of a file already is given it again at once.
 class RewriteLock {
 public:
-    explicit RewriteLock(const std::string& path);
+    explicit RewriteLock(const std::string& path, std::function<bool()> cancelled = {});
     ~RewriteLock();
     RewriteLock(const RewriteLock&) = delete;
     RewriteLock& operator=(const RewriteLock&) = delete;
 
     bool isHeld() const { return fd_ >= 0; }
+    // Another program kept the lock all the wait, or the wait was cancelled; error() says which.
+    bool refused() const { return !error_.empty(); }
+    bool wasCancelled() const { return cancelled_; }
+    // "another program is rewriting FILE" (FILE as given), or that the wait for it was cancelled.
+    const std::string& error() const { return error_; }
 
 private:
     static bool holdAgain(const struct stat& file);
@@ -56,6 +69,8 @@ private:
 
     int fd_ = -1;
     struct stat file_ {};
+    std::string error_;
+    bool cancelled_ = false;
 };
 
 // The replacement of a user's file: a temporary in the folder of the file's real path that,

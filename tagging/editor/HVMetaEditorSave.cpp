@@ -39,12 +39,20 @@ void askGrantWhenFolderNotWritable(const std::string& path)
         HVFolderGrant::doAllowPowerBox();
 }
 
+// A file whose edit did not reach it, and why when there is more to say.
+struct Unsaved {
+    std::string path;
+    std::string problem;
+};
+
 // The files whose edit did not reach them, named in one alert.
-void reportUnsavedFiles(const std::vector<std::string>& paths)
+void reportUnsavedFiles(const std::vector<Unsaved>& unsaved)
 {
     QStringList names;
-    for (const std::string& path : paths)
-        names << QString::fromStdString(std::filesystem::path(path).filename().string());
+    for (const Unsaved& file : unsaved) {
+        const std::string name = std::filesystem::path(file.path).filename().string();
+        names << QString::fromStdString(file.problem.empty() ? name : name + ": " + file.problem);
+    }
     platform::ui::showAlert(localized("The tags could not be saved."), names.join(QLatin1Char('\n')));
 }
 
@@ -113,7 +121,7 @@ void HVMetaEditorWindowController::saveMetaInfo()
 void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const SaveJob& job)
 {
     HVGlobalData& g = *w.g;
-    std::vector<std::string> failed;
+    std::vector<Unsaved> failed;
     if (job.multi) {
         if (!job.entries.empty())
             g.setMetaIndex(job.entries.front().first);
@@ -156,10 +164,10 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
             input.edited = editedFields(read.values, input.values);
             platform::log("metaIndex=" + std::to_string(row));
             // A selected file that can no longer be read did not get the edit either.
-            const MetaSaveOutcome saved = input.isError ? MetaSaveOutcome{MetaSaveResult::Failed, input.values}
-                                                        : saveMetaInfoFile(input, g, *w.center);
+            const MetaSaveOutcome saved = input.isError ? MetaSaveOutcome{MetaSaveResult::Failed, input.values, {}}
+                                                        : saveMetaInfoFile(input, g, *w.center, [&w] { return w.cancelled(); });
             if (saved.result == MetaSaveResult::Failed)
-                failed.push_back(path);
+                failed.push_back({path, saved.problem});
             else
                 w.onMain([&](HVMetaEditorWindowController& c) { c.updatePlaylistNew(row, path, saved.values); });
             last = saved.values;
@@ -172,9 +180,9 @@ void HVMetaEditorWindowController::doEditingMetaInfo(const Worker& w, const Save
         w.onMain([&](HVMetaEditorWindowController& c) {
             c.setProgress(1, 0, localized("Updating the meta tags for selected song."), job.single.path);
         });
-        const MetaSaveOutcome saved = saveMetaInfoFile(job.single, g, *w.center);
+        const MetaSaveOutcome saved = saveMetaInfoFile(job.single, g, *w.center, [&w] { return w.cancelled(); });
         if (saved.result == MetaSaveResult::Failed)
-            failed.push_back(job.single.path);
+            failed.push_back({job.single.path, saved.problem});
         else if (!job.single.isError)
             w.onMain([&](HVMetaEditorWindowController& c) {
                 c.updatePlaylistNew(job.singleRow, job.single.path, saved.values);

@@ -305,25 +305,30 @@ std::string pictureTemporaryPath(const std::string& path)
     return HVGlobalData::renameDuplicate(path + "_tmp_.png");
 }
 
-MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center)
+MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center,
+                                 const std::function<bool()>& cancelled)
 {
     if (input.isError)
-        return {MetaSaveResult::Unchanged, input.values};
+        return {MetaSaveResult::Unchanged, input.values, {}};
     const bool wanted = input.changed || input.artChanged;
     if (!metaedit::folderWritable(input.path) || !metaedit::fileWritable(input.path)) {
         if (!wanted)
-            return {MetaSaveResult::Unchanged, input.values};
+            return {MetaSaveResult::Unchanged, input.values, {}};
         platform::log("'" + input.path + "' cannot be written; its tags are left as they were.");
-        return {MetaSaveResult::Failed, input.values};
+        return {MetaSaveResult::Failed, input.values, {}};
     }
     center.post(platform::notification::restartplay);
     if (!wanted)
-        return {MetaSaveResult::Unchanged, input.values};
+        return {MetaSaveResult::Unchanged, input.values, {}};
     // Held from the first read to the commit: another rewrite of the file (vornflac, vornmp4)
     // ends first and this one starts from what it left, so neither update is lost. A quit
     // meanwhile waits for the save as for the rewrite itself.
     const HVFileRewrite::Scope saving;
-    const platform::RewriteLock lock(input.path);
+    const platform::RewriteLock lock(input.path, cancelled);
+    if (lock.refused()) {
+        platform::log("'" + input.path + "' was not saved: " + lock.error() + ".");
+        return {MetaSaveResult::Failed, input.values, lock.error()};
+    }
     // A field the user did not edit is saved as the file holds it now, also when another program
     // changed it since the editor read it.
     const MetaReadResult now = readMetaTags(input.path, input.codecFormat);
@@ -334,6 +339,6 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     const SaveContext save{current, g, now.artBytes, savedArt(current)};
     const bool written = current.codecFormat == "DSF" || current.codecFormat == "DFF" ? saveDsd(save) : saveContainer(save);
     if (!written)
-        return {MetaSaveResult::Failed, input.values};
-    return {MetaSaveResult::Written, std::move(current.values)};
+        return {MetaSaveResult::Failed, input.values, {}};
+    return {MetaSaveResult::Written, std::move(current.values), {}};
 }

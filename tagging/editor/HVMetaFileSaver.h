@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <array>
+#include <functional>
 #include <string>
 
 class HVGlobalData;
@@ -45,16 +46,19 @@ struct MetaSaveOutcome {
     // What a written file holds: the edited fields as given, the others as the file held them
     // once the save had its lock. The input's values when nothing was written.
     MetaValues values;
+    // Why a Failed save did not reach the file, where there is more to say than that it failed.
+    std::string problem;
 };
 
 // Writes the tags and art of one file by its format: DSF and DSDIFF through the DSD tag code,
 // FLAC through the tag writer and the FLAC metadata tool's chain, the rest through the tag
 // writer, each into the one temporary of the file's replacement. Posts
 // "restartplay-notification" before a writable file is touched, then holds the file's rewrite
-// lock until the save is done. A failure at any step leaves the file as it was and no temporary
+// lock until the save is done; a save whose lock another program kept all the wait, or whose
+// wait `cancelled` ended, fails. A failure at any step leaves the file as it was and no temporary
 // file. Any thread; one save at a time.
 MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData,
-                                 platform::NotificationCenter& center);
+                                 platform::NotificationCenter& center, const std::function<bool()>& cancelled = {});
 
 // The picture file beside the edited file that the tag writer and the FLAC tool take.
 std::string pictureTemporaryPath(const std::string& path);

@@ -2,10 +2,28 @@
 #include "tagging/flac_tool/Operations.h"
 #include "tagging/flac_tool/TagLine.h"
 
+#include "platform/foundation/TerminalText.h"
+
 #include <cinttypes>
+#include <cstring>
+#include <string_view>
 
 namespace vorn::flac_tool {
 namespace {
+
+// "<p>  <label>: <text>" and a line end, the file's text escaped for a terminal.
+void listText(std::FILE* out, const char* p, const char* label, std::string_view text)
+{
+    std::fprintf(out, "%s  %s: ", p, label);
+    platform::writeForTerminal(out, text);
+    std::fputc('\n', out);
+}
+
+// A fixed-size text field: up to its first NUL.
+std::string_view fieldText(const char* field, std::size_t size)
+{
+    return std::string_view(field, strnlen(field, size));
+}
 
 void listStreaminfo(std::FILE* out, const char* p, const FLAC__StreamMetadata_StreamInfo& si)
 {
@@ -25,7 +43,7 @@ void listStreaminfo(std::FILE* out, const char* p, const FLAC__StreamMetadata_St
 
 void listCuesheet(std::FILE* out, const char* p, const FLAC__StreamMetadata_CueSheet& cs)
 {
-    std::fprintf(out, "%s  media catalog number: %.128s\n", p, cs.media_catalog_number);
+    listText(out, p, "media catalog number", fieldText(cs.media_catalog_number, 128));
     std::fprintf(out, "%s  lead-in: %" PRIu64 "\n", p, cs.lead_in);
     std::fprintf(out, "%s  is CD: %s\n", p, cs.is_cd ? "true" : "false");
     std::fprintf(out, "%s  number of tracks: %u\n", p, cs.num_tracks);
@@ -41,7 +59,7 @@ void listCuesheet(std::FILE* out, const char* p, const FLAC__StreamMetadata_CueS
             std::fprintf(out, "%s      number: %u\n", p, unsigned(t.number));
         if (leadOut)
             continue;
-        std::fprintf(out, "%s      ISRC: %.12s\n", p, t.isrc);
+        listText(out, p, "    ISRC", fieldText(t.isrc, 12));
         std::fprintf(out, "%s      type: %s\n", p, t.type == 0 ? "AUDIO" : "DATA");
         std::fprintf(out, "%s      pre-emphasis: %s\n", p, t.pre_emphasis ? "true" : "false");
         std::fprintf(out, "%s      number of index points: %u\n", p, unsigned(t.num_indices));
@@ -58,8 +76,8 @@ void listPicture(std::FILE* out, const std::string& prefix, const FLAC__StreamMe
     const char* p = prefix.c_str();
     const uint32_t type = picture_type_of(pic);
     std::fprintf(out, "%s  type: %u (%s)\n", p, unsigned(type), picture_type_name(type));
-    std::fprintf(out, "%s  MIME type: %s\n", p, pic.mime_type ? pic.mime_type : "");
-    std::fprintf(out, "%s  description: %s\n", p, pic.description ? reinterpret_cast<const char*>(pic.description) : "");
+    listText(out, p, "MIME type", pic.mime_type ? pic.mime_type : "");
+    listText(out, p, "description", pic.description ? reinterpret_cast<const char*>(pic.description) : "");
     std::fprintf(out, "%s  width: %u\n", p, pic.width);
     std::fprintf(out, "%s  height: %u\n", p, pic.height);
     std::fprintf(out, "%s  depth: %u\n", p, pic.depth);
@@ -99,7 +117,7 @@ void flac_tool_list_block(const FlacToolOptions& options, const ToolIo& io, cons
             if (options.applicationDataHexdump)
                 flac_tool_hexdump(out, prefix, app.data, length, "    ");
             else
-                std::fwrite(app.data, 1, length, out);
+                platform::writeForTerminal(out, std::string_view(reinterpret_cast<const char*>(app.data), length));
         }
         break;
     }

@@ -219,6 +219,8 @@ bool FlacChain::write(bool usePadding, bool preserveModtime)
     if (ogg_)
         return fail(FLAC__METADATA_CHAIN_STATUS_INTERNAL_ERROR,
                     "Ogg FLAC files can be listed but not changed; the file is left as it was.");
+    if (lock_ && lock_->refused())
+        return fail(FLAC__METADATA_CHAIN_STATUS_INTERNAL_ERROR, "Cannot write the file: " + lock_->error() + kUnchanged + ".");
     struct stat before{};
     if (stat(path_.c_str(), &before) != 0)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);

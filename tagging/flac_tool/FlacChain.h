@@ -29,7 +29,8 @@ bool flac_file_is_writable(const std::string& path);
 // file's head and then copied in place; any other goes through a replacement of the file (its
 // real path, owner, group, mode and hard links kept) that takes the file's place only once
 // checked. A read-only file is refused. From read() on the chain holds the file's rewrite lock,
-// so that another rewrite of the file waits until this one is done.
+// so that another rewrite of the file waits until this one is done; a write is refused when the
+// lock stayed with another program (the file can still be listed).
 class FlacChain {
 public:
     // Whose file the chain reads and writes.

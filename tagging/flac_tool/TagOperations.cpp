@@ -161,7 +161,7 @@ bool exportTags(ShorthandContext& ctx, const FLAC__StreamMetadata_VorbisComment&
 {
     const bool raw = !ctx.options.utf8Convert;
     return export_to_file(ctx.io, ctx.filename, exportFile, [&](std::FILE* out) {
-        write_tag_lines(out, nullptr, comments, nullptr, raw);
+        write_tag_lines(out, nullptr, comments, nullptr, raw, TagOutput::Export);
         return true;
     });
 }

@@ -51,6 +51,18 @@ bool write_bytes(std::FILE* f, const std::vector<uint8_t>& bytes)
     return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
 }
 
+bool write_new_file(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::FILE* f = create_file(path);
+    if (!f) return false;
+    const bool ok = write_bytes(f, bytes);
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
 void source_open_close(ToolState& s, const std::string& path, bool open)
 {
     if (open && !s.source) s.source = std::make_shared<SourceFile>(path);

@@ -31,6 +31,8 @@ std::FILE* open_file(const std::string& path, const char* mode);
 std::FILE* create_file(const std::string& path);
 // Writes all of `bytes` to `f`; an empty block writes nothing and succeeds.
 bool write_bytes(std::FILE* f, const std::vector<uint8_t>& bytes);
+// A new file (create_file) holding the bytes; a file that could not be written whole is removed.
+bool write_new_file(const std::string& path, const std::vector<uint8_t>& bytes);
 // Opens the run's shared source file (when none is open), or closes it.
 void source_open_close(ToolState& s, const std::string& path, bool open);
 // The run's source file, opened on first use.

@@ -289,13 +289,7 @@ void extract_id3_objects(const ToolState& s, int atom, std::string_view frameId,
                 type == kTypePicture ? "artwork" : "object", count);
             continue;
         }
-        std::FILE* out = std::fopen(path->c_str(), "wb");
-        if (!out) continue;
-        const bool ok = write_bytes(out, data);
-        if (std::fclose(out) != 0 || !ok) {
-            std::remove(path->c_str());
-            continue;
-        }
+        if (!write_new_file(*path, data)) continue;
         std::printf("Extracted %s to file: %s\n", type == kTypePicture ? "artwork" : "object", path->c_str());
     }
 }

@@ -317,13 +317,7 @@ void extract_uuid_attachment(const ToolState& s, int atom, const std::string& ou
             appName.c_str());
         return;
     }
-    std::FILE* f = std::fopen(path->c_str(), "wb");
-    if (!f) return;
-    const bool ok = write_bytes(f, a->data);
-    if (std::fclose(f) != 0 || !ok) {
-        std::remove(path->c_str());
-        return;
-    }
+    if (!write_new_file(*path, a->data)) return;
     std::printf("Extracted uuid=%s attachment (mime-type=%s) to file: %s\n", appName.c_str(), a->mime.c_str(), path->c_str());
 }
 

@@ -48,6 +48,10 @@ int main(int argc, char** argv)
     std::optional<platform::RewriteLock> lock;
     if (args.size() > 1)
         lock.emplace(args[1]);
+    if (lock && lock->refused()) {
+        std::fprintf(stderr, "VornMP4 error: %s; the file was left unchanged.\n", lock->error().c_str());
+        return 1;
+    }
     const int count = int(args.size());
     args.push_back(nullptr);
     return vorn::mp4_tool::mp4_tag_tool_main(count, args.data(), out.c_str()) == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/NotificationNames.h"
 #include "tests/app/AppFakes.h"
+#include "tests/support/FileLockHolder.h"
 #include "tests/tagging/MetaEditorFixtures.h"
 
 #include <QLineEdit>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -89,18 +89,18 @@ TEST_F(DelegateTest, AQuitWhileASaveWaitsForAnotherRewriteWaitsForTheSave)
         center.post(note::popupmetaeditor);
         queue->pump();
 
-        const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (held < 0 || ::flock(held, LOCK_EX) != 0)
+        vorn::test::FileLockHolder held(path);
+        if (!held.isHeld())
             std::_Exit(2);
         editor->controller().setFieldText(MetaField::Title, "New");
         editor->controller().saveButton()->click();
-        while (!vorn::test::metaedit::someoneWaitsForTheLockOf(path)) {
+        while (!vorn::test::metaedit::someoneWaitsForTheLockOf(path, held.fd())) {
             queue->pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (delegate->applicationShouldTerminate() || modal->alerts.size() != 1 || vorn::test::readFile(path) != bytes)
             std::_Exit(3);
-        ::close(held);
+        held.release();
         while (editor->controller().isBusy()) {
             queue->pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

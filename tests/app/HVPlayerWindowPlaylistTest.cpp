@@ -284,6 +284,20 @@ TEST_F(PlaylistWindowTest, ImportReplacesTheListOnlyWhenTheFileReads)
     EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/keep.flac"}));
     ASSERT_EQ(modal->alerts.size(), 2u);
     EXPECT_EQ(modal->alerts[0].message, "The playlist file could not be read.");
+    // A file past the size limit is refused on Open as on Add, unread (sparse: the size is
+    // there, the bytes need not be), and the alert says why; so is one of too many rows.
+    file("huge.vnl", "[]");
+    std::filesystem::resize_file(dir.file("huge.vnl"), HVPlaylistFiles::kMaxFileBytes + 1);
+    std::string lines = "#EXTM3U\n";
+    for (std::size_t i = 0; i <= HVPlaylistFiles::kMaxFileRows; ++i)
+        lines += "/m/a.mp3\n";
+    file("long.m3u", lines);
+    c->importPlaylistFile(dir.file("huge.vnl"));
+    c->addPlaylistFile(dir.file("long.m3u"));
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/m/keep.flac"}));
+    ASSERT_EQ(modal->alerts.size(), 4u);
+    EXPECT_EQ(modal->alerts[2].informativeText.toStdString(), dir.file("huge.vnl") + "\nIt is larger than 256 MiB.");
+    EXPECT_EQ(modal->alerts[3].informativeText.toStdString(), dir.file("long.m3u") + "\nIt holds more than 1000000 rows.");
 
     file("good.vnl", R"([3, {"id": "kept", "filepath": "/m/a.flac", "time": "x"}, {"filepath": "/m/b.flac"}])");
     {

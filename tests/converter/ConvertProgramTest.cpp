@@ -1,6 +1,7 @@
 // The built vorn-convert as a shell runs it: an output that is one of its inputs is refused before
 // it is opened, and a run that a signal stopped or a file size limit cut short does not exit 0.
 #include "tests/support/AvFixture.h"
+#include "tests/support/FlacFixture.h"
 #include "tests/support/ProgramLaunch.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
@@ -112,4 +113,19 @@ TEST(ConvertProgram, AFailedRunRemovesTheEmptyOutputItMadeAndNothingElse)
         EXPECT_NE(end.status, 0);
         EXPECT_EQ(fs::exists(c.output), c.remains);
     }
+}
+
+// A tag's control characters reach a terminal escaped: the library's writer turns most of C0 into
+// '?' but would let DEL and the C1 controls (U+009B starts a command to many terminals) through.
+TEST(ConvertProgram, TagTextReachesATerminalEscaped)
+{
+    TempDir dir;
+    const std::string input = dir.file("song.flac");
+    std::vector<FlacBlock> blocks;
+    blocks.push_back(flacVorbisComment({"TITLE=a\xc2\x9b" "2Jb\x7f" "c"}));
+    writeFlac(input, FlacAudio{}, blocks);
+    const ProgramRun run = runOnTerminal(VORN_CONVERT, {"-i", input});
+    EXPECT_NE(run.out.find("a\\xc2\\x9b2Jb\\x7fc"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\xc2\x9b"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x7f'), std::string::npos) << run.out;
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <filesystem>
 #include <optional>
 
 using vorn::test::TempDir;
@@ -64,4 +68,83 @@ TEST(CueSplitPlan, FileNamesStayInsideTheSheetsFolder)
                                                 "Artist", "Album");
     EXPECT_EQ(inside[0].cut.tailSource, folder + "/x.wav");
     EXPECT_EQ(inside[0].cut.tailFrames, 28);
+}
+
+// Links in the sheet's folder: one to a file or a folder inside it is followed, one that leads out
+// (a folder link, a file link, either in another case) is refused like a name that climbs out.
+// Names written with Windows separators are found as the disk spells them; a Windows path from a
+// drive, a share or the root is the file beside the sheet; one that climbs out is refused.
+TEST(CueSplitPlan, LinksAndWindowsPathsStayInsideTheSheetsFolder)
+{
+    namespace fs = std::filesystem;
+    TempDir dir, elsewhere;
+    const std::string folder = dir.file("sheets");
+    for (const char* name : {"sheets/a.wav", "sheets/CD1/01.wav", "x.wav"})
+        writeFile(dir.file(name), "audio");
+    writeFile(elsewhere.file("private.wav"), "the victim's");
+    fs::create_directory_symlink(elsewhere.path(), folder + "/l");
+    fs::create_symlink(elsewhere.file("private.wav"), folder + "/f.wav");
+    fs::create_directory_symlink("..", folder + "/up");
+    fs::create_directory_symlink("CD1", folder + "/disc");
+    fs::create_directory_symlink(folder + "/CD1", folder + "/absolute");
+    fs::create_symlink("CD1/01.wav", folder + "/first.wav");
+    struct Case {
+        std::string file;
+        std::string source;  // empty: refused
+    } cases[] = {
+        {"l/private.wav", ""},
+        {"L/PRIVATE.WAV", ""},
+        {"l/gone.wav", ""},
+        {"f.wav", ""},
+        {"F.WAV", ""},
+        {"up/x.wav", ""},
+        {"disc/01.wav", folder + "/disc/01.wav"},
+        {"DISC/01.flac", folder + "/disc/01.wav"},
+        {"absolute/01.wav", folder + "/absolute/01.wav"},
+        {"first.wav", folder + "/first.wav"},
+        {"CD1\\01.wav", folder + "/CD1/01.wav"},
+        {"cd1\\01.WAV", folder + "/CD1/01.wav"},
+        {"C:\\Music\\Album\\a.wav", folder + "/a.wav"},
+        {"c:\\A.flac", folder + "/a.wav"},
+        {"\\\\server\\share\\a.wav", folder + "/a.wav"},
+        {"\\Music\\a.wav", folder + "/a.wav"},
+        {"..\\x.wav", ""},
+        {"l\\private.wav", ""},
+        {"CD1\\gone.wav", folder + "/CD1\\gone.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto plan = converter::planCueSplit(nlohmann::json::array({track(c.file)}), folder, "Artist", "Album");
+        ASSERT_EQ(plan.size(), 1u);
+        EXPECT_EQ(plan[0].cut.source, c.source);
+        EXPECT_EQ(plan[0].outsideFile, c.source.empty() ? std::optional<std::string>(c.file) : std::nullopt);
+    }
+}
+
+// A sheet of many names the folder does not hold costs one listing of the folder, not one per
+// name: planned in a folder of 2,000 files it takes about as long as in a folder of one.
+TEST(CueSplitPlan, ManyMissingNamesCostOneListingOfTheFolder)
+{
+    nlohmann::json tracks = nlohmann::json::array();
+    for (int i = 0; i < 5000; ++i)
+        tracks.push_back(track("Missing Track " + std::to_string(i) + ".wav", i));
+    const auto fastestPlan = [&](const std::string& folder) {
+        auto best = std::chrono::steady_clock::duration::max();
+        for (int run = 0; run < 3; ++run) {
+            const auto started = std::chrono::steady_clock::now();
+            const auto plan = converter::planCueSplit(tracks, folder, "Artist", "Album");
+            best = std::min(best, std::chrono::steady_clock::now() - started);
+            EXPECT_EQ(plan.size(), tracks.size());
+        }
+        return best;
+    };
+    TempDir full, bare;
+    for (int i = 0; i < 2000; ++i)
+        writeFile(full.file("Present File " + std::to_string(i) + ".flac"), "");
+    writeFile(bare.file("one.flac"), "");
+    const auto inFull = fastestPlan(full.path().string()), inBare = fastestPlan(bare.path().string());
+    std::printf("5,000 missing names: %.3f s in a folder of 2,000 files, %.3f s in a folder of one\n",
+                std::chrono::duration<double>(inFull).count(), std::chrono::duration<double>(inBare).count());
+    // One listing per name made it a thousand times slower; one per sheet adds a few percent.
+    EXPECT_LT(inFull, inBare * 5);
 }

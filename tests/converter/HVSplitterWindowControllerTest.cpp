@@ -469,6 +469,13 @@ TEST_F(SplitterTest, SheetFileNamesAreFoundAsThePlayerFindsThemInsideTheSheetsFo
     writeCounterWav(dir.file("sheets/image.wav"), 44100, 44100);
     writeFlac(dir.file("sheets/converted.flac"), PcmSpec{2, 44100, 16, false, 44100});
     writeCounterWav(dir.file("private.wav"), 44100, 44100);
+    fs::create_directories(dir.file("sheets/CD1"));
+    writeCounterWav(dir.file("sheets/CD1/01.wav"), 44100, 30000);
+    // Links another user may plant in a shared folder: out of it (a folder and a file) and to a
+    // folder inside it.
+    fs::create_directory_symlink(dir.path(), dir.file("sheets/l"));
+    fs::create_symlink(dir.file("private.wav"), dir.file("sheets/p.wav"));
+    fs::create_directory_symlink("CD1", dir.file("sheets/disc"));
     const std::string track = "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n";
     struct Case {
         const char* what;
@@ -484,6 +491,13 @@ TEST_F(SplitterTest, SheetFileNamesAreFoundAsThePlayerFindsThemInsideTheSheetsFo
          "    INDEX 01 00:00:00\nFILE \"/x.wav\" WAVE\n  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:00:00\n",
          "Finished - Tracks not written: 2, 3 - Files outside the sheet's folder: ../private.wav, /x.wav", "image.wav",
          {"../private.wav", "/x.wav"}},
+        {"links out of the folder and one to a folder in it",
+         "FILE \"disc/01.wav\" WAVE\n" + track + "FILE \"l/private.wav\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Two\"\n"
+         "    INDEX 01 00:00:00\nFILE \"p.wav\" WAVE\n  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:00:00\n",
+         "Finished - Tracks not written: 2, 3 - Files outside the sheet's folder: l/private.wav, p.wav", "CD1/01.wav",
+         {"l/private.wav", "p.wav"}},
+        {"a Windows path from a drive", "FILE \"C:\\Music\\Album\\Image.wav\" WAVE\n" + track, "Finished", "image.wav", {}},
+        {"a Windows path to a folder", "FILE \"CD1\\01.wav\" WAVE\n" + track, "Finished", "CD1/01.wav", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -543,7 +543,19 @@ TEST_F(PlayerTest, CueFileNamesAreFoundAsTheDiskSpellsThem)
         {"/elsewhere/Image.wav", "image.wav", "image.wav"},
         {"none.wav", std::nullopt, "none.wav"},
         {"../../secret.wav", std::nullopt, "secret.wav"},
+        {"Sub\\disc.WAV", "Sub/Disc.wav", "Sub/Disc.wav"},
+        {"C:\\Music\\Album\\Image.wav", "image.wav", "image.wav"},
+        {"..\\..\\IMAGE.wav", "image.wav", "image.wav"},
+        {"l/secret.wav", std::nullopt, "l/secret.wav"},
+        {"f.wav", std::nullopt, "f.wav"},
+        {"disc/DISC.wav", "disc/Disc.wav", "disc/Disc.wav"},
     };
+    // Links another user may plant: out of the folder (a folder and a file), and to a folder in it.
+    const vorn::test::TempDir elsewhere;
+    writeFile(elsewhere.file("secret.wav"), "the user's own");
+    std::filesystem::create_directory_symlink(elsewhere.path(), dir.file("l"));
+    std::filesystem::create_symlink(elsewhere.file("secret.wav"), dir.file("f.wav"));
+    std::filesystem::create_directory_symlink("Sub", dir.file("disc"));
     auto p = newPlayer();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -611,6 +623,11 @@ TEST_F(PlayerTest, CueLayoutsPlayEachTrackFromItsFile)
               "FILE \"2.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:20\n");
     writeFile(dir.file("bare.cue"), "FILE \"1.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
                                     "TRACK 02 AUDIO\n\tINDEX 00 00:00:30\n\tINDEX 01 00:00:37\n");
+    // As a Windows ripper writes the names: a path from a drive for the image beside the sheet, a
+    // relative one into a folder.
+    writeFile(dir.file("CD1/2.wav"), wavBytes(two));
+    writeFile(dir.file("windows.cue"), "FILE \"C:\\Music\\Album\\1.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                       "FILE \"CD1\\2.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:20\n");
     struct Case {
         const char* sheet;
         long track;
@@ -624,6 +641,8 @@ TEST_F(PlayerTest, CueLayoutsPlayEachTrackFromItsFile)
         {"pregap-own.cue", 2, 1, 20, 30000.0 / 44100 - 20.0 / 75},
         {"bare.cue", 1, 0, 0, 37.0 / 75},
         {"bare.cue", 2, 0, 37, 1.0 - 37.0 / 75},
+        {"windows.cue", 1, 0, 0, 1.0},
+        {"windows.cue", 2, 1, 20, 30000.0 / 44100 - 20.0 / 75},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.sheet) + " track " + std::to_string(c.track));

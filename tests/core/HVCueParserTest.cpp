@@ -186,6 +186,40 @@ TEST_F(CueParserTest, StartsAreExactToTheSample)
     EXPECT_EQ(HVCueParser::startFrames(nlohmann::json()), 0);
 }
 
+// An INDEX no file can hold (its sample at the highest DSD rate would pass a 64-bit count), or a
+// negative one, makes the sheet unreadable; the latest one a file can hold still reads, and its
+// sample position is exact at that rate.
+TEST_F(CueParserTest, AnIndexPastWhatAFileCanHoldIsRefused)
+{
+    const auto position = [](std::int64_t f) {
+        return std::to_string(f / 75 / 60) + ":" + std::to_string(f / 75 % 60) + ":" + std::to_string(f % 75);
+    };
+    const struct Case {
+        std::string index;
+        bool read;
+    } cases[] = {
+        {position(HVCueParser::kMaxIndexFrames), true},
+        {position(HVCueParser::kMaxIndexFrames + 1), false},
+        {"9999999999:00:00", false},
+        {"-1:00:00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        HVCueParser parser;
+        const auto tracks = parser.doParse(sheet("FILE \"a.dsf\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                                 "  TRACK 02 AUDIO\n    INDEX 01 " + c.index + "\n"));
+        ASSERT_EQ(tracks.has_value(), c.read);
+        if (!c.read)
+            continue;
+        EXPECT_EQ(HVCueParser::startFrames((*tracks)[1]), HVCueParser::kMaxIndexFrames);
+        EXPECT_EQ(HVCueParser::startSample((*tracks)[1], HVCueParser::kMaxSampleRate),
+                  HVCueParser::kMaxIndexFrames * HVCueParser::kMaxSampleRate / 75);
+    }
+    // Entries made elsewhere are held to the same bound.
+    EXPECT_EQ(HVCueParser::startFrames({{CueTrackEntry::frames, INT64_MAX}}), HVCueParser::kMaxIndexFrames);
+    EXPECT_EQ(HVCueParser::startFrames({{CueTrackEntry::index, 1e300}}), HVCueParser::kMaxIndexFrames);
+}
+
 // A track ends where the next starts in the same file, else at the end of its file.
 TEST_F(CueParserTest, TrackEnds)
 {

@@ -6,6 +6,7 @@
 #include "tests/core/CoreTestHome.h"
 
 #include <chrono>
+#include <sys/resource.h>
 #include <filesystem>
 
 using nlohmann::json;
@@ -169,6 +170,16 @@ TEST_F(PlaylistFiles, TextFormatsReadByTheirRules)
          "<?xml version=\"1.0\"?>\r\n<trackList><location>file:///m/My%20Song.m4a</location>"
          "<location>rel/T&amp;J.mp3</location><location>bad url.mp3</location><location>%zz.mp3</location>",
          "XSPF", std::vector<std::string>{"/m/My Song.m4a", f + "/rel/T&J.mp3"}},
+        {"m3u file URLs decoded, undecodable skipped",
+         "#EXTM3U\nfile:///m/My%20Song.flac\nfile://host/x.mp3\nfile:///%FF.mp3\n", "M3U",
+         std::vector<std::string>{"/m/My Song.flac", "/x.mp3"}},
+        {"xspf character references",
+         "<?xml?><location>file:///m/a&#38;b.mp3</location><location>/m/x&#X26;y.mp3</location>"
+         "<location>/m/&gt;&quot;&lt;.mp3</location><location>/m/caf&#233;&#x20AC;.mp3</location>"
+         "<location>/m/&#37;41.mp3</location><location>/m/&#xD800;.mp3</location>",
+         "XSPF",
+         std::vector<std::string>{"/m/a&b.mp3", "/m/x&y.mp3", "/m/>\"<.mp3", "/m/caf\xC3\xA9\xE2\x82\xAC.mp3", "/m/%41.mp3",
+                                  "/m/&"}},
         {"other extension", "/m/a.mp3\n", "TXT", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -281,4 +292,37 @@ TEST_F(PlaylistFiles, UrlHelpers)
     EXPECT_EQ(HVPlaylistFiles::timeText(json{{"time", 215.5}}), "215.5");
     EXPECT_EQ(HVPlaylistFiles::timeText(json{{"time", 215}}), "215");
     EXPECT_EQ(HVPlaylistFiles::timeText(json{{"time", "215"}}), "");
+}
+
+// A file may add at most kMaxFileRows rows: a 3-million-line M3U is refused before any row is
+// made, so reading it takes little more than its bytes; a .vnl of more rows is refused too. The
+// problem says why.
+TEST_F(PlaylistFiles, AFileOfTooManyRowsIsRefusedWithinAMemoryBound)
+{
+    const auto peakBytes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<long long>(usage.ru_maxrss) * 1024;
+    };
+    std::string m3u = "#EXTM3U\n";
+    for (int i = 0; i < 3'000'000; ++i)
+        m3u += "/music/a.mp3\n";
+    const std::string path = dir.file("long.m3u");
+    vorn::test::writeFile(path, m3u);
+    m3u = std::string();
+    const long long before = peakBytes();
+    std::string problem;
+    EXPECT_FALSE(HVPlaylistFiles::readPlaylistFile(path, &problem));
+    EXPECT_EQ(problem, "It holds more than 1000000 rows.");
+    // Each row made would take hundreds of bytes: the three million would take gigabytes.
+    EXPECT_LT(peakBytes() - before, 256LL << 20);
+    EXPECT_TRUE(logged("Playlist file refused: " + path + ": It holds more than 1000000 rows."));
+
+    std::string vnl = "[";
+    for (std::size_t i = 0; i <= HVPlaylistFiles::kMaxFileRows; ++i)
+        vnl += "{\"filepath\":\"/m/a.mp3\"},";
+    vnl.back() = ']';
+    problem.clear();
+    EXPECT_FALSE(HVPlaylistFiles::entriesFromBytes(vnl, "VNL", "/", &problem));
+    EXPECT_EQ(problem, "It holds more than 1000000 rows.");
 }

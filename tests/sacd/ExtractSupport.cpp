@@ -68,8 +68,8 @@ DriverRun runDriver(DriverMain main, const std::vector<std::string>& args)
     argv.push_back(nullptr);
     std::vector<char> info(66112, '\0');
     RunState state;
-    main(static_cast<int>(copies.size()), argv.data(), info.data(), collect, &state);
     DriverRun run;
+    run.result = main(static_cast<int>(copies.size()), argv.data(), info.data(), collect, &state);
     run.info = info.data();
     run.progress = std::move(state.progress);
     return run;

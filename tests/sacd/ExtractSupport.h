@@ -29,6 +29,7 @@ struct Progress {
     std::uint32_t current, itemMibDone, itemPercent, count, itemMib, totalPercent;
 };
 struct DriverRun {
+    int result = 0;   // what the entry returned
     std::string info;
     std::vector<Progress> progress;
 };

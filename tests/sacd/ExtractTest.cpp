@@ -3,6 +3,7 @@
 #include "core/DsdId3.h"
 #include "sacd/isodsd_driver.h"
 #include "tests/sacd/ExtractSupport.h"
+#include "tests/support/ScopedChdir.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 
 using namespace vorn::test;
@@ -121,6 +124,50 @@ std::vector<std::string> dstFramesOf(const std::string& path)
                 if (c.id == "DSTF")
                     frames.push_back(f.payload(c));
     return frames;
+}
+
+// The number in the area of each frame of a DSDIFF file (-1 for one that is not the area's): its
+// DST frames, or its plain DSD data cut in frames of the area's size.
+std::vector<long> frameNumbers(const std::string& path, const si::AreaLayout& layout)
+{
+    std::vector<std::string> frames = dstFramesOf(path);
+    const DsdiffFile f = readDsdiff(path);
+    for (const Chunk& top : f.top)
+        if (top.id == "DSD ") {
+            const std::string data = f.payload(top);
+            for (std::size_t at = 0; at < data.size(); at += layout.frames.at(0).size())
+                frames.push_back(data.substr(at, layout.frames[0].size()));
+        }
+    std::vector<long> numbers;
+    for (const std::string& frame : frames) {
+        const auto at = std::find(layout.frames.begin(), layout.frames.end(), frame);
+        numbers.push_back(at == layout.frames.end() ? -1 : at - layout.frames.begin());
+    }
+    return numbers;
+}
+
+// The area's frame numbers from first, count of them.
+std::vector<long> numbersFrom(std::uint32_t first, std::uint32_t count)
+{
+    std::vector<long> numbers(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        numbers[i] = first + i;
+    return numbers;
+}
+
+// The sector in which frame (its number in the area) begins.
+std::uint32_t sectorOfFrame(const si::Image& img, const si::AreaLayout& layout, std::size_t frame)
+{
+    std::size_t seen = 0;
+    for (std::uint32_t s = layout.dataStart; s <= layout.dataEnd; ++s) {
+        const auto header = static_cast<unsigned char>(img.bytes[s * si::kSectorSize]);
+        for (int p = 0; p < header >> 5; ++p)
+            if (static_cast<unsigned char>(img.bytes[s * si::kSectorSize + 1 + 2 * static_cast<std::size_t>(p)]) & 0x80) {
+                if (seen++ == frame)
+                    return s;
+            }
+    }
+    throw std::out_of_range("no such frame");
 }
 
 } // namespace
@@ -276,6 +323,46 @@ TEST(Extract, EditMasterHoldsTheWholeAreaAndACueSheet)
     EXPECT_NE(cue.find("CATALOG 4988001123456\n"), std::string::npos);
 }
 
+TEST(Extract, AnEditMasterTakesANameFreeForItsAudioAndItsSheet)
+{
+    // A user's own files in the working folder (a rip of the CD layer, say) stay as they are.
+    struct Case {
+        const char* what;
+        std::vector<std::string> existing;
+        std::string name;   // of the edit master and its sheet
+    } cases[] = {
+        {"a sheet of the album's name", {"Album.cue"}, "Album (1)"},
+        {"audio of the album's name", {"Album.dff"}, "Album (1)"},
+        {"a sheet of the album's name and audio of the next", {"Album.cue", "Album (1).dff"}, "Album (2)"},
+        {"a folder of the sheet's name", {"Album.cue/"}, "Album (1)"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        si::Image img;
+        const std::string iso = image(dir, si::stereoDisc(), &img);
+        std::map<std::string, std::string> before;
+        for (const std::string& name : c.existing) {
+            if (name.back() == '/') {
+                std::filesystem::create_directory(dir.file(name));
+                continue;
+            }
+            before[name] = "FILE \"Band - Album One.wav\" WAVE\n" + name;
+            writeFile(dir.file(name), before[name]);
+        }
+        DriverRun run;
+        {
+            const ScopedChdir in(dir.path());
+            run = runDriver(isodsd_mount_main, {"isodsd", "2", "e", "n", iso, "", "", "Album"});
+        }
+        EXPECT_EQ(run.result, 0) << c.what;
+        for (const auto& [name, bytes] : before)
+            EXPECT_EQ(readFile(dir.file(name)), bytes) << c.what << ": " << name;
+        EXPECT_NE(readFile(dir.file(c.name + ".cue")).find("FILE \"" + c.name + ".dff\" WAVE\n"), std::string::npos) << c.what;
+        EXPECT_EQ(frameNumbers(dir.file(c.name + ".dff"), img.twoChannel), numbersFrom(0, 9)) << c.what;
+        EXPECT_EQ(filesIn(dir.path().string()).size(), c.existing.size() + 3) << c.what;   // and the image
+    }
+}
+
 TEST(Extract, RawCopyIsTheWholeImageByteForByte)
 {
     TempDir dir;
@@ -358,52 +445,145 @@ TEST(Extract, DstAreaKeptAsDstOrDecodedToDsdiffAndDsf)
     EXPECT_LT(last, settle) << "of " << fromDst.pcm.size();
 }
 
-TEST(Extract, FramesInASharedSectorGoToTheirTrackByTimeCode)
+TEST(Extract, EveryFrameGoesToTheTrackOfItsSectorsWhateverItsTimeCodeSays)
 {
-    // Small frames at a track's end share a sector with the next track's first frame; a track
+    // Small DST frames at a track's end share a sector with the next track's first frame; a track
     // made only of small frames even starts in the same sector as the next one.
-    struct Case {
+    struct Layout {
         const char* what;
         std::vector<int> frames;                 // per track
-        std::vector<std::vector<bool>> small;    // which frames of each track are small
+        std::vector<std::vector<bool>> small;    // which DST frames of each track are small; none: plain DSD
         bool sameStartSector;
-    } cases[] = {
-        {"track 2 ends with three small frames", {4, 4, 4}, {{}, {false, true, true, true}, {}}, false},
-        {"track 2 is two small frames", {4, 2, 4}, {{}, {true, true}, {}}, true},
+        bool severalStartsOfTheLaterTrackShared;   // in a sector two tracks share
+    } layouts[] = {
+        {"plain DSD tracks of 80 frames", {80, 80, 80}, {}, false, false},
+        {"track 2 ends with three small frames", {4, 4, 4}, {{}, {false, true, true, true}, {}}, false, false},
         {"tracks of small frames starting in three sectors in a row", {8, 9, 7},
-         {std::vector<bool>(8, true), std::vector<bool>(9, true), std::vector<bool>(7, true)}, false},
+         {std::vector<bool>(8, true), std::vector<bool>(9, true), std::vector<bool>(7, true)}, false, true},
+        {"track 2 is two small frames", {4, 2, 4}, {{}, {true, true}, {}}, true, true},
     };
-    for (const Case& c : cases) {
-        TempDir dir;
-        DstDisc dst = dstDisc(c.frames);
-        for (std::size_t k = 0; k < c.small.size(); ++k)
-            for (std::size_t f = 0; f < c.small[k].size(); ++f)
-                if (c.small[k][f])
+    // The time code of a frame (its number in the area), given the first frame of each track.
+    using TimeCodes = std::function<std::uint32_t(std::uint32_t, const std::vector<std::uint32_t>&)>;
+    const auto asTheTrackTimesSay = [](std::uint32_t f, const std::vector<std::uint32_t>&) { return f; };
+    const struct {
+        const char* what;
+        TimeCodes time;
+        bool counting;     // the codes count on across tracks, off from the track times
+        bool noTrackTimes = false;   // the area's track times zeroed
+    } faults[] = {
+        {"time codes as the track times say", asTheTrackTimesSay, false},
+        {"time codes running 30 frames ahead", [](std::uint32_t f, const auto&) { return f + 30; }, true},
+        {"time codes restarting on every track",
+         [](std::uint32_t f, const auto& firsts) { return f - *(std::upper_bound(firsts.begin(), firsts.end(), f) - 1); },
+         false},
+        {"a mid-track frame and the last track's first reading 0",
+         [](std::uint32_t f, const auto& firsts) { return f == firsts[1] + 1 || f == firsts.back() ? 0 : f; }, false},
+        {"no usable track times", asTheTrackTimesSay, true, true},
+    };
+    for (const Layout& layout : layouts) {
+        DstDisc dst = layout.small.empty() ? DstDisc{si::stereoDisc(), {}} : dstDisc(layout.frames);
+        std::vector<std::uint32_t> firsts;
+        std::uint32_t total = 0;
+        for (std::size_t k = 0; k < layout.frames.size(); ++k) {
+            firsts.push_back(total);
+            total += static_cast<std::uint32_t>(layout.frames[k]);
+            dst.disc.twoChannel->tracks[k].frameCount = layout.frames[k];
+            for (std::size_t f = 0; f < (layout.small.empty() ? 0 : layout.small[k].size()); ++f)
+                if (layout.small[k][f])
                     dst.disc.twoChannel->tracks[k].frames[f] = std::string(40 + f, static_cast<char>('A' + 10 * k + f));
-        si::Image img;
-        const std::string iso = image(dir, dst.disc, &img);
-        ASSERT_EQ(img.twoChannel.trackStart[1] == img.twoChannel.trackStart[2], c.sameStartSector) << c.what;
-        const DriverRun run = runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("out")});
-        EXPECT_TRUE(reached100(run)) << c.what;
-
-        // Each written frame by its number in the area, track by track.
-        std::vector<std::vector<long>> got, expected;
-        long next = 0;
-        for (std::size_t k = 0; k < c.frames.size(); ++k) {
-            char name[32];
-            std::snprintf(name, sizeof name, "out/%02zu.dff", k + 1);
-            std::vector<long> numbers;
-            for (const std::string& f : dstFramesOf(dir.file(name))) {
-                const auto at = std::find(img.twoChannel.frames.begin(), img.twoChannel.frames.end(), f);
-                numbers.push_back(at - img.twoChannel.frames.begin());
-            }
-            got.push_back(numbers);
-            expected.emplace_back();
-            for (std::uint32_t f = 0; f < img.twoChannel.trackFrames[k]; ++f)
-                expected.back().push_back(next++);
         }
-        EXPECT_EQ(got, expected) << c.what;
+        for (const auto& fault : faults) {
+            // Only time codes can find a track that lies within one sector (without track times
+            // such a track is refused).
+            if (layout.sameStartSector && (fault.noTrackTimes || fault.time(firsts.back(), firsts) != firsts.back()))
+                continue;
+            // Where several frames of the later track begin in the sector two tracks share, and
+            // their codes count on, nothing tells which of them begins it: the sector's last does,
+            // and each frame still goes to one file.
+            const bool byTrack = !(layout.severalStartsOfTheLaterTrackShared && fault.counting);
+            const std::string what = std::string(layout.what) + ", " + fault.what;
+            TempDir dir;
+            dst.disc.twoChannel->frameTime = [&](std::uint32_t f) { return fault.time(f, firsts); };
+            si::Image img = si::build(dst.disc);
+            if (fault.noTrackTimes)
+                img.patch(img.twoChannel.trackTimes, 8, std::string(si::kSectorSize - 8, '\0'));
+            const std::string iso = dir.file("disc.iso");
+            img.write(iso);
+            ASSERT_EQ(img.twoChannel.trackStart[1] == img.twoChannel.trackStart[2], layout.sameStartSector) << what;
+
+            testing::internal::CaptureStderr();
+            const DriverRun tracks = runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("out")});
+            DriverRun master;
+            {
+                const ScopedChdir in(dir.path());
+                master = runDriver(isodsd_mount_main, {"isodsd", "2", "e", "n", iso, "", "", "Master"});
+            }
+            const std::string messages = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(tracks.result, 0) << what << messages;
+            EXPECT_EQ(master.result, 0) << what << messages;
+            EXPECT_TRUE(reached100(tracks)) << what;
+
+            std::vector<long> all;
+            for (std::size_t k = 0; k < layout.frames.size(); ++k) {
+                char name[32];
+                std::snprintf(name, sizeof name, "out/%02zu.dff", k + 1);
+                const std::vector<long> numbers = frameNumbers(dir.file(name), img.twoChannel);
+                if (byTrack) {
+                    EXPECT_EQ(numbers, numbersFrom(firsts[k], img.twoChannel.trackFrames[k])) << what << ": track " << k + 1;
+                }
+                all.insert(all.end(), numbers.begin(), numbers.end());
+            }
+            EXPECT_EQ(all, numbersFrom(0, total)) << what;
+            EXPECT_EQ(frameNumbers(dir.file("Master.dff"), img.twoChannel), numbersFrom(0, total)) << what;
+        }
     }
+}
+
+TEST(Extract, FramesThatCannotBeWrittenFailTheRunAndAreNamedPerFile)
+{
+    // Track 2's second frame loses a packet in the middle, so the next frame begins before it is
+    // whole; the last track's last frame loses its last packet, so the area ends before it is.
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    for (si::Track& t : disc.twoChannel->tracks)
+        t.frameCount = 4;
+    si::Image img = si::build(disc);
+    const si::AreaLayout& area = img.twoChannel;
+    const std::uint32_t broken = sectorOfFrame(img, area, 5), cut = sectorOfFrame(img, area, 11);
+    for (std::uint32_t s : {broken + 2, area.dataEnd - 1}) {
+        // Packet 0 of the sector, a piece of the frame, is no longer audio.
+        const auto flags = static_cast<unsigned char>(img.bytes[s * si::kSectorSize + 1]);
+        ASSERT_EQ(flags & 0x80, 0);
+        img.patchByte(s, 1, static_cast<std::uint8_t>(flags & ~0x38));
+    }
+    const std::string iso = dir.file("disc.iso");
+    img.write(iso);
+
+    testing::internal::CaptureStderr();
+    const DriverRun tracks = runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("out")});
+    DriverRun master;
+    {
+        const ScopedChdir in(dir.path());
+        master = runDriver(isodsd_mount_main, {"isodsd", "2", "e", "n", iso, "", "", "Master"});
+    }
+    const std::string messages = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(tracks.result, -1);
+    EXPECT_EQ(master.result, -1);
+    const std::string b = std::to_string(broken), c = std::to_string(cut);
+    EXPECT_NE(messages.find("\n1 of 4 frames of " + dir.file("out/02.dff") + " were lost: frame 2 (sector " + b + ") incomplete\n"),
+              std::string::npos) << messages;
+    EXPECT_NE(messages.find("\n1 of 4 frames of " + dir.file("out/03.dff") + " were lost: frame 4 (sector " + c
+                            + ") cut off at the end of the track's sectors\n"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("\n2 of 12 frames of Master.dff were lost: frame 6 (sector " + b + ") incomplete, frame 12 (sector "
+                            + c + ") cut off at the end of the track's sectors\n"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("01.dff"), std::string::npos) << messages;
+
+    // What could be read is kept, every other frame in its place.
+    EXPECT_EQ(frameNumbers(dir.file("out/01.dff"), area), numbersFrom(0, 4));
+    EXPECT_EQ(frameNumbers(dir.file("out/02.dff"), area), (std::vector<long>{4, 6, 7}));
+    EXPECT_EQ(frameNumbers(dir.file("out/03.dff"), area), numbersFrom(8, 3));
+    EXPECT_EQ(frameNumbers(dir.file("Master.dff"), area), (std::vector<long>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10}));
 }
 
 TEST(Extract, StaleTemporariesOfEarlierRunsAreSwept)

@@ -288,8 +288,6 @@ TEST(IsodsdProgram, TracksThatCannotBeWrittenAreNamed)
         stereo,
         tracklessArea,
         sharedStart,    // track 2: two small frames in track 3's first sector, no track times
-        tinyFrames,     // tracks of 8, 9 and 7 small frames starting in three sectors in a row,
-                        // each sector holding frames of two tracks; the track times zeroed
     };
     struct Case {
         const char* what;
@@ -304,9 +302,6 @@ TEST(IsodsdProgram, TracksThatCannotBeWrittenAreNamed)
         {"an area without tracks", {"out"}, Layout::tracklessArea, "The two-channel area holds no track."},
         {"two tracks on one sector without usable times", {"out"}, Layout::sharedStart,
          "Track 2 starts on the same sector as track 3 and the area's track times cannot part them"},
-        {"frames of two tracks in one sector without usable times", {"out"}, Layout::tinyFrames,
-         "Frames of tracks 1 and 2 start in sector "},
-        {"the same, track 3 alone", {"out", "3"}, Layout::tinyFrames, "Frames of tracks 2 and 3 start in sector "},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -318,16 +313,6 @@ TEST(IsodsdProgram, TracksThatCannotBeWrittenAreNamed)
             dst.disc.twoChannel->trackTimes = false;
             const si::Image img = si::build(dst.disc);
             ASSERT_EQ(img.twoChannel.trackStart[1], img.twoChannel.trackStart[2]);
-            img.write(iso);
-        } else if (c.layout == Layout::tinyFrames) {
-            DstDisc dst = dstDisc({8, 9, 7});
-            for (auto& t : dst.disc.twoChannel->tracks)
-                for (std::size_t f = 0; f < t.frames.size(); ++f)
-                    t.frames[f] = std::string(40 + f, static_cast<char>('a' + f));
-            si::Image img = si::build(dst.disc);
-            const std::uint32_t first = img.twoChannel.trackStart[0];
-            ASSERT_EQ(img.twoChannel.trackStart, (std::vector<std::uint32_t>{first, first + 1, first + 2}));
-            img.patch(img.twoChannel.trackTimes, 8, std::string(si::kSectorSize - 8, '\0'));
             img.write(iso);
         } else {
             si::Disc disc = si::stereoDisc();
@@ -408,9 +393,11 @@ TEST(IsodsdProgram, AnInterruptEndsAStalledExchangeWithTheSectorServerAtOnce)
     struct Case {
         const char* what;
         std::function<bool(const SectorRequest&, std::uint32_t dataStart)> silentAt;
+        bool reading;   // the stop comes while a track is read
     } cases[] = {
-        {"the open request", [](const SectorRequest& r, std::uint32_t) { return r.kind == 1; }},
-        {"a read of the track data", [](const SectorRequest& r, std::uint32_t start) { return r.kind == 3 && r.first >= start; }},
+        {"the open request", [](const SectorRequest& r, std::uint32_t) { return r.kind == 1; }, false},
+        {"a read of the track data", [](const SectorRequest& r, std::uint32_t start) { return r.kind == 3 && r.first >= start; },
+         true},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -435,6 +422,47 @@ TEST(IsodsdProgram, AnInterruptEndsAStalledExchangeWithTheSectorServerAtOnce)
         EXPECT_EQ(f.status, 1) << c.what << "\n" << f.err;
         EXPECT_EQ(hiddenIn(dir.file("out")), std::vector<std::string>{}) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out/01.dff"))) << c.what;
+        // The read that the stop ended is no read error.
+        EXPECT_EQ(f.err.find("Read error"), std::string::npos) << c.what << "\n" << f.err;
+        if (c.reading) {
+            EXPECT_NE(f.err.find("The extraction was stopped; " + dir.file("out/01.dff") + " is not written."), std::string::npos)
+                << c.what << "\n" << f.err;
+        }
+    }
+}
+
+TEST(IsodsdProgram, AFailedEditMasterLeavesNeitherItsAudioNorItsSheet)
+{
+    TempDir dir;
+    si::Disc disc = si::stereoDisc();
+    for (si::Track& t : disc.twoChannel->tracks)
+        t.frameCount = 40;   // about 1.1 MB, over the room below
+    si::build(disc).write(dir.file("disc.iso"));
+    FullFolder full(dir, 256 * 1024);
+    const pid_t pid = spawnIsodsd({"2", "e", "n", dir.file("disc.iso"), "", "", "Album"}, dir, -1, RLIM_INFINITY, full.path());
+    full.started();
+    const Finished f = waitIsodsd(pid, dir);
+    EXPECT_EQ(f.status, 1) << f.err;
+    EXPECT_NE(f.err.find("Cannot write Album.dff: " + std::string(std::strerror(full.error()))), std::string::npos) << f.err;
+    EXPECT_EQ(filesIn(full.path()), std::vector<std::string>{}) << f.err;
+}
+
+TEST(IsodsdProgram, AFolderOnAReadOnlyFileSystemIsNamedAsSuch)
+{
+    TempDir dir;
+    si::build(si::stereoDisc()).write(dir.file("disc.iso"));
+    const std::string readOnly = dir.file("ro");
+    std::filesystem::create_directory(readOnly);
+    if (mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+        GTEST_SKIP() << "no read-only file system can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{readOnly};
+    for (const std::string& folder : {readOnly + "/out", readOnly + "/Music/out"}) {
+        const Finished f = waitIsodsd(spawnIsodsd({"2", "t", "n", dir.file("disc.iso"), folder}, dir), dir);
+        EXPECT_EQ(f.status, 1) << f.err;
+        EXPECT_NE(f.err.find("Cannot create the folder " + folder + ": " + std::strerror(EROFS)), std::string::npos) << f.err;
     }
 }
 
@@ -451,20 +479,21 @@ TEST(IsodsdProgram, ARunThatWritesLessThanAskedFails)
          "Track 9 is not on the two-channel area, which holds 3 tracks.", {"02.dff"}, false},
         {"a selection of which two tracks are missing", {"out", "9 1 4"},
          "Tracks 4, 9 are not on the two-channel area, which holds 3 tracks.", {"01.dff"}, false},
-        // The sheet's name is taken by a folder, so it cannot be written; no audio without it.
-        {"a CUE sheet that cannot be written", {"", "", "Album"}, "Cannot write Album.cue", {"Album.cue", "disc.iso"}, true},
+        // The sheet is larger than the program may write; no audio without it, and neither of the
+        // two names it reserved stays.
+        {"a CUE sheet that cannot be written", {"", "", "Album"}, "Cannot write Album.cue: " + std::string(std::strerror(EFBIG)),
+         {"disc.iso"}, true},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::string iso = dir.file("disc.iso");
         si::build(si::stereoDisc()).write(iso);
-        if (c.editMaster)
-            std::filesystem::create_directory(dir.file("Album.cue"));
         std::vector<std::string> args = {"2", c.editMaster ? "e" : "t", "n", iso};
         for (const std::string& a : c.args)
             args.push_back(a == "out" ? dir.file("out") : a);
         const std::string here = dir.path().string();
-        const Finished f = waitIsodsd(spawnIsodsd(args, dir, -1, RLIM_INFINITY, c.editMaster ? here : std::string()), dir);
+        const Finished f = waitIsodsd(
+            spawnIsodsd(args, dir, -1, c.editMaster ? 160 : RLIM_INFINITY, c.editMaster ? here : std::string()), dir);
         EXPECT_EQ(f.status, 1) << c.what << "\n" << f.err;
         EXPECT_NE(f.err.find(c.message), std::string::npos) << c.what << ": " << f.err;
         std::vector<std::string> written = filesIn(c.editMaster ? here : dir.file("out"));

@@ -6,6 +6,7 @@
 #include "output/frame_assembly.h"
 #include "output/output_format.h"
 #include "output/output_queue.h"
+#include "output/track_ranges.h"
 #include "tests/sacd/ExtractSupport.h"
 #include "tests/sacd/MemorySectorInput.h"
 #include "tests/support/TempDir.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 using namespace vorn::test;
 using namespace sacd;
@@ -221,7 +223,8 @@ TEST(CueSheet, PregapIndexAndTextsCutBeforeEscaping)
     EXPECT_EQ(readFile(dir.file("x.cue")), cue);
 }
 
-// Line ends in a disc's texts are written as spaces: no text adds a line of its own to the sheet.
+// Line ends and other control characters in a disc's texts are written as spaces (no text adds a
+// line of its own to the sheet or acts on a terminal showing it); quotes and backslashes are escaped.
 TEST(CueSheet, LineEndsInTextsBecomeSpaces)
 {
     struct Case {
@@ -234,6 +237,8 @@ TEST(CueSheet, LineEndsInTextsBecomeSpaces)
         {"CR", "B\rREM x", "B REM x"},
         {"CR LF", "C\r\n      INDEX 01 00:00:00", "C        INDEX 01 00:00:00"},
         {"at the ends", "\nD\r", "D"},
+        {"other controls", "E\x1b]0;x\x07y\x7f\tz", "E ]0;x y  z"},
+        {"a quote and a backslash", "\"q\\", "\\\"q\\\\"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,14 +289,27 @@ std::string audioSector(bool dst, const std::vector<std::pair<bool, std::string>
     return s;
 }
 
+// What an assembly gave: the frames delivered and, for each frame lost, its number, the sector it
+// began in and why.
 struct Collected {
     std::vector<std::string> frames;
-    frame_assembly::deliver_fn fn()
+    std::vector<std::tuple<std::uint64_t, std::uint32_t, frame_loss>> lost;
+    frame_assembly::sink sink()
     {
-        return [this](const std::uint8_t* f, std::size_t n) {
+        frame_assembly::sink out;
+        out.deliver = [this](const std::uint8_t* f, std::size_t n) {
             frames.emplace_back(reinterpret_cast<const char*>(f), n);
             return true;
         };
+        out.lost = [this](frame_loss why, std::uint64_t frame, std::uint32_t sector) { lost.emplace_back(frame, sector, why); };
+        return out;
+    }
+    std::string firstLetters() const
+    {
+        std::string letters;
+        for (const std::string& f : frames)
+            letters += f[0];
+        return letters;
     }
 };
 
@@ -300,65 +318,146 @@ const std::uint8_t* bytesOf(const std::string& s)
     return reinterpret_cast<const std::uint8_t*>(s.data());
 }
 
+// An area of tracks starting at the given sectors (track data from the first to 99), with
+// start times unless none are given.
+area_info areaOf(std::vector<std::uint32_t> starts, std::vector<std::uint32_t> times)
+{
+    area_info a;
+    a.toc.channel_count = 2;
+    a.toc.track_count = static_cast<std::uint8_t>(starts.size());
+    a.toc.track_start = starts.at(0);
+    a.toc.track_end = 99;
+    a.track_start = std::move(starts);
+    for (std::uint32_t t : times)
+        a.track_start_time.push_back({static_cast<std::uint8_t>(t / 4500), static_cast<std::uint8_t>(t / 75 % 60),
+                                      static_cast<std::uint8_t>(t % 75), 0});
+    a.texts.assign(a.track_start.size(), track_texts{});
+    return a;
+}
+
 } // namespace
 
-TEST(FrameAssembly, FramesOfASharedSectorGoByTimeCode)
+TEST(TrackRanges, ASectorOfOneTrackIsItsWholeAndASharedOneIsPartedWhereTheTrackBegins)
 {
-    // Frame A (time 10) spans two sectors; in the second one the small frames B and C (11, 12)
-    // of the same track end it, and D (13) begins the next track.
-    const std::string first = audioSector(true, {{true, std::string(1000, 'A')}}, {2}, {}, {10});
-    const std::string second = audioSector(
-        true, {{false, std::string(100, 'A')}, {true, "B"}, {true, "C"}, {true, std::string(50, 'D')}}, {1, 1, 1},
-        {}, {11, 12, 13});
-    using window = frame_assembly::time_window;
+    constexpr std::nullopt_t none = std::nullopt;
     struct Case {
         const char* what;
-        std::optional<window> times;
-        bool boundary;
-        std::string frames;   // first letters of the frames delivered
+        std::vector<std::uint32_t> starts, times;   // per track
+        std::uint32_t sector;
+        std::vector<std::optional<std::uint32_t>> codes;   // of the frames beginning there
+        std::vector<int> owners;
     } cases[] = {
-        {"the earlier track, by time", window{0, 13}, true, "ABC"},
-        {"the later track, by time", window{13, UINT32_MAX}, false, "D"},
-        {"a track between both", window{11, 12}, false, "B"},
-        {"no times: the boundary sector only ends A", std::nullopt, true, "A"},
-        {"no times: every frame", std::nullopt, false, "ABCD"},
+        {"inside a track, time codes ignored", {10, 20, 30}, {0, 100, 200}, 25, {0, 999}, {1, 1}},
+        {"shared: parted at the start time", {10, 20, 30}, {0, 100, 200}, 20, {98, 99, 100, 101}, {0, 0, 1, 1}},
+        {"shared, time codes shifted: the last start begins the track", {10, 20, 30}, {0, 100, 200}, 20, {128, 129, 130},
+         {0, 0, 1}},
+        {"shared, time codes restarting", {10, 20, 30}, {0, 100, 200}, 30, {98, 99, 0, 1, 2}, {1, 1, 2, 2, 2}},
+        {"shared, the track's first time code damaged", {10, 20, 30}, {0, 100, 200}, 20, {98, 99, 0, 101}, {0, 0, 1, 1}},
+        {"shared, a damaged time code before the track's first", {10, 20, 30}, {0, 100, 200}, 20, {98, 0, 100},
+         {0, 0, 1}},
+        {"shared, a frame without an entry", {10, 20, 30}, {0, 100, 200}, 20, {99, none}, {0, 1}},
+        {"shared, no track times", {10, 20, 30}, {}, 20, {99, 100}, {0, 1}},
+        {"shared, no track times, time codes restarting", {10, 20, 30}, {}, 20, {99, 0, 1}, {0, 1, 1}},
+        {"shared by three tracks", {10, 20, 20, 30}, {0, 100, 102, 200}, 20, {99, 100, 101, 102}, {0, 1, 1, 2}},
+        {"shared by three tracks, time codes shifted", {10, 20, 20, 30}, {0, 100, 102, 200}, 20, {5, 6, 7}, {0, 0, 2}},
+        {"the first track's first sector", {10, 20, 30}, {0, 100, 200}, 10, {0}, {0}},
+        {"the area's last sector", {10, 20, 30}, {0, 100, 200}, 99, {7}, {2}},
     };
     for (const Case& c : cases) {
-        frame_assembly assembly(2, c.times);
+        const track_ranges ranges(areaOf(c.starts, c.times));
+        track_ranges::start_times times{};
+        std::copy(c.codes.begin(), c.codes.end(), times.begin());
+        const track_ranges::owners owners = ranges.owners_of(c.sector, times, static_cast<int>(c.codes.size()));
+        EXPECT_EQ(std::vector<int>(owners.begin(), owners.begin() + static_cast<std::ptrdiff_t>(c.codes.size())), c.owners)
+            << c.what;
+    }
+}
+
+TEST(FrameAssembly, ATrackTakesTheFramesOfItsSectorsAndItsPartOfTheSharedOne)
+{
+    // Tracks start in sectors 10, 11 and 12. Frame A (time 10) spans sectors 10 and 11; in 11
+    // the small frames B and C (11, 12) end track 1 and D (13) begins track 2, which ends
+    // in 12 where E begins track 3.
+    const area_info area = areaOf({10, 11, 12}, {0, 13, 14});
+    const std::string s10 = audioSector(true, {{true, std::string(1000, 'A')}}, {2}, {}, {10});
+    const std::string s11 = audioSector(
+        true, {{false, std::string(100, 'A')}, {true, "B"}, {true, "C"}, {true, std::string(50, 'D')}}, {1, 1, 1},
+        {}, {11, 12, 13});
+    const std::string s12 = audioSector(true, {{true, "E"}}, {1}, {}, {14});
+    struct Case {
+        const char* what;
+        std::optional<int> track;   // none: the whole area (edit master)
+        std::vector<std::uint32_t> sectors;
+        std::string frames;   // first letters of the frames delivered
+    } cases[] = {
+        {"track 1", 0, {10, 11}, "ABC"},
+        {"track 2", 1, {11, 12}, "D"},
+        {"track 3", 2, {12}, "E"},
+        {"the whole area", std::nullopt, {10, 11, 12}, "ABCDE"},
+    };
+    for (const Case& c : cases) {
+        frame_assembly assembly = c.track ? frame_assembly(2, track_ranges(area), *c.track) : frame_assembly(2);
         Collected out;
-        ASSERT_TRUE(assembly.sector(bytesOf(first), false, out.fn()));
-        ASSERT_TRUE(assembly.sector(bytesOf(second), c.boundary, out.fn()));
-        ASSERT_TRUE(assembly.end(out.fn()));
-        std::string got;
-        for (const std::string& f : out.frames)
-            got += f[0];
-        EXPECT_EQ(got, c.frames) << c.what;
-        if (!out.frames.empty() && out.frames[0][0] == 'A') {
+        for (std::uint32_t n : c.sectors)
+            ASSERT_TRUE(assembly.sector(bytesOf(n == 10 ? s10 : n == 11 ? s11 : s12), n, out.sink()));
+        ASSERT_TRUE(assembly.end(out.sink()));
+        EXPECT_EQ(out.firstLetters(), c.frames) << c.what;
+        EXPECT_TRUE(out.lost.empty()) << c.what;
+        EXPECT_EQ(assembly.frames(), c.frames.size()) << c.what;
+        if (c.frames[0] == 'A') {
             EXPECT_EQ(out.frames[0], std::string(1100, 'A')) << c.what;
         }
     }
 }
 
-TEST(FrameAssembly, IncompleteFramesAreDropped)
+TEST(FrameAssembly, FramesThatCannotBeWrittenAreReportedLostByNumberAndSector)
 {
-    // A plain DSD stereo frame that lacks its last packet (9000 bytes when the next starts).
-    frame_assembly dsd(2);
-    Collected out;
-    std::string bytes(9000, 'x');
-    for (std::size_t at = 0; at < 9000; at += 1500)
-        dsd.sector(bytesOf(audioSector(false, {{at == 0, bytes.substr(at, 1500)}}, at == 0 ? std::vector<int>{0}
-                                                                                       : std::vector<int>{})),
-                   false, out.fn());
-    dsd.sector(bytesOf(audioSector(false, {{true, std::string(100, 'y')}}, {0})), false, out.fn());
-    dsd.end(out.fn());
-    EXPECT_TRUE(out.frames.empty());
-
-    // A DST frame that announces three sectors but ends after two.
-    frame_assembly dst(2);
-    dst.sector(bytesOf(audioSector(true, {{true, "abc"}}, {3})), false, out.fn());
-    dst.sector(bytesOf(audioSector(true, {{false, "def"}}, {})), false, out.fn());
-    dst.end(out.fn());
-    EXPECT_TRUE(out.frames.empty());
+    using Lost = std::vector<std::tuple<std::uint64_t, std::uint32_t, frame_loss>>;
+    const auto dsdStart = [](const std::string& bytes) { return audioSector(false, {{true, bytes}}, {0}); };
+    const auto dsdMore = [](const std::string& bytes) { return audioSector(false, {{false, bytes}}, {}); };
+    const std::string whole(1568, 'w');   // six of them make a stereo DSD frame (9408 bytes)
+    struct Case {
+        const char* what;
+        bool dst;
+        std::vector<std::string> sectors;
+        std::size_t delivered;
+        Lost lost;
+    } cases[] = {
+        {"a DSD frame that lacks its last packet (9000 bytes when the next starts)", false,
+         {dsdStart(std::string(1800, 'x')), dsdMore(std::string(1800, 'x')), dsdMore(std::string(1800, 'x')),
+          dsdMore(std::string(1800, 'x')), dsdMore(std::string(1800, 'x')), dsdStart(whole), dsdMore(whole),
+          dsdMore(whole), dsdMore(whole), dsdMore(whole), dsdMore(whole)},
+         1, {{1, 0, frame_loss::incomplete}}},
+        {"a DSD frame longer than a frame", false,
+         {dsdStart(whole), dsdMore(whole), dsdMore(whole), dsdMore(whole), dsdMore(whole), dsdMore(whole), dsdMore("x"),
+          dsdStart("y")},
+         0, {{1, 0, frame_loss::oversized}, {2, 7, frame_loss::cut_off}}},
+        {"a frame past 65535 bytes", false,
+         [&] {
+             std::vector<std::string> s{dsdStart(std::string(2000, 'z'))};
+             for (int i = 0; i < 33; ++i)
+                 s.push_back(dsdMore(std::string(2000, 'z')));
+             s.push_back(dsdStart(whole));
+             return s;
+         }(),
+         0, {{1, 0, frame_loss::oversized}, {2, 34, frame_loss::cut_off}}},
+        {"a DST frame that announces three sectors but ends after two", true,
+         {audioSector(true, {{true, "abc"}}, {3}), audioSector(true, {{false, "def"}}, {})}, 0,
+         {{1, 0, frame_loss::cut_off}}},
+        {"a DST frame cut short by the next", true,
+         {audioSector(true, {{true, "abc"}}, {3}), audioSector(true, {{false, "def"}, {true, "g"}}, {1})}, 1,
+         {{1, 0, frame_loss::incomplete}}},
+    };
+    for (const Case& c : cases) {
+        frame_assembly assembly(2);
+        Collected out;
+        for (std::size_t n = 0; n < c.sectors.size(); ++n)
+            ASSERT_TRUE(assembly.sector(bytesOf(c.sectors[n]), static_cast<std::uint32_t>(n), out.sink()));
+        ASSERT_TRUE(assembly.end(out.sink()));
+        EXPECT_EQ(out.frames.size(), c.delivered) << c.what;
+        EXPECT_EQ(out.lost, c.lost) << c.what;
+        EXPECT_EQ(assembly.frames(), c.delivered + c.lost.size()) << c.what;
+    }
 }
 
 TEST(FrameAssembly, PacketLengthsAreClippedToTheSector)
@@ -368,8 +467,8 @@ TEST(FrameAssembly, PacketLengthsAreClippedToTheSector)
                                       {1, 1, 1}, {4, 2047, 1});
     frame_assembly assembly(2);
     Collected out;
-    assembly.sector(bytesOf(s), false, out.fn());
-    assembly.end(out.fn());
+    assembly.sector(bytesOf(s), 0, out.sink());
+    assembly.end(out.sink());
     ASSERT_EQ(out.frames.size(), 2u);
     EXPECT_EQ(out.frames[0], "head");
     EXPECT_EQ(out.frames[1].size(), 2048u - 1 - 6 - 12 - 4);

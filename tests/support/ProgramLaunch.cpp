@@ -2,7 +2,10 @@
 
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,7 +30,8 @@ pid_t launchProgram(const ProgramLaunch& launch)
     // Only async-signal-safe calls between fork and exec.
     const int out = launch.stdoutFd >= 0 ? launch.stdoutFd
                                          : ::open(launch.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(launch.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = launch.stderrFd >= 0 ? launch.stderrFd
+                                         : ::open(launch.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
         ::_exit(127);
     for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGUSR1})
@@ -72,6 +76,45 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     run.err = readFile(launch.stderrPath);
     ::unlink(launch.stdoutPath.c_str());
     ::unlink(launch.stderrPath.c_str());
+    return run;
+}
+
+ProgramRun runOnTerminal(const std::string& program, const std::vector<std::string>& args)
+{
+    ProgramRun run;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        if (master >= 0)
+            ::close(master);
+        return run;
+    }
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    if (terminal < 0 || ::tcgetattr(terminal, &raw) != 0) {
+        ::close(master);
+        return run;
+    }
+    ::cfmakeraw(&raw);
+    ::tcsetattr(terminal, TCSANOW, &raw);
+    ProgramLaunch launch;
+    launch.argv = {program};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.stdoutFd = terminal;
+    launch.stderrFd = terminal;
+    const pid_t pid = launchProgram(launch);
+    ::close(terminal);
+    // Read until the program's end closes the terminal's last descriptor.
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        run.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(master);
+    run.status = waitProgram(pid).status;
     return run;
 }
 

@@ -16,6 +16,7 @@ struct ProgramLaunch {
     int stdoutFd = -1;               // -1: stdoutPath
     std::string stdoutPath = "/dev/null";
     std::string stderrPath = "/dev/null";
+    int stderrFd = -1;               // -1: stderrPath
     rlim_t fileSizeLimit = RLIM_INFINITY;
     std::string workingFolder;       // empty: the test's
     int fileMask = -1;               // the umask; -1: the test's
@@ -38,5 +39,9 @@ struct ProgramRun {
 // Runs a built program with the arguments and this process's environment, its standard output
 // and error caught in files of `folder`, and waits for it.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder);
+
+// Runs a built program with standard output and error on a terminal (a pseudo-terminal in raw
+// mode, so the bytes arrive as written) and waits for it; `out` holds what the terminal received.
+ProgramRun runOnTerminal(const std::string& program, const std::vector<std::string>& args);
 
 } // namespace vorn::test

@@ -123,7 +123,8 @@ struct AudioData {
     std::vector<std::size_t> frameSector; // sector index holding each frame's start
 };
 
-AudioData audioSectors(const std::vector<std::string>& frames, bool dst)
+AudioData audioSectors(const std::vector<std::string>& frames, bool dst,
+                       const std::function<std::uint32_t(std::uint32_t)>& frameTime)
 {
     for (const auto& f : frames)
         if (f.empty())
@@ -153,7 +154,8 @@ AudioData audioSectors(const std::vector<std::string>& frames, bool dst)
         for (const Packet& p : packets) {
             if (!p.frameStart)
                 continue;
-            putTime(sector, pos, timeOf(static_cast<std::uint32_t>(p.frame)));
+            const auto frame = static_cast<std::uint32_t>(p.frame);
+            putTime(sector, pos, timeOf(frameTime ? frameTime(frame) : frame));
             pos += 3;
             if (dst) {
                 if (spans[p.frame] > 31)
@@ -282,7 +284,7 @@ AreaSectors buildArea(const Area& area, std::size_t areaIndex, std::uint32_t toc
     AreaSectors out;
     layout.toc = tocStart;
     layout.frames = areaFrames(area, areaIndex, layout);
-    out.audio = audioSectors(layout.frames, area.frameFormat == 0);
+    out.audio = audioSectors(layout.frames, area.frameFormat == 0, area.frameTime);
 
     // Table sectors after the Area TOC sector, in the order real discs use.
     std::uint32_t next = tocStart + 1;

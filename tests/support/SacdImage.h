@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ struct Area {
     bool trackTimes = true;       // "SACDTRL2"
     bool isrcGenre = true;        // "SACD_IGL"
     bool accessList = false;      // "SACD_ACC" (32 sectors)
+    // The time code written for each frame, in frames, by its number in the area; none: that
+    // number, which the track times agree with.
+    std::function<std::uint32_t(std::uint32_t frame)> frameTime;
     std::vector<Track> tracks;
 };
 

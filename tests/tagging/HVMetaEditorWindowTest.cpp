@@ -18,6 +18,7 @@
 #include "platform/foundation/Md5.h"
 #include "tagging/editor/HVTextField.h"
 #include "tests/support/DsdFixtures.h"
+#include "tests/support/FileLockHolder.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
@@ -27,6 +28,7 @@
 #include "tests/support/TagFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/tagging/MetaEditorFixtures.h"
 
 #include <QApplication>
@@ -46,7 +48,6 @@ extern "C" {
 
 #include <chrono>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mount.h>
 #include <filesystem>
 #include <functional>
@@ -1772,13 +1773,12 @@ namespace {
 void MetaEditorWindow::saveWhileAnotherRewriteHolds(const std::string& path,
                                                     const std::function<void(const std::string&)>& writeOthers)
 {
-    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    vorn::test::FileLockHolder held(path);
+    ASSERT_TRUE(held.isHeld());
     editor->saveMetaInfo();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool waiting = false;
-    while (!(waiting = me::someoneWaitsForTheLockOf(path)) && editor->isBusy() && std::chrono::steady_clock::now() < deadline) {
+    while (!(waiting = me::someoneWaitsForTheLockOf(path, held.fd())) && editor->isBusy() && std::chrono::steady_clock::now() < deadline) {
         queue->pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -1786,7 +1786,7 @@ void MetaEditorWindow::saveWhileAnotherRewriteHolds(const std::string& path,
     const std::string others = dir.file("others-" + std::filesystem::path(path).filename().string());
     writeOthers(others);
     const bool replaced = ::rename(others.c_str(), path.c_str()) == 0;
-    ::close(held);
+    held.release();
     ASSERT_TRUE(replaced);
     settle();
 }
@@ -1831,6 +1831,44 @@ TEST_F(MetaEditorWindow, ASaveWaitsForAnotherRewriteOfTheFile)
         me::Probe after = me::probe(path);
         EXPECT_EQ(after.tags["title"], "New");
         EXPECT_EQ(after.tags["comment"], "the other program's");
+    }
+}
+
+// A save whose file another program keeps locked ends, when the user cancels its wait or at the
+// end of the bounded wait, without touching the file; the alert names the file and why.
+TEST_F(MetaEditorWindow, ASaveWhoseLockAnotherProgramKeepsEndsWithTheReason)
+{
+    const struct Case {
+        const char* what;
+        bool cancel;
+        std::string reason;
+    } cases[] = {
+        {"cancelled", true, "the wait for another program's rewrite of " + dir.file("song.flac") + " was cancelled"},
+        {"kept all the wait", false, "another program is rewriting " + dir.file("song.flac")},
+    };
+    const std::string path = addFile("song.flac", {{"title", "Old"}});
+    const std::string bytes = readFile(path);
+    auto& e = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show(0);
+        e.setFieldText(MetaField::Title, "New");
+        modal->alerts.clear();
+        vorn::test::FileLockHolder held(path);
+        ASSERT_TRUE(held.isHeld());
+        e.saveMetaInfo();
+        EXPECT_TRUE(vorn::test::waitUntil([&] {
+            queue->pump();
+            return me::someoneWaitsForTheLockOf(path, held.fd());
+        }, 30));
+        if (c.cancel)
+            e.progressView()->cancelButton()->click();
+        settle();
+        ASSERT_EQ(modal->alerts.size(), 1u);
+        EXPECT_EQ(modal->alerts[0].message, "The tags could not be saved.");
+        EXPECT_EQ(modal->alerts[0].informativeText.toStdString(), "song.flac: " + c.reason);
+        EXPECT_EQ(readFile(path), bytes);
+        EXPECT_EQ(rowValue(0, PlaylistEntry::title), "row title");
     }
 }
 

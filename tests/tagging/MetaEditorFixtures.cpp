@@ -3,6 +3,7 @@
 #include "platform/foundation/AsciiCase.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
+#include "tests/support/FileLockHolder.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
@@ -252,18 +253,9 @@ std::vector<std::pair<std::string, std::string>> id3Frames(const std::string& pa
     return frames;
 }
 
-bool someoneWaitsForTheLockOf(const std::string& path)
+bool someoneWaitsForTheLockOf(const std::string& path, int holder)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos
-            && line.find(inode) != std::string::npos)
-            return true;
-    return false;
+    return vorn::test::hasOpenForWriting(::getpid(), path, holder);
 }
 
 std::vector<std::string> folderNames(const std::string& folder)

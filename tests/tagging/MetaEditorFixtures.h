@@ -36,8 +36,9 @@ std::vector<std::string> oggComments(const std::string& path);
 // The frames (id, content) of the ID3v2.3 or v2.4 tag at the start of a file, in stored order.
 std::vector<std::pair<std::string, std::string>> id3Frames(const std::string& path);
 
-// Whether a process waits for an flock of the file (a "->" line of /proc/locks names its inode).
-bool someoneWaitsForTheLockOf(const std::string& path);
+// Whether this process waits for the rewrite lock of the file that the descriptor `holder` holds
+// (the waiter has the file open for writing meanwhile).
+bool someoneWaitsForTheLockOf(const std::string& path, int holder);
 
 // Names of the files in a folder, sorted.
 std::vector<std::string> folderNames(const std::string& folder);

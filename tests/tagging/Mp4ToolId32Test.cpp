@@ -396,6 +396,14 @@ TEST_F(Id32, PicturesAndObjects)
     EXPECT_NE(err.find("artwork #3 is not a safe file name"), std::string::npos) << err;
     EXPECT_NE(err.find("object #2 is not a safe file name"), std::string::npos) << err;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 7);
+    // A name planted beforehand (a link to a file of the user's) is not written through.
+    TempDir elsewhere;
+    writeFile(elsewhere.file("victim"), "the user's own");
+    fs::remove(prefix + "-obj#1-(desc=n)-notes.txt");
+    fs::create_symlink(elsewhere.file("victim"), prefix + "-obj#1-(desc=n)-notes.txt");
+    const auto [again, againErr] = outputsOf([&] { extract_id3_objects(s, atom(), "GEOB", base, false); });
+    EXPECT_NE(again.find("VM error trying to fopen " + prefix + "-obj#1-(desc=n)-notes.txt"), std::string::npos) << again;
+    EXPECT_EQ(readFile(elsewhere.file("victim")), "the user's own");
 }
 
 TEST_F(Id32, GroupsAndCdIdentifier)

@@ -311,6 +311,14 @@ TEST_F(Listing, UuidAttachmentsExtractedUnderSafeNames)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
     // A given base replaces the input's name.
     EXPECT_NE(output([&] { list_uuid_atoms(s, 21, dir.file("out")); }).find(dir.file("out-file-uuid.zip")), std::string::npos);
+    // A name planted beforehand (a link to a file of the user's) is not written through.
+    TempDir elsewhere;
+    writeFile(elsewhere.file("victim"), "the user's own");
+    fs::remove(dir.file("in-file-uuid.zip"));
+    fs::create_symlink(elsewhere.file("victim"), dir.file("in-file-uuid.zip"));
+    EXPECT_NE(output([&] { list_uuid_atoms(s, 21); }).find("VM error trying to fopen " + dir.file("in-file-uuid.zip")),
+        std::string::npos);
+    EXPECT_EQ(readFile(elsewhere.file("victim")), "the user's own");
 }
 
 TEST_F(Listing, MoreUserDataKinds)

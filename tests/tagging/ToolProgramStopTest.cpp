@@ -2,6 +2,7 @@
 // limit, or given an output that is not a regular file, they leave no temporary behind; beside
 // the files they rewrite they remove nothing but their own stale temporaries.
 #include "platform/foundation/FileReplace.h"
+#include "tests/support/FileLockHolder.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
@@ -21,7 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -334,17 +335,6 @@ TEST(FlacToolStop, AFailedExportLeavesTheExportFileAsItWas)
 
 namespace {
 
-// Whether the process waits for a file lock (the kernel lists a waiter with "->").
-bool waitsForALock(pid_t pid)
-{
-    std::istringstream locks(readFile("/proc/locks"));
-    const std::string holder = " " + std::to_string(pid) + " ";
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find(holder) != std::string::npos)
-            return true;
-    return false;
-}
-
 // Whether the program (not the child still on its way to it, which has this process's
 // descriptors) has the file open.
 bool hasOpen(pid_t pid, const fs::path& file)
@@ -359,6 +349,15 @@ bool hasOpen(pid_t pid, const fs::path& file)
             return true;
     }
     return false;
+}
+
+// Whether the program waits for the rewrite lock of the file (it holds it open for writing
+// meanwhile).
+bool waitsForTheLockOf(pid_t pid, const fs::path& file)
+{
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == fs::path(VORNFLAC)
+        && hasOpenForWriting(pid, file.string());
 }
 
 } // namespace
@@ -389,7 +388,7 @@ TEST(FlacToolStop, ARewriteWaitsForAnotherRewriteOfTheFileAndKeepsItsUpdate)
         pid = start({VORNFLAC, "--import-tags-from=" + fifo.string(), song}, dir);
         ASSERT_GT(pid, 0);
         // This run either waits for the lock or, without one, has read the song and waits for tags.
-        EXPECT_TRUE(waitUntil([&] { return waitsForALock(pid) || hasOpen(pid, fifo); }, 60));
+        EXPECT_TRUE(waitUntil([&] { return waitsForTheLockOf(pid, song) || hasOpen(pid, fifo); }, 60));
         platform::FileReplacement replacement(song);
         ASSERT_TRUE(replacement.write(otherResult) && replacement.commit()) << replacement.error();
     }
@@ -402,4 +401,93 @@ TEST(FlacToolStop, ARewriteWaitsForAnotherRewriteOfTheFileAndKeepsItsUpdate)
     const std::string result = readFile(song);
     EXPECT_NE(result.find("B=2"), std::string::npos) << "the other rewrite's update was lost";
     EXPECT_NE(result.find("A=1"), std::string::npos);
+}
+
+// Another account's hold on the file a tool rewrites: a reader's flock stops nothing; a writer's
+// lock that stays is reported within the bounded wait, and the file is left as it was.
+TEST(ToolPrograms, AnotherUsersLockStallsNoRewrite)
+{
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string flac = dir.file("song.flac"), m4a = dir.file("song.m4a"), cover = dir.file("cover.jpg");
+    const std::string out = dir.file("out.m4a");
+    const struct Tool {
+        const char* name;
+        std::string file;
+        std::vector<std::string> argv;
+        std::function<bool()> wrote;
+    } tools[] = {
+        {"vornflac", flac, {VORNFLAC, "--set-tag=ARTIST=Someone", flac},
+         [&] { return readFile(flac).find("ARTIST=Someone") != std::string::npos; }},
+        {"vornmp4", m4a, {VORNMP4, m4a, "--artwork", cover, "-o", out}, [&] { return fs::exists(out); }},
+    };
+    const struct Holder {
+        const char* what;
+        FileLockHolder::Kind kind;
+        mode_t mode;
+        bool outlasted;
+    } holders[] = {
+        {"a reader's flock", FileLockHolder::Kind::Flock, 0644, true},
+        {"a writer's lock", FileLockHolder::Kind::Write, 0666, false},
+    };
+    writeFile(cover, makeJpeg(16, 16));
+    for (const Tool& tool : tools) {
+        for (const Holder& holder : holders) {
+            SCOPED_TRACE(std::string(tool.name) + ", " + holder.what);
+            writeFlac(flac, FlacAudio{});
+            writeFile(m4a, tinyM4a(TinyOptions{}));
+            fs::remove(out);
+            ::chmod(tool.file.c_str(), holder.mode);
+            const std::string before = readFile(tool.file);
+            const OtherUserLock other(tool.file, holder.kind);
+            ASSERT_TRUE(other.isHeld());
+            const Outcome run = finish(start(tool.argv, dir), dir);
+            EXPECT_EQ(run.end.status == 0, holder.outlasted) << run.err;
+            EXPECT_EQ(tool.wrote(), holder.outlasted);
+            if (!holder.outlasted) {
+                EXPECT_NE(run.err.find("another program is rewriting " + tool.file), std::string::npos) << run.err;
+                EXPECT_EQ(readFile(tool.file), before);
+            }
+        }
+    }
+}
+
+// Text from the file reaches a terminal with its control characters escaped (an escape sequence
+// in a title cannot retitle or clear the user's terminal), a file or pipe byte for byte, and an
+// export byte for byte wherever it goes.
+TEST(ToolPrograms, FileTextReachesATerminalEscapedAndAnExportAsItIs)
+{
+    TempDir dir;
+    const std::string song = dir.file("song.flac");
+    const std::string title = "TITLE=a\x1b]0;owned\x07" "b\xc2\x9b" "2J\x7f" "c\xc3\xa9\td";
+    const std::string shown = "TITLE=a\\x1b]0;owned\\x07b\\xc2\\x9b2J\\x7fc\xc3\xa9\td";
+    std::vector<FlacBlock> blocks;
+    blocks.push_back(flacVorbisComment({title}));
+    blocks.push_back(flacPicture(3, "image/png", "cover\x1b[2J\xc2\x9b", 1, 1, 24, 0, "x"));
+    writeFlac(song, FlacAudio{}, blocks);
+    const struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> terminal;   // what a terminal shows
+        std::vector<std::string> file;       // what a file gets
+    } cases[] = {
+        {{"--list", song},
+         {"comment[0]: " + shown + "\n", "description: cover\\x1b[2J\\xc2\\x9b\n"},
+         {"comment[0]: " + title + "\n", "description: cover\x1b[2J\xc2\x9b\n"}},
+        {{"--show-tag=TITLE", song}, {shown + "\n"}, {title + "\n"}},
+        {{"--export-tags-to=-", song}, {title + "\n"}, {title + "\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const ProgramRun onTerminal = runOnTerminal(VORNFLAC, c.args);
+        EXPECT_EQ(onTerminal.status, 0) << onTerminal.out;
+        for (const std::string& line : c.terminal)
+            EXPECT_NE(onTerminal.out.find(line), std::string::npos) << line << " in\n" << onTerminal.out;
+        if (c.args.front() != "--export-tags-to=-") {
+            EXPECT_EQ(onTerminal.out.find('\x1b'), std::string::npos) << onTerminal.out;
+        }
+        const ProgramRun toFile = runProgram(VORNFLAC, c.args, dir.path().string());
+        EXPECT_EQ(toFile.status, 0) << toFile.err;
+        for (const std::string& line : c.file)
+            EXPECT_NE(toFile.out.find(line), std::string::npos) << line;
+    }
 }

@@ -3,7 +3,9 @@
 #include "libsacd/disc_texts.h"
 #include "libsacd/string_utils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -200,6 +202,42 @@ void unique_file_name(std::string& name, std::string_view extension)
     }
 }
 
+std::vector<reserved_file> reserve_file_names(std::string& name, std::initializer_list<std::string_view> extensions)
+{
+    for (int n = 0;; ++n) {
+        const std::string candidate = n == 0 ? name : numbered(name, n);
+        std::vector<reserved_file> files;
+        int error = 0;
+        for (std::string_view extension : extensions) {
+            reserved_file file{build_path({}, {}, candidate, extension)};
+            const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                error = errno;
+                break;
+            }
+            struct stat st {};
+            if (::fstat(fd, &st) != 0)
+                error = errno;
+            ::close(fd);
+            file.device = st.st_dev;
+            file.inode = st.st_ino;
+            files.push_back(std::move(file));
+            if (error)
+                break;
+        }
+        if (!error) {
+            name = candidate;
+            return files;
+        }
+        for (const reserved_file& made : files)
+            ::unlink(made.path.c_str());
+        if (error != EEXIST) {
+            errno = error;
+            return {};
+        }
+    }
+}
+
 void unique_dir_name(std::string_view root, std::string& name)
 {
     auto path_of = [&](const std::string& candidate) {
@@ -223,10 +261,19 @@ void unique_dir_name(std::string_view root, std::string& name)
 int make_dirs(const std::string& path, mode_t mode)
 {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        if (::mkdir(path.substr(0, slash).c_str(), mode) == 0)
+        const std::string prefix = path.substr(0, slash);
+        if (::mkdir(prefix.c_str(), mode) == 0)
             continue;
-        if (errno != EEXIST && errno != EISDIR && errno != EACCES && errno != EROFS)
+        const int error = errno;
+        if (error != EEXIST && error != EISDIR && error != EACCES && error != EROFS)
             return -1;
+        // A folder that may not be made is fine where it exists already; where it does not, the
+        // refusal is why the path cannot be made.
+        struct stat st {};
+        if ((error == EACCES || error == EROFS) && ::stat(prefix.c_str(), &st) != 0) {
+            errno = error;
+            return -1;
+        }
     }
     return ::mkdir(path.c_str(), mode) == 0 ? 0 : -1;
 }

@@ -4,8 +4,10 @@
 
 #include "libsacd/disc_handle.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 namespace sacd {
@@ -35,6 +37,19 @@ std::string build_path(std::string_view root, std::string_view folder, std::stri
 // Appends " (1)", " (2)", ... to name until no file name.extension (or folder root/name) exists.
 void unique_file_name(std::string& name, std::string_view extension);
 void unique_dir_name(std::string_view root, std::string& name);
+
+// A file made empty for an output, known by its identity.
+struct reserved_file {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+// Reserves name.extension for every extension (in the working folder when name has no folder),
+// trying name, "name (1)", "name (2)", ... until every file of one name could be created (each
+// with O_EXCL, so an existing file is never taken, or replaced later). Sets name to it. The
+// files reserved; none, with errno set, when one cannot be created for another cause than that
+// it exists.
+std::vector<reserved_file> reserve_file_names(std::string& name, std::initializer_list<std::string_view> extensions);
 
 // Creates every missing folder of path with mode (umask applies). Returns the result of
 // creating the last folder: 0, or -1 (also when it already existed).

@@ -13,14 +13,21 @@ namespace {
 
 constexpr std::size_t TEXT_LIMIT = 511;
 
-// Cut, line ends made spaces (a text stays on its line), trimmed, then escaped: no escape is
-// ever cut in half.
+// Cut, control characters made spaces (a text stays on its line and no reader's terminal acts
+// on it), trimmed, then the backslash and the quote escaped: no escape is ever cut in half.
 std::string cue_text(std::string text)
 {
     cut_utf8(text, TEXT_LIMIT);
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
     trim_spaces(text);
-    return replace_all(text, "\"", "\\\"");
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
 std::string padded_field(const std::string& raw)

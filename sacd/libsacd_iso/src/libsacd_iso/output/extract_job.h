@@ -26,10 +26,8 @@ struct extract_job {
     std::uint32_t first_sector = 0;
     std::uint32_t sector_count = 0;
     std::uint32_t current_sector = 0;
-    // The next track's first sector, the job's last: UINT32_MAX when there is none.
-    std::uint32_t boundary_sector = UINT32_MAX;
-    // The track's frames by time code, when the area's track times allow it.
-    std::optional<frame_assembly::time_window> frame_window;
+    // The area's tracks, whose frames are parted by them; none: the job takes every frame.
+    std::optional<track_ranges> ranges;
 
     std::string path;              // the file the job makes
     std::string temp_path;         // where it is written until it is complete
@@ -41,6 +39,17 @@ struct extract_job {
     // write thread; read once the decoder has finished).
     std::uint64_t dst_frames = 0;
     std::atomic<std::uint64_t> dst_frames_failed{0};
+    // The frames of the job read from the disc, those that could not be written (not whole or
+    // too large) and the first of them by number and sector.
+    struct lost_frame {
+        frame_loss why;
+        std::uint64_t frame;
+        std::uint32_t sector;
+    };
+    static constexpr std::size_t LOSSES_NAMED = 10;
+    std::uint64_t frames = 0;
+    std::uint64_t frames_lost = 0;
+    std::vector<lost_frame> losses;
 
     int channel_count = 2;
     bool dst_area = false;

@@ -3,6 +3,7 @@
 #include "libsacd/disc_handle.h"
 #include "libsacd/sector_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sacd {
@@ -21,34 +22,36 @@ struct packet_entry {
 
 } // namespace
 
-frame_assembly::frame_assembly(int channels, std::optional<time_window> window)
-    : dsd_frame_bytes_(static_cast<std::size_t>(channels) * DSD_BYTES_PER_CHANNEL), window_(window),
-      frame_(FRAME_BUFFER_SIZE)
+frame_assembly::frame_assembly(int channels, std::optional<track_ranges> ranges, int track)
+    : dsd_frame_bytes_(static_cast<std::size_t>(channels) * DSD_BYTES_PER_CHANNEL), ranges_(std::move(ranges)),
+      track_(track), frame_(FRAME_BUFFER_SIZE)
 {
 }
 
-bool frame_assembly::belongs(std::uint32_t time, bool boundary) const
+void frame_assembly::lose(const sink& out, frame_loss why)
 {
-    if (window_)
-        return time >= window_->first && time < window_->end;
-    return !boundary;
-}
-
-bool frame_assembly::complete() const
-{
-    if (length_ == 0)
-        return false;
-    return dst_ ? sectors_expected_ == 0 : length_ == dsd_frame_bytes_;
-}
-
-bool frame_assembly::close_frame(const deliver_fn& deliver)
-{
-    const bool ready = in_progress_ && complete();
     in_progress_ = false;
-    return !ready || deliver(frame_.data(), length_);
+    if (out.lost)
+        out.lost(why, frames_, frame_sector_);
 }
 
-bool frame_assembly::sector(const std::uint8_t* s, bool boundary, const deliver_fn& deliver)
+// Ends the frame in progress: delivered when whole, else lost (unfinished: why, when it is
+// short of bytes).
+bool frame_assembly::close_frame(const sink& out, frame_loss unfinished)
+{
+    if (!in_progress_)
+        return true;
+    const bool longer = dst_ ? sectors_expected_ < 0 : length_ > dsd_frame_bytes_;
+    const bool whole = dst_ ? sectors_expected_ == 0 : length_ == dsd_frame_bytes_;
+    if (length_ == 0 || !whole) {
+        lose(out, longer ? frame_loss::oversized : unfinished);
+        return true;
+    }
+    in_progress_ = false;
+    return out.deliver(frame_.data(), length_);
+}
+
+bool frame_assembly::sector(const std::uint8_t* s, std::uint32_t number, const sink& out)
 {
     const std::uint8_t header = s[0];
     const int packets = header >> 5;
@@ -60,9 +63,9 @@ bool frame_assembly::sector(const std::uint8_t* s, bool boundary, const deliver_
     for (int i = 0; i < packets; ++i, pos += 2)
         entries[i] = {(s[pos] & 0x80) != 0, (s[pos] >> 3) & 7, static_cast<std::size_t>(s[pos] & 7) << 8 | s[pos + 1]};
     int spans[7] = {};
-    std::uint32_t times[7] = {};
+    track_ranges::start_times times{};
     for (int i = 0; i < starts; ++i) {
-        times[i] = frames_of({s[pos], s[pos + 1], s[pos + 2]});
+        times[static_cast<std::size_t>(i)] = frames_of({s[pos], s[pos + 1], s[pos + 2]});
         if (dst) {
             spans[i] = (s[pos + 3] >> 2) & 31;
             pos += 4;
@@ -71,7 +74,16 @@ bool frame_assembly::sector(const std::uint8_t* s, bool boundary, const deliver_
         }
     }
 
-    int next_entry = 0;
+    // Whose are the frames that begin here: the packets that start frames, in order.
+    const std::size_t payload = pos;
+    int begun = 0;
+    for (int i = 0; i < packets; ++i)
+        begun += entries[i].data_type == DATA_TYPE_AUDIO && entries[i].frame_start ? 1 : 0;
+    const track_ranges::owners owners = ranges_ ? ranges_->owners_of(number, times, begun) : track_ranges::owners{};
+    const int own = ranges_ ? track_ : 0;
+
+    int next_start = 0;
+    pos = payload;
     for (int i = 0; i < packets && pos < SECTOR_SIZE; ++i) {
         // A length beyond the sector is clipped to it; later packets of the sector are lost.
         const std::size_t length = std::min(entries[i].length, SECTOR_SIZE - pos);
@@ -80,22 +92,22 @@ bool frame_assembly::sector(const std::uint8_t* s, bool boundary, const deliver_
         if (entries[i].data_type != DATA_TYPE_AUDIO)
             continue;
         if (entries[i].frame_start) {
-            const int span = next_entry < starts ? spans[next_entry] : 0;
-            const std::uint32_t time = next_entry < starts ? times[next_entry] : 0;
-            ++next_entry;
-            if (!close_frame(deliver))
+            const int entry = next_start++;
+            if (!close_frame(out, frame_loss::incomplete))
                 return false;
-            if (!belongs(time, boundary))
+            if (owners[static_cast<std::size_t>(entry)] != own)
                 continue;
+            ++frames_;
+            frame_sector_ = number;
             length_ = 0;
             dst_ = dst;
-            sectors_expected_ = span;
+            sectors_expected_ = entry < starts ? spans[entry] : 0;
             in_progress_ = true;
         }
         if (!in_progress_)
             continue;
         if (length_ + length > FRAME_BUFFER_SIZE - 1) {
-            in_progress_ = false;
+            lose(out, frame_loss::oversized);
             continue;
         }
         std::memcpy(frame_.data() + length_, bytes, length);
@@ -106,9 +118,9 @@ bool frame_assembly::sector(const std::uint8_t* s, bool boundary, const deliver_
     return true;
 }
 
-bool frame_assembly::end(const deliver_fn& deliver)
+bool frame_assembly::end(const sink& out)
 {
-    return close_frame(deliver);
+    return close_frame(out, frame_loss::cut_off);
 }
 
 } // namespace sacd

@@ -5,10 +5,11 @@
 // frame-start flag and is complete when it holds a whole plain DSD frame or, for DST, when
 // every sector its entry announced has been seen.
 //
-// A track's first and last sectors are shared with its neighbours. A frame belongs to the
-// track by its time code when the assembly was given the track's time window; otherwise a
-// frame that begins in the next track's first sector (the boundary sector) belongs to the next
-// track.
+// Given a track's ranges, only the frames that belong to that track are assembled (see
+// track_ranges); without them every frame is. Every frame assembled is either delivered or
+// reported lost, with its number among the frames assembled (from 1) and the sector it began in.
+
+#include "output/track_ranges.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,37 +19,45 @@
 
 namespace sacd {
 
+enum class frame_loss {
+    incomplete,   // the next frame began before this one was whole
+    oversized,    // longer than a frame can be
+    cut_off,      // not whole when the track's sectors ended
+};
+
 class frame_assembly {
 public:
-    // Receives each complete frame; false stops the assembly (a write failed).
-    using deliver_fn = std::function<bool(const std::uint8_t* frame, std::size_t length)>;
-
-    // Frames whose time code (counted in frames from the area's start) is in [first, end).
-    struct time_window {
-        std::uint32_t first = 0;
-        std::uint32_t end = UINT32_MAX;
+    struct sink {
+        // Receives each complete frame; false stops the assembly (a write failed).
+        std::function<bool(const std::uint8_t* frame, std::size_t length)> deliver;
+        std::function<void(frame_loss, std::uint64_t frame, std::uint32_t sector)> lost;
     };
 
-    explicit frame_assembly(int channels, std::optional<time_window> window = std::nullopt);
+    // ranges: the area's tracks, of which track's frames are assembled; none: every frame.
+    frame_assembly(int channels, std::optional<track_ranges> ranges = std::nullopt, int track = 0);
 
-    // One 2048-byte audio sector; boundary: the next track's first sector. False when delivery
-    // failed.
-    bool sector(const std::uint8_t* data, bool boundary, const deliver_fn& deliver);
-    // After the last sector: the frame in progress is delivered when complete.
-    bool end(const deliver_fn& deliver);
+    // The 2048-byte audio sector of that number. False when delivery failed.
+    bool sector(const std::uint8_t* data, std::uint32_t number, const sink& out);
+    // After the last sector: the frame in progress is delivered when complete, else lost.
+    bool end(const sink& out);
+
+    // The frames assembled so far (delivered or lost).
+    std::uint64_t frames() const { return frames_; }
 
 private:
-    bool complete() const;
-    bool close_frame(const deliver_fn& deliver);
-    bool belongs(std::uint32_t time, bool boundary) const;
+    bool close_frame(const sink& out, frame_loss unfinished);
+    void lose(const sink& out, frame_loss why);
 
     std::size_t dsd_frame_bytes_;
-    std::optional<time_window> window_;
+    std::optional<track_ranges> ranges_;
+    int track_;
     std::vector<std::uint8_t> frame_;
     std::size_t length_ = 0;
     bool in_progress_ = false;
     bool dst_ = false;
     int sectors_expected_ = 0;
+    std::uint64_t frames_ = 0;
+    std::uint32_t frame_sector_ = 0;   // where the frame in progress began
 };
 
 } // namespace sacd

@@ -5,6 +5,7 @@
 #include "output/extract_job.h"
 #include "output/frame_assembly.h"
 #include "output/output_format.h"
+#include "output/track_ranges.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,29 +24,6 @@ namespace {
 
 constexpr std::uint32_t BLOCK_SECTORS = 512;
 
-// The area's track start times, when they can place frames: one per track, increasing.
-bool start_times_usable(const area_info& info)
-{
-    const auto& times = info.track_start_time;
-    if (times.size() != info.track_start.size())
-        return false;
-    for (std::size_t k = 1; k < times.size(); ++k)
-        if (frames_of(times[k]) <= frames_of(times[k - 1]))
-            return false;
-    return true;
-}
-
-// Without usable times a frame is placed by the sector it begins in, which cannot part two
-// tracks whose frames both begin in the sector one of them starts on (more than one frame start
-// there). A sector that cannot be read is left to the job, whose read then fails.
-bool frames_of_two_tracks_start_in(const disc_handle& handle, std::uint32_t sector)
-{
-    std::vector<std::uint8_t> data(SECTOR_SIZE);
-    if (disc_reader_read_sectors(handle.reader, sector, data) != 1)
-        return false;
-    return ((data[0] >> 2) & 7) > 1;
-}
-
 } // namespace
 
 struct output_queue {
@@ -60,6 +38,7 @@ struct output_queue {
     bool started = false;
     bool all_written = true;   // read only after the thread was joined
     bool all_decoded = true;   // the same
+    bool all_delivered = true; // the same: every frame read was written
 
     int job_count = 0;
     int current_job = 0;
@@ -134,13 +113,19 @@ std::uint32_t output_queue::block_end(std::uint32_t sector, std::uint32_t job_en
 bool output_queue::read_job(extract_job& job)
 {
     const bool frames = (job.format->flags & (OUTPUT_FLAG_DSD | OUTPUT_FLAG_DST)) != 0;
-    frame_assembly assembly(job.channel_count, job.frame_window);
-    const frame_assembly::deliver_fn deliver = [&job](const std::uint8_t* frame, std::size_t length) {
+    frame_assembly assembly(job.channel_count, job.ranges, job.track);
+    frame_assembly::sink sink;
+    sink.deliver = [&job](const std::uint8_t* frame, std::size_t length) {
         if (job.decode_dst()) {
             ++job.dst_frames;
             return dst_decoder_decode(job.decoder, frame, length) == 0;
         }
         return job.writer->write(job, frame, length) == 0;
+    };
+    sink.lost = [&job](frame_loss why, std::uint64_t frame, std::uint32_t sector) {
+        if (job.losses.size() < extract_job::LOSSES_NAMED)
+            job.losses.push_back({why, frame, sector});
+        ++job.frames_lost;
     };
     const std::uint32_t end = job.first_sector + job.sector_count;
     while (job.current_sector < end) {
@@ -148,6 +133,8 @@ bool output_queue::read_job(extract_job& job)
         const std::span<std::uint8_t> span(buffer.data(), std::size_t{block} * SECTOR_SIZE);
         const int got = disc_reader_read_sectors(handle->reader, job.current_sector, span);
         if (got != static_cast<int>(block)) {
+            if (stop)
+                return false;   // a stop ends the reading under way too; the stop is what is said
             std::fprintf(stderr, "Read error at sector %u of %s\n", job.current_sector + static_cast<std::uint32_t>(std::max(got, 0)),
                          job.path.c_str());
             return false;
@@ -155,10 +142,10 @@ bool output_queue::read_job(extract_job& job)
         bool ok = true;
         if (frames) {
             for (std::uint32_t i = 0; i < block && ok; ++i)
-                ok = assembly.sector(buffer.data() + std::size_t{i} * SECTOR_SIZE,
-                                     job.current_sector + i == job.boundary_sector, deliver);
+                ok = assembly.sector(buffer.data() + std::size_t{i} * SECTOR_SIZE, job.current_sector + i, sink);
             if (ok && job.current_sector + block == end)
-                ok = assembly.end(deliver);
+                ok = assembly.end(sink);
+            job.frames = assembly.frames();
         } else {
             ok = job.writer->write(job, buffer.data(), span.size()) == 0;
         }
@@ -200,6 +187,7 @@ bool output_queue::process(extract_job& job)
     }
     if (stop) {
         job.discard_file();
+        std::fprintf(stderr, "\nThe extraction was stopped; %s is not written.\n", job.path.c_str());
         return false;
     }
     ok = ok && !job.io_failed && job.writer->finish(job) == 0;
@@ -209,20 +197,57 @@ bool output_queue::process(extract_job& job)
     }
     if (!job.commit_file())
         return false;
-    // The file keeps its length and what could be decoded; the run says what could not.
-    if (job.dst_frames_failed > 0)
-        report_damage(job);
+    // The file keeps what could be read and decoded; the run says what could not.
+    report_damage(job);
     return true;
 }
 
+namespace {
+
+const char* loss_text(frame_loss why)
+{
+    switch (why) {
+    case frame_loss::incomplete: return "incomplete";
+    case frame_loss::oversized: return "too large";
+    case frame_loss::cut_off: return "cut off at the end of the track's sectors";
+    }
+    return "";
+}
+
+// "N of M frames of FILE were lost: frame F (sector S) why, ..., and K more"
+std::string losses_message(const extract_job& job)
+{
+    std::string message = std::to_string(job.frames_lost) + " of " + std::to_string(job.frames) + " frames of " + job.path
+                          + " were lost:";
+    for (std::size_t i = 0; i < job.losses.size(); ++i) {
+        const extract_job::lost_frame& loss = job.losses[i];
+        message += (i ? ", frame " : " frame ") + std::to_string(loss.frame) + " (sector " + std::to_string(loss.sector)
+                   + ") " + loss_text(loss.why);
+    }
+    if (job.frames_lost > job.losses.size())
+        message += ", and " + std::to_string(job.frames_lost - job.losses.size()) + " more";
+    return message;
+}
+
+} // namespace
+
 void output_queue::report_damage(const extract_job& job)
 {
-    all_decoded = false;
-    const std::string message = std::to_string(job.dst_frames_failed.load()) + " of " + std::to_string(job.dst_frames)
-                                + " DST frames of " + job.path + " could not be decoded";
-    std::fprintf(stderr, "\n%s\n", message.c_str());
-    if (hooks.damaged)
-        hooks.damaged(message, hooks.userdata);
+    std::vector<std::string> messages;
+    if (job.frames_lost > 0) {
+        all_delivered = false;
+        messages.push_back(losses_message(job));
+    }
+    if (job.dst_frames_failed > 0) {
+        all_decoded = false;
+        messages.push_back(std::to_string(job.dst_frames_failed.load()) + " of " + std::to_string(job.dst_frames)
+                           + " DST frames of " + job.path + " could not be decoded");
+    }
+    for (const std::string& message : messages) {
+        std::fprintf(stderr, "\n%s\n", message.c_str());
+        if (hooks.damaged)
+            hooks.damaged(message, hooks.userdata);
+    }
 }
 
 void output_queue::run()
@@ -272,26 +297,11 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
     const std::size_t next = static_cast<std::size_t>(track) + 1;
     if (!(format->flags & OUTPUT_FLAG_EDIT_MASTER) && next < info.track_start.size()
         && info.track_start[next] <= (track == 0 ? info.toc.track_start : info.track_start[next - 1])
-        && !start_times_usable(info)) {
-        // The frames of the sector both start on go to the next track, and no time parts them.
+        && !track_ranges::times_usable(info)) {
+        // The track lies within the sector the next one starts on, and no time parts them.
         std::fprintf(stderr, "Track %d starts on the same sector as track %zu and the area's track times cannot part them; "
                      "%s is not written.\n", track + 1, next + 1, path.c_str());
         return -1;
-    }
-    if (!(format->flags & OUTPUT_FLAG_EDIT_MASTER) && !start_times_usable(info)) {
-        // The sectors this track shares with its neighbours: its first and the next one's first.
-        for (std::size_t k = static_cast<std::size_t>(std::max(track, 1)); k <= next && k < info.track_start.size(); ++k) {
-            if (k + 1 < info.track_start.size() && info.track_start[k + 1] == info.track_start[k]) {
-                std::fprintf(stderr, "Track %zu starts on the same sector as track %zu and the area's track times cannot part "
-                             "them; %s is not written.\n", k + 1, k + 2, path.c_str());
-                return -1;
-            }
-            if (frames_of_two_tracks_start_in(*queue->handle, info.track_start[k])) {
-                std::fprintf(stderr, "Frames of tracks %zu and %zu start in sector %u and the area's track times cannot part "
-                             "them; %s is not written.\n", k, k + 1, info.track_start[k], path.c_str());
-                return -1;
-            }
-        }
     }
 
     auto job = new_job(queue->handle, path, format);
@@ -306,22 +316,13 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
     } else {
         const std::size_t k = static_cast<std::size_t>(track);
         job->first_sector = track == 0 ? info.toc.track_start : info.track_start[k];
-        if (k + 1 < info.track_start.size()) {
-            // Up to and including the next track's first sector, which may end this track's
-            // last frame.
+        // Up to and including the next track's first sector, which may end this track's last
+        // frame; the last track up to the area's last sector.
+        if (k + 1 < info.track_start.size())
             job->sector_count = info.track_start[k + 1] - job->first_sector + 1;
-            job->boundary_sector = info.track_start[k + 1];
-        } else {
+        else
             job->sector_count = info.toc.track_end - job->first_sector + 1;
-        }
-        if (start_times_usable(info)) {
-            frame_assembly::time_window window;
-            if (k > 0)
-                window.first = frames_of(info.track_start_time[k]);
-            if (k + 1 < info.track_start.size())
-                window.end = frames_of(info.track_start_time[k + 1]);
-            job->frame_window = window;
-        }
+        job->ranges.emplace(info);
     }
     job->current_sector = job->first_sector;
     queue->jobs.push_back(std::move(job));
@@ -395,7 +396,7 @@ int output_queue_destroy(output_queue* queue)
 
 bool output_queue_succeeded(const output_queue* queue)
 {
-    return queue && queue->started && queue->all_written && queue->all_decoded;
+    return queue && queue->started && queue->all_written && queue->all_decoded && queue->all_delivered;
 }
 
 } // namespace sacd

@@ -23,8 +23,10 @@ struct output_queue_hooks {
                      void* userdata) = nullptr;
     // A DST frame that failed to decode (none: a line on standard error).
     int (*frame_error)(int frame, const char* message, void* userdata) = nullptr;
-    // A file written with DST frames that could not be decoded (silence holds their place):
-    // "N of M DST frames of FILE could not be decoded", also written to standard error.
+    // A file written without some of its frames: "N of M frames of FILE were lost: frame F
+    // (sector S) incomplete, ..." (not whole, too large, or cut off at the end of the track's
+    // sectors), or with DST frames that could not be decoded (silence holds their place): "N of M
+    // DST frames of FILE could not be decoded". Also written to standard error.
     void (*damaged)(const std::string& message, void* userdata) = nullptr;
     void* userdata = nullptr;
 };
@@ -51,8 +53,8 @@ int output_queue_wait(output_queue* queue);
 // Waits for the processing thread and frees the queue; -1 for no queue.
 int output_queue_destroy(output_queue* queue);
 
-// After the thread has ended: every job was written completely, every DST frame decoded and
-// nothing was interrupted.
+// After the thread has ended: every job was written completely with every frame it read, every
+// DST frame decoded and nothing was interrupted.
 bool output_queue_succeeded(const output_queue* queue);
 
 } // namespace sacd
