@@ -204,10 +204,15 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
     avformat_network_init();
     // Inside the application neither standard input nor the signal dispositions of the process
     // are touched.
+    // A stop signal sets the stop flag, then interrupts the blocking call this thread is in, so
+    // that a stalled input gives way as the interrupt check says.
     std::optional<platform::StopSignals> signals;
+    std::optional<platform::StopInterruptsThread> interruptible;
     const bool keyboard = meta && state_.access.keyboard && !state_.silent_log;
-    if (state_.access.signals)
+    if (state_.access.signals) {
         signals.emplace([this](int sig) { stopOnSignal(sig); });
+        interruptible.emplace();
+    }
     if (keyboard) {
         terminal_setup();
         state_.key_check = [this](int64_t now) { return keyboard_check(state_, now, lastKeyTime_); };
@@ -238,9 +243,8 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
         state_.benchmark_mark = before;
         const bool failed = stages_.transcode(state_) < 0;
         const int64_t spent = user_cpu_microseconds() - before;
-        if (failed && meta) {
-            result = -1;
-        } else if (state_.opts.benchmark)
+        state_.outcome.started = !failed;
+        if (!(failed && meta) && state_.opts.benchmark)
             state_.log(AV_LOG_INFO, "bench: utime=%0.3fs\n", spent / 1000000.0);
         state_.log(AV_LOG_DEBUG, "%llu frames successfully decoded, %llu decoding errors\n",
                    static_cast<unsigned long long>(state_.decoded_frames),
@@ -250,8 +254,7 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
             getrusage(RUSAGE_SELF, &usage);
             state_.log(AV_LOG_INFO, "bench: maxrss=%ikB\n", static_cast<int>(usage.ru_maxrss));
         }
-        if (!(failed && meta))
-            result = failed ? -1 : state_.run_result;
+        result = state_.outcome.result();
     }
 
     if (result < 0)

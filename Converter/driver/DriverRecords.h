@@ -81,6 +81,9 @@ struct DriverInputFile {
     int would_block = 0;
     int first_stream = 0;
     int64_t input_offset = 0;
+    // Where the tags at the end of the file begin (-1: none, or not known): what lies there is
+    // not audio, whatever the demuxer makes of it.
+    int64_t tags_at = -1;
     int64_t ts_offset = 0;
     int64_t last_ts = AV_NOPTS_VALUE;
     int64_t start_time = AV_NOPTS_VALUE;
@@ -154,6 +157,8 @@ struct DriverInputStream {
     int hwaccel_pix_fmt = -1;
     int hwaccel_retrieved_pix_fmt = -1;
     uint64_t bytes_read = 0, packets_read = 0, frames_decoded = 0, samples_decoded = 0;
+    // The first demuxed packet's time and the end of the last one, as the file gives them.
+    int64_t first_packet_ts = AV_NOPTS_VALUE, packets_end = AV_NOPTS_VALUE;
     int64_t non_finite_samples = 0; // decoded NaN or infinite samples replaced by silence
 
     DriverInputStream() = default;
@@ -185,6 +190,8 @@ struct DriverOutputFile {
     int64_t start_time = AV_NOPTS_VALUE;
     uint64_t size_limit = UINT64_MAX;
     int shortest = 0;
+    // The file is opened by the set-up (open_output_io), once the run can start.
+    bool io_pending = false;
     // The local file this run made for the output (none was there before), and its identity.
     std::string created_path;
     dev_t created_device = 0;

@@ -20,6 +20,11 @@ int interruptCheck(void* opaque)
     return static_cast<const DriverRunState*>(opaque)->interrupted() ? 1 : 0;
 }
 
+int writingInterruptCheck(void* opaque)
+{
+    return static_cast<const DriverRunState*>(opaque)->writingInterrupted() ? 1 : 0;
+}
+
 } // namespace
 
 DriverRunState::DriverRunState()
@@ -47,6 +52,17 @@ bool DriverRunState::interrupted() const
     return signal_count.load(std::memory_order_relaxed) > setup;
 }
 
+AVIOInterruptCB DriverRunState::writingInterruptCallback()
+{
+    return AVIOInterruptCB{writingInterruptCheck, this};
+}
+
+bool DriverRunState::writingInterrupted() const
+{
+    const int finishing = finishing_signals.load(std::memory_order_relaxed);
+    return interrupted() && signal_count.load(std::memory_order_relaxed) > finishing;
+}
+
 void DriverRunState::log(int level, const char* fmt, ...)
 {
     char text[4096];
@@ -72,7 +88,13 @@ void DriverRunState::beginRun(int32_t encodeIndex, DriverProgressFn progressFn)
     filtergraphs.clear();
     signal_count = 0;
     setup_done = 0;
-    run_result = 0;
+    finishing_signals = 0;
+    outcome = RunOutcome{};
+    {
+        std::lock_guard<std::mutex> guard(files_lock);
+        files_read.clear();
+        files_written.clear();
+    }
     decoded_frames = 0;
     decode_errors = 0;
     last_report_time = -1;

@@ -2,6 +2,8 @@
 
 #include "Converter/driver/Dict.h"
 #include "Converter/driver/DriverRecords.h"
+#include "Converter/driver/FilesRead.h"
+#include "Converter/driver/RunOutcome.h"
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -11,6 +13,7 @@ extern "C" {
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -88,8 +91,11 @@ struct DriverRunState {
     std::atomic<int> stop_flag{0};
     std::atomic<int> signal_count{0};
     std::atomic<int> setup_done{0};
+    // Signals that the writing of the outputs lets pass: once the loop has ended, the signals
+    // that ended it no longer interrupt the flush and the trailers.
+    std::atomic<int> finishing_signals{0};
     bool silent_log = false;
-    int run_result = 0;
+    RunOutcome outcome;
     uint64_t decoded_frames = 0;
     uint64_t decode_errors = 0;
     int64_t last_report_time = -1;
@@ -112,6 +118,11 @@ struct DriverRunState {
     // "Applying unspecific -frames …" was logged in this run
     bool warned_unspecific_frames = false;
 
+    // Every local file the inputs opened (or a concat list names) and every output opened, so
+    // that no output is one of the inputs, however deep. Reader threads open files too.
+    std::mutex files_lock;
+    std::vector<LocalFile> files_read, files_written;
+
     // what the caller lets a run do to the process beyond its own files
     ProcessAccess access;
 
@@ -125,9 +136,13 @@ struct DriverRunState {
     Clock clock;             // monotonic microseconds
     MessageHook message_hook; // also receives every message of this instance
 
-    // Interrupt callback for every demuxer and muxer context of a run.
+    // Interrupt callback for every demuxer context of a run, and for the muxers' opens.
     AVIOInterruptCB interruptCallback();
     bool interrupted() const;
+    // Interrupt callback of the muxers' writing: as interrupted(), except that once the loop has
+    // ended, only a signal that came after it interrupts the flush and the trailers.
+    AVIOInterruptCB writingInterruptCallback();
+    bool writingInterrupted() const;
 
     // Logs through the FFmpeg log (unless silent) and the message hook.
     void log(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

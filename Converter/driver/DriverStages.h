@@ -13,6 +13,8 @@ namespace driver {
 int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::string& filename);
 // Opens one output file: muxer, stream selection, output streams.
 int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::string& filename);
+// Opens the output's file, which open_output_file left for the set-up; 0 or the error.
+int open_output_io(DriverRunState& state, DriverOutputFile& of);
 // Parses a complex graph's description and binds its inputs.
 int init_complex_filtergraph(DriverRunState& state, DriverFilterGraph& graph);
 // Builds and configures a graph's library filter graph.

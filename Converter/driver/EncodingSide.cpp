@@ -55,7 +55,7 @@ void writePacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
                               "Non-monotonous DTS in output stream %d:%d; previous: %lld, current: %lld; aborting.\n",
                               ost.file_index, ost.index, static_cast<long long>(ost.last_written_dts),
                               static_cast<long long>(pkt->dts));
-                    state.run_result = 1;
+                    state.outcome.fail(RunOutcome::Timestamps);
                     av_packet_unref(pkt);
                     return;
                 }
@@ -82,7 +82,7 @@ void writePacket(DriverRunState& state, AVPacket* pkt, DriverOutputStream& ost)
                   ts_time_text(pkt->dts, ost.stream->time_base).c_str(), pkt->size);
     }
     if (av_interleaved_write_frame(oc, pkt) < 0) {
-        state.run_result = 1;
+        state.outcome.fail(RunOutcome::PacketWrite);
         for (auto& other : state.output_streams)
             other->done |= 1;
         ost.done = 3;
@@ -242,7 +242,7 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
     logEncoderInput(state, ost, frame);
     if (encodeFrame(state, ost, frame) < 0) {
         state.log(AV_LOG_FATAL, "Audio encoding failed (avcodec_encode_audio2)\n");
-        state.run_result = 1;
+        state.outcome.fail(RunOutcome::Encoding);
     }
 }
 
@@ -289,7 +289,7 @@ void encodeOnePicture(DriverRunState& state, DriverOutputStream& ost, AVFrame* p
     ost.frames_encoded++;
     if (encodeFrame(state, ost, picture) < 0) {
         state.log(AV_LOG_FATAL, "Video encoding failed\n");
-        state.run_result = 1;
+        state.outcome.fail(RunOutcome::Encoding);
     }
     ost.next_pts++;
     ost.frames_accepted++;
@@ -413,7 +413,7 @@ void flushEncoders(DriverRunState& state)
         if (ret < 0) {
             state.log(AV_LOG_FATAL, "%s encoding failed: %s\n",
                       enc->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio" : "Video", error_text(ret).c_str());
-            state.run_result = 1;
+            state.outcome.fail(RunOutcome::Encoding);
             return;
         }
     }
@@ -504,7 +504,7 @@ void encode_subtitle(DriverRunState& state, DriverOutputStream& ost, const AVSub
                                                  static_cast<int>(state.subtitle_buffer.size()), &sub);
         if (size < 0) {
             state.log(AV_LOG_FATAL, "Subtitle encoding failed\n");
-            state.run_result = 1;
+            state.outcome.fail(RunOutcome::Encoding);
             return;
         }
         AVPacket* pkt = av_packet_alloc();

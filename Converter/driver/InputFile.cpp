@@ -1,6 +1,7 @@
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/StreamOptions.h"
+#include "Converter/driver/TrailingTags.h"
 #include "core/StreamOpen.h"
 
 extern "C" {
@@ -318,6 +319,7 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
 
     ic->flags |= AVFMT_FLAG_NONBLOCK;
     ic->interrupt_callback = state.interruptCallback();
+    watch_input_opens(state, ic);
     // Inputs opened from a path may read local files only, or standard input where the caller
     // allows it; a stream address gets the player's stream protocols.
     const bool pipe = state.access.standard_input && filename.rfind("pipe:", 0) == 0;
@@ -339,6 +341,7 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
         state.log(AV_LOG_ERROR, "%s: %s\n", filename.c_str(), err);
         return ret;
     }
+    note_concat_entries(state, ic);
     if (scanAllPmtsSet)
         av_dict_set(group.format_opts.ptr(), "scan_all_pmts", nullptr, AV_DICT_MATCH_CASE);
     av_dict_set(group.format_opts.ptr(), "protocol_whitelist", nullptr, AV_DICT_MATCH_CASE);
@@ -347,6 +350,8 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
 
     auto file = std::make_unique<DriverInputFile>();
     file->demuxer = ic;
+    if (!local_path(ic->url).empty())
+        file->tags_at = trailing_tags_start(ic->pb);
 
     // Named decoders set the streams' codec ids before probing.
     for (unsigned i = 0; i < ic->nb_streams; i++) {

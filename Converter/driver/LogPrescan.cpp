@@ -6,6 +6,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +23,16 @@ const DriverOptionDef* row(const std::vector<DriverOptionDef>& table, const std:
             return &def;
     }
     return nullptr;
+}
+
+// Whether the name is the file standard output writes to (/dev/stdout, /proc/self/fd/1, or the
+// file it was sent to by name).
+bool is_standard_output(const std::string& name)
+{
+    const std::string path = name.rfind("file:", 0) == 0 ? name.substr(5) : name;
+    struct stat out {}, named {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev
+        && out.st_ino == named.st_ino;
 }
 
 } // namespace
@@ -56,7 +69,7 @@ bool writes_to_standard_output(const std::vector<std::string>& args, const std::
                 i++;
             continue;
         }
-        if (a == "-" || a == "pipe:" || a == "pipe:1")
+        if (a == "-" || a == "pipe:" || a == "pipe:1" || is_standard_output(a))
             return true;
     }
     return false;

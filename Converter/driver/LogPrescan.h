@@ -11,8 +11,9 @@ namespace driver {
 // takes an argument, and after an element the table does not know, are passed over).
 size_t locate_option(const std::vector<std::string>& args, const std::vector<DriverOptionDef>& table,
                      const std::string& name);
-// Whether the vector names standard output ("-", "pipe:", "pipe:1") as an output file: an
-// element that is neither an option nor an option's argument.
+// Whether the vector names standard output ("-", "pipe:", "pipe:1", or a name of the file it
+// writes to, as /dev/stdout) as an output file: an element that is neither an option nor an
+// option's argument.
 bool writes_to_standard_output(const std::vector<std::string>& args, const std::vector<DriverOptionDef>& table);
 // Applies a log level text ("repeat+info", "quiet", "32", ...); 0, or -1 after the fatal list.
 int set_log_level(const std::string& text);

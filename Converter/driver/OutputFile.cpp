@@ -1,4 +1,5 @@
 #include "Converter/driver/DriverStages.h"
+#include "Converter/driver/ErrorText.h"
 #include "Converter/driver/OutputStream.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/StreamOptions.h"
@@ -19,38 +20,12 @@ namespace driver {
 
 namespace {
 
-// The file a url of the file protocol names; empty for any other protocol.
-std::string localPath(const char* url)
-{
-    const char* proto = url ? avio_find_protocol_name(url) : nullptr;
-    if (!proto || strcmp(proto, "file") != 0)
-        return {};
-    return strncmp(url, "file:", 5) == 0 ? url + 5 : url;
-}
-
-// The input that is the same file as the output (through any link), or nullptr.
-const char* inputAt(const DriverRunState& state, const std::string& filename)
-{
-    struct stat output {};
-    const std::string path = localPath(filename.c_str());
-    if (path.empty() || ::stat(path.c_str(), &output) != 0)
-        return nullptr;
-    for (const auto& file : state.input_files) {
-        const char* url = file->demuxer ? file->demuxer->url : nullptr;
-        const std::string input = localPath(url);
-        struct stat st {};
-        if (!input.empty() && ::stat(input.c_str(), &st) == 0 && st.st_dev == output.st_dev && st.st_ino == output.st_ino)
-            return url;
-    }
-    return nullptr;
-}
-
 bool overwriteAllowed(DriverRunState& state, const std::string& filename)
 {
     // Writing over an input would destroy it while it is read.
-    if (const char* input = inputAt(state, filename)) {
+    if (const std::string input = input_at(state, filename); !input.empty()) {
         state.log(AV_LOG_FATAL, "Output file '%s' is the input file '%s' itself; name another output. Exiting.\n",
-                  filename.c_str(), input);
+                  filename.c_str(), input.c_str());
         return false;
     }
     const DriverGlobalOptions& g = state.opts;
@@ -531,6 +506,34 @@ int addAttachments(OptionParser& parser, DriverOptionsContext& o, AVFormatContex
 
 } // namespace
 
+int open_output_io(DriverRunState& state, DriverOutputFile& of)
+{
+    AVFormatContext* oc = of.muxer;
+    of.io_pending = false;
+    const std::string filename = oc->url;
+    // A stop that came while the inputs were opened ends the run before any output is made.
+    if (state.interrupted()) {
+        state.log(AV_LOG_ERROR, "Stopped before the output file %s was opened.\n", filename.c_str());
+        return AVERROR_EXIT;
+    }
+    const std::string path = local_path(filename.c_str());
+    struct stat before {};
+    const bool made = !path.empty() && ::lstat(path.c_str(), &before) != 0 && errno == ENOENT;
+    const int ret = avio_open2(&oc->pb, filename.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, of.options.ptr());
+    if (ret < 0) {
+        state.log(AV_LOG_ERROR, "%s: %s\n", filename.c_str(), error_text(ret).c_str());
+        return ret;
+    }
+    note_output_file(state, filename);
+    struct stat after {};
+    if (made && ::stat(path.c_str(), &after) == 0) {
+        of.created_path = path;
+        of.created_device = after.st_dev;
+        of.created_inode = after.st_ino;
+    }
+    return 0;
+}
+
 int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::string& name)
 {
     DriverRunState& state = parser.state();
@@ -573,7 +576,7 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
     of.muxer = oc;
     if (o.recording_time != INT64_MAX)
         oc->duration = o.recording_time;
-    oc->interrupt_callback = state.interruptCallback();
+    oc->interrupt_callback = state.writingInterruptCallback();
 
     for (auto& graph : state.filtergraphs) {
         if (!graph->isComplex())
@@ -649,23 +652,9 @@ int open_output_file(OptionParser& parser, DriverOptionsContext& o, const std::s
     } else {
         if (!overwriteAllowed(state, filename))
             return -1;
-        const std::string path = localPath(filename.c_str());
-        struct stat before {};
-        const bool made = !path.empty() && ::lstat(path.c_str(), &before) != 0 && errno == ENOENT;
-        const int ret = avio_open2(&oc->pb, filename.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback,
-                                   of.options.ptr());
-        if (ret < 0) {
-            char err[128];
-            av_strerror(ret, err, sizeof err);
-            state.log(AV_LOG_ERROR, "%s: %s\n", filename.c_str(), err);
-            return ret;
-        }
-        struct stat after {};
-        if (made && ::stat(path.c_str(), &after) == 0) {
-            of.created_path = path;
-            of.created_device = after.st_dev;
-            of.created_inode = after.st_ino;
-        }
+        // Opened once the set-up succeeded, so a run that cannot start leaves an existing
+        // output as it was.
+        of.io_pending = true;
     }
     if (o.mux_preload)
         av_dict_set_int(of.options.ptr(), "preload", static_cast<int64_t>(o.mux_preload * AV_TIME_BASE), 0);

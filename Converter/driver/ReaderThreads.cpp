@@ -1,5 +1,7 @@
 #include "Converter/driver/ReaderThreads.h"
+
 #include "Converter/driver/LogSilence.h"
+#include "platform/foundation/StopSignals.h"
 
 extern "C" {
 #include <libavutil/time.h>
@@ -23,6 +25,7 @@ void readerBody(DriverInputFile* file, bool silent)
     std::optional<ThreadLogSilence> silence;
     if (silent)
         silence.emplace(); // a silenced run's readers log nothing either
+    const platform::StopInterruptsThread interruptible; // a stop signal interrupts a stalled read
     AVFormatContext* ic = file->demuxer;
     int flags = file->non_blocking ? AV_THREAD_MESSAGE_NONBLOCK : 0;
     for (;;) {

@@ -160,6 +160,13 @@ int processInput(DriverRunState& state, int fileIndex)
     if (!pkt)
         return AVERROR(ENOMEM);
     int ret = file.packet_queue ? receive_packet(file, pkt) : av_read_frame(ic, pkt);
+    if (ret >= 0 && file.tags_at >= 0 && pkt->pos >= file.tags_at) {
+        // The tags after the audio, read as a packet: the audio has ended.
+        state.log(AV_LOG_VERBOSE, "Input file #%d: the tags at byte %lld end its audio.\n", fileIndex,
+                  static_cast<long long>(file.tags_at));
+        av_packet_unref(pkt);
+        ret = AVERROR_EOF;
+    }
     if (ret == AVERROR(EAGAIN)) {
         file.would_block = 1;
         av_packet_free(&pkt);
@@ -170,9 +177,9 @@ int processInput(DriverRunState& state, int fileIndex)
         if (ret != AVERROR_EOF) {
             if (state.opts.xerror)
                 return -1;
-            // What was read is still finished and written, but the run did not read its input.
-            state.log(AV_LOG_ERROR, "Error reading input file #%d: %s\n", fileIndex, error_text(ret).c_str());
-            state.run_result = 1;
+            // The end of this input; whether it was cut short is judged once its decoders are
+            // flushed, by the samples they gave against those the file declares.
+            note_read_error(state, fileIndex, ret);
         }
         for (int i = 0; i < file.stream_count; i++) {
             const int index = file.first_stream + i;
@@ -213,6 +220,11 @@ int processInput(DriverRunState& state, int fileIndex)
     DriverInputStream& ist = *state.input_streams[index];
     ist.bytes_read += pkt->size;
     ist.packets_read++;
+    if (const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts; ts != AV_NOPTS_VALUE) {
+        if (ist.first_packet_ts == AV_NOPTS_VALUE)
+            ist.first_packet_ts = ts;
+        ist.packets_end = std::max(ist.packets_end == AV_NOPTS_VALUE ? INT64_MIN : ist.packets_end, ts + pkt->duration);
+    }
     if (ist.discard) {
         av_packet_free(&pkt);
         return 0;
@@ -364,32 +376,44 @@ int run_transcode(DriverRunState& state)
         return ret;
     }
 
-    bool stopped = true;
-    while (!state.stop_flag.load(std::memory_order_relaxed)) {
-        const int64_t now = state.clock();
-        if (state.opts.stdin_interaction
-            && (state.key_check ? state.key_check(now) : state.signal_count.load() != 0))
+    RunOutcome& outcome = state.outcome;
+    outcome.inputs.resize(state.input_files.size());
+    using Stopper = RunOutcome::Stopper;
+    for (;;) {
+        if (state.stop_flag.load(std::memory_order_relaxed)) {
+            outcome.stopped_by = state.signal_count.load() != 0 ? Stopper::Signal : Stopper::Cancel;
             break;
+        }
+        const int64_t now = state.clock();
+        if (state.opts.stdin_interaction && state.key_check && state.key_check(now)) {
+            outcome.stopped_by = state.signal_count.load() != 0 ? Stopper::Signal : Stopper::Key;
+            break;
+        }
+        if (state.opts.stdin_interaction && !state.key_check && state.signal_count.load() != 0) {
+            outcome.stopped_by = Stopper::Signal;
+            break;
+        }
         if (!needOutput(state)) {
             state.log(AV_LOG_VERBOSE, "No more output streams to write to, finishing.\n");
-            stopped = false;
             break;
         }
         ret = transcodeStep(state);
         if (ret == AVERROR_EOF || ret == AVERROR(EAGAIN))
             continue;
         if (ret < 0) {
+            // The outputs are finished, but hold only what came before the error.
             state.log(AV_LOG_ERROR, "Error while filtering: %s\n", error_text(ret).c_str());
-            state.run_result = 1; // the outputs are finished, but hold only what came before the error
-            stopped = false;
+            outcome.fail(RunOutcome::LoopError);
             break;
         }
         report_progress(state, false, now);
     }
+    // The signals that ended the loop leave the outputs to be finished.
+    state.finishing_signals.store(state.signal_count.load());
     // A tag rewrite stopped halfway holds only part of its source: never report it as a success.
-    if (state.metadata_variant && stopped && needOutput(state)) {
+    if (state.metadata_variant && outcome.stopped_by != Stopper::None && needOutput(state)) {
         state.log(AV_LOG_WARNING, "Conversion stopped before the end of its input.\n");
-        state.run_result = 1;
+        outcome.fail(RunOutcome::StoppedEarly);
     }
     stop_readers(state);
 
@@ -408,6 +432,8 @@ int run_transcode(DriverRunState& state)
     finish_encoding(state);
     terminal_restore();
     write_trailers(state);
+    judge_inputs(state);
+    check_audio_written(state);
     check_decode_error_rate(state);
     report_progress(state, true, state.clock());
     return 0;

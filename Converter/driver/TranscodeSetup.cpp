@@ -397,7 +397,9 @@ int transcode_setup(DriverRunState& state)
     if (ret >= 0) {
         for (size_t i = 0; i < state.output_files.size(); i++) {
             DriverOutputFile& of = *state.output_files[i];
-            of.muxer->interrupt_callback = state.interruptCallback();
+            of.muxer->interrupt_callback = state.writingInterruptCallback();
+            if (of.io_pending && (ret = open_output_io(state, of)) < 0)
+                break;
             ret = avformat_write_header(of.muxer, of.options.ptr());
             if (ret < 0) {
                 state.log(AV_LOG_ERROR, "Could not write header for output file #%d (incorrect codec parameters ?): %s\n",

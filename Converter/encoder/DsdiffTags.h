@@ -10,8 +10,9 @@ namespace converter {
 using TagTexts = std::vector<std::pair<std::string, std::string>>;
 
 // A DSDIFF file may keep its ID3 tag after the FRM8 container, where libavformat does not read
-// it; the player and the tag editor take that tag as the file's own. These are its texts under
-// the keys libavformat gives the same frames elsewhere; nothing for a file of another extension.
+// it; the player and the tag editor take that tag as the file's own. These are all its texts
+// (album artist, user texts, lyrics too) under the keys libavformat gives the same frames where
+// it reads them, as in a DSF file; nothing for a file of another extension.
 TagTexts dsdiffTagsBesideContainer(const std::string& path);
 
 // That tag's picture; empty when there is none or the file is not a DSDIFF file.

@@ -214,10 +214,13 @@ int32_t HVAVEncoder::runEncode(const std::vector<std::string>& args, Progress ca
 {
     if (isCancel_.load())
         return -1;
-    std::vector<std::string> fitted = args;
-    converter::fitMetadataArguments(fitted);
-    converter::ToolArgv argv(fitted);
-    if (!argv.valid()) {
+    // A tag value too long for its argument comes from a file instead: never cut.
+    const std::string tagFile = tempPath("tags", "ffmetadata");
+    const std::optional<converter::CarriedTags> carried = converter::carryLongTags(args, tagFile);
+    std::optional<converter::ToolArgv> argv;
+    if (carried)
+        argv.emplace(carried->args);
+    if (!argv || !argv->valid()) {
         platform::log("Argument vector refused: more than 100 arguments or an argument too long");
         return -1;
     }
@@ -237,9 +240,14 @@ int32_t HVAVEncoder::runEncode(const std::vector<std::string>& args, Progress ca
         slot.reset();
     }
     int32_t result = -1;
+    const bool tagsReady = carried->fileText.empty() || writeTemporary(tagFile, carried->fileText);
+    if (!tagsReady)
+        platform::log("Could not write the tags of the run to " + tagFile);
     // A cancel between the test above and the reset must still stop this run.
-    if (!isCancel_.load())
-        result = slot.main(encodeIndex_, argv.argc(), argv.argv(), callback);
+    if (tagsReady && !isCancel_.load())
+        result = slot.main(encodeIndex_, argv->argc(), argv->argv(), callback);
+    if (!carried->fileText.empty())
+        removeFile(tagFile);
     std::lock_guard<std::mutex> guard(runMutex_);
     running_ = false;
     return result;

@@ -1,5 +1,6 @@
 #include "Converter/encoder/MediaCheck.h"
 
+#include "Converter/encoder/DsdiffTags.h"
 #include "core/FileTags.h"
 #include "core/StreamOpen.h"
 
@@ -83,6 +84,13 @@ std::vector<std::string> mpeg4LyricsArguments(const std::string& path)
     const auto [context, audio] = openAudio(path);
     if (audio < 0)
         return {};
+    // A DSDIFF file's tag after its container, which libavformat does not read, counts first.
+    for (const auto& [key, text] : dsdiffTagsBesideContainer(path)) {
+        if (key == "lyrics")
+            return {};
+        if (key.rfind("lyrics-", 0) == 0)
+            return {"-metadata", "lyrics=" + text};
+    }
     const AVDictionary* tags = fileTagDictionary(context.get());
     if (av_dict_get(tags, "lyrics", nullptr, 0))
         return {};

@@ -20,8 +20,8 @@ bool tagsOnAudioStreamOnly(const std::string& path);
 
 // "-metadata" "lyrics=<text>" for an MPEG-4 output of a file whose lyrics libavformat names by
 // their language (and description), as it reads ID3 USLT frames ("lyrics-eng"): the MPEG-4
-// muxer writes its lyrics atom from "lyrics" alone. The first such tag; nothing when the file
-// has none or already a "lyrics" tag.
+// muxer writes its lyrics atom from "lyrics" alone. The first such tag (a DSDIFF file's tag after
+// its container first); nothing when the file has none or already a "lyrics" tag.
 std::vector<std::string> mpeg4LyricsArguments(const std::string& path);
 
 // The sample rate of a file's first audio stream; 0 when it cannot be read.

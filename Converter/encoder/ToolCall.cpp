@@ -1,5 +1,6 @@
 #include "Converter/encoder/ToolCall.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace converter {
@@ -25,16 +26,87 @@ ToolArgv::ToolArgv(const std::vector<std::string>& args)
     valid_ = true;
 }
 
-void fitMetadataArguments(std::vector<std::string>& args)
+namespace {
+
+bool isMetadataOption(const std::string& a) { return a == "-metadata" || a.rfind("-metadata:", 0) == 0; }
+bool isGlobalMetadataOption(const std::string& a) { return a == "-metadata" || a == "-metadata:g"; }
+bool isGlobalMetadataMap(const std::string& a) { return a == "-map_metadata" || a == "-map_metadata:g"; }
+
+// An ffmetadata text: '=', ';', '#', '\' and line breaks escaped.
+std::string escaped(const std::string& text)
 {
-    const size_t limit = ToolArgv::bufferSize(args.size()) - 1;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i - 1].rfind("-metadata", 0) != 0 || args[i].size() <= limit)
-            continue;
-        size_t keep = limit;
-        while (keep > 0 && (static_cast<unsigned char>(args[i][keep]) & 0xC0) == 0x80)
-            --keep;
-        args[i].resize(keep);
+    std::string out;
+    for (const char c : text) {
+        if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<CarriedTags> carryLongTags(const std::vector<std::string>& args, const std::string& tagFile)
+{
+    // The values that go to the file, by their place in args; the vector is built again until
+    // every value left fits the buffers of its own length.
+    std::vector<bool> carried(args.size(), false);
+    for (;;) {
+        CarriedTags out;
+        size_t inputs = 0, afterInputs = 1;
+        for (size_t i = 1; i + 1 < args.size(); ++i) {
+            if (args[i] == "-i") {
+                ++inputs;
+                afterInputs = i + 2;
+            }
+        }
+        bool any = false;
+        for (size_t i = 0; i < args.size(); ++i)
+            any |= carried[i];
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (any && i == afterInputs) {
+                out.args.insert(out.args.end(), {"-f", "ffmetadata", "-i", tagFile});
+                bool mapped = false, timed = false;
+                for (size_t j = afterInputs; j < args.size(); ++j) {
+                    mapped |= isGlobalMetadataMap(args[j]);
+                    timed |= args[j] == "-t" || args[j] == "-to";
+                }
+                if (!mapped) {
+                    // The tags the output would take from input 0 by default, as it takes them.
+                    out.args.insert(out.args.end(), {"-map_metadata", std::to_string(inputs), "-map_metadata", "0",
+                                                     "-metadata", "creation_time="});
+                    if (timed)
+                        out.args.insert(out.args.end(), {"-metadata", "duration="});
+                }
+            }
+            if (any && i >= afterInputs && isGlobalMetadataMap(args[i])
+                && std::none_of(args.begin() + static_cast<long>(afterInputs), args.begin() + static_cast<long>(i),
+                                isGlobalMetadataMap)) {
+                // The first map wins over the later ones: the file's tags come first.
+                out.args.insert(out.args.end(), {"-map_metadata", std::to_string(inputs)});
+            }
+            if (i > 0 && carried[i]) {
+                out.args.pop_back(); // its "-metadata"
+                const size_t eq = args[i].find('=');
+                out.fileText += escaped(args[i].substr(0, eq)) + "="
+                    + (eq == std::string::npos ? std::string() : escaped(args[i].substr(eq + 1))) + "\n";
+                continue;
+            }
+            out.args.push_back(args[i]);
+        }
+        if (any)
+            out.fileText = ";FFMETADATA1\n" + out.fileText;
+        const size_t limit = ToolArgv::bufferSize(out.args.size()) - 1;
+        bool again = false;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (carried[i] || !isMetadataOption(args[i - 1]) || args[i].size() <= limit)
+                continue;
+            if (!isGlobalMetadataOption(args[i - 1]))
+                return std::nullopt;
+            carried[i] = again = true;
+        }
+        if (!again)
+            return out;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,16 @@ private:
     std::vector<std::unique_ptr<char[]>> buffers_;
 };
 
-// Cuts the value of every "-metadata" argument (also its ":s:..." forms) on a character boundary
-// so that it fits its buffer in the vector; tag texts have no other limit.
-void fitMetadataArguments(std::vector<std::string>& args);
+// A vector whose "-metadata" values do not all fit their argument buffers, with the global
+// ones that do not fit taken out into an ffmetadata file read as one more input, whose tags
+// keep the precedence of "-metadata" over the tags the output takes from its inputs: `args` is
+// the vector to run and `fileText` the file's content (empty when every value fits, and the
+// vector is unchanged). nullopt when a value of a stream or chapter does not fit, which no file
+// can carry: the run is refused rather than a tag cut.
+struct CarriedTags {
+    std::vector<std::string> args;
+    std::string fileText;
+};
+std::optional<CarriedTags> carryLongTags(const std::vector<std::string>& args, const std::string& tagFile);
 
 } // namespace converter

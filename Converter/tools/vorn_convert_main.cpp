@@ -1,5 +1,5 @@
-// vorn-convert: runs one argument vector on driver instance 0; the result is the exit status, 1
-// when a stop signal ended the run early.
+// vorn-convert: runs one argument vector on driver instance 0; the exit status is the run's
+// outcome, 1 when a stop signal ended the run early.
 #include "Converter/driver/DriverInstance.h"
 
 #include "platform/foundation/StopSignals.h"
@@ -8,6 +8,6 @@ int main(int argc, char** argv)
 {
     driver::DriverInstance& instance = driver::DriverInstance::workSlot(0);
     instance.setProcessAccess(driver::ProcessAccess::standaloneProgram());
-    const int ret = instance.main(0, argc, argv, nullptr);
-    return platform::StopSignals::received() != 0 ? 1 : ret;
+    instance.main(0, argc, argv, nullptr);
+    return instance.state().outcome.exitStatus(platform::StopSignals::received());
 }

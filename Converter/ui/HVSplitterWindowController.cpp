@@ -84,9 +84,13 @@ std::string defaultExtension(const std::string& label)
     return format ? format->extension : std::string();
 }
 
+// The folder the sheet's FILE names and the tracks are taken from, made absolute: a sheet named
+// by a bare relative name lies in the current folder.
 std::string folderOf(const std::string& path)
 {
-    return fs::path(path).parent_path().string();
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return (ec ? fs::path(path) : absolute).lexically_normal().parent_path().string();
 }
 
 std::string fileNameOf(const std::string& path)

@@ -7,8 +7,11 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +35,29 @@ std::atomic<int> firstSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 std::array<struct sigaction, kStopSignals.size()> previous;
+
+constexpr int kFirstRepeatMs = 20;
+constexpr int kInterruptRepeats = 5;
+
+// The signal that interrupts a registered thread's blocking call; its handler does nothing.
+int interruptSignal() { return SIGRTMIN; }
+extern "C" void onInterruptSignal(int) {}
+
+// The threads that stop signals interrupt; the watcher signals them under the lock, so a thread
+// is never signalled once it has left the list.
+std::mutex interruptedLock;
+std::vector<pthread_t>& interruptedThreads()
+{
+    static std::vector<pthread_t> threads;
+    return threads;
+}
+
+void interruptThreads()
+{
+    std::lock_guard<std::mutex> guard(interruptedLock);
+    for (pthread_t thread : interruptedThreads())
+        ::pthread_kill(thread, interruptSignal());
+}
 
 void report(int sig)
 {
@@ -80,17 +106,44 @@ StopSignals::StopSignals(std::function<void(int)> stop) : stop_(std::move(stop))
     if (stop_ && ::pipe2(wake_, O_CLOEXEC) == 0) {
         // A zero byte, which no signal number is, ends the thread.
         watcher_ = std::thread([this] {
+            // After a stop the interrupted threads are signalled again a few times, for a thread
+            // that was between its check of the stop and its blocking call the first time.
+            int repeats = 0, wait = -1;
             for (;;) {
+                pollfd wake{wake_[0], POLLIN, 0};
+                const int ready = ::poll(&wake, 1, wait);
+                if (ready < 0 && errno == EINTR)
+                    continue;
+                if (ready == 0) {
+                    interruptThreads();
+                    wait = ++repeats < kInterruptRepeats ? wait * 2 : -1;
+                    continue;
+                }
                 unsigned char sig = 0;
-                const ssize_t n = ::read(wake_[0], &sig, 1);
+                const ssize_t n = ready > 0 ? ::read(wake_[0], &sig, 1) : -1;
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n != 1 || sig == 0)
                     return;
                 stop_(sig);
+                interruptThreads();
+                repeats = 0;
+                wait = kFirstRepeatMs;
             }
         });
         wakeFd.store(wake_[1]);
+        // The stop signals reach the watcher alone: a thread of the program is interrupted
+        // only by the signal below, which comes after the stop function has run.
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int sig : kStopSignals)
+            sigaddset(&stops, sig);
+        ::pthread_sigmask(SIG_BLOCK, &stops, &previousMask_);
+        masked_ = true;
+        struct sigaction interrupt {};
+        sigemptyset(&interrupt.sa_mask);
+        interrupt.sa_handler = onInterruptSignal; // without SA_RESTART: the blocking call returns EINTR
+        ::sigaction(interruptSignal(), &interrupt, &previousInterrupt_);
     }
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
@@ -108,6 +161,9 @@ StopSignals::StopSignals(std::function<void(int)> stop) : stop_(std::move(stop))
 
 StopSignals::~StopSignals()
 {
+    // A stop signal held back meanwhile arrives here, while the handler is still the program's.
+    if (masked_)
+        ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
     std::size_t at = 0;
     for (int sig : kStopSignals)
         ::sigaction(sig, &previous[at++], nullptr);
@@ -117,6 +173,7 @@ StopSignals::~StopSignals()
         while (::write(wake_[1], &end, 1) < 0 && errno == EINTR) {
         }
         watcher_.join();
+        ::sigaction(interruptSignal(), &previousInterrupt_, nullptr);
     }
     for (int fd : wake_)
         if (fd >= 0)
@@ -126,6 +183,24 @@ StopSignals::~StopSignals()
 int StopSignals::received()
 {
     return firstSignal.load();
+}
+
+StopInterruptsThread::StopInterruptsThread()
+{
+    std::lock_guard<std::mutex> guard(interruptedLock);
+    interruptedThreads().push_back(::pthread_self());
+}
+
+StopInterruptsThread::~StopInterruptsThread()
+{
+    std::lock_guard<std::mutex> guard(interruptedLock);
+    auto& threads = interruptedThreads();
+    for (auto it = threads.begin(); it != threads.end(); ++it) {
+        if (::pthread_equal(*it, ::pthread_self())) {
+            threads.erase(it);
+            break;
+        }
+    }
 }
 
 StopSignalsHeld::StopSignalsHeld()

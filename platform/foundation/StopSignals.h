@@ -17,8 +17,10 @@ class StopSignals {
 public:
     // Without `stop`, a stop signal removes the temporaries registered with removeOnStop() and
     // ends the program with status 1. With `stop`, each stop signal calls it (with the signal's
-    // number, where it takes one) on a thread of this object's own; the program then winds up its
-    // work and removes what it was writing itself.
+    // number, where it takes one) on a thread of this object's own, to which the stop signals are
+    // left (the constructing thread, and the threads it starts later, hold them back), then
+    // interrupts the threads of StopInterruptsThread; the program then winds up its work and
+    // removes what it was writing itself.
     explicit StopSignals(std::function<void()> stop = {});
     explicit StopSignals(std::function<void(int)> stop);
     // Puts the previous dispositions of the stop signals back and ends the thread. A broken pipe
@@ -34,7 +36,22 @@ public:
 private:
     std::function<void(int)> stop_;
     std::thread watcher_;
+    struct sigaction previousInterrupt_ {};
+    sigset_t previousMask_{};
+    bool masked_ = false;
     int wake_[2] = {-1, -1};
+};
+
+// While it lives, the thread that made it is interrupted by every stop signal that a StopSignals
+// with a stop function takes in: once the stop function has run, the thread gets a signal whose
+// handler restarts nothing, so a blocking call it is in (the open or read of a FIFO, a stalled
+// file) returns EINTR and its caller can look at what the stop function set.
+class StopInterruptsThread {
+public:
+    StopInterruptsThread();
+    ~StopInterruptsThread();
+    StopInterruptsThread(const StopInterruptsThread&) = delete;
+    StopInterruptsThread& operator=(const StopInterruptsThread&) = delete;
 };
 
 // Holds the stop signals back from the calling thread while it lives, so that a temporary made

@@ -16,8 +16,6 @@ namespace vorn::mp4_tool {
 
 namespace {
 
-constexpr const char* kCovrPath = "moov.udta.meta.ilst.covr";
-
 // Reads the whole image; false (with the open message) when it cannot be read completely.
 bool read_image(const std::string& path, uint64_t size, std::vector<uint8_t>& bytes)
 {
@@ -232,15 +230,42 @@ void set_uuid_atom(ToolState& s, const std::string& path, std::string_view name,
     mark_modified_time(s, atom);
 }
 
+namespace {
+
+// Whether a meta holds iTunes-style items: an "mdir" handler, or an item list under no handler
+// of another kind (a QuickTime "mdta" meta keys its items by number).
+bool holds_itunes_items(const ToolState& s, int meta)
+{
+    const int hdlr = nth_child_named(s, meta, "hdlr", 1);
+    if (hdlr >= 0) return s.atoms[size_t(hdlr)].ancillary == four_cc("mdir");
+    return nth_child_named(s, meta, "ilst", 1) >= 0;
+}
+
+} // namespace
+
+std::string itunes_meta_path(ToolState& s)
+{
+    const int moov = find_atom(s, "moov", FindOptions{});
+    if (moov < 0) return "moov.udta.meta";
+    for (int n = 1, udta; (udta = nth_child_named(s, moov, "udta", n)) >= 0; ++n) {
+        const int meta = nth_child_named(s, udta, "meta", 1);
+        if (meta >= 0 && holds_itunes_items(s, meta)) return "moov.udta[" + std::to_string(n) + "].meta";
+    }
+    for (int n = 1, meta; (meta = nth_child_named(s, moov, "meta", n)) >= 0; ++n)
+        if (holds_itunes_items(s, meta)) return "moov.meta[" + std::to_string(n) + "]";
+    return "moov.udta.meta";
+}
+
 void ensure_itunes_handler(ToolState& s)
 {
     if (s.metadataStyle != kStyleITunes || s.hdlrAtom >= 0) return;
+    const std::string path = itunes_meta_path(s) + ".hdlr";
     FindOptions find;
     find.atomClass = kFullBox;
-    s.hdlrAtom = find_atom(s, "moov.udta.meta.hdlr", find);
+    s.hdlrAtom = find_atom(s, path, find);
     if (s.hdlrAtom >= 0) return;
     find.create = true;
-    s.hdlrAtom = find_atom(s, "moov.udta.meta.hdlr", find);
+    s.hdlrAtom = find_atom(s, path, find);
     if (s.hdlrAtom < 0) return;
     AtomRecord& h = s.atoms[size_t(s.hdlrAtom)];
     h.data.emplace();
@@ -256,7 +281,7 @@ void set_artwork(ToolState& s, const std::string& imagePath)
 {
     if (s.metadataStyle != kStyleITunes) return;
     if (imagePath == "REMOVE_ALL") {
-        remove_atom_by_path(s, kCovrPath, kBox, 0);
+        remove_atom_by_path(s, itunes_meta_path(s) + ".ilst.covr", kBox, 0);
         if (s.mvhdAtom < 0) s.mvhdAtom = find_atom(s, "moov.mvhd", FindOptions{});
         if (s.mvhdAtom >= 0) mark_modified_time(s, s.mvhdAtom);
         return;
@@ -272,19 +297,26 @@ void set_artwork(ToolState& s, const std::string& imagePath)
     if (type == 0) return;
     std::vector<uint8_t> image;
     if (size > 0xFFFFFFFFull - 16 || !read_image(imagePath, size, image)) return;
+    add_cover_image(s, image, type);
+}
 
+void add_cover_image(ToolState& s, const std::vector<uint8_t>& image, int type)
+{
+    if (s.metadataStyle != kStyleITunes || image.empty() || image.size() > 0xFFFFFFFFull - 16) return;
+    // The cover goes where the items are.
+    const std::string covrPath = itunes_meta_path(s) + ".ilst.covr";
     ensure_itunes_handler(s);
     FindOptions find;
     find.create = true;
     find.atomClass = kBox;
-    int covr = find_atom(s, kCovrPath, find);
+    int covr = find_atom(s, covrPath, find);
     if (covr < 0) return;
     const KnownAtom& row = known_atom(itunes_data_row());
     // The new image follows the images already there, before any other child (a 'name').
     int after = covr;
     for (int n = 1, c; (c = child_count_or_nth(s, covr, n)) >= 0 && s.atoms[size_t(c)].is("data"); ++n)
         after = last_descendant(s, c);
-    int data = create_child_atom(s, "data", row.containerKind, row.atomClass, 16, 0, 0, 6, after);
+    int data = create_child_atom(s, "data", row.containerKind, row.atomClass, 16, 0, 0, uint8_t(s.atoms[size_t(covr)].level + 1), after);
     if (data < 0) return;
     prepare_value_atom(s, data, uint32_t(type), 0, image.size());
     AtomRecord& d = s.atoms[size_t(data)];

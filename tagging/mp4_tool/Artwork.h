@@ -5,12 +5,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn::mp4_tool {
 
-// Adds one image to moov.udta.meta.ilst.covr, or removes covr with "REMOVE_ALL". iTunes-style
-// files only. An image that is empty or neither JPEG nor PNG leaves the table as it was.
+// Adds one image to the covr item of the item list (see itunes_meta_path), or removes covr with
+// "REMOVE_ALL". iTunes-style files only. An image that is empty or neither JPEG nor PNG leaves
+// the table as it was.
 void set_artwork(ToolState& s, const std::string& imagePath);
+// Adds one image of `type` (13 JPEG, 14 PNG) to the covr item, as set_artwork does.
+void add_cover_image(ToolState& s, const std::vector<uint8_t>& image, int type);
+// The path of the meta that holds the file's iTunes-style items: the first udta's meta that
+// holds them (by its "mdir" handler, or an item list), else such a meta of moov itself, else
+// moov.udta.meta (made when items are added).
+std::string itunes_meta_path(ToolState& s);
 void ensure_itunes_handler(ToolState& s);
 // A value atom: empty payload of the given type, `length` = 16 + offset.
 void prepare_value_atom(ToolState& s, int atom, uint32_t dataType, uint32_t valueOffset, size_t capacity);

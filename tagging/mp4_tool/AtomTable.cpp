@@ -161,16 +161,40 @@ uint64_t atom_size(const ToolState& s, const AtomRecord& atom)
 
 bool is_padding(const AtomRecord& atom) { return atom.is("free") || atom.is("skip"); }
 
+bool table_has_room(ToolState& s)
+{
+    if (s.atomCount() < kMaxAtoms) return true;
+    if (!s.tableFull)
+        std::fprintf(stderr, "VornMP4 error: the file holds more than %d atoms, more than the tool takes. Aborting.\n", kMaxAtoms);
+    s.tableFull = true;
+    return false;
+}
+
+std::string printable_name(const char* name, size_t n)
+{
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            text += char(c);
+        } else if (c >= 0xA0) { // Latin-1, as atom names spell the copyright sign
+            text += char(0xC0 | c >> 6);
+            text += char(0x80 | (c & 0x3F));
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
 int create_child_atom(ToolState& s, std::string_view name, uint8_t kind, uint8_t atomClass, uint64_t length,
     uint32_t versionFlags, uint16_t language, uint8_t level, int after)
 {
-    if (s.atomCount() >= kMaxAtoms) {
-        std::fprintf(stderr, "too many atoms\n");
-        s.tableFull = true;
-        return -1;
-    }
+    if (!table_has_room(s)) return -1;
     AtomRecord r;
-    r.atomNumber = int16_t(s.atomCount());
+    r.atomNumber = int32_t(s.atomCount());
     std::memcpy(r.name.data(), name.data(), std::min<size_t>(name.size(), 16));
     r.containerKind = kind;
     r.atomClass = atomClass;
@@ -245,6 +269,8 @@ int find_atom(ToolState& s, std::string_view path, const FindOptions& o)
                 after = moov >= 0 ? last_descendant(s, moov) : order.back();
             } else {
                 after = last_descendant(s, previous);
+                // A list that ends in its zero terminator keeps it last.
+                if (after != previous && s.atoms[after].zeroTerminator) after = predecessor(s, after);
                 if (wanted == kPackedLanguageBox) {
                     int sameName = -1;
                     for (int n = 1, child; (child = nth_child_named(s, previous, c.name, n)) >= 0; ++n) sameName = child;

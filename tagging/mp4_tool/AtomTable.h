@@ -26,7 +26,13 @@ int track_count_or_find(const ToolState& s, int n, std::string_view name);
 // Dotted path of an atom's ancestors and the atom itself ("moov.udta.meta").
 std::string atom_path(const ToolState& s, int atom);
 
-// Adds a record after `after`; -1 (and "too many atoms") when the table is full.
+// False, with the message once, when the table holds kMaxAtoms records (the run then ends).
+bool table_has_room(ToolState& s);
+// An atom name for a message: printable ASCII as it is, Latin-1 letters (the copyright sign of
+// item names) in UTF-8, other bytes as \xNN.
+std::string printable_name(const char* name, size_t n = 4);
+
+// Adds a record after `after`; -1 (and the message of table_has_room) when the table is full.
 int create_child_atom(ToolState& s, std::string_view name, uint8_t kind, uint8_t atomClass, uint64_t length,
     uint32_t versionFlags, uint16_t language, uint8_t level, int after);
 
@@ -51,5 +57,8 @@ void mark_modified_time(ToolState& s, int atom);
 // Effective size of an atom: the 64-bit size, or the rest of the source for a length of 0.
 uint64_t atom_size(const ToolState& s, const AtomRecord& atom);
 bool is_padding(const AtomRecord& atom);
+// Where the children of a 'meta' start: after its version and flags (ISO form), or right after
+// its header (QuickTime form, recorded as a plain box).
+inline uint64_t meta_header_size(const AtomRecord& meta) { return meta.atomClass == kBox ? 8 : 12; }
 
 } // namespace vorn::mp4_tool

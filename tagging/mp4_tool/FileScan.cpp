@@ -7,6 +7,7 @@
 #include "tagging/mp4_tool/SourceFile.h"
 #include "tagging/mp4_tool/Uuid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,54 +24,61 @@ struct BrandStyle {
     int style;
 };
 constexpr BrandStyle kBrands[] = {{"M4A ", 100}, {"M4B ", 100}, {"M4P ", 100}, {"M4V ", 100}, {"M4VH", 100},
-    {"M4VP", 100}, {"mp41", 100}, {"mp42", 100}, {"isom", 100}, {"iso2", 100}, {"avc1", 100}, {"MSNV", 100},
+    {"M4VP", 100}, {"mp41", 100}, {"mp42", 100}, {"isom", 100}, {"iso2", 100}, {"iso4", 100}, {"iso5", 100}, {"iso6", 100},
+    {"iso8", 100}, {"dash", 100}, {"f4a ", 100}, {"avc1", 100}, {"MSNV", 100},
     {"3gp4", 300}, {"3gp5", 300}, {"mmp4", 300}, {"3gp6", 306}, {"3gg6", 306}, {"3ge6", 306}, {"3gr6", 306},
     {"3gs6", 306}, {"3gp7", 307}, {"3gg7", 307}, {"3ge7", 307}, {"3gr7", 307}, {"3gs7", 307}, {"3g2a", 320},
     {"kddi", 320}, {"3g2b", 321}, {"mj2s", 400}, {"mjp2", 400}};
 
 uint64_t end_of(const ToolState& s, const AtomRecord& r) { return r.start + atom_size(s, r); }
 
+// Whether four bytes could be an atom type: printable ASCII or Latin-1 letters (item names
+// start with the copyright sign).
+bool plausible_type(const uint8_t* t)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!((t[i] >= 0x20 && t[i] < 0x7F) || t[i] >= 0xA0)) return false;
+    return true;
+}
+
 struct Scanner {
     ToolState& s;
     const SourceFile& file;
     bool jpeg2000 = false;
     bool isomUuid = false;
+    std::vector<int> open{}; // the containers that enclose the position, outermost first
 
-    void refuse(const char* name, uint64_t pos, uint64_t size, const char* why)
+    void stop_with(const std::string& message)
     {
-        std::fprintf(stderr, "VornMP4 error: the '%.4s' atom at offset %llu (size %llu) %s. Aborting.\n", name,
-            (unsigned long long)pos, (unsigned long long)size, why);
+        std::fprintf(stderr, "VornMP4 error: %s. Aborting.\n", message.c_str());
         s.atoms.clear();
         s.stopStatus = 1;
     }
 
-    // The innermost recorded atom that encloses pos.
-    int enclosing(uint64_t pos) const
+    std::string where(uint64_t pos) const
     {
-        int found = -1;
-        for (int i = 0; i < s.atomCount(); ++i) {
-            const AtomRecord& r = s.atoms[size_t(i)];
-            if (r.containerKind <= kDataContainer && r.start < pos && pos < end_of(s, r)) found = i;
-        }
-        return found;
+        const std::string path = enclosing_path();
+        return "at offset " + std::to_string(pos) + (path.empty() ? std::string() : " inside '" + path + "'");
     }
 
-    std::string enclosing_path(uint64_t pos) const
+    void refuse(const char* name, uint64_t pos, uint64_t size, const std::string& why)
+    {
+        stop_with("the '" + printable_name(name) + "' atom " + where(pos) + " (size " + std::to_string(size) + ") " + why);
+    }
+
+    int enclosing() const { return open.empty() ? -1 : open.back(); }
+
+    std::string enclosing_path() const
     {
         std::string path;
-        for (const AtomRecord& r : s.atoms) {
-            if (r.containerKind <= kDataContainer && r.start < pos && pos < end_of(s, r))
-                path += (path.empty() ? "" : ".") + std::string(r.type());
-        }
+        for (int a : open) path += (path.empty() ? "" : ".") + std::string(s.atoms[size_t(a)].type());
         return path;
     }
 
-    uint8_t level_at(uint64_t pos) const
+    // Leaves the containers that end at or before `pos`.
+    void close_before(uint64_t pos)
     {
-        int n = 0;
-        for (const AtomRecord& r : s.atoms)
-            if (r.containerKind <= kDataContainer && r.start < pos && pos < end_of(s, r)) ++n;
-        return uint8_t(1 + n);
+        while (!open.empty() && end_of(s, s.atoms[size_t(open.back())]) <= pos) open.pop_back();
     }
 
     bool read32(uint64_t at, uint64_t limit, uint32_t& v) const
@@ -83,12 +91,8 @@ struct Scanner {
 
     bool add(AtomRecord r)
     {
-        if (s.atomCount() >= kMaxAtoms) {
-            std::fprintf(stderr, "too many atoms\n");
-            s.tableFull = true;
-            return false;
-        }
-        r.atomNumber = int16_t(s.atomCount());
+        if (!table_has_room(s)) return false;
+        r.atomNumber = int32_t(s.atomCount());
         if (!s.atoms.empty()) s.atoms.back().next = r.atomNumber;
         s.atoms.push_back(std::move(r));
         return true;
@@ -108,7 +112,7 @@ struct Scanner {
         r.containerKind = kLeaf;
         r.atomClass = kBox;
         if (r.length < 12 || r.length > s.sourceSize) {
-            refuse(r.name.data(), 0, r.length, "does not fit the file");
+            refuse(r.name.data(), 0, r.length, "does not fit the file of " + std::to_string(s.sourceSize) + " bytes");
             return false;
         }
         if (!jpeg2000) {
@@ -132,7 +136,7 @@ struct Scanner {
         case kUnknown: return 0; // kept whole, as an opaque atom
         case kDataContainer: {
             std::string_view parentName = parent >= 0 ? s.atoms[size_t(parent)].type() : kFileLevel;
-            if (r.is("meta")) return 12;
+            if (r.is("meta")) return meta_header_size(r);
             if (r.is("dref")) return 16;
             if (r.is("iinf")) return 14;
             if (r.is("stsd")) return s.deepScan ? 16 : 0;
@@ -142,6 +146,22 @@ struct Scanner {
         }
         default: return 0;
         }
+    }
+
+    // The bytes from `pos` to the end of the file, after the last atom, are not atoms: an ID3v1
+    // tag (with its extended part) or bytes of no atom type. A header of an atom type whose size
+    // runs past the end is a file cut short instead.
+    bool take_trailer(uint64_t pos, const uint8_t* head, uint64_t remaining)
+    {
+        std::vector<uint8_t> tail(size_t(std::min<uint64_t>(remaining, 4096)));
+        if (!file.readAt(pos, tail.data(), tail.size())) return false;
+        const bool id3v1 = (remaining == 128 && std::memcmp(tail.data(), "TAG", 3) == 0)
+            || (remaining == 355 && std::memcmp(tail.data(), "TAG+", 4) == 0 && std::memcmp(tail.data() + 227, "TAG", 3) == 0);
+        const bool allZero = std::all_of(tail.begin(), tail.end(), [](uint8_t b) { return b == 0; });
+        if (!id3v1 && (allZero || (remaining >= 8 && plausible_type(head + 4)))) return false;
+        s.trailerStart = pos;
+        s.trailerSize = remaining;
+        return true;
     }
 
     void scan()
@@ -154,33 +174,39 @@ struct Scanner {
         uint64_t pos = s.atoms[0].length;
         const uint64_t fileSize = s.sourceSize;
         while (pos < fileSize && !s.stopped()) {
+            close_before(pos);
             const uint64_t remaining = fileSize - pos;
+            const int parent = enclosing();
+            const uint64_t parentEnd = parent >= 0 ? end_of(s, s.atoms[size_t(parent)]) : fileSize;
             uint8_t head[16] = {};
             const size_t headLen = size_t(std::min<uint64_t>(16, remaining));
             if (!file.readAt(pos, head, headLen)) {
-                refuse("", pos, remaining, "cannot be read");
+                stop_with("the file could not be read at offset " + std::to_string(pos));
                 return;
             }
+            static const uint8_t zeros[4] = {};
+            // A user data list may end in a 32-bit zero: kept as it is.
+            if (parent >= 0 && s.atoms[size_t(parent)].is("udta") && parentEnd - pos == 4 && std::memcmp(head, zeros, 4) == 0) {
+                AtomRecord t;
+                t.zeroTerminator = true;
+                t.start = pos;
+                t.length = 4;
+                t.level = uint8_t(1 + open.size());
+                t.containerKind = kLeaf;
+                if (!add(std::move(t))) return;
+                pos += 4;
+                continue;
+            }
             uint64_t size = remaining >= 8 ? read_be32(head) : 0;
-            static const char zeros[4] = {};
             if (remaining < 8 || (size == 0 && std::memcmp(head + 4, zeros, 4) == 0)) {
                 // Zeros are padding only after the last atom; inside an atom they are what is
                 // left of a cut file.
-                if (const int inside = enclosing(pos); inside >= 0) {
-                    std::fprintf(stderr, "VornMP4 error: zero bytes at offset %llu inside the '%.4s' atom: the file is truncated. Aborting.\n",
-                        (unsigned long long)pos, s.atoms[size_t(inside)].name.data());
-                    s.atoms.clear();
-                    s.stopStatus = 1;
+                if (parent >= 0) {
+                    stop_with("zero bytes " + where(pos) + ", " + std::to_string(parentEnd - pos)
+                        + " bytes before its end, where an atom should start: the file is cut short or damaged");
                     return;
                 }
-                bool allZero = true;
-                std::vector<uint8_t> tail(size_t(std::min<uint64_t>(remaining, 1 << 20)));
-                if (!file.readAt(pos, tail.data(), tail.size())) allZero = false;
-                for (uint8_t b : tail) allZero = allZero && b == 0;
-                if (!allZero) {
-                    refuse(reinterpret_cast<const char*>(head + 4), pos, remaining, "is not a whole atom");
-                    return;
-                }
+                if (take_trailer(pos, head, remaining)) break;
                 s.trailingZeros = remaining;
                 break;
             }
@@ -199,54 +225,61 @@ struct Scanner {
             const AtomRecord& prev = s.atoms.back();
             if (r.is("data") && prev.containerKind <= kDataContainer && prev.length < size && prev.start + 8 == pos
                 && prev.length >= 16) {
-                std::printf("VornMP4 warning: the 'data' child of the '%.4s' atom seems to be corrupted.\n", prev.name.data());
+                std::printf("VornMP4 warning: the 'data' child of the '%s' atom seems to be corrupted.\n",
+                    printable_name(prev.name.data()).c_str());
                 size = prev.length - 8;
                 corrupted = true;
             }
-            const int parent = enclosing(pos);
-            const uint64_t parentEnd = parent >= 0 ? end_of(s, s.atoms[size_t(parent)]) : fileSize;
             uint64_t span = size;
             if (size == 1) {
                 if (parent >= 0 || !r.is("mdat") || remaining < 16) {
-                    refuse(r.name.data(), pos, size, "uses a 64-bit size where none is supported");
+                    refuse(r.name.data(), pos, size, "uses a 64-bit size, which only a file-level 'mdat' may");
                     return;
                 }
                 span = read_be64(head + 8);
                 if (span < 16) {
-                    refuse(r.name.data(), pos, span, "has an invalid 64-bit size");
+                    refuse(r.name.data(), pos, span, "has a 64-bit size smaller than its header");
                     return;
                 }
                 r.length = 1;
                 r.extendedLength = span;
             } else if (size == 0) {
                 if (parent >= 0) {
-                    refuse(r.name.data(), pos, size, "runs to the end of the file inside another atom");
+                    refuse(r.name.data(), pos, size, "says it runs to the end of the file, inside another atom");
                     return;
                 }
                 span = remaining;
                 r.length = 0;
             } else if (size < 8) {
+                if (parent < 0 && take_trailer(pos, head, remaining)) break;
                 refuse(r.name.data(), pos, size, "is smaller than its header");
                 return;
             } else {
                 r.length = size;
             }
             if (span > remaining || span > parentEnd - pos) {
-                refuse(r.name.data(), pos, span, parent >= 0 ? "overruns its parent" : "runs past the end of the file");
+                if (parent < 0 && take_trailer(pos, head, remaining)) break;
+                refuse(r.name.data(), pos, span,
+                    parent >= 0 ? "overruns its parent, which ends " + std::to_string(parentEnd - pos) + " bytes later"
+                                : "runs past the end of the file, " + std::to_string(remaining)
+                            + " bytes later: the file is cut short");
                 return;
             }
             std::string parentName = parent >= 0 ? std::string(s.atoms[size_t(parent)].type()) : std::string(kFileLevel);
-            const KnownAtom& row = known_atom(known_atom_row(r.type(), parentName, enclosing_path(pos)));
+            const KnownAtom& row = known_atom(known_atom_row(r.type(), parentName, enclosing_path()));
             r.containerKind = row.containerKind;
             r.atomClass = row.atomClass;
             // A container that runs to the end of the file is read to its end like any other.
             if (size == 0 && r.containerKind <= kDataContainer) r.length = span;
             r.start = pos;
-            r.level = level_at(pos);
+            r.level = uint8_t(1 + open.size());
             if (corrupted) {
                 r.atomClass = kBox;
                 r.versionFlags = 0;
             }
+            // A QuickTime 'meta' has no version and flags: its first child starts right after the
+            // header.
+            if (r.is("meta") && r.containerKind == kDataContainer && quicktime_meta(head, span)) r.atomClass = kBox;
             if (r.is("uuid") && !scan_uuid(r, pos, span, parent < 0)) return;
             // A full box without room for its version and flags (an 8-byte table with no
             // entries) is kept as it is; the fields read from an atom are checked where they are.
@@ -263,13 +296,23 @@ struct Scanner {
             if (r.is("hdlr") && r.containerKind == kLeaf && read32(pos + 16, pos + span, anc)) r.ancillary = anc;
             if (r.is("stsd") && !s.deepScan && read32(pos + 20, pos + span, anc)) r.ancillary = anc;
             const bool toEnd = size == 0 && r.length == 0;
+            const bool descend = r.containerKind <= kDataContainer && step < span;
             if (!add(std::move(r))) return;
             if (toEnd) break;
+            if (descend) open.push_back(s.atomCount() - 1);
             pos += step;
         }
         if (s.stopped()) return;
         link_chunk_offsets();
         if (isomUuid && s.majorBrand == four_cc("isom")) s.metadataStyle = 0;
+    }
+
+    // Whether a 'meta' atom is in the QuickTime form: no version and flags, a child atom (its
+    // handler) right after the header. The ISO form starts with four zero bytes.
+    static bool quicktime_meta(const uint8_t* head, uint64_t span)
+    {
+        const uint64_t first = read_be32(head + 8);
+        return span >= 16 && first >= 8 && first <= span - 8 && plausible_type(head + 12);
     }
 
     bool scan_uuid(AtomRecord& r, uint64_t pos, uint64_t span, bool fileLevel)
@@ -397,7 +440,7 @@ int metadata_style_for_brand(ToolState& s, uint32_t brand)
     if (text == "qt  ")
         std::printf("VornMP4 error: Quicktime movie files are not supported.\n");
     else
-        std::printf("VornMP4 error: unsupported MPEG-4 file brand found '%s'\n", text.c_str());
+        std::printf("VornMP4 error: unsupported MPEG-4 file brand found '%s'\n", printable_name(text.data()).c_str());
     s.stopStatus = 2;
     return 0;
 }
@@ -424,12 +467,14 @@ bool validate_atoms(ToolState& s)
     uint64_t fileLevelSum = 0;
     for (int a : list_order(s)) {
         AtomRecord& r = s.atoms[size_t(a)];
-        if (!r.is("uuid") && r.atomClass != kUuidBox && std::memchr(r.name.data(), 0, 4) != nullptr) atypicalNames = true;
+        if (!r.is("uuid") && r.atomClass != kUuidBox && !r.zeroTerminator && std::memchr(r.name.data(), 0, 4) != nullptr)
+            atypicalNames = true;
         // Atoms copied from the source must lie within it (containers are rebuilt from children).
         const bool copied = !r.data && r.containerKind >= kDataContainer && !r.is("meta");
         if (copied && r.start != 0 && r.start + atom_size(s, r) > s.sourceSize) {
             std::fprintf(stderr, "VornMP4 error: an atom was detected that presents as larger than filesize. Aborting. %c\n", 7);
-            std::fprintf(stderr, "atom %.4s is %llu bytes long which is greater than the filesize of %llu\n", r.name.data(),
+            std::fprintf(stderr, "atom %s is %llu bytes long which is greater than the filesize of %llu\n",
+                printable_name(r.name.data()).c_str(),
                 (unsigned long long)atom_size(s, r), (unsigned long long)s.fileSize);
             ok = false;
         }
@@ -440,7 +485,8 @@ bool validate_atoms(ToolState& s)
             ok = false;
         }
         if (a != 0 && r.containerKind == kLeaf && r.start == 0 && !r.data) {
-            std::fprintf(stderr, "VornMP4 error: a '%.4s' atom was rendered to NULL length. Aborting. %c\n", r.name.data(), 7);
+            std::fprintf(stderr, "VornMP4 error: a '%s' atom was rendered to NULL length. Aborting. %c\n",
+                printable_name(r.name.data()).c_str(), 7);
             ok = false;
         }
         if (r.is("trak") && child_count_or_nth(s, a, 0) <= 1) {
@@ -449,8 +495,8 @@ bool validate_atoms(ToolState& s)
             if (n > 0)
                 for (const char* k : {"tkhd", "tref", "mdia", "edts", "meta", "tapt"}) good = good || s.atoms[size_t(n)].is(k);
             if (!good) {
-                std::fprintf(stderr, "VornMP4 error: incorrect track structure containing atom %.4s. %c\n",
-                    n > 0 ? s.atoms[size_t(n)].name.data() : "", 7);
+                std::fprintf(stderr, "VornMP4 error: incorrect track structure containing atom %s. %c\n",
+                    n > 0 ? printable_name(s.atoms[size_t(n)].name.data()).c_str() : "", 7);
                 ok = false;
             }
         }
@@ -458,7 +504,7 @@ bool validate_atoms(ToolState& s)
         if (r.is("ftyp")) ++ftypCount;
     }
     if (s.fileSize > 300000) {
-        double base = double(s.fileSize - std::min(s.fileSize, s.removedBeforeMdat));
+        double base = double(s.fileSize - std::min(s.fileSize, s.removedBeforeMdat + s.trailerSize));
         int percent = int(std::lround(double(fileLevelSum) / base * 100.0));
         if (percent < 90) {
             std::fprintf(stderr, "VornMP4 error: total existing atoms present as larger than filesize. Aborting. %c\n", 7);

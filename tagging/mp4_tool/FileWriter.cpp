@@ -1,5 +1,6 @@
 #include "tagging/mp4_tool/FileWriter.h"
 
+#include "tagging/mp4_tool/Artwork.h"
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/FileScan.h"
@@ -8,6 +9,7 @@
 #include "tagging/mp4_tool/OffsetShift.h"
 #include "tagging/mp4_tool/OptionalArguments.h"
 #include "tagging/mp4_tool/SourceFile.h"
+#include "platform/foundation/FileRange.h"
 #include "platform/foundation/FileReplace.h"
 
 #include <algorithm>
@@ -16,8 +18,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cctype>
 #include <optional>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +55,8 @@ struct WriteState {
     std::vector<uint8_t> pending;  // small atoms gathered into one write
     bool kernelCopy = true;        // copy_file_range until the system refuses it
     bool drawProgress = true;      // no progress bar while updating in place
+    bool keepLayout = false;       // moov stays on its side of the media data (an update in place)
+    bool reported = false;         // a failure of the write has printed its reason
     bool startWriteBack = true;    // the output is flushed at the end: send pieces out early
     uint64_t written = 0;
 };
@@ -105,8 +112,11 @@ void make_padding(WriteState& w, uint64_t size)
     if (p < 0) return;
     const int n = s.atoms[size_t(p)].next > 0 ? s.atoms[size_t(p)].next : -1;
     const bool nextAtFileLevel = n < 0 || s.atoms[size_t(n)].level < 2;
+    // An update in place of a file whose media data comes first changes nothing before it.
+    const bool moovOnly = w.keepLayout && w.mdatBeforeMoov;
+    if (moovOnly && s.atoms[size_t(p)].level < 2) return;
     // A rest below 8 bytes could not be an atom of its own: the one free then takes it all.
-    if (size < 2008 || nextAtFileLevel) {
+    if (size < 2008 || nextAtFileLevel || moovOnly) {
         add_free(w, size, nextAtFileLevel ? 1 : s.atoms[size_t(p)].level, p);
         return;
     }
@@ -135,7 +145,7 @@ void set_padding(WriteState& w, uint64_t size)
     uint64_t total = 0;
     for (int a : w.padding) total += s.atoms[size_t(a)].length;
     AtomRecord& first = s.atoms[size_t(w.padding[0])];
-    if ((size < 2000 && total < size) || first.level == 1 || size <= 2007) {
+    if ((size < 2000 && total < size) || first.level == 1 || size <= 2007 || (w.keepLayout && w.mdatBeforeMoov)) {
         make_free(first, size);
         while (w.padding.size() > 1) drop(1);
         return;
@@ -168,7 +178,7 @@ void reorder(WriteState& w)
     const bool fragmented = first_file_level(s, "moof") >= 0 || first_file_level(s, "mfra") >= 0;
     w.mdatBeforeMoov = moov >= 0 && mdat >= 0 && position_of(s, mdat) < position_of(s, moov);
     if (s.msnvBrand || moov < 0) return;
-    if (!fragmented && w.mdatBeforeMoov) {
+    if (!fragmented && w.mdatBeforeMoov && !w.keepLayout) {
         move_atom(s, moov, mdat);
         w.moovMoved = true;
     }
@@ -225,8 +235,7 @@ void collect_old_padding(WriteState& w)
     int p = -1;
     FindOptions find;
     find.atomClass = kFullBox;
-    int udta = moov >= 0 ? nth_child_named(s, moov, "udta", 1) : -1;
-    int hdlr = udta >= 0 ? find_atom(s, "moov.udta.meta.hdlr", find) : -1;
+    int hdlr = moov >= 0 ? find_atom(s, itunes_meta_path(s) + ".hdlr", find) : -1;
     if (hdlr >= 0) {
         int after = s.atoms[size_t(hdlr)].next;
         if (after > 0 && s.atoms[size_t(after)].level >= s.atoms[size_t(hdlr)].level) p = hdlr;
@@ -304,20 +313,96 @@ bool decide_padding(WriteState& w)
     return w.inPlace && d.inPlace;
 }
 
-bool print_rename_failure(int error)
+// How the source's file-level atoms move in the output.
+struct FileMoves {
+    std::vector<AtomMove> moves; // by source offset
+    int64_t mediaMove = 0;       // for offsets outside every atom: the move of the first media data
+    bool anyMove = false;
+    bool anyDropped = false;     // a file-level atom of the source is not written
+};
+
+FileMoves file_moves(const ToolState& s)
 {
-    switch (error) {
-    case ENOENT: std::printf("Some part of the original path was missing."); break;
-    case EACCES:
-    case EPERM: std::printf("Unable to write to a directory lacking write permission."); break;
-    case ENOSPC: std::printf("Out of space."); break;
-    case ENAMETOOLONG: std::printf("Some or all of the orginal path was too long."); break;
-    default: std::printf("VornMP4 error: the output could not be put in place: %s\n", std::strerror(error)); break;
+    FileMoves m;
+    const std::vector<int64_t> starts = new_starts(s);
+    bool mediaSeen = false;
+    for (int a : list_order(s)) {
+        const AtomRecord& r = s.atoms[size_t(a)];
+        if (r.level != 1 || (r.start == 0 && a != 0)) continue;
+        const int64_t delta = starts[size_t(a)] - int64_t(r.start);
+        m.moves.push_back({r.start, 0, delta});
+        m.anyMove = m.anyMove || delta != 0;
+        if (r.is("mdat") && !mediaSeen) {
+            m.mediaMove = delta;
+            mediaSeen = true;
+        }
     }
-    return false;
+    for (const AtomRecord& r : s.atoms) m.anyDropped = m.anyDropped || (r.removed() && r.level == 1 && r.start != 0);
+    // Containers have their new lengths by now: each source atom ends where the next one starts.
+    std::sort(m.moves.begin(), m.moves.end(), [](const AtomMove& x, const AtomMove& y) { return x.begin < y.begin; });
+    for (size_t i = 0; i < m.moves.size(); ++i) m.moves[i].end = i + 1 < m.moves.size() ? m.moves[i + 1].begin : s.sourceSize;
+    return m;
 }
 
+// The payload (after version and flags) of an offset table to rebuild: from the source, or the
+// widened table already in the record. False, with a message, when it cannot be read.
+bool offset_payload(const WriteState& w, const AtomRecord& r, std::vector<uint8_t>& payload)
+{
+    if (r.data) {
+        payload = *r.data;
+        return true;
+    }
+    const uint64_t size = atom_size(w.s, r);
+    if (size > (uint64_t(1) << 31)) {
+        std::fprintf(stderr, "VornMP4 error: a '%.4s' atom of %llu bytes is too large to rewrite. Aborting.\n",
+            r.name.data(), (unsigned long long)size);
+        return false;
+    }
+    payload.assign(size_t(size - 12), 0);
+    if (!w.source->readAt(r.start + 12, payload.data(), payload.size())) {
+        std::fprintf(stderr, "VornMP4 error: the offsets of a '%.4s' atom could not be read. Aborting.\n", r.name.data());
+        return false;
+    }
+    return true;
+}
 
+int compute_lengths(ToolState& s, bool announce);
+
+// A 32-bit chunk offset table with an entry that the move takes past 4 GiB becomes a co64 of
+// the same entries. That makes moov longer, so the media data behind it moves further: repeated
+// until every table fits. The widened tables hold their source entries, still to be shifted.
+bool widen_chunk_offsets(WriteState& w, FileMoves& m)
+{
+    ToolState& s = w.s;
+    for (;;) {
+        bool widened = false;
+        for (int a : list_order(s)) {
+            AtomRecord& r = s.atoms[size_t(a)];
+            if (!r.is("stco") || r.data || r.ancillary != 1 || atom_size(s, r) < 16) continue;
+            std::vector<uint8_t> payload;
+            if (!offset_payload(w, r, payload)) return false;
+            const uint64_t count = read_be32(payload.data());
+            if (count > (payload.size() - 4) / 4) continue; // refused when shifted
+            bool past = false;
+            for (uint64_t i = 0; i < count && !past; ++i) {
+                const uint64_t v = read_be32(payload.data() + 4 + i * 4);
+                past = int64_t(v) + move_of(m.moves, v, m.mediaMove) > int64_t(UINT32_MAX);
+            }
+            if (!past) continue;
+            std::vector<uint8_t> wide(size_t(4 + count * 8));
+            write_be32(wide.data(), uint32_t(count));
+            for (uint64_t i = 0; i < count; ++i) write_be64(wide.data() + 4 + i * 8, read_be32(payload.data() + 4 + i * 4));
+            std::memcpy(r.name.data(), "co64", 4);
+            r.length = 12 + wide.size();
+            r.data = std::move(wide);
+            r.versionFlags = 0;
+            widened = true;
+        }
+        if (!widened) return true;
+        compute_lengths(s, false);
+        m = file_moves(s);
+    }
+}
 
 // Rebuilds the atoms that hold absolute offsets into the file (chunk offsets, fragment base
 // offsets and random-access entries, item locations) when the data they point at moves; false
@@ -325,54 +410,30 @@ bool print_rename_failure(int error)
 bool shift_offsets(WriteState& w)
 {
     ToolState& s = w.s;
-    const std::vector<int64_t> starts = new_starts(s);
-    std::vector<AtomMove> moves;
-    int64_t mediaMove = 0; // for offsets outside every atom: the move of the first media data
-    bool anyMove = false, mediaSeen = false;
-    for (int a : list_order(s)) {
-        const AtomRecord& r = s.atoms[size_t(a)];
-        if (r.level != 1 || (r.start == 0 && a != 0)) continue;
-        const int64_t delta = starts[size_t(a)] - int64_t(r.start);
-        moves.push_back({r.start, 0, delta});
-        anyMove = anyMove || delta != 0;
-        if (r.is("mdat") && !mediaSeen) {
-            mediaMove = delta;
-            mediaSeen = true;
-        }
-    }
-    // A file-level atom of the source that is not written takes what it held along.
-    bool anyDropped = false;
-    for (const AtomRecord& r : s.atoms) anyDropped = anyDropped || (r.removed() && r.level == 1 && r.start != 0);
-    if (!anyMove && !anyDropped) return true;
-    // Containers have their new lengths by now: each source atom ends where the next one starts.
-    std::sort(moves.begin(), moves.end(), [](const AtomMove& x, const AtomMove& y) { return x.begin < y.begin; });
-    for (size_t i = 0; i < moves.size(); ++i) moves[i].end = i + 1 < moves.size() ? moves[i + 1].begin : s.sourceSize;
-    if (!anyMove) return media_stays_addressed(s, *w.source, moves);
+    FileMoves m = file_moves(s);
+    if (!m.anyMove && !m.anyDropped) return true;
+    if (!media_stays_addressed(s, *w.source, m.moves)) return false;
+    if (!m.anyMove) return true;
+    // Which tables are the source's: widening gives a table a payload of its own.
+    std::vector<bool> rebuilt(size_t(s.atomCount()));
+    for (int a : list_order(s)) rebuilt[size_t(a)] = !s.atoms[size_t(a)].data;
+    if (!widen_chunk_offsets(w, m)) return false;
     for (int a : list_order(s)) {
         AtomRecord& r = s.atoms[size_t(a)];
         const bool chunkOffsets = r.is("stco") || r.is("co64");
         if (!chunkOffsets && !r.is("tfhd") && !r.is("tfra") && !r.is("iloc")) continue;
         // Chunk offsets of a track whose data is in another file point into that file.
-        if (r.data || (chunkOffsets && r.ancillary != 1)) continue;
-        const uint64_t size = atom_size(s, r);
-        if (size < 16) continue; // no room for offsets: nothing to shift
-        if (size > (uint64_t(1) << 31)) {
-            std::fprintf(stderr, "VornMP4 error: a '%.4s' atom of %llu bytes is too large to rewrite. Aborting.\n",
-                r.name.data(), (unsigned long long)size);
-            return false;
-        }
-        std::vector<uint8_t> payload(size_t(size - 12));
-        if (!w.source->readAt(r.start + 12, payload.data(), payload.size())) {
-            std::fprintf(stderr, "VornMP4 error: the offsets of a '%.4s' atom could not be read. Aborting.\n", r.name.data());
-            return false;
-        }
-        if (!shift_offsets_in(r.type(), r.versionFlags, payload, moves, mediaMove)) return false;
+        if (!rebuilt[size_t(a)] || (chunkOffsets && r.ancillary != 1)) continue;
+        if (atom_size(s, r) < 16) continue; // no room for offsets: nothing to shift
+        std::vector<uint8_t> payload;
+        if (!offset_payload(w, r, payload)) return false;
+        if (!shift_offsets_in(r.type(), r.versionFlags, payload, m.moves, m.mediaMove)) return false;
         r.data = std::move(payload);
         if (chunkOffsets) r.versionFlags = 0;
         r.atomClass = kFullBox;
         r.containerKind = kLeaf;
     }
-    return media_stays_addressed(s, *w.source, moves);
+    return true;
 }
 
 void progress(WriteState& w)
@@ -442,10 +503,24 @@ bool emit(WriteState& w, int out, const uint8_t* bytes, size_t n)
     return w.pending.size() < kPendingLimit || flush(w, out);
 }
 
-void report_short_source(uint64_t offset)
+void report_short_source(WriteState& w, uint64_t offset)
 {
+    w.reported = true;
     std::fprintf(stderr, "VornMP4 error: the source ended early or could not be read at offset %llu.\n",
         (unsigned long long)offset);
+}
+
+// The bytes from `offset` (at most `left`) that a sparse source holds no data for; 0 at data,
+// or where the file system does not say.
+uint64_t hole_at(const SourceFile& source, uint64_t offset, uint64_t left)
+{
+    const off_t data = ::lseek(source.fd(), off_t(offset), SEEK_DATA);
+    if (data < 0) {
+        // ENXIO: a hole up to the end of the file, when the file still reaches that far.
+        struct stat st {};
+        return errno == ENXIO && ::fstat(source.fd(), &st) == 0 && uint64_t(st.st_size) >= offset + left ? left : 0;
+    }
+    return std::min<uint64_t>(uint64_t(data) - offset, left);
 }
 
 bool copy_from_source(WriteState& w, int out, uint64_t offset, uint64_t left)
@@ -454,7 +529,7 @@ bool copy_from_source(WriteState& w, int out, uint64_t offset, uint64_t left)
         const size_t at = w.pending.size();
         w.pending.resize(at + size_t(left));
         if (!w.source->readAt(offset, w.pending.data() + at, size_t(left))) {
-            report_short_source(offset);
+            report_short_source(w, offset);
             return false;
         }
         w.written += left;
@@ -463,12 +538,27 @@ bool copy_from_source(WriteState& w, int out, uint64_t offset, uint64_t left)
     }
     if (!flush(w, out)) return false;
     while (left > 0) {
+        // A hole of a sparse source stays a hole: the output passes over it.
+        if (const uint64_t hole = hole_at(*w.source, offset, left); hole > 0) {
+            const off_t end = ::lseek(out, off_t(hole), SEEK_CUR);
+            if (end < 0 || ::ftruncate(out, end) != 0) {
+                w.reported = true;
+                std::fprintf(stderr, "VornMP4 error: writing the output failed: %s\n", std::strerror(errno));
+                return false;
+            }
+            offset += hole;
+            left -= hole;
+            w.written += hole;
+            continue;
+        }
         const size_t chunk = size_t(std::min<uint64_t>(left, kCopyBufferSize));
         const CopyResult copied = copy_piece(w, out, offset, w.written, chunk);
-        if (copied == CopyResult::SourceShort) report_short_source(offset);
-        if (copied == CopyResult::Failed)
+        if (copied == CopyResult::SourceShort) report_short_source(w, offset);
+        if (copied == CopyResult::Failed) {
+            w.reported = true;
             std::fprintf(stderr, "VornMP4 error: copying the source at offset %llu failed: %s\n", (unsigned long long)offset,
                 std::strerror(errno));
+        }
         if (copied != CopyResult::Done) return false;
         // Start writing the piece out now, so that the final flush of the output has little
         // left to wait for.
@@ -516,6 +606,10 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
 {
     ToolState& s = w.s;
     const uint64_t length = atom_size(s, r);
+    if (r.zeroTerminator) {
+        static const uint8_t zeros[4] = {};
+        return emit(w, out, zeros, 4);
+    }
     if (length >= 2 && length <= 7) return true;
     const bool fromRecord = r.data || r.is("meta") || r.containerKind <= kPlainContainer;
     if (fromRecord) {
@@ -558,17 +652,6 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
     return copy_from_source(w, out, r.start + 4, total - 4);
 }
 
-// Creates a file beside the source under a fresh temporary name with the tag.
-int create_beside_source(std::string& path, const std::string& source, const char* tag)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        path = temporary_name(source, tag);
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 } // namespace
 
 void set_write_report(std::FILE* sink) { report_sink().store(sink); }
@@ -602,13 +685,13 @@ int compute_lengths(ToolState& s, bool announce)
     std::vector<int> order = list_order(s);
     for (size_t i = order.size(); i-- > 1;) {
         AtomRecord& r = s.atoms[size_t(order[i])];
-        if (announce && write_report()) std::fprintf(write_report(), "AtomName=%.4s\n", r.name.data());
+        if (announce && write_report()) std::fprintf(write_report(), "AtomName=%s\n", printable_name(r.name.data(), strnlen(r.name.data(), 4)).c_str());
         static const char none[4] = {};
-        if (std::memcmp(r.name.data(), none, 4) == 0) return 0;
+        if (std::memcmp(r.name.data(), none, 4) == 0 && !r.zeroTerminator) return 0;
         uint64_t header = 8;
         if (r.is("dref") || r.is("stsd")) header = 16;
         else if (r.is("iinf")) header = 14;
-        else if (r.is("meta")) header = 12;
+        else if (r.is("meta")) header = meta_header_size(r);
         else if (uint32_t h = sample_entry_header_size(r.type()); h && r.containerKind == kDataContainer && r.level == 7 && s.deepScan)
             header = h;
         uint64_t sum = 0;
@@ -621,7 +704,7 @@ int compute_lengths(ToolState& s, bool announce)
         }
         if (children) r.length = header + sum;
         else if (r.is("ilst") || r.is("udta")) r.length = 8;
-        else if (r.is("meta")) r.length = 12;
+        else if (r.is("meta")) r.length = meta_header_size(r);
     }
     s.progressTotal = 0;
     for (int a : order)
@@ -657,12 +740,15 @@ bool write_atom_run(WriteState& w, int out, int first, int stop)
     return flush(w, out);
 }
 
-// Writes every atom in list order, then the source's trailing zeros; false on a failure.
-bool write_atoms(WriteState& w, int out)
+// What follows the last atom: the source's trailing zeros, and bytes that are not atoms (an
+// ID3v1 tag) as they are.
+uint64_t tail_size(const ToolState& s) { return (s.padding.defaultPad != 0 ? s.trailingZeros : 0) + s.trailerSize; }
+
+bool write_tail(WriteState& w, int out)
 {
     ToolState& s = w.s;
-    if (!write_atom_run(w, out, 0, -1)) return false;
-    if (s.trailingZeros == 0 || s.padding.defaultPad == 0) return true;
+    if (s.trailerSize && !copy_from_source(w, out, s.trailerStart, s.trailerSize)) return false;
+    if (s.trailingZeros == 0 || s.padding.defaultPad == 0) return flush(w, out);
     const std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(s.trailingZeros, kPendingLimit)), 0);
     for (uint64_t left = s.trailingZeros; left > 0;) {
         const size_t n = size_t(std::min<uint64_t>(left, zeros.size()));
@@ -672,85 +758,76 @@ bool write_atoms(WriteState& w, int out)
     return flush(w, out);
 }
 
-// Copies the bytes of one file over another at an offset.
-bool copy_over(int from, int to, uint64_t at, uint64_t size)
-{
-    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, kCopyBufferSize)));
-    for (uint64_t done = 0; done < size;) {
-        const size_t n = size_t(std::min<uint64_t>(size - done, buffer.size()));
-        const ssize_t got = ::pread(from, buffer.data(), n, off_t(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        for (size_t put = 0; put < size_t(got);) {
-            const ssize_t k = ::pwrite(to, buffer.data() + put, size_t(got) - put, off_t(at + done + put));
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) return false;
-            put += size_t(k);
-        }
-        done += uint64_t(got);
-    }
-    return true;
-}
+// Writes every atom in list order, then what followed the last one; false on a failure.
+bool write_atoms(WriteState& w, int out) { return write_atom_run(w, out, 0, -1) && write_tail(w, out); }
 
-// Writes the atoms before the media data to a "-data-" file beside the source, then copies them
-// over the source, whose media data stays where it is.
-bool update_in_place(WriteState& w, const std::string& sourcePath)
+// Updates the scanned file itself, a file of the caller's own, keeping its layout: the atoms
+// before the media data (moov first), or from moov to the end (moov after the media data), are
+// put in place of their old bytes, and the media data moves within the file when they grow or
+// shrink. The atoms on the other side of the media data must stay as they are.
+bool update_in_place(WriteState& w, const std::string& path)
 {
     ToolState& s = w.s;
     const int moov = first_file_level(s, "moov"), mdat = first_file_level(s, "mdat");
-    const int first = moov >= 0 && uint64_t(new_starts(s)[size_t(moov)]) == s.atoms[size_t(moov)].start ? moov : 0;
-    const uint64_t firstStart = s.atoms[size_t(first)].start;
-    std::string dataPath;
-    const int data = create_beside_source(dataPath, sourcePath, "-data-");
-    if (data < 0) {
-        std::printf("VornMP4 error: an error occurred while trying to create a temp file.\n");
+    const std::vector<int> order = list_order(s);
+    const std::vector<int64_t> starts = new_starts(s);
+    int first = 0, stop = mdat;
+    uint64_t from = 0, to = mdat >= 0 ? s.atoms[size_t(mdat)].start : s.sourceSize;
+    if (w.mdatBeforeMoov) {
+        first = moov;
+        stop = -1;
+        from = s.atoms[size_t(moov)].start;
+        to = s.sourceSize;
+    }
+    // Outside the rewritten span every atom keeps its place before the span, and its bytes; an
+    // offset table there that the move rebuilt keeps its size and is written where it moves to.
+    const FileMoves moves = file_moves(s);
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> patches;
+    bool inSpan = false, after = false;
+    for (int a : order) {
+        inSpan = (inSpan || a == first) && a != stop;
+        after = after || a == stop;
+        const AtomRecord& r = s.atoms[size_t(a)];
+        if (inSpan) continue;
+        const bool created = r.start == 0 && a != 0;
+        const bool moved = r.level == 1 && !after && uint64_t(starts[size_t(a)]) != r.start;
+        const bool rebuilt = r.data && !created && r.containerKind == kLeaf;
+        std::vector<uint8_t> bytes;
+        if (rebuilt) {
+            bytes = record_header(s, r);
+            bytes.insert(bytes.end(), r.data->begin(), r.data->end());
+        }
+        if (created || moved || (r.data && !rebuilt) || (rebuilt && bytes.size() != r.length)) {
+            std::fprintf(stderr, "VornMP4 error: the '%s' atom would change outside the atoms that an update in place rewrites. Aborting.\n",
+                printable_name(r.name.data()).c_str());
+            return false;
+        }
+        if (rebuilt) patches.emplace_back(uint64_t(int64_t(r.start) + move_of(moves.moves, r.start, 0)), std::move(bytes));
+    }
+    const int span = ::memfd_create("vornmp4-update", MFD_CLOEXEC);
+    if (span < 0) {
+        std::fprintf(stderr, "VornMP4 error: the update could not be prepared: %s\n", std::strerror(errno));
         return false;
     }
     if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Updating metadata... ");
     w.drawProgress = false;
-    bool ok = write_atom_run(w, data, first, mdat);
-    const uint64_t size = w.written;
-    // The "-data-" file goes in every case; the result tells whether the source was updated.
-    auto finish = [&](int fd, bool result) {
-        if (fd >= 0) ::close(fd);
-        ::close(data);
-        ::unlink(dataPath.c_str());
-        return result;
-    };
-    if (!ok) {
-        std::fprintf(stderr, "VornMP4 error: writing %s failed: %s\n", dataPath.c_str(), std::strerror(errno));
-        return finish(-1, false);
-    }
-    const int target = ::open(sourcePath.c_str(), O_RDWR | O_CLOEXEC);
-    // The file at the path must still be the one that was read: another file put there since
-    // must not get this one's atoms written over its start.
+    w.startWriteBack = false;
+    bool ok = write_atom_run(w, span, first, stop) && (stop >= 0 || write_tail(w, span));
+    std::string bytes(size_t(ok ? w.written : 0), '\0');
+    ok = ok && ::pread(span, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size());
+    ::close(span);
+    const int target = ok ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    // The file at the path must still be the one that was read.
     struct stat now {}, read {};
     const bool same = target >= 0 && ::fstat(target, &now) == 0 && ::fstat(w.source->fd(), &read) == 0
         && now.st_dev == read.st_dev && now.st_ino == read.st_ino;
-    if (!same) {
-        if (target < 0 && errno != ENOENT)
-            std::printf("VornMP4 error: the original file could not be opened for update: %s\n", std::strerror(errno));
-        else
-            std::printf("VornMP4 error: the original file was no longer found.\nExiting.\n");
-        return finish(target, false);
-    }
-    if (!w.mdatBeforeMoov && mdat >= 0 && size != s.atoms[size_t(mdat)].start - firstStart) {
-        std::printf("VornMP4 error: the insufficient space to retag the source file (%llu!=%llu).\nExiting.\n",
-            (unsigned long long)size, (unsigned long long)(s.atoms[size_t(mdat)].start - firstStart));
-        return finish(target, false);
-    }
-    if (!copy_over(data, target, firstStart, size)) {
-        std::printf("VornMP4 error: the source file could not be updated: %s\n", std::strerror(errno));
-        return finish(target, false);
-    }
-    if (w.mdatBeforeMoov && ::ftruncate(target, off_t(firstStart + size)) != 0) {
-        std::printf("Failed to truncate file: %s\n", std::strerror(errno));
-        return finish(target, false);
-    }
-    ok = (w.mdatBeforeMoov ? ::fsync(target) : ::fdatasync(target)) == 0;
-    if (::close(target) != 0) ok = false;
-    if (!ok) std::printf("VornMP4 error: the source file could not be updated: %s\n", std::strerror(errno));
-    return finish(-1, ok);
+    ok = ok && same && platform::replaceFileRange(target, from, to - from, bytes);
+    for (const auto& [at, patch] : patches)
+        ok = ok && ::pwrite(target, patch.data(), patch.size(), off_t(at)) == ssize_t(patch.size());
+    ok = ok && ::fdatasync(target) == 0;
+    if (!ok) std::fprintf(stderr, "VornMP4 error: %s could not be updated: %s\n", path.c_str(), std::strerror(errno));
+    if (target >= 0) ::close(target);
+    return ok;
 }
 
 } // namespace
@@ -760,7 +837,6 @@ int compute_atom_lengths(ToolState& s) { return compute_lengths(s, true); }
 PaddingFigures compute_padding_figures(const ToolState& state)
 {
     ToolState s = state;
-    s.atoms.reserve(kMaxAtoms);
     WriteState w(s, nullptr);
     w.inPlace = true;
     w.announce = false;
@@ -791,32 +867,84 @@ std::string temporary_name(const std::string& source, const char* tag)
     return stem + tag + std::to_string(random_u64() % 100000) + source.substr(stem.size());
 }
 
-bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath, bool inPlace)
+namespace {
+
+// Prepares the table for writing: layout, padding, lengths, checks and offsets. Whether the
+// padding lets the media data keep its place.
+bool prepare_write(WriteState& w, bool& fitsPadding)
+{
+    ToolState& s = w.s;
+    if (!render_id32_atoms(s) || !arrange(w)) return false;
+    fitsPadding = decide_padding(w);
+    if (!compute_atom_lengths(s) || s.tableFull) return false;
+    return validate_atoms(s) && shift_offsets(w);
+}
+
+// Whether a name is one that a stopped run of this tool left: the hidden temporary of a "-temp-"
+// result of the source `stem` + `extension` (its name may have been cut to fit the folder).
+bool stale_result_temporary(std::string_view name, const std::string& stem, const std::string& extension)
+{
+    constexpr size_t kPatternTail = 20; // ".vorn-partial-" and six random characters
+    if (!platform::isTemporaryName(name)) return false;
+    const std::string_view target = name.substr(1, name.size() - 1 - kPatternTail);
+    const std::string tagged = stem + "-temp-";
+    if (target.size() < tagged.size()) return target.size() >= 200 && std::string_view(tagged).starts_with(target);
+    if (!target.starts_with(tagged)) return false;
+    size_t digits = tagged.size();
+    while (digits < target.size() && std::isdigit(static_cast<unsigned char>(target[digits]))) ++digits;
+    return digits > tagged.size() && std::string_view(extension).starts_with(target.substr(digits));
+}
+
+// Removes the hidden partial results of earlier runs on this source that were stopped
+// (each picked its own "-temp-" name); a run still writing holds its temporary locked.
+void sweep_stale_results(const std::string& sourcePath)
+{
+    const std::string stemPath = path_before_extension(sourcePath);
+    const std::string extension = sourcePath.substr(stemPath.size());
+    const size_t slash = stemPath.rfind('/');
+    const std::string stem = slash == std::string::npos ? stemPath : stemPath.substr(slash + 1);
+    DIR* d = ::opendir(platform::folderOf(sourcePath).c_str());
+    if (!d) return;
+    while (const dirent* entry = ::readdir(d))
+        if (stale_result_temporary(entry->d_name, stem, extension)) platform::removeStaleTemporary(::dirfd(d), entry->d_name);
+    ::closedir(d);
+}
+
+// A file whose mode gives this user no write permission is one its owner keeps from changes; the
+// superuser, whom the system lets write anything, is held to the mode's write bits.
+bool write_protected(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return ::access(path.c_str(), W_OK) != 0;
+}
+
+} // namespace
+
+bool temporary_name_fits(const std::string& source)
+{
+    const size_t slash = source.rfind('/');
+    const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
+    const long limit = ::pathconf(platform::folderOf(source).c_str(), _PC_NAME_MAX);
+    return name.size() + kTemporaryTagLength <= size_t(limit > 0 ? limit : 255);
+}
+
+bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath)
 {
     SourceFile source(sourcePath);
     if (!source.isOpen()) return false;
     WriteState w(s, &source);
-    w.inPlace = inPlace;
-    if (!render_id32_atoms(s)) return false;
-    if (!arrange(w)) return false;
-    const PaddingPreferences& p = s.padding;
-    const bool updateInPlace = decide_padding(w);
-    if (!compute_atom_lengths(s) || s.tableFull) return false;
-    if (!validate_atoms(s) || !shift_offsets(w)) return false;
-    if (updateInPlace) return update_in_place(w, sourcePath);
+    bool fitsPadding = false;
+    if (!prepare_write(w, fitsPadding)) return false;
 
-    // A distinct output, or the source itself when an update in place was asked for and cannot
-    // be done, is replaced (through any symlink, keeping its owner, group and mode) only once the
-    // new file is complete; otherwise the result stays beside the source.
-    const bool replaceSource = inPlace && outPath.empty();
-    const bool besideSource = !replaceSource && (outPath.empty() || outPath == sourcePath);
-    // A new output beside a source that stays is not flushed: a crash loses nothing the source
-    // cannot give again. The source itself, or a file already at the output path, is replaced
-    // only by flushed bytes.
-    const auto flush = replaceSource ? platform::FileReplacement::Flush::Always
-                                     : platform::FileReplacement::Flush::WhenReplacing;
+    // A distinct output is replaced (through any symlink, keeping its owner, group and mode) only
+    // once the new file is complete; otherwise the result stays beside the source.
+    const bool besideSource = outPath.empty() || outPath == sourcePath;
     std::optional<platform::FileReplacement> replacement;
+    std::string shown = outPath;
     if (besideSource) {
+        sweep_stale_results(sourcePath);
         // A new file under a "-temp-" name that nothing has.
         std::string name;
         struct stat st {};
@@ -824,9 +952,17 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
             name = temporary_name(sourcePath, "-temp-");
         replacement.emplace(name, platform::FileReplacement::Existing::Refuse);
         w.startWriteBack = false;
+        shown = "temp file " + name;
     } else {
-        replacement.emplace(replaceSource ? sourcePath : outPath);
-        w.startWriteBack = flush == platform::FileReplacement::Flush::Always || replacement->targetExists();
+        if (write_protected(outPath)) {
+            std::fprintf(stderr, "VornMP4 error: the output %s is write-protected; it was left as it is.\n", outPath.c_str());
+            return false;
+        }
+        replacement.emplace(outPath);
+        // A new output beside a source that stays is not flushed: a crash loses nothing the
+        // source cannot give again. A file already at the output path is replaced only by
+        // flushed bytes.
+        w.startWriteBack = replacement->targetExists();
     }
     const int out = replacement->fd();
     if (out < 0) {
@@ -834,26 +970,37 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
         std::fprintf(stderr, "VornMP4 error: %s\n", replacement->error().c_str());
         return false;
     }
-    const char* shown = outPath.empty() ? "temp file" : outPath.c_str();
-    if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Started writing to %s\n", shown);
+    if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Started writing to %s\n", shown.c_str());
+    errno = 0;
     bool ok = write_atoms(w, out);
-    const uint64_t expected = s.progressTotal + (p.defaultPad != 0 ? s.trailingZeros : 0);
+    const int writeError = errno;
+    const uint64_t expected = s.progressTotal + tail_size(s);
     if (ok && w.written != expected) {
         std::fprintf(stderr, "VornMP4 error: %llu bytes were written where %llu were due.\n",
             (unsigned long long)w.written, (unsigned long long)expected);
         ok = false;
+    } else if (!ok && !w.reported) {
+        std::fprintf(stderr, "VornMP4 error: writing %s failed: %s\n", shown.c_str(),
+            writeError ? std::strerror(writeError) : "the output was cut short");
     }
-    if (ok && !replacement->commit(flush)) {
-        const int error = errno;
+    if (ok && !replacement->commit(platform::FileReplacement::Flush::WhenReplacing)) {
         std::fprintf(stderr, "VornMP4 error: %s\n", replacement->error().c_str());
-        return replaceSource ? print_rename_failure(error) : false;
-    }
-    if (!ok) {
-        std::fprintf(stderr, "VornMP4 error: writing %s failed: %s\n", shown, std::strerror(errno));
         return false;
     }
-    if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Finished writing to %s\n", shown);
+    if (!ok) return false;
+    if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Finished writing to %s\n", shown.c_str());
     return true;
+}
+
+bool write_file_in_place(ToolState& s, const std::string& path)
+{
+    SourceFile source(path);
+    if (!source.isOpen()) return false;
+    WriteState w(s, &source);
+    w.inPlace = true;
+    w.keepLayout = true;
+    bool fitsPadding = false;
+    return prepare_write(w, fitsPadding) && update_in_place(w, path);
 }
 
 } // namespace vorn::mp4_tool

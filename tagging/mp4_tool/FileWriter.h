@@ -21,11 +21,20 @@ void read_padding_preferences(ToolState& s, const char* text);
 int compute_atom_lengths(ToolState& s);
 // Writes the table as a new file. With a distinct output path the file is written to a
 // temporary file in the output's folder, flushed and renamed over the output; with no output
-// path, or the source path itself, the result stays beside the source under a "-temp-" name.
-// With `inPlace`, a change that fits the file's padding rewrites only the atoms before the media
-// data of the source itself; when it does not fit and no output path is given, the new file
-// replaces the source. True when a complete output was written.
-bool write_file(ToolState& s, const std::string& source, const std::string& outPath, bool inPlace = false);
+// path, or the source path itself, the result stays beside the source under a "-temp-" name
+// (the hidden partials that stopped runs left for such names are removed first). True when a
+// complete output was written.
+bool write_file(ToolState& s, const std::string& source, const std::string& outPath);
+// Writes the table into the scanned file itself, which must be a file of the caller's own (a
+// temporary no other program sees): the atoms before the media data, or from moov to the end
+// when moov follows the media data, take the place of their old bytes, and the media data moves
+// within the file when they need more or less room. The layout is kept. True when the file was
+// updated; false (with a message) leaves it to be discarded.
+bool write_file_in_place(ToolState& s, const std::string& path);
+// Bytes a "-temp-" name adds to the source's name: the tag and up to five digits.
+inline constexpr size_t kTemporaryTagLength = 11;
+// Whether the "-temp-" name of a result written beside the source fits its folder's name limit.
+bool temporary_name_fits(const std::string& source);
 // What an update of the scanned file could do with its padding: the bytes it leaves for padding
 // when the file is updated in place, or that a reorganisation (a full rewrite) would be needed.
 struct PaddingFigures {

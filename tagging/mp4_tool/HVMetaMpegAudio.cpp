@@ -1,9 +1,13 @@
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
 
 #include "platform/foundation/NamedLocks.h"
+#include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
+#include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Mp4TagTool.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
@@ -35,6 +39,22 @@ int HVMetaMpegAudio::saveAlbumArt(const std::optional<std::string>& mediaPath,
     std::vector<std::string> arguments{"halvoran"};
     if (mediaPath) arguments.insert(arguments.end(), {*mediaPath, "--artwork", *imagePath});
     return runMetaMpeg(arguments, outPath) == 0 ? 0 : -1;
+}
+
+bool HVMetaMpegAudio::addAlbumArtInPlace(const std::string& path, const std::string& image)
+{
+    namespace tool = vorn::mp4_tool;
+    std::lock_guard lock(platform::namedLock(platform::lockname::mpeg4Albumart));
+    const std::vector<uint8_t> bytes(image.begin(), image.end());
+    const int type = tool::image_signature_type(bytes.data(), bytes.size());
+    if (type == 0) return false;
+    tool::set_write_report(nullptr);
+    tool::ToolState s;
+    tool::read_padding_preferences(s, std::getenv("VM_PADDING"));
+    tool::scan_file(s, path, false);
+    if (s.stopped() || s.metadataStyle != tool::kStyleITunes) return false;
+    tool::add_cover_image(s, bytes, type);
+    return s.modified && tool::compute_atom_lengths(s) && tool::write_file_in_place(s, path);
 }
 
 int HVMetaMpegAudio::runMetaMpeg(const std::vector<std::string>& arguments, const std::string& outPath)

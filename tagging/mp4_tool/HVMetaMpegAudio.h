@@ -17,6 +17,11 @@ public:
     // tool completed no output (the caller then keeps its own file).
     int saveAlbumArt(const std::optional<std::string>& mediaPath, const std::optional<std::string>& imagePath,
         const std::string& outPath);
+    // Adds `image` (JPEG or PNG bytes) to the cover item of `path`, a file of the caller's own
+    // (the temporary of a save), in place through the tool, under the tool's lock; the item
+    // list the file has takes it (an empty cover item, where the caller wants the cover, is
+    // filled). True when the file was updated; false leaves it to be discarded.
+    bool addAlbumArtInPlace(const std::string& path, const std::string& image);
     // One tool run on an argument list (first element "halvoran"); must run under the tool's
     // lock. Returns the tool's status, -1 when the arguments do not fit the tool's limits.
     int runMetaMpeg(const std::vector<std::string>& arguments, const std::string& outPath);

@@ -1,5 +1,6 @@
 #include "tagging/mp4_tool/Listing.h"
 
+#include "tagging/mp4_tool/Artwork.h"
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ExtractName.h"
 #include "tagging/mp4_tool/FileWriter.h"
@@ -256,7 +257,7 @@ void print_space_summary(ToolState& s)
 void list_itunes_items(ToolState& s, const std::string& base, bool supplemental, int mode, int ilst)
 {
     write_listing_bom();
-    if (ilst < 0) ilst = find_atom(s, "moov.udta.meta.ilst", FindOptions{});
+    if (ilst < 0) ilst = find_atom(s, itunes_meta_path(s) + ".ilst", FindOptions{});
     if (ilst < 0) return;
     int pieces = 0;
     const int ilstLevel = s.atoms[size_t(ilst)].level;

@@ -1,6 +1,7 @@
 #include "tagging/mp4_tool/Mp4TagTool.h"
 
 #include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/HelpPages.h"
@@ -62,10 +63,22 @@ int edit_run(int argc, const char* const* argv, const char* outPath)
         std::fprintf(stderr, "%c %s", 7, "VornMP4 error: filename/filepath was too long.\n");
         return 1;
     }
+    const std::string out = outPath ? std::string(outPath, strnlen(outPath, kOutPathCapacity - 1)) : std::string();
+    // Without a distinct output the result goes beside the source under a longer name.
+    if (argc >= 4 && (out.empty() || out == media) && !temporary_name_fits(media)) {
+        std::fprintf(stderr, "VornMP4 error: the name of %s is too long for the result to be written beside it under a "
+                             "\"-temp-\" name; name an output.\n", media.c_str());
+        return 1;
+    }
     const bool deep = argc >= 4 && argv[2] && std::string_view(argv[2]) == "--DeepScan";
     scan_file(s, media, deep);
     if (s.stopped()) return s.stopStatus > 0 ? s.stopStatus : 1;
     if (s.metadataStyle == kStyleITunes) {
+        if (argc >= 4 && argv[3] && find_atom(s, "moov", FindOptions{}) < 0) {
+            std::fprintf(stderr, "VornMP4 error: %s has no 'moov' atom (the file may be cut short); nothing was written.\n",
+                media.c_str());
+            return 1;
+        }
         if (argc >= 4 && argv[3]) set_artwork(s, argv[3]);
     } else {
         warn_unless(false, 1, "coverart");
@@ -76,7 +89,6 @@ int edit_run(int argc, const char* const* argv, const char* outPath)
         return 1;
     }
     if (!compute_atom_lengths(s)) return 1;
-    const std::string out = outPath ? std::string(outPath, strnlen(outPath, kOutPathCapacity - 1)) : std::string();
     return write_file(s, media, out) ? 0 : 1;
 }
 

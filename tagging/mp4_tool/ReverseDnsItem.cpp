@@ -35,7 +35,8 @@ int set_reverse_dns_item(ToolState& s, std::string_view name, std::optional<std:
     std::string_view domain)
 {
     if (!warn_unless(s.metadataStyle == kStyleITunes, 1, "reverse DNS")) return -1;
-    const std::string path = "moov.udta.meta.ilst.----.name:[" + std::string(name) + "]";
+    const std::string list = itunes_meta_path(s) + ".ilst";
+    const std::string path = list + ".----.name:[" + std::string(name) + "]";
     if (path.size() > kMaxReverseDnsPath) {
         std::printf("VM warning: the reverse DNS name %.*s is too long; skipping\n", int(name.size()), name.data());
         return -1;
@@ -63,7 +64,7 @@ int set_reverse_dns_item(ToolState& s, std::string_view name, std::optional<std:
         FindOptions make;
         make.create = true;
         make.atomClass = kBox;
-        const int ilst = find_atom(s, "moov.udta.meta.ilst", make);
+        const int ilst = find_atom(s, list, make);
         if (ilst < 0) return -1;
         const uint8_t level = uint8_t(s.atoms[size_t(ilst)].level + 1);
         const int item = create_child_atom(s, "----", kContainer, kBox, 8, 0, 0, level, last_descendant(s, ilst));

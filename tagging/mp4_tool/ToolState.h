@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +11,10 @@
 
 namespace vorn::mp4_tool {
 
-inline constexpr int kMaxAtoms = 1024;
+// The table grows with the file; this bound only keeps a crafted file of millions of empty
+// atoms from taking the machine's memory (a day of one-second fragments needs a few hundred
+// thousand records).
+inline constexpr int kMaxAtoms = 1 << 22;
 
 enum ContainerKind : uint8_t { kContainer = 0, kPlainContainer = 1, kDataContainer = 2, kLeaf = 3, kUnknown = 4 };
 enum AtomClass : uint8_t { kBox = 50, kFullBox = 51, kUuidBox = 52, kPackedLanguageBox = 53, kAnyBox = 59 };
@@ -23,7 +27,7 @@ inline constexpr int kStyleITunes = 100;
 
 // One atom (box) of the scanned file or one the tool created.
 struct AtomRecord {
-    int16_t atomNumber = 0;
+    int32_t atomNumber = 0;
     uint64_t start = 0;          // offset in the source; 0 for a created atom
     uint64_t length = 0;         // 1: 64-bit size in extendedLength; 0: runs to the end of the file
     uint64_t extendedLength = 0;
@@ -42,6 +46,7 @@ struct AtomRecord {
     uint8_t uuidStyle = 0;
     std::array<char, 4> uuidAppName{};
     bool written = false;
+    bool zeroTerminator = false; // the four zero bytes that end a udta's list, carried as they are
     std::shared_ptr<Id3Tag> id3Tag; // the parsed tag of an ID32 atom
 
     std::string_view type() const { return {name.data(), 4}; }
@@ -58,7 +63,8 @@ struct PaddingPreferences {
 // Everything one run of the tool works on. A run makes a fresh state, so nothing of one run
 // reaches the next and every buffer is released when the run ends.
 struct ToolState {
-    std::vector<AtomRecord> atoms;  // the atom table; atoms[0] is the file's first atom
+    // The atom table; atoms[0] is the file's first atom. Records keep their place as the table grows.
+    std::deque<AtomRecord> atoms;
     bool parsed = false;
     bool deepScan = false;
     bool modified = false;
@@ -67,6 +73,9 @@ struct ToolState {
     uint64_t sourceSize = 0;        // size of the source file on disk
     uint64_t fileSize = 0;          // source size plus the image bytes read
     uint64_t trailingZeros = 0;
+    // Bytes after the last atom that are not atoms (an ID3v1 tag), carried to the end of the output.
+    uint64_t trailerStart = 0;
+    uint64_t trailerSize = 0;
     int metadataStyle = 0;
     uint32_t majorBrand = 0;
     bool msnvBrand = false;
@@ -75,14 +84,13 @@ struct ToolState {
     uint64_t removedBeforeMdat = 0;
     PaddingPreferences padding;
     int argCount = 0;
-    bool tableFull = false;         // "too many atoms": the run ends without writing
+    bool tableFull = false;         // more atoms than kMaxAtoms: the run ends without writing
     int stopStatus = -1;            // >= 0: a condition the run cannot continue from
     int progressCalls = 0;
     uint64_t progressTotal = 0;
     uint64_t mediaDataTotal = 0;    // counted by the atom tree listing
     mutable std::shared_ptr<SourceFile> source; // the scanned file, opened once for the readers
 
-    ToolState() { atoms.reserve(kMaxAtoms); }
     int atomCount() const { return int(atoms.size()); }
     bool stopped() const { return stopStatus >= 0 || tableFull; }
 };

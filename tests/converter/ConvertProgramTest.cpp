@@ -1,5 +1,6 @@
 // The built vorn-convert as a shell runs it: an output that is one of its inputs is refused before
-// it is opened, and a run that a signal stopped or a file size limit cut short does not exit 0.
+// it is opened, a run that a signal stopped or a file size limit cut short does not exit 0, a
+// stop interrupts a stalled input, and standard output carries nothing but the output.
 #include "tests/support/AvFixture.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ProgramLaunch.h"
@@ -9,10 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -112,6 +122,166 @@ TEST(ConvertProgram, AFailedRunRemovesTheEmptyOutputItMadeAndNothingElse)
         EXPECT_EQ(end.signal, 0);
         EXPECT_NE(end.status, 0);
         EXPECT_EQ(fs::exists(c.output), c.remains);
+    }
+}
+
+namespace {
+
+// Writes `bytes` into a FIFO from a thread of its own, then holds the FIFO open without writing
+// (a stalled source) until it is let go.
+class StallingWriter {
+public:
+    StallingWriter(std::string path, std::string bytes) : path_(std::move(path))
+    {
+        thread_ = std::thread([this, bytes = std::move(bytes)] {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            for (size_t at = 0; at < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+                if (n <= 0)
+                    break;
+                at += static_cast<size_t>(n);
+            }
+            while (!release_.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::close(fd);
+        });
+    }
+    ~StallingWriter()
+    {
+        release_.store(true);
+        // A writer still waiting for its reader is let through.
+        const int unblock = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        thread_.join();
+        if (unblock >= 0)
+            ::close(unblock);
+    }
+
+private:
+    std::string path_;
+    std::atomic<bool> release_{false};
+    std::thread thread_;
+};
+
+// Where in the kernel the program's main thread waits ("wait_for_partner": opening a FIFO that
+// has no writer; "pipe_read": reading one that gives nothing).
+std::string waitingIn(pid_t pid)
+{
+    return readFile("/proc/" + std::to_string(pid) + "/wchan");
+}
+
+std::optional<ProgramEnd> endWithin(pid_t pid, double seconds)
+{
+    std::optional<ProgramEnd> end;
+    waitUntil([&] {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) != pid)
+            return false;
+        end = ProgramEnd{WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+        return true;
+    }, seconds);
+    if (!end) {
+        ::kill(pid, SIGKILL);
+        waitProgram(pid);
+    }
+    return end;
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The RIFF and "data" sizes of a WAV file agree with its length.
+bool wavFinished(const std::string& bytes)
+{
+    const auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8
+            | uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || le32(4) != bytes.size() - 8)
+        return false;
+    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + le32(at + 4) + (le32(at + 4) & 1)) {
+        if (bytes.compare(at, 4, "data") == 0)
+            return le32(at + 4) == bytes.size() - at - 8;
+    }
+    return false;
+}
+
+} // namespace
+
+// A FIFO or a stalled file as the input: one stop signal ends a run still opening it, two end a
+// running one, and the output is finished.
+TEST(ConvertProgram, AStopInterruptsAStalledRead)
+{
+    // More than the 5 s the open reads to learn the stream, in 16-bit stereo silence.
+    const std::string sixSeconds(6 * 44100 * 4, '\0');
+    const struct Case {
+        const char* what;
+        bool writer;
+        std::string bytes;
+        int signals;
+    } cases[] = {
+        {"no writer yet: the open waits", false, "", 1},
+        {"a writer that writes nothing: the probe waits", true, "", 1},
+        {"a writer that stalls after six seconds", true, sixSeconds, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string fifo = dir.file("in.fifo"), output = dir.file("out.wav");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::optional<StallingWriter> writer;
+        const pid_t pid = start({"-y", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", fifo, "-c:a", "pcm_s16le", output}, dir);
+        ASSERT_GT(pid, 0);
+        if (c.writer)
+            writer.emplace(fifo, c.bytes);
+        if (!c.bytes.empty())
+            EXPECT_TRUE(waitUntil([&] { std::error_code ec; return fs::file_size(output, ec) > c.bytes.size() / 2 && !ec; }, 60));
+        const char* blockedIn = c.writer ? "pipe_read" : "wait_for_partner";
+        EXPECT_TRUE(waitUntil([&] { return waitingIn(pid).find(blockedIn) != std::string::npos; }, 60)) << waitingIn(pid);
+        const std::string stopping = "Stopping on signal " + std::to_string(SIGINT) + ".";
+        for (int i = 1; i <= c.signals; ++i) {
+            ::kill(pid, SIGINT);
+            EXPECT_TRUE(waitUntil([&] { return occurrences(readFile(dir.file("stderr.txt")), stopping) >= size_t(i); }, 30));
+        }
+        const std::optional<ProgramEnd> end = endWithin(pid, 60);
+        ASSERT_TRUE(end) << "the program did not end";
+        EXPECT_EQ(end->status, 1);
+        EXPECT_EQ(end->signal, 0);
+        const std::string err = readFile(dir.file("stderr.txt"));
+        EXPECT_EQ(err.find("hard exiting"), std::string::npos) << err;
+        if (c.bytes.empty()) {
+            EXPECT_FALSE(fs::exists(output));
+        } else {
+            EXPECT_TRUE(wavFinished(readFile(output)));
+            EXPECT_NEAR(durationOf(output), 6.0, 0.01);
+        }
+    }
+}
+
+// Standard output named as a file carries the output alone; the echo goes to standard error.
+TEST(ConvertProgram, StandardOutputByNameCarriesOnlyTheOutput)
+{
+    TempDir dir;
+    const std::string input = dir.file("in.wav");
+    writeWav(input, 44100, 2, 0.5);
+    for (const std::string name : {"/dev/stdout", "/proc/self/fd/1", "-"}) {
+        SCOPED_TRACE(name);
+        ProgramLaunch launch;
+        launch.argv = {VORN_CONVERT, "-y", "-i", input, "-c:a", "pcm_s16le", "-f", "wav", name};
+        launch.stdoutPath = dir.file("out.wav");
+        launch.stderrPath = dir.file("stderr.txt");
+        const ProgramEnd end = waitProgram(launchProgram(launch));
+        EXPECT_EQ(end.status, 0);
+        const std::string out = readFile(dir.file("out.wav"));
+        EXPECT_EQ(out.compare(0, 4, "RIFF"), 0) << out.substr(0, 80);
+        EXPECT_NEAR(durationOf(dir.file("out.wav")), 0.5, 0.01);
+        EXPECT_NE(readFile(dir.file("stderr.txt")).find("argc="), std::string::npos);
     }
 }
 

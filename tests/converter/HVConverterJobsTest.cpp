@@ -3,6 +3,9 @@
 #include "core/ConvertListEntry.h"
 #include "platform/foundation/MainQueue.h"
 #include "tests/converter/EncoderFixture.h"
+#include "tests/converter/TaggedSources.h"
+#include "tests/support/AudioProbe.h"
+#include "tests/support/AvFixture.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/WavFixture.h"
 
@@ -281,4 +284,41 @@ TEST_F(JobsTest, ClosingDuringABatchStopsItWithoutWaitingForTheWindow)
     jobs.reset(); // the main queue is not served meanwhile
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(globals.isFormatConverting());
+}
+
+// A source whose audio is followed by tags is converted whole and kept; one cut short fails and
+// leaves nothing.
+TEST_F(JobsTest, TagsAfterTheAudioAreNoFailureWhileACutSourceIs)
+{
+    AvSpec spec;
+    spec.format = "wv";
+    spec.codec = "wavpack";
+    spec.pcm.frames = 30000;
+    writeAvFile(dir.file("plain.wv"), spec);
+    const std::string audio = readFile(dir.file("plain.wv"));
+    const std::string tags = apeTag({{"Title", "Tagged"}}) + id3v1Tag("Tagged");
+    writeFile(dir.file("tagged.wv"), audio + tags);
+    writeFile(dir.file("cut.wv"), audio.substr(0, audio.size() / 2) + tags);
+    writeFile(dir.file("tagged.mpc"), mpcBytes() + id3v1Tag("Tagged"));
+    for (const char* name : {"tagged.wv", "cut.wv", "tagged.mpc"})
+        globals.convertList()->append({{ConvertListEntry::source, dir.file(name)}});
+    ASSERT_EQ(jobs->convertFiles(choices("FLAC(Low Compression)"), std::nullopt), HVConverterJobs::Start::Started);
+    runToEnd();
+    EXPECT_EQ(status(0), 3);
+    EXPECT_EQ(status(1), 9);
+    EXPECT_EQ(status(2), 3);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"tagged(1).flac", "tagged.flac"}));
+    // Every sample of each kept output (the two jobs may end in either order).
+    std::map<int64_t, std::string> bySamples;
+    for (const std::string& name : names)
+        bySamples[decodedSamples(out + "/" + name)] = out + "/" + name;
+    ASSERT_EQ(bySamples.size(), 2u);
+    ASSERT_EQ(bySamples.count(30000), 1u);
+    ASSERT_EQ(bySamples.count(40 * 1152), 1u);
+    EXPECT_EQ(pcmDifference(decodedPcm(bySamples[30000]), decodedPcm(dir.file("plain.wv"))), "");
+    EXPECT_TRUE(tempFiles().empty());
 }

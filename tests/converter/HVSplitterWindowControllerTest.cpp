@@ -9,6 +9,7 @@
 #include "platform/ui/ScriptedModal.h"
 #include "tests/support/AudioProbe.h"
 #include "tests/converter/EncoderFixture.h"
+#include "tests/converter/TaggedSources.h"
 #include "tests/converter/MatroskaSource.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/converter/UiTestSupport.h"
@@ -17,6 +18,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/SacdImage.h"
+#include "tests/support/ScopedChdir.h"
 #include "tests/support/WavFixture.h"
 
 #include <QLabel>
@@ -286,6 +288,41 @@ TEST_F(SplitterTest, SheetsAsOtherSystemsWriteThemAreCutToTheSample)
         expectTracks(c.bytes, {{"01. " + c.first, {{&source, 0, second}}}, {"02. " + c.next, {{&source, second, -1}}}});
         EXPECT_EQ(outputs().size(), 2u);
     }
+}
+
+// A sheet named by a relative path finds its image beside it; an image whose audio is followed
+// by tags (WavPack with APEv2 and ID3v1) gives its last track whole.
+TEST_F(SplitterTest, ARelativeSheetFindsItsTaggedImage)
+{
+    AvSpec spec;
+    spec.format = "wv";
+    spec.codec = "wavpack";
+    spec.pcm = PcmSpec{1, 44100, 16, false, 3 * 44100};
+    writeAvFile(dir.file("plain.wv"), spec);
+    writeFile(dir.file("image.wv"), readFile(dir.file("plain.wv")) + apeTag({{"Title", "The Album"}}) + id3v1Tag("x"));
+    const DecodedPcm image = decodedPcm(dir.file("plain.wv"));
+    std::string sheet = kSheet;
+    sheet.replace(sheet.find("image.wav"), 9, "image.wv");
+    writeFile(dir.file("album.cue"), sheet);
+    globals.setConvSampleFormat("PCM(wav)");
+    ScopedChdir inSheetFolder(dir.path());
+    HVCueParser parser;
+    const auto tracks = parser.doParse("album.cue");
+    ASSERT_TRUE(tracks);
+    splitter->setOutFolder(out);
+    splitter->setCueTitle("The Album");
+    splitter->setCueArtist("The Band");
+    splitter->setCueFilePath("album.cue");
+    splitter->setCueArray(*tracks);
+    splitter->showWindow();
+    splitter->initControls();
+    splitter->spliteFilesDefault();
+    ASSERT_TRUE(ended()) << splitter->labelInfo()->text().toStdString();
+    EXPECT_TRUE(splitter->lastCueResult().failed.empty());
+    ASSERT_EQ(outputs(), (std::vector<std::string>{"01. AB.wav", "02. Intro.wav", "03. Outro.wav"}));
+    EXPECT_EQ(pcmDifference(decodedPcm(out + "/01. AB.wav"), pcmSlice(image, 0, 44100)), "");
+    EXPECT_EQ(pcmDifference(decodedPcm(out + "/02. Intro.wav"), pcmSlice(image, 44100, 52920)), "");
+    EXPECT_EQ(pcmDifference(decodedPcm(out + "/03. Outro.wav"), pcmSlice(image, 97020, 35280)), "");
 }
 
 // FLAC frames joined in Matroska packets with millisecond times, cut at sample 65856 and 91140.

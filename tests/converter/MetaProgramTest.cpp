@@ -1,5 +1,7 @@
 // vorn-meta-convert in a child process: keyboard commands on a pipe and on a terminal.
 #include "tests/support/AvFixture.h"
+#include "tests/support/Mp4Fixtures.h"
+#include "tests/support/ProgramLaunch.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,4 +191,30 @@ TEST_F(MetaProgram, ASignalStopsTheRunAndTheTerminalIsGivenBack)
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     close(master);
     close(slave);
+}
+
+// A run that writes no audio from an audio source fails: an M4A whose media data was cut before
+// its first packet, against the whole file.
+TEST(MetaProgramOutcome, AnAudioSourceThatGivesNoAudioFails)
+{
+    TempDir dir;
+    vorn::test::mp4::TinyOptions options;
+    options.mdatFirst = false;
+    const std::string whole = vorn::test::mp4::tinyM4a(options);
+    const std::optional<vorn::test::mp4::BoxRef> mdat = vorn::test::mp4::findBox(whole, "mdat");
+    ASSERT_TRUE(mdat);
+    vorn::test::writeFile(dir.file("whole.m4a"), whole);
+    vorn::test::writeFile(dir.file("cut.m4a"), whole.substr(0, mdat->offset + 8));
+    const struct Case {
+        const char* source;
+        int status;
+    } cases[] = {{"whole.m4a", 0}, {"cut.m4a", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const vorn::test::ProgramRun run = vorn::test::runProgram(
+            VORN_META_CONVERT, {"-nostdin", "-y", "-i", dir.file(c.source), "-c", "copy", dir.file("out.m4a")}, dir.path().string());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.status != 0)
+            EXPECT_NE(run.err.find("holds no audio"), std::string::npos) << run.err;
+    }
 }

@@ -541,22 +541,35 @@ const std::vector<std::string>* keptKeys(const converter::ConvertFormat& format)
 
 } // namespace
 
-// Every tag of the source that the output's format can hold arrives, whatever the job's
-// intermediate files: an MP3 and a DSF with album artist, composer, disc, comment and lyrics.
+// Every tag of the source that the output's format can hold arrives whole, whatever the job's
+// intermediate files: an MP3, a DSF and a DSDIFF (whose tag after its container libavformat does
+// not read: its outputs hold what the DSF's do) with album artist, composer, disc, comment, a
+// user text and lyrics longer than any tool argument.
 TEST_F(RealJobsTest, EveryTagReachesEveryFormat)
 {
     if (!avcodec_find_encoder_by_name("libmp3lame"))
         GTEST_SKIP() << "no MP3 encoder in this FFmpeg";
-    writeMp3WithTag(dir.file("Rich.mp3"), id3v2Tag(richId3Frames()), PcmSpec{2, 44100, 16, false, 22050});
+    std::string lyrics;
+    for (int line = 1; lyrics.size() < 17599; ++line)
+        lyrics += "la la la, line " + std::to_string(line) + " = #1; \\ \n";
+    lyrics.resize(17599);
+    const std::string frames =
+        richId3Frames("Song", lyrics) + id3Frame("TXXX", std::string("\0MOOD\0calm", 10));
+    writeMp3WithTag(dir.file("Rich.mp3"), id3v2Tag(frames), PcmSpec{2, 44100, 16, false, 22050});
     DsdSpec dsd;
-    dsd.tag = id3v2Tag(richId3Frames());
+    dsd.tag = id3v2Tag(frames);
     writeFile(dir.file("Rich.dsf"), dsfBytes(dsd));
+    writeFile(dir.file("Rich.dff"), dffBytes(dsd));
     int n = 0;
-    for (const char* name : {"Rich.mp3", "Rich.dsf"}) {
+    for (const char* name : {"Rich.mp3", "Rich.dsf", "Rich.dff"}) {
         SCOPED_TRACE(name);
         const std::string source = dir.file(name);
-        const std::map<std::string, std::string> tags = allTags(source);
+        const std::map<std::string, std::string> tags =
+            allTags(std::string(name) == "Rich.dff" ? dir.file("Rich.dsf") : source);
         ASSERT_EQ(tags.count("composer"), 1u);
+        ASSERT_EQ(tags.count("album_artist"), 1u);
+        ASSERT_EQ(tags.at("MOOD"), "calm");
+        ASSERT_EQ(tags.at("lyrics-eng"), lyrics);
         globals.convertList()->clear();
         globals.convertList()->append({{ConvertListEntry::source, source}});
         for (const converter::ConvertFormat& format : converter::convertFormats()) {

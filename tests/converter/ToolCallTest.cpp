@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 using converter::ToolArgv;
 
@@ -39,4 +40,48 @@ TEST(ToolArgv, RefusesVectorsThatDoNotFit)
     }
     EXPECT_TRUE(ToolArgv(std::vector<std::string>(100, "x")).valid());
     EXPECT_TRUE(ToolArgv({"halvoran", std::string(511, 'a')}).valid());
+}
+
+// A global tag value too long for its argument goes to an ffmetadata file read as one more input,
+// mapped ahead of the run's other tag maps; a value that fits stays an argument.
+TEST(CarryLongTags, TakesTheValuesThatDoNotFitIntoAFile)
+{
+    const std::string longText = std::string(5000, 'l') + "=;#\\\nend";
+    const std::string escaped = std::string(5000, 'l') + "\\=\\;\\#\\\\\\\nend";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> carried; // empty: unchanged
+        std::string fileText;
+    };
+    const Case cases[] = {
+        {"every value fits", {"halvoran", "-y", "-i", "in.mp3", "-metadata", "title=T", "out.m4a"}, {}, ""},
+        {"no tag map: the first input's tags as by default",
+         {"halvoran", "-y", "-i", "in.mp3", "-vn", "-metadata", "lyrics=" + longText, "-metadata", "title=T", "out.m4a"},
+         {"halvoran", "-y", "-i", "in.mp3", "-f", "ffmetadata", "-i", "tags.txt", "-map_metadata", "1", "-map_metadata",
+          "0", "-metadata", "creation_time=", "-vn", "-metadata", "title=T", "out.m4a"},
+         ";FFMETADATA1\nlyrics=" + escaped + "\n"},
+        {"a cut's length drops the source's duration",
+         {"halvoran", "-y", "-i", "in.flac", "-ss", "1", "-t", "2", "-metadata", "title=" + longText, "out.flac"},
+         {"halvoran", "-y", "-i", "in.flac", "-f", "ffmetadata", "-i", "tags.txt", "-map_metadata", "1", "-map_metadata",
+          "0", "-metadata", "creation_time=", "-metadata", "duration=", "-ss", "1", "-t", "2", "out.flac"},
+         ";FFMETADATA1\ntitle=" + escaped + "\n"},
+        {"tag maps of its own: the file's first",
+         {"halvoran", "-y", "-i", "a.wav", "-i", "src.dff", "-map", "0:a", "-map_metadata", "1", "-metadata",
+          "lyrics-eng=" + longText, "out.flac"},
+         {"halvoran", "-y", "-i", "a.wav", "-i", "src.dff", "-f", "ffmetadata", "-i", "tags.txt", "-map", "0:a",
+          "-map_metadata", "2", "-map_metadata", "1", "out.flac"},
+         ";FFMETADATA1\nlyrics-eng=" + escaped + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<converter::CarriedTags> carried = converter::carryLongTags(c.args, "tags.txt");
+        ASSERT_TRUE(carried);
+        EXPECT_EQ(carried->args, c.carried.empty() ? c.args : c.carried);
+        EXPECT_EQ(carried->fileText, c.fileText);
+        EXPECT_TRUE(ToolArgv(carried->args).valid());
+    }
+    // A stream's value has no place in the file: the run is refused, never cut.
+    EXPECT_FALSE(converter::carryLongTags({"halvoran", "-i", "a.wav", "-metadata:s:a:0", "title=" + longText, "o.flac"},
+                                          "tags.txt"));
 }

@@ -35,14 +35,14 @@ void writeMp3WithTag(const std::string& path, const std::string& id3Tag, const P
     writeFile(path, id3Tag + bytes.substr(leadingTagSize(bytes)));
 }
 
-std::string richId3Frames(const std::string& title)
+std::string richId3Frames(const std::string& title, const std::string& lyrics)
 {
     return id3Frame("TIT2", id3TextContent(title)) + id3Frame("TPE1", id3TextContent("Band")) +
            id3Frame("TALB", id3TextContent("Album")) + id3Frame("TPE2", id3TextContent("Album Band")) +
            id3Frame("TCOM", id3TextContent("Composer")) + id3Frame("TPOS", id3TextContent("1/2")) +
            id3Frame("TRCK", id3TextContent("3/9")) + id3Frame("TCON", id3TextContent("Rock")) +
            id3Frame("TYER", id3TextContent("2001")) + id3Frame("COMM", id3LanguageTextContent("A comment")) +
-           id3Frame("USLT", id3LanguageTextContent("la la la"));
+           id3Frame("USLT", id3LanguageTextContent(lyrics));
 }
 
 } // namespace vorn::test

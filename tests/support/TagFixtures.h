@@ -12,6 +12,6 @@ void writeMp3WithTag(const std::string& path, const std::string& id3Tag, const P
 
 // ID3v2.3 frames of a tag that uses many fields: the title, artist "Band", album, album
 // artist, composer, disc, track, genre, year, a comment and lyrics.
-std::string richId3Frames(const std::string& title = "Song");
+std::string richId3Frames(const std::string& title = "Song", const std::string& lyrics = "la la la");
 
 } // namespace vorn::test

@@ -218,6 +218,35 @@ TEST_F(MetaMpegAudio, SaveAlbumArtResults)
     EXPECT_EQ(writer.runMetaMpeg({"halvoran", media}, std::string(4096, 'x')), -1);
 }
 
+// The cover of a save goes into the save's own temporary, in place: into an empty cover item
+// where the caller put one, with the items around it and the audio as they were.
+TEST_F(MetaMpegAudio, AlbumArtInPlaceFillsTheCoverItem)
+{
+    const std::string emptyCover = mp4::box("covr", "");
+    const std::string tail = mp4::box("\xA9" "day", mp4::fullBox("data", 1, mp4::be32(0) + "2001"));
+    for (const bool moovFirst : {false, true}) {
+        SCOPED_TRACE(moovFirst ? "moov first" : "moov last");
+        const std::string before = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) {
+            o.mdatFirst = !moovFirst;
+            o.extraItems = emptyCover + tail;
+        }));
+        writeFile(media, before);
+        const std::string png = readFile(image);
+        ASSERT_TRUE(HVMetaMpegAudio().addAlbumArtInPlace(media, png));
+        const std::string after = readFile(media);
+        EXPECT_EQ(boxTypes(mp4::childBoxes(after, "moov.udta.meta.ilst")), (std::vector<std::string>{"\xA9nam", "covr", "\xA9" "day"}));
+        const auto data = mp4::findBox(after, "moov.udta.meta.ilst.covr.data");
+        ASSERT_TRUE(data);
+        EXPECT_EQ(after.substr(data->offset + 8, 4), mp4::be32(14));
+        EXPECT_EQ(after.substr(data->offset + 16, size_t(data->size) - 16), png);
+        expectChunksKept(before, after);
+    }
+    // Bytes that are no image change nothing.
+    const std::string file = readFile(media);
+    EXPECT_FALSE(HVMetaMpegAudio().addAlbumArtInPlace(media, "not an image"));
+    EXPECT_EQ(readFile(media), file);
+}
+
 TEST_F(MetaMpegAudio, TwoThreadsAtOnce)
 {
     const std::string media2 = dir.file("in2.m4a"), out2 = dir.file("out2.m4a");

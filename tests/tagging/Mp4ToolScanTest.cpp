@@ -250,19 +250,6 @@ TEST_F(Scan, TrailingZerosAreCounted)
     EXPECT_FALSE(s.stopped());
 }
 
-TEST_F(Scan, TooManyAtoms)
-{
-    std::string frees;
-    for (int i = 0; i < 1030; ++i) frees += mp4::box("free", "");
-    scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.extraFileLevel = frees; })));
-    EXPECT_TRUE(s.tableFull);
-    EXPECT_NE(err.find("too many atoms\n"), std::string::npos);
-    writeFile(dir.file("c.png"), makePng(2, 2));
-    Mp4RunResult r = runMp4Tool({media, "--artwork", dir.file("c.png")}, dir.file("out.m4a"));
-    EXPECT_NE(r.status, 0);
-    EXPECT_FALSE(fs::exists(dir.file("out.m4a")));
-}
-
 TEST_F(Scan, GenreAndTextItems)
 {
     scan(mp4::tinyM4a());

@@ -80,7 +80,8 @@ TEST_F(TreeShape, ZerosInsideAContainerAreATruncationNotPadding)
         EXPECT_NE(r.status, 0);
         EXPECT_FALSE(fs::exists(out));
         EXPECT_EQ(r.out.find("Finished writing"), std::string::npos);
-        EXPECT_NE(r.err.find("inside the 'stbl' atom"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("inside 'moov.trak.mdia.minf.stbl'"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("the file is cut short"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("smaller than its header"), std::string::npos) << r.err;
     }
 }

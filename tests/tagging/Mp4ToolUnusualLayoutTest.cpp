@@ -54,7 +54,7 @@ std::string fragmentedM4a(const std::string& path)
 
 class UnusualLayout : public Mp4ArtworkWrite {
 protected:
-    // Adds the cover through the tool's entry, or as an update of the source in place.
+    // Adds the cover through the tool's entry, or as an update in place of a file of the test's own.
     bool addCover(bool inPlace, std::string& messages)
     {
         writeFile(image, jpeg);
@@ -70,7 +70,7 @@ protected:
         vorn::mp4_tool::scan_file(s, media, false);
         vorn::mp4_tool::set_artwork(s, image);
         const bool ok = !s.stopped() && vorn::mp4_tool::compute_atom_lengths(s)
-            && vorn::mp4_tool::write_file(s, media, "", true);
+            && vorn::mp4_tool::write_file_in_place(s, media);
         messages = testing::internal::GetCapturedStdout();
         messages += testing::internal::GetCapturedStderr();
         return ok;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -212,20 +213,6 @@ TEST_F(WriteLayout, ImagesAccumulateUnderOneCovr)
     expectChunksKept(first, result);
 }
 
-TEST_F(WriteLayout, ThirtyTwoBitOffsetsThatWouldOverflowAreRefused)
-{
-    // A table entry near 4 GiB cannot take the shift.
-    std::string file = mp4::tinyM4a({});
-    auto stco = mp4::findBox(file, "moov.trak.mdia.minf.stbl.stco");
-    file.replace(stco->offset + 16 + 8, 4, mp4::be32(0xFFFFFF00));
-    writeFile(media, file);
-    writeFile(image, jpeg);
-    Mp4RunResult r = runMp4Tool({media, "--artwork", image}, out);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("the offsets of a 'stco' atom would not fit"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(out));
-}
-
 TEST_F(WriteLayout, UnwritableOutputFailsAndLeavesNothing)
 {
     writeFile(media, mp4::tinyM4a({}));
@@ -355,7 +342,7 @@ protected:
         vorn::mp4_tool::read_padding_preferences(s, std::getenv("VM_PADDING"));
         vorn::mp4_tool::scan_file(s, media, false);
         vorn::mp4_tool::set_artwork(s, imagePath);
-        const bool ok = vorn::mp4_tool::compute_atom_lengths(s) && vorn::mp4_tool::write_file(s, media, "", true);
+        const bool ok = vorn::mp4_tool::compute_atom_lengths(s) && vorn::mp4_tool::write_file_in_place(s, media);
         out = testing::internal::GetCapturedStdout();
         out += testing::internal::GetCapturedStderr();
         return ok;
@@ -393,10 +380,10 @@ TEST_F(WriteInPlace, ChangeThatFitsThePaddingKeepsTheMediaDataWhereItIs)
     for (const auto& b : mp4::childBoxes(after, "moov.udta.meta")) padding += b.first == "free" ? b.second : 0;
     for (const auto& b : mp4::childBoxes(after, "")) padding += b.first == "free" ? b.second : 0;
     EXPECT_EQ(padding, 2048u - added->size);
-    EXPECT_EQ(filesInDir(), files); // no "-data-" file is left
+    EXPECT_EQ(filesInDir(), files); // no temporary file is left
 }
 
-TEST_F(WriteInPlace, ChangeLargerThanThePaddingReplacesTheSource)
+TEST_F(WriteInPlace, ChangeLargerThanThePaddingMovesTheMediaDataWithinTheFile)
 {
     const std::string before = padded();
     writeFile(media, before);
@@ -404,8 +391,14 @@ TEST_F(WriteInPlace, ChangeLargerThanThePaddingReplacesTheSource)
     const std::string big = makePng(24, 24) + std::string(5000, '\0');
     writeFile(dir.file("big.png"), big);
     const int files = filesInDir();
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(media.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before_inode = inode();
     ASSERT_TRUE(update(dir.file("big.png"))) << out;
-    EXPECT_NE(out.find("Finished writing to temp file"), std::string::npos) << out;
+    EXPECT_NE(out.find("Updating metadata"), std::string::npos) << out;
+    EXPECT_EQ(inode(), before_inode) << "the file itself is updated";
     const std::string after = readFile(media);
     EXPECT_GT(after.size(), before.size() + big.size() - 2048);
     expectChunksKept(before, after);

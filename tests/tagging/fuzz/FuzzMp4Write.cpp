@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     set_genre(s, size % 5 == 0 ? "Reggae" : "Something");
     if (s.stopped() || !compute_atom_lengths(s)) return 0;
     const std::string written = inPlace ? p.source : p.out;
-    if (!write_file(s, p.source, inPlace ? std::string() : p.out, inPlace)) return 0;
+    if (!(inPlace ? write_file_in_place(s, p.source) : write_file(s, p.source, p.out))) return 0;
     const std::string result = read_file(written);
     ToolState again;
     scan_file(again, written, false);

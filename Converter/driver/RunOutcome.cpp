@@ -1,0 +1,151 @@
+#include "Converter/driver/RunOutcome.h"
+
+#include "Converter/driver/DriverRunState.h"
+#include "Converter/driver/ErrorText.h"
+#include "Converter/driver/TrailingTags.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace driver {
+
+namespace {
+
+RunOutcome::Input& inputOutcome(DriverRunState& state, int fileIndex)
+{
+    auto& inputs = state.outcome.inputs;
+    if (inputs.size() < state.input_files.size())
+        inputs.resize(state.input_files.size());
+    return inputs[static_cast<size_t>(fileIndex)];
+}
+
+// The first audio stream of the file that the run reads, or nullptr.
+const DriverInputStream* firstAudioStream(const DriverRunState& state, const DriverInputFile& file)
+{
+    for (int i = 0; i < file.stream_count; i++) {
+        const DriverInputStream& ist = *state.input_streams[file.first_stream + i];
+        if (!ist.discard && ist.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !is_attached_picture(ist))
+            return &ist;
+    }
+    return nullptr;
+}
+
+// Samples of ist's rate in a time of its stream, counted from the stream's start.
+int64_t samplesFromStart(const DriverInputStream& ist, int64_t ts)
+{
+    const AVStream* st = ist.stream;
+    const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+    return av_rescale_q(ts - start, st->time_base, AVRational{1, st->codecpar->sample_rate});
+}
+
+// Where the reading of ist ended, in samples from its start: what its decoder gave after the
+// first packet's place, or, for a stream that is only copied, the end of its last packet; -1 when
+// unknown.
+int64_t samplesRead(const DriverInputStream& ist)
+{
+    if (ist.stream->codecpar->sample_rate <= 0)
+        return -1;
+    if (ist.decode_for) {
+        const int64_t from = ist.first_packet_ts == AV_NOPTS_VALUE ? 0 : samplesFromStart(ist, ist.first_packet_ts);
+        return std::max<int64_t>(from, 0) + static_cast<int64_t>(ist.samples_decoded);
+    }
+    return ist.packets_end == AV_NOPTS_VALUE ? -1 : samplesFromStart(ist, ist.packets_end);
+}
+
+int64_t samplesDeclared(const DriverInputStream& ist)
+{
+    const AVStream* st = ist.stream;
+    if (st->duration == AV_NOPTS_VALUE || st->duration <= 0 || st->codecpar->sample_rate <= 0)
+        return -1;
+    return av_rescale_q(st->duration, st->time_base, AVRational{1, st->codecpar->sample_rate});
+}
+
+} // namespace
+
+void note_read_error(DriverRunState& state, int fileIndex, int error)
+{
+    RunOutcome::Input& in = inputOutcome(state, fileIndex);
+    in.read_error = error;
+    if (error == AVERROR_EXIT || (error == AVERROR(EINTR) && state.interrupted())) {
+        in.end = RunOutcome::End::Stopped;
+        return;
+    }
+    AVIOContext* pb = state.input_files[static_cast<size_t>(fileIndex)]->demuxer->pb;
+    if (!pb)
+        return;
+    in.error_at = avio_tell(pb);
+    in.file_size = avio_size(pb);
+    if (in.file_size <= 0 || !(pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+        in.rest = RunOutcome::Rest::Unknown;
+        return;
+    }
+    in.tags_at = state.input_files[static_cast<size_t>(fileIndex)]->tags_at;
+    // A size of 0 is what a device or a /proc file claims: nothing is known of its end.
+    if (in.file_size > 0 && in.error_at >= in.file_size)
+        in.rest = RunOutcome::Rest::Nothing;
+    else if (in.tags_at >= 0 && in.error_at >= in.tags_at)
+        in.rest = RunOutcome::Rest::Tags;
+    else
+        in.rest = RunOutcome::Rest::Unknown;
+}
+
+void judge_inputs(DriverRunState& state)
+{
+    for (size_t i = 0; i < state.input_files.size(); i++) {
+        RunOutcome::Input& in = inputOutcome(state, static_cast<int>(i));
+        const DriverInputFile& file = *state.input_files[i];
+        if (in.end == RunOutcome::End::Reading && file.at_end && in.read_error == 0)
+            in.end = RunOutcome::End::ToEnd;
+        if (in.read_error == 0 || in.end == RunOutcome::End::Stopped)
+            continue;
+        if (const DriverInputStream* audio = firstAudioStream(state, file)) {
+            in.samples_read = samplesRead(*audio);
+            in.samples_declared = samplesDeclared(*audio);
+        }
+        const bool declared = in.samples_read >= 0 && in.samples_declared >= 0;
+        const bool complete = declared ? in.samples_read >= in.samples_declared : in.rest != RunOutcome::Rest::Unknown;
+        if (complete) {
+            in.end = RunOutcome::End::ToEnd;
+            state.log(AV_LOG_VERBOSE, "Input file #%d: its audio ends at byte %lld%s; the rest is not read (%s).\n",
+                      static_cast<int>(i), static_cast<long long>(in.tags_at >= 0 ? in.tags_at : in.error_at),
+                      in.rest == RunOutcome::Rest::Tags ? ", tags follow" : "", error_text(in.read_error).c_str());
+            continue;
+        }
+        in.end = RunOutcome::End::CutShort;
+        state.outcome.fail(RunOutcome::InputCutShort);
+        state.log(AV_LOG_ERROR, "Error reading input file #%d: %s\n", static_cast<int>(i),
+                  error_text(in.read_error).c_str());
+        if (declared)
+            state.log(AV_LOG_ERROR, "Input file #%d gave %lld of the %lld samples it declares.\n", static_cast<int>(i),
+                      static_cast<long long>(in.samples_read), static_cast<long long>(in.samples_declared));
+    }
+}
+
+void check_audio_written(DriverRunState& state)
+{
+    if (state.outcome.stopped_by != RunOutcome::Stopper::None)
+        return;
+    for (const auto& ost : state.output_streams) {
+        // With -shortest the file ends with its shortest stream, however short, as asked.
+        if (ost->stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || ost->packets_written > 0
+            || state.output_files[ost->file_index]->shortest)
+            continue;
+        // Fed from an input's audio directly or through a graph.
+        bool fromAudio = ost->source_index >= 0
+            && state.input_streams[ost->source_index]->stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        if (ost->filter && ost->filter->graph) {
+            for (const auto& in : ost->filter->graph->inputs)
+                fromAudio |= in->stream && in->stream->stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        }
+        if (!fromAudio)
+            continue;
+        state.log(AV_LOG_ERROR, "Output stream #%d:%d holds no audio: its source gave none.\n", ost->file_index,
+                  ost->index);
+        state.outcome.fail(RunOutcome::NoAudio);
+    }
+}
+
+} // namespace driver

@@ -1,0 +1,225 @@
+// How a run ended, as its result says: tags after the audio end an input that gave every sample
+// it declares, a file cut short fails; an output never becomes one of the files the inputs read;
+// a set-up that fails leaves an existing output as it was; an audio source that gives its output
+// no audio fails the run.
+#include "Converter/driver/DriverInstance.h"
+#include "Converter/driver/TrailingTags.h"
+#include "tests/converter/DriverHarness.h"
+#include "tests/converter/TaggedSources.h"
+#include "tests/support/AudioProbe.h"
+#include "tests/support/AvFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace vorn::test;
+
+namespace {
+
+int64_t wavPackSamples = 3 * 44100 + 17;
+
+std::string writeWavPack(const TempDir& dir)
+{
+    const std::string path = dir.file("plain.wv");
+    AvSpec spec;
+    spec.format = "wv";
+    spec.codec = "wavpack";
+    spec.pcm.frames = static_cast<size_t>(wavPackSamples);
+    writeAvFile(path, spec);
+    return path;
+}
+
+std::string withTail(const TempDir& dir, const std::string& name, const std::string& head, const std::string& tail)
+{
+    writeFile(dir.file(name), head + tail);
+    return dir.file(name);
+}
+
+} // namespace
+
+TEST(RunOutcome, TagsAfterTheAudioEndTheInputWhileAFileCutShortFails)
+{
+    TempDir dir;
+    const std::string wv = writeWavPack(dir);
+    const std::string audio = readFile(wv);
+    const DecodedPcm whole = decodedPcm(wv);
+    ASSERT_EQ(whole.frames(), wavPackSamples);
+    const std::string ape = apeTag({{"Title", "Song"}, {"Artist", "Band"}});
+    const std::string mpc = mpcBytes();
+    const std::string cut = audio.substr(0, audio.size() / 2);
+    const struct Case {
+        std::string what;
+        std::string source;
+        int result;
+        int64_t frames; // of the output
+    } cases[] = {
+        {"WavPack, APEv2 then ID3v1", withTail(dir, "a.wv", audio, ape + id3v1Tag("Song")), 0, wavPackSamples},
+        {"WavPack, ID3v1", withTail(dir, "b.wv", audio, id3v1Tag("Song")), 0, wavPackSamples},
+        {"WavPack, ID3v1 then APEv2", withTail(dir, "c.wv", audio, id3v1Tag("Song") + ape), 0, wavPackSamples},
+        {"Musepack, ID3v1", withTail(dir, "a.mpc", mpc, id3v1Tag("Song")), 0, 40 * 1152},
+        {"Musepack, APEv2 then ID3v1", withTail(dir, "b.mpc", mpc, ape + id3v1Tag("Song")), 0, 40 * 1152},
+        {"WavPack cut short", withTail(dir, "cut.wv", cut, ""), 1, -1},
+        {"WavPack cut short, tags after", withTail(dir, "cuttag.wv", cut, ape + id3v1Tag("Song")), 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DriverHarness h(Open::Everything);
+        const std::string out = dir.file("out.wav");
+        EXPECT_EQ(h.run({"halvoran", "-y", "-i", c.source, "-c:a", "pcm_s16le", out}), c.result);
+        const driver::RunOutcome& outcome = h.instance.state().outcome;
+        ASSERT_EQ(outcome.inputs.size(), 1u);
+        EXPECT_EQ(outcome.inputs[0].end,
+                  c.result == 0 ? driver::RunOutcome::End::ToEnd : driver::RunOutcome::End::CutShort);
+        EXPECT_TRUE(outcome.outputs_finished);
+        const bool namedTheError = std::any_of(h.messages.begin(), h.messages.end(), [](const auto& m) {
+            return m.first == AV_LOG_ERROR && m.second.rfind("Error reading input file #0: ", 0) == 0;
+        });
+        EXPECT_EQ(namedTheError, c.result != 0);
+        if (c.frames < 0)
+            continue;
+        const DecodedPcm written = decodedPcm(out);
+        if (c.source.size() > 4 && c.source.substr(c.source.size() - 3) == ".wv") {
+            EXPECT_EQ(pcmDifference(written, whole), "");
+        } else {
+            EXPECT_EQ(written.frames(), c.frames);
+            EXPECT_TRUE(std::all_of(written.samples.begin(), written.samples.end(), [](int32_t s) { return s == 0; }));
+        }
+    }
+}
+
+TEST(RunOutcome, TheTagsAtAFilesEndAreFoundInAnyOrder)
+{
+    const std::string audio(1000, 'a');
+    const std::string ape = apeTag({{"Title", "Song"}});
+    const std::string footer = ape.substr(ape.size() - 32);
+    const struct Case {
+        std::string what;
+        std::string bytes;
+        int64_t start;
+    } cases[] = {
+        {"nothing", audio, -1},
+        {"ID3v1", audio + id3v1Tag("x"), 1000},
+        {"APEv2", audio + ape, 1000},
+        {"APEv2 without its header", audio + apeTag({{"Title", "Song"}}, false), 1000},
+        {"APEv2, ID3v1", audio + ape + id3v1Tag("x"), 1000},
+        {"ID3v1, APEv2, ID3v1", audio + id3v1Tag("x") + ape + id3v1Tag("y"), 1000},
+        {"an APEv2 footer claiming more than the file", "ab" + footer, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& bytes = c.bytes;
+        const int64_t start = driver::trailing_tags_start(
+            static_cast<int64_t>(bytes.size()), [&](int64_t offset, uint8_t* to, size_t n) {
+                if (offset < 0 || static_cast<size_t>(offset) + n > bytes.size())
+                    return false;
+                std::memcpy(to, bytes.data() + offset, n);
+                return true;
+            });
+        EXPECT_EQ(start, c.start);
+    }
+}
+
+// A concat list that names the output: refused before the output is opened, the file as it was.
+TEST(RunOutcome, AnOutputNamedInsideAConcatListIsRefused)
+{
+    TempDir dir;
+    const std::string kept = dir.file("cc.wav");
+    writeWav(kept, 44100, 2, 2.0);
+    const std::string before = readFile(kept);
+    const std::string other = dir.file("other.wav");
+    writeWav(other, 44100, 2, 1.0);
+    const struct Case {
+        std::string what;
+        std::string list;
+    } cases[] = {
+        {"twice", "file 'cc.wav'\nfile 'cc.wav'\n"},
+        {"second, by its full path", "file 'other.wav'\nfile '" + kept + "'\n"},
+        {"quoted and escaped", "ffconcat version 1.0\nfile other.wav\nfile 'c'\\''c.wav'\n"},
+    };
+    fs::copy_file(kept, dir.file("c'c.wav"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string list = dir.file("list.txt");
+        writeFile(list, c.list);
+        const std::string output = c.what == "quoted and escaped" ? dir.file("c'c.wav") : kept;
+        const std::string was = readFile(output);
+        DriverHarness h(Open::Everything);
+        EXPECT_EQ(h.run({"halvoran", "-y", "-f", "concat", "-safe", "0", "-i", list, "-c:a", "pcm_s16le", output}), -1);
+        EXPECT_TRUE(std::any_of(h.messages.begin(), h.messages.end(), [](const auto& m) {
+            return m.second.find("itself; name another output") != std::string::npos;
+        }));
+        EXPECT_EQ(readFile(output), was);
+    }
+    EXPECT_EQ(readFile(kept), before);
+    // Another output of the same list is written whole.
+    writeFile(dir.file("list.txt"), "file 'cc.wav'\nfile 'other.wav'\n");
+    DriverHarness h(Open::Everything);
+    EXPECT_EQ(h.run({"halvoran", "-y", "-f", "concat", "-safe", "0", "-i", dir.file("list.txt"), "-c:a", "pcm_s16le",
+                     dir.file("joined.wav")}),
+              0);
+    EXPECT_EQ(decodedPcm(dir.file("joined.wav")).frames(), 3 * 44100);
+}
+
+// With -y, a run whose set-up fails never opens its output: an existing file keeps every byte.
+TEST(RunOutcome, AFailedSetUpLeavesTheExistingOutputAsItWas)
+{
+    TempDir dir;
+    const std::string input = dir.file("in.wav");
+    writeWav(input, 44100, 2, 1.0);
+    const std::string output = dir.file("out.flac");
+    writeWav(dir.file("old.wav"), 8000, 1, 0.5);
+    const std::string old = readFile(dir.file("old.wav"));
+    const struct Case {
+        std::string what;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"unknown filter", {"-af", "nosuchfilter"}},
+        {"unusable sample format", {"-c:a", "flac", "-sample_fmt", "dbl"}},
+        {"encoder option out of range", {"-c:a", "flac", "-compression_level", "99"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(output, old);
+        std::vector<std::string> args = {"halvoran", "-y", "-i", input};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(output);
+        DriverHarness h(Open::Everything);
+        EXPECT_EQ(h.run(args), -1);
+        EXPECT_EQ(readFile(output), old);
+    }
+    // A run that makes its output and fails in its set-up leaves no file behind.
+    DriverHarness h(Open::Everything);
+    EXPECT_EQ(h.run({"halvoran", "-y", "-i", input, "-af", "nosuchfilter", dir.file("new.flac")}), -1);
+    EXPECT_FALSE(fs::exists(dir.file("new.flac")));
+}
+
+// An audio source that gives its output no audio fails the run, whatever the output holds.
+TEST(RunOutcome, AnAudioSourceThatGivesNoAudioFailsTheRun)
+{
+    TempDir dir;
+    const std::string input = dir.file("in.wav");
+    writeWav(input, 44100, 2, 1.0);
+    const struct Case {
+        std::string what;
+        std::vector<std::string> options;
+        int result;
+    } cases[] = {
+        {"start past the end", {"-ss", "5"}, 1},
+        {"the whole source", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"halvoran", "-y", "-i", input};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(dir.file("out.wav"));
+        DriverHarness h(Open::Everything);
+        EXPECT_EQ(h.run(args), c.result);
+        EXPECT_EQ(h.instance.state().outcome.has(driver::RunOutcome::NoAudio), c.result != 0);
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// Byte-built pieces of sources whose audio is followed by tags, as common taggers leave them:
+// an APEv2 tag, an ID3v1 tag, and a Musepack SV8 file of silent frames.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn::test {
+
+// An ID3v1 tag: "TAG", title, artist, album (30 bytes each), year, comment, genre.
+inline std::string id3v1Tag(const std::string& title)
+{
+    std::string tag = "TAG";
+    for (const std::string& field : {title, std::string("Band"), std::string("Album")})
+        tag += field.substr(0, 30) + std::string(30 - std::min<size_t>(field.size(), 30), '\0');
+    tag += "2020" + std::string(30, '\0') + '\xFF';
+    return tag;
+}
+
+// An APEv2 tag of UTF-8 text items, with its footer and (unless `header` is false) its header.
+inline std::string apeTag(const std::vector<std::pair<std::string, std::string>>& items, bool header = true)
+{
+    const auto le32 = [](uint32_t v) {
+        return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
+    };
+    std::string body;
+    for (const auto& [key, value] : items)
+        body += le32(uint32_t(value.size())) + le32(0) + key + '\0' + value;
+    const uint32_t size = uint32_t(body.size() + 32); // items and footer
+    const auto frame = [&](bool isHeader) {
+        const uint32_t flags = (header ? 0x80000000u : 0) | (isHeader ? 0x20000000u : 0);
+        return "APETAGEX" + le32(2000) + le32(size) + le32(uint32_t(items.size())) + le32(flags) + std::string(8, '\0');
+    };
+    return (header ? frame(true) : std::string()) + body + frame(false);
+}
+
+// The CRC-32 (reflected, polynomial 0xEDB88320) of the bytes, big-endian.
+inline std::string crc32Be(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc = ~crc;
+    return std::string{char(crc >> 24), char(crc >> 16 & 0xFF), char(crc >> 8 & 0xFF), char(crc & 0xFF)};
+}
+
+// Silent Musepack SV8 frames (1152 samples each) at 44.1 kHz, stereo: the stream header
+// declares 46080 samples, one frame per audio packet, then the stream end.
+inline std::string mpcBytes(int frames = 40)
+{
+    const auto varint = [](uint64_t n) {
+        std::string out(1, char(n & 0x7F));
+        while (n >>= 7)
+            out.insert(out.begin(), char(0x80 | (n & 0x7F)));
+        return out;
+    };
+    // The size counts the key, the size field and the payload.
+    const auto packet = [&](const char* key, const std::string& payload) {
+        for (size_t length = 1;; ++length) {
+            const std::string size = varint(2 + length + payload.size());
+            if (size.size() == length)
+                return std::string(key, 2) + size + payload;
+        }
+    };
+    const std::string stream = std::string(1, '\x08') + varint(uint64_t(frames) * 1152) + varint(0)
+        + char(26)            // 44.1 kHz, 27 bands
+        + char(0x10);         // 2 channels, no M/S, one frame per packet
+    std::string bytes = "MPCK" + packet("SH", crc32Be(stream) + stream) + packet("RG", std::string(9, '\0'))
+        + packet("EI", std::string("\x20\x01\x11\x00", 4));
+    for (int i = 0; i < frames; ++i)
+        bytes += packet("AP", std::string(4, '\0'));
+    return bytes + packet("SE", "");
+}
+
+} // namespace vorn::test

@@ -1,0 +1,206 @@
+// Layouts that phones, streaming packagers and other taggers write, built byte by byte around
+// the audio of a file the muxer wrote: each gets the cover where its items are, with the same
+// packets and samples as before and everything else of the file carried.
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/Mp4Fixtures.h"
+#include "tests/support/Mp4MediaReferences.h"
+#include "tests/support/TempDir.h"
+#include "tests/tagging/Mp4ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+
+namespace fs = std::filesystem;
+using namespace vorn::test;
+
+namespace {
+
+// A file of the muxer with a title, its movie atom last.
+std::string muxed(const std::string& path, mp4::M4aOptions o = {})
+{
+    o.title = "Layout";
+    mp4::writeM4a(path, o);
+    return readFile(path);
+}
+
+// The QuickTime form of 'meta' a phone writes: no version and flags, an 'mdta' handler, the
+// keys, and items numbered by key.
+std::string quickTimeMeta()
+{
+    const std::string hdlr = mp4::fullBox("hdlr", 0, mp4::be32(0) + "mdta" + std::string(12, '\0') + std::string(1, '\0'));
+    const std::string keys = mp4::fullBox("keys", 0, mp4::be32(1) + mp4::box("mdta", "com.android.version"));
+    const std::string item = mp4::box(mp4::be32(1), mp4::fullBox("data", 1, mp4::be32(0) + "13"));
+    return mp4::box("meta", hdlr + keys + mp4::box("ilst", item));
+}
+
+const std::string kId3v1 = "TAG" + std::string("Song") + std::string(121, ' ');
+
+struct LayoutCase {
+    const char* name;
+    // Writes the source at the path; the bytes the output must carry unchanged (none: no check).
+    std::function<std::string(const std::string&)> make;
+    const char* coverPath; // where the cover item must be
+    // What else the output must show (its bytes; only the start of a file too large to hold).
+    std::function<void(const std::string&)> check = [](const std::string&) {};
+    bool wholeFileChecks = true; // false for a file too large to hold in memory
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+// The movie atom of a muxed file gets `edit`; its offsets stay right because moov is last.
+std::function<std::string(const std::string&)> edited(std::function<std::string(const std::string&)> edit,
+    std::function<std::string(const std::string&)> carried)
+{
+    return [edit, carried](const std::string& path) {
+        const std::string bytes = edit(muxed(path));
+        writeFile(path, bytes);
+        return carried(bytes);
+    };
+}
+
+std::string nothing(const std::string&) { return {}; }
+
+std::string withBrand(const std::string& file, const char* brand) { return std::string(file).replace(8, 4, brand); }
+
+// moov.udta.meta moved up to moov, the udta gone.
+std::string metaWithoutUdta(const std::string& file)
+{
+    const auto meta = mp4::findBox(file, "moov.udta.meta");
+    if (!meta) throw std::runtime_error("no moov.udta.meta");
+    return mp4::replaceBox(file, "moov.udta", file.substr(meta->offset, size_t(meta->size)));
+}
+
+// A muxed file with moov first whose last chunk starts just below 4 GiB: a hole before the
+// audio in a 64-bit mdat, so the 32-bit chunk offsets end a little below the limit. Written sparse.
+std::string stcoNearTheLimit(const std::string& path)
+{
+    mp4::M4aOptions o;
+    o.faststart = true;
+    const std::string file = muxed(path, o);
+    const auto stco = mp4::findBox(file, "moov.trak.mdia.minf.stbl.stco");
+    const auto mdat = mp4::findBox(file, "mdat");
+    if (!stco || !mdat || mdat->offset + mdat->size != file.size()) throw std::runtime_error("unexpected layout");
+    const std::vector<uint64_t> offsets = mp4::chunkOffsets(file);
+    const uint64_t oldPayload = mdat->offset + 8, newPayload = mdat->offset + 16;
+    const uint64_t gap = (uint64_t(1) << 32) - 1200 - (offsets.back() - oldPayload + newPayload);
+    std::string head = file.substr(0, mdat->offset);
+    for (size_t i = 0; i < offsets.size(); ++i)
+        head.replace(stco->offset + 16 + i * 4, 4, mp4::be32(uint32_t(offsets[i] - oldPayload + newPayload + gap)));
+    const std::string media = file.substr(size_t(oldPayload));
+    head += mp4::be32(1) + "mdat" + mp4::be64(16 + gap + media.size());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::pwrite(fd, head.data(), head.size(), 0) == ssize_t(head.size())
+        && ::pwrite(fd, media.data(), media.size(), off_t(head.size() + gap)) == ssize_t(media.size());
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw std::runtime_error("the sparse file could not be written");
+    return {};
+}
+
+std::string fragments(const std::string& path)
+{
+    mp4::M4aOptions o;
+    o.movflags = "frag_keyframe+empty_moov";
+    o.fragmentMicroseconds = 1;
+    o.frames = 2000;
+    muxed(path, o);
+    return {};
+}
+
+const std::string kFirstUserData = mp4::box("udta", mp4::box("\xA9xyz", mp4::be16(12) + mp4::be16(0x15C7) + "+37.52-122.28/"));
+
+std::string readHead(const std::string& path, size_t n)
+{
+    std::string bytes(n, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd >= 0 ? ::pread(fd, bytes.data(), n, 0) : -1;
+    if (fd >= 0) ::close(fd);
+    bytes.resize(got > 0 ? size_t(got) : 0);
+    return bytes;
+}
+
+class RealLayout : public Mp4ArtworkWrite, public testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(RealLayout, GetsTheCoverWithTheSamePackets)
+{
+    const LayoutCase& c = GetParam();
+    const std::string carried = c.make(media);
+    writeFile(image, jpeg);
+    const std::vector<std::string> packets = mp4::audioPackets(media);
+    ASSERT_GT(packets.size(), 10u) << "other readers play the source";
+    const std::string samples = mp4::decodedAudio(media);
+    const std::string before = c.wholeFileChecks ? readFile(media) : std::string();
+
+    const Mp4RunResult r = runMp4Tool({media, "--artwork", image}, out);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(mp4::audioPackets(out) == packets) << "the packets differ";
+    EXPECT_TRUE(mp4::decodedAudio(out) == samples) << "the samples differ";
+    EXPECT_EQ(mp4::coverImages(out), std::vector<std::string>{jpeg});
+    const std::string after = c.wholeFileChecks ? readFile(out) : readHead(out, 1 << 20);
+    if (c.wholeFileChecks) {
+        EXPECT_EQ(readFile(media), before) << "the source is only read";
+        EXPECT_EQ(mp4::mediaReferencesDiffer(before, after), "");
+    }
+    const auto covr = mp4::findBox(after, std::string(c.coverPath) + ".data");
+    ASSERT_TRUE(covr) << "no cover at " << c.coverPath;
+    EXPECT_EQ(after.substr(covr->offset + 16, size_t(covr->size) - 16), jpeg);
+    if (!carried.empty()) {
+        EXPECT_NE(after.find(carried), std::string::npos) << "what the tool does not edit is carried";
+    }
+    c.check(after);
+}
+
+void endsInItsTerminator(const std::string& after)
+{
+    const auto udta = mp4::findBox(after, "moov.udta");
+    ASSERT_TRUE(udta);
+    EXPECT_EQ(after.substr(size_t(udta->offset + udta->size - 4), 4), mp4::be32(0));
+}
+
+void fragmentsFollowTheirMoof(const std::string& after)
+{
+    const std::vector<std::string> top = boxTypes(mp4::childBoxes(after, ""));
+    EXPECT_GE(std::count(top.begin(), top.end(), "moof"), 2000);
+    for (size_t i = 0; i < top.size(); ++i)
+        if (top[i] == "moof") {
+            EXPECT_EQ(i + 1 < top.size() ? top[i + 1] : "", "mdat") << "after moof " << i;
+        }
+}
+
+void offsetsWidened(const std::string& head)
+{
+    EXPECT_FALSE(mp4::findBox(head, "moov.trak.mdia.minf.stbl.stco"));
+    EXPECT_TRUE(mp4::findBox(head, "moov.trak.mdia.minf.stbl.co64"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RealLayout,
+    testing::Values(
+        LayoutCase{"QuickTimeMeta",
+            edited([](const std::string& f) { return mp4::appendChild(f, "moov", quickTimeMeta()); },
+                [](const std::string&) { return quickTimeMeta(); }),
+            "moov.udta.meta.ilst.covr"},
+        LayoutCase{"UdtaTerminator",
+            edited([](const std::string& f) { return mp4::appendChild(f, "moov.udta", mp4::be32(0)); },
+                [](const std::string&) { return std::string(); }),
+            "moov.udta.meta.ilst.covr", endsInItsTerminator},
+        LayoutCase{"Iso5Brand", edited([](const std::string& f) { return withBrand(f, "iso5"); }, nothing),
+            "moov.udta.meta.ilst.covr"},
+        LayoutCase{"DashBrand", edited([](const std::string& f) { return withBrand(f, "dash"); }, nothing),
+            "moov.udta.meta.ilst.covr"},
+        LayoutCase{"TwoThousandFragments", fragments, "moov.udta.meta.ilst.covr", fragmentsFollowTheirMoof},
+        LayoutCase{"StcoNearFourGiB", stcoNearTheLimit, "moov.udta.meta.ilst.covr", offsetsWidened, false},
+        LayoutCase{"Id3v1Tail", edited([](const std::string& f) { return f + kId3v1; }, [](const std::string&) { return kId3v1; }),
+            "moov.udta.meta.ilst.covr"},
+        LayoutCase{"TwoUdta",
+            edited([](const std::string& f) { return mp4::insertBefore(f, "moov.udta", kFirstUserData); },
+                [](const std::string&) { return kFirstUserData; }),
+            "moov.udta[2].meta.ilst.covr"},
+        LayoutCase{"MetaWithoutUdta", edited(metaWithoutUdta, nothing), "moov.meta.ilst.covr"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
