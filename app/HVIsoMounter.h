@@ -24,8 +24,9 @@ public:
     virtual std::uint64_t totalPercent() const = 0;
     // Whether the extraction that ended wrote every track.
     virtual bool succeeded() const = 0;
-    // Once the extraction ended: a line for each track written from a damaged disc (silence in
-    // place of what could not be decoded); none when every frame decoded.
+    // Once the extraction ended: a line for each track written from a damaged disc (frames that
+    // could not be read, or silence in place of what could not be decoded); none when every frame
+    // was written.
     virtual std::vector<std::string> damageReports() const { return {}; }
     // Stops a running extraction; safe from any thread.
     virtual void cancel() = 0;

@@ -248,6 +248,24 @@ void cutToYear(char* text)
         text[4] = '\0';
 }
 
+// A version 2.3 genre's references to the ID3v1 list in front of its own text ("(17)Rock")
+// give way to that text. A genre of references only stays as it is.
+void cutGenreReferences(char* text)
+{
+    if (!text)
+        return;
+    const char* at = text;
+    while (at[0] == '(') {
+        const char* close = std::strchr(at, ')');
+        if (!close || close == at + 1 || !std::all_of(at + 1, close, [](char c) { return c >= '0' && c <= '9'; }))
+            break;
+        at = close + 1;
+    }
+    if (at == text || *at == '\0')
+        return;
+    std::memmove(text, at, std::strlen(at) + 1);
+}
+
 // Frames of other programs' tags may be large (covers); one is never larger than the tag.
 constexpr uint64_t kMaxFrame = kSynchsafeMax;
 
@@ -268,6 +286,8 @@ void readFrame(DsdId3Tags* tags, bool& front, const Id3Frame& frame)
         const std::string content = text.field == &DsdId3Tags::comment ? commentContent(frame.content) : frame.content;
         if (!content.empty())
             replaceText(tags->*text.field, bytes(content), size(content));
+        if (text.field == &DsdId3Tags::genre)
+            cutGenreReferences(tags->genre);
         return;
     }
     if (frame.id == "TDRC" && !frame.content.empty()) {
@@ -383,6 +403,33 @@ int64_t dffInnerId3Offset(FILE* file, int64_t length)
 
 } // namespace
 
+namespace {
+
+// Where the tag's header is in an open file (see dsd_id3_tag_position); `declared` gets the
+// offset the file's layout names.
+int64_t tagPosition(FILE* file, const char* extension, int64_t& declared)
+{
+    declared = dsd_find_id3_offset(file, extension);
+    const int64_t length = fileLength(file);
+    unsigned char header[10];
+    if (declared == 0 || length < 0)
+        return 0;
+    // A tag after the container wins (the tag editor writes there), else one inside it.
+    if (id3HeaderAt(file, declared, length, header))
+        return declared;
+    const int64_t inner = isExt(extension, "dff") ? dffInnerId3Offset(file, length) : 0;
+    return id3HeaderAt(file, inner, length, header) ? inner : 0;
+}
+
+} // namespace
+
+int64_t dsd_id3_tag_position(const char* path, const char* extension)
+{
+    File file(path ? std::fopen(path, "rb") : nullptr);
+    int64_t declared = 0;
+    return file ? tagPosition(file.get(), extension, declared) : 0;
+}
+
 int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)
 {
     if (!path || !tags)
@@ -390,22 +437,13 @@ int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)
     File file(std::fopen(path, "rb"));
     if (!file)
         return -1;
-    int64_t offset = dsd_find_id3_offset(file.get(), extension);
+    int64_t declared = 0;
+    const int64_t offset = tagPosition(file.get(), extension, declared);
+    if (declared == 0)
+        return -1;
+    tags->offset = declared;
     if (offset == 0)
         return -1;
-    tags->offset = offset;
-    const int64_t length = fileLength(file.get());
-    unsigned char header[10];
-    if (length < 0)
-        return -1;
-    // A tag after the container wins (the tag editor writes there), else one inside it; the frames
-    // are read from just after the header found.
-    if (!id3HeaderAt(file.get(), offset, length, header)) {
-        offset = isExt(extension, "dff") ? dffInnerId3Offset(file.get(), length) : 0;
-        if (!id3HeaderAt(file.get(), offset, length, header))
-            return -1;
-    }
-
     bool front = false;
     walkId3v2Frames(file.get(), offset, kMaxFrame, [&](const Id3Frame& frame) { readFrame(tags, front, frame); });
     return 0;
@@ -440,29 +478,43 @@ size_t dsd_id3_picture_frame(unsigned char* destination, int32_t pictureType, ui
     return size_t{pictureLength} + 24;
 }
 
+namespace {
+
+// The record's tag; empty when it cannot be encoded.
+std::string recordTag(const DsdId3Tags& tags)
+{
+    size_t total = 10;
+    for (const auto& frame : kTextFrames)
+        if (const char* text = tags.*frame.field)
+            total += dsd_id3_text_frame_length(frame.id, text);
+    if (tags.picture)
+        total += size_t{tags.picture_length} + 24;
+    if (total - 10 > kSynchsafeMax)
+        return {};
+
+    std::string tag(total, '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(tag.data());
+    std::memcpy(bytes, "ID3\x03\x00\x00", 6);
+    size_t at = 10;
+    for (const auto& frame : kTextFrames)
+        if (const char* text = tags.*frame.field)
+            at += dsd_id3_text_frame(bytes + at, frame.id, text);
+    if (tags.picture)
+        at += dsd_id3_picture_frame(bytes + at, tags.picture_type, tags.picture_length, tags.picture);
+    dsd_synchsafe_encode(static_cast<uint32_t>(total - 10), bytes + 6);
+    return tag;
+}
+
+} // namespace
+
 int64_t dsd_id3_write(FILE* destination, const DsdId3Tags* tags)
 {
     if (!destination || !tags)
         return 0;
-    size_t total = 10;
-    for (const auto& frame : kTextFrames)
-        if (const char* text = tags->*frame.field)
-            total += dsd_id3_text_frame_length(frame.id, text);
-    if (tags->picture)
-        total += size_t{tags->picture_length} + 24;
-    if (total - 10 > kSynchsafeMax)
+    const std::string tag = recordTag(*tags);
+    if (tag.empty())
         return 0;
-
-    std::vector<unsigned char> tag(total);
-    std::memcpy(tag.data(), "ID3\x03\x00\x00", 6);
-    size_t at = 10;
-    for (const auto& frame : kTextFrames)
-        if (const char* text = tags->*frame.field)
-            at += dsd_id3_text_frame(tag.data() + at, frame.id, text);
-    if (tags->picture)
-        at += dsd_id3_picture_frame(tag.data() + at, tags->picture_type, tags->picture_length, tags->picture);
-    dsd_synchsafe_encode(static_cast<uint32_t>(total - 10), tag.data() + 6);
-    return std::fwrite(tag.data(), 1, total, destination) == total ? static_cast<int64_t>(total) : 0;
+    return std::fwrite(tag.data(), 1, tag.size(), destination) == tag.size() ? static_cast<int64_t>(tag.size()) : 0;
 }
 
 namespace {
@@ -557,46 +609,101 @@ int64_t dsd_copy_audio_part(FILE* source, FILE* destination, DsdId3Tags* tags, c
     return copied;
 }
 
-int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, DsdId3Tags* tags,
-                          const char* extension)
+namespace {
+
+std::string errnoText()
 {
-    if (!sourcePath || !destinationPath || !tags || sameFile(sourcePath, destinationPath))
-        return 0;
+    return std::strerror(errno);
+}
+
+// dsd_save_file_with_tag; `tagOffset` gets where the tag was put.
+int64_t saveWithTag(const char* sourcePath, const char* destinationPath, const std::string& tag, const char* extension,
+                    int64_t& tagOffset, std::string& reason)
+{
+    std::string why;
+    const auto fail = [&](std::string text) {
+        reason = std::move(text);
+        return int64_t{0};
+    };
+    if (!sourcePath || !destinationPath || sameFile(sourcePath, destinationPath))
+        return fail("the new file would be the file itself");
+    if (tag.size() < 10)
+        return fail("the tag cannot be encoded");
     File source(std::fopen(sourcePath, "rb"));
     if (!source)
-        return 0;
+        return fail("it cannot be opened: " + errnoText());
     // New, or the empty file reserved for it: whatever else has the name, a planted link
     // included, is left alone.
     const int fd = platform::openEmptyFileForWriting(destinationPath);
-    if (fd < 0) {
-        platform::log(std::string("Cannot create the new tagged file ") + destinationPath + ": " + std::strerror(errno));
-        return 0;
-    }
+    if (fd < 0)
+        return fail(std::string("the new file ") + destinationPath + " cannot be made: " + errnoText());
     FILE* destination = ::fdopen(fd, "wb");
     if (!destination) {
+        why = errnoText();
         ::close(fd);
         std::remove(destinationPath);
-        return 0;
+        return fail("the new file cannot be written: " + why);
     }
 
-    int64_t written = 0;
-    const int64_t copied = dsd_copy_audio_part(source.get(), destination, tags, extension);
-    bool ok = copied > 0 && copied == tags->offset;
-    if (ok) {
-        written = dsd_id3_write(destination, tags);
-        ok = written > 0;
+    DsdId3Tags placed{};
+    const int64_t copied = dsd_copy_audio_part(source.get(), destination, &placed, extension);
+    bool ok = copied > 0 && copied == placed.offset;
+    if (!ok)
+        why = std::ferror(source.get()) ? "its audio cannot be read: " + errnoText()
+              : std::ferror(destination) ? "the new file cannot be written: " + errnoText()
+                                         : "its audio part is cut short or has no layout a tag can follow";
+    if (ok && std::fwrite(tag.data(), 1, tag.size(), destination) != tag.size()) {
+        why = "the new file cannot be written: " + errnoText();
+        ok = false;
     }
     if (ok && isExt(extension, "dsf")) {
         unsigned char total[8];
-        writeLe64(total, static_cast<uint64_t>(copied + written));
+        writeLe64(total, static_cast<uint64_t>(copied) + tag.size());
         ok = writeAt(destination, 12, total, 8);
+        if (!ok)
+            why = "the new file cannot be written: " + errnoText();
     }
-    ok = ok && std::fflush(destination) == 0 && fsync(fileno(destination)) == 0;
-    ok = (std::fclose(destination) == 0) && ok;
-    ok = ok && savedFileIsSound(destinationPath, extension, copied, written);
+    if (ok && (std::fflush(destination) != 0 || fsync(fileno(destination)) != 0)) {
+        why = "the new file cannot be written: " + errnoText();
+        ok = false;
+    }
+    if (std::fclose(destination) != 0 && ok) {
+        why = "the new file cannot be written: " + errnoText();
+        ok = false;
+    }
+    if (ok && !savedFileIsSound(destinationPath, extension, copied, static_cast<int64_t>(tag.size()))) {
+        why = "the new file does not read back as written";
+        ok = false;
+    }
     if (!ok) {
         std::remove(destinationPath);
-        return 0;
+        return fail(why);
     }
+    tagOffset = copied;
+    return static_cast<int64_t>(tag.size());
+}
+
+} // namespace
+
+int64_t dsd_save_file_with_tag(const char* sourcePath, const char* destinationPath, const std::string& tag,
+                               const char* extension, std::string* reason)
+{
+    int64_t offset = 0;
+    std::string why;
+    const int64_t written = saveWithTag(sourcePath, destinationPath, tag, extension, offset, why);
+    if (reason)
+        *reason = why;
+    return written;
+}
+
+int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, DsdId3Tags* tags,
+                          const char* extension)
+{
+    if (!tags)
+        return 0;
+    std::string reason;
+    const int64_t written = saveWithTag(sourcePath, destinationPath, recordTag(*tags), extension, tags->offset, reason);
+    if (written == 0)
+        platform::log("The tagged file " + std::string(destinationPath ? destinationPath : "") + " is not written: " + reason);
     return written;
 }

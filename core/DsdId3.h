@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 struct DsdId3Tags {
     int64_t offset;     // where the tag starts (read) or is to start (write); 0 = unknown
@@ -74,6 +75,15 @@ int64_t dsd_id3_write(FILE* destination, const DsdId3Tags* tags);
 // destination file is removed. The source is never changed.
 int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, DsdId3Tags* tags,
                           const char* extension);
+
+// Where the tag that dsd_id3_read reads starts (its header); 0 when the file has none.
+int64_t dsd_id3_tag_position(const char* path, const char* extension);
+
+// dsd_id3_save_file with the whole tag given as bytes (an ID3v2 tag of any version). On failure
+// (0) `reason`, when given, tells why: the source cannot be read or is cut short, the destination
+// cannot be made or written (a full disk), or it does not read back as written.
+int64_t dsd_save_file_with_tag(const char* sourcePath, const char* destinationPath, const std::string& tag,
+                               const char* extension, std::string* reason);
 
 // Byte helpers.
 uint32_t dsd_id3_tag_size(const unsigned char* header); // synchsafe size + 10 (+ 10 with footer)

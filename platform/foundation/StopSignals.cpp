@@ -80,14 +80,15 @@ extern "C" void onStopSignal(int sig)
     const int savedErrno = errno;
     int none = 0;
     firstSignal.compare_exchange_strong(none, sig);
-    report(sig);
     const int wake = wakeFd.load();
     if (wake >= 0) {
+        // The watcher reports it once the stop was asked for.
         const unsigned char byte = static_cast<unsigned char>(sig);
         [[maybe_unused]] const ssize_t written = ::write(wake, &byte, 1);
         errno = savedErrno;
         return;
     }
+    report(sig);
     for (Slot& slot : slots)
         if (slot.state.load(std::memory_order_acquire) == Armed)
             ::unlink(slot.path);
@@ -126,6 +127,7 @@ StopSignals::StopSignals(std::function<void(int)> stop) : stop_(std::move(stop))
                 if (n != 1 || sig == 0)
                     return;
                 stop_(sig);
+                report(sig);
                 interruptThreads();
                 repeats = 0;
                 wait = kFirstRepeatMs;

@@ -10,7 +10,8 @@ namespace platform {
 // The signals of a command-line program that writes a user's files, made at the start of main()
 // before any other thread. A stop signal (an interrupt, a termination, a hang-up, a quit, the two
 // user signals, an alarm or a spent CPU time limit: whatever would end the program unasked) is
-// reported on standard error as "Stopping on signal N."; a broken pipe and an exceeded file size
+// reported on standard error as "Stopping on signal N." (with `stop`, once it was called, so the
+// line says that the stop was asked for); a broken pipe and an exceeded file size
 // limit are ignored, so that the write that fails reports itself and its temporary is removed on
 // the usual path.
 class StopSignals {

@@ -1,7 +1,7 @@
 #include "tagging/editor/FlacKeptBlocks.h"
 
-#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
+#include "tagging/editor/VorbisCommentMerge.h"
 #include "tagging/flac_tool/FlacChain.h"
 #include "tagging/flac_tool/FlacNames.h"
 #include "tagging/flac_tool/Operations.h"
@@ -21,57 +21,14 @@ bool rewriteCarries(FLAC__MetadataType type)
         || type == FLAC__METADATA_TYPE_PADDING;
 }
 
-// The Vorbis comment names of each field as readers and the rewrite spell them (upper case).
-constexpr std::array<std::array<const char*, 2>, kMetaFieldCount> kCommentNames{{
-    {"TITLE", nullptr},        {"ARTIST", nullptr},      {"ALBUM", nullptr},         {"COMPOSER", nullptr},
-    {"PERFORMER", nullptr},    {"GENRE", nullptr},       {"DISCNUMBER", "DISC"},     {"TRACKNUMBER", "TRACK"},
-    {"DATE", nullptr},         {"DESCRIPTION", "COMMENT"}, {"COPYRIGHT", nullptr},   {"ALBUMARTIST", "ALBUM_ARTIST"},
-    {"ENCODEDBY", "ENCODED_BY"},
-}};
-
 using Entry = FLAC__StreamMetadata_VorbisComment_Entry;
 
-std::string entryText(const Entry& entry)
+std::vector<std::string> entryTexts(const FLAC__StreamMetadata_VorbisComment* comments)
 {
-    return std::string(reinterpret_cast<const char*>(entry.entry), entry.length);
-}
-
-// The field an entry belongs to, or kMetaFieldCount for any other name.
-std::size_t fieldOf(const Entry& entry)
-{
-    const std::string text = entryText(entry);
-    const std::string name = platform::asciiUpper(text.substr(0, text.find('=')));
-    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
-        for (const char* known : kCommentNames[i])
-            if (known && name == known)
-                return i;
-    return kMetaFieldCount;
-}
-
-// The comment entries the output gets, in order.
-std::vector<std::string> mergedEntries(const FLAC__StreamMetadata_VorbisComment& source,
-                                       const FLAC__StreamMetadata_VorbisComment* rewritten,
-                                       const std::array<bool, kMetaFieldCount>& edited)
-{
-    std::vector<std::string> entries;
-    std::array<bool, kMetaFieldCount> placed{};
-    const auto placeRewritten = [&](std::size_t field) {
-        placed[field] = true;
-        for (FLAC__uint32 i = 0; rewritten && i < rewritten->num_comments; ++i)
-            if (fieldOf(rewritten->comments[i]) == field)
-                entries.push_back(entryText(rewritten->comments[i]));
-    };
-    for (FLAC__uint32 i = 0; i < source.num_comments; ++i) {
-        const std::size_t field = fieldOf(source.comments[i]);
-        if (field == kMetaFieldCount || !edited[field])
-            entries.push_back(entryText(source.comments[i]));
-        else if (!placed[field])
-            placeRewritten(field);
-    }
-    for (std::size_t field = 0; field < kMetaFieldCount; ++field)
-        if (edited[field] && !placed[field])
-            placeRewritten(field);
-    return entries;
+    std::vector<std::string> texts;
+    for (FLAC__uint32 i = 0; comments && i < comments->num_comments; ++i)
+        texts.emplace_back(reinterpret_cast<const char*>(comments->comments[i].entry), comments->comments[i].length);
+    return texts;
 }
 
 // A copy of the comment block `kept` (its vendor string) holding `entries` byte for byte: also an
@@ -120,8 +77,8 @@ bool keepUneditedComments(const std::string& source, ft::FlacChain& chain,
     if (!kept)
         return true;
     FLAC__StreamMetadata* rewritten = ft::find_block(chain.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
-    const std::vector<std::string> entries =
-        mergedEntries(kept->data.vorbis_comment, rewritten ? &rewritten->data.vorbis_comment : nullptr, edited);
+    const std::vector<std::string> entries = mergedVorbisComments(
+        entryTexts(&kept->data.vorbis_comment), entryTexts(rewritten ? &rewritten->data.vorbis_comment : nullptr), edited);
 
     FlacBlockPtr comments = commentBlock(*kept, entries);
     if (!comments) {

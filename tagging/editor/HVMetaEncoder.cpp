@@ -13,6 +13,7 @@
 #include "tagging/flac_tool/OutputFolder.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -30,6 +31,15 @@ struct MetadataItem {
     const char* key;
     const char* whenMissing;
 };
+
+// The field whose dictionary key an item writes.
+std::size_t fieldOfKey(const char* key)
+{
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        if (std::string_view(kMetaFields[i].dicKey) == key)
+            return i;
+    return kMetaFieldCount;
+}
 
 constexpr MetadataItem kItems[] = {
     {"artist", "ARTIST", ""},           {"title", "TITLE", ""},
@@ -55,10 +65,11 @@ bool keepsTagsOnStreams(const std::string& in)
     return name == "ogg" || name == "oga" || name == "opus" || name == "spx";
 }
 
-void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& metaInfo, const std::string& in)
+void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& metaInfo, const std::string& in,
+                    const HVMetaEncoder::PassedFields& passed)
 {
     const bool onStreams = keepsTagsOnStreams(in);
-    for (std::string& item : HVMetaEncoder::metadataItems(metaInfo)) {
+    for (std::string& item : HVMetaEncoder::metadataItems(metaInfo, passed)) {
         if (onStreams)
             arguments.insert(arguments.end(), {"-metadata:s:a", item});
         arguments.emplace_back("-metadata");
@@ -83,10 +94,33 @@ void appendInfoFrameOption(std::vector<std::string>& arguments, const std::strin
         arguments.insert(arguments.end(), {"-write_xing", "0"});
 }
 
-// The output is written in the source's format whatever the temporary's name says.
+// Whether the writer of the format takes every audio stream of the file.
+bool takesAudioOf(const AVOutputFormat* format, const std::string& in)
+{
+    AVFormatContext* raw = nullptr;
+    if (openInput(&raw, in) < 0)
+        return true; // the run itself reports the file
+    const InputContext context(raw);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* codec = context->streams[i]->codecpar;
+        if (codec->codec_type == AVMEDIA_TYPE_AUDIO && avformat_query_codec(format, codec->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+            return false;
+    }
+    return true;
+}
+
+// The output is written in the source's format whatever the temporary's name says; an MPEG-4
+// audio file of a codec the iTunes-style writer does not take (FLAC, Opus, E-AC-3) by the general
+// MPEG-4 writer.
 void appendFormat(std::vector<std::string>& arguments, const std::string& in)
 {
-    if (const AVOutputFormat* format = av_guess_format(nullptr, in.c_str(), nullptr))
+    const AVOutputFormat* format = av_guess_format(nullptr, in.c_str(), nullptr);
+    if (format && std::string_view(format->name) == "ipod" && !takesAudioOf(format, in)) {
+        // Which marks FLAC and Opus experimental: the file holds them already.
+        format = av_guess_format("mp4", nullptr, nullptr);
+        arguments.insert(arguments.end(), {"-strict", "experimental"});
+    }
+    if (format)
         arguments.insert(arguments.end(), {"-f", format->name});
 }
 
@@ -100,9 +134,9 @@ bool carryWhatTheRewriteDrops(const std::string& source, const std::string& outp
 // The tail every copying shape shares: the tags, the codec choice, the MP3 options, the output.
 std::vector<std::string> withTagsAndOutput(std::vector<std::string> arguments, const nlohmann::json& metaInfo,
                                            std::initializer_list<std::string> codec, const std::string& in,
-                                           const std::string& out)
+                                           const std::string& out, const HVMetaEncoder::PassedFields& passed)
 {
-    appendMetadata(arguments, metaInfo, in);
+    appendMetadata(arguments, metaInfo, in, passed);
     arguments.insert(arguments.end(), codec);
     appendInfoFrameOption(arguments, in);
     appendId3Options(arguments, in);
@@ -145,10 +179,13 @@ void logRun(const std::string& output, const nlohmann::json& metaInfo)
 
 HVMetaEncoder::HVMetaEncoder() : encoderVersion_("halvoran_encoder version 1.0.0") {}
 
-std::vector<std::string> HVMetaEncoder::metadataItems(const nlohmann::json& metaInfo)
+std::vector<std::string> HVMetaEncoder::metadataItems(const nlohmann::json& metaInfo, const PassedFields& passed)
 {
     std::vector<std::string> items;
     for (const MetadataItem& item : kItems) {
+        const std::size_t field = fieldOfKey(item.key);
+        if (field < kMetaFieldCount && !passed[field])
+            continue;
         std::string value = item.whenMissing;
         if (metaInfo.is_object()) {
             const auto found = metaInfo.find(item.key);
@@ -162,7 +199,7 @@ std::vector<std::string> HVMetaEncoder::metadataItems(const nlohmann::json& meta
 
 std::vector<std::string> HVMetaEncoder::albumArtArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                           const std::optional<std::string>& art,
-                                                          const std::string& out)
+                                                          const std::string& out, const PassedFields& passed)
 {
     std::vector<std::string> arguments{kProgramName, "-y", "-i", in};
     // ID3 writers take the picture type from the stream's comment: a new picture is the front
@@ -174,28 +211,28 @@ std::vector<std::string> HVMetaEncoder::albumArtArguments(const std::string& in,
             arguments.insert(arguments.end(), {"-map", "0:" + std::to_string(stream)});
     } else
         arguments.insert(arguments.end(), {"-q", "1", "-map", "a"});
-    return withTagsAndOutput(std::move(arguments), metaInfo, {"-c", "copy"}, in, out);
+    return withTagsAndOutput(std::move(arguments), metaInfo, {"-c", "copy"}, in, out, passed);
 }
 
 std::vector<std::string> HVMetaEncoder::tagArguments(const std::string& in, const nlohmann::json& metaInfo,
-                                                     const std::string& out)
+                                                     const std::string& out, const PassedFields& passed)
 {
-    return withTagsAndOutput({kProgramName, "-y", "-i", in}, metaInfo, {"-c:a", "copy"}, in, out);
+    return withTagsAndOutput({kProgramName, "-y", "-i", in}, metaInfo, {"-c:a", "copy"}, in, out, passed);
 }
 
 std::vector<std::string> HVMetaEncoder::keptStreamsArguments(const std::string& in, const nlohmann::json& metaInfo,
-                                                             const std::string& out)
+                                                             const std::string& out, const PassedFields& passed)
 {
     // Audio and attached pictures; data and text tracks stay out as in the other shapes.
     return withTagsAndOutput({kProgramName, "-y", "-i", in, "-map", "0:a", "-map", "0:v?"}, metaInfo, {"-c", "copy"},
-                             in, out);
+                             in, out, passed);
 }
 
 std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, const nlohmann::json& metaInfo,
-                                                     const std::string& out)
+                                                     const std::string& out, const PassedFields& passed)
 {
     std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-vn", "-c:a", "copy"};
-    appendMetadata(arguments, metaInfo, in);
+    appendMetadata(arguments, metaInfo, in, passed);
     appendId3Options(arguments, in);
     appendFormat(arguments, in);
     arguments.push_back(out);
@@ -206,7 +243,7 @@ int HVMetaEncoder::saveMetaInfoWithAlbumArt(const std::string& path, const nlohm
                                             const std::optional<std::string>& albumArtPath)
 {
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
-        return albumArtArguments(path, metaInfo, albumArtPath, output);
+        return albumArtArguments(path, metaInfo, albumArtPath, output, passed_);
     }, metaedit::carryVbriFrame);
 }
 
@@ -214,28 +251,29 @@ int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& m
 {
     // The WAV writer keeps no ID3 chunk: its pictures are carried over from the source.
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
-        return tagArguments(path, metaInfo, output);
+        return tagArguments(path, metaInfo, output, passed_);
     }, carryWhatTheRewriteDrops);
 }
 
 int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo)
 {
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
-        return keptStreamsArguments(path, metaInfo, output);
+        return keptStreamsArguments(path, metaInfo, output, passed_);
     }, metaedit::carryVbriFrame);
 }
 
 int HVMetaEncoder::saveAudioWithTags(const std::string& path, const nlohmann::json& metaInfo)
 {
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
-        return albumArtArguments(path, metaInfo, std::nullopt, output);
+        return albumArtArguments(path, metaInfo, std::nullopt, output, passed_);
     }, nullptr);
 }
 
 int HVMetaEncoder::saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo, bool keepPictures)
 {
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
-        return keepPictures ? keptStreamsArguments(path, metaInfo, output) : m4aArguments(path, metaInfo, output);
+        return keepPictures ? keptStreamsArguments(path, metaInfo, output, passed_)
+                            : m4aArguments(path, metaInfo, output, passed_);
     }, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Converter/driver/DriverEntries.h"
+#include "tagging/editor/TagEditMetaDic.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,18 +49,30 @@ public:
     const std::string& encoderVersion() const { return encoderVersion_; }
     void setEncoderVersion(std::string version) { encoderVersion_ = std::move(version); }
 
-    // The fourteen "-metadata" values of a TagEditMetaDic, in writing order.
-    static std::vector<std::string> metadataItems(const nlohmann::json& metaInfo);
+    // Which of the thirteen fields the writes pass as "-metadata" values: all unless set. The
+    // others keep what the source holds (the driver copies the source's tags).
+    using PassedFields = std::array<bool, kMetaFieldCount>;
+    static constexpr PassedFields kAllFields = [] {
+        PassedFields all{};
+        all.fill(true);
+        return all;
+    }();
+    void setPassedFields(const PassedFields& passed) { passed_ = passed; }
+
+    // The fourteen "-metadata" values of a TagEditMetaDic, in writing order; of the passed
+    // fields only.
+    static std::vector<std::string> metadataItems(const nlohmann::json& metaInfo,
+                                                  const PassedFields& passed = kAllFields);
 
     static std::vector<std::string> albumArtArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                       const std::optional<std::string>& art,
-                                                      const std::string& out);
+                                                      const std::string& out, const PassedFields& passed = kAllFields);
     static std::vector<std::string> tagArguments(const std::string& in, const nlohmann::json& metaInfo,
-                                                 const std::string& out);
+                                                 const std::string& out, const PassedFields& passed = kAllFields);
     static std::vector<std::string> keptStreamsArguments(const std::string& in, const nlohmann::json& metaInfo,
-                                                         const std::string& out);
+                                                         const std::string& out, const PassedFields& passed = kAllFields);
     static std::vector<std::string> m4aArguments(const std::string& in, const nlohmann::json& metaInfo,
-                                                 const std::string& out);
+                                                 const std::string& out, const PassedFields& passed = kAllFields);
 
 private:
     // Runs the writer (arguments for the output path) into the temporary of a replacement of the
@@ -71,4 +84,5 @@ private:
 
     std::string encoderVersion_;
     Completion completion_;
+    PassedFields passed_ = kAllFields;
 };

@@ -8,14 +8,17 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
+#include "tagging/editor/DsdTagFrames.h"
 #include "tagging/editor/FlacKeptBlocks.h"
 #include "tagging/editor/HVMetaEncoder.h"
 #include "tagging/editor/HVMetaImage.h"
 #include "tagging/editor/HVMetaTagReader.h"
+#include "tagging/editor/MediaSamples.h"
 #include "tagging/editor/MetaFileReplace.h"
 #include "tagging/editor/MetaSaveCheck.h"
 #include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/Mp4ItemCarry.h"
+#include "tagging/editor/OggComments.h"
 #include "tagging/flac_tool/PictureSpecification.h"
 
 #include <algorithm>
@@ -25,42 +28,6 @@
 #include <optional>
 
 namespace {
-
-char* copyText(const std::string& text)
-{
-    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (copy)
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
-void replaceField(char*& field, const std::string& value)
-{
-    std::free(field);
-    field = copyText(value);
-}
-
-void setPicture(DsdId3Tags& tags, const std::string& jpeg)
-{
-    std::free(tags.picture);
-    tags.picture = static_cast<unsigned char*>(std::malloc(jpeg.size()));
-    if (!tags.picture) {
-        tags.picture_length = 0;
-        tags.picture_type = 0;
-        return;
-    }
-    std::memcpy(tags.picture, jpeg.data(), jpeg.size());
-    tags.picture_length = static_cast<uint32_t>(jpeg.size());
-    tags.picture_type = 1;
-}
-
-void removePicture(DsdId3Tags& tags)
-{
-    std::free(tags.picture);
-    tags.picture = nullptr;
-    tags.picture_length = 0;
-    tags.picture_type = 0;
-}
 
 // MPEG-4 audio: songs and audiobooks, written by the tag writer and the MPEG-4 tag tool.
 bool isMpeg4Audio(const std::string& format)
@@ -76,29 +43,50 @@ struct SaveContext {
     SavedArt art = SavedArt::AsBefore;
 };
 
+// The writer gets the values of the fields the user changed only: the others stay as the file
+// holds them, whatever their length.
+HVMetaEncoder encoderFor(const MetaSaveInput& input)
+{
+    HVMetaEncoder encoder;
+    HVMetaEncoder::PassedFields passed{};
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        passed[i] = input.edited[i] || input.cleared[i];
+    encoder.setPassedFields(passed);
+    return encoder;
+}
+
+// DSF and DSDIFF: the file's own tag with the frames of the edited fields and, when the art
+// changed, the pictures replaced, written behind a copy of the audio straight into the
+// replacement's temporary; the written tag is read back frame by frame.
 bool saveDsd(const SaveContext& save)
 {
     const MetaSaveInput& input = save.input;
     const std::string extension = platform::asciiLower(input.codecFormat);
-    DsdId3TagsPtr tags(dsd_id3_tags_new());
-    if (!tags)
-        return false;
-    dsd_id3_read(input.path.c_str(), tags.get(), extension.c_str());
-    for (std::size_t i = 0; i < kMetaFieldCount; ++i) {
-        // In multi-edit a blank field keeps what the file has; the delete-all marker empties it.
-        if (!input.isMultiEdit || !input.values[i].empty() || input.cleared[i])
-            replaceField(tags.get()->*kMetaFields[i].dsdField, input.values[i]);
-    }
+    metaedit::DsdTagEdit edit;
+    edit.values = input.values;
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        edit.edited[i] = input.edited[i] || input.cleared[i];
     if (save.art == SavedArt::NewImage) {
         const auto jpeg = metaedit::jpegBytes(input.image);
-        if (jpeg)
-            setPicture(*tags, *jpeg);
-        save.g.setArtWorkDone(true);
+        if (!jpeg) {
+            platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
+            return false;
+        }
+        edit.art = metaedit::DsdArt::Replace;
+        edit.jpeg = *jpeg;
     } else if (save.art == SavedArt::None) {
-        removePicture(*tags);
-        save.g.setArtWorkDone(true);
+        edit.art = metaedit::DsdArt::Remove;
     }
-    // Art the user did not change: the file's own picture stays exactly as it is.
+    if (save.art != SavedArt::AsBefore)
+        save.g.setArtWorkDone(true);
+    std::string problem;
+    const std::optional<metaedit::Id3FrameList> tag = metaedit::editedDsdTag(input.path, extension, edit, problem);
+    const std::optional<std::string> bytes = tag ? metaedit::id3TagBytes(tag->major, tag->frames, 0) : std::nullopt;
+    if (!bytes) {
+        platform::log("The tags of '" + input.path + "' cannot be saved: "
+                      + (tag ? std::string("its tag is too large") : problem) + "; it is left as it was.");
+        return false;
+    }
     HVFileRewrite::Scope rewriting;
     // Written straight into the replacement's temporary: one copy of the file.
     platform::FileReplacement replacement(input.path);
@@ -107,9 +95,18 @@ bool saveDsd(const SaveContext& save)
         return false;
     }
     const std::string& temporary = replacement.temporaryPath();
-    const int64_t written = dsd_id3_save_file(input.path.c_str(), temporary.c_str(), tags.get(), extension.c_str());
+    const int64_t written = dsd_save_file_with_tag(input.path.c_str(), temporary.c_str(), *bytes, extension.c_str(), &problem);
     platform::log("encode_res=" + std::to_string(written));
-    if (written == 0 || !holdsWhatWasSaved(input, temporary, save.art, save.artBefore)) {
+    if (written == 0) {
+        platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
+        return false;
+    }
+    const std::optional<metaedit::Id3FrameList> held = metaedit::dsdTagFrames(temporary, extension);
+    if (!held || held->major != tag->major || held->frames != tag->frames) {
+        platform::log("The tag written for '" + input.path + "' does not hold the frames it was given; it is left as it was.");
+        return false;
+    }
+    if (!holdsWhatWasSaved(input, temporary, save.art, save.artBefore)) {
         platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
         return false;
     }
@@ -181,7 +178,7 @@ bool saveFlac(const SaveContext& save)
     if (artChanged)
         save.g.setArtWorkDone(true);
 
-    HVMetaEncoder encoder;
+    HVMetaEncoder encoder = encoderFor(input);
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
         if (!metaedit::completeFlacRewrite(source, output, input.edited, *blocks))
             return false;
@@ -198,8 +195,8 @@ bool saveFlac(const SaveContext& save)
 
 // M4A: the driver rewrites the tags into the temporary of the file's replacement (audio and
 // pictures as they are when the art stays, else the audio only), whose movie atom then gets the
-// file's own items of the fields the user did not edit and its '----' items (the rewrite drops
-// them), and the new cover; only a complete result replaces the file.
+// file's own items but for those of the fields the user edited, and the new cover; only a
+// complete result that holds every audio sample of the file replaces it.
 bool saveM4a(const SaveContext& save, bool keepStreams)
 {
     const MetaSaveInput& input = save.input;
@@ -208,15 +205,23 @@ bool saveM4a(const SaveContext& save, bool keepStreams)
         platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
         return false;
     }
-    HVMetaEncoder encoder;
+    HVMetaEncoder encoder = encoderFor(input);
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        return metaedit::keepUneditedMp4Items(source, output, input.edited, keepStreams, cover)
+        return metaedit::holdsEveryAudioSample(source, output)
+               && metaedit::keepUneditedMp4Items(source, output, input.edited, keepStreams, cover)
                && holdsWhatWasSaved(input, output, save.art, save.artBefore);
     });
     HVFileRewrite::Scope rewriting;
     const int result = encoder.saveMetaInfoM4A(input.path, makeTagEditMetaDic(input.values), keepStreams);
     platform::log("encode_res=" + std::to_string(result));
     return result == 0;
+}
+
+metaedit::Id3Pictures id3Pictures(SavedArt art)
+{
+    return art == SavedArt::AsBefore   ? metaedit::Id3Pictures::Kept
+           : art == SavedArt::NewImage ? metaedit::Id3Pictures::NewFrontCover
+                                       : metaedit::Id3Pictures::Removed;
 }
 
 bool saveContainer(const SaveContext& save)
@@ -227,6 +232,7 @@ bool saveContainer(const SaveContext& save)
         return saveFlac(save);
     const bool aiff = format == "AIF" || format == "AIFF";
     const bool mp3 = format == "MP3";
+    const bool ogg = format == "OGG" || format == "OGA" || format == "OPUS";
     // MP3, M4A and AIFF whose art stays copy their own pictures as they are (every one of them),
     // never re-encoded from the well.
     const bool mpeg4 = isMpeg4Audio(format);
@@ -235,11 +241,12 @@ bool saveContainer(const SaveContext& save)
         save.g.setArtWorkDone(true);
     if (mpeg4)
         return saveM4a(save, keepStreams);
-    HVMetaEncoder encoder;
-    // Before the rewrite replaces the file: an MP3 gets back the frames of the fields the user did
-    // not edit, and every rewrite must hold what was saved.
+    HVMetaEncoder encoder = encoderFor(input);
+    // Before the rewrite replaces the file: an MP3 or Ogg file gets back its own tag but for the
+    // fields the user edited, and every rewrite must hold what was saved.
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        return (!mp3 || metaedit::keepUneditedId3Frames(source, output, input.edited))
+        return (!mp3 || metaedit::keepUneditedId3Frames(source, output, input.edited, id3Pictures(save.art)))
+               && (!ogg || metaedit::keepUneditedOggComments(source, output, input.edited))
                && holdsWhatWasSaved(input, output, save.art, save.artBefore);
     });
     if (keepStreams) {
@@ -263,6 +270,8 @@ bool saveContainer(const SaveContext& save)
     int result = 0;
     if (mp3 || aiff)
         result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
+    else if (ogg)
+        result = encoder.saveAudioWithTags(input.path, dic); // its pictures are comments
     else
         result = encoder.saveMetaInfo(input.path, dic);
     platform::log("encode_res=" + std::to_string(result));

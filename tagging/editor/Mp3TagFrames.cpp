@@ -1,9 +1,10 @@
 #include "tagging/editor/Mp3TagFrames.h"
 
 #include "platform/foundation/Log.h"
+#include "tagging/editor/Id3FrameList.h"
 #include "tagging/editor/MetaFileReplace.h"
 
-#include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -11,128 +12,109 @@ namespace metaedit {
 
 namespace {
 
-// The frames of each field, in the order of MetaField, then the encoder name.
-constexpr std::size_t kEncoderGroup = kMetaFieldCount;
-constexpr std::array<std::array<const char*, 4>, kMetaFieldCount + 1> kGroupFrames{{
-    {"TIT2"}, {"TPE1"}, {"TALB"}, {"TCOM"}, {"TPE3"}, {"TCON"}, {"TPOS"}, {"TRCK"},
-    {"TDRC", "TYER", "TDAT", "TIME"}, {"COMM"}, {"TCOP"}, {"TPE2"}, {"TENC"}, {"TSSE"},
-}};
+constexpr Id3Publisher kMp3Publisher = Id3Publisher::EncodedBy;
 
-int groupOf(std::string_view id)
+int groupOf(const Id3RawFrame& frame)
 {
-    for (std::size_t g = 0; g < kGroupFrames.size(); ++g)
-        for (const char* frame : kGroupFrames[g])
-            if (frame && id == frame)
-                return int(g);
-    return -1;
+    return id3FrameGroup(frame.id, kMp3Publisher);
 }
 
-uint32_t synchsafe(const unsigned char* p)
+// The rewrite's frames of a group, in the form of a tag of version `major`; nullopt, logged,
+// when one has no such form.
+std::optional<std::vector<Id3RawFrame>> rewrittenFrames(const Id3FrameList& rewrite, std::size_t group, int major,
+                                                        const std::string& source)
 {
-    return uint32_t(p[0] & 0x7f) << 21 | uint32_t(p[1] & 0x7f) << 14 | uint32_t(p[2] & 0x7f) << 7 | (p[3] & 0x7f);
-}
-
-uint32_t bigEndian(const unsigned char* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-struct Frame {
-    std::string id;
-    std::string bytes; // header and content
-};
-
-struct LeadingTag {
-    int major = 0;
-    uint64_t size = 0;          // bytes the tag takes at the start of the file
-    bool framesRead = false;    // frames holds the tag's frames (version 3 or 4, readable)
-    std::vector<Frame> frames;
-};
-
-// Undoes the unsynchronisation of a whole version 3 tag (0xFF 0x00 stands for 0xFF).
-std::string resynchronised(const std::string& body)
-{
-    std::string out;
-    out.reserve(body.size());
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        out += body[i];
-        if (uint8_t(body[i]) == 0xff && i + 1 < body.size() && body[i + 1] == '\0')
-            ++i;
+    std::vector<Id3RawFrame> taken;
+    for (const Id3RawFrame& frame : rewrite.frames) {
+        if (groupOf(frame) != int(group))
+            continue;
+        const std::optional<Id3RawFrame> written = major == 2 ? id3Version2Frame(frame, kMp3Publisher) : frame;
+        if (!written) {
+            platform::log("The frame " + frame.id + " of the edit of '" + source + "' has no ID3v2.2 form.");
+            return std::nullopt;
+        }
+        taken.push_back(*written);
     }
-    return out;
+    return taken;
 }
 
-// The file's leading tag; nullopt when the file cannot be read or the tag is cut short.
-std::optional<LeadingTag> readLeadingTag(const std::string& path)
+// The picture type of an APIC (or version 2.2 PIC) frame; -1 when it is cut short.
+int pictureType(const Id3RawFrame& frame)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::size_t header = frame.id.size() == 3 ? 6 : 10;
+    const std::size_t type = frame.id.size() == 3 ? header + 4 : frame.bytes.find('\0', header + 1) + 1;
+    return type != 0 && type < frame.bytes.size() ? uint8_t(frame.bytes[type]) : -1;
+}
+
+// The source's picture a new image replaces: its front cover, else its first picture (the one
+// the editor shows); frames.size() when it has none.
+std::size_t replacedPicture(const std::vector<Id3RawFrame>& frames)
+{
+    std::size_t first = frames.size();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (groupOf(frames[i]) != int(kId3PictureGroup))
+            continue;
+        if (pictureType(frames[i]) == 3)
+            return i;
+        first = std::min(first, i);
+    }
+    return first;
+}
+
+// The frames the output's tag gets: the source's, each replaced group's in the place of its
+// first frame the rewrite's; with a new image the rewrite's first picture (the new one) in the
+// place of the picture it replaces, the source's other pictures as they are.
+std::optional<std::vector<Id3RawFrame>> carriedFrames(const Id3FrameList& from, const Id3FrameList& rewrite,
+                                                      const std::array<bool, kId3GroupCount>& replaced,
+                                                      Id3Pictures pictures, const std::string& source)
+{
+    std::vector<Id3RawFrame> frames;
+    std::array<bool, kId3GroupCount> placed{};
+    const auto place = [&](std::size_t group) {
+        placed[group] = true;
+        const auto taken = rewrittenFrames(rewrite, group, from.major, source);
+        if (taken)
+            frames.insert(frames.end(), taken->begin(), taken->end());
+        return taken.has_value();
+    };
+    const auto placeNewPicture = [&]() {
+        const auto taken = rewrittenFrames(rewrite, kId3PictureGroup, from.major, source);
+        if (taken && !taken->empty())
+            frames.push_back(taken->front());
+        return taken.has_value();
+    };
+    const std::size_t newPicture = pictures == Id3Pictures::NewFrontCover ? replacedPicture(from.frames) : from.frames.size();
+    for (std::size_t i = 0; i < from.frames.size(); ++i) {
+        const Id3RawFrame& frame = from.frames[i];
+        const int group = groupOf(frame);
+        if (i == newPicture) {
+            if (!placeNewPicture())
+                return std::nullopt;
+        } else if (group < 0 || !replaced[std::size_t(group)]) {
+            frames.push_back(frame);
+        } else if (!placed[std::size_t(group)] && !place(std::size_t(group))) {
+            return std::nullopt;
+        }
+    }
+    for (std::size_t group = 0; group < kId3GroupCount; ++group)
+        if (replaced[group] && !placed[group] && !place(group))
+            return std::nullopt;
+    if (pictures == Id3Pictures::NewFrontCover && newPicture == from.frames.size() && !placeNewPicture())
         return std::nullopt;
-    unsigned char header[10] = {};
-    LeadingTag tag;
-    if (!in.read(reinterpret_cast<char*>(header), 10) || std::memcmp(header, "ID3", 3) != 0)
-        return tag;
-    tag.major = header[3];
-    const uint8_t flags = header[5];
-    const uint32_t bodySize = synchsafe(header + 6);
-    tag.size = 10 + uint64_t(bodySize) + (tag.major == 4 && (flags & 0x10) ? 10 : 0);
-    std::string body(bodySize, '\0');
-    if (!in.read(body.data(), std::streamsize(body.size())))
-        return std::nullopt;
-    // A version 4 tag unsynchronised as a whole has its frames so marked one by one: left as it is.
-    if ((tag.major != 3 && tag.major != 4) || (tag.major == 4 && (flags & 0x80)))
-        return tag;
-    if (flags & 0x80)
-        body = resynchronised(body);
-    std::size_t at = 0;
-    if (flags & 0x40) {
-        if (body.size() < 4)
-            return tag;
-        const auto* p = reinterpret_cast<const unsigned char*>(body.data());
-        at = tag.major == 4 ? synchsafe(p) : bigEndian(p) + 4;
-    }
-    while (at + 10 <= body.size() && body[at] != '\0') {
-        const auto* p = reinterpret_cast<const unsigned char*>(body.data() + at);
-        const uint64_t size = 10 + uint64_t(tag.major == 4 ? synchsafe(p + 4) : bigEndian(p + 4));
-        if (at + size > body.size())
-            return tag;
-        tag.frames.push_back({body.substr(at, 4), body.substr(at, std::size_t(size))});
-        at += std::size_t(size);
-    }
-    tag.framesRead = true;
-    return tag;
-}
-
-std::string synchsafeBytes(uint32_t value)
-{
-    return {char((value >> 21) & 0x7f), char((value >> 14) & 0x7f), char((value >> 7) & 0x7f), char(value & 0x7f)};
-}
-
-// Puts `frames` as the file's leading tag of version `major` in place of the `oldSize` bytes of
-// its present one: within them when they fit (the rest padding), else with room to spare.
-bool replaceLeadingTag(const std::string& path, int major, const std::string& frames, uint64_t oldSize)
-{
-    constexpr uint64_t kPadding = 1024;
-    const uint64_t needed = 10 + frames.size();
-    const uint64_t newSize = needed <= oldSize ? oldSize : needed + kPadding;
-    if (newSize - 10 > 0x0fffffff)
-        return false;
-    std::string tag = std::string("ID3") + char(major) + std::string(2, '\0') + synchsafeBytes(uint32_t(newSize - 10)) + frames;
-    tag.resize(std::size_t(newSize), '\0');
-    return replaceFileRange(path, 0, oldSize, tag);
+    return frames;
 }
 
 } // namespace
 
 int leadingId3Version(const std::string& path)
 {
-    const std::optional<LeadingTag> tag = readLeadingTag(path);
+    const std::optional<Id3FrameList> tag = readId3FrameList(path, 0);
     return tag ? tag->major : 0;
 }
 
 std::optional<std::string> leadingId3Tag(const std::string& path)
 {
-    const std::optional<LeadingTag> tag = readLeadingTag(path);
+    const std::optional<Id3FrameList> tag = readId3FrameList(path, 0);
     if (!tag)
         return std::nullopt;
     std::ifstream in(path, std::ios::binary);
@@ -143,45 +125,47 @@ std::optional<std::string> leadingId3Tag(const std::string& path)
 }
 
 bool keepUneditedId3Frames(const std::string& source, const std::string& output,
-                           const std::array<bool, kMetaFieldCount>& edited)
+                           const std::array<bool, kMetaFieldCount>& edited, Id3Pictures pictures)
 {
-    const std::optional<LeadingTag> from = readLeadingTag(source);
-    const std::optional<LeadingTag> into = readLeadingTag(output);
-    if (!from || !into || !into->framesRead) {
+    const std::optional<Id3FrameList> from = readId3FrameList(source, 0);
+    const std::optional<Id3FrameList> into = readId3FrameList(output, 0);
+    if (!from || !into || !into->framesRead || into->major < 3) {
         platform::log("Could not read the ID3 tags of '" + source + "' and its rewrite '" + output + "'.");
         return false;
     }
-    // Which groups take the source's frames (none when they do not fit the output's tag): the
-    // encoder name always, and the unedited fields.
-    const bool splice = from->framesRead && from->major == into->major;
-    std::array<bool, kGroupFrames.size()> fromSource{};
-    fromSource[kEncoderGroup] = true;
-    for (std::size_t f = 0; f < kMetaFieldCount; ++f)
-        fromSource[f] = splice && !edited[f];
-    const auto sourceFrames = [&](std::size_t group) {
-        std::string bytes;
-        if (splice)
-            for (const Frame& frame : from->frames)
-                if (groupOf(frame.id) == int(group))
-                    bytes += frame.bytes;
-        return bytes;
-    };
-    std::string frames;
-    std::array<bool, kGroupFrames.size()> placed{};
-    for (const Frame& frame : into->frames) {
-        const int group = groupOf(frame.id);
-        if (group < 0 || !fromSource[std::size_t(group)]) {
-            frames += frame.bytes;
-        } else if (!placed[std::size_t(group)]) {
-            frames += sourceFrames(std::size_t(group));
-            placed[std::size_t(group)] = true;
-        }
+    if (!from->framesRead) {
+        platform::log("The ID3 tag of '" + source + "' cannot be carried over: " + from->problem + ".");
+        return false;
     }
-    for (std::size_t group = 0; group < kGroupFrames.size(); ++group)
-        if (fromSource[group] && !placed[group])
-            frames += sourceFrames(group);
-    if (!replaceLeadingTag(output, into->major, frames, into->size)) {
+    std::vector<Id3RawFrame> frames;
+    if (from->major == 0) {
+        // Nothing to carry: the rewrite's tag as it is, but for its own encoder name.
+        for (const Id3RawFrame& frame : into->frames)
+            if (groupOf(frame) != int(kId3EncoderGroup))
+                frames.push_back(frame);
+    } else {
+        std::array<bool, kId3GroupCount> replaced{};
+        std::copy(edited.begin(), edited.end(), replaced.begin());
+        replaced[kId3PictureGroup] = pictures == Id3Pictures::Removed;
+        std::optional<std::vector<Id3RawFrame>> carried = carriedFrames(*from, *into, replaced, pictures, source);
+        if (!carried)
+            return false;
+        frames = std::move(*carried);
+    }
+    // In place of the rewrite's tag: within its bytes when they fit, else with room to spare.
+    constexpr uint64_t kPadding = 1024;
+    const int major = from->major == 0 ? into->major : from->major;
+    std::optional<std::string> tag = id3TagBytes(major, frames, into->size);
+    if (tag && tag->size() > into->size)
+        tag = id3TagBytes(major, frames, tag->size() + kPadding);
+    if (!tag || !replaceFileRange(output, 0, into->size, *tag)) {
         platform::log("Could not write the ID3 tag of '" + output + "'.");
+        return false;
+    }
+    // Read back: the written tag holds exactly these frames.
+    const std::optional<Id3FrameList> written = readId3FrameList(output, 0);
+    if (!written || !written->framesRead || written->major != major || written->frames != frames) {
+        platform::log("The ID3 tag written to '" + output + "' does not hold the frames it was given.");
         return false;
     }
     return true;

@@ -11,18 +11,26 @@ namespace metaedit {
 
 // The major version of the ID3v2 tag at the start of a file (2, 3 or 4); 0 when it has none.
 int leadingId3Version(const std::string& path);
-// The bytes of that tag, footer included; empty when there is none, nullopt when the file cannot
+// The bytes of that tag and those that follow it at once, footers included; empty when there is none, nullopt when the file cannot
 // be read or the tag is cut short.
 std::optional<std::string> leadingId3Tag(const std::string& path);
 
-// Gives the rewritten MP3 `output` the ID3v2 frames of `source` for every field not edited, all of
-// them byte for byte as the source holds them (a frame's several values and repeated frames, which
-// the rewrite cuts to one value), in the place of the rewrite's frames of that field. The
-// encoder name frame (TSSE) is the source's too: the rewrite adds its own. Fields are spliced
-// only when the source's leading tag has the major version of the output's (see
-// leadingId3Version). True when the output was completed or needed nothing; false when it could
-// not be (the output is then to be discarded).
+// What an MP3 save does to the pictures.
+enum class Id3Pictures {
+    Kept,          // the source's APIC frames as they are
+    NewFrontCover, // the rewrite's first picture in place of the source's front cover (else of its first picture)
+    Removed,       // none
+};
+
+// Gives the rewritten MP3 `output` the frames of the ID3v2 tags at the start of `source` (one
+// after another as readers take them), each byte for byte and in order, but for the frames of the
+// edited fields, which are the rewrite's in the place of the source's first frame of the field,
+// and the pictures as `pictures` says. A version 2.2 source keeps its version, the rewrite's
+// frames put into its form. A source without an ID3v2 tag keeps the rewrite's tag, but for the
+// rewrite's encoder name. The written tag is read back and must hold exactly those frames. True
+// when the output was completed; false, logged, when it could not be or the source's frames
+// cannot be taken apart (the output is then to be discarded).
 bool keepUneditedId3Frames(const std::string& source, const std::string& output,
-                           const std::array<bool, kMetaFieldCount>& edited);
+                           const std::array<bool, kMetaFieldCount>& edited, Id3Pictures pictures);
 
 } // namespace metaedit

@@ -127,48 +127,57 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
                           const std::array<bool, kMetaFieldCount>& edited, bool withCover,
                           const std::optional<std::string>& newCover)
 {
-    std::vector<std::string> carried = {"----"};
-    for (std::size_t f = 0; f < kMetaFieldCount; ++f)
-        for (const char* type : kFieldItems[f])
-            if (type && !edited[f])
-                carried.emplace_back(type);
-    if (withCover)
-        carried.emplace_back("covr");
     const std::optional<Movie> from = readMovie(source);
     const std::optional<ItemList> fromItems = from ? itemList(from->bytes) : std::nullopt;
     const std::optional<Movie> into = readMovie(output);
     const std::optional<ItemList> intoItems = into ? itemList(into->bytes) : std::nullopt;
-    if (!intoItems || !into->last) {
-        if (newCover)
-            platform::log("No item list in '" + output + "' to put the new cover of '" + source + "' in.");
-        return !newCover; // an output laid out otherwise: left as the rewrite made it
-    }
     if (!fromItems && !newCover)
-        return true; // nothing to take
-    const auto isCarried = [&](const std::string& type) {
-        return std::find(carried.begin(), carried.end(), type) != carried.end();
+        return true; // nothing to carry: the rewrite's items stand
+    if (!intoItems || !into->last) {
+        platform::log("No item list in '" + output + "' to put the items of '" + source + "' in.");
+        return false;
+    }
+    // The item types the rewrite's items replace: those of the edited fields, and the cover
+    // when the art changed.
+    std::vector<std::string> replaced;
+    for (std::size_t f = 0; f < kMetaFieldCount; ++f)
+        for (const char* type : kFieldItems[f])
+            if (type && edited[f])
+                replaced.emplace_back(type);
+    if (!withCover)
+        replaced.emplace_back("covr");
+    const auto isReplaced = [&](const std::string& type) {
+        return std::find(replaced.begin(), replaced.end(), type) != replaced.end();
     };
-    std::string items;
     std::vector<std::string> placed;
-    const auto sourceItems = [&](const std::string& type) {
-        std::string bytes;
-        for (std::size_t i = 0; fromItems && i < fromItems->items.size(); ++i)
-            if (fromItems->items[i].type == type)
-                bytes += from->bytes.substr(fromItems->items[i].offset, fromItems->items[i].size);
+    const auto rewrittenItems = [&](const std::string& type) {
         placed.push_back(type);
+        if (type == "covr")
+            return newCover ? coverItem(*newCover) : std::string();
+        std::string bytes;
+        for (const Atom& item : intoItems->items)
+            if (item.type == type)
+                bytes += into->bytes.substr(item.offset, item.size);
         return bytes;
     };
-    for (const Atom& item : intoItems->items) {
-        if (!isCarried(item.type))
-            items += into->bytes.substr(item.offset, item.size);
-        else if (std::find(placed.begin(), placed.end(), item.type) == placed.end())
-            items += sourceItems(item.type);
+    std::string items;
+    if (fromItems) {
+        // The source's items in order, each replaced type's in the place of its first item.
+        for (const Atom& item : fromItems->items) {
+            if (!isReplaced(item.type))
+                items += from->bytes.substr(item.offset, item.size);
+            else if (std::find(placed.begin(), placed.end(), item.type) == placed.end())
+                items += rewrittenItems(item.type);
+        }
+        for (const std::string& type : replaced)
+            if (std::find(placed.begin(), placed.end(), type) == placed.end())
+                items += rewrittenItems(type);
+    } else {
+        for (const Atom& item : intoItems->items)
+            if (item.type != "covr")
+                items += into->bytes.substr(item.offset, item.size);
+        items += rewrittenItems("covr");
     }
-    for (const std::string& type : carried)
-        if (std::find(placed.begin(), placed.end(), type) == placed.end())
-            items += sourceItems(type);
-    if (newCover)
-        items += coverItem(*newCover);
     // The new item list, and the sizes of the atoms around it.
     const Atom& ilst = intoItems->ilst;
     const int64_t delta = int64_t(items.size() + 8) - int64_t(ilst.size);
@@ -182,6 +191,14 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
     }
     if (!replaceFileRange(output, into->offset, into->bytes.size(), moov)) {
         platform::log("Could not put the items of '" + source + "' into '" + output + "'.");
+        return false;
+    }
+    // Read back: the written movie holds exactly these items.
+    const std::optional<Movie> written = readMovie(output);
+    const std::optional<ItemList> writtenItems = written ? itemList(written->bytes) : std::nullopt;
+    const auto& list = writtenItems ? writtenItems->ilst : Atom{};
+    if (!writtenItems || written->bytes.compare(list.offset + 8, list.size - 8, items) != 0 || list.size != items.size() + 8) {
+        platform::log("The items written to '" + output + "' are not those they were given.");
         return false;
     }
     return true;

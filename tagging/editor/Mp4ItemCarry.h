@@ -8,13 +8,14 @@
 
 namespace metaedit {
 
-// Gives the rewritten MPEG-4 file `output` the source's iTunes-style items (moov.udta.meta.ilst)
-// of every field not edited, byte for byte (an item's several values, which the rewrite cuts to
-// one), its '----' items (which the rewrite drops), and with `withCover` its cover item as it is
-// (the rewrite keeps only the images, not a "name" child); `newCover` (JPEG bytes) becomes the
-// cover item. Done in place when the output's movie atom ends the file, as the rewrite writes it;
-// otherwise the output is left as it is. True unless the output could not be rewritten or a new
-// cover has no item list to go into (the output is then to be discarded).
+// Gives the rewritten MPEG-4 file `output` the source's iTunes-style items (moov.udta.meta.ilst),
+// each byte for byte and in order ('----' items and the encoder item included), but for the
+// items of the edited fields, which are the rewrite's in the place of the source's first item of
+// that field, and, without `withCover`, the cover item, which becomes `newCover` (JPEG bytes) or
+// goes. A source without an item list keeps the rewrite's items, with `newCover` as its cover.
+// Done in place; the written item list is read back. True when the output was completed or there
+// was nothing to carry; false, logged, when the output has no item list in a movie atom that ends
+// it or could not be rewritten (it is then to be discarded).
 bool keepUneditedMp4Items(const std::string& source, const std::string& output,
                           const std::array<bool, kMetaFieldCount>& edited, bool withCover,
                           const std::optional<std::string>& newCover);

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vorn::flac_tool {
 namespace {
@@ -195,22 +197,70 @@ bool FlacChain::read(const std::string& path, bool ogg)
     if (!ok)
         return failFromLibrary();
     // libFLAC reads a comment block whose count claims more entries than it holds as one without
-    // any, and a write would drop the entries that are there: such a file is refused.
+    // any, and a write would drop the entries that are there: such a block gets the entries its
+    // bytes hold, so that it can be listed, removed or written with every entry; when its bytes
+    // do not come apart into whole entries the file is refused.
     IteratorPtr it = new_iterator(chain_);
     unsigned number = 0;
     do {
-        const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
+        FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
         if (block->type != FLAC__METADATA_TYPE_VORBIS_COMMENT)
             continue;
         const FLAC__StreamMetadata_VorbisComment& comments = block->data.vorbis_comment;
         uint64_t held = 8 + uint64_t(comments.vendor_string.length);
         for (FLAC__uint32 i = 0; i < comments.num_comments; ++i)
             held += 4 + uint64_t(comments.comments[i].length);
-        if (block->length >= held + 4)
+        if (block->length >= held + 4 && !(!ogg && takeHeldEntries(fileno(file.get()), number, *block)))
             return fail(FLAC__METADATA_CHAIN_STATUS_READ_ERROR,
                         "block #" + std::to_string(number) + " (VORBIS_COMMENT): its comment count does not match "
                         "the entries it holds; the file is left as it was.");
     } while (++number, FLAC__metadata_iterator_next(it.get()));
+    return true;
+}
+
+bool FlacChain::takeHeldEntries(int fd, unsigned number, FLAC__StreamMetadata& block)
+{
+    const std::optional<FlacLayout> layout = scan_flac_layout(readerOf(fd), sizeOf(fd));
+    if (!layout || number >= layout->blocks.size() || layout->blocks[number].length != block.length)
+        return false;
+    uint64_t at = layout->marker + 4;
+    for (unsigned i = 0; i < number; ++i)
+        at += 4 + layout->blocks[i].length;
+    std::string bytes(block.length, '\0');
+    if (readerOf(fd)(at + 4, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()) != bytes.size())
+        return false;
+    const auto le32 = [&](uint64_t from) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | uint8_t(bytes[size_t(from) + size_t(i)]);
+        return value;
+    };
+    // The vendor string and the count, then entries up to the block's end.
+    if (bytes.size() < 8)
+        return false;
+    uint64_t from = 8 + uint64_t(le32(0));
+    std::vector<std::string> entries;
+    while (from < bytes.size()) {
+        if (bytes.size() - from < 4 || bytes.size() - from - 4 < le32(from))
+            return false;
+        entries.push_back(bytes.substr(size_t(from) + 4, le32(from)));
+        from += 4 + uint64_t(le32(from));
+    }
+    if (!FLAC__metadata_object_vorbiscomment_resize_comments(&block, FLAC__uint32(entries.size())))
+        return false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        // Unchecked: an entry stays as the file holds it, UTF-8 or not (libFLAC owns it, with a
+        // NUL after it as it keeps them).
+        FLAC__StreamMetadata_VorbisComment_Entry& slot = block.data.vorbis_comment.comments[i];
+        std::free(slot.entry);
+        slot.length = 0;
+        slot.entry = static_cast<FLAC__byte*>(std::malloc(entries[i].size() + 1));
+        if (!slot.entry)
+            return false;
+        std::memcpy(slot.entry, entries[i].c_str(), entries[i].size() + 1);
+        slot.length = FLAC__uint32(entries[i].size());
+    }
+    block.length = unsigned(bytes.size());
     return true;
 }
 

@@ -60,6 +60,9 @@ public:
 private:
     bool fail(FLAC__Metadata_ChainStatus status, std::string detail = {});
     bool failFromLibrary();
+    // Gives the comment block `number` of the file the entries its bytes hold, whatever its count
+    // says; false when they do not come apart into whole entries.
+    bool takeHeldEntries(int fd, unsigned number, FLAC__StreamMetadata& block);
     // The layout of the file being rewritten; nullopt, failed as BAD_METADATA, when its block
     // lengths do not hold together.
     std::optional<FlacLayout> layoutOf(int fd);

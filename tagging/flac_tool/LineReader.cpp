@@ -12,8 +12,12 @@ LineReader::Status LineReader::next(std::string& line)
                 return Status::Error;
             return line.empty() ? Status::End : Status::LastLine;
         }
-        if (c == '\n')
+        if (c == '\n') {
+            // A line of a file written with CRLF line ends.
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
             return Status::Line;
+        }
         if (line.size() == maxLength_)
             return Status::TooLong;
         line.push_back(char(c));

@@ -10,7 +10,7 @@ namespace vorn::flac_tool {
 class LineReader {
 public:
     enum class Status {
-        Line,    // a line ended by "\n" (not included)
+        Line,    // a line ended by "\n" or "\r\n" (not included)
         LastLine, // the stream ended after a line without "\n"
         TooLong, // more than maxLength bytes before a line end
         End,     // nothing more to read

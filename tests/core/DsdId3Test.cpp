@@ -360,6 +360,15 @@ TEST(DsdId3, ReaderEdgeCases)
         EXPECT_EQ(str(t->comment), str(c.comment));
         EXPECT_EQ(str(t->artist), "(null)");
     }
+    // A genre's references to the ID3v1 list in front of its own text give way to the text.
+    for (const auto& [stored, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"(17)Rock", "Rock"}, {"(17)(18)Rock & Roll", "Rock & Roll"}, {"(17)", "(17)"}, {"(Live) Rock", "(Live) Rock"}}) {
+        SCOPED_TRACE(stored);
+        DsdSpec spec;
+        spec.tag = id3v2Tag(id3Frame("TCON", id3TextContent(stored)));
+        writeFile(dir.file("t.dsf"), dsfBytes(spec));
+        EXPECT_EQ(str(read(dir.file("t.dsf"), "dsf")->genre), shown);
+    }
     // Pictures of other programs' frames start after the MIME type's NUL, the picture type and the
     // description with its terminator; this program's own frames (MIME field padded to 11 bytes)
     // at offset 14.

@@ -204,6 +204,8 @@ void writeAvFile(const std::string& path, const AvSpec& spec)
 {
     Output out;
     check(avformat_alloc_output_context2(&out.ctx, nullptr, spec.format.c_str(), path.c_str()), "output " + spec.format);
+    if (spec.experimental)
+        out.ctx->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     for (const auto& [key, value] : spec.tags)
         av_dict_set(&out.ctx->metadata, key.c_str(), value.c_str(), 0);
 

@@ -28,6 +28,7 @@ struct AvSpec {
                               // of its own, whose id is the stream index + 1 (muxers that write
                               // programs: "mpegts")
     std::vector<std::pair<std::string, std::string>> streamTags = {}; // on the audio stream (a Matroska track's tags)
+    bool experimental = false; // the muxer takes what it marks experimental (FLAC and Opus in MPEG-4)
 };
 
 // Throws std::runtime_error naming the failed step.

@@ -75,10 +75,14 @@ TEST_F(FlacToolTags, ImportKeepsALastLineWithoutLineEnd)
 {
     writeFile(dir.path() / "with.txt", "A=1\nB=2\n");
     writeFile(dir.path() / "without.txt", "C=3\nD=4");
+    // CRLF line ends end the lines as LF does: no value keeps the CR.
+    writeFile(dir.path() / "crlf.txt", "E=5\r\nF=6\r\n");
     ASSERT_EQ(runTool({"--remove-all-tags", "--import-tags-from=" + dir.file("with.txt"), tagged}).rc, 0);
     EXPECT_EQ(tags(tagged), "A=1\nB=2\n");
     ASSERT_EQ(runTool({"--remove-all-tags", "--import-tags-from=" + dir.file("without.txt"), tagged}).rc, 0);
     EXPECT_EQ(tags(tagged), "C=3\nD=4\n");
+    ASSERT_EQ(runTool({"--remove-all-tags", "--import-tags-from=" + dir.file("crlf.txt"), tagged}).rc, 0);
+    EXPECT_EQ(tags(tagged), "E=5\nF=6\n");
 
     writeFile(dir.path() / "bad.txt", "E=5\nnoequals\n");
     const std::string before = readFile(tagged);
@@ -142,27 +146,55 @@ TEST_F(FlacToolTags, SaveMetaInfoImportsThePictureAndSetsNineTags)
 
 } // namespace
 
-// A comment block whose count claims far more entries than it holds: libFLAC would read it as
-// empty, and a rewrite would drop the entry that is there. The file is refused and stays.
-TEST(FlacToolCommentBlock, ABlockClaimingMoreCommentsThanItHoldsIsRefused)
+// A comment block whose count does not match the entries it holds (libFLAC reads one claiming
+// more as empty, one claiming fewer without the rest): the tool takes the entries its bytes hold,
+// so it lists and exports them, removes the block, and a rewrite keeps them with the count put
+// right. A block whose bytes do not come apart into whole entries is refused and stays.
+TEST(FlacToolCommentBlock, ABlockWhoseCountIsWrongIsReadByTheEntriesItHolds)
 {
     TempDir dir;
     const std::string file = dir.file("claims.flac");
     std::vector<FlacBlock> blocks;
-    blocks.push_back(flacVorbisComment({"ARTIST=Real"}));
+    blocks.push_back(flacVorbisComment({"ARTIST=Real", "GENRE=Rock"}));
     writeFlac(file, FlacAudio{}, blocks);
-    // The count (after the vendor string) set to 100,000.
-    std::string bytes = readFile(file);
-    const std::size_t entry = bytes.find(std::string("\x0b\0\0\0ARTIST=Real", 15));
+    const std::string good = readFile(file);
+    const std::size_t entry = good.find(std::string("\x0b\0\0\0ARTIST=Real", 15));
     ASSERT_NE(entry, std::string::npos);
-    bytes.replace(entry - 4, 4, std::string("\xa0\x86\x01\0", 4));
+    struct Case {
+        std::string name;
+        std::size_t at;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"claims more", entry - 4, std::string("\xa0\x86\x01\0", 4)},
+                          Case{"claims fewer", entry - 4, std::string("\x01\0\0\0", 4)}}) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+        writeFile(file, bytes);
+        const ToolResult listed = runTool({"--list", "--block-type=VORBIS_COMMENT", file});
+        EXPECT_EQ(listed.rc, 0) << listed.err;
+        EXPECT_NE(listed.out.find("ARTIST=Real"), std::string::npos) << listed.out;
+        EXPECT_NE(listed.out.find("GENRE=Rock"), std::string::npos) << listed.out;
+        EXPECT_EQ(runTool({"--export-tags-to=-", file}).out, "ARTIST=Real\nGENRE=Rock\n");
+        EXPECT_TRUE(readFile(file) == bytes);
+
+        ASSERT_EQ(runTool({"--set-tag=TITLE=X", file}).rc, 0);
+        EXPECT_EQ(runTool({"--export-tags-to=-", file}).out, "ARTIST=Real\nGENRE=Rock\nTITLE=X\n");
+
+        writeFile(file, bytes);
+        const ToolResult removed = runTool({"--remove", "--block-type=VORBIS_COMMENT", file});
+        EXPECT_EQ(removed.rc, 0) << removed.err;
+        EXPECT_EQ(runTool({"--list", "--block-type=VORBIS_COMMENT", file}).out, "");
+    }
+    // An entry whose length runs past the block.
+    std::string bytes = good;
+    bytes[entry] = '\x7f';
     writeFile(file, bytes);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--set-tag=TITLE=X", file}, std::vector<std::string>{"--export-tags-to=-", file}}) {
         SCOPED_TRACE(args.front());
         const ToolResult r = runTool(args);
         EXPECT_EQ(r.rc, 1);
-        EXPECT_NE(r.err.find("its comment count does not match the entries it holds"), std::string::npos) << r.err;
         EXPECT_TRUE(readFile(file) == bytes);
     }
 }

@@ -17,6 +17,7 @@
 #include "tagging/editor/TagEditMetaDic.h"
 #include "platform/foundation/Md5.h"
 #include "tagging/editor/HVTextField.h"
+#include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/FileLockHolder.h"
 #include "tests/support/FlacFixture.h"
@@ -56,6 +57,7 @@ extern "C" {
 #include <thread>
 
 using vorn::test::readFile;
+using vorn::test::writeFile;
 using vorn::test::TempDir;
 namespace me = vorn::test::metaedit;
 namespace note = platform::notification;
@@ -1427,62 +1429,6 @@ TEST_F(MetaEditorWindow, OggEditsReplaceTheStreamComments)
 
 // The fields the user did not edit keep their ID3 frames as other taggers wrote them: several
 // values in one frame, repeated frames, the encoder's name; the rewrite adds no name of its own.
-TEST_F(MetaEditorWindow, Mp3FieldsTheUserDidNotEditKeepTheirFrames)
-{
-    using vorn::test::id3Frame;
-    using vorn::test::id3TextContent;
-    const std::string nul(1, '\0');
-    struct Case {
-        std::string name;
-        int version;
-        std::string frames;
-    };
-    const std::vector<Case> cases = {
-        {"v24.mp3", 4,
-         id3Frame("TIT2", id3TextContent("Song", 3), 4) + id3Frame("TPE1", id3TextContent("First" + nul + "Second", 3), 4)
-             + id3Frame("TCOM", id3TextContent("One", 3), 4) + id3Frame("TCOM", id3TextContent("Two", 3), 4)
-             + id3Frame("TCON", id3TextContent("Rock", 3), 4) + id3Frame("TDRC", id3TextContent("2001-05", 3), 4)
-             + id3Frame("COMM", "\x03" "eng" + nul + "Note" + nul, 4)},
-        {"v23.mp3", 3,
-         id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TPE1", id3TextContent("First"))
-             + id3Frame("TPE1", id3TextContent("Second")) + id3Frame("TCON", id3TextContent("Rock"))
-             + id3Frame("TSSE", id3TextContent("LAME 3.100")) + id3Frame("TYER", id3TextContent("2001"))},
-    };
-    for (const Case& c : cases) {
-        vorn::test::writeMp3WithTag(dir.file(c.name), vorn::test::id3v2Tag(c.frames, c.version));
-        addRow(dir.file(c.name));
-    }
-    auto& e = make();
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(c.name);
-        const std::string path = dir.file(c.name);
-        const auto before = me::id3Frames(path);
-        show(int(i));
-        EXPECT_EQ(e.fieldText(MetaField::Genre), "Rock");
-        e.setFieldText(MetaField::Genre, "Jazz");
-        modal->alerts.clear();
-        save();
-        EXPECT_TRUE(modal->alerts.empty());
-        EXPECT_EQ(std::string(1, readFile(path)[3]), std::string(1, char(c.version)));
-        const auto after = me::id3Frames(path);
-        // Every frame but the genre, byte for byte, and one genre frame of the edit.
-        auto kept = before;
-        std::erase_if(kept, [](const auto& frame) { return frame.first == "TCON"; });
-        auto others = after;
-        std::erase_if(others, [](const auto& frame) { return frame.first == "TCON" || frame.first == "TXXX"; });
-        std::sort(kept.begin(), kept.end());
-        std::sort(others.begin(), others.end());
-        EXPECT_EQ(others, kept);
-        const auto genres = std::count_if(after.begin(), after.end(), [](const auto& frame) {
-            return frame.first == "TCON" && frame.second.find("Jazz") != std::string::npos;
-        });
-        EXPECT_EQ(genres, 1);
-        EXPECT_EQ(me::probe(path).tags["genre"], "Jazz");
-        EXPECT_TRUE(noTemporaryFiles());
-    }
-}
-
 // Every save is read back before it replaces the file: a field the written file does not hold
 // fails the save, and the user's file stays as it was.
 TEST_F(MetaEditorWindow, ASaveWhoseFileDoesNotHoldTheEditFailsAndKeepsTheFile)
@@ -1977,4 +1923,311 @@ TEST_F(MetaEditorWindow, M4aItemsTheUserDidNotEditStayAsTheyAre)
     EXPECT_EQ(me::probe(path).tags["genre"], "Jazz");
     EXPECT_EQ(me::probe(path).tags["title"], "Song");
     EXPECT_TRUE(noTemporaryFiles());
+}
+
+namespace {
+
+// The stored units of a tag in order (ID3 frames, comment entries, MPEG-4 items): what names
+// each, and its bytes.
+using TagUnits = std::vector<std::pair<std::string, std::string>>;
+
+uint64_t numberAt(const std::string& bytes, std::size_t at, std::size_t count, bool littleEndian)
+{
+    uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value = value << 8 | uint8_t(bytes.at(littleEndian ? at + count - 1 - i : at + i));
+    return value;
+}
+
+TagUnits id3Units(const std::string& path)
+{
+    return me::id3RawFrames(path);
+}
+
+// The ID3 tag behind a DSF (the header names it) or DSDIFF (after the container) file's audio.
+TagUnits dsdUnits(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    const bool dsf = bytes.compare(0, 4, "DSD ") == 0;
+    return me::id3RawFrames(path, std::size_t(dsf ? numberAt(bytes, 20, 8, true) : numberAt(bytes, 4, 8, false) + 12));
+}
+
+TagUnits commentUnits(const std::vector<std::string>& entries)
+{
+    TagUnits units;
+    for (const std::string& entry : entries)
+        units.emplace_back(platform::asciiUpper(entry.substr(0, entry.find('='))), entry);
+    return units;
+}
+
+TagUnits ilstUnits(const std::string& path)
+{
+    const std::string file = readFile(path);
+    const auto ilst = vorn::test::mp4::findBox(file, "moov.udta.meta.ilst");
+    TagUnits items;
+    for (std::size_t at = ilst ? ilst->offset + 8 : 0; ilst && at + 8 <= ilst->offset + ilst->size;) {
+        const std::size_t size = std::size_t(numberAt(file, at, 4, false));
+        items.emplace_back(file.substr(at + 4, 4), file.substr(at, size));
+        at += std::max<std::size_t>(size, 8);
+    }
+    return items;
+}
+
+// A FLAC picture block's content as METADATA_BLOCK_PICTURE holds it, base64.
+std::string pictureEntry(const std::string& png)
+{
+    const auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string block = be(3) + be(9) + "image/png" + be(5) + "Front" + be(16) + be(16) + be(24) + be(0)
+                              + be(uint32_t(png.size())) + png;
+    return "METADATA_BLOCK_PICTURE=" + QByteArray::fromStdString(block).toBase64().toStdString();
+}
+
+} // namespace
+
+// A one-field save of a file another program tagged: the tag afterwards is the file's own list of
+// frames, entries or items, every one byte for byte and in order, but for the edited field's,
+// which one unit of the new value takes the place of; the audio stays as it was.
+TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
+{
+    using vorn::test::id3Frame;
+    using vorn::test::id3TextContent;
+    const std::string nul(1, '\0');
+    const std::string jpeg = vorn::test::makeJpeg(16, 16), png = vorn::test::makePng(8, 8);
+    const auto v4 = [](const std::string& id, const std::string& content) { return id3Frame(id, content, 4); };
+    const std::string v24Frames =
+        v4("TIT2", id3TextContent("Song", 3)) + v4("TPE1", id3TextContent("First" + nul + "Second", 3))
+        + v4("TCON", id3TextContent("Rock", 3)) + v4("TCMP", id3TextContent("1", 3))
+        + v4("TIT1", id3TextContent("Grouping", 3)) + v4("USLT", "\x03" "eng" + nul + "Words" + nul + "la la")
+        + v4("TIPL", id3TextContent("producer" + nul + "Someone", 3)) + v4("POPM", "user@example.org" + nul + "\xc4" + std::string(3, '\0') + "\x05")
+        + v4("PCNT", std::string(3, '\0') + "\x07") + v4("UFID", "http://library.example/ids" + nul + "track-0042")
+        + v4("WXXX", nul + "Shop" + nul + "http://example.org/buy") + v4("RVA2", "track" + nul + "\x01\xfe\x00\x00")
+        + v4("GEOB", nul + "application/octet-stream" + nul + "data.bin" + nul + "Blob" + nul + "\x01\x02\x03")
+        + v4("PRIV", "owner.example" + nul + "\x01\x02\x03") + v4("TXXX", "\x03" "REPLAYGAIN_TRACK_GAIN" + nul + "-6.00 dB")
+        + v4("TSSE", id3TextContent("Encoder 1.0", 3)) + v4("TCOM", id3TextContent("One", 3))
+        + v4("TCOM", id3TextContent("Two", 3)) + v4("TDRC", id3TextContent("2001-05", 3))
+        + v4("COMM", "\x03" "eng" + nul + "Note" + nul) + v4("APIC", vorn::test::id3PictureContent("image/jpeg", jpeg, 3))
+        + v4("APIC", vorn::test::id3PictureContent("image/png", png, 4));
+    const std::string v23Frames =
+        id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TPE1", id3TextContent("First"))
+        + id3Frame("TPE1", id3TextContent("Second")) + id3Frame("TCON", id3TextContent("Rock"))
+        + id3Frame("TYER", id3TextContent("2001")) + id3Frame("COMM", vorn::test::id3LanguageTextContent("Note"))
+        + id3Frame("TSSE", id3TextContent("Encoder 3.100")) + id3Frame("TXXX", nul + "LIBRARY_ID" + nul + "1234")
+        + id3Frame("POPM", "a@b" + nul + "\x80" + std::string(4, '\0'))
+        + id3Frame("PRIV", "owner.example" + nul + "\x01") + id3Frame("APIC", vorn::test::id3PictureContent("image/jpeg", jpeg, 3));
+    const auto v2 = [](const std::string& id, const std::string& content) { return id3Frame(id, content, 2); };
+    const std::string v22Frames =
+        v2("TT2", id3TextContent("Song")) + v2("TP1", id3TextContent("Band")) + v2("TCM", id3TextContent("Writer"))
+        + v2("TPA", id3TextContent("1/2")) + v2("TBP", id3TextContent("120")) + v2("TS2", id3TextContent("Band, The"))
+        + v2("TP2", id3TextContent("Album Band")) + v2("TCO", id3TextContent("Rock"))
+        + v2("COM", nul + "eng" + nul + "Note") + v2("PIC", nul + "JPG" + "\x03" + nul + jpeg);
+    const auto mp3 = [](std::string tag) {
+        return [tag](const std::string& path) { vorn::test::writeMp3WithTag(path, tag); };
+    };
+    const auto ogg = [&](const std::string& path) {
+        me::writeTagged(path, {{"title", "Old"}});
+        me::setOggComments(path, "Some Encoder 1.0",
+                           {"TITLE=Song", "ARTIST=First", "ARTIST=Second", "GENRE=Rock", "GENRE=Pop", "DESCRIPTION=Desc",
+                            "COMMENT=Note", "REPLAYGAIN_TRACK_GAIN=-6.00 dB", pictureEntry(png)});
+    };
+    const std::string dsdTag = vorn::test::id3v2Tag(
+        id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TPE1", id3TextContent("First"))
+        + id3Frame("TPE1", id3TextContent("Second")) + id3Frame("TCON", id3TextContent("(17)Rock"))
+        + id3Frame("TXXX", nul + "REPLAYGAIN_TRACK_GAIN" + nul + "-6.00 dB")
+        + id3Frame("USLT", vorn::test::id3LanguageTextContent("la la")) + id3Frame("TSSE", id3TextContent("Ripper 2"))
+        + id3Frame("APIC", nul + "image/jpg" + nul + "\x03" + "Front" + nul + jpeg)
+        + id3Frame("APIC", nul + "image/png" + nul + "\x04" + "Back" + nul + png));
+    const auto dsd = [&](bool dsf) {
+        return [dsdTag, dsf](const std::string& path) {
+            vorn::test::DsdSpec spec;
+            spec.tag = dsdTag;
+            writeFile(path, dsf ? vorn::test::dsfBytes(spec) : vorn::test::dffBytes(spec));
+        };
+    };
+    const auto m4a = [&](const std::string& path) {
+        namespace mp4 = vorn::test::mp4;
+        mp4::M4aOptions options;
+        options.title = "Song";
+        options.coverJpeg = jpeg;
+        mp4::writeM4a(path, options);
+        const auto data = [](const std::string& text) { return mp4::box("data", mp4::be32(1) + mp4::be32(0) + text); };
+        const auto freeform = [&](const std::string& mean, const std::string& name, const std::string& value) {
+            return mp4::box("----", mp4::fullBox("mean", 0, mean) + mp4::fullBox("name", 0, name) + data(value));
+        };
+        std::string bytes = readFile(path);
+        for (const std::string& item : {freeform("com.apple.iTunes", "iTunNORM", " 00000001 00000002"),
+                                        freeform("com.android.version", "version", "12"),
+                                        mp4::box("\xa9too", data("Encoder 1.0")), mp4::box("\xa9gen", data("Rock")),
+                                        mp4::box("\xa9" "ART", data("First") + data("Second"))})
+            bytes = mp4::appendChild(bytes, "moov.udta.meta.ilst", item);
+        writeFile(path, bytes);
+    };
+    const auto flac = [](const std::string& path) {
+        std::vector<vorn::test::FlacBlock> blocks;
+        blocks.push_back(vorn::test::flacVorbisComment(
+            {"TITLE=Song", "COMMENT=" + std::string(12'000, 'c'), "GENRE=Rock", "ARTIST=First", "ARTIST=Second"}));
+        vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+    };
+    const auto oggUnits = [](const std::string& path) { return commentUnits(me::oggComments(path)); };
+    const auto flacUnits = [](const std::string& path) { return commentUnits(flacComments(path)); };
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> write;
+        std::function<TagUnits(const std::string&)> units;
+        std::set<std::string> genre; // the ids of the genre's units
+    };
+    const std::vector<Case> cases = {
+        {"v24.mp3", mp3(vorn::test::id3v2Tag(v24Frames, 4)), id3Units, {"TCON"}},
+        {"v23.mp3", mp3(vorn::test::id3v2Tag(v23Frames, 3)), id3Units, {"TCON"}},
+        {"v22.mp3", mp3(vorn::test::id3v2Tag(v22Frames, 2)), id3Units, {"TCO"}},
+        {"two-tags.mp3",
+         mp3(vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TCON", id3TextContent("Rock")))
+             + vorn::test::id3v2Tag(id3Frame("TPOS", id3TextContent("1/2")) + id3Frame("TPE1", id3TextContent("Band")))),
+         id3Units,
+         {"TCON"}},
+        {"vorbis.ogg", ogg, oggUnits, {"GENRE"}},
+        {"voice.opus", ogg, oggUnits, {"GENRE"}},
+        {"song.dsf", dsd(true), dsdUnits, {"TCON"}},
+        {"song.dff", dsd(false), dsdUnits, {"TCON"}},
+        {"song.m4a", m4a, ilstUnits, {"\xa9gen", "gnre"}},
+        {"long.flac", flac, flacUnits, {"GENRE"}},
+    };
+    for (const Case& c : cases) {
+        c.write(dir.file(c.name));
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const TagUnits before = c.units(path);
+        const std::vector<std::string> audio = me::probe(path).audio;
+        const std::string head = readFile(path).substr(0, 4); // an MP3's ID3 version among it
+        show(int(i));
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        const TagUnits after = c.units(path);
+        // The expected list: the genre's units give way to one unit of the new genre.
+        TagUnits expected;
+        for (const auto& unit : before)
+            if (!c.genre.contains(unit.first))
+                expected.push_back(unit);
+            else if (std::none_of(expected.begin(), expected.end(), [](const auto& u) { return u.first.empty(); }))
+                expected.emplace_back();
+        ASSERT_EQ(after.size(), expected.size());
+        for (std::size_t u = 0; u < after.size(); ++u) {
+            if (!expected[u].first.empty()) {
+                EXPECT_EQ(after[u], expected[u]) << "unit " << u;
+                continue;
+            }
+            EXPECT_TRUE(c.genre.contains(after[u].first)) << after[u].first;
+            EXPECT_NE(after[u].second.find("Jazz"), std::string::npos);
+        }
+        EXPECT_EQ(me::probe(path).audio, audio);
+        EXPECT_EQ(readFile(path).substr(0, 4), head);
+        EXPECT_EQ(e.fieldText(MetaField::Genre), "Jazz");
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// MPEG-4 audio of codecs the iTunes-style writer does not take is saved by the general one, the
+// audio packets as they were.
+TEST_F(MetaEditorWindow, M4aFilesOfEveryAudioCodecAreSaved)
+{
+    struct Case {
+        std::string name;
+        std::string codec;
+        int sampleRate;
+    };
+    const std::vector<Case> cases = {{"flac.m4a", "flac", 44100}, {"opus.m4a", "libopus", 48000}, {"eac3.m4a", "eac3", 48000}};
+    for (const Case& c : cases) {
+        vorn::test::AvSpec spec;
+        spec.format = "mp4";
+        spec.codec = c.codec;
+        spec.pcm.sampleRate = c.sampleRate;
+        spec.experimental = true;
+        spec.tags = {{"title", "Song"}, {"genre", "Rock"}};
+        vorn::test::writeAvFile(dir.file(c.name), spec);
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string path = dir.file(cases[i].name);
+        const std::vector<std::string> audio = me::probe(path).audio;
+        show(int(i));
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        me::Probe after = me::probe(path);
+        EXPECT_EQ(after.tags["genre"], "Jazz");
+        EXPECT_EQ(after.tags["title"], "Song");
+        EXPECT_EQ(after.audio, audio);
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// An audiobook whose last chunk is cut short: a rewrite holding fewer samples than the file
+// declares is a failure, and the file stays as it was.
+TEST_F(MetaEditorWindow, AnM4bWhoseLastChunkIsCutIsNotSavedShort)
+{
+    const std::string path = dir.file("cut.m4b");
+    vorn::test::mp4::M4aOptions options;
+    options.title = "Book";
+    options.chapters = {"One", "Two"};
+    options.frames = 30;
+    options.faststart = true;
+    vorn::test::mp4::writeM4a(path, options);
+    const std::string whole = readFile(path);
+    writeFile(path, whole.substr(0, whole.size() - 1000));
+    const std::string bytes = readFile(path);
+    addRow(path);
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Genre, "Jazz");
+    modal->alerts.clear();
+    save();
+    EXPECT_EQ(modal->alerts.size(), 1u);
+    EXPECT_EQ(readFile(path), bytes);
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+// A podcast's chapter table of many chapters (CTOC with 255 children, a CHAP frame each) is read
+// and saved with every chapter frame as it was.
+TEST_F(MetaEditorWindow, AnMp3WithAChapterTableOfManyChaptersIsReadAndSaved)
+{
+    using vorn::test::id3Frame;
+    using vorn::test::id3TextContent;
+    const auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string nul(1, '\0');
+    std::string toc = "toc" + nul + "\x03" + char(255);
+    std::string chapters;
+    for (uint32_t i = 0; i < 255; ++i) {
+        const std::string id = "ch" + std::to_string(i);
+        toc += id + nul;
+        chapters += id3Frame("CHAP", id + nul + be(i * 10) + be(i * 10 + 10) + be(0xffffffff) + be(0xffffffff)
+                                         + id3Frame("TIT2", id3TextContent("Chapter " + std::to_string(i))));
+    }
+    const std::string path = dir.file("podcast.mp3");
+    vorn::test::writeMp3WithTag(path, vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Episode"))
+                                                           + id3Frame("TCON", id3TextContent("Talk"))
+                                                           + id3Frame("CTOC", toc) + chapters));
+    addRow(path);
+    const auto before = me::id3RawFrames(path);
+    auto& e = make();
+    show(0);
+    EXPECT_EQ(e.fieldText(MetaField::Title), "Episode");
+    e.setFieldText(MetaField::Genre, "News");
+    modal->alerts.clear();
+    save();
+    EXPECT_TRUE(modal->alerts.empty());
+    auto after = me::id3RawFrames(path);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[1].first, "TCON");
+    after[1] = before[1];
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(me::probe(path).tags["genre"], "News");
 }

@@ -253,6 +253,137 @@ std::vector<std::pair<std::string, std::string>> id3Frames(const std::string& pa
     return frames;
 }
 
+namespace {
+
+uint32_t oggCrc(const std::string& page)
+{
+    uint32_t crc = 0;
+    for (const char c : page) {
+        crc ^= uint32_t(uint8_t(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+void putLe32(std::string& bytes, std::size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + std::size_t(i)] = char((value >> (8 * i)) & 0xff);
+}
+
+// The page with its CRC made anew.
+std::string withCrc(std::string page)
+{
+    putLe32(page, 22, 0);
+    putLe32(page, 22, oggCrc(page));
+    return page;
+}
+
+uint32_t le32At(const std::string& bytes, std::size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | uint8_t(bytes.at(at + std::size_t(i)));
+    return value;
+}
+
+std::string le32Bytes(uint32_t value)
+{
+    std::string bytes(4, '\0');
+    putLe32(bytes, 0, value);
+    return bytes;
+}
+
+} // namespace
+
+void setOggComments(const std::string& path, const std::string& vendor, const std::vector<std::string>& entries)
+{
+    const std::string bytes = readFile(path);
+    std::vector<std::string> pages;
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (bytes.compare(at, 4, "OggS") != 0)
+            throw std::runtime_error("Ogg fixture: no page at " + std::to_string(at));
+        const std::size_t segments = uint8_t(bytes[at + 26]);
+        std::size_t size = 27 + segments;
+        for (std::size_t i = 0; i < segments; ++i)
+            size += uint8_t(bytes[at + 27 + i]);
+        pages.push_back(bytes.substr(at, size));
+        at += size;
+    }
+    // The header packets after the identification page, and the pages they take.
+    const bool opus = pages.at(0).find("OpusHead") != std::string::npos;
+    const std::size_t wanted = opus ? 1 : 2;
+    std::vector<std::string> packets(1);
+    std::size_t headerPages = 1;
+    while (packets.size() <= wanted) {
+        const std::string& page = pages.at(headerPages++);
+        const std::size_t segments = uint8_t(page[26]);
+        std::size_t data = 27 + segments;
+        for (std::size_t i = 0; i < segments; ++i) {
+            const std::size_t length = uint8_t(page[27 + i]);
+            packets.back() += page.substr(data, length);
+            data += length;
+            if (length < 255)
+                packets.emplace_back();
+        }
+    }
+    packets.pop_back();
+    std::string comments = opus ? "OpusTags" : "\x03vorbis";
+    comments += le32Bytes(uint32_t(vendor.size())) + vendor + le32Bytes(uint32_t(entries.size()));
+    for (const std::string& entry : entries)
+        comments += le32Bytes(uint32_t(entry.size())) + entry;
+    if (!opus)
+        comments += '\x01';
+    packets[0] = comments;
+    std::string lacing, data;
+    for (const std::string& packet : packets) {
+        lacing += std::string(packet.size() / 255, '\xff') + char(packet.size() % 255);
+        data += packet;
+    }
+    if (lacing.size() > 255)
+        throw std::runtime_error("Ogg fixture: the comments do not fit one page");
+    const uint32_t serial = le32At(pages[0], 14);
+    std::string page = pages[1].substr(0, 26);
+    page[5] = '\0';
+    page += char(lacing.size()) + lacing + data;
+    putLe32(page, 6, 0);
+    putLe32(page, 10, 0);
+    putLe32(page, 14, serial);
+    putLe32(page, 18, 1);
+    std::string out = pages[0] + withCrc(page);
+    for (std::size_t p = headerPages; p < pages.size(); ++p) {
+        std::string later = pages[p];
+        putLe32(later, 18, uint32_t(2 + p - headerPages));
+        out += withCrc(later);
+    }
+    writeFile(path, out);
+}
+
+std::vector<std::pair<std::string, std::string>> id3RawFrames(const std::string& path, std::size_t offset)
+{
+    const std::string bytes = readFile(path);
+    std::vector<std::pair<std::string, std::string>> frames;
+    const auto number = [&](std::size_t at, std::size_t count, int bits) {
+        uint32_t value = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            value = value << bits | (uint8_t(bytes.at(at + i)) & ((1u << bits) - 1));
+        return value;
+    };
+    while (offset + 10 <= bytes.size() && bytes.compare(offset, 3, "ID3") == 0) {
+        const int version = bytes[offset + 3];
+        const std::size_t idSize = version == 2 ? 3 : 4, headerSize = version == 2 ? 6 : 10;
+        const std::size_t end = offset + 10 + number(offset + 6, 4, 7);
+        for (std::size_t at = offset + 10; at + headerSize <= end && bytes[at] != '\0';) {
+            const std::size_t size = version == 2 ? number(at + 3, 3, 8) : number(at + 4, 4, version == 4 ? 7 : 8);
+            frames.emplace_back(bytes.substr(at, idSize), bytes.substr(at, headerSize + size));
+            at += headerSize + size;
+        }
+        offset = end;
+    }
+    return frames;
+}
+
 bool someoneWaitsForTheLockOf(const std::string& path, int holder)
 {
     return vorn::test::hasOpenForWriting(::getpid(), path, holder);

@@ -33,6 +33,15 @@ void writeTagged(const std::string& path, const Tags& tags, const std::string& p
 // from the pages themselves.
 std::vector<std::string> oggComments(const std::string& path);
 
+// Puts a comment header of the vendor string and the entries (each "KEY=value" as given, repeats
+// and all) into an Ogg Vorbis or Opus file of one stream in place of its own, on one page of its
+// own, the later pages renumbered.
+void setOggComments(const std::string& path, const std::string& vendor, const std::vector<std::string>& entries);
+
+// The frames of the ID3v2 tags (versions 2.2 to 2.4, not unsynchronised) from `offset` of a file
+// on, one tag right after another: each as its id and its bytes, header included.
+std::vector<std::pair<std::string, std::string>> id3RawFrames(const std::string& path, std::size_t offset = 0);
+
 // The frames (id, content) of the ID3v2.3 or v2.4 tag at the start of a file, in stored order.
 std::vector<std::pair<std::string, std::string>> id3Frames(const std::string& path);
 

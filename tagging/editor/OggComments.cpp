@@ -1,0 +1,378 @@
+#include "tagging/editor/OggComments.h"
+
+#include "platform/foundation/Log.h"
+#include "tagging/editor/MetaFileReplace.h"
+#include "tagging/editor/VorbisCommentMerge.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+namespace metaedit {
+
+namespace {
+
+constexpr std::size_t kPageHeader = 27;
+constexpr uint64_t kNoGranule = ~uint64_t(0);
+constexpr const char* kOtherCodec = "its first stream is neither Vorbis nor Opus";
+
+uint32_t le32(const std::string& bytes, std::size_t at)
+{
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint32_t(uint8_t(bytes[at + 2])) << 16
+           | uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
+
+void putLe(std::string& out, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xff);
+}
+
+uint32_t pageCrc(const std::string& page)
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int b = 0; b < 8; ++b)
+                r = r & 0x80000000u ? (r << 1) ^ 0x04c11db7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    uint32_t crc = 0;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const uint8_t byte = i >= 22 && i < 26 ? 0 : uint8_t(page[i]);
+        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff];
+    }
+    return crc;
+}
+
+void setCrc(std::string& page)
+{
+    const uint32_t crc = pageCrc(page);
+    for (int i = 0; i < 4; ++i)
+        page[std::size_t(22 + i)] = char((crc >> (8 * i)) & 0xff);
+}
+
+struct Page {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    std::size_t data = 0; // where its packet data starts
+    uint32_t serial = 0;
+    uint32_t sequence = 0;
+};
+
+// The file's pages, and the offset of what follows the last whole one.
+struct Pages {
+    std::vector<Page> pages;
+    std::size_t end = 0;
+};
+
+Pages pagesOf(const std::string& bytes)
+{
+    Pages found;
+    std::size_t at = 0;
+    while (at + kPageHeader <= bytes.size() && bytes.compare(at, 4, "OggS") == 0) {
+        const std::size_t segments = uint8_t(bytes[at + 26]);
+        if (at + kPageHeader + segments > bytes.size())
+            break;
+        std::size_t size = kPageHeader + segments;
+        for (std::size_t i = 0; i < segments; ++i)
+            size += uint8_t(bytes[at + kPageHeader + i]);
+        if (at + size > bytes.size())
+            break;
+        found.pages.push_back({at, size, at + kPageHeader + segments, le32(bytes, at + 14), le32(bytes, at + 18)});
+        at += size;
+    }
+    found.end = at;
+    return found;
+}
+
+// The header packets of the first stream and the pages they take.
+struct Headers {
+    uint32_t serial = 0;
+    std::vector<std::string> packets;
+    std::vector<std::size_t> pages; // indexes into Pages::pages
+    std::size_t commentPrefix = 0;  // bytes before the vendor string in the comment packet
+};
+
+std::optional<Headers> headersOf(const std::string& bytes, const Pages& file, std::string& problem)
+{
+    if (file.pages.empty()) {
+        problem = "it holds no Ogg page";
+        return std::nullopt;
+    }
+    Headers headers;
+    headers.serial = file.pages.front().serial;
+    std::size_t wanted = 0;
+    std::string packet;
+    for (std::size_t p = 0; p < file.pages.size(); ++p) {
+        const Page& page = file.pages[p];
+        if (page.serial != headers.serial)
+            continue;
+        headers.pages.push_back(p);
+        const std::size_t segments = uint8_t(bytes[page.offset + 26]);
+        std::size_t data = page.data;
+        for (std::size_t i = 0; i < segments; ++i) {
+            if (wanted != 0 && headers.packets.size() == wanted) {
+                problem = "its first audio packet shares a page with its headers";
+                return std::nullopt;
+            }
+            const std::size_t length = uint8_t(bytes[page.offset + kPageHeader + i]);
+            packet.append(bytes, data, length);
+            data += length;
+            if (length == 255)
+                continue;
+            headers.packets.push_back(std::move(packet));
+            packet.clear();
+            if (headers.packets.size() == 1) {
+                const std::string& id = headers.packets.front();
+                if (id.compare(0, 7, "\x01vorbis") == 0) {
+                    wanted = 3;
+                    headers.commentPrefix = 7;
+                } else if (id.compare(0, 8, "OpusHead") == 0) {
+                    wanted = 2;
+                    headers.commentPrefix = 8;
+                } else {
+                    problem = kOtherCodec;
+                    return std::nullopt;
+                }
+            }
+        }
+        if (wanted != 0 && headers.packets.size() == wanted) {
+            const std::string& comments = headers.packets[1];
+            const bool vorbis = wanted == 3;
+            if (comments.compare(0, headers.commentPrefix, vorbis ? "\x03vorbis" : "OpusTags") != 0) {
+                problem = "its second header is no comment header";
+                return std::nullopt;
+            }
+            return headers;
+        }
+    }
+    problem = "its headers are cut short";
+    return std::nullopt;
+}
+
+// A comment packet taken apart: what comes before the entries (prefix, vendor string), the
+// entries, and what follows them (the framing bit, any other data).
+struct CommentPacket {
+    std::string head;
+    std::vector<std::string> entries;
+    std::string tail;
+};
+
+std::optional<CommentPacket> commentsOf(const std::string& packet, std::size_t prefix)
+{
+    CommentPacket parsed;
+    std::size_t at = prefix;
+    if (at + 4 > packet.size())
+        return std::nullopt;
+    const uint64_t vendor = le32(packet, at);
+    if (at + 4 + vendor + 4 > packet.size())
+        return std::nullopt;
+    at += 4 + std::size_t(vendor);
+    parsed.head = packet.substr(0, at);
+    const uint32_t count = le32(packet, at);
+    at += 4;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (at + 4 > packet.size())
+            return std::nullopt;
+        const uint64_t length = le32(packet, at);
+        if (at + 4 + length > packet.size())
+            return std::nullopt;
+        parsed.entries.push_back(packet.substr(at + 4, std::size_t(length)));
+        at += 4 + std::size_t(length);
+    }
+    parsed.tail = packet.substr(at);
+    return parsed;
+}
+
+std::string commentPacket(const CommentPacket& comments)
+{
+    std::string packet = comments.head;
+    putLe(packet, comments.entries.size(), 4);
+    for (const std::string& entry : comments.entries) {
+        putLe(packet, entry.size(), 4);
+        packet += entry;
+    }
+    return packet + comments.tail;
+}
+
+std::string page(uint8_t flags, uint64_t granule, uint32_t serial, uint32_t sequence, const std::string& lacing,
+                 const std::string& data)
+{
+    std::string out = "OggS";
+    out += '\0';
+    out += char(flags);
+    putLe(out, granule, 8);
+    putLe(out, serial, 4);
+    putLe(out, sequence, 4);
+    putLe(out, 0, 4);
+    out += char(lacing.size());
+    out += lacing;
+    out += data;
+    setCrc(out);
+    return out;
+}
+
+// The packets as pages of the stream from `sequence` on: the first packet alone on the
+// stream's first page when `first`, the others after it as few pages as hold them.
+std::vector<std::string> pagesOfPackets(const std::vector<std::string>& packets, uint32_t serial, uint32_t sequence,
+                                        bool first)
+{
+    std::vector<std::string> pages;
+    std::string lacing;
+    std::string data;
+    bool continued = false;  // the page's first segment goes on with a packet of the page before
+    bool packetEnds = false; // a packet ends on the page
+    const auto flush = [&](bool nextContinues) {
+        const uint8_t flags = uint8_t((continued ? 0x01 : 0) | (first && pages.empty() ? 0x02 : 0));
+        pages.push_back(page(flags, packetEnds ? 0 : kNoGranule, serial, sequence++, lacing, data));
+        lacing.clear();
+        data.clear();
+        continued = nextContinues;
+        packetEnds = false;
+    };
+    for (std::size_t p = 0; p < packets.size(); ++p) {
+        const std::string& packet = packets[p];
+        std::size_t at = 0;
+        while (true) {
+            if (lacing.size() == 255)
+                flush(at != 0);
+            const std::size_t length = std::min<std::size_t>(255, packet.size() - at);
+            lacing += char(length);
+            data.append(packet, at, length);
+            at += length;
+            if (length < 255) {
+                packetEnds = true;
+                break;
+            }
+        }
+        if (first && p == 0)
+            flush(false);
+    }
+    if (!lacing.empty())
+        flush(false);
+    return pages;
+}
+
+std::optional<std::string> readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+struct StreamHeaders {
+    std::string bytes;
+    Pages pages;
+    Headers headers;
+    CommentPacket comments;
+};
+
+std::optional<StreamHeaders> readStreamHeaders(const std::string& path, bool* otherCodec = nullptr)
+{
+    StreamHeaders read;
+    std::optional<std::string> bytes = readWhole(path);
+    if (!bytes) {
+        platform::log("Could not read '" + path + "'.");
+        return std::nullopt;
+    }
+    read.bytes = std::move(*bytes);
+    read.pages = pagesOf(read.bytes);
+    std::string problem;
+    std::optional<Headers> headers = headersOf(read.bytes, read.pages, problem);
+    std::optional<CommentPacket> comments;
+    if (headers && !(comments = commentsOf(headers->packets[1], headers->commentPrefix)))
+        problem = "its comment header is cut short";
+    if (otherCodec)
+        *otherCodec = problem == kOtherCodec;
+    if (!comments) {
+        platform::log("The comments of '" + path + "' cannot be carried over: " + problem + ".");
+        return std::nullopt;
+    }
+    read.headers = std::move(*headers);
+    read.comments = std::move(*comments);
+    return read;
+}
+
+// The file with the headers' pages in place of its own ones of that stream, the stream's later
+// pages renumbered.
+std::string withHeaders(const StreamHeaders& file, const std::vector<std::string>& packets)
+{
+    const std::vector<std::size_t>& old = file.headers.pages;
+    const Page& firstPage = file.pages.pages[old.front()];
+    const uint32_t serial = file.headers.serial;
+    const std::vector<std::string> identity = pagesOfPackets({packets.front()}, serial, firstPage.sequence, true);
+    const std::vector<std::string> rest(packets.begin() + 1, packets.end());
+    const std::vector<std::string> others = pagesOfPackets(rest, serial, firstPage.sequence + 1, false);
+    const int64_t shift = int64_t(identity.size() + others.size()) - int64_t(old.size());
+    std::string out;
+    out.reserve(file.bytes.size() + 4096);
+    out.append(file.bytes, 0, firstPage.offset);
+    std::size_t nextOld = 0;
+    for (std::size_t p = old.front(); p < file.pages.pages.size(); ++p) {
+        const Page& pg = file.pages.pages[p];
+        if (nextOld < old.size() && p == old[nextOld]) {
+            // The identification page stands where it stood, the other headers where the second did.
+            if (nextOld == 0)
+                for (const std::string& made : identity)
+                    out += made;
+            if (nextOld == 1 || (nextOld == 0 && old.size() == 1))
+                for (const std::string& made : others)
+                    out += made;
+            ++nextOld;
+            continue;
+        }
+        std::string bytes = file.bytes.substr(pg.offset, pg.size);
+        if (pg.serial == serial && shift != 0) {
+            const uint32_t sequence = uint32_t(int64_t(pg.sequence) + shift);
+            for (int i = 0; i < 4; ++i)
+                bytes[std::size_t(18 + i)] = char((sequence >> (8 * i)) & 0xff);
+            setCrc(bytes);
+        }
+        out += bytes;
+    }
+    out.append(file.bytes, file.pages.end, std::string::npos);
+    return out;
+}
+
+} // namespace
+
+bool keepUneditedOggComments(const std::string& source, const std::string& output,
+                             const std::array<bool, kMetaFieldCount>& edited)
+{
+    bool otherCodec = false;
+    const std::optional<StreamHeaders> from = readStreamHeaders(source, &otherCodec);
+    if (!from && otherCodec)
+        return true; // the rewrite's comments stand
+    const std::optional<StreamHeaders> into = from ? readStreamHeaders(output) : std::nullopt;
+    if (!into)
+        return false;
+    if (from->headers.packets.size() != into->headers.packets.size()) {
+        platform::log("The rewrite of '" + source + "' holds a stream of another kind.");
+        return false;
+    }
+    CommentPacket kept = from->comments;
+    kept.entries = mergedVorbisComments(from->comments.entries, into->comments.entries, edited);
+    std::vector<std::string> packets = into->headers.packets;
+    packets[1] = commentPacket(kept);
+    if (!replaceFileRange(output, 0, into->bytes.size(), withHeaders(*into, packets)))
+        return false;
+    // Read back: the written stream holds exactly these headers.
+    const std::optional<StreamHeaders> written = readStreamHeaders(output);
+    if (!written || written->headers.packets != packets) {
+        platform::log("The comments written to '" + output + "' are not those it was given.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace metaedit

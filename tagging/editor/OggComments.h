@@ -1,0 +1,21 @@
+#pragma once
+
+#include "tagging/editor/TagEditMetaDic.h"
+
+#include <array>
+#include <string>
+
+namespace metaedit {
+
+// Gives the rewritten Ogg Vorbis or Opus file `output` the comment header of `source`'s first
+// stream: its vendor string and its entries in order, repeated names and pictures
+// (METADATA_BLOCK_PICTURE) included, each byte for byte, but for the entries of the edited fields,
+// which are the rewrite's. The output's pages of that stream are paged anew and renumbered; its
+// other pages stay as they are. The written header is read back and must hold those entries. True
+// when the output was completed or the source's first stream is of another codec (its rewrite's
+// comments stand); false, logged, when the headers of either file cannot be read or the output
+// cannot be rewritten (it is then to be discarded).
+bool keepUneditedOggComments(const std::string& source, const std::string& output,
+                             const std::array<bool, kMetaFieldCount>& edited);
+
+} // namespace metaedit
