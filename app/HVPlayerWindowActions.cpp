@@ -91,7 +91,7 @@ void HVPlayerWindowController::metaSelectedPlaylist()
 {
     if (!selectedPlaylist_ || selectedPlaylist_->empty())
         return;
-    const auto highest = static_cast<std::int64_t>(*selectedPlaylist_->rbegin());
+    const auto highest = static_cast<std::int64_t>(selectedPlaylist_->back());
     const auto entry = rowEntry(highest);
     if (!entry)
         return;

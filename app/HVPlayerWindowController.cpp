@@ -341,6 +341,7 @@ void HVPlayerWindowController::windowDidLoad()
         startThread(waitCountThread_, &HVPlayerWindowController::waitCountLoop);
     applyImages();
     setPlayButton();
+    listSearch_.prepare(g.playList());  // a large list's first search key only matches
 }
 
 void HVPlayerWindowController::fileNotFound()

@@ -10,6 +10,7 @@
 #include "core/HVAudioPlayer.h"
 #include "core/HVGlobalData.h"
 #include "core/HVSearchIndex.h"
+#include "core/HVSerialWorker.h"
 #include "core/IPlayerWindow.h"
 #include "platform/foundation/Clock.h"
 #include "platform/library/MusicLibrary.h"
@@ -65,6 +66,9 @@ struct HVPlayerWindowDeps {
     std::function<void(std::uint32_t id)> releaseAssertion;
     std::function<std::uint32_t()> deviceBits;  // bit depth of the output device
     QMenuBar* mainMenu = nullptr;
+    // A list of fewer rows is searched and sorted on the window's thread at once; a larger one
+    // on a worker, from a copy of its rows, while the window goes on.
+    std::size_t inlineListRows = 20000;
     // The items of the music library; empty: the exported library file (musicLibraryPath).
     std::function<std::optional<std::vector<platform::library::MusicLibraryItem>>()> readMusicLibrary;
 };
@@ -115,9 +119,9 @@ public:
     // --- playlist table (HVPlayerWindowPlaylist.cpp) ---
     int playlistRowCount() const override;
     void playlistFillCell(HVPlaylistCellView& cell, int row) override;
-    void playlistSelectionChanged(const std::set<std::size_t>& rows) override;
-    void playlistDragRows(const std::set<std::size_t>& rows) override { dragIndexSet_ = rows; }
-    void playlistMoveRows(const std::set<std::size_t>& rows, int dropRow) override;
+    void playlistSelectionChanged(const HVIndexSet& rows) override;
+    void playlistDragRows(const HVIndexSet& rows) override { dragIndexSet_ = rows; }
+    void playlistMoveRows(const HVIndexSet& rows, int dropRow) override;
     void playlistDropFiles(const QStringList& paths) override;
     void playlistDoubleClick(int row) override { doubleClick(row); }
     void playlistSetRightButton(bool pending) override { isRightButton_ = pending; }
@@ -187,6 +191,13 @@ public:
     void resetPlayingIndexIcon(const std::optional<std::string>& selectPath);
     // The rows selected in the table, ascending; setting an empty set clears the selection.
     bool isSearching() const { return isSearching_.load(); }
+    // Waits until the searches, sorts and Revert asked for so far have run on their workers;
+    // what they hand back is then queued for the main thread.
+    void waitForListWork()
+    {
+        listWork_.wait();
+        listSearch_.wait();
+    }
 
     // --- the library list (HVPlayerWindowLibrary.cpp) ---
     void showiTunesTable();
@@ -387,6 +398,19 @@ private:
     nlohmann::json playingFileEntry(bool replacing, std::size_t idNumber) const;
     // Sorts the list on show with sort (its name goes to the log) and shows it.
     void sortShownPlaylist(const char* name, void (*sort)(HVRows&));
+    // Sorts the list (on the worker when it is large) and shows the result once it is done.
+    void sortList(const HVRowsRef& list, void (*sort)(HVRows&));
+    void showSortedList(const HVRowsRef& list);
+    // Shows a search result unless a later key or another list came first.
+    void showSearchResult(HVListSearch::Result result);
+    // The genre pop-up shows "All Genre".
+    void showAllGenres();
+    // The genre pop-up lists the genres after "All Genre".
+    void showGenres(std::vector<std::string> genres);
+    void showRevertedList(std::optional<HVRows> stored);
+    // Lets go of rows a list no longer holds off this thread: freeing a large list's rows takes
+    // longer than the window may wait.
+    void releaseRows(HVRows rows);
     // The ".vnl" file the user picks in an open panel; it becomes the last folder opened.
     std::optional<std::string> pickPlaylistFile();
 
@@ -440,11 +464,14 @@ private:
     QRect windowFrame_;
 
     std::string playlistPath_;  // main thread only
-    HVListSearch listSearch_;   // main thread only
+    HVListSearch listSearch_{deps_.inlineListRows};  // called on the main thread only
     std::atomic<bool> isSearching_{false}, importRunning_{false};
 
     platform::SleepStop exitStop_;  // stopped with the exit flag: ends the threads' pauses
     std::thread timeThread_, monitorThread_, waitCountThread_, levelMeterThread_, mountThread_, importThread_;
     std::mutex tailMutex_;
     std::vector<std::thread> crossFadeTails_;  // guarded by tailMutex_
+    // The sorts and Revert of large lists, in the order asked for. Last: its tasks end before
+    // the rest of the window goes.
+    HVSerialWorker listWork_;
 };

@@ -66,6 +66,15 @@ std::vector<std::int64_t> selectedRows(const std::optional<HVIndexSet>& selectio
     return rows;
 }
 
+// Runs the task on the main thread while the window exists: what a worker hands back.
+void landOn(const std::weak_ptr<HVPlayerWindowController>& window, std::function<void(HVPlayerWindowController&)> task)
+{
+    platform::mainQueue().post([window, task = std::move(task)] {
+        if (const auto w = window.lock())
+            task(*w);
+    });
+}
+
 } // namespace
 
 void HVPlayerWindowController::connectPlaylistControls()
@@ -231,14 +240,29 @@ void HVPlayerWindowController::revertPlaylistAll()
         return;
     if (!isPause_)
         stopMusicFile();
-    g.playList()->clear();
     setSelectedPlaylist({});
     seletedIndex_ = playingIndex_ = -1;
-    HVGlobalData::readPlaylistFile();
+    // The stored file is read on the worker, after the sorts asked for before; the list shown
+    // meanwhile stays usable.
+    listWork_.post([window = weak_from_this()] {
+        landOn(window, [stored = HVGlobalData::readStoredPlaylist()](HVPlayerWindowController& w) mutable {
+            w.showRevertedList(std::move(stored));
+        });
+    });
+}
+
+void HVPlayerWindowController::showRevertedList(std::optional<HVRows> stored)
+{
+    auto& g = HVGlobalData::theGlobalData();
+    releaseRows(g.playList()->assign(HVRows()));
+    setSelectedPlaylist({});
+    seletedIndex_ = playingIndex_ = -1;
+    HVGlobalData::appendStoredPlaylist(std::move(stored));
     doReturnPlaylistTable();
     refreshPlaylistTable();
     refreshGenreList();
     setSelectedPlaylist({});
+    listSearch_.prepare(g.playList());
 }
 
 void HVPlayerWindowController::refreshPlayListAction()
@@ -266,9 +290,50 @@ void HVPlayerWindowController::sortShownPlaylist(const char* name, void (*sort)(
     if (!list || list->empty())
         return;
     platform::log(std::string(name) + "..");
-    list->modify(sort);
+    sortList(list, sort);
+}
+
+void HVPlayerWindowController::sortList(const HVRowsRef& list, void (*sort)(HVRows&))
+{
+    if (list->size() < deps_.inlineListRows) {
+        list->modify(sort);
+        showSortedList(list);
+        return;
+    }
+    // Sorted from a copy of the row pointers; the sorted order replaces the list only when the
+    // list is still as the copy found it, otherwise the sort runs again on the list as it is.
+    listWork_.post([window = weak_from_this(), list, sort] {
+        auto [rows, revision] = list->read([&](const HVRows& items) { return std::pair{items, list->revision()}; });
+        sort(rows);
+        landOn(window, [list, sort, revision = revision, rows = std::move(rows)](HVPlayerWindowController& w) mutable {
+            if (list->revision() != revision) {
+                w.sortList(list, sort);
+                return;
+            }
+            w.releaseRows(list->assign(std::move(rows)));
+            w.showSortedList(list);
+        });
+    });
+}
+
+void HVPlayerWindowController::releaseRows(HVRows rows)
+{
+    if (rows.size() < deps_.inlineListRows)
+        return;  // freed here, at once
+    listWork_.post([rows = std::move(rows)]() mutable { HVRows().swap(rows); });
+}
+
+void HVPlayerWindowController::showSortedList(const HVRowsRef& list)
+{
+    auto& g = HVGlobalData::theGlobalData();
     resetPlayingIndexIcon(std::nullopt);
     refreshPlaylistTable();
+    // A search typed over the list meanwhile is found again in the sorted order.
+    const HVRowsRef searched = g.isMyPlaylist() ? g.playList() : g.itunsePlayList();
+    if (isSearching_ && list == searched)
+        searchPlaylist();
+    else
+        listSearch_.prepare(list);
 }
 
 void HVPlayerWindowController::sortPlaylistByAlbum()
@@ -293,25 +358,49 @@ void HVPlayerWindowController::searchPlaylistFocus()
 void HVPlayerWindowController::searchPlaylist()
 {
     auto& g = HVGlobalData::theGlobalData();
-    doSearchRestorePlaylist();
-    const int all = ui_->genrePlaylist->findText(localized("All Genre"));
-    if (all >= 0)
-        ui_->genrePlaylist->setCurrentIndex(all);
     const std::string text = ui_->searchPlaylist->text().toStdString();
     platform::log("search=" + text);
     if (text.empty()) {
+        doSearchRestorePlaylist();  // also drops a result still to come
+        showAllGenres();
         isSearching_ = false;
-        listSearch_.release();
         resetPlayingIndexIcon(std::nullopt);
         return;
     }
     isSearching_ = true;
-    // The restored list is read under its lock for the walk alone: a running metadata pass
-    // never holds the window up. The result shares the list's rows.
-    g.searchPlayList()->assign(listSearch_.find(g.curPlayList(), text));
+    // The own or library list is searched from a copy of its rows, on the worker when it is
+    // large: a running metadata pass never holds the window up. The result shares the rows.
+    const HVRowsRef searched = g.isMyPlaylist() ? g.playList() : g.itunsePlayList();
+    listSearch_.find(searched, text, [window = weak_from_this()](HVListSearch::Result result) {
+        if (platform::mainQueue().isMainThread()) {
+            if (const auto w = window.lock())
+                w->showSearchResult(std::move(result));
+            return;
+        }
+        landOn(window, [result = std::move(result)](HVPlayerWindowController& w) mutable {
+            w.showSearchResult(std::move(result));
+        });
+    });
+}
+
+void HVPlayerWindowController::showSearchResult(HVListSearch::Result result)
+{
+    if (!listSearch_.isLatest(result.ticket))
+        return;  // typed on, or another list shown, since this search was asked for
+    auto& g = HVGlobalData::theGlobalData();
+    doSearchRestorePlaylist();
+    showAllGenres();
+    releaseRows(g.searchPlayList()->assign(std::move(result.rows)));
     g.setPlaylistStat(3);
     g.setCurPlayList(g.searchPlayList());
     refreshPlaylistTable();
+}
+
+void HVPlayerWindowController::showAllGenres()
+{
+    const int all = ui_->genrePlaylist->findText(localized("All Genre"));
+    if (all >= 0)
+        ui_->genrePlaylist->setCurrentIndex(all);
 }
 
 void HVPlayerWindowController::doGenrePlaylist(const QString& genre)
@@ -325,8 +414,8 @@ void HVPlayerWindowController::doGenrePlaylist(const QString& genre)
     }
     const HVRowsRef shown = g.curPlayList();
     const std::string needle = genre.toStdString();
-    g.searchPlayList()->assign(
-        shown ? shown->read([&](const HVRows& rows) { return HVPlaylistEditing::genreEntries(rows, needle); }) : HVRows());
+    releaseRows(g.searchPlayList()->assign(
+        shown ? shown->read([&](const HVRows& rows) { return HVPlaylistEditing::genreEntries(rows, needle); }) : HVRows()));
     g.setPlaylistStat(3);
     g.setCurPlayList(g.searchPlayList());
     refreshPlaylistTable();
@@ -335,6 +424,7 @@ void HVPlayerWindowController::doGenrePlaylist(const QString& genre)
 void HVPlayerWindowController::doRestorePlaylist()
 {
     auto& g = HVGlobalData::theGlobalData();
+    listSearch_.cancel();  // a search result still to come is not shown over this list
     g.setCurPlayList(g.isMyPlaylist() ? g.playList() : g.itunsePlayList());
     g.setPlaylistStat(0);
     resetPlayingIndexIcon(std::nullopt);
@@ -343,7 +433,7 @@ void HVPlayerWindowController::doRestorePlaylist()
 void HVPlayerWindowController::doSearchRestorePlaylist()
 {
     doRestorePlaylist();
-    HVGlobalData::theGlobalData().searchPlayList()->clear();
+    releaseRows(HVGlobalData::theGlobalData().searchPlayList()->assign(HVRows()));
     refreshPlaylistTable();
 }
 

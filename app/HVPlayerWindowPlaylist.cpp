@@ -20,10 +20,31 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <string_view>
+#include <unordered_set>
+
 namespace note = platform::notification;
 using platform::ui::localized;
 
 namespace {
+
+// The genres of the rows, each once, in the order they first come.
+std::vector<std::string> genresOf(const HVRows& rows)
+{
+    std::vector<std::string> genres;
+    // Rows of one album follow each other, so a genre like the last one's is passed over at once.
+    std::unordered_set<std::string_view> seen;
+    std::string_view last;
+    for (const HVRow& row : rows) {
+        const std::string* genre = row->text(PlaylistEntry::genre);
+        if (!genre || genre->empty() || *genre == last)
+            continue;
+        last = *genre;
+        if (seen.insert(last).second)
+            genres.push_back(*genre);
+    }
+    return genres;
+}
 
 void setOpacity(QWidget* w, double opacity)
 {
@@ -105,7 +126,7 @@ void HVPlayerWindowController::playlistFillCell(HVPlaylistCellView& cell, int ro
     setBackground(&cell, hvplaylist::rowColor(situation, dark, g.isMyPlaylist()));
 }
 
-void HVPlayerWindowController::playlistSelectionChanged(const std::set<std::size_t>& rows)
+void HVPlayerWindowController::playlistSelectionChanged(const HVIndexSet& rows)
 {
     // A right click on a row of a larger selection keeps that selection for the menu.
     if (isRightButton_ && rows.size() > 1) {
@@ -117,7 +138,7 @@ void HVPlayerWindowController::playlistSelectionChanged(const std::set<std::size
     const int current = ui_->mPlaylist->currentIndex().row();
     const std::int64_t row = current >= 0 && rows.count(static_cast<std::size_t>(current))
                                  ? current
-                                 : (rows.empty() ? -1 : static_cast<std::int64_t>(*rows.rbegin()));
+                                 : (rows.empty() ? -1 : static_cast<std::int64_t>(rows.back()));
     if (row >= 0 && static_cast<std::size_t>(row) < count) {
         seletedIndex_ = row;
         post(note::menuupdate2);
@@ -131,7 +152,7 @@ void HVPlayerWindowController::playlistSelectionChanged(const std::set<std::size
     });
 }
 
-void HVPlayerWindowController::playlistMoveRows(const std::set<std::size_t>& rows, int dropRow)
+void HVPlayerWindowController::playlistMoveRows(const HVIndexSet& rows, int dropRow)
 {
     const auto list = HVGlobalData::theGlobalData().curPlayList();
     if (!list)
@@ -142,7 +163,7 @@ void HVPlayerWindowController::playlistMoveRows(const std::set<std::size_t>& row
     playingIndex_ = playing;
     if (!moved.empty()) {
         selectedPlaylist_ = moved;
-        seletedIndex_ = static_cast<std::int64_t>(*moved.rbegin());
+        seletedIndex_ = static_cast<std::int64_t>(moved.back());
     }
     refreshPlaylistTable();
     refreshGenreList();
@@ -181,24 +202,33 @@ void HVPlayerWindowController::refreshPlaylistTable()
     std::lock_guard lock(windowLock_);
     if (selectedPlaylist_) {  // rows that are gone are no longer selected
         const std::size_t count = listCount();
-        std::erase_if(*selectedPlaylist_, [count](std::size_t row) { return row >= count; });
+        selectedPlaylist_->eraseFrom(count);
     }
-    ui_->mPlaylist->reloadData(selectedPlaylist_.value_or(HVIndexSet{}));
+    static const HVIndexSet none;
+    ui_->mPlaylist->reloadData(selectedPlaylist_ ? *selectedPlaylist_ : none);
 }
 
 void HVPlayerWindowController::refreshGenreList()
 {
     const auto list = HVGlobalData::theGlobalData().curPlayList();
-    genreArray_.clear();
-    std::set<std::string> seen;
-    if (list)
-        list->read([&](const HVRows& rows) {
-            for (const HVRow& row : rows) {
-                const std::string* genre = row->text(PlaylistEntry::genre);
-                if (genre && !genre->empty() && seen.insert(*genre).second)
-                    genreArray_.push_back(*genre);
-            }
+    if (list && list->size() >= deps_.inlineListRows) {
+        // A large list's genres are gathered on the worker from a copy of its row pointers; the
+        // pop-up follows when they come (in the order asked for, so the last asked lands last).
+        listWork_.post([window = weak_from_this(), list] {
+            std::vector<std::string> genres = genresOf(list->read([](const HVRows& rows) { return rows; }));
+            platform::mainQueue().post([window, genres = std::move(genres)]() mutable {
+                if (const auto w = window.lock())
+                    w->showGenres(std::move(genres));
+            });
         });
+        return;
+    }
+    showGenres(list ? list->read([](const HVRows& rows) { return genresOf(rows); }) : std::vector<std::string>());
+}
+
+void HVPlayerWindowController::showGenres(std::vector<std::string> genres)
+{
+    genreArray_ = std::move(genres);
     QComboBox* box = ui_->genrePlaylist;
     const QSignalBlocker quiet(box);
     box->clear();

@@ -89,14 +89,17 @@ QString webSearchUrl(SearchSite s, const QString& artist, const std::optional<QS
     return QStringLiteral("https://") + searchHost(s) + QString::fromLatin1(site(s).pathAndQuery) + query;
 }
 
-nlohmann::json convertRows(const HVRows& list, const std::set<std::size_t>& selection)
+nlohmann::json convertRows(const HVRows& list, const HVIndexSet& selection)
 {
     nlohmann::json rows = nlohmann::json::array();
-    for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
-        const std::string* path = *it < list.size() ? list[*it]->text(PlaylistEntry::filepath) : nullptr;
-        if (path)
-            rows.push_back({{ConvertListEntry::source, *path}});
-    }
+    // The last selected row first.
+    const auto& runs = selection.runs();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        for (std::size_t r = run->second + 1; r-- > run->first;) {
+            const std::string* path = r < list.size() ? list[r]->text(PlaylistEntry::filepath) : nullptr;
+            if (path)
+                rows.push_back({{ConvertListEntry::source, *path}});
+        }
     return rows;
 }
 

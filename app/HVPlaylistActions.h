@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HVIndexSet.h"
 #include "core/HVSharedRows.h"
 
 #include <nlohmann/json.hpp>
@@ -8,7 +9,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <set>
 
 // What the playlist hands outside the window: web searches, the convert list, the sound
 // editor. Nothing here goes through a shell.
@@ -33,7 +33,7 @@ QString webSearchUrl(SearchSite site, const QString& artist, const std::optional
 
 // ConvertListEntry rows {"source": path} of the selected rows from the highest down; rows
 // outside the list and rows without a text "filepath" are skipped.
-nlohmann::json convertRows(const HVRows& list, const std::set<std::size_t>& selection);
+nlohmann::json convertRows(const HVRows& list, const HVIndexSet& selection);
 
 // Starts the editor program with the file's absolute path as its one argument, when the path
 // names an existing regular file. False (logged) otherwise or when it could not start.

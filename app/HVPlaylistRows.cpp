@@ -107,8 +107,8 @@ RowColour rowColour(std::int64_t row, bool selected, std::int64_t playingIndex, 
     return row % 2 ? RowColour::Odd : RowColour::Even;
 }
 
-std::int64_t moveRows(HVRows& rows, const std::set<std::size_t>& dragged, std::int64_t dropRow,
-                      std::int64_t playingIndex, std::set<std::size_t>* moved)
+std::int64_t moveRows(HVRows& rows, const HVIndexSet& dragged, std::int64_t dropRow,
+                      std::int64_t playingIndex, HVIndexSet* moved)
 {
     if (moved)
         moved->clear();

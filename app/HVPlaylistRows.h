@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HVIndexSet.h"
 #include "core/HVSharedRows.h"
 
 #include <QColor>
@@ -7,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
 
 // What one playlist row shows, and the row moves of the table: plain functions over
 // PlaylistEntry records, so the table and the tests share them.
@@ -37,7 +37,7 @@ RowColour rowColour(std::int64_t row, bool selected, std::int64_t playingIndex, 
 // Moves the dragged rows (indexes outside the list are ignored) so that they stand, in their
 // old order, before the row `dropRow` of the list as it was. Returns the new row of the entry
 // that was at `playingIndex` (-1 stays -1); `moved` receives the moved rows' new indexes.
-std::int64_t moveRows(HVRows& rows, const std::set<std::size_t>& dragged, std::int64_t dropRow,
-                      std::int64_t playingIndex, std::set<std::size_t>* moved = nullptr);
+std::int64_t moveRows(HVRows& rows, const HVIndexSet& dragged, std::int64_t dropRow,
+                      std::int64_t playingIndex, HVIndexSet* moved = nullptr);
 
 } // namespace hvplaylist

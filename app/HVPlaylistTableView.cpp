@@ -47,7 +47,7 @@ public:
     QStringList mimeTypes() const override { return {QString::fromLatin1(kRowDragType), QStringLiteral("text/uri-list")}; }
     QMimeData* mimeData(const QModelIndexList& indexes) const override
     {
-        std::set<std::size_t> rows;
+        HVIndexSet rows;
         for (const QModelIndex& i : indexes)
             if (i.isValid())
                 rows.insert(static_cast<std::size_t>(i.row()));
@@ -59,6 +59,7 @@ public:
     }
     void reset()
     {
+        view_->cellRows_.clear();
         beginResetModel();
         count_ = view_->owner_ ? std::max(0, view_->owner_->playlistRowCount()) : 0;
         endResetModel();
@@ -104,7 +105,7 @@ HVPlaylistTableView::~HVPlaylistTableView()
     center_.removeObserver(observer_);
 }
 
-void HVPlaylistTableView::reloadData(const std::set<std::size_t>& selection)
+void HVPlaylistTableView::reloadData(const HVIndexSet& selection)
 {
     reporting_ = false;
     model_->reset();
@@ -113,19 +114,17 @@ void HVPlaylistTableView::reloadData(const std::set<std::size_t>& selection)
     realizeVisibleRows();
 }
 
-void HVPlaylistTableView::selectRows(const std::set<std::size_t>& selection)
+void HVPlaylistTableView::selectRows(const HVIndexSet& selection)
 {
     reporting_ = false;
     const auto count = static_cast<std::size_t>(rowCount());
     // One range per run of adjacent rows: Qt merges ranges row by row, so a range per row
     // would make a large selection quadratic.
     QItemSelection rows;
-    for (auto it = selection.begin(); it != selection.end() && *it < count;) {
-        const std::size_t first = *it;
-        std::size_t last = first;
-        while (++it != selection.end() && *it == last + 1 && *it < count)
-            last = *it;
-        rows.select(model_->index(static_cast<int>(first), 0), model_->index(static_cast<int>(last), 0));
+    for (const auto& [first, last] : selection.runs()) {
+        if (first >= count)
+            break;
+        rows.select(model_->index(static_cast<int>(first), 0), model_->index(static_cast<int>(std::min(last, count - 1)), 0));
     }
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     reporting_ = true;
@@ -136,15 +135,14 @@ int HVPlaylistTableView::rowCount() const
     return model_->rowCount();
 }
 
-std::set<std::size_t> HVPlaylistTableView::selectedRows() const
+HVIndexSet HVPlaylistTableView::selectedRows() const
 {
     // Read from the selection's ranges: a list of the selected indexes costs a model index a row.
-    std::vector<std::size_t> rows;
+    HVIndexSet rows;
     for (const QItemSelectionRange& range : selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.push_back(static_cast<std::size_t>(row));
-    std::sort(rows.begin(), rows.end());
-    return std::set<std::size_t>(rows.begin(), rows.end());  // in order: each insert at the end
+        if (range.top() >= 0 && range.bottom() >= range.top())
+            rows.insertRun(static_cast<std::size_t>(range.top()), static_cast<std::size_t>(range.bottom()));
+    return rows;
 }
 
 HVPlaylistCellView* HVPlaylistTableView::cellAt(int row) const
@@ -166,6 +164,7 @@ HVPlaylistCellView* HVPlaylistTableView::viewForRow(int row)
         for (QLabel* l : {cell->imagePlay(), cell->labelArtist(), cell->labelTitle(), cell->labelTime(), cell->imageFormat()})
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
         setIndexWidget(model_->index(row, 0), cell);
+        cellRows_.insert(row);
     }
     owner_->playlistFillCell(*cell, row);
     return cell;
@@ -173,8 +172,7 @@ HVPlaylistCellView* HVPlaylistTableView::viewForRow(int row)
 
 void HVPlaylistTableView::forEachCell(const std::function<void(int row, HVPlaylistCellView& cell)>& f) const
 {
-    const int count = rowCount();
-    for (int r = 0; r < count; ++r)
+    for (const int r : cellRows_)
         if (HVPlaylistCellView* cell = cellAt(r))
             f(r, *cell);
 }
@@ -209,7 +207,7 @@ void HVPlaylistTableView::resizeEvent(QResizeEvent* event)
     realizeVisibleRows();
 }
 
-QByteArray HVPlaylistTableView::encodeRows(const std::set<std::size_t>& rows)
+QByteArray HVPlaylistTableView::encodeRows(const HVIndexSet& rows)
 {
     QJsonArray array;
     for (std::size_t r : rows)
@@ -217,12 +215,12 @@ QByteArray HVPlaylistTableView::encodeRows(const std::set<std::size_t>& rows)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-std::optional<std::set<std::size_t>> HVPlaylistTableView::decodeRows(const QByteArray& data)
+std::optional<HVIndexSet> HVPlaylistTableView::decodeRows(const QByteArray& data)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(data);
     if (!doc.isArray())
         return std::nullopt;
-    std::set<std::size_t> rows;
+    HVIndexSet rows;
     for (const QJsonValue& v : doc.array()) {
         const double d = v.toDouble(-1);
         if (!v.isDouble() || d < 0 || d > 2e9 || d != static_cast<double>(static_cast<qint64>(d)))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HVPlaylistMenu.h"
+#include "core/HVIndexSet.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QMenu>
@@ -23,9 +24,9 @@ public:
     virtual ~HVPlaylistTableOwner() = default;
     virtual int playlistRowCount() const = 0;
     virtual void playlistFillCell(HVPlaylistCellView& cell, int row) = 0;
-    virtual void playlistSelectionChanged(const std::set<std::size_t>& rows) = 0;
-    virtual void playlistDragRows(const std::set<std::size_t>& rows) = 0;
-    virtual void playlistMoveRows(const std::set<std::size_t>& rows, int dropRow) = 0;
+    virtual void playlistSelectionChanged(const HVIndexSet& rows) = 0;
+    virtual void playlistDragRows(const HVIndexSet& rows) = 0;
+    virtual void playlistMoveRows(const HVIndexSet& rows, int dropRow) = 0;
     virtual void playlistDropFiles(const QStringList& paths) = 0;
     // -1 for a double click below the last row.
     virtual void playlistDoubleClick(int row) = 0;
@@ -51,15 +52,16 @@ public:
 
     // Asks the owner for the rows again and selects `selection` (rows outside are dropped)
     // without reporting it as a change.
-    void reloadData(const std::set<std::size_t>& selection);
+    void reloadData(const HVIndexSet& selection);
     // Selects `selection` (rows outside are dropped) without reporting it as a change.
-    void selectRows(const std::set<std::size_t>& selection);
+    void selectRows(const HVIndexSet& selection);
     int rowCount() const;
-    std::set<std::size_t> selectedRows() const;
+    HVIndexSet selectedRows() const;
     // The row's cell, made and filled when it is not there yet; nullptr outside the rows.
     HVPlaylistCellView* viewForRow(int row);
     // The cell of the row when one was made.
     HVPlaylistCellView* cellAt(int row) const;
+    // The cells made, in row order.
     void forEachCell(const std::function<void(int row, HVPlaylistCellView& cell)>& f) const;
     void scrollToRow(int row);
 
@@ -76,8 +78,8 @@ public:
     QMenu* contextMenu() const { return contextMenu_; }
 
     // The drag data of rows, and the rows read back (nullopt for data that is not a row list).
-    static QByteArray encodeRows(const std::set<std::size_t>& rows);
-    static std::optional<std::set<std::size_t>> decodeRows(const QByteArray& data);
+    static QByteArray encodeRows(const HVIndexSet& rows);
+    static std::optional<HVIndexSet> decodeRows(const QByteArray& data);
     // A drop of data on the table before the row (the row count for below the last row).
     bool acceptDrop(const QMimeData& data, bool fromThisTable, int dropRow);
 
@@ -101,6 +103,9 @@ private:
     platform::NotificationCenter::ObserverId observer_{};
     HVPlaylistTableOwner* owner_ = nullptr;
     Model* model_;
+    // The rows that were given a cell since the last reload (a reload deletes the cells):
+    // asking every row of a large list for its cell costs a look-up a row.
+    std::set<int> cellRows_;
     bool reporting_ = true;  // selection changes go to the owner
     std::optional<HVPlaylistMenu> menu_;
     std::int64_t rowPlayIndex_ = -1;

@@ -2,6 +2,7 @@
 
 #include "core/Guarded.h"
 #include "core/HVImage.h"
+#include "core/HVIndexSet.h"
 #include "core/HVSharedList.h"
 #include "core/HVSharedRows.h"
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-using HVIndexSet = std::set<std::size_t>;
 
 // The process-wide shared state: persisted settings, playback state, the playlists, the
 // convert list, the equaliser presets and gains, tag-editor and window flags, temp folders.
@@ -259,10 +260,20 @@ public:
     // arrays of PlaylistEntry objects, written atomically. Rows that are not objects or have no
     // text "filepath" are skipped on reading.
 
+    // Writes playList unless the file holds it already. Saves of either list run one at a time:
+    // a save asked for while another runs (the library import's) waits for it.
     static bool savePlaylistFile(HVGlobalData& g = theGlobalData());
+    // What writes a stored playlist's text to its file (writeFileAtomically); tests replace it.
+    // Returns the previous writer, once a save running has ended.
+    using StoredListWriter = std::function<bool(const std::string& path, std::string_view text)>;
+    static StoredListWriter setStoredListWriter(StoredListWriter writer);
     // Appends the stored rows to playList (not emptied first); a missing file or one without
     // an array changes nothing.
     static void readPlaylistFile(HVGlobalData& g = theGlobalData());
+    // readPlaylistFile in two steps: the rows of the file, read on any thread (nullopt when
+    // there is none or it holds no array), and their append to playList.
+    static std::optional<HVRows> readStoredPlaylist();
+    static void appendStoredPlaylist(std::optional<HVRows> rows, HVGlobalData& g = theGlobalData());
     static bool saveiTunesPlaylistFile(HVGlobalData& g = theGlobalData());
     // When the file can be read, empties itunsePlayList and fills it; YES when rows were read.
     static bool readiTunesPlaylistFile(HVGlobalData& g = theGlobalData());

@@ -63,22 +63,63 @@ void HVSearchIndex::release()
     std::vector<std::size_t>().swap(rowEnds_);
 }
 
-HVRows HVListSearch::find(const HVRowsRef& list, std::string_view text)
+void HVListSearch::Folded::update(const HVRowsRef& from)
 {
+    if (list.lock() == from && revision == from->revision())
+        return;
+    // A copy of the row pointers: the texts are folded outside the list's lock.
+    from->read([&](const HVRows& items) {
+        rows = items;
+        revision = from->revision();
+    });
+    list = from;
+    index.build(rows);
+}
+
+void HVListSearch::Folded::clear()
+{
+    index.release();
+    HVRows().swap(rows);
+    list.reset();
+}
+
+HVListSearch::Result HVListSearch::search(Folded& folded, const HVRowsRef& list, std::string_view text,
+                                          std::uint64_t ticket)
+{
+    Result result;
+    result.list = list;
+    result.text = std::string(text);
+    result.ticket = ticket;
     if (!list)
-        return {};
-    return list->read([&](const HVRows& rows) {
-        if (list_.lock() != list || revision_ != list->revision()) {
-            index_.build(rows);
-            list_ = list;
-            revision_ = list->revision();
-        }
-        return index_.find(rows, text);
+        return result;
+    folded.update(list);
+    result.revision = folded.revision;
+    result.rows = folded.index.find(folded.rows, text);
+    return result;
+}
+
+void HVListSearch::prepare(const HVRowsRef& list)
+{
+    if (!list || list->size() < inlineRows_)
+        return;
+    worker_.post([folded = workerFolded_, list] { folded->update(list); });
+}
+
+void HVListSearch::find(const HVRowsRef& list, std::string text, Landing land)
+{
+    const std::uint64_t ticket = ++*latest_;
+    if (!list || list->size() < inlineRows_) {
+        land(search(callerFolded_, list, text, ticket));
+        return;
+    }
+    worker_.post([folded = workerFolded_, latest = latest_, list, text = std::move(text), land = std::move(land), ticket] {
+        if (latest->load() == ticket)  // not overtaken by a later key before it could run
+            land(search(*folded, list, text, ticket));
     });
 }
 
 void HVListSearch::release()
 {
-    index_.release();
-    list_.reset();
+    callerFolded_.clear();
+    worker_.post([folded = workerFolded_] { folded->clear(); });
 }

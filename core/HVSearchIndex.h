@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/HVSerialWorker.h"
 #include "core/HVSharedRows.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,18 +32,54 @@ private:
     std::vector<std::size_t> rowEnds_;  // where each row's texts end in folded_
 };
 
-// The player window's text search over the shown list. The folded texts are made once for each
-// state of the list, so the keys typed one after another into the search field only match.
+// The player window's text search over a list, run from a copy of the list's rows on a thread
+// of its own, or at once on the caller's thread for a list of fewer than `inlineRows` rows. The
+// searched texts are folded once for each state of a list (prepare() folds them ahead of the
+// first key), so the keys typed one after another only match. Only the latest search's result
+// is handed over: a search overtaken before it ran is not run, and isLatest() tells the caller
+// whether a result that arrives is still the one wanted.
 class HVListSearch {
 public:
-    // The rows of the list whose "artist", "title" or "album" contains the text, read under the
-    // list's lock.
-    HVRows find(const HVRowsRef& list, std::string_view text);
-    // Frees the folded texts (the search has ended).
+    struct Result {
+        HVRowsRef list;              // the list searched
+        std::uint64_t revision = 0;  // the state of the list the rows were found in
+        std::string text;
+        HVRows rows;                 // the list's rows whose texts contain the text, in order
+        std::uint64_t ticket = 0;
+    };
+    // Called on the worker's thread, or on the caller's for a small list.
+    using Landing = std::function<void(Result)>;
+
+    explicit HVListSearch(std::size_t inlineRows = 0) : inlineRows_(inlineRows) {}
+
+    // Folds the list's texts on the worker, unless they are folded for its state already.
+    void prepare(const HVRowsRef& list);
+    void find(const HVRowsRef& list, std::string text, Landing land);
+    // Whether no later find() or cancel() came after the one that gave the ticket.
+    bool isLatest(std::uint64_t ticket) const { return latest_->load() == ticket; }
+    // The results of the searches asked for so far are no longer wanted.
+    void cancel() { ++*latest_; }
+    // Frees the folded texts.
     void release();
+    // Waits until the work asked for so far has run.
+    void wait() { worker_.wait(); }
 
 private:
-    HVSearchIndex index_ = HVSearchIndex::forTextSearch();
-    std::weak_ptr<const HVSharedRows> list_;  // what index_ was built from, and when
-    std::uint64_t revision_ = 0;
+    // A list's folded texts, for the rows of one state of it.
+    struct Folded {
+        HVSearchIndex index = HVSearchIndex::forTextSearch();
+        HVRows rows;
+        std::weak_ptr<const HVSharedRows> list;
+        std::uint64_t revision = 0;
+        // Folds the list as it is now, unless it is folded for that state already.
+        void update(const HVRowsRef& list);
+        void clear();
+    };
+    static Result search(Folded& folded, const HVRowsRef& list, std::string_view text, std::uint64_t ticket);
+
+    std::size_t inlineRows_;
+    std::shared_ptr<std::atomic<std::uint64_t>> latest_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    Folded callerFolded_;                                         // the caller's thread only
+    std::shared_ptr<Folded> workerFolded_ = std::make_shared<Folded>();  // the worker only
+    HVSerialWorker worker_;  // last: joined before the rest goes
 };

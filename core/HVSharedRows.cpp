@@ -50,15 +50,11 @@ void HVSharedRows::assign(nlohmann::json array)
     assign(rowsOf(std::move(array)));
 }
 
-void HVSharedRows::assign(HVRows rows)
+HVRows HVSharedRows::assign(HVRows rows)
 {
-    HVRows old;
-    {
-        std::lock_guard lock(mutex_);
-        ++revision_;
-        old = std::exchange(items_, std::move(rows));
-    }
-    // The rows this list held alone are freed after the lock is released.
+    std::lock_guard lock(mutex_);
+    ++revision_;
+    return std::exchange(items_, std::move(rows));
 }
 
 void HVSharedRows::replaceShared(const HVRow& old, const HVRow& now)

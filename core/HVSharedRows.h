@@ -44,7 +44,9 @@ public:
     // Replaces the content by the elements of the array; anything but an array leaves the
     // list empty.
     void assign(nlohmann::json array);
-    void assign(HVRows rows);
+    // Returns the rows the list held, for the caller to let go where it suits (a large list's
+    // rows are freed off the window's thread).
+    HVRows assign(HVRows rows);
     // Puts `now` in the place of every element that is the row `old` itself (a list a search
     // result was taken from holds the very rows of the result).
     void replaceShared(const HVRow& old, const HVRow& now);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Json.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -15,8 +17,14 @@ class PlaylistRow {
 public:
     explicit PlaylistRow(nlohmann::json entry = nlohmann::json::object());
 
+    // An object entry built key by key by a reader that makes no JSON object first.
+    class Builder;
+
     // The entry as it was given: equal to it, and dumped to the same text.
     nlohmann::json toJson() const;
+    // Writes toJson() as an element of a pretty-printed array, as the writer lays out a value
+    // one level deep, without building it. False for a value nested too deep to be written.
+    bool writePretty(platform::json::PrettyWriter& writer) const;
 
     bool isObject() const { return object_; }
     // The text under the key; null when the key is missing or holds something else, or the row
@@ -29,6 +37,7 @@ public:
 
 private:
     static constexpr std::size_t kTextKeys = 11;
+
     static const std::array<std::string_view, kTextKeys> kTextKeyNames;
     static std::optional<std::size_t> textSlot(std::string_view key);
     // The value of a key held in rest_; null when none.
@@ -40,4 +49,21 @@ private:
     std::array<std::string, kTextKeys> texts_;
     nlohmann::json time_;   // the value under "time", when held_ has its bit
     nlohmann::json rest_;   // the other keys (an object, or null for none); the whole entry if no object
+};
+
+// What a row holds when made from the object with the keys given; each key is set once.
+class PlaylistRow::Builder {
+public:
+    // Whether the key is one whose text the row keeps in a field of its own.
+    static bool isTextKey(std::string_view key) { return textSlot(key).has_value(); }
+    // Whether the key was set already.
+    bool has(std::string_view key) const;
+    // A text under a key isTextKey() accepts.
+    void text(std::string_view key, std::string value);
+    // Any other value, or a value that is no text under a text key.
+    void value(std::string key, nlohmann::json value);
+    PlaylistRow done() && { return std::move(row_); }
+
+private:
+    PlaylistRow row_;
 };

@@ -1,12 +1,15 @@
 // The player window over a stored playlist of realistic rows (paths 5 to 12 folders deep, a
 // tenth of the names not ASCII, every column filled), driven as a user drives it: the start until
 // the window is idle, keys into the search field (letters, Ctrl+A after a letter, the key that
-// empties it), Edit > Select All, the two Playlist sorts, Edit > Revert Playlist and the quit's
-// save with nothing changed and after a change. Each figure is the CPU time of the window's
-// thread, the time the window is frozen for, with its ratio to the goal: at 100,000 rows a start
-// of 1 s, a key of 50 ms, a sort of 200 ms, Select All in 50 ms, a quit of 200 ms unchanged and
-// 1 s changed, goals that grow linearly with the rows; and the memory a row takes above its text,
-// against 1 KB. Row counts come from the arguments (default 10000 100000 1000000).
+// empties it), Edit > Select All, the two Playlist sorts, a row's tag update, Edit > Revert
+// Playlist and the quit's save with nothing changed and after a change. Work that the window
+// hands to a worker lands back on the window's thread later; each step's figure is the longest
+// the window's thread is busy at once, at the step or at a landing (its CPU time: the time the
+// window is frozen for), against 50 ms; the wall time until everything landed is given beside
+// it. The start is also given as the whole process's CPU time, against 0.8 s at 100,000 rows and
+// 4 s at 1,000,000; the quit after a change as its wall time, against 1 s; and the memory a row
+// takes above its text, against 1 KB. Row counts come from the arguments (default 10000 100000
+// 1000000).
 
 #include "app/HVMainMenu.h"
 #include "app/HVPlayerWindowController.h"
@@ -17,6 +20,8 @@
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NotificationNames.h"
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/QtMainQueue.h"
 #include "tests/support/QtTestApp.h"
@@ -27,6 +32,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -39,11 +45,26 @@ namespace {
 
 using nlohmann::json;
 
-double threadSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double threadSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double processSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Runs what is queued until nothing is left, as the window does before it is idle.
@@ -56,12 +77,30 @@ void settle()
     }
 }
 
-double timed(const std::function<void()>& step)
+// How long the window's thread was busy for a step: at the step itself and at each landing of
+// what the step handed to a worker (CPU time), and the wall time until all of it landed.
+struct Busy {
+    double longest = 0;
+    double wall = 0;
+};
+
+Busy measure(const std::function<void()>& step, const std::function<void()>& waitForWorkers)
 {
-    const double start = threadSeconds();
+    Busy busy;
+    const double wallStart = wallSeconds();
+    double start = threadSeconds();
     step();
     settle();
-    return threadSeconds() - start;
+    busy.longest = threadSeconds() - start;
+    // A landing may hand on more work (a sort lands, the search is found again in its order).
+    for (int round = 0; round < 3; ++round) {
+        waitForWorkers();
+        start = threadSeconds();
+        settle();
+        busy.longest = std::max(busy.longest, threadSeconds() - start);
+    }
+    busy.wall = wallSeconds() - wallStart;
+    return busy;
 }
 
 // Bytes the heap has handed out and not taken back.
@@ -118,20 +157,25 @@ json makeRow(std::size_t i, std::size_t& textBytes)
     return row;
 }
 
-struct Figure {
-    const char* name;
-    double value;
-    double goal;  // at 100,000 rows, or fixed
-    bool scales;  // the goal grows with the rows
-    const char* unit;
-};
-
-void print(std::size_t rows, const Figure& f)
+void print(std::size_t rows, const char* name, double value, double goal, const char* unit, const char* extra = "")
 {
-    const double goal = f.scales ? f.goal * static_cast<double>(rows) / 100000.0 : f.goal;
-    std::printf("playlist %zu rows, %s: %.3f %s (%.2f of the %.3f %s goal)\n", rows, f.name, f.value, f.unit,
-                f.value / goal, goal, f.unit);
+    std::printf("playlist %zu rows, %s: %.3f %s (%.2f of the %.3f %s goal)%s\n", rows, name, value, unit,
+                value / goal, goal, unit, extra);
     std::fflush(stdout);
+}
+
+void print(std::size_t rows, const char* name, const Busy& busy)
+{
+    char wall[64];
+    std::snprintf(wall, sizeof wall, ", %.3f s until it all landed", busy.wall);
+    print(rows, name, busy.longest, 0.05, "s", wall);
+}
+
+// The start's goal for the whole process: 0.8 s up to 100,000 rows, 4 s at 1,000,000.
+double startGoal(std::size_t rows)
+{
+    const double r = static_cast<double>(rows);
+    return r <= 100000 ? 0.8 : 0.8 + (r - 100000) * 3.2 / 900000;
 }
 
 void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -164,7 +208,9 @@ void run(std::size_t count)
     HVMainMenu menu;
     std::shared_ptr<HVPlayerWindowController> c;
     const long before = heapInUse();
-    const double start = timed([&] {
+    const double processStart = processSeconds();
+    const double threadStart = threadSeconds();
+    {
         HVPlayerWindowDeps deps;
         deps.mainMenu = menu.menuBar();
         deps.startThreads = false;
@@ -175,11 +221,15 @@ void run(std::size_t count)
         deps.readMusicLibrary = [] { return std::optional<std::vector<platform::library::MusicLibraryItem>>(); };
         c = HVPlayerWindowController::create(std::move(deps));
         c->showWindow();
-    });
+        settle();
+    }
+    const double startThread = threadSeconds() - threadStart;
+    const double startProcess = processSeconds() - processStart;
     const double perRow = static_cast<double>(heapInUse() - before) / static_cast<double>(count) -
                           static_cast<double>(textBytes) / static_cast<double>(count);
     if (g.playList()->size() != count)
         std::abort();
+    const auto workers = [&c] { c->waitForListWork(); };
     // The menu items reach the window as the application delegate connects them.
     const std::pair<QAction*, void (HVPlayerWindowController::*)()> items[] = {
         {menu.selectAll, &HVPlayerWindowController::selectPlaylistAll},
@@ -197,43 +247,63 @@ void run(std::size_t count)
     field->setFocus();
     settle();
 
-    std::vector<double> keys;
-    keys.push_back(timed([&] { key(field, Qt::Key_E); }));
-    const double selectText = timed([&] { key(field, Qt::Key_A, Qt::ControlModifier); });
+    // The first key comes at once: the texts folded at load may still be on their way.
+    std::vector<Busy> keys;
+    keys.push_back(measure([&] { key(field, Qt::Key_E); }, workers));
+    const Busy selectText = measure([&] { key(field, Qt::Key_A, Qt::ControlModifier); }, workers);
     key(field, Qt::Key_End);
     for (const Qt::Key k : {Qt::Key_L, Qt::Key_L, Qt::Key_A})
-        keys.push_back(timed([&] { key(field, k); }));
+        keys.push_back(measure([&] { key(field, k); }, workers));
     key(field, Qt::Key_A, Qt::ControlModifier);
-    const double clear = timed([&] { key(field, Qt::Key_Backspace); });
+    const Busy clear = measure([&] { key(field, Qt::Key_Backspace); }, workers);
     if (!field->text().isEmpty())
         std::abort();
 
     c->ui().mPlaylist->setFocus();
-    const double selectAll = timed([&] { menu.selectAll->trigger(); });
-    const double sortAlbum = timed([&] { menu.sortList->trigger(); });
-    const double sortTrack = timed([&] { menu.sortListTrack->trigger(); });
-    const double revert = timed([&] { menu.revertPlaylist->trigger(); });
+    const Busy selectAll = measure([&] { menu.selectAll->trigger(); }, workers);
+    const Busy sortAlbum = measure([&] { menu.sortList->trigger(); }, workers);
+    const Busy sortTrack = measure([&] { menu.sortListTrack->trigger(); }, workers);
+    // What the tag editor does once it wrote a file's tags.
+    const Busy tagUpdate = measure(
+        [&] {
+            g.playList()->modify([](HVRows& rows) {
+                editRow(rows[rows.size() / 2], [](json& row) { row[PlaylistEntry::title] = "A New Title"; });
+            });
+            platform::NotificationCenter::defaultCenter().post(platform::notification::updateplaylist);
+        },
+        workers);
+    const Busy revert = measure([&] { menu.revertPlaylist->trigger(); }, workers);
     // The quit's save, as the application delegate runs it.
     auto quit = [] {
         HVGlobalData::saveiTunesPlaylistFile();
         HVGlobalData::savePlaylistFile();
     };
-    const double quitUnchanged = timed(quit);
+    const Busy quitUnchanged = measure(quit, [] {});
     menu.sortList->trigger();
     settle();
-    const double quitChanged = timed(quit);
+    c->waitForListWork();
+    settle();  // the sort landed; the quit comes at once
+    const Busy quitChanged = measure(quit, [] {});
 
-    print(count, {"start until the window is idle", start, 1.0, true, "s"});
-    print(count, {"a key in the search field (slowest)", *std::max_element(keys.begin(), keys.end()), 0.05, true, "s"});
-    print(count, {"emptying the search", clear, 0.05, true, "s"});
-    print(count, {"Ctrl+A in the search field after a letter", selectText, 0.05, true, "s"});
-    print(count, {"Edit > Select All", selectAll, 0.05, true, "s"});
-    print(count, {"Sort by Album/Title", sortAlbum, 0.2, true, "s"});
-    print(count, {"Sort by Album/Track", sortTrack, 0.2, true, "s"});
-    print(count, {"Revert Playlist", revert, 1.0, true, "s"});
-    print(count, {"quit with nothing changed", quitUnchanged, 0.2, true, "s"});
-    print(count, {"quit after a change", quitChanged, 1.0, true, "s"});
-    print(count, {"memory a row takes above its text", perRow, 1024, false, "bytes"});
+    print(count, "start until the window is idle (whole process)", startProcess, startGoal(count), "s");
+    print(count, "start until the window is idle (window thread)", startThread, startGoal(count), "s");
+    const auto slowestKey = *std::max_element(keys.begin(), keys.end(), [](const Busy& a, const Busy& b) {
+        return a.longest < b.longest;
+    });
+    print(count, "the first key in the search field", keys.front());
+    print(count, "a key in the search field (slowest)", slowestKey);
+    print(count, "emptying the search", clear);
+    print(count, "Ctrl+A in the search field after a letter", selectText);
+    print(count, "Edit > Select All", selectAll);
+    print(count, "Sort by Album/Title", sortAlbum);
+    print(count, "Sort by Album/Track", sortTrack);
+    print(count, "a row's tag update", tagUpdate);
+    print(count, "Revert Playlist", revert);
+    char wait[64];
+    std::snprintf(wait, sizeof wait, ", the window thread busy %.3f s of it", quitChanged.longest);
+    print(count, "quit with nothing changed", quitUnchanged.longest, 0.05, "s");
+    print(count, "quit after a change (wall)", quitChanged.wall, 1.0, "s", wait);
+    print(count, "memory a row takes above its text", perRow, 1024, "bytes");
 
     c.reset();
     for (const auto& l : {g.playList(), g.itunsePlayList(), g.searchPlayList()})

@@ -276,30 +276,74 @@ std::optional<std::string> dumpCompact(const nlohmann::json& value)
     return dumpEscaped(value, -1);
 }
 
+struct PrettyWriter::Serializer {
+    explicit Serializer(std::string& out) : writer(nlohmann::detail::output_adapter<char>(out), ' ') {}
+    nlohmann::detail::serializer<nlohmann::json> writer;
+};
+
+PrettyWriter::PrettyWriter(std::string& out) : out_(out), serializer_(std::make_unique<Serializer>(out)) {}
+
+PrettyWriter::~PrettyWriter() = default;
+
+bool PrettyWriter::value(const nlohmann::json& value, std::size_t depth)
+{
+    bool escape = false;
+    if (!writable(value, escape, depth))
+        return false;
+    const auto indent = static_cast<unsigned>(4 * depth);
+    if (escape)
+        serializer_->writer.dump(escapedCopy(value), true, false, 4, indent);
+    else
+        serializer_->writer.dump(value, true, false, 4, indent);
+    return true;
+}
+
+void PrettyWriter::text(std::string_view s)
+{
+    // Most texts need no escape of any kind and are copied as they are.
+    const bool plain = std::all_of(s.begin(), s.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out_ += '"';
+        out_ += s;
+        out_ += '"';
+        return;
+    }
+    const std::string whole(s);
+    serializer_->writer.dump(needsEscape(whole) ? nlohmann::json(escapeBytes(whole)) : nlohmann::json(whole), false,
+                             false, 0, 0);
+}
+
 std::optional<std::string> dumpPrettyArray(std::size_t count,
-                                           const std::function<nlohmann::json(std::size_t)>& element,
+                                           const std::function<bool(PrettyWriter&, std::size_t)>& element,
                                            std::size_t sizeHint)
 {
     if (count == 0)
         return "[]";
-    // The array's own layout around each element, as nlohmann writes it with an indent of 4.
-    std::string out = "[\n";
+    std::string out;
     out.reserve(sizeHint);
-    nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(out), ' ');
-    for (std::size_t i = 0; i < count; ++i) {
-        const nlohmann::json value = element(i);
-        bool escape = false;
-        if (!writable(value, escape, 1))
-            return std::nullopt;
-        out += "    ";
-        if (escape)
-            writer.dump(escapedCopy(value), true, false, 4, 4);
-        else
-            writer.dump(value, true, false, 4, 4);
-        out += i + 1 < count ? ",\n" : "\n";
-    }
+    out = "[\n";
+    PrettyWriter writer(out);
+    if (!appendPrettyElements(writer, 0, count, count, element))
+        return std::nullopt;
     out += ']';
     return out;
+}
+
+bool appendPrettyElements(PrettyWriter& writer, std::size_t first, std::size_t last, std::size_t count,
+                          const std::function<bool(PrettyWriter&, std::size_t)>& element)
+{
+    // The array's own layout around each element, as nlohmann writes it with an indent of 4.
+    std::string& out = writer.out();
+    for (std::size_t i = first; i < last; ++i) {
+        out += "    ";
+        if (!element(writer, i))
+            return false;
+        out += i + 1 < count ? ",\n" : "\n";
+    }
+    return true;
 }
 
 std::string dumpText(const nlohmann::json& value, int indent)

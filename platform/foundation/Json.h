@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,12 +22,38 @@ inline constexpr std::size_t kMaxDepth = 512;
 // nullopt for a value nested deeper than kMaxDepth.
 std::optional<std::string> dumpPretty(const nlohmann::json& value);
 std::optional<std::string> dumpCompact(const nlohmann::json& value);
-// What dumpPretty gives for an array of `count` values, element(i) making the value at i, without
-// building the array. `sizeHint` is the room taken for the text at once (a large list's text
-// is then not copied as it grows).
+class PrettyWriter {
+public:
+    explicit PrettyWriter(std::string& out);
+    ~PrettyWriter();
+    PrettyWriter(const PrettyWriter&) = delete;
+    PrettyWriter& operator=(const PrettyWriter&) = delete;
+
+    std::string& out() { return out_; }
+    // The value as it stands inside arrays and objects `depth` levels deep (indented 4 * depth
+    // spaces). False, with a log line, for a value nested deeper than kMaxDepth in all.
+    bool value(const nlohmann::json& value, std::size_t depth);
+    // A text (a key or a value), quoted and escaped.
+    void text(std::string_view s);
+
+private:
+    struct Serializer;
+    std::string& out_;
+    std::unique_ptr<Serializer> serializer_;
+};
+
+// What dumpPretty gives for an array of `count` values, element(writer, i) writing the value at i
+// as it stands one level deep (PrettyWriter::value(v, 1) for a value at hand), without building
+// the array; nullopt when an element answers false. `sizeHint` is the room taken for the text at
+// once (a large list's text is then not copied as it grows).
 std::optional<std::string> dumpPrettyArray(std::size_t count,
-                                           const std::function<nlohmann::json(std::size_t)>& element,
+                                           const std::function<bool(PrettyWriter&, std::size_t)>& element,
                                            std::size_t sizeHint = 0);
+// The lines of elements first to last (not included) of such an array of `count` elements, as
+// dumpPrettyArray lays them out between its brackets, appended to the writer's text: so that
+// shares of a large array can be written apart and joined. False when an element answers false.
+bool appendPrettyElements(PrettyWriter& writer, std::size_t first, std::size_t last, std::size_t count,
+                          const std::function<bool(PrettyWriter&, std::size_t)>& element);
 
 // A text for people (the clipboard, a log): what is not UTF-8 is replaced by U+FFFD. A value
 // nested deeper than kMaxDepth gives an empty text.

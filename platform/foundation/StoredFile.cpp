@@ -71,15 +71,4 @@ std::optional<nlohmann::json> readStoredJson(const std::string& path,
     return std::nullopt;
 }
 
-bool readStoredArray(const std::string& path, const std::function<void(nlohmann::json)>& element)
-{
-    if (!fs::entryExists(path))
-        return false;
-    const auto text = readWholeFile(path);
-    if (text && json::parseArrayElements(*text, element))
-        return true;
-    keepAside(path);
-    return false;
-}
-
 } // namespace platform

@@ -27,8 +27,5 @@ std::optional<std::string> keepAside(const std::string& path);
 // is kept aside (above) and gives nullopt as well.
 std::optional<nlohmann::json> readStoredJson(const std::string& path,
                                              const std::function<bool(const nlohmann::json&)>& usable);
-// The same for a file holding an array, read element by element (json::parseArrayElements): false
-// when there is no file, or when it is kept aside; the elements handed over are then void.
-bool readStoredArray(const std::string& path, const std::function<void(nlohmann::json)>& element);
 
 } // namespace platform

@@ -10,6 +10,8 @@
 #include "core/HVPlaylistEditing.h"
 #include "core/HVPlaylistFiles.h"
 #include "core/PlaylistEntry.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationNames.h"
@@ -146,9 +148,10 @@ protected:
         platform::ui::setModal(previousModal);
         platform::setMainQueue(previousQueue);
     }
-    void make(std::uint32_t deviceBits = 32, QMenuBar* menuBar = nullptr)
+    void make(std::uint32_t deviceBits = 32, QMenuBar* menuBar = nullptr, std::size_t inlineListRows = 20000)
     {
         HVPlayerWindowDeps deps;
+        deps.inlineListRows = inlineListRows;
         deps.mainMenu = menuBar;
         deps.makePlayer = [] { return HVAudioPlayer::create(std::make_shared<FastSleeper>()); };
         deps.roadSleeper = std::make_shared<FastSleeper>();
@@ -190,6 +193,13 @@ protected:
         for (const auto& e : entries)
             list->append(e);
         c->refreshPlaylistTable();
+    }
+    // Lets the list's workers finish and their results land, until nothing more comes.
+    void settleListWork()
+    {
+        do
+            c->waitForListWork();
+        while (mainQueue->pump() > 0);
     }
     bool waitFor(const std::function<bool()>& condition)
     {
@@ -492,8 +502,93 @@ TEST_F(PlaylistWindowTest, SearchAndGenreFilterWorkOnACopyAndDoNotWaitForAPass)
     ASSERT_TRUE(HVGlobalData::savePlaylistFile());
     c->ui().searchPlaylist->setText("other");
     c->revertPlaylistAll();
+    settleListWork();
     EXPECT_EQ(g.curPlayList(), g.playList());
     EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/1", "/2", "/3"}));
+}
+
+// A large list is searched and sorted on workers: keys typed while its texts are folded, or
+// while a sort runs, show the result for the last text only, in the list's final order.
+TEST_F(PlaylistWindowTest, KeysTypedDuringAFoldOrASortShowTheLastTextsResult)
+{
+    make(32, nullptr, 0);
+    auto& g = HVGlobalData::theGlobalData();
+    rows({{{"filepath", "/1"}, {"artist", "Ella"}, {"album", "Blue"}},
+          {{"filepath", "/2"}, {"artist", "Bach"}, {"title", "Elegy"}},
+          {{"filepath", "/3"}, {"artist", "Elbow"}, {"album", "Asleep"}},
+          {{"filepath", "/4"}, {"artist", "Adams"}}});
+    settleListWork();
+    struct Case {
+        const char* name;
+        bool sortFirst;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"while the texts are folded", false, {"/1", "/2", "/3"}},
+        {"while a sort runs", true, {"/2", "/3", "/1"}},  // by artist: (Adams,) Bach, Elbow, Ella
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c->ui().searchPlaylist->setText("");
+        settleListWork();
+        {
+            // The workers wait for the list, as for a metadata pass holding it.
+            const std::lock_guard held(g.playList()->mutex());
+            if (k.sortFirst)
+                c->sortPlaylistByAlbum();
+            g.playList()->modify([](HVRows&) {});  // the folded texts are out of date
+            for (const char* typed : {"ad", "ada", "adam", "el"})
+                c->ui().searchPlaylist->setText(typed);
+            EXPECT_EQ(g.curPlayList(), g.playList());  // the list stays usable meanwhile
+        }
+        settleListWork();
+        EXPECT_TRUE(c->isSearching());
+        EXPECT_EQ(g.curPlayList(), g.searchPlayList());
+        EXPECT_EQ(paths(shown()), k.shown);
+        EXPECT_EQ(c->ui().mPlaylist->rowCount(), static_cast<int>(k.shown.size()));
+    }
+    // A key after a result arrived shows its own; emptying the field drops one still to come.
+    c->ui().searchPlaylist->setText("ad");
+    settleListWork();
+    EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/4"}));
+    {
+        const std::lock_guard held(g.playList()->mutex());
+        g.playList()->modify([](HVRows&) {});
+        c->ui().searchPlaylist->setText("bach");
+        c->ui().searchPlaylist->setText("");
+    }
+    settleListWork();
+    EXPECT_FALSE(c->isSearching());
+    EXPECT_EQ(g.curPlayList(), g.playList());
+}
+
+// Revert of a large list reads the stored file on the worker; what it shows is the file's
+// rows, byte for byte, whatever was done to the list since.
+TEST_F(PlaylistWindowTest, RevertOnTheWorkerShowsTheStoredFile)
+{
+    make(32, nullptr, 0);
+    auto& g = HVGlobalData::theGlobalData();
+    rows({{{"filepath", file("b.flac")}, {"artist", "B"}, {"time", 12.5}, {"kept", {{"n", 1}}}},
+          {{"filepath", dir.file("gone.flac")}, {"artist", "A"}},
+          {{"filepath", file("c.flac")}, {"artist", "C\xC3\xA9"}, {"track", "07"}}});
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+    const std::string stored = HVGlobalData::getApplicationPath() + "/VornPlayer_Playlist.vnl";
+    const auto bytes = platform::readWholeFile(stored);
+    ASSERT_TRUE(bytes);
+
+    c->sortPlaylistByAlbum();
+    rows({{{"filepath", file("d.flac")}}});
+    settleListWork();
+    ASSERT_EQ(shown().size(), 4u);
+    c->revertPlaylistAll();
+    EXPECT_EQ(g.playList()->size(), 4u);  // shown until the stored rows arrive
+    settleListWork();
+    EXPECT_EQ(g.curPlayList(), g.playList());
+    EXPECT_EQ(shown(), platform::json::parse(*bytes).value());
+    EXPECT_EQ(c->ui().mPlaylist->rowCount(), 3);
+    std::filesystem::remove(stored);
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+    EXPECT_EQ(platform::readWholeFile(stored), bytes);
 }
 
 // Ctrl+A typed into the search field selects the field's text, whatever the field holds; the
@@ -537,7 +632,7 @@ TEST_F(PlaylistWindowTest, CtrlAInTheSearchFieldSelectsTheFieldsTextOnly)
     vorn::test::processEvents();
     pressCtrlA();
     mainQueue->pump();
-    EXPECT_EQ(u.mPlaylist->selectedRows(), (std::set<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(u.mPlaylist->selectedRows(), (HVIndexSet{0, 1, 2}));
     c->window()->hide();
 }
 

@@ -140,11 +140,11 @@ std::vector<std::string> order(const HVRows& rows)
 TEST(PlaylistRows, MovesKeepTheDraggedOrderAndFollowThePlayingEntry)
 {
     struct Case {
-        std::set<std::size_t> dragged;
+        HVIndexSet dragged;
         std::int64_t drop, playing;
         std::vector<std::string> result;
         std::int64_t newPlaying;
-        std::set<std::size_t> moved;
+        HVIndexSet moved;
     };
     const Case cases[] = {
         {{2, 5}, 4, -1, {"0", "1", "3", "2", "5", "4", "6"}, -1, {3, 4}},
@@ -164,7 +164,7 @@ TEST(PlaylistRows, MovesKeepTheDraggedOrderAndFollowThePlayingEntry)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drop);
         HVRows rows = rowsOf(sevenRows());
-        std::set<std::size_t> moved;
+        HVIndexSet moved;
         EXPECT_EQ(hvplaylist::moveRows(rows, c.dragged, c.drop, c.playing, &moved), c.newPlaying);
         EXPECT_EQ(order(rows), c.result);
         EXPECT_EQ(moved, c.moved);

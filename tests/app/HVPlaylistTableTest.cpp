@@ -202,7 +202,7 @@ protected:
         QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
         QCoreApplication::sendEvent(&table(), &e);
     }
-    void select(std::set<std::size_t> rows)
+    void select(HVIndexSet rows)
     {
         QItemSelection s;
         for (auto r : rows)
@@ -287,7 +287,7 @@ TEST_F(PlaylistTableTest, CellsShowTextsBadgesMarkerAndColours)
     g.setIsDarkMode(true);
     g.setIsMyPlaylist(false);
     c->refreshPlaylistTable();
-    EXPECT_EQ(table().selectedRows(), (std::set<std::size_t>{1, 2}));
+    EXPECT_EQ(table().selectedRows(), (HVIndexSet{1, 2}));
     EXPECT_EQ(table().viewForRow(2)->palette().color(QPalette::Window), QColor(60, 60, 110));
     EXPECT_EQ(platform::ui::imageName(table().viewForRow(2)->imagePlay()), "PlayimageDark");
     g.setIsMyPlaylist(true);
@@ -322,7 +322,7 @@ TEST_F(PlaylistTableTest, RowDropsMoveRowsAndThePlayMarkerAndOnlyThisTableMayMov
     ASSERT_TRUE(table().acceptDrop(drag, true, 4));
     EXPECT_EQ(ids(), (std::vector<std::string>{"0", "1", "3", "2", "5", "4", "6"}));
     EXPECT_EQ(c->playingIndex(), 4);
-    EXPECT_EQ(table().selectedRows(), (std::set<std::size_t>{3, 4}));
+    EXPECT_EQ(table().selectedRows(), (HVIndexSet{3, 4}));
     EXPECT_EQ(table().viewForRow(4)->labelTitle()->text(), "Title 5");
 
     setRows(numberedRows(7));
@@ -401,7 +401,7 @@ TEST_F(PlaylistTableTest, ARightClickReplacesTheSelectionAndShowsTheRowsMenu)
     setRows(numberedRows(6));
     select({0, 1, 2});
     mouse(QEvent::MouseButtonPress, Qt::RightButton, rowPoint(4));
-    EXPECT_EQ(table().selectedRows(), (std::set<std::size_t>{4}));
+    EXPECT_EQ(table().selectedRows(), (HVIndexSet{4}));
     EXPECT_EQ(c->selectedPlaylist(), (HVIndexSet{4}));
     EXPECT_EQ(c->seletedIndex(), 4);
     EXPECT_EQ(table().rowPlayIndex(), 4);
@@ -415,13 +415,13 @@ TEST_F(PlaylistTableTest, ARightClickReplacesTheSelectionAndShowsTheRowsMenu)
     // A right click on a row of the selection keeps the selection for the menu.
     select({1, 2, 3});
     mouse(QEvent::MouseButtonPress, Qt::RightButton, rowPoint(2));
-    EXPECT_EQ(table().selectedRows(), (std::set<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(table().selectedRows(), (HVIndexSet{1, 2, 3}));
     EXPECT_EQ(table().rowPlayIndex(), 2);
     table().contextMenu()->close();
 
     // Below the rows: no menu, the selection stays.
     EXPECT_FALSE(table().menuForEvent(QPoint(20, table().viewport()->height() - 4)));
-    EXPECT_EQ(table().selectedRows(), (std::set<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(table().selectedRows(), (HVIndexSet{1, 2, 3}));
 }
 
 TEST_F(PlaylistTableTest, ARowsBadgeButtonOpensTheMenuOfTheRowUnderThePointer)
@@ -432,7 +432,7 @@ TEST_F(PlaylistTableTest, ARowsBadgeButtonOpensTheMenuOfTheRowUnderThePointer)
     table().viewForRow(2)->buttonFormat()->click();
     vorn::test::processEvents();
     EXPECT_EQ(table().rowPlayIndex(), 2);
-    EXPECT_EQ(table().selectedRows(), std::set<std::size_t>{2});
+    EXPECT_EQ(table().selectedRows(), HVIndexSet{2});
     ASSERT_TRUE(table().contextMenu());
     table().contextMenu()->close();
 }
@@ -445,13 +445,13 @@ TEST_F(PlaylistTableTest, TheTagEditorsSelectionIsShownAndStaleRowsAreNotScrolle
     g.setMetaIndex(30);
     platform::NotificationCenter::defaultCenter().post(note::selectplaylist);
     EXPECT_EQ(c->seletedIndex(), 30);
-    EXPECT_EQ(table().selectedRows(), std::set<std::size_t>{30});
+    EXPECT_EQ(table().selectedRows(), HVIndexSet{30});
     EXPECT_TRUE(table().cellAt(30));
     // One past the end (the list shrank meanwhile): selected in the window's state only.
     g.setMetaIndex(40);
     platform::NotificationCenter::defaultCenter().post(note::selectplaylist);
     EXPECT_EQ(c->seletedIndex(), 40);
-    EXPECT_EQ(table().selectedRows(), std::set<std::size_t>{30});
+    EXPECT_EQ(table().selectedRows(), HVIndexSet{30});
 }
 
 TEST_F(PlaylistTableTest, TheIsoBranchQueriesOnlyExistingFiles)
@@ -493,7 +493,7 @@ TEST_F(PlaylistTableTest, KeysReachTheWindowAndOtherKeysAreSwallowed)
     ASSERT_EQ(desktop->opened.size(), 1);
     EXPECT_EQ(desktop->opened[0], "https://www.amazon.com/s/ref=nb_sb_noss?field-keywords=A%20%20%20B+X%2FY");
     EXPECT_EQ(postedNames(), std::vector<std::string>{note::play});
-    EXPECT_EQ(table().selectedRows(), std::set<std::size_t>{});  // the arrow moved nothing
+    EXPECT_EQ(table().selectedRows(), HVIndexSet{});  // the arrow moved nothing
     // A negative or stale selected row searches nothing.
     c->setSeletedIndex(-1);
     key(Qt::Key_G);
@@ -784,11 +784,11 @@ TEST_F(PlaylistTableTest, ASelectionOfRunsOfRowsIsOneRangePerRun)
     setRows(numberedRows(12));
     auto* recorder = new RangeRecorder(table().model(), &table());
     table().setSelectionModel(recorder);
-    std::set<std::size_t> every;
+    HVIndexSet every;
     for (std::size_t r = 0; r < 12; ++r)
         every.insert(r);
     struct Case {
-        std::set<std::size_t> asked, selected;
+        HVIndexSet asked, selected;
         int ranges;
     };
     const Case cases[] = {
@@ -817,8 +817,9 @@ TEST_F(PlaylistTableTest, ASelectionOfRunsOfRowsIsOneRangePerRun)
     QItemSelectionModel* model = table().selectionModel();
     model->select(table().model()->index(5, 0), QItemSelectionModel::Deselect);
     model->select(QItemSelection(table().model()->index(1, 0), table().model()->index(3, 0)), QItemSelectionModel::Select);
-    std::set<std::size_t> withoutFive = every;
-    withoutFive.erase(5);
+    HVIndexSet withoutFive;
+    withoutFive.insertRun(0, 4);
+    withoutFive.insertRun(6, 11);
     EXPECT_EQ(table().selectedRows(), withoutFive);
 }
 

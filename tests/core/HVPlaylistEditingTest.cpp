@@ -7,6 +7,9 @@
 #include "tests/core/CoreTestHome.h"
 
 #include <filesystem>
+#include <future>
+#include <limits>
+#include <mutex>
 #include <set>
 
 using nlohmann::json;
@@ -195,30 +198,73 @@ TEST_F(PlaylistEditing, SearchOverBytesThatAreNotUtf8)
     }
 }
 
+// The result of one search, run as the window runs it: at once for a small list, on the
+// worker for a large one.
+HVRows searched(HVListSearch& search, const HVRowsRef& list, const std::string& text)
+{
+    std::promise<HVListSearch::Result> landed;
+    search.find(list, text, [&](HVListSearch::Result r) { landed.set_value(std::move(r)); });
+    return landed.get_future().get().rows;
+}
+
 // The window's search keeps the folded texts between keys, but never past a change of the list,
-// and hands out the list's own rows.
+// and hands out the list's own rows; on the caller's thread and on the worker alike.
 TEST_F(PlaylistEditing, ListSearchFollowsTheListAndSharesItsRows)
 {
-    const auto list = std::make_shared<HVSharedRows>();
-    list->assign(json::array({{{"n", "1"}, {"artist", "Alpha"}}, {{"n", "2"}, {"title", "Beta"}}, {{"n", "3"}, {"album", "alphabet"}}}));
-    const auto other = std::make_shared<HVSharedRows>();
-    other->assign(json::array({{{"n", "9"}, {"artist", "ALPHA"}}}));
-    HVListSearch search;
-    EXPECT_EQ(column(search.find(list, "alph"), "n"), (std::vector<std::string>{"1", "3"}));
-    const HVRows found = search.find(list, "bet");
-    EXPECT_EQ(column(found, "n"), (std::vector<std::string>{"2", "3"}));
-    EXPECT_EQ(found[0], list->at(1));
+    for (const std::size_t inlineRows : {std::numeric_limits<std::size_t>::max(), std::size_t{0}}) {
+        SCOPED_TRACE(inlineRows == 0 ? "on the worker" : "on the caller's thread");
+        const auto list = std::make_shared<HVSharedRows>();
+        list->assign(json::array({{{"n", "1"}, {"artist", "Alpha"}}, {{"n", "2"}, {"title", "Beta"}}, {{"n", "3"}, {"album", "alphabet"}}}));
+        const auto other = std::make_shared<HVSharedRows>();
+        other->assign(json::array({{{"n", "9"}, {"artist", "ALPHA"}}}));
+        HVListSearch search(inlineRows);
+        search.prepare(list);
+        EXPECT_EQ(column(searched(search, list, "alph"), "n"), (std::vector<std::string>{"1", "3"}));
+        const HVRows found = searched(search, list, "bet");
+        EXPECT_EQ(column(found, "n"), (std::vector<std::string>{"2", "3"}));
+        EXPECT_EQ(found[0], list->at(1));
 
-    list->modify([](HVRows& rows) {
-        editRow(rows[0], [](json& row) { row["artist"] = "Betamax"; });
-        rows.pop_back();
-    });
-    EXPECT_EQ(column(search.find(list, "bet"), "n"), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(column(found, "n"), (std::vector<std::string>{"2", "3"}));  // an earlier result keeps its rows
-    EXPECT_EQ(column(search.find(other, "alph"), "n"), (std::vector<std::string>{"9"}));
-    search.release();
-    EXPECT_EQ(column(search.find(list, "max"), "n"), (std::vector<std::string>{"1"}));
-    EXPECT_TRUE(search.find(nullptr, "a").empty());
+        list->modify([](HVRows& rows) {
+            editRow(rows[0], [](json& row) { row["artist"] = "Betamax"; });
+            rows.pop_back();
+        });
+        EXPECT_EQ(column(searched(search, list, "bet"), "n"), (std::vector<std::string>{"1", "2"}));
+        EXPECT_EQ(column(found, "n"), (std::vector<std::string>{"2", "3"}));  // an earlier result keeps its rows
+        EXPECT_EQ(column(searched(search, other, "alph"), "n"), (std::vector<std::string>{"9"}));
+        search.release();
+        EXPECT_EQ(column(searched(search, list, "max"), "n"), (std::vector<std::string>{"1"}));
+        EXPECT_TRUE(searched(search, nullptr, "a").empty());
+    }
+}
+
+// Keys typed while the list's texts are being folded: only the last text is searched, and a
+// result is no longer the latest once another search was asked for.
+TEST_F(PlaylistEditing, ListSearchRunsOnlyTheLastTextTypedDuringTheFold)
+{
+    const auto list = std::make_shared<HVSharedRows>();
+    list->assign(json::array({{{"n", "1"}, {"artist", "Alpha"}}, {{"n", "2"}, {"title", "Alps"}}, {{"n", "3"}, {"album", "Alpine"}}}));
+    HVListSearch search;
+    std::mutex mutex;
+    std::vector<HVListSearch::Result> landed;
+    {
+        // The fold waits for the list, as for a metadata pass holding it.
+        const std::lock_guard held(list->mutex());
+        search.prepare(list);
+        for (const char* text : {"a", "al", "alp", "alpi"})
+            search.find(list, text, [&](HVListSearch::Result r) {
+                const std::lock_guard lock(mutex);
+                landed.push_back(std::move(r));
+            });
+    }
+    search.wait();
+    ASSERT_EQ(landed.size(), 1u);
+    EXPECT_EQ(landed[0].text, "alpi");
+    EXPECT_EQ(column(landed[0].rows, "n"), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(landed[0].revision, list->revision());
+    EXPECT_TRUE(search.isLatest(landed[0].ticket));
+    search.find(list, "alps", [](HVListSearch::Result) {});
+    EXPECT_FALSE(search.isLatest(landed[0].ticket));  // typed on: the earlier result is dropped
+    search.wait();
 }
 
 TEST_F(PlaylistEditing, PruneKeepsReadableFilesOnly)

@@ -78,3 +78,42 @@ TEST(PlaylistRow, GivesBackTheValueItWasMadeFrom)
     }
     EXPECT_EQ(PlaylistRow().toJson(), json::object());
 }
+
+// A row writes itself into a stored list exactly as its entry is written: keys in order, known
+// and other keys mixed, texts that need an escape of any kind, numbers of each kind, nested
+// values, rows that are no object, and the nesting bound.
+TEST(PlaylistRow, WritesItselfAsItsEntryIsWritten)
+{
+    const json deep = [] {
+        json v = json::array();
+        for (std::size_t i = 1; i < platform::json::kMaxDepth; ++i)
+            v = json::array({v});
+        return v;
+    }();
+    const json values[] = {
+        json::object(),
+        {{"filepath", "/m/a.flac"}, {"time", 0}, {"title", "T"}},
+        {{"album", "Kind of Blue"}, {"artist", "Miles Davis"}, {"disc", "01"}, {"filepath", "/m/so what.flac"},
+         {"format", "24Bit"}, {"genre", "Jazz"}, {"id", "0cc175b9c0f1b6a831c399e269772661"}, {"rate", "96kHz"},
+         {"time", 545.5}, {"title", "So What"}, {"track", "01"}, {"type", "FLAC"}},
+        {{"", "nameless"}, {"album", {"A", {{"x", nullptr}}}}, {"artist", nullptr}, {"b", true}, {"time", -3},
+         {"timf", 180.0}, {"title", 7}, {"zz", json::object()}, {"e", json::array()}},
+        {{"filepath", std::string("/m/caf\xe9 \xc3\xa9 \xf4\x8f\xbf\xbf.flac")}, {"k\xff", "v\x01\x7f\"\\/\t"},
+         {"title", "line\nbreak\r\b\f"}, {"time", 18446744073709551615u}},
+        {{"filepath", "/m/a.flac"}, {"time", 1e300}, {"rate", 0.1}, {"track", 3}},
+        json::array({1, "x", json::object()}),
+        "a text",
+        5,
+        nullptr,
+    };
+    for (const json& value : values) {
+        SCOPED_TRACE(value.dump(-1, ' ', false, json::error_handler_t::replace));
+        const PlaylistRow row(value);
+        const auto written = platform::json::dumpPrettyArray(
+            2, [&](platform::json::PrettyWriter& w, std::size_t) { return row.writePretty(w); });
+        EXPECT_EQ(written, platform::json::dumpPretty(json::array({value, value})));
+    }
+    const PlaylistRow tooDeep(json{{"filepath", "/m/a.flac"}, {"x", deep}});
+    EXPECT_FALSE(platform::json::dumpPrettyArray(
+        1, [&](platform::json::PrettyWriter& w, std::size_t) { return tooDeep.writePretty(w); }));
+}

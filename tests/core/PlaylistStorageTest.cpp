@@ -2,9 +2,14 @@
 
 #include "tests/core/CoreTestHome.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Json.h"
 
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class PlaylistStorage : public CoreTestHome {
 protected:
@@ -203,4 +208,65 @@ TEST_F(PlaylistStorage, ADeeplyNestedStoredPlaylistIsKeptAside)
     EXPECT_TRUE(g.playList()->empty());
     EXPECT_EQ(vorn::test::readFile(file + ".damaged"), nested);
     EXPECT_TRUE(logged("A JSON text nested deeper than 512 levels is not read"));
+}
+
+// The library import saves its list on its own thread. A quit that comes meanwhile waits for
+// that save and then writes the list as it is, so the file never ends with the older rows.
+TEST_F(PlaylistStorage, AQuitDuringABackgroundSaveWaitsAndWritesTheLastState)
+{
+    HVGlobalData::getApplicationPath();
+    const std::string file = appFile("iTunes_Playlist.vnl");
+    FreshGlobalData g;
+    g.itunsePlayList()->append({{"filepath", "/m/a.flac"}});
+
+    std::promise<void> entered, release;
+    std::shared_future<void> go = release.get_future().share();
+    std::mutex mutex;
+    std::vector<std::size_t> rowsWritten;
+    const auto previous = HVGlobalData::setStoredListWriter([&, first = true](const std::string& path,
+                                                                             std::string_view text) mutable {
+        if (std::exchange(first, false)) {
+            entered.set_value();
+            go.wait();  // the background save is still writing
+        }
+        {
+            const std::lock_guard lock(mutex);
+            rowsWritten.push_back(platform::json::parse(text).value().size());
+        }
+        return platform::writeFileAtomically(path, text);
+    });
+    std::thread import([&] { EXPECT_TRUE(HVGlobalData::saveiTunesPlaylistFile(g)); });
+    entered.get_future().wait();
+    g.itunsePlayList()->append({{"filepath", "/m/b.flac"}});  // changed while that save runs
+    std::thread quit([&] { EXPECT_TRUE(HVGlobalData::saveiTunesPlaylistFile(g)); });
+    release.set_value();
+    import.join();
+    quit.join();
+    HVGlobalData::setStoredListWriter(previous);
+
+    EXPECT_EQ(rowsWritten, (std::vector<std::size_t>{1, 2}));
+    const nlohmann::json stored = platform::json::parse(vorn::test::readFile(file)).value();
+    EXPECT_EQ(stored, g.itunsePlayList()->snapshot());
+    ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(g));
+    EXPECT_TRUE(logged("Playlist unchanged, not written: " + file));
+}
+
+// A large list is written in shares by several threads at once: the file is still the whole
+// array's text, rows of every shape in their order.
+TEST_F(PlaylistStorage, ALargeListIsWrittenAsTheWholeArraysText)
+{
+    HVGlobalData::getApplicationPath();
+    FreshGlobalData g;
+    nlohmann::json entries = nlohmann::json::array();
+    for (int i = 0; i < 30001; ++i) {
+        nlohmann::json row = {{"filepath", "/m/" + std::to_string(i) + ".flac"}, {"time", i % 3 ? 0.5 * i : i}};
+        if (i % 7 == 0)
+            row["artist"] = std::string("Caf\xc3\xa9 \xe9");  // a byte that is not UTF-8 too
+        if (i % 11 == 0)
+            row["custom"] = {{"n", i}, {"list", {1, "x"}}};
+        entries.push_back(row);
+    }
+    g.playList()->assign(entries);
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    EXPECT_EQ(vorn::test::readFile(appFile("VornPlayer_Playlist.vnl")), platform::json::dumpPretty(entries).value());
 }

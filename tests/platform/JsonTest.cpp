@@ -185,12 +185,13 @@ TEST(Json, ArrayWrittenByElementsIsTheWholeArraysText)
          "text", 7, nlohmann::json::object(), {{"e", nlohmann::json::object()}}},
     };
     for (const nlohmann::json& value : cases) {
-        const auto text = json::dumpPrettyArray(value.size(), [&](std::size_t i) -> const nlohmann::json& { return value[i]; });
+        const auto text =
+            json::dumpPrettyArray(value.size(), [&](json::PrettyWriter& w, std::size_t i) { return w.value(value[i], 1); });
         EXPECT_EQ(text, json::dumpPretty(value)) << value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     const nlohmann::json deep = nestedValue(json::kMaxDepth);
-    EXPECT_FALSE(json::dumpPrettyArray(1, [&](std::size_t) -> const nlohmann::json& { return deep; }));
-    EXPECT_TRUE(json::dumpPrettyArray(1, [&](std::size_t) -> const nlohmann::json& { return deep[0]; }));
+    EXPECT_FALSE(json::dumpPrettyArray(1, [&](json::PrettyWriter& w, std::size_t) { return w.value(deep, 1); }));
+    EXPECT_TRUE(json::dumpPrettyArray(1, [&](json::PrettyWriter& w, std::size_t) { return w.value(deep[0], 1); }));
 }
 
 // An array read element by element gives parse()'s elements, in order, and refuses what parse()
