@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "tagging/editor/MetaFileReplace.h"
+#include "tagging/mp4_tool/HVMetaMpegAudio.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,13 +31,8 @@ std::string be32Bytes(uint64_t value)
     return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
 }
 
-// A cover item of one JPEG image.
-std::string coverItem(const std::string& jpeg)
-{
-    constexpr uint32_t kJpegData = 13;
-    const std::string data = be32Bytes(16 + jpeg.size()) + "data" + be32Bytes(kJpegData) + be32Bytes(0) + jpeg;
-    return be32Bytes(8 + data.size()) + "covr" + data;
-}
+// A cover item without images: the MPEG-4 tag tool puts the new one into it.
+const std::string kEmptyCoverItem = be32Bytes(8) + "covr";
 
 struct Atom {
     std::string type;
@@ -153,7 +149,7 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
     const auto rewrittenItems = [&](const std::string& type) {
         placed.push_back(type);
         if (type == "covr")
-            return newCover ? coverItem(*newCover) : std::string();
+            return newCover ? kEmptyCoverItem : std::string();
         std::string bytes;
         for (const Atom& item : intoItems->items)
             if (item.type == type)
@@ -199,6 +195,11 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
     const auto& list = writtenItems ? writtenItems->ilst : Atom{};
     if (!writtenItems || written->bytes.compare(list.offset + 8, list.size - 8, items) != 0 || list.size != items.size() + 8) {
         platform::log("The items written to '" + output + "' are not those they were given.");
+        return false;
+    }
+    // The new cover goes into its item through the tool, in the output itself.
+    if (newCover && !HVMetaMpegAudio().addAlbumArtInPlace(output, *newCover)) {
+        platform::log("Could not put the new cover of '" + source + "' into '" + output + "'.");
         return false;
     }
     return true;

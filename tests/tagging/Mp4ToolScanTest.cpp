@@ -243,6 +243,20 @@ TEST_F(Scan, MalformedSizesAreRefused)
     EXPECT_NE(err.find("\nVornMP4 error: bad mpeg4 file (ftyp atom missing or alignment error).\n\n"), std::string::npos);
 }
 
+TEST_F(Scan, RefusalsNameWhatWasFound)
+{
+    std::string file = mp4::tinyM4a();
+    const auto item = mp4::findBox(file, "moov.udta.meta.ilst.\xA9nam");
+    ASSERT_TRUE(item);
+    file.replace(item->offset, 4, mp4::be32(uint32_t(item->size + 100)));
+    scan(file);
+    EXPECT_TRUE(s.stopped());
+    EXPECT_NE(err.find("the '\xC2\xA9nam' atom at offset " + std::to_string(item->offset)
+        + " inside 'moov.udta.meta.ilst' (size " + std::to_string(item->size + 100) + ") overruns its parent, which ends "
+        + std::to_string(item->size) + " bytes later. Aborting."), std::string::npos) << err;
+    EXPECT_EQ(err.find("'\xA9nam"), std::string::npos) << "no raw Latin-1 byte";
+}
+
 TEST_F(Scan, TrailingZerosAreCounted)
 {
     scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.trailingZeros = 11; })));

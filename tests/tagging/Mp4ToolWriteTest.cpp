@@ -259,11 +259,24 @@ TEST_F(WriteLayout, SourceEndingEarlyFailsTheWriteAndLeavesNoOutput)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(written);
     EXPECT_NE(err.find("the source ended early"), std::string::npos) << err;
+    EXPECT_EQ(err.find("writing " + out + " failed"), std::string::npos) << "no second reason: " << err;
     EXPECT_EQ(stdoutText.find("Finished writing"), std::string::npos);
     EXPECT_FALSE(fs::exists(out));
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
     EXPECT_EQ(files, 2); // the source and the image: no temporary is left
+}
+
+TEST_F(WriteLayout, FileCutBeforeItsMoovSaysSo)
+{
+    const std::string bytes = mp4::tinyM4a(); // ftyp, free, mdat, moov
+    writeFile(media, bytes.substr(0, mp4::findBox(bytes, "moov")->offset));
+    writeFile(image, jpeg);
+    const Mp4RunResult r = runMp4Tool({media, "--artwork", image}, out);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(media + " has no 'moov' atom (the file may be cut short); nothing was written."), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("No changes."), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(out));
 }
 
 // Files written by libavformat and files from elsewhere: the audio packets are untouched and the
