@@ -230,4 +230,40 @@ std::optional<Id3RawFrame> id3Version2Frame(const Id3RawFrame& frame, Id3Publish
     return Id3RawFrame{id, id + bigEndianBytes(uint32_t(content.size()), 3) + content};
 }
 
+std::optional<Id3RawFrame> id3Version3Frame(const Id3RawFrame& frame)
+{
+    // The frames of version 2.2 and their 2.3 ids; TCP and the sort frames as taggers wrote them.
+    static constexpr std::pair<const char*, const char*> kIds[] = {
+        {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"}, {"EQU", "EQUA"},
+        {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"LNK", "LINK"}, {"MCI", "MCDI"}, {"MLL", "MLLT"}, {"PIC", "APIC"},
+        {"POP", "POPM"}, {"REV", "RVRB"}, {"RVA", "RVAD"}, {"SLT", "SYLT"}, {"STC", "SYTC"}, {"TAL", "TALB"},
+        {"TBP", "TBPM"}, {"TCM", "TCOM"}, {"TCO", "TCON"}, {"TCP", "TCMP"}, {"TCR", "TCOP"}, {"TDA", "TDAT"},
+        {"TDY", "TDLY"}, {"TEN", "TENC"}, {"TFT", "TFLT"}, {"TIM", "TIME"}, {"TKE", "TKEY"}, {"TLA", "TLAN"},
+        {"TLE", "TLEN"}, {"TMT", "TMED"}, {"TOA", "TOPE"}, {"TOF", "TOFN"}, {"TOL", "TOLY"}, {"TOR", "TORY"},
+        {"TOT", "TOAL"}, {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"},
+        {"TPB", "TPUB"}, {"TRC", "TSRC"}, {"TRD", "TRDA"}, {"TRK", "TRCK"}, {"TS2", "TSO2"}, {"TSA", "TSOA"},
+        {"TSC", "TSOC"}, {"TSI", "TSIZ"}, {"TSP", "TSOP"}, {"TSS", "TSSE"}, {"TST", "TSOT"}, {"TT1", "TIT1"},
+        {"TT2", "TIT2"}, {"TT3", "TIT3"}, {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"},
+        {"ULT", "USLT"}, {"WAF", "WOAF"}, {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"},
+        {"WPB", "WPUB"}, {"WXX", "WXXX"},
+    };
+    const char* id = nullptr;
+    for (const auto& [v22, v23] : kIds)
+        if (frame.id == v22)
+            id = v23;
+    if (!id || frame.bytes.size() < 6)
+        return std::nullopt;
+    std::string content = frame.bytes.substr(6);
+    if (frame.id == "PIC") {
+        if (content.size() < 4)
+            return std::nullopt;
+        std::string format = content.substr(1, 3);
+        for (char& c : format)
+            c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        content = content.substr(0, 1) + "image/" + (format == "jpg" ? std::string("jpeg") : format) + std::string(1, '\0')
+                  + content.substr(4);
+    }
+    return id3Frame(3, id, content);
+}
+
 } // namespace metaedit

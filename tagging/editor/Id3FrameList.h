@@ -55,4 +55,9 @@ std::string id3FieldFrameId(std::size_t field, int major, Id3Publisher publisher
 // counterpart (or a text encoding version 2.2 lacks).
 std::optional<Id3RawFrame> id3Version2Frame(const Id3RawFrame& frame, Id3Publisher publisher);
 
+// A version 2.2 frame as the version 2.3 frame of the same meaning, its content as it is (a PIC
+// frame's three-letter format becomes a MIME type); nullopt for an id version 2.3 has no
+// counterpart of.
+std::optional<Id3RawFrame> id3Version3Frame(const Id3RawFrame& frame);
+
 } // namespace metaedit

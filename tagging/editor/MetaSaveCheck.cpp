@@ -29,7 +29,10 @@ bool holdsWhatWasSaved(const MetaSaveInput& input, const std::string& written, S
     bool same = true;
     for (std::size_t i = 0; i < kMetaFieldCount; ++i) {
         const std::string wanted = tagValueText(input.values[i], false);
-        if (read.values[i] != wanted) {
+        // A field the save left alone that read empty may read now: a value the file held where
+        // the reader did not look (an ID3v2.2 frame, now in its 2.3 form).
+        const bool nowSeen = wanted.empty() && !input.edited[i] && !input.cleared[i];
+        if (read.values[i] != wanted && !nowSeen) {
             platform::log("The saved file of '" + input.path + "' holds " + kMetaFields[i].dicKey + "='"
                           + read.values[i] + "' where '" + wanted + "' was saved.");
             same = false;

@@ -13,7 +13,8 @@ enum class SavedArt {
 };
 
 // Reads the written file `written` back (as a file of the edited one's format) and compares it
-// with what the save was to put there: every field as the editor reads it, and the art (its
+// with what the save was to put there: every field as the editor reads it (a field the save left
+// alone that read empty may hold a value now), and the art (its
 // first picture's size against the image or the file's own before, `artBefore`). Logs each
 // difference; false when there is one or the file cannot be read.
 bool holdsWhatWasSaved(const MetaSaveInput& input, const std::string& written, SavedArt art,

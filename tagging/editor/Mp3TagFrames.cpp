@@ -14,35 +14,56 @@ namespace {
 
 constexpr Id3Publisher kMp3Publisher = Id3Publisher::EncodedBy;
 
+// The description of a TXXX frame when it is plain ASCII (in any of its encodings), lower-cased;
+// empty otherwise.
+std::string asciiDescription(const Id3RawFrame& frame)
+{
+    if (frame.bytes.size() < 11)
+        return {};
+    const uint8_t encoding = uint8_t(frame.bytes[10]);
+    const bool wide = encoding == 1 || encoding == 2;
+    std::size_t at = 11;
+    bool littleEndian = false;
+    if (encoding == 1 && frame.bytes.size() >= 13) {
+        littleEndian = uint8_t(frame.bytes[11]) == 0xff;
+        at = 13;
+    }
+    std::string text;
+    for (; at + (wide ? 1 : 0) < frame.bytes.size(); at += wide ? 2 : 1) {
+        const uint8_t high = wide ? uint8_t(frame.bytes[littleEndian ? at + 1 : at]) : 0;
+        const uint8_t low = uint8_t(frame.bytes[wide && !littleEndian ? at + 1 : at]);
+        if (high == 0 && low == 0)
+            return text;
+        if (high != 0 || low >= 0x80)
+            return {};
+        text += char(low >= 'A' && low <= 'Z' ? low - 'A' + 'a' : low);
+    }
+    return {};
+}
+
+// The group of a frame; a TXXX frame described "comment" is the comment, as the rewrite writes
+// it and readers take it.
 int groupOf(const Id3RawFrame& frame)
 {
+    if (frame.id == "TXXX" && asciiDescription(frame) == "comment")
+        return int(MetaField::Comment);
     return id3FrameGroup(frame.id, kMp3Publisher);
 }
 
-// The rewrite's frames of a group, in the form of a tag of version `major`; nullopt, logged,
-// when one has no such form.
-std::optional<std::vector<Id3RawFrame>> rewrittenFrames(const Id3FrameList& rewrite, std::size_t group, int major,
-                                                        const std::string& source)
+// The rewrite's frames of a group.
+std::vector<Id3RawFrame> rewrittenFrames(const Id3FrameList& rewrite, std::size_t group)
 {
     std::vector<Id3RawFrame> taken;
-    for (const Id3RawFrame& frame : rewrite.frames) {
-        if (groupOf(frame) != int(group))
-            continue;
-        const std::optional<Id3RawFrame> written = major == 2 ? id3Version2Frame(frame, kMp3Publisher) : frame;
-        if (!written) {
-            platform::log("The frame " + frame.id + " of the edit of '" + source + "' has no ID3v2.2 form.");
-            return std::nullopt;
-        }
-        taken.push_back(*written);
-    }
+    for (const Id3RawFrame& frame : rewrite.frames)
+        if (groupOf(frame) == int(group))
+            taken.push_back(frame);
     return taken;
 }
 
-// The picture type of an APIC (or version 2.2 PIC) frame; -1 when it is cut short.
+// The picture type of an APIC frame; -1 when it is cut short.
 int pictureType(const Id3RawFrame& frame)
 {
-    const std::size_t header = frame.id.size() == 3 ? 6 : 10;
-    const std::size_t type = frame.id.size() == 3 ? header + 4 : frame.bytes.find('\0', header + 1) + 1;
+    const std::size_t type = frame.bytes.find('\0', 11) + 1;
     return type != 0 && type < frame.bytes.size() ? uint8_t(frame.bytes[type]) : -1;
 }
 
@@ -64,43 +85,37 @@ std::size_t replacedPicture(const std::vector<Id3RawFrame>& frames)
 // The frames the output's tag gets: the source's, each replaced group's in the place of its
 // first frame the rewrite's; with a new image the rewrite's first picture (the new one) in the
 // place of the picture it replaces, the source's other pictures as they are.
-std::optional<std::vector<Id3RawFrame>> carriedFrames(const Id3FrameList& from, const Id3FrameList& rewrite,
-                                                      const std::array<bool, kId3GroupCount>& replaced,
-                                                      Id3Pictures pictures, const std::string& source)
+std::vector<Id3RawFrame> carriedFrames(const Id3FrameList& from, const Id3FrameList& rewrite,
+                                       const std::array<bool, kId3GroupCount>& replaced, Id3Pictures pictures)
 {
     std::vector<Id3RawFrame> frames;
     std::array<bool, kId3GroupCount> placed{};
     const auto place = [&](std::size_t group) {
         placed[group] = true;
-        const auto taken = rewrittenFrames(rewrite, group, from.major, source);
-        if (taken)
-            frames.insert(frames.end(), taken->begin(), taken->end());
-        return taken.has_value();
+        const std::vector<Id3RawFrame> taken = rewrittenFrames(rewrite, group);
+        frames.insert(frames.end(), taken.begin(), taken.end());
     };
     const auto placeNewPicture = [&]() {
-        const auto taken = rewrittenFrames(rewrite, kId3PictureGroup, from.major, source);
-        if (taken && !taken->empty())
-            frames.push_back(taken->front());
-        return taken.has_value();
+        const std::vector<Id3RawFrame> taken = rewrittenFrames(rewrite, kId3PictureGroup);
+        if (!taken.empty())
+            frames.push_back(taken.front());
     };
     const std::size_t newPicture = pictures == Id3Pictures::NewFrontCover ? replacedPicture(from.frames) : from.frames.size();
     for (std::size_t i = 0; i < from.frames.size(); ++i) {
         const Id3RawFrame& frame = from.frames[i];
         const int group = groupOf(frame);
-        if (i == newPicture) {
-            if (!placeNewPicture())
-                return std::nullopt;
-        } else if (group < 0 || !replaced[std::size_t(group)]) {
+        if (i == newPicture)
+            placeNewPicture();
+        else if (group < 0 || !replaced[std::size_t(group)])
             frames.push_back(frame);
-        } else if (!placed[std::size_t(group)] && !place(std::size_t(group))) {
-            return std::nullopt;
-        }
+        else if (!placed[std::size_t(group)])
+            place(std::size_t(group));
     }
     for (std::size_t group = 0; group < kId3GroupCount; ++group)
-        if (replaced[group] && !placed[group] && !place(group))
-            return std::nullopt;
-    if (pictures == Id3Pictures::NewFrontCover && newPicture == from.frames.size() && !placeNewPicture())
-        return std::nullopt;
+        if (replaced[group] && !placed[group])
+            place(group);
+    if (pictures == Id3Pictures::NewFrontCover && newPicture == from.frames.size())
+        placeNewPicture();
     return frames;
 }
 
@@ -137,8 +152,25 @@ bool keepUneditedId3Frames(const std::string& source, const std::string& output,
         platform::log("The ID3 tag of '" + source + "' cannot be carried over: " + from->problem + ".");
         return false;
     }
+    // A version 2.2 tag becomes 2.3, each frame under its 2.3 id with its content as it is: the
+    // reader and the rewrite know the fields by those ids.
+    std::optional<Id3FrameList> upgraded;
+    if (from->major == 2) {
+        upgraded = *from;
+        upgraded->major = 3;
+        upgraded->frames.clear();
+        for (const Id3RawFrame& frame : from->frames) {
+            std::optional<Id3RawFrame> inVersion3 = id3Version3Frame(frame);
+            if (!inVersion3) {
+                platform::log("The ID3v2.2 frame " + frame.id + " of '" + source + "' has no later form; it is left as it was.");
+                return false;
+            }
+            upgraded->frames.push_back(std::move(*inVersion3));
+        }
+    }
+    const Id3FrameList& own = upgraded ? *upgraded : *from;
     std::vector<Id3RawFrame> frames;
-    if (from->major == 0) {
+    if (own.major == 0) {
         // Nothing to carry: the rewrite's tag as it is, but for its own encoder name.
         for (const Id3RawFrame& frame : into->frames)
             if (groupOf(frame) != int(kId3EncoderGroup))
@@ -147,14 +179,11 @@ bool keepUneditedId3Frames(const std::string& source, const std::string& output,
         std::array<bool, kId3GroupCount> replaced{};
         std::copy(edited.begin(), edited.end(), replaced.begin());
         replaced[kId3PictureGroup] = pictures == Id3Pictures::Removed;
-        std::optional<std::vector<Id3RawFrame>> carried = carriedFrames(*from, *into, replaced, pictures, source);
-        if (!carried)
-            return false;
-        frames = std::move(*carried);
+        frames = carriedFrames(own, *into, replaced, pictures);
     }
     // In place of the rewrite's tag: within its bytes when they fit, else with room to spare.
     constexpr uint64_t kPadding = 1024;
-    const int major = from->major == 0 ? into->major : from->major;
+    const int major = own.major == 0 ? into->major : own.major;
     std::optional<std::string> tag = id3TagBytes(major, frames, into->size);
     if (tag && tag->size() > into->size)
         tag = id3TagBytes(major, frames, tag->size() + kPadding);

@@ -25,8 +25,8 @@ enum class Id3Pictures {
 // Gives the rewritten MP3 `output` the frames of the ID3v2 tags at the start of `source` (one
 // after another as readers take them), each byte for byte and in order, but for the frames of the
 // edited fields, which are the rewrite's in the place of the source's first frame of the field,
-// and the pictures as `pictures` says. A version 2.2 source keeps its version, the rewrite's
-// frames put into its form. A source without an ID3v2 tag keeps the rewrite's tag, but for the
+// and the pictures as `pictures` says. A version 2.2 tag becomes a 2.3 one, each frame under its
+// 2.3 id with its content as it is (a frame without a 2.3 counterpart fails). A source without an ID3v2 tag keeps the rewrite's tag, but for the
 // rewrite's encoder name. The written tag is read back and must hold exactly those frames. True
 // when the output was completed; false, logged, when it could not be or the source's frames
 // cannot be taken apart (the output is then to be discarded).

@@ -1944,6 +1944,27 @@ TagUnits id3Units(const std::string& path)
     return me::id3RawFrames(path);
 }
 
+// An ID3v2.2 tag's frames as the 2.3 frames a save makes of them: the 2.3 id, the same content (a
+// PIC frame's "JPG" as "image/jpeg"); 2.3 frames as they are.
+TagUnits id3UnitsAsVersion3(const std::string& path)
+{
+    static const std::map<std::string, std::string> kIds = {
+        {"TT2", "TIT2"}, {"TP1", "TPE1"}, {"TCM", "TCOM"}, {"TPA", "TPOS"}, {"TBP", "TBPM"}, {"TS2", "TSO2"},
+        {"TP2", "TPE2"}, {"TCO", "TCON"}, {"COM", "COMM"}, {"PIC", "APIC"}};
+    TagUnits units;
+    for (auto [id, bytes] : me::id3RawFrames(path)) {
+        if (id.size() == 3) {
+            std::string content = bytes.substr(6);
+            if (id == "PIC")
+                content = content.substr(0, 1) + "image/jpeg" + std::string(1, '\0') + content.substr(4);
+            id = kIds.at(id);
+            bytes = vorn::test::id3Frame(id, content);
+        }
+        units.emplace_back(id, bytes);
+    }
+    return units;
+}
+
 // The ID3 tag behind a DSF (the header names it) or DSDIFF (after the container) file's audio.
 TagUnits dsdUnits(const std::string& path)
 {
@@ -2078,7 +2099,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     const std::vector<Case> cases = {
         {"v24.mp3", mp3(vorn::test::id3v2Tag(v24Frames, 4)), id3Units, {"TCON"}},
         {"v23.mp3", mp3(vorn::test::id3v2Tag(v23Frames, 3)), id3Units, {"TCON"}},
-        {"v22.mp3", mp3(vorn::test::id3v2Tag(v22Frames, 2)), id3Units, {"TCO"}},
+        {"v22.mp3", mp3(vorn::test::id3v2Tag(v22Frames, 2)), id3UnitsAsVersion3, {"TCON"}},
         {"two-tags.mp3",
          mp3(vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TCON", id3TextContent("Rock")))
              + vorn::test::id3v2Tag(id3Frame("TPOS", id3TextContent("1/2")) + id3Frame("TPE1", id3TextContent("Band")))),
@@ -2102,7 +2123,10 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         const std::string path = dir.file(c.name);
         const TagUnits before = c.units(path);
         const std::vector<std::string> audio = me::probe(path).audio;
-        const std::string head = readFile(path).substr(0, 4); // an MP3's ID3 version among it
+        // The ID3 version among it: an MP3's stays, but for version 2.2, which becomes 2.3.
+        std::string head = readFile(path).substr(0, 4);
+        if (head == std::string("ID3\x02", 4))
+            head[3] = '\x03';
         show(int(i));
         e.setFieldText(MetaField::Genre, "Jazz");
         modal->alerts.clear();
@@ -2230,4 +2254,34 @@ TEST_F(MetaEditorWindow, AnMp3WithAChapterTableOfManyChaptersIsReadAndSaved)
     after[1] = before[1];
     EXPECT_EQ(after, before);
     EXPECT_EQ(me::probe(path).tags["genre"], "News");
+}
+
+// The fields an ID3v2.2 tag holds under ids readers do not take (composer, disc, comment) can be
+// edited: the save writes the tag as 2.3, where they read back.
+TEST_F(MetaEditorWindow, AnId3v22FieldReadersDoNotTakeIsSavedAsVersion3)
+{
+    using vorn::test::id3Frame;
+    using vorn::test::id3TextContent;
+    const auto v2 = [](const std::string& id, const std::string& content) { return id3Frame(id, content, 2); };
+    const std::string path = dir.file("v22.mp3");
+    vorn::test::writeMp3WithTag(path, vorn::test::id3v2Tag(v2("TT2", id3TextContent("Song"))
+                                                           + v2("TCM", id3TextContent("Writer"))
+                                                           + v2("TPA", id3TextContent("1/2")),
+                                                           2));
+    addRow(path);
+    auto& e = make();
+    const std::vector<std::pair<MetaField, std::string>> edits = {
+        {MetaField::Composer, "New Writer"}, {MetaField::Disc, "2/2"}, {MetaField::Comment, "Note"}};
+    for (const auto& [field, value] : edits) {
+        SCOPED_TRACE(value);
+        show(0);
+        e.setFieldText(field, QString::fromStdString(value));
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        show(0);
+        EXPECT_EQ(e.fieldText(field).toStdString(), value);
+    }
+    EXPECT_EQ(readFile(path)[3], '\x03');
+    EXPECT_EQ(e.fieldText(MetaField::Title).toStdString(), "Song");
 }
