@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationNames.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/NamedImage.h"
+#include "platform/ui/PathText.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ namespace {
 
 QString qs(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return platform::ui::shownText(s);
 }
 
 void setTextAndTip(QLabel* label, const std::string& text, const std::string& tip)

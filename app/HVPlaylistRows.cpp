@@ -1,6 +1,7 @@
 #include "app/HVPlaylistRows.h"
 
 #include "core/PlaylistEntry.h"
+#include "platform/ui/PathText.h"
 
 #include <QFileInfo>
 
@@ -17,6 +18,13 @@ QString lastPathComponent(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+// A text value as shown: a name that is not UTF-8 reads as its letters (shownText).
+QString shownEntryText(const PlaylistRow& entry, const char* key)
+{
+    const std::string* text = entry.text(key);
+    return text ? platform::ui::shownText(*text) : QString();
+}
+
 } // namespace
 
 QString entryText(const PlaylistRow& entry, const char* key)
@@ -28,17 +36,17 @@ QString entryText(const PlaylistRow& entry, const char* key)
 RowTexts rowTexts(const PlaylistRow& entry, int playlistSort)
 {
     RowTexts t;
-    const QString artist = entryText(entry, PlaylistEntry::artist);
-    const QString title = entryText(entry, PlaylistEntry::title);
-    const QString file = lastPathComponent(entryText(entry, PlaylistEntry::filepath));
+    const QString artist = shownEntryText(entry, PlaylistEntry::artist);
+    const QString title = shownEntryText(entry, PlaylistEntry::title);
+    const QString file = lastPathComponent(shownEntryText(entry, PlaylistEntry::filepath));
     if (artist.isEmpty() || title.isEmpty()) {
         t.artist = t.artistTip = file;
         return t;
     }
-    const QString album = entryText(entry, PlaylistEntry::album);
+    const QString album = shownEntryText(entry, PlaylistEntry::album);
     t.artist = album.size() < 2 ? artist : QStringLiteral("%1 \u2219 %2").arg(artist, album);
     t.artistTip = t.artist;
-    const QString track = entryText(entry, PlaylistEntry::track);
+    const QString track = shownEntryText(entry, PlaylistEntry::track);
     const bool numbered = playlistSort == 2 && track.size() >= 2 && track != QLatin1String("00");
     t.title = numbered ? QStringLiteral("%1. %2").arg(track, title) : title;
     t.titleTip = file;

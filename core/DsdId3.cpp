@@ -119,17 +119,14 @@ std::optional<std::string> utf16Text(const unsigned char* content, uint32_t size
     return platform::text::convert(units, content[0] == 1 ? "UTF-16" : "UTF-16BE", "UTF-8");
 }
 
-// The frame's text as UTF-8. Encoding 0 is taken as UTF-8 when it is valid UTF-8 (this program
-// writes its tags that way) and as Latin-1 otherwise.
+// The frame's text as UTF-8. Other text than UTF-16 is read as undeclared text: UTF-8 when it
+// is (this program writes encoding 0 that way), else by the undeclared-text rule.
 std::string frameText(const unsigned char* content, uint32_t size)
 {
     if (std::optional<std::string> utf8 = utf16Text(content, size))
         return *std::move(utf8);
     const auto* bytes = reinterpret_cast<const char*>(content + 1);
-    const std::string_view text(bytes, ::strnlen(bytes, size - 1));
-    if (content[0] == 0 && !platform::text::isValidUtf8(text))
-        return platform::text::fromLatin1(text);
-    return std::string(text);
+    return platform::text::decodeUndeclaredText(std::string_view(bytes, ::strnlen(bytes, size - 1)));
 }
 
 // A text frame's content: plain ASCII behind encoding 0; other text as UTF-16 with a

@@ -5,7 +5,6 @@
 #include "core/TagTextOrigin.h"
 #include "core/TagTextRepair.h"
 #include "platform/foundation/AsciiCase.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/TextEncoding.h"
 
 extern "C" {
@@ -55,25 +54,38 @@ void forEachContainerTag(const AVFormatContext* context, const std::string& path
     const AVDictionary* tags = fileTagDictionary(context);
     while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {
         const std::string name = entry->key;
-        const std::string value = entry->value;
+        // Raw bytes (ID3v1, RIFF INFO) are read as undeclared text.
+        const std::string value = repairTagText(entry->value, false);
         if (platform::asciiLower(name) == "language" || value.empty() || !platform::text::isValidUtf8(name))
             continue;
         for (std::size_t start = 0;;) {
             const std::size_t end = value.find_first_of("\b\n\v\f\r", start);
             const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
-            ContainerTagPiece tag{name, {}, platform::text::isLatin1Encodable(piece)};
+            ContainerTagPiece tag{name, value, platform::text::isLatin1Encodable(piece)};
             if (tag.latin1)
                 tag.text = origin.repair(piece, value);
-            else if (platform::text::isValidUtf8(value))
-                tag.text = value;
-            else if (platform::asciiLower(name) == "title")
-                tag.text = platform::fs::deletingPathExtension(platform::fs::lastPathComponent(path));
             visit(tag);
             if (end == std::string::npos)
                 break;
             start = end + 1;
         }
     }
+}
+
+std::vector<std::pair<std::string, std::string>> repairedTagValues(const AVFormatContext* context, const std::string& path)
+{
+    const TagTextOrigin origin(path, context->iformat->name);
+    std::vector<std::pair<std::string, std::string>> repaired;
+    const AVDictionaryEntry* entry = nullptr;
+    const AVDictionary* tags = fileTagDictionary(context);
+    while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        const std::string_view value = entry->value;
+        if (!platform::text::isValidUtf8(entry->key))
+            continue;
+        if (std::string text = origin.repair(value, value); text != value)
+            repaired.emplace_back(entry->key, std::move(text));
+    }
+    return repaired;
 }
 
 std::optional<DsdTagTexts> readDsdTagTexts(const std::string& path, const std::string& ext)

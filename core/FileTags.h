@@ -29,11 +29,16 @@ const AVDictionary* fileTagDictionary(const AVFormatContext* context);
 bool tagsOnAudioStream(const AVFormatContext* context);
 
 // Visits the file's tags (fileTagDictionary) in order. "language", empty values and names that are not UTF-8
-// are skipped; a value is cut at line breaks into pieces of at most 255 bytes. A Latin-1 piece
-// is repaired; otherwise the text is the whole value when it is UTF-8, else, for a "title", the
-// file's name without folder and extension, else "".
+// are skipped; a value that is not UTF-8 is read as undeclared text (repairTagText); a value is
+// cut at line breaks into pieces of at most 255 bytes. A Latin-1 piece is repaired; otherwise
+// the text is the whole value.
 void forEachContainerTag(const AVFormatContext* context, const std::string& path,
                          const std::function<void(const ContainerTagPiece&)>& visit);
+
+// The file's tags (fileTagDictionary) whose whole value the tag text repair changes (a value
+// that is not UTF-8, Latin-1-stored text read again), by name, in order: what a copy of the
+// tags puts in place of the stored bytes.
+std::vector<std::pair<std::string, std::string>> repairedTagValues(const AVFormatContext* context, const std::string& path);
 
 // The ID3 tag of a DSF or DSDIFF file: the UTF-8 texts of its fields under lower-case keys
 // ("title", "artist", "album", "composer", "conductor", "disc", "track", "genre", "publisher",

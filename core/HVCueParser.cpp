@@ -19,9 +19,11 @@ constexpr std::string_view kFile = "FILE";
 constexpr const char* kUnknown = "Unknown";
 constexpr std::size_t npos = std::string_view::npos;
 
-// The sheet as UTF-8 text without its byte-order mark: UTF-8 as it stands, else EUC-KR (Korean
-// sheets), else Windows-1252 (as rippers on Windows write them); nullopt when the file cannot be
-// read or is too large to be a sheet.
+// The sheet as UTF-8 text without its byte-order mark: UTF-16 of either byte order after its
+// mark (a "Unicode" sheet as Windows rippers save it), else the bytes (after a UTF-8 mark) read
+// as undeclared text (UTF-8, Korean, Japanese or Windows-1252). nullopt when the file cannot be
+// read, is too large to be a sheet, its UTF-16 does not convert or it holds a zero byte (no
+// text file, or UTF-16 without a mark).
 std::optional<std::string> readSheet(const std::string& path)
 {
     std::error_code ec;
@@ -33,13 +35,16 @@ std::optional<std::string> readSheet(const std::string& path)
     if (!bytes || bytes->size() > HVCueParser::kMaxSheetBytes)
         return std::nullopt;
     std::string_view text = *bytes;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    if (platform::text::isValidUtf8(text))
-        return std::string(text);
-    if (std::optional<std::string> korean = platform::text::decodeEucKr(text))
-        return korean;
-    return platform::text::fromWindows1252(text);
+    std::optional<std::string> decoded;
+    if (text.starts_with("\xFF\xFE"))
+        decoded = platform::text::convert(text.substr(2), "UTF-16LE", "UTF-8");
+    else if (text.starts_with("\xFE\xFF"))
+        decoded = platform::text::convert(text.substr(2), "UTF-16BE", "UTF-8");
+    else
+        decoded = platform::text::decodeUndeclaredText(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
+    if (decoded && decoded->find('\0') != std::string::npos)
+        return std::nullopt;
+    return decoded;
 }
 
 bool isBlank(char c)
@@ -47,11 +52,24 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// Offset of the next `word` at or after `from` that starts a line after any blanks and is
-// followed by a blank; npos when there is none.
+char asciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Offset of the next `word` at or after `from`, ASCII case ignored; npos when there is none.
+std::size_t findNoCase(std::string_view text, std::string_view word, std::size_t from)
+{
+    const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(),
+                                word.begin(), word.end(), [](char a, char b) { return asciiUpper(a) == asciiUpper(b); });
+    return at == text.end() ? npos : static_cast<std::size_t>(at - text.begin());
+}
+
+// Offset of the next `word` (ASCII case ignored) at or after `from` that starts a
+// line after any blanks and is followed by a blank; npos when there is none.
 std::size_t findLineKeyword(std::string_view text, std::string_view word, std::size_t from)
 {
-    for (std::size_t at = text.find(word, from); at != npos; at = text.find(word, at + 1)) {
+    for (std::size_t at = findNoCase(text, word, from); at != npos; at = findNoCase(text, word, at + 1)) {
         std::size_t begin = at;
         while (begin > 0 && isBlank(text[begin - 1]))
             --begin;

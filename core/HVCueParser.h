@@ -11,16 +11,19 @@
 #include <vector>
 
 // Reads a CUE sheet into the album's title, performer and file name and one CueTrackEntry per
-// track. Every keyword (TRACK, INDEX, FILE, TITLE, PERFORMER) counts only at the start of a line
-// after any white space (none, spaces or tabs), so a title holding "FILE " or "TRACK " is just
-// text; a keyword's value is the first quoted text on its line.
+// track. Every keyword (TRACK, INDEX, FILE, TITLE, PERFORMER, in any case) counts only at the
+// start of a line after any white space (none, spaces or tabs), so a title holding "FILE " or
+// "TRACK " is just text; a keyword's value is the first quoted text on its line.
 //
 // A track plays from the FILE in force at its INDEX 01. When its INDEX 00 lies in an earlier
 // file (the next FILE line stands between INDEX 00 and INDEX 01), that pregap is the end of the
 // earlier file and so belongs to the track before.
 //
-// The sheet is read as UTF-8 (a leading byte-order mark dropped), else as EUC-KR, else as
-// Windows-1252; a file larger than kMaxSheetBytes is refused unread.
+// A sheet with a UTF-16 byte-order mark (either order) is read as UTF-16; any other as
+// undeclared text (platform::text::decodeUndeclaredText: UTF-8, a leading byte-order mark
+// dropped, else Korean or Japanese where it reads as that script, else Windows-1252). A file
+// larger than kMaxSheetBytes, UTF-16 that does not convert and text holding a zero byte are
+// unreadable sheets.
 //
 // Start positions are kept exactly: CueTrackEntry::frames holds the INDEX 01 position in CD
 // frames (75 a second) and CueTrackEntry::index the same as double seconds (frames / 75), exact

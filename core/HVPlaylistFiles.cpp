@@ -107,6 +107,17 @@ std::string resolved(const std::string& folder, const std::string& path)
     return !path.empty() && path[0] == '/' ? path : folder + "/" + path;
 }
 
+// A path as the list wrote it, as UTF-8 where it is not already: a name that is not UTF-8 stays
+// as its bytes when a file of that name exists (a list written on this system), else it is
+// read as undeclared text (a list written elsewhere, in its code page).
+std::string pathText(std::string_view path, const std::string& folder)
+{
+    std::string bytes(path);
+    if (platform::text::isValidUtf8(bytes) || fs::exists(resolved(folder, bytes)))
+        return bytes;
+    return platform::text::decodeUndeclaredText(bytes);
+}
+
 json newEntry(long number, const std::string& idText, const std::string& path, const std::string& typeSource)
 {
     json e = json::object();
@@ -149,10 +160,10 @@ bool startsWith(std::string_view s, std::string_view prefix)
     return s.substr(0, prefix.size()) == prefix;
 }
 
-void readPlt(std::string_view decoded, const std::string& folder, Rows& rows)
+void readPlt(std::string_view content, const std::string& folder, Rows& rows)
 {
-    forEachLine(decoded, [&](std::string_view text) {
-        const std::string line(text);
+    forEachLine(content, [&](std::string_view text) {
+        const std::string line = pathText(text, folder);
         if (line.size() <= 3 || upperExtension(line) == "PLT")
             return;
         const std::string path = resolved(folder, line);
@@ -163,14 +174,14 @@ void readPlt(std::string_view decoded, const std::string& folder, Rows& rows)
 }
 
 // Every line that is not a comment or directive ("#") names an entry; a "file://" line is a URL.
-bool readM3u(std::string_view decoded, const std::string& folder, Rows& rows)
+bool readM3u(std::string_view content, const std::string& folder, Rows& rows)
 {
-    if (decoded.find("#EXTINF:") != std::string::npos && !startsWith(decoded, "#EXTM3U"))
+    if (content.find("#EXTINF:") != std::string::npos && !startsWith(content, "#EXTM3U"))
         return false;
-    forEachLine(decoded, [&](std::string_view text) {
+    forEachLine(content, [&](std::string_view text) {
         if (text.size() <= 3 || text[0] == '#')
             return;
-        const std::string line(text);
+        const std::string line = pathText(text, folder);
         if (startsWith(line, "file://")) {
             if (const auto path = HVPlaylistFiles::pathFromUrl(line))
                 rows.add(rows.count() + 1, line, *path, *path);
@@ -182,14 +193,14 @@ bool readM3u(std::string_view decoded, const std::string& folder, Rows& rows)
     return true;
 }
 
-bool readPls(std::string_view decoded, const std::string& folder, Rows& rows)
+bool readPls(std::string_view content, const std::string& folder, Rows& rows)
 {
     // A file of one line needs no header.
-    const std::size_t firstEnd = decoded.find_first_of("\r\n");
-    if (firstEnd != std::string::npos && !startsWith(decoded.substr(0, firstEnd), "[playlist]"))
+    const std::size_t firstEnd = content.find_first_of("\r\n");
+    if (firstEnd != std::string::npos && !startsWith(content.substr(0, firstEnd), "[playlist]"))
         return false;
     long counter = 0;
-    forEachLine(decoded, [&](std::string_view line) {
+    forEachLine(content, [&](std::string_view line) {
         ++counter;
         if (!startsWith(line, "File"))
             return;
@@ -201,9 +212,9 @@ bool readPls(std::string_view decoded, const std::string& folder, Rows& rows)
         if (value.empty())
             return;
         if (startsWith(value, "file://"))
-            value = replacedAll(value, "file://", "");
+            value = pathText(replacedAll(value, "file://", ""), folder);
         else
-            value = resolved(folder, value);
+            value = resolved(folder, pathText(value, folder));
         rows.addLogged(counter, value);
     });
     return true;
@@ -563,7 +574,9 @@ std::optional<json> HVPlaylistFiles::entriesFromBytes(std::string_view bytes, co
     // A leading byte-order mark is not part of the first line.
     if (startsWith(bytes, "\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
-    if (!platform::text::isValidUtf8(bytes))
+    // XSPF is XML, UTF-8 unless it says otherwise; the line formats name no encoding, and each
+    // of their paths is read on its own (pathText).
+    if (upperExt == "XSPF" && !platform::text::isValidUtf8(bytes))
         return std::nullopt;
     const auto read = [&](Rows& rows) {
         if (upperExt == "PLT") {

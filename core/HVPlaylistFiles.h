@@ -27,10 +27,12 @@ public:
     // --- reading ---
 
     // The entries of a playlist file by its upper-case extension ("VNL", "PLT", "M3U", "M3U8",
-    // "PLS", "XSPF"). nullopt when the file cannot be read or decoded, fails its header check,
-    // or has another extension, is larger than kMaxFileBytes or would add more than kMaxFileRows
-    // rows; an array (maybe empty) otherwise. For the last two, `problem` (when given) says so
-    // in a sentence for the user.
+    // "PLS", "XSPF"). nullopt when the file cannot be read or decoded (XSPF that is not UTF-8),
+    // fails its header check, or has another extension, is larger than kMaxFileBytes or would
+    // add more than kMaxFileRows rows; an array (maybe empty) otherwise. For the last two,
+    // `problem` (when given) says so in a sentence for the user. A path of PLT, M3U or PLS that
+    // is not UTF-8 stays as its bytes when that file exists, else is read as undeclared text
+    // (platform::text::decodeUndeclaredText).
     static std::optional<nlohmann::json> readPlaylistFile(const std::string& path, std::string* problem = nullptr);
     // The same, the file read as the format of `upperExt` whatever its name (Open reads any file
     // as a .vnl).

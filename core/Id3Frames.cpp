@@ -60,41 +60,55 @@ int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, const std
                            : readAt(file, offset + 10 + static_cast<int64_t>(at), n);
     };
     const uint64_t limit = wholeUnsync ? whole.size() : size;
-    uint64_t at = 0;
+    uint64_t first = 0;
     if ((flags & 0x40) && version >= 3) {
         const std::string extended = bytes(0, 4);
-        at = version == 3 ? 4 + bigEndian(extended) : synchsafe(extended);
+        first = version == 3 ? 4 + bigEndian(extended) : synchsafe(extended);
     }
     const size_t headerSize = version == 2 ? 6 : 10;
     const size_t idSize = version == 2 ? 3 : 4;
-    while (at + headerSize <= limit) {
-        const std::string head = bytes(at, headerSize);
-        if (head.size() < headerSize || head[0] == '\0')
-            break;
-        const std::string_view sizeField = std::string_view(head).substr(idSize, idSize);
-        const uint64_t frameSize = version == 4 ? synchsafe(sizeField) : bigEndian(sizeField);
-        const uint64_t contentAt = at + headerSize;
-        at = contentAt + frameSize;
-        if (at > limit)
-            break;
-        const auto frameFlags = version == 2 ? 0u : static_cast<unsigned char>(head[9]);
-        const bool compressedOrEncrypted = version == 3 ? (frameFlags & 0xc0) != 0 : version == 4 && (frameFlags & 0x0c) != 0;
-        if (compressedOrEncrypted || frameSize > maxFrame)
-            continue;
-        // Grouping and data-length bytes come before the content.
-        size_t skip = 0;
-        if (version == 3 && (frameFlags & 0x20))
-            skip = 1;
-        if (version == 4)
-            skip = ((frameFlags & 0x40) ? 1 : 0) + ((frameFlags & 0x01) ? 4 : 0);
-        if (skip > frameSize)
-            continue;
-        Id3Frame frame{version, head.substr(0, idSize), bytes(contentAt + skip, frameSize - skip)};
-        if (frame.content.size() < frameSize - skip)
-            break; // the file ends inside the frame
-        if (version == 4 && ((frameFlags & 0x02) || (flags & 0x80)))
-            frame.content = resynchronised(frame.content);
-        visit(frame);
-    }
+    // Walks the frames with synchsafe or plain sizes; visits them when given a visitor. False
+    // when the walk meets what is no frame: an id of other characters than A-Z and 0-9, or a
+    // frame that reaches past the tag.
+    const auto walk = [&](bool plainSizes, const std::function<void(const Id3Frame&)>* visitor) {
+        for (uint64_t at = first; at + headerSize <= limit;) {
+            const std::string head = bytes(at, headerSize);
+            if (head.size() < headerSize || head[0] == '\0')
+                return true;
+            if (!std::all_of(head.begin(), head.begin() + idSize, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }))
+                return false;
+            const std::string_view sizeField = std::string_view(head).substr(idSize, idSize);
+            const uint64_t frameSize = version == 4 && !plainSizes ? synchsafe(sizeField) : bigEndian(sizeField);
+            const uint64_t contentAt = at + headerSize;
+            at = contentAt + frameSize;
+            if (at > limit)
+                return false;
+            if (!visitor)
+                continue;
+            const auto frameFlags = version == 2 ? 0u : static_cast<unsigned char>(head[9]);
+            const bool compressedOrEncrypted = version == 3 ? (frameFlags & 0xc0) != 0 : version == 4 && (frameFlags & 0x0c) != 0;
+            if (compressedOrEncrypted || frameSize > maxFrame)
+                continue;
+            // Grouping and data-length bytes come before the content.
+            size_t skip = 0;
+            if (version == 3 && (frameFlags & 0x20))
+                skip = 1;
+            if (version == 4)
+                skip = ((frameFlags & 0x40) ? 1 : 0) + ((frameFlags & 0x01) ? 4 : 0);
+            if (skip > frameSize)
+                continue;
+            Id3Frame frame{version, head.substr(0, idSize), bytes(contentAt + skip, frameSize - skip)};
+            if (frame.content.size() < frameSize - skip)
+                return false; // the file ends inside the frame
+            if (version == 4 && ((frameFlags & 0x02) || (flags & 0x80)))
+                frame.content = resynchronised(frame.content);
+            (*visitor)(frame);
+        }
+        return true;
+    };
+    // Some writers gave version 2.4 tags the plain sizes of 2.3: when the synchsafe walk meets
+    // what is no frame and a walk with plain sizes does not, the tag is read with plain sizes.
+    const bool plainSizes = version == 4 && !walk(false, nullptr) && walk(true, nullptr);
+    walk(plainSizes, &visit);
     return end;
 }

@@ -17,6 +17,8 @@ struct Id3Frame {
 
 // Hands each frame of the tag whose header is at the offset to the visitor, in order. Compressed
 // and encrypted frames and frames larger than maxFrame bytes are passed over; the walk ends at
-// padding, at a frame that reaches past the tag, and where the file ends. Returns the offset just
+// padding, at an id that is not one (other characters than A-Z and 0-9), at a frame that reaches
+// past the tag, and where the file ends. A version 2.4 tag whose synchsafe sizes lead to what
+// is no frame, while plain sizes do not, is read with plain sizes (as some writers made them). Returns the offset just
 // after the tag (its footer included), or -1 when there is no ID3v2 header at the offset.
 int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, const std::function<void(const Id3Frame&)>& visit);

@@ -12,14 +12,10 @@ bool tagsMayBeLatin1(std::string_view demuxerName)
     return std::find(kNames.begin(), kNames.end(), demuxerName) != kNames.end();
 }
 
-std::string repairTagText(std::string_view utf8, bool storedAsLatin1)
+std::string repairTagText(std::string_view text, bool storedAsLatin1)
 {
-    if (storedAsLatin1) {
-        if (const auto latin1 = platform::text::toLatin1(utf8)) {
-            const auto korean = platform::text::decodeEucKr(*latin1);
-            if (korean && *korean != utf8)
-                return *korean;
-        }
-    }
-    return std::string(utf8);
+    if (storedAsLatin1)
+        if (const auto latin1 = platform::text::toLatin1(text))
+            return platform::text::decodeUndeclaredText(*latin1);
+    return platform::text::decodeUndeclaredText(text);
 }

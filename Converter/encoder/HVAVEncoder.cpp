@@ -4,6 +4,7 @@
 #include "Converter/encoder/DsdiffTags.h"
 #include "Converter/encoder/MediaCheck.h"
 #include "Converter/encoder/OutputName.h"
+#include "Converter/encoder/RepairedTags.h"
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVGlobalData.h"
 #include "core/StreamOpen.h"
@@ -14,7 +15,6 @@
 #include "platform/foundation/NamedLocks.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
-#include "platform/foundation/TextEncoding.h"
 #include "tagging/flac_tool/HVMetaFlac.h"
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
 #include "platform/foundation/AsciiCase.h"
@@ -150,8 +150,17 @@ std::string tagCandidate(const std::string& segment, bool storedAsLatin1)
     size_t keep = std::min<size_t>(segment.size(), 255);
     while (keep > 0 && keep < segment.size() && (static_cast<unsigned char>(segment[keep]) & 0xC0) == 0x80)
         --keep;
-    const std::string text = segment.substr(0, keep);
-    return platform::text::isValidUtf8(text) ? repairTagText(text, storedAsLatin1) : "Unknown";
+    return repairTagText(segment.substr(0, keep), storedAsLatin1);
+}
+
+// "-metadata" arguments in place of the tags the output copies from the source: the texts the
+// player reads otherwise than stored, then a DSDIFF file's tag beside its container.
+std::vector<std::string> tagOverrides(const std::string& source)
+{
+    std::vector<std::string> args = converter::metadataArguments(converter::repairedSourceTags(source));
+    for (std::string& a : converter::metadataArguments(converter::dsdiffTagsBesideContainer(source)))
+        args.push_back(std::move(a));
+    return args;
 }
 
 struct NameTags {
@@ -175,7 +184,8 @@ NameTags readNameTags(const AVDictionary* dict, const TagTextOrigin& origin)
                             : key == "ALBUM" ? &tags.album : nullptr;
         if (!target)
             continue;
-        const std::string value(e->value);
+        // Raw bytes (ID3v1, RIFF INFO, text a frame calls UTF-8 that is not) as undeclared text.
+        const std::string value = repairTagText(e->value, false);
         size_t start = 0;
         for (;;) {
             const size_t end = value.find_first_of("\b\n\v\f\r", start);
@@ -353,7 +363,7 @@ std::vector<std::string> HVAVEncoder::mainRunHead(const std::string& input, cons
         // source, an input read for them alone.
         args.insert(args.end(), {"-i", source, "-map", "0:a", "-map_metadata", sourceTagMap(source, 1)});
     }
-    for (std::string& a : converter::metadataArguments(converter::dsdiffTagsBesideContainer(source)))
+    for (std::string& a : tagOverrides(source))
         args.push_back(std::move(a));
     return args;
 }
@@ -523,7 +533,7 @@ int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bi
     else
         args.insert(args.end(), {"-i", source, "-vn", "-map", "0:a"});
     args.insert(args.end(), {"-map_metadata", sourceTagMap(source, cover ? 2 : 1)});
-    for (std::string& a : converter::metadataArguments(converter::dsdiffTagsBesideContainer(source)))
+    for (std::string& a : tagOverrides(source))
         args.push_back(std::move(a));
     args.insert(args.end(), {"-codec:a", "libmp3lame", "-b:a", bitrate, out});
     const int32_t result = runEncode(args, callback);

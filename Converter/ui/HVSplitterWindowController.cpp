@@ -102,7 +102,7 @@ std::string fileNameOf(const std::string& path)
 
 struct HVSplitterWindowController::CueJob {
     nlohmann::json tracks;
-    std::string folder, outFolder, artist, album, extension;
+    std::string sheet, folder, outFolder, artist, album, extension;
     bool defaultFormat = true;
 };
 
@@ -325,7 +325,7 @@ void HVSplitterWindowController::spliteFilesDefault()
 {
     if (refuseWhileRunning())
         return;
-    CueJob job{cueArray_, cueFolder_, outFolder_.empty() ? cueFolder_ : outFolder_, cueArtist_, cueTitle_,
+    CueJob job{cueArray_, cueFilePath_, cueFolder_, outFolder_.empty() ? cueFolder_ : outFolder_, cueArtist_, cueTitle_,
                defaultExtension(globals_.convSampleFormat()), true};
     start([this, job] { runSplitCue(job); });
 }
@@ -334,7 +334,7 @@ void HVSplitterWindowController::spliteFiles()
 {
     if (refuseWhileRunning())
         return;
-    CueJob job{cueArray_, cueFolder_, outFolder_.empty() ? cueFolder_ : outFolder_, cueArtist_, cueTitle_, "flac",
+    CueJob job{cueArray_, cueFilePath_, cueFolder_, outFolder_.empty() ? cueFolder_ : outFolder_, cueArtist_, cueTitle_, "flac",
                false};
     start([this, job] { runSplitCue(job); });
 }
@@ -352,6 +352,7 @@ void HVSplitterWindowController::runSplitCue(const CueJob& job)
     const auto plan = converter::planCueSplit(job.tracks, job.folder, job.artist, job.album);
     CueResult result;
     result.tracks = plan.size();
+    result.unreadable = plan.empty() && !HVCueParser().doParse(job.sheet);
     for (const auto& track : plan) {
         if (isSplitCancel_.load())
             break;
@@ -404,7 +405,7 @@ void HVSplitterWindowController::endCueWalk(CueResult result)
     toMain([this, result] {
         QString text = localized("Finished");
         if (result.tracks == 0 && !result.cancelled)
-            text = localized("The CUE sheet holds no tracks.");
+            text = result.unreadable ? localized("The CUE sheet cannot be read.") : localized("The CUE sheet holds no tracks.");
         const auto listed = [&text](const QString& what, const QStringList& items) {
             if (!items.isEmpty())
                 text += QStringLiteral(" - %1: %2").arg(what, items.join(QStringLiteral(", ")));

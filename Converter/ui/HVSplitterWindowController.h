@@ -86,6 +86,7 @@ public:
         std::vector<std::string> outside;  // FILE names of refused tracks, outside the sheet's folder
         std::vector<int64_t> shorter;  // numbers of the tracks written shorter than the sheet says
         bool cancelled = false;
+        bool unreadable = false;      // the sheet holds no tracks because it cannot be read
     };
     CueResult lastCueResult() const
     {

@@ -180,6 +180,10 @@
         <translation>Die CUE-Datei enthält keine Titel.</translation>
     </message>
     <message>
+        <source>The CUE sheet cannot be read.</source>
+        <translation>Die CUE-Datei kann nicht gelesen werden.</translation>
+    </message>
+    <message>
         <source>The output folder must be a full path.</source>
         <translation>Der Ausgabeordner muss ein vollständiger Pfad sein.</translation>
     </message>

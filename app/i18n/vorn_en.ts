@@ -180,6 +180,10 @@
         <translation>The CUE sheet holds no tracks.</translation>
     </message>
     <message>
+        <source>The CUE sheet cannot be read.</source>
+        <translation>The CUE sheet cannot be read.</translation>
+    </message>
+    <message>
         <source>The output folder must be a full path.</source>
         <translation>The output folder must be a full path.</translation>
     </message>

@@ -180,6 +180,10 @@
         <translation>La hoja CUE no contiene pistas.</translation>
     </message>
     <message>
+        <source>The CUE sheet cannot be read.</source>
+        <translation>La hoja CUE no se puede leer.</translation>
+    </message>
+    <message>
         <source>The output folder must be a full path.</source>
         <translation>La carpeta de salida debe ser una ruta completa.</translation>
     </message>

@@ -180,6 +180,10 @@
         <translation>La feuille CUE ne contient aucune piste.</translation>
     </message>
     <message>
+        <source>The CUE sheet cannot be read.</source>
+        <translation>La feuille CUE ne peut pas être lue.</translation>
+    </message>
+    <message>
         <source>The output folder must be a full path.</source>
         <translation>Le dossier de sortie doit être un chemin complet.</translation>
     </message>

@@ -180,6 +180,10 @@
         <translation>CUEシートにトラックがありません。</translation>
     </message>
     <message>
+        <source>The CUE sheet cannot be read.</source>
+        <translation>CUEシートを読み込めません。</translation>
+    </message>
+    <message>
         <source>The output folder must be a full path.</source>
         <translation>出力フォルダはフルパスで指定してください。</translation>
     </message>

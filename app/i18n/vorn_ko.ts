@@ -180,6 +180,10 @@
         <translation>CUE 시트에 트랙이 없습니다.</translation>
     </message>
     <message>
+        <source>The CUE sheet cannot be read.</source>
+        <translation>CUE 시트를 읽을 수 없습니다.</translation>
+    </message>
+    <message>
         <source>The output folder must be a full path.</source>
         <translation>출력 폴더는 전체 경로여야 합니다.</translation>
     </message>

@@ -180,6 +180,10 @@
         <translation>CUE 表中没有音轨。</translation>
     </message>
     <message>
+        <source>The CUE sheet cannot be read.</source>
+        <translation>无法读取 CUE 表。</translation>
+    </message>
+    <message>
         <source>The output folder must be a full path.</source>
         <translation>输出文件夹必须是完整路径。</translation>
     </message>

@@ -180,6 +180,10 @@
         <translation>CUE 表中沒有音軌。</translation>
     </message>
     <message>
+        <source>The CUE sheet cannot be read.</source>
+        <translation>無法讀取 CUE 表。</translation>
+    </message>
+    <message>
         <source>The output folder must be a full path.</source>
         <translation>輸出資料夾必須是完整路徑。</translation>
     </message>

@@ -54,4 +54,9 @@ QStringList pathsToQStrings(const std::vector<std::string>& paths)
     return out;
 }
 
+QString shownText(std::string_view bytes)
+{
+    return QString::fromStdString(text::decodeUndeclaredText(bytes));
+}
+
 } // namespace platform::ui

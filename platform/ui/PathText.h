@@ -15,5 +15,10 @@ namespace platform::ui {
 QString pathToQString(std::string_view path);
 std::string pathFromQString(const QString& text);
 QStringList pathsToQStrings(const std::vector<std::string>& paths);
+// Bytes as text for people to read: UTF-8 as it is; a text that is not (a file name from
+// another system) read as undeclared text (platform::text::decodeUndeclaredText), so Latin-1
+// letters show as letters, not as replacement marks. For showing only: it does not go back to
+// the same bytes.
+QString shownText(std::string_view bytes);
 
 } // namespace platform::ui

@@ -134,13 +134,14 @@ std::string upperExtension(const std::string& path)
 
 std::string tagValueText(std::string_view value, bool storedAsLatin1)
 {
-    if (!platform::text::isValidUtf8(value))
-        return "Unknown";
+    // Raw bytes (ID3v1, RIFF INFO) are read as undeclared text first.
+    const std::string decoded = repairTagText(value, false);
+    const std::string_view text = decoded;
     std::string_view chosen;
     std::size_t start = 0;
-    while (start < value.size()) {
-        const auto end = value.find_first_of(kSeparators, start);
-        const std::string_view segment = value.substr(start, end == std::string_view::npos ? end : end - start);
+    while (start < text.size()) {
+        const auto end = text.find_first_of(kSeparators, start);
+        const std::string_view segment = text.substr(start, end == std::string_view::npos ? end : end - start);
         if (!trimString(segment).empty())
             chosen = segment;
         if (end == std::string_view::npos)

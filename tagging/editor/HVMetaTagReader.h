@@ -23,8 +23,8 @@ MetaReadResult readMetaTags(const std::string& path);
 MetaReadResult readMetaTags(const std::string& path, const std::string& codecFormat);
 
 // The text a container tag value gives: the value's lines are read in order and the last
-// non-empty one decides; EUC-KR is repaired in a value stored as Latin-1 bytes (TagTextOrigin);
-// text that is not UTF-8 reads "Unknown". The result is trimmed.
+// non-empty one decides; a value stored as Latin-1 bytes (TagTextOrigin) or not UTF-8 at all is
+// read as undeclared text (repairTagText). The result is trimmed.
 std::string tagValueText(std::string_view value, bool storedAsLatin1);
 
 // White space and line breaks removed at both ends.

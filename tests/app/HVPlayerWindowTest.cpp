@@ -485,17 +485,17 @@ TEST_F(PlayerWindowTest, AnUndecodableFileIsMarkedAndTheListGoesOn)
     auto artistOf = [&](std::size_t row) { return QString::fromStdString(list->at(row)->textOr(PlaylistEntry::artist, "")); };
 
     c->doubleClick(0);
-    ASSERT_TRUE(waitFor([&] { return state() == 8; }));
+    // Once it ends, the broken file is marked and the list goes on at once, with no pass of the
+    // time thread: its outcome let the play lock of its open go.
     EXPECT_TRUE(waitFor([&] { return c->rowMark(broken) == message; }));
+    ASSERT_TRUE(waitFor([&] {
+        const auto p = c->mAudioPlayer();
+        return p && p->mPlayingFilePath() == good;
+    }));
     EXPECT_EQ(artistOf(0).toStdString(), "");
-    EXPECT_EQ(c->ui().mArtistLabel->text().toStdString(), message.toStdString());
-    // The first pass finds the play lock of the open still taken (the track never passed 0 s)
-    // and clears it; the next one goes on.
-    c->timeThreadPass();
-    c->timeThreadPass();
-    ASSERT_TRUE(waitFor([&] { return c->mAudioPlayer()->mPlayingFilePath() == good; }));
     EXPECT_EQ(c->playingIndex(), 1);
     EXPECT_FALSE(c->isStop());
+    EXPECT_FALSE(logged("PLAY LOCKED #1"));
 
     ASSERT_TRUE(waitFor([&] { return state() == 8; }));
     playLock() = 0;

@@ -42,10 +42,14 @@ TEST(PlaylistRows, ArtistAndTitleLines)
         {{{"filepath", "/m/x.flac"}, {"artist", "Ann"}, {"title", "Song"}, {"track", "7"}}, 2, "Ann", "Song", "x.flac"},
         // Values of another kind count as absent.
         {{{"filepath", "/m/x.flac"}, {"artist", 5}, {"title", "Song"}}, 0, "x.flac", "", ""},
+        // A file name that is not UTF-8 (Latin-1 "é"), and a title made of it, show their letters.
+        {{{"filepath", "/m/caf\xE9.wav"}}, 0, "caf\xC3\xA9.wav", "", ""},
+        {{{"filepath", "/m/caf\xE9.wav"}, {"artist", "Ann"}, {"title", "caf\xE9"}}, 0, "Ann", "caf\xC3\xA9",
+         "caf\xC3\xA9.wav"},
         {json::array(), 0, "", "", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.entry.dump());
+        SCOPED_TRACE(c.entry.dump(-1, ' ', false, json::error_handler_t::replace));
         const auto t = hvplaylist::rowTexts(PlaylistRow(c.entry), c.sort);
         EXPECT_EQ(t.artist, QString::fromUtf8(c.artist));
         EXPECT_EQ(t.title, QString::fromUtf8(c.title));

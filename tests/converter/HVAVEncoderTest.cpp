@@ -480,8 +480,9 @@ TEST_F(EncoderTest, RunsOnOneInstanceTakeTurnsAndCancelOnlyTheirOwn)
     EXPECT_NEAR(probe(dir.file("d.wav")).seconds, 2.0, 0.05);
 }
 
-// A naming tag is read as its frame declares it: UTF-8 and UTF-16 text as it stands, only
-// Latin-1 bytes as possible EUC-KR; a value's last non-empty line names the output.
+// A naming tag is read as its frame declares it: UTF-8 and UTF-16 text as it stands, Latin-1
+// bytes and bytes that are not UTF-8 by the player's rule for undeclared text; a value's last
+// non-empty line names the output. A WAV output's INFO holds the text the player shows.
 TEST_F(EncoderTest, NamesTakeTheTagTextAsItsFrameDeclaresIt)
 {
     if (!hasEncoder("libmp3lame"))
@@ -495,13 +496,16 @@ TEST_F(EncoderTest, NamesTakeTheTagTextAsItsFrameDeclaresIt)
     };
     const struct {
         const char* what;
-        std::string source, name;
+        std::string source, name, wavTitle;
     } cases[] = {
-        {"UTF-8 frame", mp3("a.mp3", id3TextContent(canção, 3), 4), "Band-" + canção},
-        {"UTF-16 frame", mp3("b.mp3", id3TextContent(canção, 1), 3), "Band-" + canção},
-        {"Latin-1 bytes of EUC-KR", mp3("c.mp3", id3TextContent("\xbe\xc8\xb3\xe7"), 3), "Band-안녕"},
-        {"title ending in a carriage return", tagged("crlf.flac", {"artist=Band", "title=Song\r"}), "Band-Song"},
-        {"title ending in a line break", tagged("lf.flac", {"artist=Band", "title=First\nSong\r\n"}), "Band-Song"},
+        {"UTF-8 frame", mp3("a.mp3", id3TextContent(canção, 3), 4), "Band-" + canção, canção},
+        {"UTF-16 frame", mp3("b.mp3", id3TextContent(canção, 1), 3), "Band-" + canção, canção},
+        {"Latin-1 bytes of EUC-KR", mp3("c.mp3", id3TextContent("\xbe\xc8\xb3\xe7"), 3), "Band-안녕", "안녕"},
+        {"Latin-1 text", mp3("d.mp3", id3TextContent("Can\xe7\xe3o"), 3), "Band-" + canção, canção},
+        {"UTF-8 frame holding Latin-1 bytes", mp3("e.mp3", std::string("\x03" "Caf\xe9\0", 6), 4), "Band-Café", "Café"},
+        {"title ending in a carriage return", tagged("crlf.flac", {"artist=Band", "title=Song\r"}), "Band-Song", "Song\r"},
+        {"title ending in a line break", tagged("lf.flac", {"artist=Band", "title=First\nSong\r\n"}), "Band-Song",
+         "First\nSong\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -511,6 +515,9 @@ TEST_F(EncoderTest, NamesTakeTheTagTextAsItsFrameDeclaresIt)
         const std::string folder = out + "/" + c.what;
         ASSERT_EQ(e->convertWithFormat("FLAC0", c.source, "16Bit", "44.1KHz", folder, nullptr), 0);
         EXPECT_EQ(fs::path(e->lastOutputPath()).filename().string(), c.name + ".flac");
+        ASSERT_EQ(e->convertWithFormat("WAV", c.source, "16Bit", "44.1KHz", folder, nullptr), 0);
+        EXPECT_EQ(fs::path(e->lastOutputPath()).filename().string(), c.name + ".wav");
+        EXPECT_EQ(probe(e->lastOutputPath()).title, c.wavTitle);
         auto rename = encoder();
         rename->setFilenameType(1);
         ASSERT_EQ(rename->getMetaInfo(c.source), 0);

@@ -5,6 +5,7 @@
 #include "Converter/encoder/HVConverterJobs.h"
 #include "core/ConvertListEntry.h"
 #include "core/HVCueParser.h"
+#include "platform/foundation/TextEncoding.h"
 #include "platform/ui/ScriptedModal.h"
 #include "tests/support/AudioProbe.h"
 #include "tests/converter/EncoderFixture.h"
@@ -79,12 +80,11 @@ protected:
         writeFile(path, text);
         HVCueParser parser;
         const auto tracks = parser.doParse(path);
-        ASSERT_TRUE(tracks);
         splitter->setOutFolder(out);
         splitter->setCueTitle(title);
         splitter->setCueArtist("The Band");
         splitter->setCueFilePath(path);
-        splitter->setCueArray(*tracks);
+        splitter->setCueArray(tracks.value_or(nlohmann::json::array()));
         splitter->showWindow();
         splitter->initControls();
     }
@@ -256,6 +256,37 @@ TEST_F(SplitterTest, MultiFileSheetsTakeEachTrackFromItsFileAndKeepThePregaps)
         ASSERT_TRUE(ended());
         ASSERT_EQ(outputs(), (std::vector<std::string>{"01. First.wav", "02. Second.wav"}));
         expectSpans(out, c.spans);
+    }
+}
+
+// Sheets as Windows rippers and people write them: UTF-16 of either byte order with CR LF,
+// keywords in lower case, Shift-JIS and Windows-1252 text. Each is cut to the sample, its
+// tracks named by their titles.
+TEST_F(SplitterTest, SheetsAsOtherSystemsWriteThemAreCutToTheSample)
+{
+    writeWav(dir.file("image.wav"), 44100, 1, 3.0);
+    const DecodedPcm source = decodedPcm(dir.file("image.wav"));
+    const int64_t second = 44100 + 30 * 588; // 00:01:30
+    const auto sheet = [](const std::string& first, const std::string& next) {
+        return "FILE \"image.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    TITLE \"" + first + "\"\r\n    INDEX 01 00:00:00\r\n"
+               "  TRACK 02 AUDIO\r\n    TITLE \"" + next + "\"\r\n    INDEX 01 00:01:30\r\n";
+    };
+    const std::string utf8 = sheet("Caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac"); // Café, 日本
+    const struct {
+        const char* what;
+        std::string bytes, first, next;
+    } cases[] = {
+        {"UTF-16LE", "\xFF\xFE" + *platform::text::convert(utf8, "UTF-8", "UTF-16LE"), "Café", "日本"},
+        {"UTF-16BE", "\xFE\xFF" + *platform::text::convert(utf8, "UTF-8", "UTF-16BE"), "Café", "日本"},
+        {"lower case", "file \"image.wav\" wave\n  track 01 audio\n    title \"One\"\n    index 01 00:00:00\n"
+                       "  track 02 audio\n    title \"Two\"\n    index 01 00:01:30\n", "One", "Two"},
+        {"Shift-JIS", sheet("\x82\xb3\x82\xad\x82\xe7", "\x93\xfa\x96{"), "さくら", "日本"},
+        {"Windows-1252", sheet("Caf\xe9", "\x93No\x94"), "Café", "“No”"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectTracks(c.bytes, {{"01. " + c.first, {{&source, 0, second}}}, {"02. " + c.next, {{&source, second, -1}}}});
+        EXPECT_EQ(outputs().size(), 2u);
     }
 }
 
@@ -447,6 +478,8 @@ TEST_F(SplitterTest, FailedCutsAreShownAndLeaveNoFile)
         {"unknown default format", "FILE \"image.wav\" WAVE\n" + twoTracks, "Ogg Vorbis",
          "Finished - Tracks not written: 1, 2", {1, 2}},
         {"no tracks", "FILE \"image.wav\" WAVE\n", "FLAC(Mid Compression)", "The CUE sheet holds no tracks.", {}},
+        {"UTF-16 without a byte-order mark", std::string("F\0I\0L\0E\0 \0\"\0i\0.\0w\0a\0v\0\"\0", 24), "FLAC(Mid Compression)",
+         "The CUE sheet cannot be read.", {}},
         {"track past the file's end", "FILE \"image.wav\" WAVE\n" + twoTracks + "  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n",
          "PCM(wav)", "Finished - Tracks not written: 3 - Tracks shorter than the sheet says: 2", {3}, {2}},
         {"truncated image, FLAC", "FILE \"image.wav\" WAVE\n" + twoTracks + truncatedTail, "FLAC(Mid Compression)",

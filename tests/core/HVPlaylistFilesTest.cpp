@@ -137,6 +137,7 @@ TEST_F(PlaylistFiles, TextFormatsReadByTheirRules)
     std::filesystem::create_directories(f + "/subdir");
     std::filesystem::create_directories(f + "/sub");  // three characters: too short a line
     vorn::test::writeFile(f + "/here.flac", "x");
+    vorn::test::writeFile(f + "/caf\xE9.flac", "x");
     struct Case {
         const char* name;
         std::string bytes;
@@ -151,7 +152,12 @@ TEST_F(PlaylistFiles, TextFormatsReadByTheirRules)
         {"extinf without header", "#EXTINF:1,x\n/m/1.mp3\n", "M3U", std::nullopt},
         {"m3u8 with a byte-order mark", "\xEF\xBB\xBF#EXTM3U\n#EXTINF:1,x\n/m/\xC3\xBC.mp3\n", "M3U8",
          std::vector<std::string>{"/m/\xC3\xBC.mp3"}},
-        {"not UTF-8", "#EXTM3U\n/m/\xFF.mp3\n", "M3U", std::nullopt},
+        {"one line not UTF-8, the others still read", "#EXTM3U\n/m/\xFF.mp3\n/m/ok.mp3\n", "M3U",
+         std::vector<std::string>{"/m/\xC3\xBF.mp3", "/m/ok.mp3"}},
+        {"a name of this system's bytes stays as its bytes", "#EXTM3U\ncaf\xE9.flac\n", "M3U",
+         std::vector<std::string>{f + "/caf\xE9.flac"}},
+        {"pls in Windows-1252", "[playlist]\nFile1=caf\xE9 \x80.mp3\n", "PLS", std::vector<std::string>{f + "/café €.mp3"}},
+        {"xspf not UTF-8", "<?xml version=\"1.0\"?>\r\n<location>caf\xE9.mp3</location>", "XSPF", std::nullopt},
         {"stream address kept", "#EXTM3U\nhttp://radio.example/live\n", "M3U",
          std::vector<std::string>{"http://radio.example/live"}},
         {"plt: missing skipped, folder added, plt skipped", "here.flac\ngone.flac\nsubdir\nsub\nother.PLT\n", "PLT",
