@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QTimer>
 #include <QWidget>
 
 using platform::ui::localized;
@@ -254,12 +253,12 @@ void HVAppDelegate::requestQuit()
     // the program from ending after everything was saved.
     // A stored file that could not be saved (or was found damaged) ends the run with status 1.
     // A quit served while the launch still runs (inside a road's load wait) comes before the
-    // event loop: the queued exit ends that loop as soon as it starts.
+    // event loop: the program's main reads `quitStatus()` and does not start that loop.
     if (terminated_ || applicationShouldTerminate()) {
         terminated_ = true;
         const int status = platform::storedFileProblemCount() > 0 ? 1 : 0;
+        quitStatus_ = status;
         QCoreApplication::exit(status);
-        QTimer::singleShot(0, QCoreApplication::instance(), [status] { QCoreApplication::exit(status); });
     }
 }
 

@@ -73,6 +73,8 @@ public:
     // Quit from the menu or after the last window closed: the shutdown sequence, then the
     // event loop ends.
     void requestQuit();
+    // Once the quit has run: the status the program ends with.
+    std::optional<int> quitStatus() const { return quitStatus_; }
     void receiveSleepNote();
     void darkModeChanged(bool systemDark);
     void doDarkModeChange();
@@ -204,6 +206,7 @@ private:
     bool systemDark_ = false;  // the delegate's own reading of the system appearance
     bool launchFinished_ = false;
     bool terminated_ = false;  // the shutdown sequence has run
+    std::optional<int> quitStatus_;
     // Work queued for the main thread holds a weak reference: it does nothing once the
     // delegate is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -169,5 +169,8 @@ int HVAppMain(int argc, char** argv, int quitFd)
         if (delegate.applicationShouldTerminateAfterLastWindowClosed() || !QSystemTrayIcon::isSystemTrayAvailable())
             delegate.requestQuit();
     });
+    // A quit served during the launch (a nested loop took its exit) ends the run here.
+    if (const auto status = delegate.quitStatus())
+        return *status;
     return QApplication::exec();
 }
