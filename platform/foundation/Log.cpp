@@ -1,5 +1,7 @@
 #include "platform/foundation/Log.h"
 
+#include "platform/foundation/TerminalText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -18,14 +20,6 @@ LogHook& hookSlot()
     return hook;
 }
 
-void appendEscaped(std::string& out, unsigned char c)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out += kHex[c >> 4];
-    out += kHex[c & 0x0F];
-}
-
 } // namespace
 
 std::string logLineText(std::string_view line)
@@ -39,10 +33,10 @@ std::string logLineText(std::string_view line)
         const auto c = static_cast<unsigned char>(line[i]);
         const auto next = i + 1 < keep ? static_cast<unsigned char>(line[i + 1]) : 0;
         if (c < 0x20 || c == 0x7F) {
-            appendEscaped(out, c);
+            appendByteEscape(out, c);
         } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            appendEscaped(out, c);
-            appendEscaped(out, next);
+            appendByteEscape(out, c);
+            appendByteEscape(out, next);
             ++i;
         } else {
             out += static_cast<char>(c);

@@ -13,15 +13,15 @@ bool isC0OrDel(unsigned char c)
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
 }
 
-void appendEscape(std::string& out, unsigned char c)
+} // namespace
+
+void appendByteEscape(std::string& out, unsigned char c)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     out += "\\x";
     out += kHex[c >> 4];
     out += kHex[c & 0x0F];
 }
-
-} // namespace
 
 std::string terminalText(std::string_view bytes)
 {
@@ -39,7 +39,7 @@ std::string terminalText(std::string_view bytes)
         const bool control = isC0OrDel(c) || (character >= 0x80 && character <= 0x9F);
         for (std::size_t k = 0; k < length; ++k) {
             if (control)
-                appendEscape(out, static_cast<unsigned char>(bytes[i + k]));
+                appendByteEscape(out, static_cast<unsigned char>(bytes[i + k]));
             else
                 out += bytes[i + k];
         }
