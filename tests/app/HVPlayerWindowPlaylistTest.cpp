@@ -29,6 +29,7 @@
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedObserver.h"
 #include "tests/support/FastSleeper.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
@@ -431,8 +432,8 @@ TEST_F(PlaylistWindowTest, AnAlertEndedWithoutAChoiceCancels)
     const std::string song = file("song.flac");
     rows({{{"filepath", song}}, {{"filepath", file("two.flac")}}});
     int editorRequests = 0;
-    const auto observer = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::notification::popupmetaeditor, [&](const platform::Notification&) { ++editorRequests; });
+    const vorn::test::ScopedObserver observer(platform::notification::popupmetaeditor,
+                                              [&](const platform::Notification&) { ++editorRequests; });
     std::vector<std::string> logged;
     const auto previousLog = platform::setLogHook([&](const std::string& line) { logged.push_back(line); });
     struct Case {
@@ -457,7 +458,6 @@ TEST_F(PlaylistWindowTest, AnAlertEndedWithoutAChoiceCancels)
         EXPECT_EQ(modal->alerts.size(), alerts + 1) << k.name;
     }
     platform::setLogHook(previousLog);
-    platform::NotificationCenter::defaultCenter().removeObserver(observer);
     EXPECT_TRUE(desktop->trashed.empty());
     EXPECT_TRUE(std::filesystem::exists(song));
     EXPECT_EQ(shown().size(), 2u);

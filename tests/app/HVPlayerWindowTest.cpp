@@ -26,6 +26,7 @@
 #include "tests/support/PcmSignal.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedObserver.h"
 #include "tests/support/SilentServer.h"
 #include "tests/support/FastSleeper.h"
 #include "tests/support/TempDir.h"
@@ -410,7 +411,7 @@ TEST_F(PlayerWindowTest, PlayButtonHasTheLoadedTagEditorFollowTheNewEntry)
     auto& g = HVGlobalData::theGlobalData();
     int popups = 0;
     auto& center = platform::NotificationCenter::defaultCenter();
-    const auto id = center.addObserver(note::popupmetaeditor, [&](const platform::Notification&) { ++popups; });
+    const vorn::test::ScopedObserver observer(note::popupmetaeditor, [&](const platform::Notification&) { ++popups; });
     g.setIsMetaWindowLoaded(true);
     g.setMetaIndex(-1);
     c->setSeletedIndex(1);
@@ -428,7 +429,6 @@ TEST_F(PlayerWindowTest, PlayButtonHasTheLoadedTagEditorFollowTheNewEntry)
     EXPECT_FALSE(c->isStop());
     EXPECT_EQ(popups, 1);
     g.setIsMetaWindowLoaded(false);
-    center.removeObserver(id);
 }
 
 // The time thread at the end of the last row (state 8), by repeat mode: 0 plays the first row,

@@ -15,6 +15,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
+#include "tests/support/ScopedObserver.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WavFixture.h"
@@ -207,10 +208,11 @@ TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
         g.setIsDACModeOn(c.mode == Dac);
         g.setOutSampleRate(c.setting);
         int posted = 0;
-        auto id = platform::NotificationCenter::defaultCenter().addObserver(platform::notification::outformat,
-                                                                            [&](const auto&) { ++posted; });
-        auto d = open(wav("r.wav", PcmSpec{2, c.rate, 16, false, 64}));
-        platform::NotificationCenter::defaultCenter().removeObserver(id);
+        std::unique_ptr<HVAudioDecoder> d;
+        {
+            const ScopedObserver counted(platform::notification::outformat, [&](const auto&) { ++posted; });
+            d = open(wav("r.wav", PcmSpec{2, c.rate, 16, false, 64}));
+        }
         EXPECT_EQ(posted, 1);
         EXPECT_EQ(d->upSampleRate(), c.up);
         EXPECT_EQ(g.outSampleRateValue(), c.outRate);
@@ -467,10 +469,12 @@ TEST_F(DecoderTest, DsdInDacModeAndWma)
     g.setOutSampleRate(1);
     g.setOutSampleRateValue(48000);
     int posted = 0;
-    auto id = platform::NotificationCenter::defaultCenter().addObserver(platform::notification::outformat,
-                                                                        [&](const auto&) { ++posted; });
-    auto wma = open(realFixture("silence-1.wma"));
-    platform::NotificationCenter::defaultCenter().removeObserver(id);
+    std::unique_ptr<HVAudioDecoder> wma;
+    {
+        // realFixture leaves the test when the samples are absent: the observer goes with it.
+        const ScopedObserver counted(platform::notification::outformat, [&](const auto&) { ++posted; });
+        wma = open(realFixture("silence-1.wma"));
+    }
     EXPECT_EQ(posted, 0);
     EXPECT_EQ(g.outSampleRate(), 44100);
     EXPECT_EQ(g.outSampleRateValue(), 48000);
