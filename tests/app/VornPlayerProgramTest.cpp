@@ -2,6 +2,7 @@
 // plays, started again without files, and started a second time while one runs. Each run has
 // its own HOME, XDG folders and runtime folder, no display and a WAV capture for a sound card.
 #include "tests/support/AudioProbe.h"
+#include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ProgramLaunch.h"
 #include "tests/support/TempDir.h"
@@ -501,6 +502,22 @@ TEST_F(PlayerProgramTest, ADeeplyNestedPlaylistFileIsRefusedWithAMessage)
 }
 
 // A WAV file whose MPEG audio is noise: it opens, and every packet fails to decode.
+// A DSDIFF file of two seconds of DST frames that are noise: the demultiplexer reads every
+// frame, the decoder refuses nearly all of them.
+std::string garbageDstDsdiff(unsigned seed)
+{
+    std::mt19937 random(seed);
+    vorn::test::DsdSpec spec;
+    for (int n = 0; n < 150; ++n) {
+        std::string frame(3000, '\0');
+        for (char& byte : frame)
+            byte = static_cast<char>(random());
+        frame[0] = static_cast<char>(frame[0] | 0x80); // the "compressed" bit
+        spec.dstFrames.push_back(std::move(frame));
+    }
+    return vorn::test::dffBytes(spec);
+}
+
 void writeUndecodableWav(const std::string& path, unsigned seed)
 {
     std::string body(20000, '\0');
@@ -534,8 +551,9 @@ void writeUndecodableWav(const std::string& path, unsigned seed)
 // row's sound reaches the capture and the quit stores the good row as the playing one.
 TEST_F(PlayerProgramTest, MixedListsGoOnPastEveryFailingRowToTheGoodOne)
 {
-    enum Row { Missing, Broken, Good };
-    const std::vector<std::vector<Row>> lists = {{Missing, Broken, Good}, {Broken, Good}, {Broken, Broken, Good}};
+    enum Row { Missing, Broken, BrokenDst, Good };
+    const std::vector<std::vector<Row>> lists = {
+        {Missing, Broken, Good}, {Broken, Good}, {Broken, Broken, Good}, {Missing, BrokenDst, Good}};
     int run = 0;
     for (const int repeatMode : {0, 3})
         for (const auto& kinds : lists) {
@@ -553,12 +571,16 @@ TEST_F(PlayerProgramTest, MixedListsGoOnPastEveryFailingRowToTheGoodOne)
             std::vector<std::string> broken;
             std::string missing, good;
             for (const Row kind : kinds) {
-                const std::string path = home.file("Music/row" + tag + "-" + std::to_string(rows.size()) + ".wav");
+                const std::string path = home.file("Music/row" + tag + "-" + std::to_string(rows.size()) +
+                                                   (kind == BrokenDst ? ".dff" : ".wav"));
                 if (kind == Missing) {
                     vorn::test::writeWav(path, 44100, 2, 1); // there when handed over, gone before it is reached
                     missing = path;
                 } else if (kind == Broken) {
                     writeUndecodableWav(path, static_cast<unsigned>(rows.size() + 7));
+                    broken.push_back(path);
+                } else if (kind == BrokenDst) {
+                    vorn::test::writeFile(path, garbageDstDsdiff(static_cast<unsigned>(rows.size() + 3)));
                     broken.push_back(path);
                 } else {
                     vorn::test::writeCounterWav(path, 44100, 44100 * 3);
@@ -613,6 +635,7 @@ TEST_F(PlayerProgramTest, MixedListsGoOnPastEveryFailingRowToTheGoodOne)
             // The decoder's own lines for each damaged packet, and a volume set on a queue not
             // made yet, are not said.
             EXPECT_EQ(text.find("[mp3float"), std::string::npos) << text;
+            EXPECT_EQ(text.find("[dst"), std::string::npos) << text;
             EXPECT_EQ(text.find("AudioQueueSetParameter returned"), std::string::npos) << text;
             const nlohmann::json stored = storedPlaylist();
             ASSERT_TRUE(stored.is_array() && stored.size() == kinds.size() + 1) << stored.dump();

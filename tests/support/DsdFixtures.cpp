@@ -106,8 +106,9 @@ std::string dffBytes(const DsdSpec& spec)
     static const char* const kIds[] = {"SLFT", "SRGT", "C   ", "LFE ", "LS  ", "RS  "};
     for (unsigned c = 0; c < spec.channels; ++c)
         prop += c < 6 ? kIds[c] : "C000";
-    const std::string name = "not compressed";
-    std::string cmpr = spec.compression;
+    const bool dst = !spec.dstFrames.empty();
+    const std::string name = dst ? "DST Encoded" : "not compressed";
+    std::string cmpr = dst ? "DST " : spec.compression;
     cmpr.push_back(static_cast<char>(name.size()));
     cmpr += name;
     if (cmpr.size() % 2)
@@ -119,14 +120,31 @@ std::string dffBytes(const DsdSpec& spec)
     be(body, prop.size(), 8);
     body += prop;
 
-    std::vector<std::vector<unsigned char>> channels;
-    for (unsigned c = 0; c < spec.channels; ++c)
-        channels.push_back(channelBits(spec, c));
-    body += "DSD ";
-    be(body, uint64_t{spec.bytesPerChannel} * spec.channels, 8);
-    for (std::size_t i = 0; i < spec.bytesPerChannel; ++i)
+    if (dst) {
+        std::string sound = "FRTE";
+        be(sound, 6, 8);
+        be(sound, spec.dstFrames.size(), 4);
+        be(sound, 75, 2);
+        for (const std::string& frame : spec.dstFrames) {
+            sound += "DSTF";
+            be(sound, frame.size(), 8);
+            sound += frame;
+            if (frame.size() % 2)
+                sound.push_back('\0');
+        }
+        body += "DST ";
+        be(body, sound.size(), 8);
+        body += sound;
+    } else {
+        std::vector<std::vector<unsigned char>> channels;
         for (unsigned c = 0; c < spec.channels; ++c)
-            body.push_back(static_cast<char>(channels[c][i]));
+            channels.push_back(channelBits(spec, c));
+        body += "DSD ";
+        be(body, uint64_t{spec.bytesPerChannel} * spec.channels, 8);
+        for (std::size_t i = 0; i < spec.bytesPerChannel; ++i)
+            for (unsigned c = 0; c < spec.channels; ++c)
+                body.push_back(static_cast<char>(channels[c][i]));
+    }
 
     std::string out = "FRM8";
     be(out, body.size(), 8);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vorn::test {
 
@@ -14,11 +15,15 @@ struct DsdSpec {
     std::string tag;                        // bytes placed after the audio (an ID3 tag), may be empty
     bool pointerToTag = true;               // DSF: the header's metadata pointer names the tag (else 0)
     std::string compression = "DSD ";       // DSDIFF: the CMPR chunk's type
+    // DSDIFF: when not empty, the sound is a "DST " chunk of these frames (FRTE, then one DSTF
+    // chunk a frame, at 75 frames a second) in place of the "DSD " chunk; CMPR says "DST ".
+    std::vector<std::string> dstFrames;
 };
 
 // DSF: "DSD " chunk, "fmt " chunk, "data" chunk (blocks of 4096 bytes per channel), then the tag.
 std::string dsfBytes(const DsdSpec& spec);
-// DSDIFF: FRM8 container with FVER, PROP (FS, CHNL, CMPR) and the "DSD " sound chunk, then the tag.
+// DSDIFF: FRM8 container with FVER, PROP (FS, CHNL, CMPR) and the "DSD " (or "DST ") sound
+// chunk, then the tag.
 std::string dffBytes(const DsdSpec& spec);
 
 // Frame content helpers for id3v2Tag: a text frame's content (encoding byte 0, text, NUL) and an
