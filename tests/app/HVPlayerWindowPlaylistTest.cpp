@@ -393,6 +393,88 @@ TEST_F(PlaylistWindowTest, PlayingRowIsReFoundAfterRemovalsAndANewRowIsSelected)
     c->stopMusicFile();
 }
 
+// The playing row is the row that plays, through every edit of the list, also when the list
+// holds its file twice; the index the quit stores is that row's in the own list.
+TEST_F(PlaylistWindowTest, ThePlayingRowStaysTheRowThatPlaysThroughEveryEdit)
+{
+    enum class Edit { Sort, RemoveAbove, SortLandingAfterTheNextRowStarted, RevertLandingAfterARowStarted, Search };
+    struct Case {
+        const char* name;
+        Edit edit;
+        std::vector<const char*> titles;  // the rows' titles; "x" rows are one file, the others one each
+        std::int64_t played;              // the row opened before the edit
+        std::int64_t playedDuring;        // the row opened while the edit's result is on its way; -1 none
+        std::int64_t shownAfter;          // playingIndex in the list shown after the edit
+        std::int64_t storedAfter;         // the index the quit stores
+    };
+    const Case cases[] = {
+        {"one file twice, its second row sorted first", Edit::Sort, {"x B", "y C", "x A"}, 2, -1, 0, 0},
+        {"one file twice, a row between removed", Edit::RemoveAbove, {"x A", "y B", "x C"}, 0, -1, 0, 0},
+        {"a sort landing after the next row started", Edit::SortLandingAfterTheNextRowStarted, {"x C", "x A", "y B"}, 0, 1, 0, 0},
+        {"Revert landing after a row started", Edit::RevertLandingAfterARowStarted, {"x A", "y B", "x C"}, 1, 0, 0, 0},
+        {"a search shows the playing row alone", Edit::Search, {"x A", "y B", "z Cello"}, 2, -1, 0, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        make(32, nullptr, k.edit == Edit::Sort || k.edit == Edit::RemoveAbove ? 20000 : 0);
+        auto& g = HVGlobalData::theGlobalData();
+        g.playList()->clear();
+        std::vector<json> entries;
+        std::vector<std::string> files;
+        for (const char* title : k.titles) {
+            const std::string path = wav(std::string(1, title[0]) + ".wav");
+            files.push_back(path);
+            entries.push_back({{"filepath", path}, {"artist", "Same"}, {"album", "Same"}, {"title", title},
+                               {"time", 3.0}, {"id", std::to_string(entries.size())}});
+        }
+        rows(entries);
+        const auto playingTitle = [&] {
+            const HVRow row = g.curPlayList()->at(static_cast<std::size_t>(std::max<std::int64_t>(c->playingIndex(), 0)));
+            return c->playingIndex() >= 0 && row ? row->textOr(PlaylistEntry::title, "") : std::string("(none)");
+        };
+        const auto open = [&](std::int64_t row) {
+            ASSERT_TRUE(c->openAudioWithIndex(row));
+            const std::string path = files[static_cast<std::size_t>(row)];
+            const auto p = c->mAudioPlayer();
+            ASSERT_TRUE(p);
+            const auto end = std::chrono::steady_clock::now() + 10s;
+            while (p->mPlayingFilePath() != path && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(1ms);  // the main queue is left as it is
+            ASSERT_EQ(p->mPlayingFilePath(), path);
+        };
+        open(k.played);
+        const std::string expectedTitle = k.titles[static_cast<std::size_t>(k.playedDuring >= 0 ? k.playedDuring : k.played)];
+        switch (k.edit) {
+        case Edit::Sort: c->sortPlaylistByAlbum(); break;
+        case Edit::RemoveAbove:
+            c->setSelectedPlaylist(HVIndexSet{1});
+            c->removeSelectedPlaylist();
+            break;
+        case Edit::SortLandingAfterTheNextRowStarted:
+            c->sortPlaylistByAlbum();
+            c->waitForListWork();  // the sorted rows wait on the main queue
+            open(k.playedDuring);
+            break;
+        case Edit::RevertLandingAfterARowStarted:
+            ASSERT_TRUE(HVGlobalData::savePlaylistFile());
+            c->revertPlaylistAll();
+            c->waitForListWork();  // the stored rows wait on the main queue
+            open(k.playedDuring);
+            break;
+        case Edit::Search: c->ui().searchPlaylist->setText("cello"); break;
+        }
+        settleListWork();
+        EXPECT_EQ(c->playingIndex(), k.shownAfter);
+        EXPECT_EQ(playingTitle(), expectedTitle);
+        EXPECT_EQ(static_cast<const HVPlayerWindowInterface&>(*c).playingIndex(), k.storedAfter);
+        c->ui().searchPlaylist->setText("");
+        settleListWork();
+        c->stopMusicFile();
+        mainQueue->pump();
+        c.reset();
+    }
+}
+
 TEST_F(PlaylistWindowTest, MoveToTrashAsksAndMovesRegularFilesOnly)
 {
     make();
