@@ -228,7 +228,7 @@ bool HVAppDelegate::applicationShouldTerminate()
         services_.savePlaylistFile();
     // 4, 5: the playing index and the geometry of every window that exists.
     if (playWindowController_) {
-        g.setIndexPlaying(playWindowController_->playingIndex());
+        g.setIndexPlaying(playWindowController_->storedPlayingIndex());
         storePlayerGeometry();
     }
     if (metaEditorWindowController_)

@@ -397,7 +397,7 @@ void HVAppDelegate::closePlayerWindowNotification()
     HVGlobalData::theGlobalData().setIsPlayerOpened(false);
     setTitle(menu_.menuPlayerWindow, uiText("Show Vorn Player"));
     if (playWindowController_) {
-        HVGlobalData::theGlobalData().setIndexPlaying(playWindowController_->playingIndex());
+        HVGlobalData::theGlobalData().setIndexPlaying(playWindowController_->storedPlayingIndex());
         storePlayerGeometry();
     }
 }

@@ -60,7 +60,7 @@ void HVPlayerWindowController::convertSelectedPlaylist()
 
 void HVPlayerWindowController::metaPlayingPlaylist()
 {
-    const std::int64_t row = playingIndex_;
+    const std::int64_t row = playingIndex();
     const auto entry = rowEntry(row);
     if (!entry)
         return;

@@ -196,7 +196,7 @@ void HVPlayerWindowController::buildWindow()
 void HVPlayerWindowController::windowDidLoad()
 {
     auto& g = HVGlobalData::theGlobalData();
-    g.setCurPlayList(g.playList());
+    showList(g.playList());
     g.setIsMyPlaylist(true);
     platform::ui::setWindowLevel(ui_->window.get(), g.isTopWindow() ? 25 : 0);
     if (deps_.startThreads)
@@ -265,7 +265,7 @@ void HVPlayerWindowController::windowDidLoad()
     observe(note::restartplay, [this](N) {
         auto& gd = HVGlobalData::theGlobalData();
         auto p = mAudioPlayer();
-        if (isStop_ || isPause_ || !p || !(gd.metaIndex() == playingIndex_ || gd.isRestartPlay()))
+        if (isStop_ || isPause_ || !p || !(gd.metaIndex() == playingIndex() || gd.isRestartPlay()))
             return;
         currentPlayingPath_ = p->mPlayingFilePath();
         p->mAudioDecoder().setIsRestart(true);
@@ -276,10 +276,10 @@ void HVPlayerWindowController::windowDidLoad()
             auto& gd = HVGlobalData::theGlobalData();
             if (isStop_ || isPause_ || currentPlayingPath_.empty())
                 return;
-            if (gd.metaIndex() == playingIndex_) {
+            if (gd.metaIndex() == playingIndex()) {
                 isRestart_ = true;
                 openAudioFile(currentPlayingPath_, 0, static_cast<float>(mCurrentTime_.load()));
-                playingIndex_ = gd.metaIndex();
+                playRow(gd.metaIndex());
             } else if (gd.isRestartPlay()) {
                 isRestart_ = true;
                 openAudioFile(currentPlayingPath_, 0, static_cast<float>(mCurrentTime_.load()));
@@ -325,15 +325,17 @@ void HVPlayerWindowController::windowDidLoad()
     const auto list = g.curPlayList();
     const std::size_t count = list ? list->size() : 0;
     if (playing >= 0 && static_cast<std::size_t>(playing) < count) {
-        seletedIndex_ = playingIndex_ = playing;
+        seletedIndex_ = playing;
+        playRow(playing);
     } else {
-        seletedIndex_ = playingIndex_ = -1;
+        seletedIndex_ = -1;
+        playing_.point(-1);
         if (playing >= 0)
             g.setIndexPlaying(-1);
     }
     refreshPlaylistTable();
-    if (playingIndex_ >= 0)
-        scrollRowToVisiblePlaylist(playingIndex_);
+    if (playingIndex() >= 0)
+        scrollRowToVisiblePlaylist(playingIndex());
     isStop_ = true;
     ui_->labelVolume->setText(QString::fromStdString(hvplayer::volumeLabel(g.volume())));
     refreshGenreList();

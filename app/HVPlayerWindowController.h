@@ -2,6 +2,7 @@
 
 #include "app/HVIsoMounter.h"
 #include "app/HVPlayerWindowRules.h"
+#include "app/HVPlayingRow.h"
 #include "app/HVProgressView.h"
 #include "app/HVRowMarks.h"
 #include "app/HVPlaylistActions.h"
@@ -95,7 +96,9 @@ public:
     void addPlayistFromArray(const QStringList& paths) override;
     void forcedStopMusicFile() override { stopMusicFile(); }
     void changeDarkModeOnOff() override;
-    std::int64_t playingIndex() const override { return playingIndex_.load(); }
+    std::int64_t playingIndex() const { return playing_.index(); }
+    // The playing row's index in the own list, the one stored (another list may be shown).
+    std::int64_t storedPlayingIndex() const override;
     std::int64_t seletedIndex() const override { return seletedIndex_.load(); }
     bool isStop() const override { return isStop_.load(); }
     std::uint32_t assertionID() const override { return assertionID_.load(); }
@@ -315,7 +318,7 @@ public:
     float preDB() const { return preDB_.load(); }
     bool isDoCrossFade() const { return isDoCrossFade_.load(); }
     void setIsDoCrossFade(bool v) { isDoCrossFade_.store(v); }
-    void setPlayingIndex(std::int64_t i) { playingIndex_.store(i); }
+    void setPlayingIndex(std::int64_t i) { playRow(i); }
     void setSeletedIndex(std::int64_t i) { seletedIndex_.store(i); }
     void setIsStop(bool v) { isStop_.store(v); }
     void setIsPlaylist(bool v) { isPlaylist_.store(v); }
@@ -364,9 +367,29 @@ private:
     void showOpenFailure(bool clearFileName, bool setAlbumArt);
     // The artwork view shows "Defaultart"; with setAlbumArt the album art becomes that picture.
     void showDefaultArtwork(bool setAlbumArt);
-    // The one place a row of the list becomes the playing row: when its open begins, whether
-    // the open then succeeds or not.
+    // An open of a row begins: the row becomes the playing one, whether the open then succeeds
+    // or not.
     void beginRowOpen(std::int64_t row);
+    // The row at the index of the shown list becomes the playing one.
+    void playRow(std::int64_t row);
+    // The playing row found again in the shown list after it changed.
+    void followPlayingRow();
+    // The list becomes the shown one (curPlayList), the playing row followed into it.
+    void showList(const HVRowsRef& list);
+    // Runs f(HVRows&) on the list under its lock; when the list is the one shown, the playing
+    // row is followed before (a copy of it put in its place meanwhile) and after.
+    template <class F>
+    void editShownList(const HVRowsRef& list, F&& f)
+    {
+        const bool shown = list == HVGlobalData::theGlobalData().curPlayList();
+        list->modify([&](HVRows& rows) {
+            if (shown)
+                playing_.follow(rows);
+            std::forward<F>(f)(rows);
+            if (shown)
+                playing_.follow(rows);
+        });
+    }
     // Shows the message on the artist line of the row's file while the row still holds it.
     void markRow(std::int64_t row, const std::string& path, const QString& message);
     // Shows the message on the artist line of every row of the file.
@@ -451,7 +474,8 @@ private:
     std::atomic<bool> mATimeOn_{false}, mBTimeOn_{false};
     std::atomic<bool> isSeeking_{false}, isPlaylist_{false}, isPlaylistNeedAdd_{false},
         isPlaylistNeedUpdate_{false};
-    std::atomic<std::int64_t> seletedIndex_{-1}, playingIndex_{-1};
+    std::atomic<std::int64_t> seletedIndex_{-1};
+    HVPlayingRow playing_;  // the one writer of the playing row
     mutable std::mutex historyMutex_;
     std::vector<std::int64_t> playedIndexArray_;  // guarded by historyMutex_
     std::atomic<bool> isDoCrossFade_{false}, isExitThread_{false}, isStop_{true}, isPause_{true},

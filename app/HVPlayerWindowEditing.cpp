@@ -151,19 +151,22 @@ void HVPlayerWindowController::removeSelectedPlaylist()
     const std::vector<std::int64_t> rows = selectedRows(selectedPlaylist_);
     if (!list || list->empty() || rows.empty())
         return;
-    if (std::find(rows.begin(), rows.end(), playingIndex_.load()) != rows.end()) {
+    if (std::find(rows.begin(), rows.end(), playingIndex()) != rows.end()) {
         if (!isPause_)
             stopMusicFile();
-        seletedIndex_ = playingIndex_ = -1;
+        seletedIndex_ = -1;
+        playing_.point(-1);
     }
-    list->modify([&](HVRows& a) { HVPlaylistEditing::removeRows(a, rows); });
+    editShownList(list, [&](HVRows& a) { HVPlaylistEditing::removeRows(a, rows); });
     resetPlayingIndexIcon(std::nullopt);
     refreshPlaylistTable();
     refreshGenreList();
     setSelectedPlaylist({});
     post(note::menuupdate2);
-    if (list->empty())
-        seletedIndex_ = playingIndex_ = -1;
+    if (list->empty()) {
+        seletedIndex_ = -1;
+        playing_.point(-1);
+    }
 }
 
 void HVPlayerWindowController::removeSelectedPlaylistAndTrash()
@@ -188,21 +191,24 @@ void HVPlayerWindowController::removeSelectedPlaylistAndTrash()
         if (platform::ui::modal()->runAlert(alert) != 0)
             return;
     }
-    if (std::find(rows.begin(), rows.end(), playingIndex_.load()) != rows.end()) {
+    if (std::find(rows.begin(), rows.end(), playingIndex()) != rows.end()) {
         if (!isPause_)
             stopMusicFile();
-        seletedIndex_ = playingIndex_ = -1;
+        seletedIndex_ = -1;
+        playing_.point(-1);
     }
     for (const std::string& file : files)
         if (!platform::ui::moveToTrash(qs(file)))
             platform::log("Could not move to the Trash: " + file);
-    list->modify([&](HVRows& a) { HVPlaylistEditing::removeRows(a, rows); });
+    editShownList(list, [&](HVRows& a) { HVPlaylistEditing::removeRows(a, rows); });
     refreshPlaylistTable();
     refreshGenreList();
     setSelectedPlaylist({});
     post(note::menuupdate2);
-    if (list->empty())
-        seletedIndex_ = playingIndex_ = -1;
+    if (list->empty()) {
+        seletedIndex_ = -1;
+        playing_.point(-1);
+    }
 }
 
 void HVPlayerWindowController::removeAllPlaylist()
@@ -217,7 +223,8 @@ void HVPlayerWindowController::removeAllPlaylist()
         if (const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList())
             list->clear();
         setSelectedPlaylist({});
-        seletedIndex_ = playingIndex_ = -1;
+        seletedIndex_ = -1;
+        playing_.point(-1);
         refreshPlaylistTable();
         refreshGenreList();
     }
@@ -241,7 +248,8 @@ void HVPlayerWindowController::revertPlaylistAll()
     if (!isPause_)
         stopMusicFile();
     setSelectedPlaylist({});
-    seletedIndex_ = playingIndex_ = -1;
+    seletedIndex_ = -1;
+    playing_.point(-1);
     // The stored file is read on the worker, after the sorts asked for before; the list shown
     // meanwhile stays usable.
     listWork_.post([window = weak_from_this()] {
@@ -254,9 +262,10 @@ void HVPlayerWindowController::revertPlaylistAll()
 void HVPlayerWindowController::showRevertedList(std::optional<HVRows> stored)
 {
     auto& g = HVGlobalData::theGlobalData();
+    // A row started while the stored file was read is found again in its rows (by its file).
     releaseRows(g.playList()->assign(HVRows()));
     setSelectedPlaylist({});
-    seletedIndex_ = playingIndex_ = -1;
+    seletedIndex_ = -1;
     HVGlobalData::appendStoredPlaylist(std::move(stored));
     doReturnPlaylistTable();
     refreshPlaylistTable();
@@ -279,7 +288,7 @@ void HVPlayerWindowController::refreshPlayListAction()
     isSearching_ = false;
     listSearch_.release();
     doRestorePlaylist();
-    g.playList()->modify([](HVRows& rows) { rows = HVPlaylistEditing::existingEntries(rows); });
+    editShownList(g.playList(), [](HVRows& rows) { rows = HVPlaylistEditing::existingEntries(rows); });
     refreshPlaylistTable();
     startMetadataPass();
 }
@@ -296,7 +305,7 @@ void HVPlayerWindowController::sortShownPlaylist(const char* name, void (*sort)(
 void HVPlayerWindowController::sortList(const HVRowsRef& list, void (*sort)(HVRows&))
 {
     if (list->size() < deps_.inlineListRows) {
-        list->modify(sort);
+        editShownList(list, sort);
         showSortedList(list);
         return;
     }
@@ -310,7 +319,8 @@ void HVPlayerWindowController::sortList(const HVRowsRef& list, void (*sort)(HVRo
                 w.sortList(list, sort);
                 return;
             }
-            w.releaseRows(list->assign(std::move(rows)));
+            w.editShownList(list, [&](HVRows& shown) { shown.swap(rows); });
+            w.releaseRows(std::move(rows));
             w.showSortedList(list);
         });
     });
@@ -392,7 +402,7 @@ void HVPlayerWindowController::showSearchResult(HVListSearch::Result result)
     showAllGenres();
     releaseRows(g.searchPlayList()->assign(std::move(result.rows)));
     g.setPlaylistStat(3);
-    g.setCurPlayList(g.searchPlayList());
+    showList(g.searchPlayList());
     refreshPlaylistTable();
 }
 
@@ -417,7 +427,7 @@ void HVPlayerWindowController::doGenrePlaylist(const QString& genre)
     releaseRows(g.searchPlayList()->assign(
         shown ? shown->read([&](const HVRows& rows) { return HVPlaylistEditing::genreEntries(rows, needle); }) : HVRows()));
     g.setPlaylistStat(3);
-    g.setCurPlayList(g.searchPlayList());
+    showList(g.searchPlayList());
     refreshPlaylistTable();
 }
 
@@ -425,7 +435,7 @@ void HVPlayerWindowController::doRestorePlaylist()
 {
     auto& g = HVGlobalData::theGlobalData();
     listSearch_.cancel();  // a search result still to come is not shown over this list
-    g.setCurPlayList(g.isMyPlaylist() ? g.playList() : g.itunsePlayList());
+    showList(g.isMyPlaylist() ? g.playList() : g.itunsePlayList());
     g.setPlaylistStat(0);
     resetPlayingIndexIcon(std::nullopt);
 }
@@ -450,19 +460,23 @@ std::optional<std::string> HVPlayerWindowController::playingPathForRows() const
 
 void HVPlayerWindowController::resetPlayingIndexIcon(const std::optional<std::string>& selectPath)
 {
-    seletedIndex_ = playingIndex_ = -1;
+    seletedIndex_ = -1;
+    followPlayingRow();
     const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList();
     const std::optional<std::string> playing = playingPathForRows();
-    const auto rows = list && playing ? list->read([&](const HVRows& entries) {
-        return HVPlaylistEditing::findPlayingRows(entries, playing, selectPath);
-    })
-                                      : HVPlaylistEditing::PlayingRows{};
-    playingIndex_ = rows.playingIndex;
-    seletedIndex_ = rows.seletedIndex;
-    if (rows.selectRow) {
-        setSelectedPlaylist(HVIndexSet{static_cast<std::size_t>(*rows.selectRow)});
-        scrollRowToVisiblePlaylist(*rows.selectRow);
-    } else if (rows.scrollRow) {
-        scrollRowToVisiblePlaylist(*rows.scrollRow);
+    if (!list || !playing)
+        return;  // nothing plays: nothing is selected either
+    platform::log("playing path=" + *playing);
+    if (selectPath) {
+        // Row 0 is never selected or scrolled to here.
+        const auto row =
+            list->read([&](const HVRows& entries) { return HVPlaylistEditing::findSelectedRow(entries, *selectPath); });
+        seletedIndex_ = row.seletedIndex;
+        if (row.selectRow) {
+            setSelectedPlaylist(HVIndexSet{static_cast<std::size_t>(*row.selectRow)});
+            scrollRowToVisiblePlaylist(*row.selectRow);
+        }
+    } else if (playingIndex() > 0) {
+        scrollRowToVisiblePlaylist(playingIndex());
     }
 }

@@ -34,7 +34,7 @@ void HVPlayerWindowController::showLibraryList()
     auto& g = HVGlobalData::theGlobalData();
     g.setIsMyPlaylist(false);
     setPlaylistButtonEnable();
-    g.setCurPlayList(g.itunsePlayList());
+    showList(g.itunsePlayList());
     refreshPlaylistTable();
     refreshGenreList();
     setSelectedPlaylist({});
@@ -46,7 +46,8 @@ void HVPlayerWindowController::updateitunesPlaylist()
     g.setIsMyPlaylist(false);
     setPlaylistButtonEnable();
     if (HVGlobalData::readiTunesPlaylistFile()) {
-        seletedIndex_ = playingIndex_ = -1;
+        seletedIndex_ = -1;
+        playing_.point(-1);
     } else {
         g.setPlaylistStat(1);
         startLibraryImport();
@@ -109,7 +110,8 @@ void HVPlayerWindowController::doImportiTunesPlaylist()
             shownStep = step;
             doUpdateProgressBar();
         });
-    seletedIndex_ = playingIndex_ = -1;
+    seletedIndex_ = -1;
+    playing_.point(-1);
     // The content is replaced in place: curPlayList may refer to this very list.
     g.itunsePlayList()->assign(made);
     HVGlobalData::saveiTunesPlaylistFile();

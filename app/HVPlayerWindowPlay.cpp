@@ -141,7 +141,7 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
         if (!isRestart_)
             insertPlayedListArray();
         isPlaylist_ = false;
-        scrollRowToVisiblePlaylist(playingIndex_);
+        scrollRowToVisiblePlaylist(playingIndex());
         post(note::mainplay);
         isStop_ = false;
     }
@@ -353,9 +353,37 @@ void HVPlayerWindowController::showOpenFailure(bool clearFileName, bool setAlbum
 
 void HVPlayerWindowController::beginRowOpen(std::int64_t row)
 {
-    seletedIndex_ = playingIndex_ = row;
+    seletedIndex_ = row;
+    playRow(row);
     isPlaylist_ = true;
     isRestart_ = false;
+}
+
+void HVPlayerWindowController::playRow(std::int64_t row)
+{
+    const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList();
+    if (!list) {
+        playing_.point(row);
+        return;
+    }
+    list->read([&](const HVRows& rows) { playing_.play(row, rows); });
+}
+
+void HVPlayerWindowController::followPlayingRow()
+{
+    if (const HVRowsRef list = HVGlobalData::theGlobalData().curPlayList())
+        list->read([&](const HVRows& rows) { playing_.follow(rows); });
+}
+
+void HVPlayerWindowController::showList(const HVRowsRef& list)
+{
+    HVGlobalData::theGlobalData().setCurPlayList(list);
+    followPlayingRow();
+}
+
+std::int64_t HVPlayerWindowController::storedPlayingIndex() const
+{
+    return HVGlobalData::theGlobalData().playList()->read([&](const HVRows& rows) { return playing_.indexIn(rows); });
 }
 
 void HVPlayerWindowController::markRow(std::int64_t row, const std::string& path, const QString& message)
@@ -418,15 +446,15 @@ hvplayer::NextStep HVPlayerWindowController::settleOpen(std::uint64_t open, hvpl
         ui_->mFileNameLabel->clear();
     showDefaultArtwork(forward);
     isPlaylist_ = false;
-    const bool fromList = !path.empty() && rowPath(playingIndex_) == path;
+    const bool fromList = !path.empty() && rowPath(playingIndex()) == path;
     if (fromList)
         markFile(path, message);
     const std::size_t count = listCount();
     NextStep step = hvplayer::afterFailedOpen(fromList, isStop_, HVGlobalData::theGlobalData().repeatMode(),
                                               ++failedOpens_, count);
     if (step == NextStep::Step &&
-        (!(forward ? setPlayIndexNext() : setPlayIndexPrev()) || playingIndex_ < 0 ||
-         playingIndex_ >= static_cast<std::int64_t>(listCount())))
+        (!(forward ? setPlayIndexNext() : setPlayIndexPrev()) || playingIndex() < 0 ||
+         playingIndex() >= static_cast<std::int64_t>(listCount())))
         step = NextStep::Stop;
     if (step == NextStep::Stop)
         stopOnFailedRow();
@@ -519,7 +547,7 @@ void HVPlayerWindowController::openAudio()
     const auto result = platform::ui::modal()->runOpenPanel(request);
     if (!result || result->paths.isEmpty())
         return;
-    g.setCurPlayList(g.playList());
+    showList(g.playList());
     g.setIsMyPlaylist(true);
     const auto list = g.playList();
     const std::size_t oldCount = list->size();
@@ -534,7 +562,7 @@ void HVPlayerWindowController::openAudio()
     if (g.playlistSort() == 0 && list->size() > oldCount) {
         if (!openAudioWithIndex(static_cast<std::int64_t>(oldCount)))
             return;
-        scrollRowToVisiblePlaylist(playingIndex_);
+        scrollRowToVisiblePlaylist(playingIndex());
     }
 }
 

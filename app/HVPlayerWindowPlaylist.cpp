@@ -109,7 +109,7 @@ void HVPlayerWindowController::playlistFillCell(HVPlaylistCellView& cell, int ro
     setOpacity(cell.imageFormat(), 0.7);
     showImage(cell.imageFormat(), hvplaylist::badgeImage(e));
     setOpacity(cell.imagePlay(), 0.8);
-    const bool playing = row == playingIndex_;
+    const bool playing = row == playingIndex();
     showImage(cell.imagePlay(), playing && !isStop_ && !isSearching()
                                     ? QString::fromLatin1(dark ? "PlayimageDark" : "Playimage")
                                     : QString());
@@ -122,7 +122,7 @@ void HVPlayerWindowController::playlistFillCell(HVPlaylistCellView& cell, int ro
         playingShown = true;
         isFirst_ = false;
     }
-    const auto situation = hvplaylist::rowColour(row, selected, playingIndex_, playingShown);
+    const auto situation = hvplaylist::rowColour(row, selected, playingIndex(), playingShown);
     setBackground(&cell, hvplaylist::rowColor(situation, dark, g.isMyPlaylist()));
 }
 
@@ -147,7 +147,7 @@ void HVPlayerWindowController::playlistSelectionChanged(const HVIndexSet& rows)
     auto& g = HVGlobalData::theGlobalData();
     const bool dark = g.isDarkMode(), mine = g.isMyPlaylist();
     ui_->mPlaylist->forEachCell([&](int r, HVPlaylistCellView& cell) {
-        const auto situation = hvplaylist::rowColour(r, rows.count(static_cast<std::size_t>(r)) > 0, playingIndex_, !isStop_);
+        const auto situation = hvplaylist::rowColour(r, rows.count(static_cast<std::size_t>(r)) > 0, playingIndex(), !isStop_);
         setBackground(&cell, hvplaylist::rowColor(situation, dark, mine));
     });
 }
@@ -158,9 +158,7 @@ void HVPlayerWindowController::playlistMoveRows(const HVIndexSet& rows, int drop
     if (!list)
         return;
     HVIndexSet moved;
-    const std::int64_t playing = list->modify(
-        [&](HVRows& a) { return hvplaylist::moveRows(a, rows, dropRow, playingIndex_, &moved); });
-    playingIndex_ = playing;
+    editShownList(list, [&](HVRows& a) { hvplaylist::moveRows(a, rows, dropRow, &moved); });
     if (!moved.empty()) {
         selectedPlaylist_ = moved;
         seletedIndex_ = static_cast<std::int64_t>(moved.back());
@@ -323,7 +321,8 @@ void HVPlayerWindowController::addFilePlaylist(std::optional<nlohmann::json> ent
         platform::log("The playing file joins the list: " + entry->value(PlaylistEntry::filepath, std::string()));
         list->append(std::move(*entry));
         const auto last = static_cast<std::int64_t>(list->size()) - 1;
-        playingIndex_ = seletedIndex_ = last;
+        seletedIndex_ = last;
+        playRow(last);
         selectedPlaylist_ = HVIndexSet{static_cast<std::size_t>(last)};
         post(note::menuupdate2);
     }
@@ -335,7 +334,7 @@ void HVPlayerWindowController::addFilePlaylist(std::optional<nlohmann::json> ent
 void HVPlayerWindowController::updatePlaylistIfNeed()
 {
     const auto list = HVGlobalData::theGlobalData().curPlayList();
-    const std::int64_t row = playingIndex_;
+    const std::int64_t row = playingIndex();
     if (!list || row < 0 || (!mAudioPlayer() && !isISODSD_))
         return;
     const auto r = static_cast<std::size_t>(row);
@@ -393,6 +392,6 @@ void HVPlayerWindowController::observePlaylistNotifications()
 {
     using N = const platform::Notification&;
     observe(note::selectplaylist, [this](N) { runOnMain([this] { selectPlaylistNotificationHandler(); }); });
-    observe(note::scrollCurrentplaying, [this](N) { scrollRowToVisiblePlaylist(playingIndex_); });
+    observe(note::scrollCurrentplaying, [this](N) { scrollRowToVisiblePlaylist(playingIndex()); });
     observe(note::openmetaeditor, [this](N) { runOnMain([this] { metaPlayingPlaylist(); }); });
 }

@@ -19,13 +19,13 @@ namespace note = platform::notification;
 hvplayer::RowState HVPlayerWindowController::rowState() const
 {
     std::lock_guard lock(historyMutex_);
-    return {playingIndex_.load(), playedIndexArray_};
+    return {playingIndex(), playedIndexArray_};
 }
 
 void HVPlayerWindowController::setRowState(const hvplayer::RowState& rows)
 {
+    playRow(rows.playingIndex);
     std::lock_guard lock(historyMutex_);
-    playingIndex_ = rows.playingIndex;
     playedIndexArray_ = rows.playedIndexArray;
 }
 
@@ -81,7 +81,8 @@ void HVPlayerWindowController::stopMusicFile()
     post(note::mainpause);
     postToMain([this] { resetPlaybackTimeText(); });
     isStop_ = true;
-    seletedIndex_ = playingIndex_ = -1;
+    seletedIndex_ = -1;
+    playing_.point(-1);
     runOnMain([this] {
         refreshPlaylistTable();
         initPlayBar();
@@ -173,7 +174,8 @@ void HVPlayerWindowController::insertPlayedListArray()
 
 void HVPlayerWindowController::indexReset()
 {
-    seletedIndex_ = playingIndex_ = 0;
+    seletedIndex_ = 0;
+    playing_.point(0);
 }
 
 bool HVPlayerWindowController::setPlayIndexNext()
@@ -189,10 +191,10 @@ bool HVPlayerWindowController::setPlayIndexNext()
     setRowState(rows);
     if (step == hvplayer::NextRow::ListDone) {
         indexReset();
-        scrollRowToVisiblePlaylist(playingIndex_);
+        scrollRowToVisiblePlaylist(playingIndex());
         return false;
     }
-    scrollRowToVisiblePlaylist(playingIndex_);
+    scrollRowToVisiblePlaylist(playingIndex());
     return true;
 }
 
@@ -206,7 +208,7 @@ bool HVPlayerWindowController::setPlayIndexPrev()
     auto rows = rowState();
     hvplayer::prevRow(rows, listCount(), HVGlobalData::theGlobalData().isShuffle() != 0);
     setRowState(rows);
-    scrollRowToVisiblePlaylist(playingIndex_);
+    scrollRowToVisiblePlaylist(playingIndex());
     return true;
 }
 
@@ -243,7 +245,7 @@ void HVPlayerWindowController::playPrevAudioWithIndex()
 bool HVPlayerWindowController::stepOverFailedRows(bool forward)
 {
     for (;;) {
-        const std::int64_t row = playingIndex_;
+        const std::int64_t row = playingIndex();
         if (row < 0 || static_cast<std::size_t>(row) >= listCount()) {
             playLock() = 0;
             return false;
@@ -378,7 +380,7 @@ void HVPlayerWindowController::trackEnded(const std::shared_ptr<HVAudioPlayer>& 
     const auto endOfList = [this] {
         indexReset();
         stopMusicFile();
-        scrollRowToVisiblePlaylist(playingIndex_);
+        scrollRowToVisiblePlaylist(playingIndex());
     };
     if (!reported) {
         movedOnSerial_ = open;
@@ -387,7 +389,7 @@ void HVPlayerWindowController::trackEnded(const std::shared_ptr<HVAudioPlayer>& 
             return;
         }
         platform::log("+++ repeatMode:" + std::to_string(mode));
-        if (mode == 2 && playingIndex_ >= static_cast<std::int64_t>(listCount())) {
+        if (mode == 2 && playingIndex() >= static_cast<std::int64_t>(listCount())) {
             platform::log("updatePlaybackTimeText:End of Play list, Stop Playing");
             endOfList();
         } else {
@@ -398,8 +400,8 @@ void HVPlayerWindowController::trackEnded(const std::shared_ptr<HVAudioPlayer>& 
     if (mode == 2)
         return;  // the player itself stops after the track ("stopaudio-notification")
     if (mode == 3) {
-        platform::log("Check end of list " + std::to_string(playingIndex_) + " >= " + std::to_string(count));
-        if (playingIndex_ + 1 >= count) {
+        platform::log("Check end of list " + std::to_string(playingIndex()) + " >= " + std::to_string(count));
+        if (playingIndex() + 1 >= count) {
             movedOnSerial_ = open;
             platform::log("updatePlaybackTime:End of Play list, Stop Playing");
             endOfList();
@@ -466,7 +468,7 @@ void HVPlayerWindowController::updatePlaybackTimeText()
         in.isCue = p->isCue();
         in.isAudioCD = p->mAudioDecoder().isAudioCD();
         in.repeatMode = mode;
-        in.playingIndex = playingIndex_;
+        in.playingIndex = playingIndex();
         in.count = listCount();
         if (hvplayer::crossFadeDue(in) && setPlayIndexNext()) {
             isDoCrossFade_ = true;

@@ -107,8 +107,7 @@ RowColour rowColour(std::int64_t row, bool selected, std::int64_t playingIndex, 
     return row % 2 ? RowColour::Odd : RowColour::Even;
 }
 
-std::int64_t moveRows(HVRows& rows, const HVIndexSet& dragged, std::int64_t dropRow,
-                      std::int64_t playingIndex, HVIndexSet* moved)
+void moveRows(HVRows& rows, const HVIndexSet& dragged, std::int64_t dropRow, HVIndexSet* moved)
 {
     if (moved)
         moved->clear();
@@ -118,7 +117,7 @@ std::int64_t moveRows(HVRows& rows, const HVIndexSet& dragged, std::int64_t drop
         if (r < count)
             taken.push_back(r);
     if (taken.empty())
-        return playingIndex;
+        return;
 
     // Take the rows out from the highest down; they keep their old order in `entries`.
     HVRows entries(taken.size());
@@ -135,20 +134,6 @@ std::int64_t moveRows(HVRows& rows, const HVIndexSet& dragged, std::int64_t drop
         if (moved)
             moved->insert(at + i);
     }
-
-    // The playing entry is followed by position: it moved with the dragged rows, or it was
-    // shifted by the rows taken out above it and put back before it.
-    if (playingIndex < 0 || static_cast<std::size_t>(playingIndex) >= count)
-        return playingIndex;
-    const auto p = static_cast<std::size_t>(playingIndex);
-    const auto pos = std::find(taken.begin(), taken.end(), p);
-    if (pos != taken.end())
-        return static_cast<std::int64_t>(at + static_cast<std::size_t>(pos - taken.begin()));
-    const auto takenAbove = static_cast<std::size_t>(std::lower_bound(taken.begin(), taken.end(), p) - taken.begin());
-    std::size_t rest = p - takenAbove;  // its index among the rows left in place
-    if (rest >= at)
-        rest += taken.size();
-    return static_cast<std::int64_t>(rest);
 }
 
 } // namespace hvplaylist

@@ -35,9 +35,8 @@ QColor rowColor(RowColour situation, bool dark, bool ownList);
 RowColour rowColour(std::int64_t row, bool selected, std::int64_t playingIndex, bool playingShown);
 
 // Moves the dragged rows (indexes outside the list are ignored) so that they stand, in their
-// old order, before the row `dropRow` of the list as it was. Returns the new row of the entry
-// that was at `playingIndex` (-1 stays -1); `moved` receives the moved rows' new indexes.
-std::int64_t moveRows(HVRows& rows, const HVIndexSet& dragged, std::int64_t dropRow,
-                      std::int64_t playingIndex, HVIndexSet* moved = nullptr);
+// old order, before the row `dropRow` of the list as it was; `moved` receives the moved rows'
+// new indexes.
+void moveRows(HVRows& rows, const HVIndexSet& dragged, std::int64_t dropRow, HVIndexSet* moved = nullptr);
 
 } // namespace hvplaylist

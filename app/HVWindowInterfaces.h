@@ -30,7 +30,8 @@ public:
     virtual void addPlayistFromArray(const QStringList& paths) = 0;
     virtual void forcedStopMusicFile() = 0;
     virtual void changeDarkModeOnOff() = 0;
-    virtual std::int64_t playingIndex() const = 0;
+    // The playing row's index in the own list (what the quit stores), -1 when it holds none.
+    virtual std::int64_t storedPlayingIndex() const = 0;
     virtual std::int64_t seletedIndex() const = 0;
     virtual bool isStop() const = 0;
     // The power assertion held by the monitor thread, 0 when none.

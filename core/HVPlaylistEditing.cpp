@@ -188,28 +188,13 @@ std::vector<std::string> HVPlaylistEditing::trashableFiles(const HVRows& entries
     return files;
 }
 
-HVPlaylistEditing::PlayingRows HVPlaylistEditing::findPlayingRows(const HVRows& entries,
-                                                                  const std::optional<std::string>& playingPath,
-                                                                  const std::optional<std::string>& selectPath)
+HVPlaylistEditing::SelectedRow HVPlaylistEditing::findSelectedRow(const HVRows& entries, const std::string& selectPath)
 {
-    PlayingRows rows;
-    if (!playingPath || playingPath->empty())
-        return rows;
-    platform::log("playing path=" + *playingPath);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string* path = entries[i]->text(PlaylistEntry::filepath);
-        if (!path)
-            continue;
-        if (*path == *playingPath)
-            rows.playingIndex = static_cast<std::int64_t>(i);
-        if (selectPath && *path == *selectPath)
-            rows.seletedIndex = static_cast<std::int64_t>(i);
-    }
-    if (selectPath) {
-        if (rows.seletedIndex > 0)
-            rows.selectRow = rows.seletedIndex;
-    } else if (rows.playingIndex > 0) {
-        rows.scrollRow = rows.playingIndex;
-    }
-    return rows;
+    SelectedRow row;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (const std::string* path = entries[i]->text(PlaylistEntry::filepath); path && *path == selectPath)
+            row.seletedIndex = static_cast<std::int64_t>(i);
+    if (row.seletedIndex > 0)
+        row.selectRow = row.seletedIndex;
+    return row;
 }

@@ -13,8 +13,8 @@
 class HVGlobalData;
 
 // The player window's playlist edits that need no window: new rows, what an add does with a
-// path, the two sorts, search and genre filter, pruning, removal and re-finding the playing
-// row. Lists are rows of PlaylistEntry objects.
+// path, the two sorts, search and genre filter, pruning, removal and the row to select after a
+// change. Lists are rows of PlaylistEntry objects.
 class HVPlaylistEditing {
 public:
     // "VNL", "PLT", "M3U", "M3U8", "PLS" or "XSPF".
@@ -55,15 +55,11 @@ public:
     // order: what "move to Trash" may move.
     static std::vector<std::string> trashableFiles(const HVRows& entries, const std::vector<std::int64_t>& rows);
 
-    // Re-finding the playing row after a change of the shown list.
-    struct PlayingRows {
-        std::int64_t playingIndex = -1;
+    // The row to select after a change of the shown list: the last row of the path. Row 0 is
+    // never selected.
+    struct SelectedRow {
         std::int64_t seletedIndex = -1;
         std::optional<std::int64_t> selectRow;  // the row to select and scroll to
-        std::optional<std::int64_t> scrollRow;  // the row to scroll to (no selection change)
     };
-    // Without a playing path both stay -1. The last matching row wins; row 0 is never
-    // selected or scrolled to.
-    static PlayingRows findPlayingRows(const HVRows& entries, const std::optional<std::string>& playingPath,
-                                       const std::optional<std::string>& selectPath);
+    static SelectedRow findSelectedRow(const HVRows& entries, const std::string& selectPath);
 };

@@ -60,7 +60,7 @@ public:
     }
     void forcedStopMusicFile() override { record("forcedStopMusicFile"); }
     void changeDarkModeOnOff() override { record("changeDarkModeOnOff"); }
-    std::int64_t playingIndex() const override { return playing; }
+    std::int64_t storedPlayingIndex() const override { return playing; }
     std::int64_t seletedIndex() const override { return selected; }
     bool isStop() const override { return stopped; }
     std::uint32_t assertionID() const override { return assertion; }

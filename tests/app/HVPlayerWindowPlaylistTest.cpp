@@ -466,7 +466,7 @@ TEST_F(PlaylistWindowTest, ThePlayingRowStaysTheRowThatPlaysThroughEveryEdit)
         settleListWork();
         EXPECT_EQ(c->playingIndex(), k.shownAfter);
         EXPECT_EQ(playingTitle(), expectedTitle);
-        EXPECT_EQ(static_cast<const HVPlayerWindowInterface&>(*c).playingIndex(), k.storedAfter);
+        EXPECT_EQ(c->storedPlayingIndex(), k.storedAfter);
         c->ui().searchPlaylist->setText("");
         settleListWork();
         c->stopMusicFile();

@@ -3,6 +3,7 @@
 #include "app/HVPlaylistActions.h"
 #include "app/HVPlaylistMenu.h"
 #include "app/HVPlaylistRows.h"
+#include "app/HVPlayingRow.h"
 #include "app/HVRepeatModes.h"
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/UserDefaults.h"
@@ -15,7 +16,9 @@
 
 #include <QMenu>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 
 using nlohmann::json;
@@ -164,11 +167,67 @@ TEST(PlaylistRows, MovesKeepTheDraggedOrderAndFollowThePlayingEntry)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drop);
         HVRows rows = rowsOf(sevenRows());
+        HVPlayingRow playing;
+        playing.play(c.playing, rows);
         HVIndexSet moved;
-        EXPECT_EQ(hvplaylist::moveRows(rows, c.dragged, c.drop, c.playing, &moved), c.newPlaying);
+        hvplaylist::moveRows(rows, c.dragged, c.drop, &moved);
+        playing.follow(rows);
+        EXPECT_EQ(playing.index(), c.newPlaying);
         EXPECT_EQ(order(rows), c.result);
         EXPECT_EQ(moved, c.moved);
     }
+}
+
+// The playing row is followed as the row itself (one file twice in a list is two rows), then as
+// a changed copy left in its place, then as the last row of its file in rows read anew; a list
+// without it gives -1 and the row is found again in the next list that holds it.
+TEST(PlayingRow, FollowsTheRowItselfThenItsCopyThenItsFile)
+{
+    const auto row = [](const char* path, const char* title) {
+        return makeRow({{"filepath", path}, {"title", title}});
+    };
+    const HVRows list = {row("/x", "1"), row("/y", "2"), row("/x", "3"), row("/z", "4")};
+    struct Case {
+        const char* name;
+        std::int64_t played;
+        std::function<HVRows(HVRows)> change;
+        std::int64_t index;
+        const char* title;  // of the row followed, in the changed rows
+    };
+    const Case cases[] = {
+        {"reversed: the second row of the file", 2, [](HVRows r) { std::reverse(r.begin(), r.end()); return r; }, 1, "3"},
+        {"the rows above removed", 2, [](HVRows r) { r.erase(r.begin(), r.begin() + 2); return r; }, 0, "3"},
+        {"replaced in place by a changed copy", 0,
+         [](HVRows r) {
+             editRow(r[0], [](nlohmann::json& e) { e["artist"] = "Tagged"; });
+             return r;
+         },
+         0, "1"},
+        {"read anew (other rows of the same files)", 0,
+         [&](HVRows) { return HVRows{row("/y", "a"), row("/x", "b"), row("/x", "c")}; }, 2, "c"},
+        {"a list without it", 1, [&](HVRows r) { return HVRows{r[0], r[3]}; }, -1, nullptr},
+        {"one past the last row names no row", 4, [](HVRows r) { std::reverse(r.begin(), r.end()); return r; }, 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HVPlayingRow playing;
+        playing.play(c.played, list);
+        const HVRows changed = c.change(list);
+        EXPECT_EQ(playing.indexIn(list), c.played);  // asked of other rows: the playing row stays
+        playing.follow(changed);
+        EXPECT_EQ(playing.index(), c.index);
+        if (c.title)
+            EXPECT_EQ(changed.at(static_cast<std::size_t>(c.index))->textOr("title", ""), c.title);
+        // Back in the first rows, the row is the one played, unless rows read anew took its place.
+        playing.follow(list);
+        if (c.index >= 0 && std::string(c.name).find("anew") == std::string::npos)
+            EXPECT_EQ(playing.index(), c.played);
+    }
+    // The start of a new list names no row: edits leave it.
+    HVPlayingRow pointed;
+    pointed.point(0);
+    pointed.follow({list[3], list[2]});
+    EXPECT_EQ(pointed.index(), 0);
 }
 
 class UserDefaultsFile : public ::testing::Test {

@@ -296,28 +296,23 @@ TEST_F(PlaylistEditing, RemovalChecksBoundsAndTrashTakesRegularFilesOnly)
     EXPECT_EQ(HVPlaylistEditing::trashableFiles(list, {4, 3, 2, 1, 0, 17, -2}), (std::vector<std::string>{dir.file("a.flac")}));
 }
 
-TEST_F(PlaylistEditing, PlayingRowIsFoundByPathAndRowZeroIsNeverSelected)
+TEST_F(PlaylistEditing, SelectedRowIsFoundByPathAndRowZeroIsNeverSelected)
 {
     const HVRows rows = rowsOf(json::array({{{"filepath", "/a"}}, {{"filepath", "/b"}}, {{"filepath", "/a"}}, {{"filepath", "/c"}}}));
-    auto r = HVPlaylistEditing::findPlayingRows(rows, std::string("/a"), std::nullopt);
-    EXPECT_EQ(r.playingIndex, 2);  // the last match wins
-    EXPECT_EQ(r.scrollRow, 2);
-    EXPECT_FALSE(r.selectRow);
+    auto r = HVPlaylistEditing::findSelectedRow(rows, "/a");
+    EXPECT_EQ(r.seletedIndex, 2);  // the last match wins
+    EXPECT_EQ(r.selectRow, 2);
 
-    r = HVPlaylistEditing::findPlayingRows(rows, std::string("/b"), std::string("/c"));
-    EXPECT_EQ(r.playingIndex, 1);
+    r = HVPlaylistEditing::findSelectedRow(rows, "/c");
     EXPECT_EQ(r.seletedIndex, 3);
     EXPECT_EQ(r.selectRow, 3);
-    EXPECT_FALSE(r.scrollRow);
 
     const HVRows first = rowsOf(json::array({{{"filepath", "/new"}}, {{"filepath", "/b"}}}));
-    r = HVPlaylistEditing::findPlayingRows(first, std::string("/new"), std::string("/new"));
+    r = HVPlaylistEditing::findSelectedRow(first, "/new");
     EXPECT_EQ(r.seletedIndex, 0);
     EXPECT_FALSE(r.selectRow);  // row 0 is never selected
-    EXPECT_FALSE(r.scrollRow);
 
-    r = HVPlaylistEditing::findPlayingRows(rows, std::nullopt, std::string("/c"));
-    EXPECT_EQ(r.playingIndex, -1);
-    EXPECT_EQ(r.seletedIndex, -1);  // nothing plays: nothing is selected either
+    r = HVPlaylistEditing::findSelectedRow(rows, "/gone");
+    EXPECT_EQ(r.seletedIndex, -1);
     EXPECT_FALSE(r.selectRow);
 }
