@@ -4,6 +4,7 @@
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
@@ -48,6 +49,9 @@ extern "C" {
 }
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <filesystem>
@@ -2154,6 +2158,81 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         EXPECT_EQ(e.fieldText(MetaField::Genre), "Jazz");
         EXPECT_TRUE(noTemporaryFiles());
     }
+}
+
+namespace {
+
+// While it lives, a write that would take a file of this process past `bytes` fails with EFBIG
+// (the signal it raises otherwise is ignored); root is held to it too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isSet() const { return set_; }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+} // namespace
+
+// A DSD save whose new file cannot be written (the disk refuses more bytes) fails, says why in the
+// log and in the alert, and leaves the file byte for byte with nothing beside it.
+TEST_F(MetaEditorWindow, ADsdSaveThatCannotBeWrittenFailsWithItsReason)
+{
+    const std::string tag = vorn::test::id3v2Tag(vorn::test::id3Frame("TIT2", vorn::test::id3TextContent("Old"))
+                                                 + vorn::test::id3Frame("TCON", vorn::test::id3TextContent("Rock")));
+    vorn::test::DsdSpec spec;
+    spec.tag = tag;
+    const std::vector<std::pair<std::string, std::string>> cases = {{"song.dsf", vorn::test::dsfBytes(spec)},
+                                                                    {"song.dff", vorn::test::dffBytes(spec)}};
+    for (const auto& [name, bytes] : cases) {
+        writeFile(dir.file(name), bytes);
+        addRow(dir.file(name));
+    }
+    std::vector<std::string> logged;
+    const platform::LogHook previousHook = platform::setLogHook([&](const std::string& line) { logged.push_back(line); });
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& [name, bytes] = cases[i];
+        SCOPED_TRACE(name);
+        show(int(i));
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        logged.clear();
+        const std::vector<std::string> names = me::folderNames(dir.path().string());
+        {
+            const FileSizeLimit limit(bytes.size() / 2);
+            ASSERT_TRUE(limit.isSet());
+            save();
+        }
+        const std::string reason = "the new file cannot be written: " + std::string(std::strerror(EFBIG));
+        ASSERT_EQ(modal->alerts.size(), 1u);
+        EXPECT_EQ(modal->alerts[0].message, "The tags could not be saved.");
+        EXPECT_EQ(modal->alerts[0].informativeText.toStdString(), name + ": " + reason);
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+            return line.find(dir.file(name)) != std::string::npos && line.find(reason) != std::string::npos;
+        }));
+        EXPECT_EQ(readFile(dir.file(name)), bytes);
+        EXPECT_TRUE(noTemporaryFiles());
+        EXPECT_EQ(me::folderNames(dir.path().string()), names);
+    }
+    platform::setLogHook(previousHook);
 }
 
 // MPEG-4 audio of codecs the iTunes-style writer does not take is saved by the general one, the
