@@ -106,7 +106,7 @@ bool saveDsd(const SaveContext& save, std::string& problem)
         return false;
     }
     const std::optional<metaedit::Id3FrameList> held = metaedit::dsdTagFrames(temporary, extension);
-    if (!held || held->major != tag->major || held->frames != tag->frames) {
+    if (!held || held->frames != tag->frames || (tag->frames.empty() && held->major != tag->major)) {
         problem = "the tag written does not hold the frames it was given";
         platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
         return false;

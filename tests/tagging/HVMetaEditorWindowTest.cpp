@@ -1949,14 +1949,19 @@ TagUnits id3Units(const std::string& path)
 }
 
 // An ID3v2.2 tag's frames as the 2.3 frames a save makes of them: the 2.3 id, the same content (a
-// PIC frame's "JPG" as "image/jpeg"); 2.3 frames as they are.
+// PIC frame's "JPG" as "image/jpeg"); 2.3 frames as they are; 2.2 frames 2.3 has no counterpart of
+// (CRM, ids of no version) as they are, behind the others.
 TagUnits id3UnitsAsVersion3(const std::string& path)
 {
     static const std::map<std::string, std::string> kIds = {
         {"TT2", "TIT2"}, {"TP1", "TPE1"}, {"TCM", "TCOM"}, {"TPA", "TPOS"}, {"TBP", "TBPM"}, {"TS2", "TSO2"},
         {"TP2", "TPE2"}, {"TCO", "TCON"}, {"COM", "COMM"}, {"PIC", "APIC"}};
-    TagUnits units;
+    TagUnits units, kept;
     for (auto [id, bytes] : me::id3RawFrames(path)) {
+        if (id.size() == 3 && !kIds.contains(id)) {
+            kept.emplace_back(id, bytes);
+            continue;
+        }
         if (id.size() == 3) {
             std::string content = bytes.substr(6);
             if (id == "PIC")
@@ -1966,7 +1971,21 @@ TagUnits id3UnitsAsVersion3(const std::string& path)
         }
         units.emplace_back(id, bytes);
     }
+    units.insert(units.end(), kept.begin(), kept.end());
     return units;
+}
+
+// The versions of the ID3v2 tags at the start of a file, one after another.
+std::vector<int> id3Versions(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    std::vector<int> versions;
+    for (std::size_t at = 0; at + 10 <= bytes.size() && bytes.compare(at, 3, "ID3") == 0;) {
+        versions.push_back(bytes[at + 3]);
+        at += 10 + (std::size_t(bytes[at + 6] & 0x7f) << 21 | std::size_t(bytes[at + 7] & 0x7f) << 14
+                    | std::size_t(bytes[at + 8] & 0x7f) << 7 | std::size_t(bytes[at + 9] & 0x7f));
+    }
+    return versions;
 }
 
 // The ID3 tag behind a DSF (the header names it) or DSDIFF (after the container) file's audio.
@@ -2099,7 +2118,10 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         std::function<void(const std::string&)> write;
         std::function<TagUnits(const std::string&)> units;
         std::set<std::string> genre; // the ids of the genre's units
+        std::vector<int> id3Versions = {}; // of the ID3v2 tags afterwards, when given
     };
+    const std::string v22Unknown = v2("TT2", id3TextContent("Song")) + v2("CRM", "owner@example.org" + nul + "what" + nul + "\x01\x02")
+                                   + v2("TCO", id3TextContent("Rock")) + v2("XYZ", "\x05\x06") + v2("TP1", id3TextContent("Band"));
     const std::vector<Case> cases = {
         {"v24.mp3", mp3(vorn::test::id3v2Tag(v24Frames, 4)), id3Units, {"TCON"}},
         {"v23.mp3", mp3(vorn::test::id3v2Tag(v23Frames, 3)), id3Units, {"TCON"}},
@@ -2109,6 +2131,20 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
              + vorn::test::id3v2Tag(id3Frame("TPOS", id3TextContent("1/2")) + id3Frame("TPE1", id3TextContent("Band")))),
          id3Units,
          {"TCON"}},
+        // Tags of two versions stay two; the new frame goes into the first, of the rewrite's version.
+        {"v24-v23.mp3",
+         mp3(vorn::test::id3v2Tag(v4("TIT2", id3TextContent("Song", 3)) + v4("TCON", id3TextContent("Rock", 3)), 4)
+             + vorn::test::id3v2Tag(id3Frame("TCON", id3TextContent("Pop")) + id3Frame("PRIV", "owner.example" + nul + "\x01"))),
+         id3Units,
+         {"TCON"},
+         {4, 3}},
+        {"v23-v24.mp3",
+         mp3(vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song")))
+             + vorn::test::id3v2Tag(v4("TCON", id3TextContent("Rock", 3)) + v4("TPE1", id3TextContent("Band", 3)), 4)),
+         id3Units,
+         {"TCON"},
+         {3, 4}},
+        {"v22-unknown.mp3", mp3(vorn::test::id3v2Tag(v22Unknown, 2)), id3UnitsAsVersion3, {"TCON"}, {3, 2}},
         {"vorbis.ogg", ogg, oggUnits, {"GENRE"}},
         {"voice.opus", ogg, oggUnits, {"GENRE"}},
         {"song.dsf", dsd(true), dsdUnits, {"TCON"}},
@@ -2155,6 +2191,9 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         }
         EXPECT_EQ(me::probe(path).audio, audio);
         EXPECT_EQ(readFile(path).substr(0, 4), head);
+        if (!c.id3Versions.empty()) {
+            EXPECT_EQ(id3Versions(path), c.id3Versions);
+        }
         EXPECT_EQ(e.fieldText(MetaField::Genre), "Jazz");
         EXPECT_TRUE(noTemporaryFiles());
     }
