@@ -17,6 +17,7 @@
 #include "tagging/editor/MetaFileReplace.h"
 #include "tagging/editor/MetaSaveCheck.h"
 #include "tagging/editor/Mp3TagFrames.h"
+#include "tagging/editor/Mp3TailTags.h"
 #include "tagging/editor/Mp4ItemCarry.h"
 #include "tagging/editor/OggComments.h"
 #include "tagging/flac_tool/PictureSpecification.h"
@@ -105,7 +106,7 @@ bool saveDsd(const SaveContext& save, std::string& problem)
         return false;
     }
     const std::optional<metaedit::Id3FrameList> held = metaedit::dsdTagFrames(temporary, extension);
-    if (!held || held->major != tag->major || held->frames != tag->frames) {
+    if (!held || held->frames != tag->frames || (tag->frames.empty() && held->major != tag->major)) {
         problem = "the tag written does not hold the frames it was given";
         platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
         return false;
@@ -248,9 +249,11 @@ bool saveContainer(const SaveContext& save)
         return saveM4a(save, keepStreams);
     HVMetaEncoder encoder = encoderFor(input);
     // Before the rewrite replaces the file: an MP3 or Ogg file gets back its own tag but for the
-    // fields the user edited, and every rewrite must hold what was saved.
+    // fields the user edited (an MP3 also the tags at its end), and every rewrite must hold what
+    // was saved.
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        return (!mp3 || metaedit::keepUneditedId3Frames(source, output, input.edited, id3Pictures(save.art)))
+        return (!mp3 || (metaedit::keepUneditedId3Frames(source, output, input.edited, id3Pictures(save.art))
+                         && metaedit::keepMp3TailTags(source, output, input.edited, input.values)))
                && (!ogg || metaedit::keepUneditedOggComments(source, output, input.edited))
                && holdsWhatWasSaved(input, output, save.art, save.artBefore);
     });
