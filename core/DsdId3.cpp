@@ -3,6 +3,7 @@
 #include "core/Id3Frames.h"
 
 #include "platform/foundation/EmptyFile.h"
+#include "platform/foundation/Id3Genres.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
@@ -147,15 +148,19 @@ std::string textFrameContent(std::string_view frameId, const char* text)
     return z + comment + std::string(bytes) + z;
 }
 
-void replaceText(char*& field, const unsigned char* content, uint32_t size)
+void setField(char*& field, const std::string& utf8)
 {
-    const std::string utf8 = frameText(content, size);
     char* text = static_cast<char*>(std::calloc(utf8.size() + 1, 1));
     if (!text)
         return;
     std::memcpy(text, utf8.data(), utf8.size());
     std::free(field);
     field = text;
+}
+
+void replaceText(char*& field, const unsigned char* content, uint32_t size)
+{
+    setField(field, frameText(content, size));
 }
 
 // Where an APIC frame's picture starts: after the encoding byte, the MIME type and its NUL, the
@@ -248,22 +253,11 @@ void cutToYear(char* text)
         text[4] = '\0';
 }
 
-// A version 2.3 genre's references to the ID3v1 list in front of its own text ("(17)Rock")
-// give way to that text. A genre of references only stays as it is.
-void cutGenreReferences(char* text)
+// A genre as the text it stands for (references to the ID3v1 list give way to their names).
+void showGenre(char*& genre)
 {
-    if (!text)
-        return;
-    const char* at = text;
-    while (at[0] == '(') {
-        const char* close = std::strchr(at, ')');
-        if (!close || close == at + 1 || !std::all_of(at + 1, close, [](char c) { return c >= '0' && c <= '9'; }))
-            break;
-        at = close + 1;
-    }
-    if (at == text || *at == '\0')
-        return;
-    std::memmove(text, at, std::strlen(at) + 1);
+    if (genre)
+        setField(genre, platform::id3GenreText(genre));
 }
 
 // Frames of other programs' tags may be large (covers); one is never larger than the tag.
@@ -287,7 +281,7 @@ void readFrame(DsdId3Tags* tags, bool& front, const Id3Frame& frame)
         if (!content.empty())
             replaceText(tags->*text.field, bytes(content), size(content));
         if (text.field == &DsdId3Tags::genre)
-            cutGenreReferences(tags->genre);
+            showGenre(tags->genre);
         return;
     }
     if (frame.id == "TDRC" && !frame.content.empty()) {

@@ -130,7 +130,8 @@ void check_audio_written(DriverRunState& state)
         return;
     for (const auto& ost : state.output_streams) {
         // With -shortest the file ends with its shortest stream, however short, as asked.
-        if (ost->stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || ost->packets_written > 0
+        // Bytes, not packets: an encoder may end with a packet of side data only (FLAC's stream info).
+        if (ost->stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || ost->bytes_written > 0
             || state.output_files[ost->file_index]->shortest)
             continue;
         // Fed from an input's audio directly or through a graph.

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <optional>
 
 namespace driver {
 
@@ -19,32 +20,43 @@ uint32_t le32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The start of the tag that ends at `end`, or -1 when none does.
-int64_t tagBefore(int64_t end, const ReadAt& read)
+// The tag that ends at `end`, if one does.
+std::optional<TrailingTag> tagBefore(int64_t end, const ReadAt& read)
 {
     uint8_t head[3];
     if (end >= kId3v1Size && read(end - kId3v1Size, head, sizeof head) && std::memcmp(head, "TAG", 3) == 0)
-        return end - kId3v1Size;
+        return TrailingTag{TrailingTagKind::Id3v1, end - kId3v1Size, kId3v1Size};
     uint8_t footer[kApeFooterSize];
     if (end < kApeFooterSize || !read(end - kApeFooterSize, footer, sizeof footer)
         || std::memcmp(footer, "APETAGEX", 8) != 0)
-        return -1;
+        return std::nullopt;
     // The size counts the items and the footer, not the header.
     const int64_t size = le32(footer + 12);
     const int64_t header = (le32(footer + 20) & kApeHasHeader) ? kApeFooterSize : 0;
     if (size < kApeFooterSize || size + header > end)
-        return -1;
-    return end - size - header;
+        return std::nullopt;
+    return TrailingTag{TrailingTagKind::Ape, end - size - header, size + header};
 }
 
 } // namespace
 
+std::vector<TrailingTag> trailing_tags(int64_t size, const ReadAt& read)
+{
+    std::vector<TrailingTag> tags;
+    for (int64_t end = size; end > 0;) {
+        const std::optional<TrailingTag> tag = tagBefore(end, read);
+        if (!tag)
+            break;
+        tags.insert(tags.begin(), *tag);
+        end = tag->offset;
+    }
+    return tags;
+}
+
 int64_t trailing_tags_start(int64_t size, const ReadAt& read)
 {
-    int64_t start = size;
-    for (int64_t before; start > 0 && (before = tagBefore(start, read)) >= 0;)
-        start = before;
-    return start < size ? start : -1;
+    const std::vector<TrailingTag> tags = trailing_tags(size, read);
+    return tags.empty() ? -1 : tags.front().offset;
 }
 
 int64_t trailing_tags_start(AVIOContext* pb)

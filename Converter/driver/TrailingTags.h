@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 struct AVIOContext;
 
@@ -11,9 +12,19 @@ namespace driver {
 // Reads n bytes at offset into to; false when they cannot all be read.
 using ReadAt = std::function<bool(int64_t offset, uint8_t* to, size_t n)>;
 
-// Where the tags that end a file of `size` bytes begin: an ID3v1 tag (the last 128 bytes, "TAG")
-// and APEv2 tags (a 32-byte "APETAGEX" footer, with or without a header), in any order and
-// number; -1 when the file does not end with a tag.
+enum class TrailingTagKind { Id3v1, Ape };
+struct TrailingTag {
+    TrailingTagKind kind;
+    int64_t offset;
+    int64_t size; // an APE tag's header included
+};
+
+// The tags that end a file of `size` bytes, in file order: ID3v1 tags (the last 128 bytes, "TAG")
+// and APE tags (a 32-byte "APETAGEX" footer, with or without a header), in any order and number;
+// none when the file does not end with a tag.
+std::vector<TrailingTag> trailing_tags(int64_t size, const ReadAt& read);
+
+// Where those tags begin; -1 when the file does not end with a tag.
 int64_t trailing_tags_start(int64_t size, const ReadAt& read);
 
 // The same for a seekable input: its position is kept; -1 for one that cannot seek.

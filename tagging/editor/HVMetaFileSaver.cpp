@@ -17,6 +17,7 @@
 #include "tagging/editor/MetaFileReplace.h"
 #include "tagging/editor/MetaSaveCheck.h"
 #include "tagging/editor/Mp3TagFrames.h"
+#include "tagging/editor/Mp3TailTags.h"
 #include "tagging/editor/Mp4ItemCarry.h"
 #include "tagging/editor/OggComments.h"
 #include "tagging/flac_tool/PictureSpecification.h"
@@ -57,8 +58,9 @@ HVMetaEncoder encoderFor(const MetaSaveInput& input)
 
 // DSF and DSDIFF: the file's own tag with the frames of the edited fields and, when the art
 // changed, the pictures replaced, written behind a copy of the audio straight into the
-// replacement's temporary; the written tag is read back frame by frame.
-bool saveDsd(const SaveContext& save)
+// replacement's temporary; the written tag is read back frame by frame. A failure's reason goes
+// to `problem` as well as to the log.
+bool saveDsd(const SaveContext& save, std::string& problem)
 {
     const MetaSaveInput& input = save.input;
     const std::string extension = platform::asciiLower(input.codecFormat);
@@ -69,6 +71,7 @@ bool saveDsd(const SaveContext& save)
     if (save.art == SavedArt::NewImage) {
         const auto jpeg = metaedit::jpegBytes(input.image);
         if (!jpeg) {
+            problem = "its picture cannot be made";
             platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
             return false;
         }
@@ -79,19 +82,20 @@ bool saveDsd(const SaveContext& save)
     }
     if (save.art != SavedArt::AsBefore)
         save.g.setArtWorkDone(true);
-    std::string problem;
     const std::optional<metaedit::Id3FrameList> tag = metaedit::editedDsdTag(input.path, extension, edit, problem);
     const std::optional<std::string> bytes = tag ? metaedit::id3TagBytes(tag->major, tag->frames, 0) : std::nullopt;
     if (!bytes) {
-        platform::log("The tags of '" + input.path + "' cannot be saved: "
-                      + (tag ? std::string("its tag is too large") : problem) + "; it is left as it was.");
+        if (tag)
+            problem = "its tag is too large";
+        platform::log("The tags of '" + input.path + "' cannot be saved: " + problem + "; it is left as it was.");
         return false;
     }
     HVFileRewrite::Scope rewriting;
     // Written straight into the replacement's temporary: one copy of the file.
     platform::FileReplacement replacement(input.path);
     if (!replacement.isOpen()) {
-        platform::log("Could not write '" + input.path + "': " + replacement.error());
+        problem = replacement.error();
+        platform::log("Could not write '" + input.path + "': " + problem);
         return false;
     }
     const std::string& temporary = replacement.temporaryPath();
@@ -102,8 +106,9 @@ bool saveDsd(const SaveContext& save)
         return false;
     }
     const std::optional<metaedit::Id3FrameList> held = metaedit::dsdTagFrames(temporary, extension);
-    if (!held || held->major != tag->major || held->frames != tag->frames) {
-        platform::log("The tag written for '" + input.path + "' does not hold the frames it was given; it is left as it was.");
+    if (!held || held->frames != tag->frames || (tag->frames.empty() && held->major != tag->major)) {
+        problem = "the tag written does not hold the frames it was given";
+        platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
         return false;
     }
     if (!holdsWhatWasSaved(input, temporary, save.art, save.artBefore)) {
@@ -111,7 +116,8 @@ bool saveDsd(const SaveContext& save)
         return false;
     }
     if (!replacement.commit()) {
-        platform::log("Could not replace '" + input.path + "': " + replacement.error());
+        problem = replacement.error();
+        platform::log("Could not replace '" + input.path + "': " + problem);
         return false;
     }
     return true;
@@ -243,9 +249,11 @@ bool saveContainer(const SaveContext& save)
         return saveM4a(save, keepStreams);
     HVMetaEncoder encoder = encoderFor(input);
     // Before the rewrite replaces the file: an MP3 or Ogg file gets back its own tag but for the
-    // fields the user edited, and every rewrite must hold what was saved.
+    // fields the user edited (an MP3 also the tags at its end), and every rewrite must hold what
+    // was saved.
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        return (!mp3 || metaedit::keepUneditedId3Frames(source, output, input.edited, id3Pictures(save.art)))
+        return (!mp3 || (metaedit::keepUneditedId3Frames(source, output, input.edited, id3Pictures(save.art))
+                         && metaedit::keepMp3TailTags(source, output, input.edited, input.values)))
                && (!ogg || metaedit::keepUneditedOggComments(source, output, input.edited))
                && holdsWhatWasSaved(input, output, save.art, save.artBefore);
     });
@@ -346,8 +354,9 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
         if (now.result >= 0 && !input.edited[i] && !input.cleared[i])
             current.values[i] = now.values[i];
     const SaveContext save{current, g, now.artBytes, savedArt(current)};
-    const bool written = current.codecFormat == "DSF" || current.codecFormat == "DFF" ? saveDsd(save) : saveContainer(save);
+    std::string problem;
+    const bool written = current.codecFormat == "DSF" || current.codecFormat == "DFF" ? saveDsd(save, problem) : saveContainer(save);
     if (!written)
-        return {MetaSaveResult::Failed, input.values, {}};
+        return {MetaSaveResult::Failed, input.values, problem};
     return {MetaSaveResult::Written, std::move(current.values), {}};
 }

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include "platform/ui/ProgressOverlay.h"
 
 #include <functional>
 
 class QLabel;
-class QProgressBar;
-class QPushButton;
 
 // The tag editor's covering view while a multi-selection is read or a save runs: a title, a
-// bar, the file name with "n / count", and Cancel. It keeps the size of the view it covers.
-class HVMetaProgressOverlay : public QWidget {
+// bar, the file name with "n / count", and Cancel.
+class HVMetaProgressOverlay : public platform::ui::ProgressOverlay {
     Q_OBJECT
 public:
     HVMetaProgressOverlay(QWidget* content, bool dark, std::function<void()> onCancel);
@@ -18,19 +16,12 @@ public:
     // Bar from 0 to maxProgress at curProgress; the title; "<file name>\n<cur + 1> / <max>".
     void update(double maxProgress, double curProgress, const QString& title, const QString& fileName);
 
-    QProgressBar* progressBar() const { return bar_; }
     QLabel* titleText() const { return title_; }
     QLabel* countText() const { return count_; }
-    QPushButton* cancelButton() const { return cancel_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placeElements();
+    void placeElements(int w, int h) override;
 
-    QProgressBar* bar_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* count_ = nullptr;
-    QPushButton* cancel_ = nullptr;
 };

@@ -104,7 +104,7 @@ std::optional<std::vector<Id3RawFrame>> framesOf(const std::string& body, std::s
                                                                      : bigEndian(p + 4, 4));
         if (at + size > body.size())
             return std::nullopt;
-        frames.push_back({body.substr(at, idSize), body.substr(at, std::size_t(size))});
+        frames.push_back({body.substr(at, idSize), body.substr(at, std::size_t(size)), major});
         at += std::size_t(size);
     }
     return frames;
@@ -127,11 +127,8 @@ bool readOneTag(std::ifstream& in, const unsigned char* header, Id3FrameList& li
         list.problem = "its ID3 tag is of a version or kind that cannot be written back";
         return false;
     }
-    if (list.major != 0 && major != list.major) {
-        list.problem = "it holds ID3 tags of two versions";
-        return false;
-    }
-    list.major = major;
+    if (list.major == 0)
+        list.major = major;
     // Version 2.4 marks each frame unsynchronised on its own: those stay as they are.
     if ((flags & 0x80) && major != 4)
         body = resynchronised(body);
@@ -180,21 +177,34 @@ std::optional<Id3FrameList> readId3FrameList(const std::string& path, uint64_t o
 
 std::optional<std::string> id3TagBytes(int major, const std::vector<Id3RawFrame>& frames, uint64_t minimumSize)
 {
-    std::string body;
-    for (const Id3RawFrame& frame : frames)
-        body += frame.bytes;
-    if (10 + uint64_t(body.size()) < minimumSize)
-        body.resize(std::size_t(minimumSize - 10), '\0');
-    if (body.size() > 0x0fffffff)
-        return std::nullopt;
-    return std::string("ID3") + char(major) + std::string(2, '\0') + synchsafeBytes(uint32_t(body.size())) + body;
+    // Each run's version and body.
+    std::vector<std::pair<int, std::string>> tags;
+    for (const Id3RawFrame& frame : frames) {
+        if (tags.empty() || tags.back().first != frame.major)
+            tags.emplace_back(frame.major, std::string());
+        tags.back().second += frame.bytes;
+    }
+    if (tags.empty())
+        tags.emplace_back(major, std::string());
+    uint64_t size = 0;
+    for (const auto& tag : tags)
+        size += 10 + tag.second.size();
+    if (size < minimumSize)
+        tags.back().second.resize(tags.back().second.size() + std::size_t(minimumSize - size), '\0');
+    std::string bytes;
+    for (const auto& [version, body] : tags) {
+        if (body.size() > 0x0fffffff)
+            return std::nullopt;
+        bytes += std::string("ID3") + char(version) + std::string(2, '\0') + synchsafeBytes(uint32_t(body.size())) + body;
+    }
+    return bytes;
 }
 
 Id3RawFrame id3Frame(int major, std::string_view id, const std::string& content)
 {
     const auto size = uint32_t(content.size());
     return {std::string(id), std::string(id) + (major == 4 ? synchsafeBytes(size) : bigEndianBytes(size, 4))
-                                 + std::string(2, '\0') + content};
+                                 + std::string(2, '\0') + content, major};
 }
 
 int id3FrameGroup(std::string_view id, Id3Publisher publisher)
@@ -227,7 +237,7 @@ std::optional<Id3RawFrame> id3Version2Frame(const Id3RawFrame& frame, Id3Publish
     }
     if (content.size() > 0xffffff)
         return std::nullopt;
-    return Id3RawFrame{id, id + bigEndianBytes(uint32_t(content.size()), 3) + content};
+    return Id3RawFrame{id, id + bigEndianBytes(uint32_t(content.size()), 3) + content, 2};
 }
 
 std::optional<Id3RawFrame> id3Version3Frame(const Id3RawFrame& frame)

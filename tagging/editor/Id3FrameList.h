@@ -14,6 +14,7 @@ namespace metaedit {
 struct Id3RawFrame {
     std::string id;    // 3 characters in version 2.2, else 4
     std::string bytes; // header and content, as stored (after a whole tag's unsynchronisation is undone)
+    int major = 0;     // the version of the tag it is in (2 to 4)
     bool operator==(const Id3RawFrame&) const = default;
 };
 
@@ -26,13 +27,15 @@ struct Id3FrameList {
 };
 
 // The ID3v2 tags from `offset` of the file on, one right after another as readers take them, as
-// one list of frames in stored order (versions 2.2 to 2.4; padding and a tag's extended header
-// are left out; a version 2.4 tag whose frame sizes are plain numbers is read as such). nullopt
-// when the file cannot be read.
+// one list of frames in stored order, each with its tag's version (versions 2.2 to 2.4, also
+// mixed; padding and a tag's extended header are left out; a version 2.4 tag whose frame sizes
+// are plain numbers is read as such). nullopt when the file cannot be read.
 std::optional<Id3FrameList> readId3FrameList(const std::string& path, uint64_t offset);
 
-// A whole tag of version `major` holding the frames, padded to `minimumSize` bytes when it is
-// shorter; nullopt when it would be too large for a tag.
+// The tags holding the frames, one right after another: a tag for each run of frames of one
+// version, in that version (one of version `major` when there are no frames); the last padded so
+// that the whole is `minimumSize` bytes when it would be shorter. nullopt when a tag would be too
+// large.
 std::optional<std::string> id3TagBytes(int major, const std::vector<Id3RawFrame>& frames, uint64_t minimumSize);
 
 // A frame of version `major` (3 or 4) from its id and content.

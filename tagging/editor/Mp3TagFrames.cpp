@@ -82,40 +82,55 @@ std::size_t replacedPicture(const std::vector<Id3RawFrame>& frames)
     return first;
 }
 
-// The frames the output's tag gets: the source's, each replaced group's in the place of its
+// The frames the output's tags get: the source's, each replaced group's in the place of its
 // first frame the rewrite's; with a new image the rewrite's first picture (the new one) in the
-// place of the picture it replaces, the source's other pictures as they are.
+// place of the picture it replaces, the source's other pictures as they are. The rewrite's frames
+// are of its version: one whose place is past the source's first tag of that version goes to
+// that tag's end (a tag of its own in front when the source begins with another version).
 std::vector<Id3RawFrame> carriedFrames(const Id3FrameList& from, const Id3FrameList& rewrite,
                                        const std::array<bool, kId3GroupCount>& replaced, Id3Pictures pictures)
 {
-    std::vector<Id3RawFrame> frames;
+    std::size_t firstTagEnd = 0;
+    while (firstTagEnd < from.frames.size() && from.frames[firstTagEnd].major == rewrite.major)
+        ++firstTagEnd;
+    std::vector<Id3RawFrame> frames, later;
+    std::size_t at = 0;
+    const auto put = [&](const std::vector<Id3RawFrame>& taken) {
+        std::vector<Id3RawFrame>& into = at < firstTagEnd ? frames : later;
+        into.insert(into.end(), taken.begin(), taken.end());
+    };
     std::array<bool, kId3GroupCount> placed{};
     const auto place = [&](std::size_t group) {
         placed[group] = true;
-        const std::vector<Id3RawFrame> taken = rewrittenFrames(rewrite, group);
-        frames.insert(frames.end(), taken.begin(), taken.end());
+        put(rewrittenFrames(rewrite, group));
     };
     const auto placeNewPicture = [&]() {
         const std::vector<Id3RawFrame> taken = rewrittenFrames(rewrite, kId3PictureGroup);
         if (!taken.empty())
-            frames.push_back(taken.front());
+            put({taken.front()});
     };
     const std::size_t newPicture = pictures == Id3Pictures::NewFrontCover ? replacedPicture(from.frames) : from.frames.size();
-    for (std::size_t i = 0; i < from.frames.size(); ++i) {
-        const Id3RawFrame& frame = from.frames[i];
+    std::size_t firstTagEndOut = 0;
+    for (; at < from.frames.size(); ++at) {
+        if (at == firstTagEnd)
+            firstTagEndOut = frames.size();
+        const Id3RawFrame& frame = from.frames[at];
         const int group = groupOf(frame);
-        if (i == newPicture)
+        if (at == newPicture)
             placeNewPicture();
         else if (group < 0 || !replaced[std::size_t(group)])
             frames.push_back(frame);
         else if (!placed[std::size_t(group)])
             place(std::size_t(group));
     }
+    if (firstTagEnd == from.frames.size())
+        firstTagEndOut = frames.size();
     for (std::size_t group = 0; group < kId3GroupCount; ++group)
         if (replaced[group] && !placed[group])
             place(group);
     if (pictures == Id3Pictures::NewFrontCover && newPicture == from.frames.size())
         placeNewPicture();
+    frames.insert(frames.begin() + std::ptrdiff_t(firstTagEndOut), later.begin(), later.end());
     return frames;
 }
 
@@ -152,23 +167,24 @@ bool keepUneditedId3Frames(const std::string& source, const std::string& output,
         platform::log("The ID3 tag of '" + source + "' cannot be carried over: " + from->problem + ".");
         return false;
     }
-    // A version 2.2 tag becomes 2.3, each frame under its 2.3 id with its content as it is: the
-    // reader and the rewrite know the fields by those ids.
-    std::optional<Id3FrameList> upgraded;
-    if (from->major == 2) {
-        upgraded = *from;
-        upgraded->major = 3;
-        upgraded->frames.clear();
+    // A version 2.2 tag's frames become 2.3 ones, each under its 2.3 id with its content as it is:
+    // the reader and the rewrite know the fields by those ids. Those 2.3 has no counterpart of
+    // stay as they are, in a 2.2 tag behind the others.
+    Id3FrameList own = *from;
+    if (std::any_of(from->frames.begin(), from->frames.end(), [](const Id3RawFrame& frame) { return frame.major == 2; })) {
+        own.frames.clear();
+        std::vector<Id3RawFrame> kept;
         for (const Id3RawFrame& frame : from->frames) {
-            std::optional<Id3RawFrame> inVersion3 = id3Version3Frame(frame);
-            if (!inVersion3) {
-                platform::log("The ID3v2.2 frame " + frame.id + " of '" + source + "' has no later form; it is left as it was.");
-                return false;
-            }
-            upgraded->frames.push_back(std::move(*inVersion3));
+            std::optional<Id3RawFrame> inVersion3 = frame.major == 2 ? id3Version3Frame(frame) : frame;
+            if (inVersion3)
+                own.frames.push_back(std::move(*inVersion3));
+            else
+                kept.push_back(frame);
         }
+        own.frames.insert(own.frames.end(), kept.begin(), kept.end());
+        if (own.major == 2)
+            own.major = 3;
     }
-    const Id3FrameList& own = upgraded ? *upgraded : *from;
     std::vector<Id3RawFrame> frames;
     if (own.major == 0) {
         // Nothing to carry: the rewrite's tag as it is, but for its own encoder name.
@@ -193,7 +209,7 @@ bool keepUneditedId3Frames(const std::string& source, const std::string& output,
     }
     // Read back: the written tag holds exactly these frames.
     const std::optional<Id3FrameList> written = readId3FrameList(output, 0);
-    if (!written || !written->framesRead || written->major != major || written->frames != frames) {
+    if (!written || !written->framesRead || written->frames != frames || (frames.empty() && written->major != major)) {
         platform::log("The ID3 tag written to '" + output + "' does not hold the frames it was given.");
         return false;
     }

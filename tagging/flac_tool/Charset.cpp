@@ -1,6 +1,8 @@
 #include "tagging/flac_tool/Charset.h"
 #include "tagging/flac_tool/AsciiCompare.h"
 
+#include "platform/foundation/TextEncoding.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -156,14 +158,25 @@ Conversion convert_charset(std::string_view text, std::string_view fromName, std
     return conv;
 }
 
+// Under a UTF-8 local character set, text that is not UTF-8 (a tag file or a comment another
+// system wrote) names no encoding: it is read by the one rule for such text, and written out as
+// the bytes it is, instead of losing its letters to the fallback character.
 Conversion utf8_encode_text(std::string_view text)
 {
-    return convert_charset(text, local_charset(), "UTF-8", '#');
+    const std::string local = local_charset();
+    Conversion conv = convert_charset(text, local, "UTF-8", '#');
+    if (conv.result == ConversionResult::InvalidInput && charsetByName(local) == Charset::Utf8)
+        return {platform::text::decodeUndeclaredText(text), ConversionResult::Exact};
+    return conv;
 }
 
 Conversion utf8_decode_text(std::string_view text)
 {
-    return convert_charset(text, "UTF-8", local_charset(), '?');
+    const std::string local = local_charset();
+    Conversion conv = convert_charset(text, "UTF-8", local, '?');
+    if (conv.result == ConversionResult::InvalidInput && charsetByName(local) == Charset::Utf8)
+        return {std::string(text), ConversionResult::Exact};
+    return conv;
 }
 
 } // namespace vorn::flac_tool

@@ -27,9 +27,11 @@ std::string local_charset();
 // that cannot be read.
 Conversion convert_charset(std::string_view text, std::string_view from, std::string_view to, char fallback);
 
-// Local character set -> UTF-8 (unreadable input becomes "#").
+// Local character set -> UTF-8 (unreadable input becomes "#"; under UTF-8, text that is not
+// UTF-8 is read as text naming no encoding: platform::text::decodeUndeclaredText).
 Conversion utf8_encode_text(std::string_view text);
-// UTF-8 -> local character set (unreadable input becomes "?").
+// UTF-8 -> local character set (unreadable input becomes "?"; under UTF-8, text that is not
+// UTF-8 stays the bytes it is).
 Conversion utf8_decode_text(std::string_view text);
 
 } // namespace vorn::flac_tool

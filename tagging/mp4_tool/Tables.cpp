@@ -1,5 +1,7 @@
 #include "tagging/mp4_tool/Tables.h"
 
+#include "platform/foundation/Id3Genres.h"
+
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -8,23 +10,11 @@ namespace vorn::mp4_tool {
 
 namespace {
 
-constexpr const char* kGenres[] = {"Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop",
-    "Jazz", "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
-    "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop", "Vocal",
-    "Jazz+Funk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game", "Sound Clip", "Gospel",
-    "Noise", "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative", "Instrumental Pop", "Instrumental Rock",
-    "Ethnic", "Gothic", "Darkwave", "Techno-Industrial", "Electronic", "Pop-Folk", "Eurodance", "Dream",
-    "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40", "Christian Rap", "Pop/Funk", "Jungle", "Native American",
-    "Cabaret", "New Wave", "Psychadelic", "Rave", "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz",
-    "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock", "Folk", "Folk/Rock", "National Folk", "Swing",
-    "Fast Fusion", "Bebob", "Latin", "Revival", "Celtic", "Bluegrass", "Avantgarde", "Gothic Rock", "Progressive Rock",
-    "Psychedelic Rock", "Symphonic Rock", "Slow Rock", "Big Band", "Chorus", "Easy Listening", "Acoustic", "Humour",
-    "Speech", "Chanson", "Opera", "Chamber Music", "Sonata", "Symphony", "Booty Bass", "Primus", "Porn Groove",
-    "Satire", "Slow Jam", "Club", "Tango", "Samba", "Folklore", "Ballad", "Power Ballad", "Rhythmic Soul", "Freestyle",
-    "Duet", "Punk Rock", "Drum Solo", "A Capella", "Euro-House", "Dance Hall"};
-constexpr int kGenreCount = int(sizeof(kGenres) / sizeof(kGenres[0]));
-static_assert(kGenreCount == 126);
+// The genre item's list: the first 126 names of the ID3v1 list, numbered from 1; ID3 TCON
+// genres here are its first 80.
+constexpr int kGenreCount = 126;
 constexpr int kId3GenreCount = 80;
+constexpr auto kSpelling = platform::GenreSpelling::Mpeg4;
 
 constexpr StikKind kStik[] = {{"Movie", 0}, {"Normal", 1}, {"Audiobook", 2}, {"Whacked Bookmark", 5},
     {"Music Video", 6}, {"Short Film", 9}, {"TV Show", 10}, {"Booklet", 11}};
@@ -52,23 +42,23 @@ bool equal_ignoring_case(std::string_view a, std::string_view b)
 
 const char* genre_name_of_number(int number)
 {
-    return number >= 1 && number <= kGenreCount ? kGenres[number - 1] : nullptr;
+    return number >= 1 && number <= kGenreCount ? platform::id3GenreName(number - 1, kSpelling) : nullptr;
 }
 
 int genre_number_of_name(std::string_view text)
 {
-    for (int i = 0; i < kGenreCount; ++i)
-        if (text == kGenres[i]) return i + 1;
-    return 0;
+    return platform::id3GenreIndex(text, kSpelling, kGenreCount) + 1;
 }
 
-const char* id3_genre_name(int index) { return index >= 0 && index < kId3GenreCount ? kGenres[index] : nullptr; }
+const char* id3_genre_name(int index)
+{
+    return index < kId3GenreCount ? platform::id3GenreName(index, kSpelling) : nullptr;
+}
 
 int id3_genre_number(std::string_view text)
 {
-    for (int i = 0; i < kId3GenreCount; ++i)
-        if (text == kGenres[i]) return i;
-    return 255;
+    const int index = platform::id3GenreIndex(text, kSpelling, kId3GenreCount);
+    return index < 0 ? 255 : index;
 }
 
 const StikKind* stik_by_name(std::string_view text)
@@ -117,7 +107,7 @@ const char* rating_text_of_name(std::string_view text)
 void print_genre_list()
 {
     std::printf("\tAvailable standard genres - case sensitive.\n");
-    for (int i = 0; i < kGenreCount; ++i) std::printf("(%i.)  %s\n", i + 1, kGenres[i]);
+    for (int i = 0; i < kGenreCount; ++i) std::printf("(%i.)  %s\n", i + 1, platform::id3GenreName(i, kSpelling));
 }
 
 void print_stik_list()

@@ -205,19 +205,23 @@ TEST(RunOutcome, AnAudioSourceThatGivesNoAudioFailsTheRun)
     TempDir dir;
     const std::string input = dir.file("in.wav");
     writeWav(input, 44100, 2, 1.0);
+    // FLAC's encoder ends with a packet that carries only the final stream info.
     const struct Case {
         std::string what;
         std::vector<std::string> options;
+        const char* output;
         int result;
     } cases[] = {
-        {"start past the end", {"-ss", "5"}, 1},
-        {"the whole source", {}, 0},
+        {"start past the end", {"-ss", "5"}, "out.wav", 1},
+        {"start past the end, to FLAC", {"-ss", "5"}, "out.flac", 1},
+        {"the whole source", {}, "out.wav", 0},
+        {"the whole source, to FLAC", {}, "out.flac", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> args = {"halvoran", "-y", "-i", input};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(dir.file("out.wav"));
+        args.push_back(dir.file(c.output));
         DriverHarness h(Open::Everything);
         EXPECT_EQ(h.run(args), c.result);
         EXPECT_EQ(h.instance.state().outcome.has(driver::RunOutcome::NoAudio), c.result != 0);

@@ -360,9 +360,13 @@ TEST(DsdId3, ReaderEdgeCases)
         EXPECT_EQ(str(t->comment), str(c.comment));
         EXPECT_EQ(str(t->artist), "(null)");
     }
-    // A genre's references to the ID3v1 list in front of its own text give way to the text.
+    // A genre's references to the ID3v1 list in front of its own text give way to the text; a
+    // genre of references only shows their names.
     for (const auto& [stored, shown] : std::vector<std::pair<std::string, std::string>>{
-             {"(17)Rock", "Rock"}, {"(17)(18)Rock & Roll", "Rock & Roll"}, {"(17)", "(17)"}, {"(Live) Rock", "(Live) Rock"}}) {
+             {"(17)Rock", "Rock"}, {"(17)(18)Rock & Roll", "Rock & Roll"}, {"(17)", "Rock"}, {"(17)(79)", "Rock, Hard Rock"},
+             {"(RX)", "Remix"}, {"(CR)", "Cover"}, {"(147)(RX)", "Synthpop, Remix"}, {"17", "Rock"}, {"0", "Blues"},
+             {"(148)", "(148)"}, {"148", "148"}, {"(17", "(17"}, {"()", "()"}, {"(Live) Rock", "(Live) Rock"},
+             {"((Live) Rock", "(Live) Rock"}, {"(17)((Live)", "(Live)"}, {"2001", "2001"}, {"Rock 17", "Rock 17"}}) {
         SCOPED_TRACE(stored);
         DsdSpec spec;
         spec.tag = id3v2Tag(id3Frame("TCON", id3TextContent(stored)));

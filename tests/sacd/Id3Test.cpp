@@ -293,6 +293,8 @@ TEST(Id3Tables, GenreNames)
 {
     EXPECT_STREQ(id3_genre_name(0), "Blues");
     EXPECT_STREQ(id3_genre_name(80), "Folk");
+    EXPECT_STREQ(id3_genre_name(81), "Folk-Rock");
+    EXPECT_STREQ(id3_genre_name(123), "A capella");
     EXPECT_STREQ(id3_genre_name(109), "Porn Groove");
     EXPECT_STREQ(id3_genre_name(140), "Contemporary Christian");
     EXPECT_STREQ(id3_genre_name(147), "Synthpop");

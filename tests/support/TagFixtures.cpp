@@ -45,4 +45,29 @@ std::string richId3Frames(const std::string& title, const std::string& lyrics)
            id3Frame("USLT", id3LanguageTextContent(lyrics));
 }
 
+std::string id3v1Tag(const std::string& title, const std::string& artist, const std::string& album, const std::string& year,
+                     const std::string& comment, int track, uint8_t genre)
+{
+    const auto field = [](std::string text, std::size_t width) {
+        text.resize(width, '\0');
+        return text;
+    };
+    const std::string end = track != 0 ? field(comment, 28) + '\0' + char(track) : field(comment, 30);
+    return "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) + end + char(genre);
+}
+
+std::string apeTag(const std::vector<ApeItem>& items, bool header, uint32_t version)
+{
+    const auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string body;
+    for (const ApeItem& item : items)
+        body += le32(uint32_t(item.value.size())) + le32(item.flags) + item.key + '\0' + item.value;
+    const uint32_t size = uint32_t(body.size()) + 32;
+    const auto edge = [&](uint32_t flags) {
+        return "APETAGEX" + le32(version) + le32(size) + le32(uint32_t(items.size())) + le32(flags) + std::string(8, '\0');
+    };
+    constexpr uint32_t kHasHeader = 1u << 31, kIsHeader = 1u << 29;
+    return (header ? edge(kHasHeader | kIsHeader) : std::string()) + body + edge(header ? kHasHeader : 0);
+}
+
 } // namespace vorn::test

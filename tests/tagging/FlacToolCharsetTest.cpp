@@ -28,8 +28,12 @@ TEST(FlacToolCharset, LocalCharsetTable)
         std::string fromUtf8Text;
         ConversionResult fromUtf8Result;
     } const cases[] = {
-        // Unset: this system's own encoding, UTF-8; a lone Latin-1 byte is not UTF-8.
-        {std::nullopt, kLatin1, "caf#", ConversionResult::InvalidInput, kUtf8, kUtf8, ConversionResult::Exact},
+        // Unset: this system's own encoding, UTF-8. Text that is not UTF-8 names no encoding:
+        // read as such text is (Windows-1252 here), and written back as the bytes it is.
+        {std::nullopt, kLatin1, kUtf8, ConversionResult::Exact, kUtf8, kUtf8, ConversionResult::Exact},
+        {std::nullopt, "Bj\xF6rk \x93" "Caf\xE9\x94", "Bj\xC3\xB6rk \xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D",
+         ConversionResult::Exact, kLatin1, kLatin1, ConversionResult::Exact},
+        {"utf-8", kLatin1, kUtf8, ConversionResult::Exact, kLatin1, kLatin1, ConversionResult::Exact},
         {"US-ASCII", kLatin1, "caf#", ConversionResult::InvalidInput, kUtf8, "caf?", ConversionResult::Replaced},
         {"ansi_x3.4-1968", kLatin1, "caf#", ConversionResult::InvalidInput, kUtf8, "caf?", ConversionResult::Replaced},
         {"utf-8", kUtf8, kUtf8, ConversionResult::Exact, kUtf8, kUtf8, ConversionResult::Exact},

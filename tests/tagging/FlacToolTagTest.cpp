@@ -121,6 +121,18 @@ TEST_F(FlacToolTags, LocalCharacterSet)
     EXPECT_EQ(r.err, bare + ": ERROR: tag value for 'X' is not valid UTF-8\n");
 }
 
+// A tag file another system wrote in Windows-1252, under this system's UTF-8: the letters are
+// kept (read as such text is), not turned into "#"; the export gives them back as UTF-8.
+TEST_F(FlacToolTags, ATagFileInAWesternCodePageKeepsItsLetters)
+{
+    ScopedEnv unset("CHARSET", std::nullopt);
+    writeFile(dir.path() / "cp1252.txt", "TITLE=Caf\xE9 \x93Noir\x94\r\nARTIST=Bj\xF6rk\r\n");
+    ASSERT_EQ(runTool({"--remove-all-tags", "--import-tags-from=" + dir.file("cp1252.txt"), bare}).rc, 0);
+    EXPECT_EQ(tags(bare), "TITLE=Caf\xC3\xA9 \xE2\x80\x9CNoir\xE2\x80\x9D\nARTIST=Bj\xC3\xB6rk\n");
+    ASSERT_EQ(runTool({"--set-tag=ALBUM=Gr\xF6\xDF" "e", bare}).rc, 0);
+    EXPECT_EQ(runTool({"--show-tag=ALBUM", bare}).out, "ALBUM=Gr\xC3\xB6\xC3\x9F" "e\n");
+}
+
 TEST_F(FlacToolTags, StreaminfoShowAndSet)
 {
     EXPECT_EQ(runTool({"--show-sample-rate", "--show-channels", "--show-bps", "--show-total-samples", tagged}).out,

@@ -4,6 +4,7 @@
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
@@ -48,6 +49,9 @@ extern "C" {
 }
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <filesystem>
@@ -1945,14 +1949,19 @@ TagUnits id3Units(const std::string& path)
 }
 
 // An ID3v2.2 tag's frames as the 2.3 frames a save makes of them: the 2.3 id, the same content (a
-// PIC frame's "JPG" as "image/jpeg"); 2.3 frames as they are.
+// PIC frame's "JPG" as "image/jpeg"); 2.3 frames as they are; 2.2 frames 2.3 has no counterpart of
+// (CRM, ids of no version) as they are, behind the others.
 TagUnits id3UnitsAsVersion3(const std::string& path)
 {
     static const std::map<std::string, std::string> kIds = {
         {"TT2", "TIT2"}, {"TP1", "TPE1"}, {"TCM", "TCOM"}, {"TPA", "TPOS"}, {"TBP", "TBPM"}, {"TS2", "TSO2"},
         {"TP2", "TPE2"}, {"TCO", "TCON"}, {"COM", "COMM"}, {"PIC", "APIC"}};
-    TagUnits units;
+    TagUnits units, kept;
     for (auto [id, bytes] : me::id3RawFrames(path)) {
+        if (id.size() == 3 && !kIds.contains(id)) {
+            kept.emplace_back(id, bytes);
+            continue;
+        }
         if (id.size() == 3) {
             std::string content = bytes.substr(6);
             if (id == "PIC")
@@ -1962,7 +1971,21 @@ TagUnits id3UnitsAsVersion3(const std::string& path)
         }
         units.emplace_back(id, bytes);
     }
+    units.insert(units.end(), kept.begin(), kept.end());
     return units;
+}
+
+// The versions of the ID3v2 tags at the start of a file, one after another.
+std::vector<int> id3Versions(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    std::vector<int> versions;
+    for (std::size_t at = 0; at + 10 <= bytes.size() && bytes.compare(at, 3, "ID3") == 0;) {
+        versions.push_back(bytes[at + 3]);
+        at += 10 + (std::size_t(bytes[at + 6] & 0x7f) << 21 | std::size_t(bytes[at + 7] & 0x7f) << 14
+                    | std::size_t(bytes[at + 8] & 0x7f) << 7 | std::size_t(bytes[at + 9] & 0x7f));
+    }
+    return versions;
 }
 
 // The ID3 tag behind a DSF (the header names it) or DSDIFF (after the container) file's audio.
@@ -2095,7 +2118,10 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         std::function<void(const std::string&)> write;
         std::function<TagUnits(const std::string&)> units;
         std::set<std::string> genre; // the ids of the genre's units
+        std::vector<int> id3Versions = {}; // of the ID3v2 tags afterwards, when given
     };
+    const std::string v22Unknown = v2("TT2", id3TextContent("Song")) + v2("CRM", "owner@example.org" + nul + "what" + nul + "\x01\x02")
+                                   + v2("TCO", id3TextContent("Rock")) + v2("XYZ", "\x05\x06") + v2("TP1", id3TextContent("Band"));
     const std::vector<Case> cases = {
         {"v24.mp3", mp3(vorn::test::id3v2Tag(v24Frames, 4)), id3Units, {"TCON"}},
         {"v23.mp3", mp3(vorn::test::id3v2Tag(v23Frames, 3)), id3Units, {"TCON"}},
@@ -2105,6 +2131,20 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
              + vorn::test::id3v2Tag(id3Frame("TPOS", id3TextContent("1/2")) + id3Frame("TPE1", id3TextContent("Band")))),
          id3Units,
          {"TCON"}},
+        // Tags of two versions stay two; the new frame goes into the first, of the rewrite's version.
+        {"v24-v23.mp3",
+         mp3(vorn::test::id3v2Tag(v4("TIT2", id3TextContent("Song", 3)) + v4("TCON", id3TextContent("Rock", 3)), 4)
+             + vorn::test::id3v2Tag(id3Frame("TCON", id3TextContent("Pop")) + id3Frame("PRIV", "owner.example" + nul + "\x01"))),
+         id3Units,
+         {"TCON"},
+         {4, 3}},
+        {"v23-v24.mp3",
+         mp3(vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song")))
+             + vorn::test::id3v2Tag(v4("TCON", id3TextContent("Rock", 3)) + v4("TPE1", id3TextContent("Band", 3)), 4)),
+         id3Units,
+         {"TCON"},
+         {3, 4}},
+        {"v22-unknown.mp3", mp3(vorn::test::id3v2Tag(v22Unknown, 2)), id3UnitsAsVersion3, {"TCON"}, {3, 2}},
         {"vorbis.ogg", ogg, oggUnits, {"GENRE"}},
         {"voice.opus", ogg, oggUnits, {"GENRE"}},
         {"song.dsf", dsd(true), dsdUnits, {"TCON"}},
@@ -2151,9 +2191,231 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         }
         EXPECT_EQ(me::probe(path).audio, audio);
         EXPECT_EQ(readFile(path).substr(0, 4), head);
+        if (!c.id3Versions.empty()) {
+            EXPECT_EQ(id3Versions(path), c.id3Versions);
+        }
         EXPECT_EQ(e.fieldText(MetaField::Genre), "Jazz");
         EXPECT_TRUE(noTemporaryFiles());
     }
+}
+
+// The ID3v1 and APE tags that end an MP3 (either order, with or without a leading ID3v2 tag) stay
+// at its end through a save: the edited fields updated in them where they hold them (ID3v1's
+// fields cut at a character boundary, its genre by the list's number), every other byte and APE
+// item as it was, in order.
+TEST_F(MetaEditorWindow, AnMp3KeepsTheTagsAtItsEnd)
+{
+    using vorn::test::ApeItem;
+    using vorn::test::apeTag;
+    using vorn::test::id3Frame;
+    using vorn::test::id3TextContent;
+    using vorn::test::id3v1Tag;
+    const std::string nul(1, '\0');
+    const std::string v23 = vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TCON", id3TextContent("Rock"))
+                                                 + id3Frame("TPE1", id3TextContent("Band")));
+    const std::string v24 = vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song", 3), 4)
+                                                 + id3Frame("TCON", id3TextContent("Rock", 3), 4), 4);
+    // The tags at the end, before and after a save that set the genre to "Jazz" (8 in the list).
+    struct Tail {
+        std::vector<std::string> before, after;
+    };
+    const auto v1 = [](uint8_t genre) { return id3v1Tag("Song", "Band", "Album", "2001", "Note", 5, genre); };
+    const std::vector<ApeItem> items = {{"Title", "Song"}, {"Genre", "Rock" + nul + "Pop"}, {"REPLAYGAIN_TRACK_GAIN", "-6.00 dB"},
+                                        {"Data", "\x01\x02", 2}, {"Album Artist", "Various"}};
+    std::vector<ApeItem> jazzItems = items;
+    jazzItems[1].value = "Jazz";
+    const std::vector<ApeItem> v1Items = {{"ARTIST", "Band"}, {"GENRE", "Rock"}};
+    const std::vector<ApeItem> v1JazzItems = {{"ARTIST", "Band"}, {"GENRE", "Jazz"}};
+    // A tag whose genre the ID3v1 list lacks gets none (255); an APE tag without a genre item gets none.
+    const std::vector<ApeItem> noGenre = {{"REPLAYGAIN_TRACK_GAIN", "-6.00 dB"}};
+    // A tag whose footer counts more items than it holds cannot be taken apart: it stays as it is.
+    std::string damaged = apeTag(v1Items);
+    damaged[damaged.size() - 16] = damaged[16] = '\x09';
+    struct Case {
+        std::string name;
+        std::string leading; // ID3v2 tag, may be empty
+        Tail tail;
+        std::string genre = "Jazz";
+    };
+    const std::vector<Case> cases = {
+        {"v1.mp3", "", {{v1(17)}, {v1(8)}}},
+        {"v23-v1.mp3", v23, {{v1(17)}, {v1(8)}}},
+        {"v24-ape-v1.mp3", v24, {{apeTag(items), v1(17)}, {apeTag(jazzItems), v1(8)}}},
+        {"v23-v1-ape1.mp3", v23, {{v1(17), apeTag(v1Items, false, 1000)}, {v1(8), apeTag(v1JazzItems, false, 1000)}}},
+        {"ape-v1.mp3", "", {{apeTag(items), v1(17)}, {apeTag(jazzItems), v1(8)}}},
+        {"damaged-ape-v1.mp3", v23, {{damaged, v1(17)}, {damaged, v1(8)}}},
+        {"ape-without-genre.mp3", v23, {{apeTag(noGenre, false), v1(17)}, {apeTag(noGenre, false), v1(255)}}, "Chillwave"},
+    };
+    for (const Case& c : cases) {
+        std::string tail;
+        for (const std::string& tag : c.tail.before)
+            tail += tag;
+        vorn::test::writeMp3WithTag(dir.file(c.name), c.leading);
+        writeFile(dir.file(c.name), readFile(dir.file(c.name)) + tail);
+        addRow(dir.file(c.name));
+    }
+    // The tags a file ends with, as long as the expected ones.
+    const auto endingTags = [](const std::string& path, const std::vector<std::string>& expected) {
+        const std::string bytes = readFile(path);
+        std::size_t at = bytes.size();
+        for (const std::string& tag : expected)
+            at -= std::min(at, tag.size());
+        std::vector<std::string> tags;
+        for (const std::string& tag : expected) {
+            tags.push_back(bytes.substr(at, tag.size()));
+            at += tag.size();
+        }
+        return tags;
+    };
+    // The audio packets of a file without the last `tail` bytes (a demuxer may take tags for audio).
+    const auto audioBefore = [&](const std::string& path, std::size_t tail) {
+        const std::string bytes = readFile(path);
+        const std::string cut = dir.file("cut.mp3");
+        writeFile(cut, bytes.substr(0, bytes.size() - std::min(tail, bytes.size())));
+        const std::vector<std::string> audio = me::probe(cut).audio;
+        std::filesystem::remove(cut);
+        return audio;
+    };
+    const auto sizeOf = [](const std::vector<std::string>& tags) {
+        std::size_t size = 0;
+        for (const std::string& tag : tags)
+            size += tag.size();
+        return size;
+    };
+    const auto framesBut = [](const std::string& path, const std::string& id) {
+        TagUnits units = me::id3RawFrames(path);
+        std::erase_if(units, [&](const auto& unit) { return unit.first == id; });
+        return units;
+    };
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const std::vector<std::string> audio = audioBefore(path, sizeOf(c.tail.before));
+        const TagUnits frames = framesBut(path, "TCON");
+        show(int(i));
+        e.setFieldText(MetaField::Genre, QString::fromStdString(c.genre));
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(endingTags(path, c.tail.after), c.tail.after);
+        EXPECT_EQ(audioBefore(path, sizeOf(c.tail.after)), audio);
+        if (!c.leading.empty()) {
+            EXPECT_EQ(framesBut(path, "TCON"), frames);
+        }
+        EXPECT_EQ(me::probe(path).tags["genre"], c.genre);
+    }
+
+    // Texts cut to ID3v1's fields: Latin-1 where they have no other characters, else UTF-8 cut at a
+    // character boundary; a year to its four digits, a track to its number. APE items take them whole.
+    const std::string path = dir.file(cases[2].name);
+    std::string wide = "a";
+    for (int k = 0; k < 10; ++k)
+        wide += "\xe6\x97\xa5"; // 31 bytes
+    const std::string latin = "Caf\xc3\xa9 au lait, tr\xc3\xa8s bien merci beaucoup";
+    struct Edit {
+        std::string title, year, track, comment;
+        std::string v1Title, v1Year, v1Comment;
+        int v1Track;
+    };
+    const std::vector<Edit> edits = {
+        {wide, "2024-05-01", "7/12", "new note", wide.substr(0, 28), "2024", "new note", 7},
+        {latin, "1999", "300", std::string(40, 'c'), std::string("Caf\xe9 au lait, tr\xe8s bien merci beaucoup").substr(0, 30),
+         "1999", std::string(28, 'c'), 0},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.title);
+        show(2);
+        e.setFieldText(MetaField::Title, QString::fromStdString(edit.title));
+        e.setFieldText(MetaField::Year, QString::fromStdString(edit.year));
+        e.setFieldText(MetaField::Track, QString::fromStdString(edit.track));
+        e.setFieldText(MetaField::Comment, QString::fromStdString(edit.comment));
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        std::vector<ApeItem> apeItems = jazzItems;
+        apeItems[0].value = edit.title;
+        const std::vector<std::string> expected = {
+            apeTag(apeItems), id3v1Tag(edit.v1Title, "Band", "Album", edit.v1Year, edit.v1Comment, edit.v1Track, 8)};
+        EXPECT_EQ(endingTags(path, expected), expected);
+        EXPECT_EQ(me::probe(path).tags["title"], edit.title);
+    }
+}
+
+namespace {
+
+// While it lives, a write that would take a file of this process past `bytes` fails with EFBIG
+// (the signal it raises otherwise is ignored); root is held to it too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isSet() const { return set_; }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+} // namespace
+
+// A DSD save whose new file cannot be written (the disk refuses more bytes) fails, says why in the
+// log and in the alert, and leaves the file byte for byte with nothing beside it.
+TEST_F(MetaEditorWindow, ADsdSaveThatCannotBeWrittenFailsWithItsReason)
+{
+    const std::string tag = vorn::test::id3v2Tag(vorn::test::id3Frame("TIT2", vorn::test::id3TextContent("Old"))
+                                                 + vorn::test::id3Frame("TCON", vorn::test::id3TextContent("Rock")));
+    vorn::test::DsdSpec spec;
+    spec.tag = tag;
+    const std::vector<std::pair<std::string, std::string>> cases = {{"song.dsf", vorn::test::dsfBytes(spec)},
+                                                                    {"song.dff", vorn::test::dffBytes(spec)}};
+    for (const auto& [name, bytes] : cases) {
+        writeFile(dir.file(name), bytes);
+        addRow(dir.file(name));
+    }
+    std::vector<std::string> logged;
+    const platform::LogHook previousHook = platform::setLogHook([&](const std::string& line) { logged.push_back(line); });
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& [name, bytes] = cases[i];
+        SCOPED_TRACE(name);
+        show(int(i));
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        logged.clear();
+        const std::vector<std::string> names = me::folderNames(dir.path().string());
+        {
+            const FileSizeLimit limit(bytes.size() / 2);
+            ASSERT_TRUE(limit.isSet());
+            save();
+        }
+        const std::string reason = "the new file cannot be written: " + std::string(std::strerror(EFBIG));
+        ASSERT_EQ(modal->alerts.size(), 1u);
+        EXPECT_EQ(modal->alerts[0].message, "The tags could not be saved.");
+        EXPECT_EQ(modal->alerts[0].informativeText.toStdString(), name + ": " + reason);
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+            return line.find(dir.file(name)) != std::string::npos && line.find(reason) != std::string::npos;
+        }));
+        EXPECT_EQ(readFile(dir.file(name)), bytes);
+        EXPECT_TRUE(noTemporaryFiles());
+        EXPECT_EQ(me::folderNames(dir.path().string()), names);
+    }
+    platform::setLogHook(previousHook);
 }
 
 // MPEG-4 audio of codecs the iTunes-style writer does not take is saved by the general one, the

@@ -121,6 +121,11 @@ TEST(Tables, Lookups)
     EXPECT_EQ(id3_genre_name(80), nullptr);
     EXPECT_EQ(id3_genre_number("Folk"), 255);
     EXPECT_STREQ(genre_name_of_number(68), "Psychadelic");
+    // The genre item's list spells two names of the shared ID3v1 list its own way.
+    EXPECT_STREQ(genre_name_of_number(82), "Folk/Rock");
+    EXPECT_STREQ(genre_name_of_number(124), "A Capella");
+    EXPECT_EQ(genre_number_of_name("Folk/Rock"), 82);
+    EXPECT_EQ(genre_number_of_name("Folk-Rock"), 0);
     EXPECT_EQ(stik_by_value(3), nullptr);
     ASSERT_NE(stik_by_name("TV Show"), nullptr);
     EXPECT_EQ(stik_by_name("TV Show")->value, 10);

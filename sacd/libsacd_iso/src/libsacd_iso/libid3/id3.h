@@ -88,6 +88,5 @@ std::size_t id3_text_length(int encoding, const std::uint8_t* text, std::size_t 
 std::optional<std::string> id3_decode_text(int encoding, const std::uint8_t* data, std::size_t size);
 std::string id3_utf16_to_8bit(const std::uint8_t* data, std::size_t size, bool little_endian);
 
-// The 148 names of the ID3v1 genre list; none outside 0 to 147.
+// A name of the ID3v1 genre list (platform::id3GenreName); none outside 0 to 147.
 const char* id3_genre_name(int index);
-inline constexpr int ID3_GENRE_COUNT = 148;
