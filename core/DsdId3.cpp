@@ -227,23 +227,10 @@ std::string apicFromPic(std::string_view content)
 // terminator, a zero unit in UTF-16); empty when the description has no end.
 std::string commentContent(std::string_view content)
 {
-    constexpr size_t kTextAt = 4; // encoding, language
-    if (content.size() < kTextAt)
+    const std::optional<size_t> text = id3CommentTextStart(content);
+    if (!text)
         return {};
-    const bool wide = content[0] == 1 || content[0] == 2;
-    size_t at = kTextAt;
-    if (wide) {
-        while (at + 1 < content.size() && (content[at] != 0 || content[at + 1] != 0))
-            at += 2;
-        at += 2;
-    } else {
-        while (at < content.size() && content[at] != 0)
-            ++at;
-        at += 1;
-    }
-    if (at > content.size())
-        return {};
-    return std::string(1, content[0]) + std::string(content.substr(at));
+    return std::string(1, content[0]) + std::string(content.substr(*text));
 }
 
 // A TDRC time stamp ("2024-05-01T10:00") kept as its year, the four digits it starts with.
@@ -263,21 +250,36 @@ void showGenre(char*& genre)
 // Frames of other programs' tags may be large (covers); one is never larger than the tag.
 constexpr uint64_t kMaxFrame = kSynchsafeMax;
 
+// What the frames read so far decide for those that follow.
+struct ReadState {
+    bool front = false;        // the picture taken is a front cover
+    bool plainComment = false; // a comment without a description was taken
+};
+
 // One frame of the tag into the record.
-void readFrame(DsdId3Tags* tags, bool& front, const Id3Frame& frame)
+void readFrame(DsdId3Tags* tags, ReadState& state, const Id3Frame& frame)
 {
     const auto bytes = [](const std::string& content) { return reinterpret_cast<const unsigned char*>(content.data()); };
     const auto size = [](const std::string& content) { return static_cast<uint32_t>(content.size()); };
     const bool v22 = frame.version == 2;
     if (frame.id == (v22 ? "PIC" : "APIC")) {
         const std::string content = v22 ? apicFromPic(frame.content) : frame.content;
-        readPicture(tags, front, bytes(content), size(content));
+        readPicture(tags, state.front, bytes(content), size(content));
         return;
     }
     for (const auto& text : kTextFrames) {
         if (frame.id != (v22 ? text.v22id : text.id))
             continue;
-        const std::string content = text.field == &DsdId3Tags::comment ? commentContent(frame.content) : frame.content;
+        const bool comment = text.field == &DsdId3Tags::comment;
+        // The comment without a description is the file's; a described one ("iTunNORM") shows
+        // only while there is none.
+        if (comment) {
+            const bool plain = id3IsPlainComment(frame.content);
+            if (!plain && state.plainComment)
+                return;
+            state.plainComment = state.plainComment || plain;
+        }
+        const std::string content = comment ? commentContent(frame.content) : frame.content;
         if (!content.empty())
             replaceText(tags->*text.field, bytes(content), size(content));
         if (text.field == &DsdId3Tags::genre)
@@ -438,8 +440,8 @@ int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)
     tags->offset = declared;
     if (offset == 0)
         return -1;
-    bool front = false;
-    walkId3v2Frames(file.get(), offset, kMaxFrame, [&](const Id3Frame& frame) { readFrame(tags, front, frame); });
+    ReadState state;
+    walkId3v2Frames(file.get(), offset, kMaxFrame, [&](const Id3Frame& frame) { readFrame(tags, state, frame); });
     return 0;
 }
 

@@ -112,3 +112,26 @@ int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, const std
     walk(plainSizes, &visit);
     return end;
 }
+
+std::optional<size_t> id3CommentTextStart(std::string_view content)
+{
+    constexpr size_t kDescriptionAt = 4; // encoding, language
+    if (content.size() < kDescriptionAt)
+        return std::nullopt;
+    const bool wide = content[0] == 1 || content[0] == 2;
+    for (size_t at = kDescriptionAt; at + (wide ? 1 : 0) < content.size(); at += wide ? 2 : 1)
+        if (content[at] == 0 && (!wide || content[at + 1] == 0))
+            return at + (wide ? 2 : 1);
+    return std::nullopt;
+}
+
+bool id3IsPlainComment(std::string_view content)
+{
+    const std::optional<size_t> text = id3CommentTextStart(content);
+    if (!text)
+        return false;
+    // A UTF-16 description may be a byte order mark alone.
+    const std::string_view description = content.substr(4, *text - 4 - (content[0] == 1 || content[0] == 2 ? 2 : 1));
+    return description.empty() || (content[0] == 1 && description.size() == 2
+                                   && (description == "\xff\xfe" || description == "\xfe\xff"));
+}

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct Id3Frame {
     int version = 0;     // 2, 3 or 4
@@ -22,3 +24,12 @@ struct Id3Frame {
 // is no frame, while plain sizes do not, is read with plain sizes (as some writers made them). Returns the offset just
 // after the tag (its footer included), or -1 when there is no ID3v2 header at the offset.
 int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, const std::function<void(const Id3Frame&)>& visit);
+
+// Where the text of a comment frame's content (COMM, COM: encoding, language, description, text)
+// starts, past the description's terminator; nullopt when the description has no end.
+std::optional<size_t> id3CommentTextStart(std::string_view content);
+
+// Whether a comment frame's content is the file's comment: one whose description is empty.
+// A described comment ("iTunNORM", "ID3v1 Comment") is data of its own that readers list under
+// its description.
+bool id3IsPlainComment(std::string_view content);

@@ -14,10 +14,31 @@ namespace {
 constexpr int64_t kId3v1Size = 128;
 constexpr int64_t kApeFooterSize = 32;
 constexpr uint32_t kApeHasHeader = 1u << 31;
+constexpr int64_t kId3v2HeaderSize = 10;
 
 uint32_t le32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// An ID3v2 tag whose footer ends at `end`: its header repeats the footer but for "ID3".
+std::optional<TrailingTag> id3v2Before(int64_t end, const ReadAt& read)
+{
+    uint8_t footer[kId3v2HeaderSize];
+    if (end < 2 * kId3v2HeaderSize || !read(end - kId3v2HeaderSize, footer, sizeof footer) || std::memcmp(footer, "3DI", 3) != 0)
+        return std::nullopt;
+    int64_t size = 0;
+    for (int i = 6; i < 10; ++i) {
+        if (footer[i] & 0x80)
+            return std::nullopt;
+        size = size << 7 | footer[i];
+    }
+    const int64_t total = size + 2 * kId3v2HeaderSize;
+    uint8_t header[kId3v2HeaderSize];
+    if (total > end || !read(end - total, header, sizeof header) || std::memcmp(header, "ID3", 3) != 0
+        || std::memcmp(header + 3, footer + 3, kId3v2HeaderSize - 3) != 0)
+        return std::nullopt;
+    return TrailingTag{TrailingTagKind::Id3v2, end - total, total};
 }
 
 // The tag that ends at `end`, if one does.
@@ -26,6 +47,8 @@ std::optional<TrailingTag> tagBefore(int64_t end, const ReadAt& read)
     uint8_t head[3];
     if (end >= kId3v1Size && read(end - kId3v1Size, head, sizeof head) && std::memcmp(head, "TAG", 3) == 0)
         return TrailingTag{TrailingTagKind::Id3v1, end - kId3v1Size, kId3v1Size};
+    if (std::optional<TrailingTag> id3 = id3v2Before(end, read))
+        return id3;
     uint8_t footer[kApeFooterSize];
     if (end < kApeFooterSize || !read(end - kApeFooterSize, footer, sizeof footer)
         || std::memcmp(footer, "APETAGEX", 8) != 0)

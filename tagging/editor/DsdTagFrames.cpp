@@ -91,7 +91,7 @@ std::optional<Id3FrameList> editedDsdTag(const std::string& path, const std::str
         tag.frames.insert(tag.frames.end(), made[group].begin(), made[group].end());
     };
     for (const Id3RawFrame& frame : from->frames) {
-        const int group = id3FrameGroup(frame.id, kDsdPublisher);
+        const int group = id3FrameGroup(frame, kDsdPublisher);
         if (group < 0 || !replaced[std::size_t(group)])
             tag.frames.push_back(frame);
         else if (!placed[std::size_t(group)])

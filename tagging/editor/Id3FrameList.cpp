@@ -1,5 +1,7 @@
 #include "tagging/editor/Id3FrameList.h"
 
+#include "core/Id3Frames.h"
+
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -148,6 +150,11 @@ bool readOneTag(std::ifstream& in, const unsigned char* header, Id3FrameList& li
         list.problem = "a frame of its ID3 tag reaches past the tag";
         return false;
     }
+    // A version 2.4 tag unsynchronised as a whole has it on every frame: each frame says so
+    // itself, for it is carried into tags that do not.
+    if (major == 4 && (flags & 0x80))
+        for (Id3RawFrame& frame : *frames)
+            frame.bytes[9] = char(uint8_t(frame.bytes[9]) | 0x02);
     list.frames.insert(list.frames.end(), frames->begin(), frames->end());
     return true;
 }
@@ -207,9 +214,35 @@ Id3RawFrame id3Frame(int major, std::string_view id, const std::string& content)
                                  + std::string(2, '\0') + content, major};
 }
 
-int id3FrameGroup(std::string_view id, Id3Publisher publisher)
+int id3FrameGroup(const Id3RawFrame& frame, Id3Publisher publisher)
 {
-    return placeOf(id, publisher).group;
+    const int group = placeOf(frame.id, publisher).group;
+    if (group == int(MetaField::Comment)) {
+        // One whose content cannot be read is taken for the comment, as its id says.
+        const std::optional<std::string> content = id3FrameContent(frame);
+        if (content && !id3IsPlainComment(*content))
+            return -1;
+    }
+    return group;
+}
+
+std::optional<std::string> id3FrameContent(const Id3RawFrame& frame)
+{
+    const std::size_t headerSize = frame.major == 2 ? 6 : 10;
+    if (frame.bytes.size() < headerSize)
+        return std::nullopt;
+    const uint8_t flags = frame.major == 2 ? 0 : uint8_t(frame.bytes[9]);
+    if (frame.major == 3 ? (flags & 0xc0) != 0 : (flags & 0x0c) != 0)
+        return std::nullopt;
+    std::size_t skip = 0;
+    if (frame.major == 3)
+        skip = (flags & 0x20) ? 1 : 0;
+    else if (frame.major == 4)
+        skip = ((flags & 0x40) ? 1 : 0) + ((flags & 0x01) ? 4 : 0);
+    if (headerSize + skip > frame.bytes.size())
+        return std::nullopt;
+    std::string content = frame.bytes.substr(headerSize + skip);
+    return frame.major == 4 && (flags & 0x02) ? resynchronised(content) : content;
 }
 
 std::string id3FieldFrameId(std::size_t field, int major, Id3Publisher publisher)

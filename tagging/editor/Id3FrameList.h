@@ -48,8 +48,13 @@ inline constexpr std::size_t kId3PictureGroup = kMetaFieldCount + 1;
 inline constexpr std::size_t kId3GroupCount = kMetaFieldCount + 2;
 enum class Id3Publisher { EncodedBy, Publisher };
 
-// The group of a frame id of any version, or -1.
-int id3FrameGroup(std::string_view id, Id3Publisher publisher);
+// The group of a frame of any version, or -1. A comment frame with a description is none: it is
+// not the file's comment.
+int id3FrameGroup(const Id3RawFrame& frame, Id3Publisher publisher);
+
+// A frame's content as it stands for (after its own unsynchronisation, data length and grouping
+// bytes); nullopt for a compressed or encrypted frame.
+std::optional<std::string> id3FrameContent(const Id3RawFrame& frame);
 // The id a field's text is written under in a tag of version `major` (2 to 4).
 std::string id3FieldFrameId(std::size_t field, int major, Id3Publisher publisher);
 

@@ -47,7 +47,7 @@ int groupOf(const Id3RawFrame& frame)
 {
     if (frame.id == "TXXX" && asciiDescription(frame) == "comment")
         return int(MetaField::Comment);
-    return id3FrameGroup(frame.id, kMp3Publisher);
+    return id3FrameGroup(frame, kMp3Publisher);
 }
 
 // The rewrite's frames of a group.

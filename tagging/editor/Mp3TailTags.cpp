@@ -72,6 +72,11 @@ bool keepMp3TailTags(const std::string& source, const std::string& output, const
             bytes += editedId3v1Tag(*own, edited, values);
             continue;
         }
+        // An ID3v2 tag appended behind the audio is no tag the editor reads: it stays as it is.
+        if (tag.kind == driver::TrailingTagKind::Id3v2) {
+            bytes += *own;
+            continue;
+        }
         std::string problem;
         const std::optional<std::string> ape = editedApeTag(*own, edited, values, problem);
         if (!ape)

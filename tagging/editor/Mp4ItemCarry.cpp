@@ -40,11 +40,14 @@ struct Atom {
     std::size_t size = 0;
 };
 
-// The atoms of 32-bit size between `from` and `to`; nullopt when they do not fill it.
+// The atoms of 32-bit size between `from` and `to`; nullopt when they do not fill it. The four
+// zero bytes that may end a QuickTime user data atom end the atoms.
 std::optional<std::vector<Atom>> atomsIn(const std::string& bytes, std::size_t from, std::size_t to)
 {
     std::vector<Atom> atoms;
     for (std::size_t at = from; at < to;) {
+        if (to - at == 4 && be32(bytes, at) == 0)
+            break;
         if (to - at < 8)
             return std::nullopt;
         const std::size_t size = be32(bytes, at);
@@ -64,10 +67,12 @@ const Atom* find(const std::vector<Atom>& atoms, const char* type)
     return nullptr;
 }
 
-// The path moov.udta.meta.ilst inside the movie atom's bytes: the atoms along it.
+// The path moov.udta.meta.ilst inside the movie atom's bytes: the atoms along it, and the
+// other children of udta.
 struct ItemList {
     Atom udta, meta, ilst;
     std::vector<Atom> items;
+    std::vector<Atom> userData; // udta's children, meta among them
 };
 
 std::optional<ItemList> itemList(const std::string& moov)
@@ -76,13 +81,18 @@ std::optional<ItemList> itemList(const std::string& moov)
     const Atom* udta = inMoov ? find(*inMoov, "udta") : nullptr;
     const auto inUdta = udta ? atomsIn(moov, udta->offset + 8, udta->offset + udta->size) : std::nullopt;
     const Atom* meta = inUdta ? find(*inUdta, "meta") : nullptr;
-    // meta is a full atom: version and flags come before its children.
-    const auto inMeta = meta && meta->size >= 12 ? atomsIn(moov, meta->offset + 12, meta->offset + meta->size) : std::nullopt;
+    // meta is a full atom, version and flags before its children; in the QuickTime form its
+    // children follow its header at once.
+    std::optional<std::vector<Atom>> inMeta;
+    if (meta && meta->size >= 12)
+        inMeta = atomsIn(moov, meta->offset + 12, meta->offset + meta->size);
+    if (meta && !inMeta)
+        inMeta = atomsIn(moov, meta->offset + 8, meta->offset + meta->size);
     const Atom* ilst = inMeta ? find(*inMeta, "ilst") : nullptr;
     const auto items = ilst ? atomsIn(moov, ilst->offset + 8, ilst->offset + ilst->size) : std::nullopt;
     if (!items)
         return std::nullopt;
-    return ItemList{*udta, *meta, *ilst, *items};
+    return ItemList{*udta, *meta, *ilst, *items, *inUdta};
 }
 
 // The file's movie atom: its bytes and where it starts; whether it ends the file.
@@ -140,6 +150,7 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
         for (const char* type : kFieldItems[f])
             if (type && edited[f])
                 replaced.emplace_back(type);
+    const std::vector<std::string> editedTypes = replaced;
     if (!withCover)
         replaced.emplace_back("covr");
     const auto isReplaced = [&](const std::string& type) {
@@ -174,17 +185,45 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
                 items += into->bytes.substr(item.offset, item.size);
         items += rewrittenItems("covr");
     }
-    // The new item list, and the sizes of the atoms around it.
+    // The rewrite's meta with the new item list.
     const Atom& ilst = intoItems->ilst;
-    const int64_t delta = int64_t(items.size() + 8) - int64_t(ilst.size);
-    std::string moov = into->bytes;
-    moov.replace(ilst.offset, ilst.size, be32Bytes(items.size() + 8) + "ilst" + items);
-    for (const std::size_t at : {std::size_t(0), intoItems->udta.offset, intoItems->meta.offset}) {
-        const int64_t size = int64_t(be32(moov, at)) + delta;
-        if (size < 8 || size > int64_t(UINT32_MAX))
-            return false;
-        moov.replace(at, 4, be32Bytes(uint64_t(size)));
+    const Atom& meta = intoItems->meta;
+    std::string newMeta = into->bytes.substr(meta.offset, meta.size);
+    newMeta.replace(ilst.offset - meta.offset, ilst.size, be32Bytes(items.size() + 8) + "ilst" + items);
+    if (newMeta.size() > UINT32_MAX)
+        return false;
+    newMeta.replace(0, 4, be32Bytes(newMeta.size()));
+    // The user data: the source's children of udta in order and byte for byte (a title outside
+    // meta, chapters, data of other programs), but for the items of the edited fields there,
+    // with the new meta in the place of the source's; then what only the rewrite has.
+    std::string userData;
+    if (fromItems) {
+        for (const Atom& child : fromItems->userData)
+            if (child.type == "meta")
+                userData += newMeta;
+            else if (std::find(editedTypes.begin(), editedTypes.end(), child.type) == editedTypes.end())
+                userData += from->bytes.substr(child.offset, child.size);
+        for (const Atom& child : intoItems->userData)
+            if (child.type != "meta" && !find(fromItems->userData, child.type.c_str()))
+                userData += into->bytes.substr(child.offset, child.size);
+    } else {
+        for (const Atom& child : intoItems->userData)
+            userData += child.type == "meta" ? newMeta : into->bytes.substr(child.offset, child.size);
     }
+    // A source's user data that ends with four zero bytes keeps them.
+    if (fromItems && fromItems->udta.size >= 12) {
+        const std::size_t end = fromItems->udta.offset + fromItems->udta.size;
+        if (be32(from->bytes, end - 4) == 0 && (fromItems->userData.empty()
+                                               || fromItems->userData.back().offset + fromItems->userData.back().size == end - 4))
+            userData += std::string(4, '\0');
+    }
+    const Atom& udta = intoItems->udta;
+    const uint64_t moovSize = into->bytes.size() - udta.size + userData.size() + 8;
+    if (moovSize > UINT32_MAX)
+        return false;
+    std::string moov = into->bytes;
+    moov.replace(udta.offset, udta.size, be32Bytes(userData.size() + 8) + "udta" + userData);
+    moov.replace(0, 4, be32Bytes(moovSize));
     if (!replaceFileRange(output, into->offset, into->bytes.size(), moov)) {
         platform::log("Could not put the items of '" + source + "' into '" + output + "'.");
         return false;

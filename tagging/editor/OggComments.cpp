@@ -362,9 +362,11 @@ bool keepUneditedOggComments(const std::string& source, const std::string& outpu
     }
     CommentPacket kept = from->comments;
     kept.entries = mergedVorbisComments(from->comments.entries, into->comments.entries, edited);
-    std::vector<std::string> packets = into->headers.packets;
+    // The source's own pages but for the comment header, so that every other page stays as it
+    // was: the audio, and the later streams of a chained file, which the rewrite does not hold.
+    std::vector<std::string> packets = from->headers.packets;
     packets[1] = commentPacket(kept);
-    if (!replaceFileRange(output, 0, into->bytes.size(), withHeaders(*into, packets)))
+    if (!replaceFileRange(output, 0, into->bytes.size(), withHeaders(*from, packets)))
         return false;
     // Read back: the written stream holds exactly these headers.
     const std::optional<StreamHeaders> written = readStreamHeaders(output);

@@ -10,8 +10,9 @@ namespace metaedit {
 // Gives the rewritten Ogg Vorbis or Opus file `output` the comment header of `source`'s first
 // stream: its vendor string and its entries in order, repeated names and pictures
 // (METADATA_BLOCK_PICTURE) included, each byte for byte, but for the entries of the edited fields,
-// which are the rewrite's. The output's pages of that stream are paged anew and renumbered; its
-// other pages stay as they are. The written header is read back and must hold those entries. True
+// which are the rewrite's. The output becomes the source itself with that header: the stream's
+// header pages paged anew and its later pages renumbered, every other page (the audio, the later
+// streams of a chained file) as it is. The written header is read back and must hold those entries. True
 // when the output was completed or the source's first stream is of another codec (its rewrite's
 // comments stand); false, logged, when the headers of either file cannot be read or the output
 // cannot be rewritten (it is then to be discarded).

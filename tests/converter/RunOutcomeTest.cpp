@@ -98,6 +98,9 @@ TEST(RunOutcome, TheTagsAtAFilesEndAreFoundInAnyOrder)
     const std::string audio(1000, 'a');
     const std::string ape = apeTag({{"Title", "Song"}});
     const std::string footer = ape.substr(ape.size() - 32);
+    const std::string id3Frames = std::string("TIT2\0\0\0\x05\0\0", 10) + std::string("\0Song", 5);
+    const std::string id3Head = std::string("ID3\x04\0\x10\0\0\0\x0f", 10);
+    const std::string appendedId3 = id3Head + id3Frames + "3DI" + id3Head.substr(3);
     const struct Case {
         std::string what;
         std::string bytes;
@@ -110,6 +113,9 @@ TEST(RunOutcome, TheTagsAtAFilesEndAreFoundInAnyOrder)
         {"APEv2, ID3v1", audio + ape + id3v1Tag("x"), 1000},
         {"ID3v1, APEv2, ID3v1", audio + id3v1Tag("x") + ape + id3v1Tag("y"), 1000},
         {"an APEv2 footer claiming more than the file", "ab" + footer, -1},
+        {"ID3v2 with a footer, ID3v1", audio + appendedId3 + id3v1Tag("x"), 1000},
+        {"APEv2, ID3v2 with a footer", audio + ape + appendedId3, 1000},
+        {"an ID3v2 footer without its header", audio + appendedId3.substr(10), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

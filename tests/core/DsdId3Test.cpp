@@ -457,6 +457,11 @@ TEST(DsdId3, OtherProgramsTags)
          "(null)", "(null)", "(null)", "Caf\xC3\xA9", "", 0},
         {"UTF-8 comment with a description, v2.4", id3v2Tag(comm("\x03" "eng" "desc" + z + "Caf\xC3\xA9", 4), 4), "(null)",
          "(null)", "(null)", "(null)", "Caf\xC3\xA9", "", 0},
+        // The comment without a description wins over described ones, before or after it.
+        {"plain comment among described ones",
+         id3v2Tag(comm(z + "eng" "iTunNORM" + z + " 0000044E", 3) + comm(z + "eng" + z + "Note", 3)
+                  + comm("\x01" "eng" + id3TextContent("ID3v1 Comment", 1).substr(1) + id3TextContent("v1", 1).substr(1), 3)),
+         "(null)", "(null)", "(null)", "(null)", "Note", "", 0},
         {"v2.2",
          id3v2Tag(id3Frame("TT2", id3TextContent("Title"), 2) + id3Frame("TP1", id3TextContent("Artist"), 2)
                       + id3Frame("PIC", z + "JPG" + "\x03" + z + jpeg, 2) + id3Frame("TAL", id3TextContent("Album"), 2)

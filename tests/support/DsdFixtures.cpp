@@ -116,6 +116,7 @@ std::string dffBytes(const DsdSpec& spec)
     prop += "CMPR";
     be(prop, cmpr.size(), 8);
     prop += cmpr;
+    prop += spec.propChunks;
     body += "PROP";
     be(body, prop.size(), 8);
     body += prop;
@@ -146,6 +147,7 @@ std::string dffBytes(const DsdSpec& spec)
                 body.push_back(static_cast<char>(channels[c][i]));
     }
 
+    body += spec.innerChunks;
     std::string out = "FRM8";
     be(out, body.size(), 8);
     return out + body + spec.tag;

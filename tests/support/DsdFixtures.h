@@ -18,12 +18,14 @@ struct DsdSpec {
     // DSDIFF: when not empty, the sound is a "DST " chunk of these frames (FRTE, then one DSTF
     // chunk a frame, at 75 frames a second) in place of the "DSD " chunk; CMPR says "DST ".
     std::vector<std::string> dstFrames;
+    std::string propChunks;  // DSDIFF: chunks (header and all) at the end of the PROP chunk
+    std::string innerChunks; // DSDIFF: chunks at the end of the FRM8 container, after the sound
 };
 
 // DSF: "DSD " chunk, "fmt " chunk, "data" chunk (blocks of 4096 bytes per channel), then the tag.
 std::string dsfBytes(const DsdSpec& spec);
-// DSDIFF: FRM8 container with FVER, PROP (FS, CHNL, CMPR) and the "DSD " (or "DST ") sound
-// chunk, then the tag.
+// DSDIFF: FRM8 container with FVER, PROP (FS, CHNL, CMPR, the spec's PROP chunks), the "DSD "
+// (or "DST ") sound chunk and the spec's inner chunks, then the tag.
 std::string dffBytes(const DsdSpec& spec);
 
 // Frame content helpers for id3v2Tag: a text frame's content (encoding byte 0, text, NUL) and an

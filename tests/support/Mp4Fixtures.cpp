@@ -151,6 +151,9 @@ std::vector<Box> children_of(const std::string& f, size_t begin, size_t end, std
         if (size == 0) size = end - at;
         if (size < 8 || at + size > end) break;
         size_t childStart = at + child_offset(type);
+        // A QuickTime-form meta has no version and flags: its first child follows its header.
+        if (type == "meta" && size >= 16 && rd32(f, at + 8) != 0)
+            childStart = at + 8;
         (void)parentType;
         out.push_back({type, at, size, childStart});
         at += size_t(size);

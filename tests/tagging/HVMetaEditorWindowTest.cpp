@@ -1955,7 +1955,8 @@ TagUnits id3UnitsAsVersion3(const std::string& path)
 {
     static const std::map<std::string, std::string> kIds = {
         {"TT2", "TIT2"}, {"TP1", "TPE1"}, {"TCM", "TCOM"}, {"TPA", "TPOS"}, {"TBP", "TBPM"}, {"TS2", "TSO2"},
-        {"TP2", "TPE2"}, {"TCO", "TCON"}, {"COM", "COMM"}, {"PIC", "APIC"}};
+        {"TP2", "TPE2"}, {"TCO", "TCON"}, {"COM", "COMM"}, {"PIC", "APIC"}, {"TAL", "TALB"}, {"TRK", "TRCK"},
+        {"TYE", "TYER"}, {"TEN", "TENC"}};
     TagUnits units, kept;
     for (auto [id, bytes] : me::id3RawFrames(path)) {
         if (id.size() == 3 && !kIds.contains(id)) {
@@ -1996,6 +1997,24 @@ TagUnits dsdUnits(const std::string& path)
     return me::id3RawFrames(path, std::size_t(dsf ? numberAt(bytes, 20, 8, true) : numberAt(bytes, 4, 8, false) + 12));
 }
 
+// The frames of an ID3v2 tag given as bytes (not unsynchronised, no extended header).
+TagUnits id3UnitsOfTag(const std::string& tag)
+{
+    const TempDir dir;
+    const std::string path = dir.file("tag.id3");
+    writeFile(path, tag);
+    return me::id3RawFrames(path);
+}
+
+// The description of a version 2.3 COMM or TXXX frame of Latin-1 or UTF-8 text, lower-cased.
+std::string id3Description(const std::pair<std::string, std::string>& frame)
+{
+    const std::size_t at = frame.first == "COMM" ? 14 : 11;
+    if (frame.second.size() < at)
+        return {};
+    return platform::asciiLower(frame.second.substr(at, frame.second.find('\0', at) - at));
+}
+
 TagUnits commentUnits(const std::vector<std::string>& entries)
 {
     TagUnits units;
@@ -2018,11 +2037,11 @@ TagUnits ilstUnits(const std::string& path)
 }
 
 // A FLAC picture block's content as METADATA_BLOCK_PICTURE holds it, base64.
-std::string pictureEntry(const std::string& png)
+std::string pictureEntry(const std::string& picture, const std::string& mime = "image/png")
 {
     const auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    const std::string block = be(3) + be(9) + "image/png" + be(5) + "Front" + be(16) + be(16) + be(24) + be(0)
-                              + be(uint32_t(png.size())) + png;
+    const std::string block = be(3) + be(uint32_t(mime.size())) + mime + be(5) + "Front" + be(16) + be(16) + be(24) + be(0)
+                              + be(uint32_t(picture.size())) + picture;
     return "METADATA_BLOCK_PICTURE=" + QByteArray::fromStdString(block).toBase64().toStdString();
 }
 
@@ -2080,13 +2099,15 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         + id3Frame("USLT", vorn::test::id3LanguageTextContent("la la")) + id3Frame("TSSE", id3TextContent("Ripper 2"))
         + id3Frame("APIC", nul + "image/jpg" + nul + "\x03" + "Front" + nul + jpeg)
         + id3Frame("APIC", nul + "image/png" + nul + "\x04" + "Back" + nul + png));
-    const auto dsd = [&](bool dsf) {
-        return [dsdTag, dsf](const std::string& path) {
+    const auto dsdFile = [](bool dsf, const std::string& tag, const std::string& innerChunks = {}) {
+        return [=](const std::string& path) {
             vorn::test::DsdSpec spec;
-            spec.tag = dsdTag;
+            spec.tag = tag;
+            spec.innerChunks = innerChunks;
             writeFile(path, dsf ? vorn::test::dsfBytes(spec) : vorn::test::dffBytes(spec));
         };
     };
+    const auto dsd = [&](bool dsf) { return dsdFile(dsf, dsdTag); };
     const auto m4a = [&](const std::string& path) {
         namespace mp4 = vorn::test::mp4;
         mp4::M4aOptions options;
@@ -2105,11 +2126,86 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
             bytes = mp4::appendChild(bytes, "moov.udta.meta.ilst", item);
         writeFile(path, bytes);
     };
+    // MPEG-4 items as other programs leave them: a freeform item and a cover of two data atoms
+    // each, track and disc numbers of odd lengths, free space among the items; a title in the
+    // user data outside meta and chapters there; meta in the QuickTime form (no version, flags).
+    const auto m4aShapes = [&](bool quickTimeMeta) {
+        return [&, quickTimeMeta](const std::string& path) {
+            namespace mp4 = vorn::test::mp4;
+            mp4::M4aOptions options;
+            options.title = "Song";
+            options.coverJpeg = jpeg;
+            mp4::writeM4a(path, options);
+            const auto data = [](uint32_t type, const std::string& value) { return mp4::box("data", mp4::be32(type) + mp4::be32(0) + value); };
+            std::string bytes = readFile(path);
+            for (const std::string& item :
+                 {mp4::box("----", mp4::fullBox("mean", 0, "com.apple.iTunes") + mp4::fullBox("name", 0, "ARTISTS")
+                                       + data(1, "First") + data(1, "Second")),
+                  mp4::box("trkn", data(0, std::string("\0\0\0\x03\0\x0c", 6))),
+                  mp4::box("disk", data(0, std::string("\0\0\0\x01\0\x02\0\0", 8))), mp4::box("free", std::string(16, '\0')),
+                  mp4::box("\xa9gen", data(1, "Rock"))})
+                bytes = mp4::appendChild(bytes, "moov.udta.meta.ilst", item);
+            bytes = mp4::appendChild(bytes, "moov.udta.meta.ilst.covr", data(14, png));
+            const std::string chapters = mp4::fullBox("chpl", 0x01000000, mp4::be32(0) + "\x02" + mp4::be64(0) + "\x05" "Intro"
+                                                                              + mp4::be64(500000) + "\x04" "Main");
+            bytes = mp4::insertBefore(bytes, "moov.udta.meta",
+                                      mp4::box("\xa9nam", mp4::be16(9) + mp4::be16(0x15c7) + "User data") + chapters);
+            // The QuickTime form: meta without version and flags, the user data ended by four zero bytes.
+            if (quickTimeMeta) {
+                const auto meta = mp4::findBox(bytes, "moov.udta.meta");
+                bytes = mp4::replaceBox(bytes, "moov.udta.meta", mp4::box("meta", bytes.substr(meta->offset + 12, std::size_t(meta->size) - 12)));
+                bytes = mp4::appendChild(bytes, "moov.udta", std::string(4, '\0'));
+            }
+            writeFile(path, bytes);
+        };
+    };
+    // The user data beside meta, but for the items of a field (the edited one's title goes), and
+    // the bytes after its last child.
+    const auto userDataBut = [](const std::string& field) {
+        return [field](const std::string& path) {
+            const std::string file = readFile(path);
+            std::string others;
+            std::size_t end = 0;
+            for (const auto& [type, size] : vorn::test::mp4::childBoxes(file, "moov.udta"))
+                if (const auto found = vorn::test::mp4::findBox(file, "moov.udta." + type)) {
+                    if (type != "meta" && type != field)
+                        others += file.substr(found->offset, std::size_t(found->size));
+                    end = std::max(end, found->offset + std::size_t(found->size));
+                }
+            const auto udta = vorn::test::mp4::findBox(file, "moov.udta");
+            return others + "|" + (udta ? file.substr(end, udta->offset + std::size_t(udta->size) - end) : "");
+        };
+    };
+    const auto userData = userDataBut({});
     const auto flac = [](const std::string& path) {
         std::vector<vorn::test::FlacBlock> blocks;
         blocks.push_back(vorn::test::flacVorbisComment(
             {"TITLE=Song", "COMMENT=" + std::string(12'000, 'c'), "GENRE=Rock", "ARTIST=First", "ARTIST=Second"}));
         vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+    };
+    // Entries as other programs leave them: names in mixed case and repeated, no '=', gains of
+    // Opus, a picture of over 100 KB that takes the header over several pages.
+    const std::string bigJpeg = vorn::test::makeNoisyJpeg(400, 400);
+    ASSERT_GT(bigJpeg.size(), 100'000u);
+    const auto oggShapes = [&](const std::string& path) {
+        me::writeTagged(path, {{"title", "Old"}});
+        me::setOggComments(path, "Another Encoder 2.0",
+                           {"TITLE=Song", "Artist=First", "ARTIST=Second", "no equals sign", "R128_TRACK_GAIN=-512",
+                            "genre=Rock", "Genre=Pop", "comment=Note", "Description=Desc", pictureEntry(bigJpeg, "image/jpeg"),
+                            "ALBUM=Album"});
+    };
+    // Two logical streams one after the other, each with its own comments.
+    const auto chained = [&](const std::string& path) {
+        const std::string first = path + ".first.ogg", second = path + ".second.ogg";
+        me::writeTagged(first, {{"title", "One"}, {"genre", "Rock"}});
+        me::writeTagged(second, {{"title", "Two"}, {"genre", "Pop"}});
+        me::chainOggFiles(path, {first, second});
+        std::filesystem::remove(first);
+        std::filesystem::remove(second);
+    };
+    const auto secondLink = [](const std::string& path) {
+        const std::string bytes = readFile(path);
+        return bytes.substr(std::min(bytes.find(std::string("OggS\0\x02", 6), 1), bytes.size()));
     };
     const auto oggUnits = [](const std::string& path) { return commentUnits(me::oggComments(path)); };
     const auto flacUnits = [](const std::string& path) { return commentUnits(flacComments(path)); };
@@ -2117,12 +2213,91 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         std::string name;
         std::function<void(const std::string&)> write;
         std::function<TagUnits(const std::string&)> units;
-        std::set<std::string> genre; // the ids of the genre's units
+        std::set<std::string> ids; // the ids of the edited field's units
         std::vector<int> id3Versions = {}; // of the ID3v2 tags afterwards, when given
+        MetaField field = MetaField::Genre;
+        std::string value = "Jazz";
+        // The units a reader takes the file's tag for, when they are not what `units` reads from it
+        // (a tag unsynchronised as a whole, an extended header).
+        TagUnits stored = {};
+        // Bytes of the file outside the tag that stay as they are, when given.
+        std::function<std::string(const std::string&)> untouched = {};
     };
     const std::string v22Unknown = v2("TT2", id3TextContent("Song")) + v2("CRM", "owner@example.org" + nul + "what" + nul + "\x01\x02")
                                    + v2("TCO", id3TextContent("Rock")) + v2("XYZ", "\x05\x06") + v2("TP1", id3TextContent("Band"));
+    // Shapes other taggers write. Comments: the plain one among comments with descriptions and
+    // languages, a compressed frame, a list genre and padding.
+    const auto comm = [&](const std::string& language, const std::string& description, const std::string& text) {
+        return id3Frame("COMM", nul + language + description + nul + text);
+    };
+    const auto compressed = [&](std::string frame) { // version 2.3: the content's size, then zlib data
+        const QByteArray content = qCompress(QByteArray::fromStdString(frame.substr(10)));
+        frame = frame.substr(0, 4) + vorn::test::mp4::be32(uint32_t(content.size())) + nul + "\x80" + content.toStdString();
+        return frame;
+    };
+    const std::string commentFrames =
+        id3Frame("TIT2", id3TextContent("Song")) + comm("eng", "iTunNORM", " 00000A2B 00000B3C 00001234")
+        + comm("eng", "", "Note") + comm("eng", "ID3v1 Comment", "v1 note") + comm("deu", "Beschreibung", "Text")
+        + compressed(id3Frame("TXXX", nul + "CATALOG" + nul + std::string(200, 'n'))) + id3Frame("TCON", id3TextContent("(17)(9)"))
+        + id3Frame("COMM", "\x01" "fra" "\xff\xfe" "d" + nul + nul + nul + "\xff\xfe" "t" + nul + nul + nul) + std::string(2048, '\0');
+    // Unsynchronisation: of a whole version 2.3 tag behind an extended header; of version 2.4
+    // frames on their own (with data length indicators, one also compressed) behind an extended
+    // header and before a footer; of a version 2.4 tag as a whole whose frames do not say so.
+    const auto synchsafe = [](std::size_t size) {
+        return std::string{char((size >> 21) & 0x7f), char((size >> 14) & 0x7f), char((size >> 7) & 0x7f), char(size & 0x7f)};
+    };
+    const auto flagged = [](std::string frame, char flags) {
+        frame[9] = flags;
+        return frame;
+    };
+    const std::string apic = vorn::test::id3PictureContent("image/jpeg", jpeg, 3);
+    const std::string pictureFrames = id3Frame("TIT2", id3TextContent("Song")) + id3Frame("APIC", apic)
+                                      + id3Frame("TCON", id3TextContent("Rock"));
+    const std::string v23Extended = vorn::test::mp4::be32(6) + std::string(6, '\0');
+    const std::string v24FlaggedFrames =
+        v4("TIT2", id3TextContent("Song", 3)) + flagged(v4("APIC", synchsafe(apic.size()) + vorn::test::id3Unsynchronised(apic)), '\x03')
+        + flagged(v4("TXXX", synchsafe(203) + qCompress(QByteArray::fromStdString("\x03" "CATALOG" + nul + std::string(194, 'n'))).mid(4).toStdString()),
+                  '\x09')
+        + v4("TCON", id3TextContent("Rock" + nul + "Pop", 3));
+    const std::string v24Extended = synchsafe(6) + "\x01" + nul;
+    const std::string v24Flagged = vorn::test::id3v2Tag(v24Extended + v24FlaggedFrames, 4, 0x50);
+    const std::string v24Unsynchronised = v4("TIT2", id3TextContent("Song", 3)) + v4("APIC", vorn::test::id3Unsynchronised(apic))
+                                          + v4("TCON", id3TextContent("Rock", 3));
+    const auto eachFlagged = [&](const std::string& frames, char flags) {
+        std::string out;
+        for (const auto& [id, bytes] : id3UnitsOfTag(vorn::test::id3v2Tag(frames, 4)))
+            out += flagged(bytes, flags);
+        return out;
+    };
+    // DSD: comments with descriptions and frames the code names none of; a DSDIFF's edited master
+    // information (DIIN) in its container.
+    const std::string dsdShapes = vorn::test::id3v2Tag(
+        id3Frame("TIT2", id3TextContent("Song")) + comm("eng", "iTunNORM", " 00000A2B") + comm("eng", "", "Note")
+        + id3Frame("TIT1", id3TextContent("Grouping")) + id3Frame("PRIV", "owner.example" + nul + "\x01\x02")
+        + id3Frame("TCON", id3TextContent("Rock")) + comm("eng", "ID3v1 Comment", "v1 note"));
+    const auto chunk = [](const std::string& id, const std::string& content) {
+        return id + vorn::test::mp4::be32(0) + vorn::test::mp4::be32(uint32_t(content.size())) + content
+               + std::string(content.size() % 2, '\0');
+    };
+    const std::string masterInfo = chunk("DIIN", chunk("DIAR", vorn::test::mp4::be32(6) + "Artist")
+                                                     + chunk("DITI", vorn::test::mp4::be32(5) + "Title"));
+    const auto masterInfoOf = [size = masterInfo.size()](const std::string& path) {
+        const std::string bytes = readFile(path);
+        return bytes.substr(std::min(bytes.find("DIIN"), bytes.size()), size);
+    };
     const std::vector<Case> cases = {
+        {"comment.dsf", dsdFile(true, dsdShapes), dsdUnits, {"COMM"}, {}, MetaField::Comment, "New note"},
+        {"master.dff", dsdFile(false, dsdShapes, masterInfo), dsdUnits, {"COMM"}, {}, MetaField::Comment, "New note", {},
+         masterInfoOf},
+        {"comments.mp3", mp3(vorn::test::id3v2Tag(commentFrames)), id3Units, {"COMM", "TXXX"}, {}, MetaField::Comment, "New note"},
+        {"list-genre.mp3", mp3(vorn::test::id3v2Tag(commentFrames)), id3Units, {"TIT2"}, {}, MetaField::Title, "New title"},
+        {"unsynchronised-v23.mp3", mp3(vorn::test::id3v2Tag(vorn::test::id3Unsynchronised(v23Extended + pictureFrames), 3, 0xc0)),
+         id3Units, {"TCON"}, {}, MetaField::Genre, "Jazz", id3UnitsOfTag(vorn::test::id3v2Tag(pictureFrames))},
+        {"flagged-frames-v24.mp3",
+         mp3(v24Flagged + "3DI" + v24Flagged.substr(3, 7)),
+         id3Units, {"TCON"}, {}, MetaField::Genre, "Jazz", id3UnitsOfTag(vorn::test::id3v2Tag(v24FlaggedFrames, 4))},
+        {"unsynchronised-v24.mp3", mp3(vorn::test::id3v2Tag(v24Unsynchronised, 4, 0x80)), id3Units, {"TCON"}, {}, MetaField::Genre,
+         "Jazz", id3UnitsOfTag(vorn::test::id3v2Tag(eachFlagged(v24Unsynchronised, '\x02'), 4))},
         {"v24.mp3", mp3(vorn::test::id3v2Tag(v24Frames, 4)), id3Units, {"TCON"}},
         {"v23.mp3", mp3(vorn::test::id3v2Tag(v23Frames, 3)), id3Units, {"TCON"}},
         {"v22.mp3", mp3(vorn::test::id3v2Tag(v22Frames, 2)), id3UnitsAsVersion3, {"TCON"}},
@@ -2146,55 +2321,97 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
          {3, 4}},
         {"v22-unknown.mp3", mp3(vorn::test::id3v2Tag(v22Unknown, 2)), id3UnitsAsVersion3, {"TCON"}, {3, 2}},
         {"vorbis.ogg", ogg, oggUnits, {"GENRE"}},
+        {"shapes.ogg", oggShapes, oggUnits, {"GENRE"}},
+        {"shapes.opus", oggShapes, oggUnits, {"GENRE"}},
+        {"comment.opus", oggShapes, oggUnits, {"COMMENT", "DESCRIPTION"}, {}, MetaField::Comment, "New note"},
+        {"chained.ogg", chained, oggUnits, {"GENRE"}, {}, MetaField::Genre, "Jazz", {}, secondLink},
         {"voice.opus", ogg, oggUnits, {"GENRE"}},
         {"song.dsf", dsd(true), dsdUnits, {"TCON"}},
         {"song.dff", dsd(false), dsdUnits, {"TCON"}},
         {"song.m4a", m4a, ilstUnits, {"\xa9gen", "gnre"}},
+        {"shapes.m4a", m4aShapes(false), ilstUnits, {"\xa9gen", "gnre"}, {}, MetaField::Genre, "Jazz", {}, userData},
+        {"quicktime-meta.m4a", m4aShapes(true), ilstUnits, {"\xa9gen", "gnre"}, {}, MetaField::Genre, "Jazz", {}, userData},
+        {"title.m4a", m4aShapes(false), ilstUnits, {"\xa9nam"}, {}, MetaField::Title, "New title", {}, userDataBut("\xa9nam")},
         {"long.flac", flac, flacUnits, {"GENRE"}},
     };
-    for (const Case& c : cases) {
+    // Files of other programs, as they came.
+    std::vector<Case> all = cases;
+    const auto real = [](const std::string& name) {
+        return [name](const std::string& path) { writeFile(path, readFile(*vorn::test::realFixtureIfPresent(name))); };
+    };
+    const std::vector<Case> realCases = {
+        {"real-silence.mp3", real("silence-44-s.mp3"), id3Units, {"TCON"}},
+        {"real-comment.mp3", real("silence-44-s.mp3"), id3Units, {"COMM", "TXXX"}, {}, MetaField::Comment, "New note"},
+        {"real-v22.mp3", real("id3v22-test.mp3"), id3UnitsAsVersion3, {"TCON"}},
+        {"real-v22-comment.mp3", real("id3v22-test.mp3"), id3UnitsAsVersion3, {"COMM", "TXXX"}, {}, MetaField::Comment, "New note"},
+        // Without a title: its file name is the title shown, and the save writes it.
+        {"real-multipage.ogg", real("multipagecomment.ogg"), oggUnits, {"TITLE"}, {}, MetaField::Title, "New title"},
+        {"real-tags.m4a", real("has-tags.m4a"), ilstUnits, {"\xa9nam"}, {}, MetaField::Title, "New title"},
+        {"real-id3.dsf", real("with-id3.dsf"), dsdUnits, {"TCON"}},
+        {"real-silence.dff", real("5644800-2ch-s01-silence.dff"), dsdUnits, {"TIT2"}, {}, MetaField::Title, "New title"},
+    };
+    if (vorn::test::realFixtureIfPresent("silence-44-s.mp3"))
+        all.insert(all.end(), realCases.begin(), realCases.end());
+    for (const Case& c : all) {
         c.write(dir.file(c.name));
         addRow(dir.file(c.name));
     }
     auto& e = make();
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Case& c = all[i];
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
-        const TagUnits before = c.units(path);
+        const TagUnits before = c.stored.empty() ? c.units(path) : c.stored;
         const std::vector<std::string> audio = me::probe(path).audio;
-        // The ID3 version among it: an MP3's stays, but for version 2.2, which becomes 2.3.
+        const std::string untouched = c.untouched ? c.untouched(path) : std::string();
+        // An MP3 keeps its ID3 version, but for version 2.2, which becomes 2.3.
         std::string head = readFile(path).substr(0, 4);
         if (head == std::string("ID3\x02", 4))
             head[3] = '\x03';
         show(int(i));
-        e.setFieldText(MetaField::Genre, "Jazz");
+        e.setFieldText(c.field, QString::fromStdString(c.value));
         modal->alerts.clear();
         save();
         EXPECT_TRUE(modal->alerts.empty());
         const TagUnits after = c.units(path);
-        // The expected list: the genre's units give way to one unit of the new genre.
+        // A comment frame with a description is not the comment, nor a TXXX frame of another name.
+        const auto ofField = [&c](const std::pair<std::string, std::string>& unit) {
+            if (!c.ids.contains(unit.first))
+                return false;
+            if (unit.first == "COMM")
+                return id3Description(unit).empty();
+            return unit.first != "TXXX" || id3Description(unit) == "comment";
+        };
+        // The expected list: the field's units give way to one unit of the new value.
         TagUnits expected;
         for (const auto& unit : before)
-            if (!c.genre.contains(unit.first))
+            if (!ofField(unit))
                 expected.push_back(unit);
             else if (std::none_of(expected.begin(), expected.end(), [](const auto& u) { return u.first.empty(); }))
                 expected.emplace_back();
-        ASSERT_EQ(after.size(), expected.size());
-        for (std::size_t u = 0; u < after.size(); ++u) {
+        // A field the file had no unit of gets one at the end.
+        if (std::none_of(expected.begin(), expected.end(), [](const auto& u) { return u.first.empty(); }))
+            expected.emplace_back();
+        EXPECT_EQ(after.size(), expected.size());
+        for (std::size_t u = 0; u < after.size() && after.size() == expected.size(); ++u) {
             if (!expected[u].first.empty()) {
                 EXPECT_EQ(after[u], expected[u]) << "unit " << u;
                 continue;
             }
-            EXPECT_TRUE(c.genre.contains(after[u].first)) << after[u].first;
-            EXPECT_NE(after[u].second.find("Jazz"), std::string::npos);
+            EXPECT_TRUE(ofField(after[u])) << after[u].first;
+            EXPECT_NE(after[u].second.find(c.value), std::string::npos);
         }
         EXPECT_EQ(me::probe(path).audio, audio);
-        EXPECT_EQ(readFile(path).substr(0, 4), head);
+        if (c.untouched) {
+            EXPECT_EQ(c.untouched(path), untouched);
+        }
+        if (head.compare(0, 3, "ID3") == 0) {
+            EXPECT_EQ(readFile(path).substr(0, 4), head);
+        }
         if (!c.id3Versions.empty()) {
             EXPECT_EQ(id3Versions(path), c.id3Versions);
         }
-        EXPECT_EQ(e.fieldText(MetaField::Genre), "Jazz");
+        EXPECT_EQ(e.fieldText(c.field).toStdString(), c.value);
         EXPECT_TRUE(noTemporaryFiles());
     }
 }
@@ -2228,6 +2445,9 @@ TEST_F(MetaEditorWindow, AnMp3KeepsTheTagsAtItsEnd)
     const std::vector<ApeItem> v1JazzItems = {{"ARTIST", "Band"}, {"GENRE", "Jazz"}};
     // A tag whose genre the ID3v1 list lacks gets none (255); an APE tag without a genre item gets none.
     const std::vector<ApeItem> noGenre = {{"REPLAYGAIN_TRACK_GAIN", "-6.00 dB"}};
+    const std::string appendedHead =
+        vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Tail", 3), 4) + id3Frame("TCON", id3TextContent("Rock", 3), 4), 4, 0x10);
+    const std::string appended = appendedHead + "3DI" + appendedHead.substr(3, 7);
     // A tag whose footer counts more items than it holds cannot be taken apart: it stays as it is.
     std::string damaged = apeTag(v1Items);
     damaged[damaged.size() - 16] = damaged[16] = '\x09';
@@ -2245,6 +2465,9 @@ TEST_F(MetaEditorWindow, AnMp3KeepsTheTagsAtItsEnd)
         {"ape-v1.mp3", "", {{apeTag(items), v1(17)}, {apeTag(jazzItems), v1(8)}}},
         {"damaged-ape-v1.mp3", v23, {{damaged, v1(17)}, {damaged, v1(8)}}},
         {"ape-without-genre.mp3", v23, {{apeTag(noGenre, false), v1(17)}, {apeTag(noGenre, false), v1(255)}}, "Chillwave"},
+        // An ID3v2 tag appended behind the audio (its footer names it) stays as it is.
+        {"v23-appended-v24-v1.mp3", v23, {{appended, v1(17)}, {appended, v1(8)}}},
+        {"appended-v24.mp3", "", {{appended}, {appended}}},
     };
     for (const Case& c : cases) {
         std::string tail;

@@ -336,26 +336,59 @@ void setOggComments(const std::string& path, const std::string& vendor, const st
     if (!opus)
         comments += '\x01';
     packets[0] = comments;
+    // The lacing values of the packets, then as many pages of up to 255 of them as they take.
     std::string lacing, data;
     for (const std::string& packet : packets) {
         lacing += std::string(packet.size() / 255, '\xff') + char(packet.size() % 255);
         data += packet;
     }
-    if (lacing.size() > 255)
-        throw std::runtime_error("Ogg fixture: the comments do not fit one page");
     const uint32_t serial = le32At(pages[0], 14);
-    std::string page = pages[1].substr(0, 26);
-    page[5] = '\0';
-    page += char(lacing.size()) + lacing + data;
-    putLe32(page, 6, 0);
-    putLe32(page, 10, 0);
-    putLe32(page, 14, serial);
-    putLe32(page, 18, 1);
-    std::string out = pages[0] + withCrc(page);
+    std::string out = pages[0];
+    uint32_t sequence = 1;
+    for (std::size_t segment = 0, at = 0; segment < lacing.size(); ++sequence) {
+        const std::string pageLacing = lacing.substr(segment, 255);
+        std::size_t size = 0;
+        for (const char length : pageLacing)
+            size += uint8_t(length);
+        std::string page = pages[1].substr(0, 26);
+        // Continued when the page before ended inside a packet.
+        page[5] = segment > 0 && uint8_t(lacing[segment - 1]) == 255 ? '\x01' : '\0';
+        page += char(pageLacing.size()) + pageLacing + data.substr(at, size);
+        // A page on which no packet ends has no granule position.
+        const bool ends = pageLacing.find_first_not_of('\xff') != std::string::npos;
+        putLe32(page, 6, ends ? 0 : 0xffffffffu);
+        putLe32(page, 10, ends ? 0 : 0xffffffffu);
+        putLe32(page, 14, serial);
+        putLe32(page, 18, sequence);
+        out += withCrc(page);
+        segment += pageLacing.size();
+        at += size;
+    }
     for (std::size_t p = headerPages; p < pages.size(); ++p) {
         std::string later = pages[p];
-        putLe32(later, 18, uint32_t(2 + p - headerPages));
+        putLe32(later, 18, uint32_t(sequence + p - headerPages));
         out += withCrc(later);
+    }
+    writeFile(path, out);
+}
+
+void chainOggFiles(const std::string& path, const std::vector<std::string>& parts)
+{
+    std::string out;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        const std::string bytes = readFile(parts[part]);
+        for (std::size_t at = 0; at < bytes.size();) {
+            if (bytes.compare(at, 4, "OggS") != 0)
+                throw std::runtime_error("Ogg fixture: no page at " + std::to_string(at));
+            const std::size_t segments = uint8_t(bytes[at + 26]);
+            std::size_t size = 27 + segments;
+            for (std::size_t i = 0; i < segments; ++i)
+                size += uint8_t(bytes[at + 27 + i]);
+            std::string page = bytes.substr(at, size);
+            putLe32(page, 14, uint32_t(0x5e41a000 + part));
+            out += withCrc(page);
+            at += size;
+        }
     }
     writeFile(path, out);
 }

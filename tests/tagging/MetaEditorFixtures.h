@@ -35,8 +35,12 @@ std::vector<std::string> oggComments(const std::string& path);
 
 // Puts a comment header of the vendor string and the entries (each "KEY=value" as given, repeats
 // and all) into an Ogg Vorbis or Opus file of one stream in place of its own, on one page of its
-// own, the later pages renumbered.
+// own or as many as it takes, the later pages renumbered.
 void setOggComments(const std::string& path, const std::string& vendor, const std::vector<std::string>& entries);
+
+// A chained Ogg file: the Ogg files one after another, the streams of each given a serial number
+// of their own.
+void chainOggFiles(const std::string& path, const std::vector<std::string>& parts);
 
 // The frames of the ID3v2 tags (versions 2.2 to 2.4, not unsynchronised) from `offset` of a file
 // on, one tag right after another: each as its id and its bytes, header included.
