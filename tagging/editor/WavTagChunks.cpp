@@ -1,117 +1,203 @@
-#include "tagging/editor/WavPictures.h"
+#include "tagging/editor/WavTagChunks.h"
+
+#include "platform/foundation/Log.h"
+#include "tagging/editor/Id3FrameList.h"
+#include "tagging/editor/Mp3TagFrames.h"
+#include "tagging/editor/RiffChunks.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <fstream>
+#include <optional>
+#include <vector>
 
 namespace metaedit {
 
 namespace {
 
-uint32_t le32(const std::string& b, size_t at)
-{
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16
-        | uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-uint32_t be32(const std::string& b, size_t at, bool synchsafe)
-{
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i)
-        v = synchsafe ? (v << 7) | (uint8_t(b[at + i]) & 0x7F) : (v << 8) | uint8_t(b[at + i]);
-    return v;
-}
-
-std::string le32Bytes(uint32_t v)
-{
-    return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-}
-
-// The RIFF chunks of a WAV file, read header by header; only the ID3 chunk's bytes are loaded.
-struct WaveChunks {
-    bool wave = false;
-    uint64_t fileSize = 0;
-    uint32_t riffSize = 0;
-    std::string id3; // the tag of its "id3 " (or "ID3 ") chunk; empty when there is none
+// The INFO entries readers take a field from.
+struct InfoEntryField {
+    const char* id;
+    MetaField field;
+};
+constexpr InfoEntryField kInfoFields[] = {
+    {"INAM", MetaField::Title},  {"IART", MetaField::Artist},    {"IPRD", MetaField::Album},
+    {"IGNR", MetaField::Genre},  {"IPRT", MetaField::Track},     {"ITRK", MetaField::Track},
+    {"ICRD", MetaField::Year},   {"ICMT", MetaField::Comment},   {"ICOP", MetaField::Copyright},
+    {"ITCH", MetaField::Publisher},
 };
 
-WaveChunks readChunks(const std::string& path)
+int infoField(const std::string& id)
 {
-    WaveChunks w;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return w;
-    w.fileSize = uint64_t(in.tellg());
-    std::string header(12, '\0');
-    if (!in.seekg(0) || !in.read(header.data(), 12) || header.compare(0, 4, "RIFF") != 0 || header.compare(8, 4, "WAVE") != 0)
-        return w;
-    w.wave = true;
-    w.riffSize = le32(header, 4);
-    for (uint64_t at = 12; at + 8 <= w.fileSize;) {
-        std::string chunk(8, '\0');
-        if (!in.seekg(std::streamoff(at)) || !in.read(chunk.data(), 8))
-            break;
-        const uint64_t size = le32(chunk, 4);
-        if (size > w.fileSize - at - 8)
-            break;
-        if (chunk.compare(0, 4, "id3 ") == 0 || chunk.compare(0, 4, "ID3 ") == 0) {
-            w.id3.assign(size_t(size), '\0');
-            if (!in.read(w.id3.data(), std::streamsize(size)))
-                w.id3.clear();
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return w;
+    for (const InfoEntryField& entry : kInfoFields)
+        if (id == entry.id)
+            return int(entry.field);
+    return -1;
 }
 
-// The tag's APIC frames with their headers, in a new tag of the same version; empty when it has
-// none or cannot be read frame by frame (unsynchronised or with an extended header).
-std::string pictureTag(const std::string& tag)
+// An INFO list entry: its id and its bytes as stored (header, data, pad byte).
+struct InfoEntry {
+    std::string id;
+    std::string bytes;
+};
+
+bool isInfoList(const std::string& path, const RiffChunk& chunk)
 {
-    if (tag.size() < 10 || tag.compare(0, 3, "ID3") != 0 || (tag[3] != 3 && tag[3] != 4) || (uint8_t(tag[5]) & 0xC0))
-        return {};
-    const bool v4 = tag[3] == 4;
-    const size_t end = std::min<size_t>(tag.size(), 10 + size_t(be32(tag, 6, true)));
-    std::string frames;
-    for (size_t at = 10; at + 10 <= end && tag[at] != '\0';) {
-        const size_t size = be32(tag, at + 4, v4);
-        if (size > end - at - 10)
-            break;
-        if (tag.compare(at, 4, "APIC") == 0)
-            frames += tag.substr(at, 10 + size);
-        at += 10 + size;
+    if (chunk.id != "LIST" || chunk.size < 4)
+        return false;
+    RiffChunk type = chunk;
+    type.size = 4;
+    const std::optional<std::string> data = readChunkData(path, type);
+    return data && *data == "INFO";
+}
+
+const RiffChunk* firstInfoList(const std::string& path, const RiffLayout& layout)
+{
+    for (const RiffChunk& chunk : layout.chunks)
+        if (isInfoList(path, chunk))
+            return &chunk;
+    return nullptr;
+}
+
+// The entries of an INFO list (none for a null one); nullopt when it cannot be read or taken
+// apart. A last entry's missing pad byte is added.
+std::optional<std::vector<InfoEntry>> infoEntries(const std::string& path, const RiffChunk* chunk)
+{
+    std::vector<InfoEntry> entries;
+    if (!chunk)
+        return entries;
+    const std::optional<std::string> data = readChunkData(path, *chunk);
+    if (!data)
+        return std::nullopt;
+    for (std::size_t at = 4; at < data->size();) {
+        if (data->size() - at < 8)
+            return std::nullopt;
+        const auto* p = reinterpret_cast<const unsigned char*>(data->data() + at + 4);
+        const std::size_t size = std::size_t(p[0]) | std::size_t(p[1]) << 8 | std::size_t(p[2]) << 16 | std::size_t(p[3]) << 24;
+        if (size > data->size() - at - 8)
+            return std::nullopt;
+        std::string bytes = data->substr(at, 8 + size + (size & 1));
+        bytes.resize(8 + size + (size & 1), '\0');
+        entries.push_back({data->substr(at, 4), std::move(bytes)});
+        at += 8 + size + (size & 1);
     }
-    if (frames.empty())
-        return {};
-    const uint32_t n = uint32_t(frames.size());
-    const std::string size = {char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F), char(n & 0x7F)};
-    return std::string("ID3") + tag[3] + std::string(2, '\0') + size + frames;
+    return entries;
+}
+
+// The entry of a value: NUL-terminated, as writers store them.
+InfoEntry infoEntry(const std::string& id, const std::string& value)
+{
+    const std::string data = value + std::string(1, '\0');
+    return {id, chunkBytes(false, id, data)};
+}
+
+// The source's entries with each edited field's giving way to one entry of its value (none for
+// an empty one; under the id of its first entry) in the place of the first; those of edited
+// fields the source lacks follow.
+std::vector<InfoEntry> mergedInfo(const std::vector<InfoEntry>& own, const std::array<bool, kMetaFieldCount>& edited,
+                                  const MetaValues& values)
+{
+    std::vector<InfoEntry> merged;
+    std::array<bool, kMetaFieldCount> placed{};
+    const auto place = [&](std::size_t field, const std::string& id) {
+        placed[field] = true;
+        if (!values[field].empty())
+            merged.push_back(infoEntry(id, values[field]));
+    };
+    for (const InfoEntry& entry : own) {
+        const int field = infoField(entry.id);
+        if (field < 0 || !edited[std::size_t(field)])
+            merged.push_back(entry);
+        else if (!placed[std::size_t(field)])
+            place(std::size_t(field), entry.id);
+    }
+    for (const InfoEntryField& entry : kInfoFields)
+        if (edited[std::size_t(entry.field)] && !placed[std::size_t(entry.field)])
+            place(std::size_t(entry.field), entry.id);
+    return merged;
+}
+
+std::string infoListBytes(const std::vector<InfoEntry>& entries)
+{
+    std::string data = "INFO";
+    for (const InfoEntry& entry : entries)
+        data += entry.bytes;
+    return chunkBytes(false, "LIST", data);
+}
+
+// One frame of each edited field's value in a tag of version `major` (none for an empty value),
+// of the fields `wanted` names.
+std::optional<Id3FrameList> valueFrames(int major, const std::array<bool, kMetaFieldCount>& wanted, const MetaValues& values)
+{
+    Id3FrameList made;
+    made.major = major;
+    made.framesRead = true;
+    for (std::size_t field = 0; field < kMetaFieldCount; ++field) {
+        if (!wanted[field] || values[field].empty())
+            continue;
+        std::optional<Id3RawFrame> frame = id3TextFrame(field, major, values[field], Id3Publisher::EncodedBy);
+        if (!frame)
+            return std::nullopt;
+        made.frames.push_back(std::move(*frame));
+    }
+    return made;
 }
 
 } // namespace
 
-bool carryWavPictures(const std::string& source, const std::string& output)
+bool keepUneditedWavChunks(const std::string& source, const std::string& output,
+                           const std::array<bool, kMetaFieldCount>& edited, const MetaValues& values)
 {
-    const WaveChunks in = readChunks(source);
-    const std::string tag = in.wave ? pictureTag(in.id3) : std::string();
-    if (tag.empty())
+    std::string problem;
+    const std::optional<RiffLayout> from = readRiffLayout(source, "RIFF", problem);
+    if (!from || from->form != "WAVE")
         return true;
-    const WaveChunks out = readChunks(output);
-    if (!out.wave || uint64_t(out.riffSize) + 8 != out.fileSize)
+    const RiffChunk* ownInfo = firstInfoList(source, *from);
+    const std::optional<std::vector<InfoEntry>> own = infoEntries(source, ownInfo);
+    if (!own) {
+        platform::log("The INFO list of '" + source + "' cannot be taken apart.");
         return false;
-    if (!out.id3.empty())
-        return true;
-    const std::string chunk = "id3 " + le32Bytes(uint32_t(tag.size())) + tag + std::string(tag.size() & 1, '\0');
-    if (out.fileSize + chunk.size() - 8 > UINT32_MAX)
+    }
+    const std::vector<InfoEntry> info = mergedInfo(*own, edited, values);
+
+    const RiffChunk* ownTag = firstId3Chunk(*from);
+    const std::optional<Id3FrameList> frames = id3ChunkFrames(source, ownTag);
+    if (!frames || !frames->framesRead) {
+        platform::log("The ID3 chunk of '" + source + "' cannot be carried over"
+                      + (frames ? ": " + frames->problem : std::string()) + ".");
         return false;
-    std::fstream file(output, std::ios::binary | std::ios::in | std::ios::out);
-    file.seekp(0, std::ios::end);
-    file.write(chunk.data(), std::streamsize(chunk.size()));
-    file.seekp(4);
-    file.write(le32Bytes(uint32_t(out.fileSize + chunk.size() - 8)).data(), 4);
-    file.flush();
-    return bool(file);
+    }
+    const std::optional<Id3FrameList> made = valueFrames(frames->major == 4 ? 4 : 3, edited, values);
+    if (!made) {
+        platform::log("The edited fields of '" + source + "' have no frames in its ID3 chunk's version.");
+        return false;
+    }
+    const Id3FrameList carried = carriedId3Frames(*frames, *made, edited, Id3Pictures::Kept);
+    const std::optional<std::string> tag = ownTag ? id3TagBytes(carried.major, carried.frames, ownTag->size) : std::string();
+    if (!tag) {
+        platform::log("The ID3 chunk of '" + source + "' would be too large.");
+        return false;
+    }
+
+    // A file with neither tag gets an INFO list before its audio, where every reader looks; one
+    // with an ID3 chunk alone gets none, since readers that find INFO entries pass over the chunk.
+    const auto data = std::find_if(from->chunks.begin(), from->chunks.end(), [](const RiffChunk& c) { return c.id == "data"; });
+    const bool withInfo = ownInfo || !ownTag;
+    const RiffChunk* infoPlace = ownInfo ? ownInfo : data != from->chunks.end() ? &*data : nullptr;
+    std::vector<RiffPart> parts;
+    const auto putInfo = [&] {
+        if (withInfo && !info.empty())
+            parts.push_back({std::nullopt, infoListBytes(info)});
+    };
+    for (const RiffChunk& chunk : from->chunks) {
+        if (&chunk == infoPlace)
+            putInfo();
+        if (&chunk == ownTag)
+            parts.push_back({std::nullopt, chunkBytes(false, chunk.id, *tag)});
+        else if (&chunk != ownInfo)
+            parts.push_back({chunk, {}});
+    }
+    if (!infoPlace)
+        putInfo();
+    return writeRiffFile(source, *from, parts, output) && (!ownTag || holdsId3Frames(output, "RIFF", carried));
 }
 
 } // namespace metaedit
