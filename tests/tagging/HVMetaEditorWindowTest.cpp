@@ -18,6 +18,7 @@
 #include "tagging/editor/TagEditMetaDic.h"
 #include "platform/foundation/Md5.h"
 #include "tagging/editor/HVTextField.h"
+#include "tests/support/AiffFixture.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/FileLockHolder.h"
@@ -2036,6 +2037,92 @@ TagUnits ilstUnits(const std::string& path)
     return items;
 }
 
+// The chunks of a WAV or AIFF file in order, each as its id and its bytes; the frames of an ID3
+// chunk and the entries of a LIST/INFO chunk stand in their chunk's place, named "ID3/<id>" and
+// "INFO/<id>".
+TagUnits riffUnits(const std::string& path)
+{
+    const std::string file = readFile(path);
+    const bool big = file.compare(0, 4, "FORM") == 0;
+    TagUnits units;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        const std::string id = file.substr(at, 4);
+        const std::size_t size = std::size_t(numberAt(file, at + 4, 4, !big));
+        const std::size_t stored = 8 + size + (size & 1);
+        if (id == "ID3 " || id == "id3 ") {
+            for (auto [frame, bytes] : me::id3RawFrames(path, at + 8))
+                units.emplace_back("ID3/" + frame, bytes);
+        } else if (id == "LIST" && file.compare(at + 8, 4, "INFO") == 0) {
+            for (std::size_t e = at + 12; e + 8 <= at + 8 + size;) {
+                const std::size_t length = std::size_t(numberAt(file, e + 4, 4, true));
+                units.emplace_back("INFO/" + file.substr(e, 4), file.substr(e, 8 + length + (length & 1)));
+                e += 8 + length + (length & 1);
+            }
+        } else {
+            units.emplace_back(id, file.substr(at, stored));
+        }
+        at += stored;
+    }
+    return units;
+}
+
+// A WAV ("RIFF") or AIFF ("FORM") file of these chunks, each whole.
+std::string riffFile(const std::string& container, const std::string& form, const std::vector<std::string>& chunks)
+{
+    std::string body = form;
+    for (const std::string& chunk : chunks)
+        body += chunk;
+    const uint32_t n = uint32_t(body.size());
+    const std::string size = container == "FORM" ? std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}
+                                                 : std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+    return container + size + body;
+}
+
+// The COMM and SSND chunks of a short AIFF file, and the fmt and data chunks of a WAV file.
+std::pair<std::string, std::string> aiffAudioChunks()
+{
+    const std::string bytes = vorn::test::aiffBytes(vorn::test::PcmSpec{});
+    return {bytes.substr(12, 26), bytes.substr(38)};
+}
+std::pair<std::string, std::string> wavAudioChunks()
+{
+    const std::string bytes = vorn::test::wavBytes(vorn::test::PcmSpec{});
+    return {bytes.substr(12, 24), bytes.substr(36)};
+}
+
+// The metadata blocks of a FLAC file in order, by type number and content, but for STREAMINFO
+// and PADDING; a comment block as its vendor string ("VENDOR") and its entries.
+TagUnits flacBlockUnits(const std::string& path)
+{
+    const std::string file = readFile(path);
+    TagUnits units;
+    for (std::size_t at = 4; at + 4 <= file.size();) {
+        const int type = uint8_t(file[at]) & 0x7f;
+        const bool last = uint8_t(file[at]) & 0x80;
+        const std::size_t length = std::size_t(numberAt(file, at + 1, 3, false));
+        const std::string content = file.substr(at + 4, length);
+        if (type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
+            const std::size_t vendor = std::size_t(numberAt(content, 0, 4, true));
+            units.emplace_back("VENDOR", content.substr(4, vendor));
+            std::vector<std::string> entries;
+            std::size_t e = 8 + vendor;
+            for (uint64_t n = numberAt(content, 4 + vendor, 4, true); n > 0; --n) {
+                const std::size_t size = std::size_t(numberAt(content, e, 4, true));
+                entries.push_back(content.substr(e + 4, size));
+                e += 4 + size;
+            }
+            const TagUnits comments = commentUnits(entries);
+            units.insert(units.end(), comments.begin(), comments.end());
+        } else if (type != FLAC__METADATA_TYPE_STREAMINFO && type != FLAC__METADATA_TYPE_PADDING) {
+            units.emplace_back(std::to_string(type), content);
+        }
+        at += 4 + length;
+        if (last)
+            break;
+    }
+    return units;
+}
+
 // A FLAC picture block's content as METADATA_BLOCK_PICTURE holds it, base64.
 std::string pictureEntry(const std::string& picture, const std::string& mime = "image/png")
 {
@@ -2207,6 +2294,61 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         const std::string bytes = readFile(path);
         return bytes.substr(std::min(bytes.find(std::string("OggS\0\x02", 6), 1), bytes.size()));
     };
+    const auto flacOrder = [&](const std::string& path) {
+        std::vector<vorn::test::FlacBlock> blocks;
+        blocks.push_back(vorn::test::flacApplication("abcd", "first"));
+        blocks.push_back(vorn::test::flacPicture(3, "image/png", "Front", 8, 8, 24, 0, png));
+        blocks.push_back(vorn::test::flacPadding(64));
+        blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", "GENRE=Rock", "CATALOG=X1"}));
+        blocks.push_back(vorn::test::flacCuesheet(4410));
+        blocks.push_back(vorn::test::flacApplication("wxyz", "last"));
+        vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+    };
+    // AIFF and WAV files of chunks other tools write: text chunks, markers, instrument and
+    // application data, broadcast and sampler data, cue points and labels, an odd-sized chunk.
+    using vorn::test::iffChunk;
+    using vorn::test::riffChunk;
+    const auto [comm, ssnd] = aiffAudioChunks();
+    const std::string aiffId3v23 = vorn::test::id3v2Tag(
+        id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TPE1", id3TextContent("First"))
+        + id3Frame("TCON", id3TextContent("Rock")) + id3Frame("TPE1", id3TextContent("Second"))
+        + id3Frame("TXXX", nul + "LIBRARY_ID" + nul + "1234") + id3Frame("PRIV", "owner.example" + nul + "\x01")
+        + id3Frame("APIC", vorn::test::id3PictureContent("image/jpeg", jpeg, 3)));
+    const std::string aiffChunks = riffFile("FORM", "AIFF",
+        {iffChunk("COMT", std::string("\x00\x01\x00\x00\x00\x10\x00\x00\x00\x08", 10) + "Take one"),
+         iffChunk("NAME", "Song"), comm,
+         iffChunk("MARK", std::string("\x00\x01\x00\x01\x00\x00\x00\x00\x05Start", 14)),
+         iffChunk("INST", std::string("\x3c\x00\x00\x7f\x00\x7f\x00\x00", 8) + std::string(12, '\0')), ssnd,
+         iffChunk("ID3 ", aiffId3v23), iffChunk("ANNO", "odd"), iffChunk("APPL", "pdosdata"), iffChunk("AUTH", "Someone")});
+    const std::string aiffId3First = riffFile("FORM", "AIFF",
+        {comm, iffChunk("ID3 ", vorn::test::id3v2Tag(v4("TIT2", id3TextContent("Song", 3)) + v4("TCON", id3TextContent("Rock", 3))
+                                                     + v4("TCMP", id3TextContent("1", 3)), 4)),
+         iffChunk("APPL", "stocdata!"), ssnd});
+    const std::string aiffTextOnly = riffFile("FORM", "AIFF",
+        {comm, iffChunk("NAME", "Song"), iffChunk("AUTH", "Someone"), iffChunk("(c) ", "2001 Someone"), ssnd});
+    const auto aiff = [](std::string bytes) { return [bytes](const std::string& path) { writeFile(path, bytes); }; };
+    const auto wav = aiff;
+    const auto [fmt, data] = wavAudioChunks();
+    const std::string info = riffChunk("LIST", "INFO" + riffChunk("INAM", "Song" + nul) + riffChunk("IART", "First" + nul)
+                                                   + riffChunk("IGNR", "Rock" + nul) + riffChunk("ISFT", "Some Tool" + nul)
+                                                   + riffChunk("IKEY", "keyword" + nul) + riffChunk("ICMT", "Note"));
+    const std::string wavId3 = riffChunk("id3 ", vorn::test::id3v2Tag(
+        id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TCON", id3TextContent("Rock"))
+        + id3Frame("TCOM", id3TextContent("Writer")) + id3Frame("POPM", "a@b" + nul + "\x80" + std::string(4, '\0'))
+        + id3Frame("TXXX", nul + "LIBRARY_ID" + nul + "1234") + id3Frame("APIC", vorn::test::id3PictureContent("image/jpeg", jpeg, 3))));
+    // Broadcast data: a description, empty origination fields, an odd-sized coding history.
+    const std::string bext = riffChunk("bext", "Take one" + std::string(602 - 8, '\0') + "A=PCM,F=44100\r\n");
+    const std::string cue = riffChunk("cue ", std::string("\x01\x00\x00\x00", 4) + std::string("\x01\x00\x00\x00", 4)
+                                                  + std::string(4, '\0') + "data" + std::string(12, '\0'));
+    const std::string adtl = riffChunk("LIST", "adtl" + riffChunk("labl", std::string("\x01\x00\x00\x00", 4) + "Start" + nul));
+    const std::string smpl = riffChunk("smpl", std::string(36, '\x02'));
+    const std::string ixml = riffChunk("iXML", "<BWFXML><PROJECT>p</PROJECT></BWFXML>");
+    const std::string wavInfoAndId3 = riffFile("RIFF", "WAVE", {bext, fmt, info, data, cue, adtl, smpl, ixml, wavId3});
+    const std::string wavInfoOnly = riffFile("RIFF", "WAVE", {fmt, data, info, ixml});
+    const std::string wavId3Only = riffFile("RIFF", "WAVE", {fmt, data, wavId3, smpl});
+    const auto copyOf = [](const std::string& real) {
+        return [real](const std::string& path) { writeFile(path, readFile(real)); };
+    };
     const auto oggUnits = [](const std::string& path) { return commentUnits(me::oggComments(path)); };
     const auto flacUnits = [](const std::string& path) { return commentUnits(flacComments(path)); };
     struct Case {
@@ -2215,6 +2357,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         std::function<TagUnits(const std::string&)> units;
         std::set<std::string> ids; // the ids of the edited field's units
         std::vector<int> id3Versions = {}; // of the ID3v2 tags afterwards, when given
+        std::set<std::string> added = {};  // ids of the new value's units where the file had no unit of its kind
         MetaField field = MetaField::Genre;
         std::string value = "Jazz";
         // The units a reader takes the file's tag for, when they are not what `units` reads from it
@@ -2227,7 +2370,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
                                    + v2("TCO", id3TextContent("Rock")) + v2("XYZ", "\x05\x06") + v2("TP1", id3TextContent("Band"));
     // Shapes other taggers write. Comments: the plain one among comments with descriptions and
     // languages, a compressed frame, a list genre and padding.
-    const auto comm = [&](const std::string& language, const std::string& description, const std::string& text) {
+    const auto commFrame = [&](const std::string& language, const std::string& description, const std::string& text) {
         return id3Frame("COMM", nul + language + description + nul + text);
     };
     const auto compressed = [&](std::string frame) { // version 2.3: the content's size, then zlib data
@@ -2236,8 +2379,8 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         return frame;
     };
     const std::string commentFrames =
-        id3Frame("TIT2", id3TextContent("Song")) + comm("eng", "iTunNORM", " 00000A2B 00000B3C 00001234")
-        + comm("eng", "", "Note") + comm("eng", "ID3v1 Comment", "v1 note") + comm("deu", "Beschreibung", "Text")
+        id3Frame("TIT2", id3TextContent("Song")) + commFrame("eng", "iTunNORM", " 00000A2B 00000B3C 00001234")
+        + commFrame("eng", "", "Note") + commFrame("eng", "ID3v1 Comment", "v1 note") + commFrame("deu", "Beschreibung", "Text")
         + compressed(id3Frame("TXXX", nul + "CATALOG" + nul + std::string(200, 'n'))) + id3Frame("TCON", id3TextContent("(17)(9)"))
         + id3Frame("COMM", "\x01" "fra" "\xff\xfe" "d" + nul + nul + nul + "\xff\xfe" "t" + nul + nul + nul) + std::string(2048, '\0');
     // Unsynchronisation: of a whole version 2.3 tag behind an extended header; of version 2.4
@@ -2272,9 +2415,9 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     // DSD: comments with descriptions and frames the code names none of; a DSDIFF's edited master
     // information (DIIN) in its container.
     const std::string dsdShapes = vorn::test::id3v2Tag(
-        id3Frame("TIT2", id3TextContent("Song")) + comm("eng", "iTunNORM", " 00000A2B") + comm("eng", "", "Note")
+        id3Frame("TIT2", id3TextContent("Song")) + commFrame("eng", "iTunNORM", " 00000A2B") + commFrame("eng", "", "Note")
         + id3Frame("TIT1", id3TextContent("Grouping")) + id3Frame("PRIV", "owner.example" + nul + "\x01\x02")
-        + id3Frame("TCON", id3TextContent("Rock")) + comm("eng", "ID3v1 Comment", "v1 note"));
+        + id3Frame("TCON", id3TextContent("Rock")) + commFrame("eng", "ID3v1 Comment", "v1 note"));
     const auto chunk = [](const std::string& id, const std::string& content) {
         return id + vorn::test::mp4::be32(0) + vorn::test::mp4::be32(uint32_t(content.size())) + content
                + std::string(content.size() % 2, '\0');
@@ -2285,18 +2428,18 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         const std::string bytes = readFile(path);
         return bytes.substr(std::min(bytes.find("DIIN"), bytes.size()), size);
     };
-    const std::vector<Case> cases = {
-        {"comment.dsf", dsdFile(true, dsdShapes), dsdUnits, {"COMM"}, {}, MetaField::Comment, "New note"},
-        {"master.dff", dsdFile(false, dsdShapes, masterInfo), dsdUnits, {"COMM"}, {}, MetaField::Comment, "New note", {},
+    std::vector<Case> cases = {
+        {"comment.dsf", dsdFile(true, dsdShapes), dsdUnits, {"COMM"}, {}, {}, MetaField::Comment, "New note"},
+        {"master.dff", dsdFile(false, dsdShapes, masterInfo), dsdUnits, {"COMM"}, {}, {}, MetaField::Comment, "New note", {},
          masterInfoOf},
-        {"comments.mp3", mp3(vorn::test::id3v2Tag(commentFrames)), id3Units, {"COMM", "TXXX"}, {}, MetaField::Comment, "New note"},
-        {"list-genre.mp3", mp3(vorn::test::id3v2Tag(commentFrames)), id3Units, {"TIT2"}, {}, MetaField::Title, "New title"},
+        {"comments.mp3", mp3(vorn::test::id3v2Tag(commentFrames)), id3Units, {"COMM", "TXXX"}, {}, {}, MetaField::Comment, "New note"},
+        {"list-genre.mp3", mp3(vorn::test::id3v2Tag(commentFrames)), id3Units, {"TIT2"}, {}, {}, MetaField::Title, "New title"},
         {"unsynchronised-v23.mp3", mp3(vorn::test::id3v2Tag(vorn::test::id3Unsynchronised(v23Extended + pictureFrames), 3, 0xc0)),
-         id3Units, {"TCON"}, {}, MetaField::Genre, "Jazz", id3UnitsOfTag(vorn::test::id3v2Tag(pictureFrames))},
+         id3Units, {"TCON"}, {}, {}, MetaField::Genre, "Jazz", id3UnitsOfTag(vorn::test::id3v2Tag(pictureFrames))},
         {"flagged-frames-v24.mp3",
          mp3(v24Flagged + "3DI" + v24Flagged.substr(3, 7)),
-         id3Units, {"TCON"}, {}, MetaField::Genre, "Jazz", id3UnitsOfTag(vorn::test::id3v2Tag(v24FlaggedFrames, 4))},
-        {"unsynchronised-v24.mp3", mp3(vorn::test::id3v2Tag(v24Unsynchronised, 4, 0x80)), id3Units, {"TCON"}, {}, MetaField::Genre,
+         id3Units, {"TCON"}, {}, {}, MetaField::Genre, "Jazz", id3UnitsOfTag(vorn::test::id3v2Tag(v24FlaggedFrames, 4))},
+        {"unsynchronised-v24.mp3", mp3(vorn::test::id3v2Tag(v24Unsynchronised, 4, 0x80)), id3Units, {"TCON"}, {}, {}, MetaField::Genre,
          "Jazz", id3UnitsOfTag(vorn::test::id3v2Tag(eachFlagged(v24Unsynchronised, '\x02'), 4))},
         {"v24.mp3", mp3(vorn::test::id3v2Tag(v24Frames, 4)), id3Units, {"TCON"}},
         {"v23.mp3", mp3(vorn::test::id3v2Tag(v23Frames, 3)), id3Units, {"TCON"}},
@@ -2323,42 +2466,58 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"vorbis.ogg", ogg, oggUnits, {"GENRE"}},
         {"shapes.ogg", oggShapes, oggUnits, {"GENRE"}},
         {"shapes.opus", oggShapes, oggUnits, {"GENRE"}},
-        {"comment.opus", oggShapes, oggUnits, {"COMMENT", "DESCRIPTION"}, {}, MetaField::Comment, "New note"},
-        {"chained.ogg", chained, oggUnits, {"GENRE"}, {}, MetaField::Genre, "Jazz", {}, secondLink},
+        {"comment.opus", oggShapes, oggUnits, {"COMMENT", "DESCRIPTION"}, {}, {}, MetaField::Comment, "New note"},
+        {"chained.ogg", chained, oggUnits, {"GENRE"}, {}, {}, MetaField::Genre, "Jazz", {}, secondLink},
         {"voice.opus", ogg, oggUnits, {"GENRE"}},
         {"song.dsf", dsd(true), dsdUnits, {"TCON"}},
         {"song.dff", dsd(false), dsdUnits, {"TCON"}},
         {"song.m4a", m4a, ilstUnits, {"\xa9gen", "gnre"}},
-        {"shapes.m4a", m4aShapes(false), ilstUnits, {"\xa9gen", "gnre"}, {}, MetaField::Genre, "Jazz", {}, userData},
-        {"quicktime-meta.m4a", m4aShapes(true), ilstUnits, {"\xa9gen", "gnre"}, {}, MetaField::Genre, "Jazz", {}, userData},
-        {"title.m4a", m4aShapes(false), ilstUnits, {"\xa9nam"}, {}, MetaField::Title, "New title", {}, userDataBut("\xa9nam")},
+        {"shapes.m4a", m4aShapes(false), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData},
+        {"quicktime-meta.m4a", m4aShapes(true), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData},
+        {"title.m4a", m4aShapes(false), ilstUnits, {"\xa9nam"}, {}, {}, MetaField::Title, "New title", {}, userDataBut("\xa9nam")},
         {"long.flac", flac, flacUnits, {"GENRE"}},
+        // The blocks stay in their order around the comment block.
+        {"order.flac", flacOrder, flacBlockUnits, {"GENRE"}},
+        {"chunks.aiff", aiff(aiffChunks), riffUnits, {"ID3/TCON"}},
+        {"id3-first.aif", aiff(aiffId3First), riffUnits, {"ID3/TCON"}},
+        // Its text chunks hold no genre: a new ID3 chunk at the end holds it.
+        {"text-only.aiff", aiff(aiffTextOnly), riffUnits, {"ID3/TCON"}, {}, {"ID3/TCON"}},
+        {"info-id3.wav", wav(wavInfoAndId3), riffUnits, {"INFO/IGNR", "ID3/TCON"}},
+        {"info-only.wav", wav(wavInfoOnly), riffUnits, {"INFO/IGNR"}},
+        // Its ID3 chunk holds it; an INFO list would hide that chunk from readers.
+        {"id3-only.wav", wav(wavId3Only), riffUnits, {"ID3/TCON"}},
     };
     // Files of other programs, as they came.
-    std::vector<Case> all = cases;
     const auto real = [](const std::string& name) {
         return [name](const std::string& path) { writeFile(path, readFile(*vorn::test::realFixtureIfPresent(name))); };
     };
     const std::vector<Case> realCases = {
         {"real-silence.mp3", real("silence-44-s.mp3"), id3Units, {"TCON"}},
-        {"real-comment.mp3", real("silence-44-s.mp3"), id3Units, {"COMM", "TXXX"}, {}, MetaField::Comment, "New note"},
+        // Without a comment: the new one is added.
+        {"real-comment.mp3", real("silence-44-s.mp3"), id3Units, {"COMM", "TXXX"}, {}, {"TXXX"}, MetaField::Comment, "New note"},
         {"real-v22.mp3", real("id3v22-test.mp3"), id3UnitsAsVersion3, {"TCON"}},
-        {"real-v22-comment.mp3", real("id3v22-test.mp3"), id3UnitsAsVersion3, {"COMM", "TXXX"}, {}, MetaField::Comment, "New note"},
+        // Its comments all have descriptions: they stay, and the new comment is added.
+        {"real-v22-comment.mp3", real("id3v22-test.mp3"), id3UnitsAsVersion3, {"COMM", "TXXX"}, {}, {"TXXX"}, MetaField::Comment,
+         "New note"},
         // Without a title: its file name is the title shown, and the save writes it.
-        {"real-multipage.ogg", real("multipagecomment.ogg"), oggUnits, {"TITLE"}, {}, MetaField::Title, "New title"},
-        {"real-tags.m4a", real("has-tags.m4a"), ilstUnits, {"\xa9nam"}, {}, MetaField::Title, "New title"},
+        {"real-multipage.ogg", real("multipagecomment.ogg"), oggUnits, {"TITLE"}, {}, {"TITLE"}, MetaField::Title, "New title"},
+        {"real-tags.m4a", real("has-tags.m4a"), ilstUnits, {"\xa9nam"}, {}, {"\xa9nam"}, MetaField::Title, "New title"},
         {"real-id3.dsf", real("with-id3.dsf"), dsdUnits, {"TCON"}},
-        {"real-silence.dff", real("5644800-2ch-s01-silence.dff"), dsdUnits, {"TIT2"}, {}, MetaField::Title, "New title"},
+        {"real-silence.dff", real("5644800-2ch-s01-silence.dff"), dsdUnits, {"TIT2"}, {}, {"TIT2"}, MetaField::Title, "New title"},
     };
     if (vorn::test::realFixtureIfPresent("silence-44-s.mp3"))
-        all.insert(all.end(), realCases.begin(), realCases.end());
-    for (const Case& c : all) {
+        cases.insert(cases.end(), realCases.begin(), realCases.end());
+    if (const auto real = vorn::test::realFixtureIfPresent("with-id3.aif"))
+        cases.push_back({"real-with-id3.aif", copyOf(*real), riffUnits, {"ID3/TCON"}, {}, {"ID3/TCON"}});
+    if (const auto real = vorn::test::realFixtureIfPresent("silence-2s-PCM-44100-16-ID3v23.wav"))
+        cases.push_back({"real-id3v23.wav", copyOf(*real), riffUnits, {"INFO/IGNR", "ID3/TCON"}});
+    for (const Case& c : cases) {
         c.write(dir.file(c.name));
         addRow(dir.file(c.name));
     }
     auto& e = make();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const Case& c = all[i];
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         const TagUnits before = c.stored.empty() ? c.units(path) : c.stored;
@@ -2373,32 +2532,50 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         modal->alerts.clear();
         save();
         EXPECT_TRUE(modal->alerts.empty());
-        const TagUnits after = c.units(path);
         // A comment frame with a description is not the comment, nor a TXXX frame of another name.
         const auto ofField = [&c](const std::pair<std::string, std::string>& unit) {
             if (!c.ids.contains(unit.first))
                 return false;
-            if (unit.first == "COMM")
+            const std::string id = unit.first.substr(unit.first.find('/') + 1);
+            if (id == "COMM")
                 return id3Description(unit).empty();
-            return unit.first != "TXXX" || id3Description(unit) == "comment";
+            return id != "TXXX" || id3Description(unit) == "comment";
         };
-        // The expected list: the field's units give way to one unit of the new value.
+        // The expected list: the field's units of each kind (named before a '/', as "ID3/" and
+        // "INFO/", or the file's one kind) give way to one unit of the new value in the place of
+        // the first.
+        const auto kind = [](const std::string& id) {
+            const auto slash = id.find('/');
+            return slash == std::string::npos ? std::string("*") : id.substr(0, slash + 1);
+        };
         TagUnits expected;
-        for (const auto& unit : before)
-            if (!ofField(unit))
-                expected.push_back(unit);
-            else if (std::none_of(expected.begin(), expected.end(), [](const auto& u) { return u.first.empty(); }))
-                expected.emplace_back();
-        // A field the file had no unit of gets one at the end.
-        if (std::none_of(expected.begin(), expected.end(), [](const auto& u) { return u.first.empty(); }))
-            expected.emplace_back();
+        std::vector<bool> newValue;
+        for (const auto& unit : before) {
+            const bool field = ofField(unit);
+            if (field && std::find(expected.begin(), expected.end(), std::make_pair(kind(unit.first), std::string())) != expected.end())
+                continue;
+            expected.push_back(field ? std::make_pair(kind(unit.first), std::string()) : unit);
+            newValue.push_back(field);
+        }
+        // The new value's units of a kind the file had no unit of the field in: anywhere, once each.
+        TagUnits after;
+        std::size_t added = 0;
+        for (const auto& unit : c.units(path)) {
+            if (!c.added.contains(unit.first)) {
+                after.push_back(unit);
+                continue;
+            }
+            ++added;
+            EXPECT_NE(unit.second.find(c.value), std::string::npos) << unit.first;
+        }
+        EXPECT_EQ(added, c.added.size());
         EXPECT_EQ(after.size(), expected.size());
         for (std::size_t u = 0; u < after.size() && after.size() == expected.size(); ++u) {
-            if (!expected[u].first.empty()) {
+            if (!newValue[u]) {
                 EXPECT_EQ(after[u], expected[u]) << "unit " << u;
                 continue;
             }
-            EXPECT_TRUE(ofField(after[u])) << after[u].first;
+            EXPECT_TRUE(ofField(after[u]) && kind(after[u].first) == expected[u].first) << after[u].first;
             EXPECT_NE(after[u].second.find(c.value), std::string::npos);
         }
         EXPECT_EQ(me::probe(path).audio, audio);
