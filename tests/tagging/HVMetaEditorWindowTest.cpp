@@ -2495,14 +2495,15 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"real-silence.mp3", real("silence-44-s.mp3"), id3Units, {"TCON"}},
         // Without a comment: the new one is added.
         {"real-comment.mp3", real("silence-44-s.mp3"), id3Units, {"COMM", "TXXX"}, {}, {"TXXX"}, MetaField::Comment, "New note"},
-        {"real-v22.mp3", real("id3v22-test.mp3"), id3UnitsAsVersion3, {"TCON"}},
-        // Its comments all have descriptions: they stay, and the new comment is added.
-        {"real-v22-comment.mp3", real("id3v22-test.mp3"), id3UnitsAsVersion3, {"COMM", "TXXX"}, {}, {"TXXX"}, MetaField::Comment,
+        // Without a genre: the new one is added.
+        {"real-v22.mp3", real("id3v22-test.mp3"), id3UnitsAsVersion3, {"TCON"}, {}, {"TCON"}},
+        // The plain comment gives way to the new one; those with descriptions (iTunNORM) stay.
+        {"real-v22-comment.mp3", real("id3v22-test.mp3"), id3UnitsAsVersion3, {"COMM", "TXXX"}, {}, {}, MetaField::Comment,
          "New note"},
         // Without a title: its file name is the title shown, and the save writes it.
         {"real-multipage.ogg", real("multipagecomment.ogg"), oggUnits, {"TITLE"}, {}, {"TITLE"}, MetaField::Title, "New title"},
         {"real-tags.m4a", real("has-tags.m4a"), ilstUnits, {"\xa9nam"}, {}, {"\xa9nam"}, MetaField::Title, "New title"},
-        {"real-id3.dsf", real("with-id3.dsf"), dsdUnits, {"TCON"}},
+        {"real-id3.dsf", real("with-id3.dsf"), dsdUnits, {"TCON"}, {}, {"TCON"}},
         {"real-silence.dff", real("5644800-2ch-s01-silence.dff"), dsdUnits, {"TIT2"}, {}, {"TIT2"}, MetaField::Title, "New title"},
     };
     if (vorn::test::realFixtureIfPresent("silence-44-s.mp3"))
