@@ -10,28 +10,11 @@ namespace {
 
 constexpr Id3Publisher kDsdPublisher = Id3Publisher::Publisher;
 
-// One frame for a tag of version `major`, from a version 2.3 frame.
-std::optional<Id3RawFrame> inVersion(int major, const Id3RawFrame& frame)
-{
-    if (major == 2)
-        return id3Version2Frame(frame, kDsdPublisher);
-    return id3Frame(major, frame.id, frame.bytes.substr(10));
-}
-
-// The frame a field's value takes, as this program writes text frames.
-std::optional<Id3RawFrame> textFrame(std::size_t field, int major, const std::string& value)
-{
-    std::string id = id3FieldFrameId(field, major == 2 ? 3 : major, kDsdPublisher);
-    std::string bytes(dsd_id3_text_frame_length(id.c_str(), value.c_str()), '\0');
-    dsd_id3_text_frame(reinterpret_cast<unsigned char*>(bytes.data()), id.c_str(), value.c_str());
-    return inVersion(major, {id, bytes});
-}
-
 std::optional<Id3RawFrame> pictureFrame(int major, const std::string& jpeg)
 {
     // Encoding 0, MIME type, front cover, empty description.
     const std::string content = std::string(1, '\0') + "image/jpeg" + std::string(1, '\0') + "\x03" + std::string(1, '\0') + jpeg;
-    return inVersion(major, id3Frame(3, "APIC", content));
+    return id3FrameInVersion(major, id3Frame(3, "APIC", content), kDsdPublisher);
 }
 
 } // namespace
@@ -69,7 +52,7 @@ std::optional<Id3FrameList> editedDsdTag(const std::string& path, const std::str
         replaced[field] = edit.edited[field];
         if (!edit.edited[field] || edit.values[field].empty())
             continue;
-        std::optional<Id3RawFrame> frame = textFrame(field, tag.major, edit.values[field]);
+        std::optional<Id3RawFrame> frame = id3TextFrame(field, tag.major, edit.values[field], kDsdPublisher);
         if (!frame) {
             problem = "its " + std::string(kMetaFields[field].dicKey) + " has no frame in its tag's version";
             return std::nullopt;

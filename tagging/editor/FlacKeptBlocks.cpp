@@ -15,12 +15,6 @@ namespace ft = vorn::flac_tool;
 
 namespace {
 
-bool rewriteCarries(FLAC__MetadataType type)
-{
-    return type == FLAC__METADATA_TYPE_STREAMINFO || type == FLAC__METADATA_TYPE_VORBIS_COMMENT
-        || type == FLAC__METADATA_TYPE_PADDING;
-}
-
 using Entry = FLAC__StreamMetadata_VorbisComment_Entry;
 
 std::vector<std::string> entryTexts(const FLAC__StreamMetadata_VorbisComment* comments)
@@ -103,17 +97,40 @@ bool keepUneditedComments(const std::string& source, ft::FlacChain& chain,
 } // namespace
 
 bool completeFlacRewrite(const std::string& source, const std::string& output,
-                         const std::array<bool, kMetaFieldCount>& edited, const std::vector<FlacBlockPtr>& blocks)
+                         const std::array<bool, kMetaFieldCount>& edited, const FlacKeptBlocks& kept)
 {
     ft::FlacChain chain(ft::FlacChain::File::OwnTemporary);
     if (!readChain(chain, output) || !keepUneditedComments(source, chain, edited))
         return false;
-    for (const FlacBlockPtr& block : blocks) {
-        FlacBlockPtr copy(FLAC__metadata_object_clone(block.get()));
-        if (!copy || !ft::append_block(chain.get(), copy.get()))
+    // Every block but STREAMINFO leaves the chain, the comment block and the padding to come back.
+    FlacBlockPtr comments;
+    std::vector<FlacBlockPtr> padding;
+    ft::IteratorPtr it = ft::new_iterator(chain.get());
+    while (FLAC__metadata_iterator_next(it.get())) {
+        FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
+        FlacBlockPtr copy(FLAC__metadata_object_clone(block));
+        if (!copy || !FLAC__metadata_iterator_delete_block(it.get(), false))
             return false;
-        copy.release(); // the chain owns it now
+        if (copy->type == FLAC__METADATA_TYPE_VORBIS_COMMENT && !comments)
+            comments = std::move(copy);
+        else if (copy->type == FLAC__METADATA_TYPE_PADDING)
+            padding.push_back(std::move(copy));
     }
+    const auto append = [&](FlacBlockPtr block) {
+        if (!block || !ft::append_block(chain.get(), block.get()))
+            return false;
+        block.release(); // the chain owns it now
+        return true;
+    };
+    for (const FlacBlockPtr& block : kept.blocks) {
+        if (block && !append(FlacBlockPtr(FLAC__metadata_object_clone(block.get()))))
+            return false;
+        if (!block && comments && !append(std::move(comments)))
+            return false;
+    }
+    for (FlacBlockPtr& block : padding)
+        if (!append(std::move(block)))
+            return false;
     FLAC__metadata_chain_sort_padding(chain.get());
     if (chain.write(true, false))
         return true;
@@ -123,7 +140,12 @@ bool completeFlacRewrite(const std::string& source, const std::string& output,
     return false;
 }
 
-std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& path, KeptPictures pictures)
+void FlacKeptBlocks::insertCover(FlacBlockPtr cover)
+{
+    blocks.insert(blocks.begin() + std::ptrdiff_t(coverAt), std::move(cover));
+}
+
+std::optional<FlacKeptBlocks> readFlacKeptBlocks(const std::string& path, KeptPictures pictures)
 {
     ft::FlacChain chain;
     if (!readChain(chain, path))
@@ -143,22 +165,37 @@ std::optional<std::vector<FlacBlockPtr>> readFlacKeptBlocks(const std::string& p
                 break;
         } while (FLAC__metadata_iterator_next(it.get()));
     }
-    std::vector<FlacBlockPtr> kept;
+    FlacKeptBlocks kept;
+    std::optional<std::size_t> firstPicture, replacedAt;
     ft::IteratorPtr it = ft::new_iterator(chain.get());
     bool firstComments = true; // the one the rewrite carries; a second one stays as it is
     do {
         const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
+        if (block->type == FLAC__METADATA_TYPE_PICTURE && !firstPicture)
+            firstPicture = kept.blocks.size();
+        if (block == replaced)
+            replacedAt = kept.blocks.size();
         const bool dropped = block->type == FLAC__METADATA_TYPE_PICTURE && (pictures == KeptPictures::None || block == replaced);
-        const bool carried = rewriteCarries(block->type) && (block->type != FLAC__METADATA_TYPE_VORBIS_COMMENT || firstComments);
+        const bool comments = block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT && firstComments;
         if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
             firstComments = false;
-        if (carried || dropped)
+        if (comments)
+            kept.blocks.emplace_back(); // its place
+        if (comments || dropped || block->type == FLAC__METADATA_TYPE_STREAMINFO || block->type == FLAC__METADATA_TYPE_PADDING)
             continue;
         FlacBlockPtr copy(FLAC__metadata_object_clone(block));
         if (!copy)
             return std::nullopt;
-        kept.push_back(std::move(copy));
+        kept.blocks.push_back(std::move(copy));
     } while (FLAC__metadata_iterator_next(it.get()));
+    if (firstComments)
+        kept.blocks.emplace(kept.blocks.begin());
+    // A place counted before the comment block's place moves with it.
+    if (firstComments && firstPicture)
+        ++*firstPicture;
+    if (firstComments && replacedAt)
+        ++*replacedAt;
+    kept.coverAt = replacedAt ? *replacedAt : firstPicture ? *firstPicture : kept.blocks.size();
     return kept;
 }
 

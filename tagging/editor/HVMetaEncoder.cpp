@@ -1,5 +1,4 @@
 #include "tagging/editor/HVMetaEncoder.h"
-#include "tagging/editor/WavPictures.h"
 
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVFileRewrite.h"
@@ -8,8 +7,10 @@
 #include "core/HVGlobalData.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
+#include "tagging/editor/AiffTagChunks.h"
 #include "tagging/editor/Mp3InfoFrame.h"
 #include "tagging/editor/Mp3TagFrames.h"
+#include "tagging/editor/WavTagChunks.h"
 #include "tagging/flac_tool/OutputFolder.h"
 
 extern "C" {
@@ -77,11 +78,12 @@ void appendMetadata(std::vector<std::string>& arguments, const nlohmann::json& m
     }
 }
 
-// An ID3v2.4 source keeps its version, so that its frames can be carried over as they are.
+// An ID3v2.4 source (an MP3's leading tag, an AIFF's ID3 chunk) keeps its version, so that its
+// frames can be carried over as they are.
 void appendId3Options(std::vector<std::string>& arguments, const std::string& in)
 {
-    arguments.insert(arguments.end(),
-                     {"-id3v2_version", metaedit::leadingId3Version(in) == 4 ? "4" : "3", "-write_id3v2", "1"});
+    const bool version4 = metaedit::leadingId3Version(in) == 4 || metaedit::aiffId3Version(in) == 4;
+    arguments.insert(arguments.end(), {"-id3v2_version", version4 ? "4" : "3", "-write_id3v2", "1"});
 }
 
 // Only an MP3 whose first frame is a Xing or Info frame gets a new one: for the others (no
@@ -124,11 +126,16 @@ void appendFormat(std::vector<std::string>& arguments, const std::string& in)
         arguments.insert(arguments.end(), {"-f", format->name});
 }
 
-// What a tag rewrite drops and the source's own bytes give back: a WAV file's pictures, an
-// MP3's VBRI frame.
-bool carryWhatTheRewriteDrops(const std::string& source, const std::string& output)
+// The values of a TagEditMetaDic by field.
+MetaValues valuesOf(const nlohmann::json& metaInfo)
 {
-    return metaedit::carryWavPictures(source, output) && metaedit::carryVbriFrame(source, output);
+    MetaValues values;
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i) {
+        const auto found = metaInfo.is_object() ? metaInfo.find(kMetaFields[i].dicKey) : metaInfo.end();
+        if (metaInfo.is_object() && found != metaInfo.end() && found->is_string())
+            values[i] = found->get<std::string>();
+    }
+    return values;
 }
 
 // The tail every copying shape shares: the tags, the codec choice, the MP3 options, the output.
@@ -249,10 +256,14 @@ int HVMetaEncoder::saveMetaInfoWithAlbumArt(const std::string& path, const nlohm
 
 int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo)
 {
-    // The WAV writer keeps no ID3 chunk: its pictures are carried over from the source.
+    // What the rewrite drops and the source's own bytes give back: a WAV file's chunks (its ID3
+    // chunk among them) and the tags of the fields not passed, an MP3's VBRI frame.
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
         return tagArguments(path, metaInfo, output, passed_);
-    }, carryWhatTheRewriteDrops);
+    }, [&](const std::string& source, const std::string& output) {
+        return metaedit::keepUneditedWavChunks(source, output, passed_, valuesOf(metaInfo))
+               && metaedit::carryVbriFrame(source, output);
+    });
 }
 
 int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo)
@@ -279,7 +290,7 @@ int HVMetaEncoder::saveMetaInfoM4A(const std::string& path, const nlohmann::json
 
 int HVMetaEncoder::runAndReplace(const std::string& source, const nlohmann::json& metaInfo,
                                  const std::function<std::vector<std::string>(const std::string&)>& arguments,
-                                 bool (*finish)(const std::string& source, const std::string& output))
+                                 const Completion& finish)
 {
     HVFileRewrite::Scope rewriting;
     // The writer writes straight into the replacement's temporary, and every later step changes

@@ -80,7 +80,7 @@ private:
     // place; a failure at any step removes the temporary.
     int runAndReplace(const std::string& source, const nlohmann::json& metaInfo,
                       const std::function<std::vector<std::string>(const std::string&)>& arguments,
-                      bool (*finish)(const std::string& source, const std::string& output));
+                      const Completion& finish);
 
     std::string encoderVersion_;
     Completion completion_;

@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
+#include "tagging/editor/AiffTagChunks.h"
 #include "tagging/editor/DsdTagFrames.h"
 #include "tagging/editor/FlacKeptBlocks.h"
 #include "tagging/editor/HVMetaEncoder.h"
@@ -148,22 +149,22 @@ metaedit::FlacBlockPtr frontCoverBlock(const std::string& picture)
 
 // FLAC: the driver rewrites the tags around the audio into the temporary of the file's
 // replacement, which then gets in one write the file's own blocks that the rewrite drops (seek
-// table, application data, cue sheet, and the pictures unless the user changed the art), the new
-// picture and the other pictures, and any ID3v2 tag in front of the stream; only a complete
-// result replaces the file, so any failure leaves the file as it was.
+// table, application data, cue sheet, and the pictures unless the user changed the art) in the
+// file's order, the new picture in the place of the one it replaces, and any ID3v2 tag in front
+// of the stream; only a complete result replaces the file, so any failure leaves the file as it
+// was.
 bool saveFlac(const SaveContext& save)
 {
     const MetaSaveInput& input = save.input;
     const bool artChanged = save.art != SavedArt::AsBefore;
     // A new image replaces the front cover only.
-    std::optional<std::vector<metaedit::FlacBlockPtr>> blocks = metaedit::readFlacKeptBlocks(
+    std::optional<metaedit::FlacKeptBlocks> kept = metaedit::readFlacKeptBlocks(
         input.path, save.art == SavedArt::AsBefore ? metaedit::KeptPictures::All
                     : save.art == SavedArt::None   ? metaedit::KeptPictures::None
                                                    : metaedit::KeptPictures::AllButFrontCover);
-    if (!blocks)
+    if (!kept)
         return false;
     if (save.art == SavedArt::NewImage) {
-        // The new front cover comes before the other pictures.
         const std::string path = flacPicturePath(input.path, save.g);
         if (path.empty()) {
             platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
@@ -176,17 +177,14 @@ bool saveFlac(const SaveContext& save)
             platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
             return false;
         }
-        const auto pictures = std::stable_partition(blocks->begin(), blocks->end(), [](const metaedit::FlacBlockPtr& block) {
-            return block->type != FLAC__METADATA_TYPE_PICTURE;
-        });
-        blocks->insert(pictures, std::move(cover));
+        kept->insertCover(std::move(cover));
     }
     if (artChanged)
         save.g.setArtWorkDone(true);
 
     HVMetaEncoder encoder = encoderFor(input);
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        if (!metaedit::completeFlacRewrite(source, output, input.edited, *blocks))
+        if (!metaedit::completeFlacRewrite(source, output, input.edited, *kept))
             return false;
         // An ID3v2 tag an older tagger put in front of the stream stays there.
         const std::optional<std::string> id3 = metaedit::leadingId3Tag(source);
@@ -248,12 +246,13 @@ bool saveContainer(const SaveContext& save)
     if (mpeg4)
         return saveM4a(save, keepStreams);
     HVMetaEncoder encoder = encoderFor(input);
-    // Before the rewrite replaces the file: an MP3 or Ogg file gets back its own tag but for the
-    // fields the user edited (an MP3 also the tags at its end), and every rewrite must hold what
-    // was saved.
+    // Before the rewrite replaces the file: an MP3, AIFF or Ogg file gets back its own tag but for
+    // the fields the user edited (an MP3 also the tags at its end, an AIFF its other chunks and its
+    // audio as they were), and every rewrite must hold what was saved.
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
         return (!mp3 || (metaedit::keepUneditedId3Frames(source, output, input.edited, id3Pictures(save.art))
                          && metaedit::keepMp3TailTags(source, output, input.edited, input.values)))
+               && (!aiff || metaedit::keepUneditedAiffChunks(source, output, input.edited, input.values, id3Pictures(save.art)))
                && (!ogg || metaedit::keepUneditedOggComments(source, output, input.edited))
                && holdsWhatWasSaved(input, output, save.art, save.artBefore);
     });

@@ -1,8 +1,11 @@
 #include "tagging/editor/Id3FrameList.h"
 
+#include "core/DsdId3.h"
+
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <istream>
 
 namespace metaedit {
 
@@ -113,7 +116,7 @@ std::optional<std::vector<Id3RawFrame>> framesOf(const std::string& body, std::s
 // Reads the tag whose header is `header` (its body follows in `in`) into `list`, after the frames
 // of the tags before it. False, with the reason in `list.problem`, when its frames cannot be
 // taken apart.
-bool readOneTag(std::ifstream& in, const unsigned char* header, Id3FrameList& list)
+bool readOneTag(std::istream& in, const unsigned char* header, Id3FrameList& list)
 {
     const int major = header[3];
     const uint8_t flags = header[5];
@@ -157,7 +160,14 @@ bool readOneTag(std::ifstream& in, const unsigned char* header, Id3FrameList& li
 std::optional<Id3FrameList> readId3FrameList(const std::string& path, uint64_t offset)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in || !in.seekg(std::streamoff(offset)))
+    if (!in)
+        return std::nullopt;
+    return readId3FrameList(in, offset);
+}
+
+std::optional<Id3FrameList> readId3FrameList(std::istream& in, uint64_t offset)
+{
+    if (!in.seekg(std::streamoff(offset)))
         return std::nullopt;
     Id3FrameList list;
     unsigned char header[10] = {};
@@ -238,6 +248,21 @@ std::optional<Id3RawFrame> id3Version2Frame(const Id3RawFrame& frame, Id3Publish
     if (content.size() > 0xffffff)
         return std::nullopt;
     return Id3RawFrame{id, id + bigEndianBytes(uint32_t(content.size()), 3) + content, 2};
+}
+
+std::optional<Id3RawFrame> id3FrameInVersion(int major, const Id3RawFrame& frame, Id3Publisher publisher)
+{
+    if (major == 2)
+        return id3Version2Frame(frame, publisher);
+    return id3Frame(major, frame.id, frame.bytes.substr(10));
+}
+
+std::optional<Id3RawFrame> id3TextFrame(std::size_t field, int major, const std::string& value, Id3Publisher publisher)
+{
+    const std::string id = id3FieldFrameId(field, major == 2 ? 3 : major, publisher);
+    std::string bytes(dsd_id3_text_frame_length(id.c_str(), value.c_str()), '\0');
+    dsd_id3_text_frame(reinterpret_cast<unsigned char*>(bytes.data()), id.c_str(), value.c_str());
+    return id3FrameInVersion(major, {id, bytes, 3}, publisher);
 }
 
 std::optional<Id3RawFrame> id3Version3Frame(const Id3RawFrame& frame)

@@ -3,6 +3,7 @@
 #include "tagging/editor/TagEditMetaDic.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ struct Id3FrameList {
 // mixed; padding and a tag's extended header are left out; a version 2.4 tag whose frame sizes
 // are plain numbers is read as such). nullopt when the file cannot be read.
 std::optional<Id3FrameList> readId3FrameList(const std::string& path, uint64_t offset);
+// The same from a stream (a chunk's data, where the tags end with it).
+std::optional<Id3FrameList> readId3FrameList(std::istream& in, uint64_t offset);
 
 // The tags holding the frames, one right after another: a tag for each run of frames of one
 // version, in that version (one of version `major` when there are no frames); the last padded so
@@ -57,6 +60,14 @@ std::string id3FieldFrameId(std::size_t field, int major, Id3Publisher publisher
 // keep their content, a picture names its format by three letters. nullopt when it has no such
 // counterpart (or a text encoding version 2.2 lacks).
 std::optional<Id3RawFrame> id3Version2Frame(const Id3RawFrame& frame, Id3Publisher publisher);
+
+// A version 2.3 frame as the frame of a tag of version `major` (2 to 4); nullopt when version 2.2
+// has no counterpart of it.
+std::optional<Id3RawFrame> id3FrameInVersion(int major, const Id3RawFrame& frame, Id3Publisher publisher);
+
+// The frame a field's value takes in a tag of version `major` (2 to 4), as this program writes
+// text frames (dsd_id3_text_frame); nullopt when version 2.2 has no such frame.
+std::optional<Id3RawFrame> id3TextFrame(std::size_t field, int major, const std::string& value, Id3Publisher publisher);
 
 // A version 2.2 frame as the version 2.3 frame of the same meaning, its content as it is (a PIC
 // frame's three-letter format becomes a MIME type); nullopt for an id version 2.3 has no

@@ -154,6 +154,37 @@ std::optional<std::string> leadingId3Tag(const std::string& path)
     return bytes;
 }
 
+Id3FrameList carriedId3Frames(const Id3FrameList& source, const Id3FrameList& rewrite,
+                              const std::array<bool, kMetaFieldCount>& edited, Id3Pictures pictures)
+{
+    // A version 2.2 tag's frames become 2.3 ones, each under its 2.3 id with its content as it is:
+    // the reader and the rewrite know the fields by those ids. Those 2.3 has no counterpart of
+    // stay as they are, in a 2.2 tag behind the others.
+    Id3FrameList own = source;
+    if (std::any_of(source.frames.begin(), source.frames.end(), [](const Id3RawFrame& frame) { return frame.major == 2; })) {
+        own.frames.clear();
+        std::vector<Id3RawFrame> kept;
+        for (const Id3RawFrame& frame : source.frames) {
+            std::optional<Id3RawFrame> inVersion3 = frame.major == 2 ? id3Version3Frame(frame) : frame;
+            if (inVersion3)
+                own.frames.push_back(std::move(*inVersion3));
+            else
+                kept.push_back(frame);
+        }
+        own.frames.insert(own.frames.end(), kept.begin(), kept.end());
+        if (own.major == 2)
+            own.major = 3;
+    }
+    std::array<bool, kId3GroupCount> replaced{};
+    std::copy(edited.begin(), edited.end(), replaced.begin());
+    replaced[kId3PictureGroup] = pictures == Id3Pictures::Removed;
+    Id3FrameList carried;
+    carried.major = own.major == 0 ? rewrite.major : own.major;
+    carried.framesRead = true;
+    carried.frames = carriedFrames(own, rewrite, replaced, pictures);
+    return carried;
+}
+
 bool keepUneditedId3Frames(const std::string& source, const std::string& output,
                            const std::array<bool, kMetaFieldCount>& edited, Id3Pictures pictures)
 {
@@ -167,39 +198,20 @@ bool keepUneditedId3Frames(const std::string& source, const std::string& output,
         platform::log("The ID3 tag of '" + source + "' cannot be carried over: " + from->problem + ".");
         return false;
     }
-    // A version 2.2 tag's frames become 2.3 ones, each under its 2.3 id with its content as it is:
-    // the reader and the rewrite know the fields by those ids. Those 2.3 has no counterpart of
-    // stay as they are, in a 2.2 tag behind the others.
-    Id3FrameList own = *from;
-    if (std::any_of(from->frames.begin(), from->frames.end(), [](const Id3RawFrame& frame) { return frame.major == 2; })) {
-        own.frames.clear();
-        std::vector<Id3RawFrame> kept;
-        for (const Id3RawFrame& frame : from->frames) {
-            std::optional<Id3RawFrame> inVersion3 = frame.major == 2 ? id3Version3Frame(frame) : frame;
-            if (inVersion3)
-                own.frames.push_back(std::move(*inVersion3));
-            else
-                kept.push_back(frame);
-        }
-        own.frames.insert(own.frames.end(), kept.begin(), kept.end());
-        if (own.major == 2)
-            own.major = 3;
-    }
     std::vector<Id3RawFrame> frames;
-    if (own.major == 0) {
+    int major = into->major;
+    if (from->major == 0) {
         // Nothing to carry: the rewrite's tag as it is, but for its own encoder name.
         for (const Id3RawFrame& frame : into->frames)
             if (groupOf(frame) != int(kId3EncoderGroup))
                 frames.push_back(frame);
     } else {
-        std::array<bool, kId3GroupCount> replaced{};
-        std::copy(edited.begin(), edited.end(), replaced.begin());
-        replaced[kId3PictureGroup] = pictures == Id3Pictures::Removed;
-        frames = carriedFrames(own, *into, replaced, pictures);
+        Id3FrameList carried = carriedId3Frames(*from, *into, edited, pictures);
+        major = carried.major;
+        frames = std::move(carried.frames);
     }
     // In place of the rewrite's tag: within its bytes when they fit, else with room to spare.
     constexpr uint64_t kPadding = 1024;
-    const int major = own.major == 0 ? into->major : own.major;
     std::optional<std::string> tag = id3TagBytes(major, frames, into->size);
     if (tag && tag->size() > into->size)
         tag = id3TagBytes(major, frames, tag->size() + kPadding);

@@ -18,6 +18,7 @@
 #include "tagging/editor/TagEditMetaDic.h"
 #include "platform/foundation/Md5.h"
 #include "tagging/editor/HVTextField.h"
+#include "tests/support/AiffFixture.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/FileLockHolder.h"
@@ -2017,6 +2018,92 @@ TagUnits ilstUnits(const std::string& path)
     return items;
 }
 
+// The chunks of a WAV or AIFF file in order, each as its id and its bytes; the frames of an ID3
+// chunk and the entries of a LIST/INFO chunk stand in their chunk's place, named "ID3/<id>" and
+// "INFO/<id>".
+TagUnits riffUnits(const std::string& path)
+{
+    const std::string file = readFile(path);
+    const bool big = file.compare(0, 4, "FORM") == 0;
+    TagUnits units;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        const std::string id = file.substr(at, 4);
+        const std::size_t size = std::size_t(numberAt(file, at + 4, 4, !big));
+        const std::size_t stored = 8 + size + (size & 1);
+        if (id == "ID3 " || id == "id3 ") {
+            for (auto [frame, bytes] : me::id3RawFrames(path, at + 8))
+                units.emplace_back("ID3/" + frame, bytes);
+        } else if (id == "LIST" && file.compare(at + 8, 4, "INFO") == 0) {
+            for (std::size_t e = at + 12; e + 8 <= at + 8 + size;) {
+                const std::size_t length = std::size_t(numberAt(file, e + 4, 4, true));
+                units.emplace_back("INFO/" + file.substr(e, 4), file.substr(e, 8 + length + (length & 1)));
+                e += 8 + length + (length & 1);
+            }
+        } else {
+            units.emplace_back(id, file.substr(at, stored));
+        }
+        at += stored;
+    }
+    return units;
+}
+
+// A WAV ("RIFF") or AIFF ("FORM") file of these chunks, each whole.
+std::string riffFile(const std::string& container, const std::string& form, const std::vector<std::string>& chunks)
+{
+    std::string body = form;
+    for (const std::string& chunk : chunks)
+        body += chunk;
+    const uint32_t n = uint32_t(body.size());
+    const std::string size = container == "FORM" ? std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}
+                                                 : std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+    return container + size + body;
+}
+
+// The COMM and SSND chunks of a short AIFF file, and the fmt and data chunks of a WAV file.
+std::pair<std::string, std::string> aiffAudioChunks()
+{
+    const std::string bytes = vorn::test::aiffBytes(vorn::test::PcmSpec{});
+    return {bytes.substr(12, 26), bytes.substr(38)};
+}
+std::pair<std::string, std::string> wavAudioChunks()
+{
+    const std::string bytes = vorn::test::wavBytes(vorn::test::PcmSpec{});
+    return {bytes.substr(12, 24), bytes.substr(36)};
+}
+
+// The metadata blocks of a FLAC file in order, by type number and content, but for STREAMINFO
+// and PADDING; a comment block as its vendor string ("VENDOR") and its entries.
+TagUnits flacBlockUnits(const std::string& path)
+{
+    const std::string file = readFile(path);
+    TagUnits units;
+    for (std::size_t at = 4; at + 4 <= file.size();) {
+        const int type = uint8_t(file[at]) & 0x7f;
+        const bool last = uint8_t(file[at]) & 0x80;
+        const std::size_t length = std::size_t(numberAt(file, at + 1, 3, false));
+        const std::string content = file.substr(at + 4, length);
+        if (type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
+            const std::size_t vendor = std::size_t(numberAt(content, 0, 4, true));
+            units.emplace_back("VENDOR", content.substr(4, vendor));
+            std::vector<std::string> entries;
+            std::size_t e = 8 + vendor;
+            for (uint64_t n = numberAt(content, 4 + vendor, 4, true); n > 0; --n) {
+                const std::size_t size = std::size_t(numberAt(content, e, 4, true));
+                entries.push_back(content.substr(e + 4, size));
+                e += 4 + size;
+            }
+            const TagUnits comments = commentUnits(entries);
+            units.insert(units.end(), comments.begin(), comments.end());
+        } else if (type != FLAC__METADATA_TYPE_STREAMINFO && type != FLAC__METADATA_TYPE_PADDING) {
+            units.emplace_back(std::to_string(type), content);
+        }
+        at += 4 + length;
+        if (last)
+            break;
+    }
+    return units;
+}
+
 // A FLAC picture block's content as METADATA_BLOCK_PICTURE holds it, base64.
 std::string pictureEntry(const std::string& png)
 {
@@ -2111,6 +2198,61 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
             {"TITLE=Song", "COMMENT=" + std::string(12'000, 'c'), "GENRE=Rock", "ARTIST=First", "ARTIST=Second"}));
         vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
     };
+    const auto flacOrder = [&](const std::string& path) {
+        std::vector<vorn::test::FlacBlock> blocks;
+        blocks.push_back(vorn::test::flacApplication("abcd", "first"));
+        blocks.push_back(vorn::test::flacPicture(3, "image/png", "Front", 8, 8, 24, 0, png));
+        blocks.push_back(vorn::test::flacPadding(64));
+        blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", "GENRE=Rock", "CATALOG=X1"}));
+        blocks.push_back(vorn::test::flacCuesheet(4410));
+        blocks.push_back(vorn::test::flacApplication("wxyz", "last"));
+        vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+    };
+    // AIFF and WAV files of chunks other tools write: text chunks, markers, instrument and
+    // application data, broadcast and sampler data, cue points and labels, an odd-sized chunk.
+    using vorn::test::iffChunk;
+    using vorn::test::riffChunk;
+    const auto [comm, ssnd] = aiffAudioChunks();
+    const std::string aiffId3v23 = vorn::test::id3v2Tag(
+        id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TPE1", id3TextContent("First"))
+        + id3Frame("TCON", id3TextContent("Rock")) + id3Frame("TPE1", id3TextContent("Second"))
+        + id3Frame("TXXX", nul + "LIBRARY_ID" + nul + "1234") + id3Frame("PRIV", "owner.example" + nul + "\x01")
+        + id3Frame("APIC", vorn::test::id3PictureContent("image/jpeg", jpeg, 3)));
+    const std::string aiffChunks = riffFile("FORM", "AIFF",
+        {iffChunk("COMT", std::string("\x00\x01\x00\x00\x00\x10\x00\x00\x00\x08", 10) + "Take one"),
+         iffChunk("NAME", "Song"), comm,
+         iffChunk("MARK", std::string("\x00\x01\x00\x01\x00\x00\x00\x00\x05Start", 14)),
+         iffChunk("INST", std::string("\x3c\x00\x00\x7f\x00\x7f\x00\x00", 8) + std::string(12, '\0')), ssnd,
+         iffChunk("ID3 ", aiffId3v23), iffChunk("ANNO", "odd"), iffChunk("APPL", "pdosdata"), iffChunk("AUTH", "Someone")});
+    const std::string aiffId3First = riffFile("FORM", "AIFF",
+        {comm, iffChunk("ID3 ", vorn::test::id3v2Tag(v4("TIT2", id3TextContent("Song", 3)) + v4("TCON", id3TextContent("Rock", 3))
+                                                     + v4("TCMP", id3TextContent("1", 3)), 4)),
+         iffChunk("APPL", "stocdata!"), ssnd});
+    const std::string aiffTextOnly = riffFile("FORM", "AIFF",
+        {comm, iffChunk("NAME", "Song"), iffChunk("AUTH", "Someone"), iffChunk("(c) ", "2001 Someone"), ssnd});
+    const auto aiff = [](std::string bytes) { return [bytes](const std::string& path) { writeFile(path, bytes); }; };
+    const auto wav = aiff;
+    const auto [fmt, data] = wavAudioChunks();
+    const std::string info = riffChunk("LIST", "INFO" + riffChunk("INAM", "Song" + nul) + riffChunk("IART", "First" + nul)
+                                                   + riffChunk("IGNR", "Rock" + nul) + riffChunk("ISFT", "Some Tool" + nul)
+                                                   + riffChunk("IKEY", "keyword" + nul) + riffChunk("ICMT", "Note"));
+    const std::string wavId3 = riffChunk("id3 ", vorn::test::id3v2Tag(
+        id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TCON", id3TextContent("Rock"))
+        + id3Frame("TCOM", id3TextContent("Writer")) + id3Frame("POPM", "a@b" + nul + "\x80" + std::string(4, '\0'))
+        + id3Frame("TXXX", nul + "LIBRARY_ID" + nul + "1234") + id3Frame("APIC", vorn::test::id3PictureContent("image/jpeg", jpeg, 3))));
+    // Broadcast data: a description, empty origination fields, an odd-sized coding history.
+    const std::string bext = riffChunk("bext", "Take one" + std::string(602 - 8, '\0') + "A=PCM,F=44100\r\n");
+    const std::string cue = riffChunk("cue ", std::string("\x01\x00\x00\x00", 4) + std::string("\x01\x00\x00\x00", 4)
+                                                  + std::string(4, '\0') + "data" + std::string(12, '\0'));
+    const std::string adtl = riffChunk("LIST", "adtl" + riffChunk("labl", std::string("\x01\x00\x00\x00", 4) + "Start" + nul));
+    const std::string smpl = riffChunk("smpl", std::string(36, '\x02'));
+    const std::string ixml = riffChunk("iXML", "<BWFXML><PROJECT>p</PROJECT></BWFXML>");
+    const std::string wavInfoAndId3 = riffFile("RIFF", "WAVE", {bext, fmt, info, data, cue, adtl, smpl, ixml, wavId3});
+    const std::string wavInfoOnly = riffFile("RIFF", "WAVE", {fmt, data, info, ixml});
+    const std::string wavId3Only = riffFile("RIFF", "WAVE", {fmt, data, wavId3, smpl});
+    const auto copyOf = [](const std::string& real) {
+        return [real](const std::string& path) { writeFile(path, readFile(real)); };
+    };
     const auto oggUnits = [](const std::string& path) { return commentUnits(me::oggComments(path)); };
     const auto flacUnits = [](const std::string& path) { return commentUnits(flacComments(path)); };
     struct Case {
@@ -2119,10 +2261,11 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         std::function<TagUnits(const std::string&)> units;
         std::set<std::string> genre; // the ids of the genre's units
         std::vector<int> id3Versions = {}; // of the ID3v2 tags afterwards, when given
+        std::set<std::string> added = {};  // ids of the new genre's units where the file had no unit of its kind
     };
     const std::string v22Unknown = v2("TT2", id3TextContent("Song")) + v2("CRM", "owner@example.org" + nul + "what" + nul + "\x01\x02")
                                    + v2("TCO", id3TextContent("Rock")) + v2("XYZ", "\x05\x06") + v2("TP1", id3TextContent("Band"));
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"v24.mp3", mp3(vorn::test::id3v2Tag(v24Frames, 4)), id3Units, {"TCON"}},
         {"v23.mp3", mp3(vorn::test::id3v2Tag(v23Frames, 3)), id3Units, {"TCON"}},
         {"v22.mp3", mp3(vorn::test::id3v2Tag(v22Frames, 2)), id3UnitsAsVersion3, {"TCON"}},
@@ -2151,7 +2294,21 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"song.dff", dsd(false), dsdUnits, {"TCON"}},
         {"song.m4a", m4a, ilstUnits, {"\xa9gen", "gnre"}},
         {"long.flac", flac, flacUnits, {"GENRE"}},
+        // The blocks stay in their order around the comment block.
+        {"order.flac", flacOrder, flacBlockUnits, {"GENRE"}},
+        {"chunks.aiff", aiff(aiffChunks), riffUnits, {"ID3/TCON"}},
+        {"id3-first.aif", aiff(aiffId3First), riffUnits, {"ID3/TCON"}},
+        // Its text chunks hold no genre: a new ID3 chunk at the end holds it.
+        {"text-only.aiff", aiff(aiffTextOnly), riffUnits, {"ID3/TCON"}, {}, {"ID3/TCON"}},
+        {"info-id3.wav", wav(wavInfoAndId3), riffUnits, {"INFO/IGNR", "ID3/TCON"}},
+        {"info-only.wav", wav(wavInfoOnly), riffUnits, {"INFO/IGNR"}},
+        // Its ID3 chunk holds it; an INFO list would hide that chunk from readers.
+        {"id3-only.wav", wav(wavId3Only), riffUnits, {"ID3/TCON"}},
     };
+    if (const auto real = vorn::test::realFixtureIfPresent("with-id3.aif"))
+        cases.push_back({"real-with-id3.aif", copyOf(*real), riffUnits, {"ID3/TCON"}, {}, {"ID3/TCON"}});
+    if (const auto real = vorn::test::realFixtureIfPresent("silence-2s-PCM-44100-16-ID3v23.wav"))
+        cases.push_back({"real-id3v23.wav", copyOf(*real), riffUnits, {"INFO/IGNR", "ID3/TCON"}});
     for (const Case& c : cases) {
         c.write(dir.file(c.name));
         addRow(dir.file(c.name));
@@ -2172,21 +2329,41 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         modal->alerts.clear();
         save();
         EXPECT_TRUE(modal->alerts.empty());
-        const TagUnits after = c.units(path);
-        // The expected list: the genre's units give way to one unit of the new genre.
+        // The expected list: the genre's units of each kind (named before a '/', as "ID3/" and
+        // "INFO/", or the file's one kind) give way to one unit of the new genre in the place of
+        // the first.
+        const auto kind = [](const std::string& id) {
+            const auto slash = id.find('/');
+            return slash == std::string::npos ? std::string("*") : id.substr(0, slash + 1);
+        };
         TagUnits expected;
-        for (const auto& unit : before)
-            if (!c.genre.contains(unit.first))
-                expected.push_back(unit);
-            else if (std::none_of(expected.begin(), expected.end(), [](const auto& u) { return u.first.empty(); }))
-                expected.emplace_back();
+        std::vector<bool> newGenre;
+        for (const auto& unit : before) {
+            const bool genre = c.genre.contains(unit.first);
+            if (genre && std::find(expected.begin(), expected.end(), std::make_pair(kind(unit.first), std::string())) != expected.end())
+                continue;
+            expected.push_back(genre ? std::make_pair(kind(unit.first), std::string()) : unit);
+            newGenre.push_back(genre);
+        }
+        // The new genre's units of a kind the file had no genre in: anywhere, once each.
+        TagUnits after;
+        std::size_t added = 0;
+        for (const auto& unit : c.units(path)) {
+            if (!c.added.contains(unit.first)) {
+                after.push_back(unit);
+                continue;
+            }
+            ++added;
+            EXPECT_NE(unit.second.find("Jazz"), std::string::npos) << unit.first;
+        }
+        EXPECT_EQ(added, c.added.size());
         ASSERT_EQ(after.size(), expected.size());
         for (std::size_t u = 0; u < after.size(); ++u) {
-            if (!expected[u].first.empty()) {
+            if (!newGenre[u]) {
                 EXPECT_EQ(after[u], expected[u]) << "unit " << u;
                 continue;
             }
-            EXPECT_TRUE(c.genre.contains(after[u].first)) << after[u].first;
+            EXPECT_TRUE(c.genre.contains(after[u].first) && kind(after[u].first) == expected[u].first) << after[u].first;
             EXPECT_NE(after[u].second.find("Jazz"), std::string::npos);
         }
         EXPECT_EQ(me::probe(path).audio, audio);

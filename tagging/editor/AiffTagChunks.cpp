@@ -1,0 +1,94 @@
+#include "tagging/editor/AiffTagChunks.h"
+
+#include "platform/foundation/Log.h"
+#include "tagging/editor/Id3FrameList.h"
+#include "tagging/editor/RiffChunks.h"
+
+#include <optional>
+
+namespace metaedit {
+
+namespace {
+
+// The AIFF text chunks that hold a field as readers take them.
+struct TextChunk {
+    const char* id;
+    MetaField field;
+};
+constexpr TextChunk kTextChunks[] = {
+    {"NAME", MetaField::Title}, {"(c) ", MetaField::Copyright}, {"ANNO", MetaField::Comment}};
+
+int textChunkField(const std::string& id)
+{
+    for (const TextChunk& text : kTextChunks)
+        if (id == text.id)
+            return int(text.field);
+    return -1;
+}
+
+} // namespace
+
+int aiffId3Version(const std::string& path)
+{
+    std::string problem;
+    const std::optional<RiffLayout> layout = readRiffLayout(path, "FORM", problem);
+    const std::optional<Id3FrameList> tag = layout ? id3ChunkFrames(path, firstId3Chunk(*layout)) : std::nullopt;
+    return tag ? tag->major : 0;
+}
+
+bool keepUneditedAiffChunks(const std::string& source, const std::string& output,
+                            const std::array<bool, kMetaFieldCount>& edited, const MetaValues& values,
+                            Id3Pictures pictures)
+{
+    std::string problem;
+    const std::optional<RiffLayout> from = readRiffLayout(source, "FORM", problem);
+    const std::optional<RiffLayout> rewrite = from ? readRiffLayout(output, "FORM", problem) : std::nullopt;
+    if (!rewrite) {
+        platform::log("Could not read the chunks of '" + source + "' and its rewrite: " + problem + ".");
+        return false;
+    }
+    const RiffChunk* ownTag = firstId3Chunk(*from);
+    const std::optional<Id3FrameList> own = id3ChunkFrames(source, ownTag);
+    const std::optional<Id3FrameList> rewritten = id3ChunkFrames(output, firstId3Chunk(*rewrite));
+    if (!own || !rewritten || !rewritten->framesRead) {
+        platform::log("Could not read the ID3 chunks of '" + source + "' and its rewrite '" + output + "'.");
+        return false;
+    }
+    if (!own->framesRead) {
+        platform::log("The ID3 chunk of '" + source + "' cannot be carried over: " + own->problem + ".");
+        return false;
+    }
+    Id3FrameList rewriteTag = *rewritten;
+    if (rewriteTag.major == 0)
+        rewriteTag.major = 3;
+    const Id3FrameList carried = carriedId3Frames(*own, rewriteTag, edited, pictures);
+    // The chunk keeps its size where the frames fit in it.
+    const std::optional<std::string> tag = id3TagBytes(carried.major, carried.frames, ownTag ? ownTag->size : 0);
+    if (!tag) {
+        platform::log("The ID3 chunk of '" + source + "' would be too large.");
+        return false;
+    }
+    const bool withTag = ownTag || !carried.frames.empty();
+
+    std::vector<RiffPart> parts;
+    std::array<bool, kMetaFieldCount> placed{};
+    for (const RiffChunk& chunk : from->chunks) {
+        const int field = textChunkField(chunk.id);
+        if (&chunk == ownTag) {
+            parts.push_back({std::nullopt, chunkBytes(true, chunk.id, *tag)});
+        } else if (field < 0 || !edited[std::size_t(field)]) {
+            parts.push_back({chunk, {}});
+        } else if (!placed[std::size_t(field)]) {
+            placed[std::size_t(field)] = true;
+            if (!values[std::size_t(field)].empty())
+                parts.push_back({std::nullopt, chunkBytes(true, chunk.id, values[std::size_t(field)])});
+        }
+    }
+    if (!ownTag && withTag)
+        parts.push_back({std::nullopt, chunkBytes(true, "ID3 ", *tag)});
+    if (!writeRiffFile(source, *from, parts, output))
+        return false;
+    return !withTag || holdsId3Frames(output, "FORM", carried);
+}
+
+} // namespace metaedit

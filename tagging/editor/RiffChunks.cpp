@@ -1,0 +1,197 @@
+#include "tagging/editor/RiffChunks.h"
+
+#include "platform/foundation/Log.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace metaedit {
+
+namespace {
+
+uint32_t number(const char* p, bool bigEndian)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= uint32_t(uint8_t(p[i])) << (8 * (bigEndian ? 3 - i : i));
+    return value;
+}
+
+std::string numberBytes(uint64_t value, bool bigEndian)
+{
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[std::size_t(bigEndian ? 3 - i : i)] = char((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+uint64_t stored(const RiffChunk& chunk)
+{
+    return 8 + chunk.size + (chunk.size & 1);
+}
+
+// Copies `length` bytes of `in` from `offset` to `out`.
+bool copyRange(std::ifstream& in, uint64_t offset, uint64_t length, std::ofstream& out)
+{
+    if (!in.seekg(std::streamoff(offset)))
+        return false;
+    std::string buffer(std::size_t(1) << 20, '\0');
+    while (length > 0) {
+        const auto step = std::streamsize(std::min<uint64_t>(length, buffer.size()));
+        if (!in.read(buffer.data(), step) || !out.write(buffer.data(), step))
+            return false;
+        length -= uint64_t(step);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<RiffLayout> readRiffLayout(const std::string& path, const std::string& container, std::string& problem)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        problem = "it cannot be read";
+        return std::nullopt;
+    }
+    RiffLayout layout;
+    layout.bigEndian = container == "FORM";
+    layout.fileSize = uint64_t(in.tellg());
+    char header[12] = {};
+    if (!in.seekg(0) || !in.read(header, 12) || std::string(header, 4) != container) {
+        problem = "it is not a " + container + " file";
+        return std::nullopt;
+    }
+    layout.form.assign(header + 8, 4);
+    layout.end = std::min<uint64_t>(layout.fileSize, 8 + uint64_t(number(header + 4, layout.bigEndian)));
+    for (uint64_t at = 12; at + 8 <= layout.end;) {
+        char chunk[8];
+        if (!in.seekg(std::streamoff(at)) || !in.read(chunk, 8)) {
+            problem = "it cannot be read";
+            return std::nullopt;
+        }
+        RiffChunk c{std::string(chunk, 4), at, number(chunk + 4, layout.bigEndian)};
+        if (c.size > layout.end - at - 8) {
+            // A streaming writer's unknown size, or a file cut short: the chunk ends with the file.
+            c.size = layout.end - at - 8;
+            c.cut = true;
+        }
+        layout.chunks.push_back(c);
+        at += stored(c);
+    }
+    if (!layout.chunks.empty()) {
+        const RiffChunk& last = layout.chunks.back();
+        // With the last chunk's pad byte when the file holds one.
+        layout.end = std::min(layout.fileSize, last.offset + stored(last));
+    } else {
+        layout.end = std::min<uint64_t>(layout.end, 12);
+    }
+    return layout;
+}
+
+std::optional<std::string> readChunkData(const std::string& path, const RiffChunk& chunk)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string data(std::size_t(chunk.size), '\0');
+    if (!in || !in.seekg(std::streamoff(chunk.offset + 8)) || !in.read(data.data(), std::streamsize(data.size())))
+        return std::nullopt;
+    return data;
+}
+
+const RiffChunk* firstId3Chunk(const RiffLayout& layout)
+{
+    for (const RiffChunk& chunk : layout.chunks)
+        if (chunk.id == "ID3 " || chunk.id == "id3 ")
+            return &chunk;
+    return nullptr;
+}
+
+std::optional<Id3FrameList> id3ChunkFrames(const std::string& path, const RiffChunk* chunk)
+{
+    if (!chunk) {
+        Id3FrameList none;
+        none.framesRead = true;
+        return none;
+    }
+    const std::optional<std::string> data = readChunkData(path, *chunk);
+    if (!data)
+        return std::nullopt;
+    std::istringstream in(*data);
+    return readId3FrameList(in, 0);
+}
+
+bool holdsId3Frames(const std::string& path, const std::string& container, const Id3FrameList& tag)
+{
+    std::string problem;
+    const std::optional<RiffLayout> layout = readRiffLayout(path, container, problem);
+    const RiffChunk* chunk = layout ? firstId3Chunk(*layout) : nullptr;
+    const std::optional<Id3FrameList> held = chunk ? id3ChunkFrames(path, chunk) : std::nullopt;
+    if (held && held->framesRead && held->frames == tag.frames && (!tag.frames.empty() || held->major == tag.major))
+        return true;
+    platform::log("The ID3 chunk written to '" + path + "' does not hold the frames it was given.");
+    return false;
+}
+
+std::string chunkBytes(bool bigEndian, const std::string& id, const std::string& data)
+{
+    return id + numberBytes(data.size(), bigEndian) + data + std::string(data.size() & 1, '\0');
+}
+
+bool writeRiffFile(const std::string& source, const RiffLayout& layout, const std::vector<RiffPart>& parts,
+                   const std::string& output)
+{
+    uint64_t body = 4;
+    std::vector<std::pair<std::string, uint64_t>> expected; // each chunk's id and size
+    for (const RiffPart& part : parts) {
+        if (part.kept) {
+            body += stored(*part.kept);
+            expected.emplace_back(part.kept->id, part.kept->size);
+        } else {
+            body += part.bytes.size();
+            expected.emplace_back(part.bytes.substr(0, 4), number(part.bytes.data() + 4, layout.bigEndian));
+        }
+    }
+    const std::string container = layout.bigEndian ? "FORM" : "RIFF";
+    if (body > UINT32_MAX) {
+        platform::log("'" + output + "' would be too large for its format.");
+        return false;
+    }
+    {
+        std::ifstream in(source, std::ios::binary);
+        std::ofstream out(output, std::ios::binary | std::ios::trunc);
+        bool written = in && out && out.write((container + numberBytes(body, layout.bigEndian) + layout.form).data(), 12);
+        for (const RiffPart& part : parts) {
+            if (!written)
+                break;
+            if (!part.kept) {
+                written = bool(out.write(part.bytes.data(), std::streamsize(part.bytes.size())));
+                continue;
+            }
+            const RiffChunk& chunk = *part.kept;
+            const uint64_t pad = chunk.size & 1;
+            // A cut chunk gets the size it has; the pad byte a file's last chunk lacks is written.
+            written = out.write((chunk.id + numberBytes(chunk.size, layout.bigEndian)).data(), 8)
+                      && copyRange(in, chunk.offset + 8, std::min(chunk.size + pad, layout.end - chunk.offset - 8), out)
+                      && (chunk.offset + 8 + chunk.size + pad <= layout.end || out.write("", 1));
+        }
+        written = written && copyRange(in, layout.end, layout.fileSize - layout.end, out) && out.flush();
+        if (!written) {
+            platform::log("Could not write the chunks of '" + source + "' into '" + output + "'.");
+            return false;
+        }
+    }
+    // Read back: the container holds exactly those chunks.
+    std::string problem;
+    const std::optional<RiffLayout> written = readRiffLayout(output, container, problem);
+    std::vector<std::pair<std::string, uint64_t>> held;
+    for (const RiffChunk& chunk : written ? written->chunks : std::vector<RiffChunk>())
+        held.emplace_back(chunk.id, chunk.cut ? UINT64_MAX : chunk.size);
+    if (!written || held != expected || written->fileSize - written->end != layout.fileSize - layout.end) {
+        platform::log("The chunks written to '" + output + "' are not those of '" + source + "' it was given.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace metaedit
