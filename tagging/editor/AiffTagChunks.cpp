@@ -61,7 +61,12 @@ bool keepUneditedAiffChunks(const std::string& source, const std::string& output
     Id3FrameList rewriteTag = *rewritten;
     if (rewriteTag.major == 0)
         rewriteTag.major = 3;
-    const Id3FrameList carried = carriedId3Frames(*own, rewriteTag, edited, pictures);
+    // Without an ID3 chunk of its own, the file's text chunks keep holding the fields they hold.
+    std::array<bool, kMetaFieldCount> inTag = edited;
+    for (const RiffChunk& chunk : from->chunks)
+        if (const int field = textChunkField(chunk.id); !ownTag && field >= 0)
+            inTag[std::size_t(field)] = false;
+    const Id3FrameList carried = carriedId3Frames(*own, rewriteTag, inTag, pictures);
     // The chunk keeps its size where the frames fit in it.
     const std::optional<std::string> tag = id3TagBytes(carried.major, carried.frames, ownTag ? ownTag->size : 0);
     if (!tag) {

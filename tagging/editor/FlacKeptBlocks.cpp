@@ -166,15 +166,13 @@ std::optional<FlacKeptBlocks> readFlacKeptBlocks(const std::string& path, KeptPi
         } while (FLAC__metadata_iterator_next(it.get()));
     }
     FlacKeptBlocks kept;
-    std::optional<std::size_t> firstPicture, replacedAt;
+    std::optional<std::size_t> firstPicture;
     ft::IteratorPtr it = ft::new_iterator(chain.get());
     bool firstComments = true; // the one the rewrite carries; a second one stays as it is
     do {
         const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it.get());
         if (block->type == FLAC__METADATA_TYPE_PICTURE && !firstPicture)
             firstPicture = kept.blocks.size();
-        if (block == replaced)
-            replacedAt = kept.blocks.size();
         const bool dropped = block->type == FLAC__METADATA_TYPE_PICTURE && (pictures == KeptPictures::None || block == replaced);
         const bool comments = block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT && firstComments;
         if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
@@ -193,9 +191,7 @@ std::optional<FlacKeptBlocks> readFlacKeptBlocks(const std::string& path, KeptPi
     // A place counted before the comment block's place moves with it.
     if (firstComments && firstPicture)
         ++*firstPicture;
-    if (firstComments && replacedAt)
-        ++*replacedAt;
-    kept.coverAt = replacedAt ? *replacedAt : firstPicture ? *firstPicture : kept.blocks.size();
+    kept.coverAt = firstPicture ? *firstPicture : kept.blocks.size();
     return kept;
 }
 

@@ -31,7 +31,7 @@ enum class KeptPictures {
 // comment block and a new front cover take among them.
 struct FlacKeptBlocks {
     std::vector<FlacBlockPtr> blocks; // a null entry marks the comment block's place
-    std::size_t coverAt = 0;          // where a new front cover goes: the replaced one's place, else before the first picture, else at the end
+    std::size_t coverAt = 0;          // where a new front cover goes, to be the one shown: the first picture's place, else the end
     // Puts a new front cover at its place.
     void insertCover(FlacBlockPtr cover);
 };

@@ -84,7 +84,8 @@ std::size_t replacedPicture(const std::vector<Id3RawFrame>& frames)
 
 // The frames the output's tags get: the source's, each replaced group's in the place of its
 // first frame the rewrite's; with a new image the rewrite's first picture (the new one) in the
-// place of the picture it replaces, the source's other pictures as they are. The rewrite's frames
+// place of the source's first picture, the picture it replaces gone, the source's other pictures
+// as they are. The rewrite's frames
 // are of its version: one whose place is past the source's first tag of that version goes to
 // that tag's end (a tag of its own in front when the source begins with another version).
 std::vector<Id3RawFrame> carriedFrames(const Id3FrameList& from, const Id3FrameList& rewrite,
@@ -109,16 +110,25 @@ std::vector<Id3RawFrame> carriedFrames(const Id3FrameList& from, const Id3FrameL
         if (!taken.empty())
             put({taken.front()});
     };
-    const std::size_t newPicture = pictures == Id3Pictures::NewFrontCover ? replacedPicture(from.frames) : from.frames.size();
+    // The new picture goes where the first picture was, so that it is the one readers show; the
+    // one it replaces goes.
+    const bool newImage = pictures == Id3Pictures::NewFrontCover;
+    const std::size_t newPicture = newImage ? replacedPicture(from.frames) : from.frames.size();
+    const auto firstPicture = std::find_if(from.frames.begin(), from.frames.end(), [](const Id3RawFrame& frame) {
+        return groupOf(frame) == int(kId3PictureGroup);
+    });
+    const std::size_t newPlace = newImage ? std::size_t(firstPicture - from.frames.begin()) : from.frames.size();
     std::size_t firstTagEndOut = 0;
     for (; at < from.frames.size(); ++at) {
         if (at == firstTagEnd)
             firstTagEndOut = frames.size();
         const Id3RawFrame& frame = from.frames[at];
         const int group = groupOf(frame);
-        if (at == newPicture)
+        if (at == newPlace)
             placeNewPicture();
-        else if (group < 0 || !replaced[std::size_t(group)])
+        if (at == newPicture)
+            continue;
+        if (group < 0 || !replaced[std::size_t(group)])
             frames.push_back(frame);
         else if (!placed[std::size_t(group)])
             place(std::size_t(group));

@@ -2018,9 +2018,9 @@ TagUnits ilstUnits(const std::string& path)
     return items;
 }
 
-// The chunks of a WAV or AIFF file in order, each as its id and its bytes; the frames of an ID3
-// chunk and the entries of a LIST/INFO chunk stand in their chunk's place, named "ID3/<id>" and
-// "INFO/<id>".
+// The chunks of a WAV or AIFF file in order, each as its id and its bytes (a large one as its
+// size and MD5 digest); the frames of an ID3 chunk and the entries of a LIST/INFO chunk stand in
+// their chunk's place, named "ID3/<id>" and "INFO/<id>".
 TagUnits riffUnits(const std::string& path)
 {
     const std::string file = readFile(path);
@@ -2039,6 +2039,9 @@ TagUnits riffUnits(const std::string& path)
                 units.emplace_back("INFO/" + file.substr(e, 4), file.substr(e, 8 + length + (length & 1)));
                 e += 8 + length + (length & 1);
             }
+        } else if (stored > 256) {
+            // A large chunk (the audio) by its size and digest.
+            units.emplace_back(id, std::to_string(size) + " bytes, MD5 " + platform::md5Hex(file.substr(at, stored)));
         } else {
             units.emplace_back(id, file.substr(at, stored));
         }
@@ -2372,6 +2375,196 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
             EXPECT_EQ(id3Versions(path), c.id3Versions);
         }
         EXPECT_EQ(e.fieldText(MetaField::Genre), "Jazz");
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// An AIFF or WAV save changes only the edited field's own chunk, INFO entry or ID3 frame: the
+// file afterwards is the one expected byte for byte (text chunks of AIFF, entries under the ids
+// the file uses, a frame of the ID3 chunk's version, bytes past the container, a streaming
+// writer's sizes made true).
+TEST_F(MetaEditorWindow, AiffAndWavSavesChangeOnlyTheEditedFieldsChunk)
+{
+    using vorn::test::iffChunk;
+    using vorn::test::riffChunk;
+    const std::string nul(1, '\0');
+    const auto [comm, ssnd] = aiffAudioChunks();
+    const auto [fmt, data] = wavAudioChunks();
+    const std::string trailing = "TRAILING";
+    const auto aiffOf = [&](const std::string& name, const std::string& comment, const std::string& copyright) {
+        std::vector<std::string> chunks = {iffChunk("COMT", std::string("\x00\x01\x00\x00\x00\x10\x00\x00\x00\x04", 10) + "Take"),
+                                           iffChunk("NAME", name), comm};
+        if (!comment.empty())
+            chunks.push_back(iffChunk("ANNO", comment));
+        chunks.push_back(ssnd);
+        if (comment.empty() || comment == "one")
+            chunks.push_back(iffChunk("ANNO", "two"));
+        if (!copyright.empty())
+            chunks.push_back(iffChunk("(c) ", copyright));
+        chunks.push_back(iffChunk("AUTH", "Someone"));
+        return riffFile("FORM", "AIFF", chunks) + trailing;
+    };
+    const std::string aiff = aiffOf("Old", "one", "2001 Someone");
+    const auto infoOf = [&](const std::string& track) {
+        return riffChunk("LIST", "INFO" + riffChunk("INAM", "Song" + nul) + riffChunk("ITRK", track + nul)
+                                     + riffChunk("ISFT", "Tool" + nul));
+    };
+    const std::string id3v1 = vorn::test::id3v1Tag("Song", "Band", "", "", "", 0, 255);
+    // A streaming writer's sizes: the container's and the data's unknown.
+    std::string streamed = riffFile("RIFF", "WAVE", {fmt, riffChunk("LIST", "INFO" + riffChunk("INAM", "Old" + nul)), data});
+    streamed.replace(4, 4, "\xff\xff\xff\xff");
+    streamed.replace(streamed.size() - data.size() + 4, 4, "\xff\xff\xff\xff");
+    const auto v4 = [](const std::string& id, const std::string& content) { return vorn::test::id3Frame(id, content, 4); };
+    const std::string popm = v4("POPM", "a@b" + nul + "\x80" + std::string(4, '\0'));
+    const auto id3Of = [&](const std::string& composer, const std::string& padding) {
+        return riffChunk("ID3 ", vorn::test::id3v2Tag(v4("TIT2", "\x03Song") + v4("TCOM", nul + composer + nul) + popm + padding, 4));
+    };
+    struct Case {
+        std::string name;
+        std::string bytes;
+        MetaField field;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"title.aiff", aiff, MetaField::Title, "New Title", aiffOf("New Title", "one", "2001 Someone")},
+        // The first of its text chunks holds it, the others go.
+        {"comment.aiff", aiff, MetaField::Comment, "Note", aiffOf("Old", "Note", "2001 Someone")},
+        {"copyright.aiff", aiff, MetaField::Copyright, "", aiffOf("Old", "one", "")},
+        {"track.wav", riffFile("RIFF", "WAVE", {fmt, infoOf("02/10"), data}) + id3v1, MetaField::Track, "3",
+         riffFile("RIFF", "WAVE", {fmt, infoOf("3"), data}) + id3v1},
+        {"streamed.wav", streamed, MetaField::Title, "New",
+         riffFile("RIFF", "WAVE", {fmt, riffChunk("LIST", "INFO" + riffChunk("INAM", "New" + nul)), data})},
+        // A field INFO has no entry for, in a frame of the chunk's version.
+        {"composer.wav", riffFile("RIFF", "WAVE", {fmt, data, id3Of("Writer", "")}), MetaField::Composer, "Other",
+         riffFile("RIFF", "WAVE", {fmt, data, id3Of("Other", nul)})},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir.file(c.name), c.bytes);
+        writeFile(dir.file("expected-" + c.name), c.expected);
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const std::vector<std::string> audio = me::probe(path).audio;
+        show(int(i));
+        e.setFieldText(c.field, QString::fromStdString(c.text));
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(riffUnits(path), riffUnits(dir.file("expected-" + c.name)));
+        EXPECT_TRUE(readFile(path) == c.expected);
+        EXPECT_EQ(me::probe(path).audio, audio);
+        EXPECT_EQ(e.fieldText(c.field).toStdString(), c.text);
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// A change of the art leaves every other block, chunk or frame where the file has it: the new front
+// cover takes the place of the first picture, so that it is the one shown, and the picture it
+// replaces (the front cover, else the first) goes; a removal takes out the pictures alone.
+TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
+{
+    using vorn::test::id3Frame;
+    using vorn::test::id3TextContent;
+    const std::string nul(1, '\0');
+    const std::string png = vorn::test::makePng(8, 8);
+    const auto flacOf = [&](unsigned firstType, unsigned secondType) {
+        return [=](const std::string& path) {
+            std::vector<vorn::test::FlacBlock> blocks;
+            blocks.push_back(vorn::test::flacApplication("abcd", "first"));
+            blocks.push_back(vorn::test::flacPicture(firstType, "image/png", "One", 8, 8, 24, 0, png));
+            blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song"}));
+            blocks.push_back(vorn::test::flacPicture(secondType, "image/png", "Two", 8, 8, 24, 0, png));
+            blocks.push_back(vorn::test::flacCuesheet(4410));
+            vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+        };
+    };
+    const auto [comm, ssnd] = aiffAudioChunks();
+    const std::string aiff = riffFile("FORM", "AIFF",
+        {comm, vorn::test::iffChunk("ID3 ", vorn::test::id3v2Tag(
+             id3Frame("TIT2", id3TextContent("Song")) + id3Frame("APIC", vorn::test::id3PictureContent("image/png", png, 4))
+             + id3Frame("TCON", id3TextContent("Rock")) + id3Frame("APIC", vorn::test::id3PictureContent("image/png", png, 3))
+             + id3Frame("PRIV", "owner.example" + nul + "\x01"))),
+         ssnd, vorn::test::iffChunk("APPL", "pdosdata")});
+    const auto aiffFile = [aiff](const std::string& path) { writeFile(path, aiff); };
+    const std::string mp3Tag = aiff.substr(12 + comm.size() + 8, aiff.find("SSND") - 12 - comm.size() - 8);
+    const auto mp3File = [mp3Tag](const std::string& path) { vorn::test::writeMp3WithTag(path, mp3Tag); };
+    // What names a unit here: the kind of a FLAC block (with a picture's type and description) or
+    // the chunk and frame ids of an AIFF (with a picture's type).
+    const auto flacNames = [](const std::string& path) {
+        std::vector<std::string> names;
+        for (const auto& [type, content] : flacBlockUnits(path)) {
+            std::string name = type;
+            if (type == std::to_string(FLAC__METADATA_TYPE_PICTURE)) {
+                const std::size_t mime = std::size_t(numberAt(content, 4, 4, false));
+                const std::size_t description = std::size_t(numberAt(content, 8 + mime, 4, false));
+                name += ":" + std::to_string(numberAt(content, 0, 4, false)) + ":" + content.substr(12 + mime, description);
+            }
+            names.push_back(name);
+        }
+        return names;
+    };
+    const auto aiffNames = [](const std::string& path) {
+        std::vector<std::string> names;
+        for (const auto& [id, bytes] : riffUnits(path)) {
+            std::string name = id;
+            if (id == "ID3/APIC")
+                name += ":" + std::to_string(uint8_t(bytes[bytes.find('\0', 11) + 1]));
+            names.push_back(name);
+        }
+        return names;
+    };
+    const auto mp3Names = [](const std::string& path) {
+        std::vector<std::string> names;
+        for (const auto& [id, bytes] : me::id3RawFrames(path))
+            names.push_back(id == "APIC" ? id + ":" + std::to_string(uint8_t(bytes[bytes.find('\0', 11) + 1])) : id);
+        return names;
+    };
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> write;
+        std::function<std::vector<std::string>(const std::string&)> names;
+        bool add; // else removed
+        std::vector<std::string> expected;
+    };
+    const std::string picture = std::to_string(FLAC__METADATA_TYPE_PICTURE);
+    const std::vector<Case> cases = {
+        {"back-front.flac", flacOf(4, 3), flacNames, true,
+         {"2", picture + ":3:", picture + ":4:One", "VENDOR", "TITLE", "5"}},
+        {"no-front.flac", flacOf(4, 5), flacNames, true,
+         {"2", picture + ":3:", "VENDOR", "TITLE", picture + ":5:Two", "5"}},
+        {"removed.flac", flacOf(4, 3), flacNames, false, {"2", "VENDOR", "TITLE", "5"}},
+        {"art.aiff", aiffFile, aiffNames, true,
+         {"COMM", "ID3/TIT2", "ID3/APIC:3", "ID3/APIC:4", "ID3/TCON", "ID3/PRIV", "SSND", "APPL"}},
+        {"art.mp3", mp3File, mp3Names, true, {"TIT2", "APIC:3", "APIC:4", "TCON", "PRIV"}},
+        {"removed.aiff", aiffFile, aiffNames, false, {"COMM", "ID3/TIT2", "ID3/TCON", "ID3/PRIV", "SSND", "APPL"}},
+    };
+    for (const Case& c : cases) {
+        c.write(dir.file(c.name));
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const std::vector<std::string> audio = me::probe(path).audio;
+        show(int(i));
+        if (c.add) {
+            e.albumArt()->setImage(solidImage(40, 30, Qt::red));
+            g->setArtWorkDone(true);
+        } else {
+            e.removeAlbumArt();
+        }
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(c.names(path), c.expected);
+        EXPECT_EQ(me::probe(path).audio, audio);
         EXPECT_TRUE(noTemporaryFiles());
     }
 }
