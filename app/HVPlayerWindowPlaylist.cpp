@@ -204,6 +204,8 @@ void HVPlayerWindowController::refreshPlaylistTable()
     }
     static const HVIndexSet none;
     ui_->mPlaylist->reloadData(selectedPlaylist_ ? *selectedPlaylist_ : none);
+    // Every change shown ends here: the quit's save of a changed list is made ready meanwhile.
+    HVGlobalData::prepareStoredPlaylistSaves();
 }
 
 void HVPlayerWindowController::refreshGenreList()

@@ -21,6 +21,9 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+class FileReplacement;
+}
 
 // The process-wide shared state: persisted settings, playback state, the playlists, the
 // convert list, the equaliser presets and gains, tag-editor and window flags, temp folders.
@@ -260,12 +263,14 @@ public:
     // arrays of PlaylistEntry objects, written atomically. Rows that are not objects or have no
     // text "filepath" are skipped on reading.
 
-    // Writes playList unless the file holds it already. Saves of either list run one at a time:
-    // a save asked for while another runs (the library import's) waits for it.
+    // Writes playList unless the file holds it already; a save prepared for the list as it is
+    // is only put in the file's place. Saves of either list run one at a time: a save asked for
+    // while another runs (the library import's, a preparation) waits for it.
     static bool savePlaylistFile(HVGlobalData& g = theGlobalData());
-    // What writes a stored playlist's text to its file (writeFileAtomically); tests replace it.
-    // Returns the previous writer, once a save running has ended.
-    using StoredListWriter = std::function<bool(const std::string& path, std::string_view text)>;
+    // What writes a stored playlist's text into the temporary that is to take the file's place
+    // (FileReplacement::write); tests replace it. Returns the previous writer, once a save
+    // running has ended.
+    using StoredListWriter = std::function<bool(platform::FileReplacement& file, std::string_view text)>;
     static StoredListWriter setStoredListWriter(StoredListWriter writer);
     // Appends the stored rows to playList (not emptied first); a missing file or one without
     // an array changes nothing.
@@ -275,6 +280,14 @@ public:
     static std::optional<HVRows> readStoredPlaylist();
     static void appendStoredPlaylist(std::optional<HVRows> rows, HVGlobalData& g = theGlobalData());
     static bool saveiTunesPlaylistFile(HVGlobalData& g = theGlobalData());
+    // Prepares the next save of each list that its stored file does not hold, and returns at
+    // once: on a worker of the stored files' own, the rows as they are are written and flushed
+    // into a temporary beside the file, one list at a time, so that a save finding the list still
+    // at that revision only puts the temporary in the file's place. The stored file stays as it
+    // is until then. The window asks after every change it shows.
+    static void prepareStoredPlaylistSaves(HVGlobalData& g = theGlobalData());
+    // Waits until every preparation asked for so far has ended.
+    static void waitForStoredPlaylistPreparation();
     // When the file can be read, empties itunsePlayList and fills it; YES when rows were read.
     static bool readiTunesPlaylistFile(HVGlobalData& g = theGlobalData());
 

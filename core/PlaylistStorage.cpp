@@ -1,11 +1,13 @@
 // The stored playlists "VornPlayer_Playlist.vnl" and "iTunes_Playlist.vnl".
 #include "core/HVGlobalData.h"
 
+#include "core/HVSerialWorker.h"
 #include "core/PlaylistEntry.h"
 #include "core/StoredRowsReader.h"
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/StoredFile.h"
@@ -14,7 +16,9 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,7 +84,9 @@ bool storedAt(const HVRowsRef& list, std::uint64_t revision, const std::string& 
 
 HVGlobalData::StoredListWriter& storedListWriter()
 {
-    static HVGlobalData::StoredListWriter writer = platform::writeFileAtomically;
+    static HVGlobalData::StoredListWriter writer = [](platform::FileReplacement& file, std::string_view text) {
+        return file.write(text);
+    };
     return writer;
 }
 
@@ -121,44 +127,201 @@ std::optional<std::string> rowsText(const HVRows& rows, std::size_t sizeHint)
     return text;
 }
 
-// Writes the rows, which are the list at that revision. The text takes about the room the file
-// does now.
-bool writeRows(const HVRowsRef& list, const HVRows& rows, std::uint64_t revision, const std::string& path)
+// The text of the rows, which takes about the room the file does now.
+std::optional<std::string> storedText(const HVRows& rows, const std::string& path)
 {
     std::error_code noFile;
     const std::uintmax_t stored = std::filesystem::file_size(path, noFile);
-    const std::size_t sizeHint = noFile ? 0 : static_cast<std::size_t>(stored + stored / 8);
-    const auto text = rowsText(rows, sizeHint);
-    if (!text)
-        return false;
-    if (!storedListWriter()(path, *text))
-        return false;
-    rememberStored(list, revision, path);
-    return true;
+    return rowsText(rows, noFile ? 0 : static_cast<std::size_t>(stored + stored / 8));
 }
 
-// Saves run one at a time, whichever thread asks (the quit's, the library import's): a save
-// that ends after another began would otherwise put older rows over newer ones.
+// The rows written into a temporary beside the file and flushed, ready to take its place; null
+// when they could not be, with the reason in `error` when the system gave one.
+std::unique_ptr<platform::FileReplacement> writtenTemporary(const HVRows& rows, const std::string& path,
+                                                           std::string& error)
+{
+    const auto text = storedText(rows, path);
+    if (!text)
+        return nullptr;
+    auto file = std::make_unique<platform::FileReplacement>(path);
+    if (!file->isOpen() || !storedListWriter()(*file, *text) || !file->flush()) {
+        error = file->error();
+        return nullptr;
+    }
+    return file;
+}
+
+// Saves run one at a time, whichever thread asks (the quit's, the library import's, a
+// preparation's): a save that ends after another began would otherwise put older rows over newer
+// ones.
 std::mutex& saveMutex()
 {
     static std::mutex m;
     return m;
 }
 
+// The rows with the revision they are the list at. They are taken under the list's lock and
+// written outside it: they never change, and the list stays free for the window meanwhile.
+std::pair<HVRows, std::uint64_t> rowsNow(const HVRowsRef& list)
+{
+    return list->read([&](const HVRows& items) { return std::pair{items, list->revision()}; });
+}
+
+// Saves prepared ahead of the quit. After a change the rows are written on a worker into a
+// temporary beside the stored file and flushed there; the next save of the list, finding it still
+// at that revision, only puts the temporary in the file's place. Until then the stored file is
+// the one read back (Revert); a temporary a crash left is never read, and the next replacement of
+// the file removes it (FileReplacement's stale temporaries).
+class SavePreparation {
+public:
+    static SavePreparation& shared()
+    {
+        static SavePreparation preparation;
+        return preparation;
+    }
+
+    // Any thread, returns at once: has the list's save prepared unless the file holds it, a
+    // prepared temporary holds it or its preparation is waiting to run.
+    void request(const HVRowsRef& list, const std::string& path)
+    {
+        const std::uint64_t revision = list->revision();
+        {
+            const std::lock_guard lock(mutex_);
+            if (queued_.count(path))
+                return;
+            const auto it = prepared_.find(path);
+            const bool prepared = it != prepared_.end();
+            if (prepared && it->second.list.lock() == list && it->second.revision == revision)
+                return;
+            if (storedAt(list, revision, path)) {
+                if (prepared) {
+                    removeLater(std::move(it->second.file));
+                    prepared_.erase(it);
+                }
+                return;
+            }
+            queued_.insert(path);
+        }
+        worker_.post([this, weak = std::weak_ptr<HVSharedRows>(list), path] { prepare(weak, path); });
+    }
+
+    // Under the save lock: the prepared temporary of the file when it holds the list at that
+    // revision. Any other one is removed on the worker.
+    std::unique_ptr<platform::FileReplacement> take(const HVRowsRef& list, std::uint64_t revision,
+                                                    const std::string& path)
+    {
+        Prepared found = takeAny(path);
+        if (found.list.lock() == list && found.revision == revision)
+            return std::move(found.file);
+        removeLater(std::move(found.file));
+        return nullptr;
+    }
+
+    void wait() { worker_.wait(); }
+
+private:
+    struct Prepared {
+        std::weak_ptr<HVSharedRows> list;
+        std::uint64_t revision = 0;
+        std::unique_ptr<platform::FileReplacement> file;
+    };
+
+    // The statics the preparations use are made first, so that they outlive the worker.
+    SavePreparation()
+    {
+        saveMutex();
+        storedMutex();
+        storedStates();
+    }
+
+    void prepare(const std::weak_ptr<HVSharedRows>& weak, const std::string& path)
+    {
+        const std::lock_guard saving(saveMutex());
+        {
+            const std::lock_guard lock(mutex_);
+            queued_.erase(path);
+        }
+        const HVRowsRef list = weak.lock();
+        if (!list)
+            return;
+        const auto [rows, revision] = rowsNow(list);
+        // A temporary of an older revision goes before the new one is written: its room on the
+        // disk is needed again.
+        Prepared before = takeAny(path);
+        if (before.file && before.list.lock() == list && before.revision == revision) {
+            keep(list, revision, path, std::move(before.file));
+            return;
+        }
+        before.file.reset();
+        if (storedAt(list, revision, path))
+            return;
+        std::string error;
+        auto file = writtenTemporary(rows, path, error);
+        if (!file) {
+            // The save writes the list itself then, and reports a failure there.
+            platform::log("Could not prepare the save of " + path + (error.empty() ? "" : ": " + error));
+            return;
+        }
+        keep(list, revision, path, std::move(file));
+    }
+
+    Prepared takeAny(const std::string& path)
+    {
+        const std::lock_guard lock(mutex_);
+        Prepared found;
+        if (const auto it = prepared_.find(path); it != prepared_.end()) {
+            found = std::move(it->second);
+            prepared_.erase(it);
+        }
+        return found;
+    }
+
+    // Removing a large file takes time that the window, asking, does not have.
+    void removeLater(std::unique_ptr<platform::FileReplacement> file)
+    {
+        if (file)
+            worker_.post([file = std::shared_ptr<platform::FileReplacement>(std::move(file))] {});
+    }
+
+    void keep(const HVRowsRef& list, std::uint64_t revision, const std::string& path,
+              std::unique_ptr<platform::FileReplacement> file)
+    {
+        const std::lock_guard lock(mutex_);
+        prepared_[path] = Prepared{list, revision, std::move(file)};
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, Prepared> prepared_;
+    std::set<std::string> queued_;  // files whose preparation waits to run
+    HVSerialWorker worker_;         // last: joined before the rest goes
+};
+
 bool saveList(const HVRowsRef& list, const std::string& path)
 {
     const std::lock_guard saving(saveMutex());
-    if (storedAt(list, list->revision(), path)) {
+    const std::uint64_t revision = list->revision();
+    auto prepared = SavePreparation::shared().take(list, revision, path);
+    if (storedAt(list, revision, path)) {
         platform::log("Playlist unchanged, not written: " + path);
         return true;
     }
-    // The rows are taken with their revision and written outside the list's lock: they never
-    // change, and the list stays free for the window meanwhile.
-    const auto [rows, revision] = list->read([&](const HVRows& items) { return std::pair{items, list->revision()}; });
-    if (!writeRows(list, rows, revision, path)) {
-        platform::reportStoredFileProblem("Could not write playlist file " + path);
+    if (prepared) {
+        if (prepared->commit()) {
+            rememberStored(list, revision, path);
+            return true;
+        }
+        platform::log("Could not put the prepared playlist in place: " + prepared->error());
+    }
+    const auto [rows, rowsRevision] = rowsNow(list);
+    std::string error;
+    auto file = writtenTemporary(rows, path, error);
+    if (!file || !file->commit()) {
+        if (file)
+            error = file->error();
+        platform::reportStoredFileProblem("Could not write playlist file " + path + (error.empty() ? "" : ": " + error));
         return false;
     }
+    rememberStored(list, rowsRevision, path);
     return true;
 }
 
@@ -212,6 +375,18 @@ void appendRows(const HVRowsRef& list, HVRows rows, const std::string& path)
 }
 
 } // namespace
+
+void HVGlobalData::prepareStoredPlaylistSaves(HVGlobalData& g)
+{
+    const std::string folder = getApplicationPath();
+    SavePreparation::shared().request(g.playList(), folder + kPlaylistFile);
+    SavePreparation::shared().request(g.itunsePlayList(), folder + kITunesPlaylistFile);
+}
+
+void HVGlobalData::waitForStoredPlaylistPreparation()
+{
+    SavePreparation::shared().wait();
+}
 
 bool HVGlobalData::savePlaylistFile(HVGlobalData& g)
 {

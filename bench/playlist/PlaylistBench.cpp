@@ -1,15 +1,15 @@
-// The player window over a stored playlist of realistic rows (paths 5 to 12 folders deep, a
-// tenth of the names not ASCII, every column filled), driven as a user drives it: the start until
-// the window is idle, keys into the search field (letters, Ctrl+A after a letter, the key that
-// empties it), Edit > Select All, the two Playlist sorts, a row's tag update, Edit > Revert
-// Playlist and the quit's save with nothing changed and after a change. Work that the window
-// hands to a worker lands back on the window's thread later; each step's figure is the longest
-// the window's thread is busy at once, at the step or at a landing (its CPU time: the time the
-// window is frozen for), against 50 ms; the wall time until everything landed is given beside
-// it. The start is also given as the whole process's CPU time, against 0.8 s at 100,000 rows and
-// 4 s at 1,000,000; the quit after a change as its wall time, against 1 s; and the memory a row
-// takes above its text, against 1 KB. Row counts come from the arguments (default 10000 100000
-// 1000000).
+// The player window over a stored playlist of realistic rows (paths 5 to 12 folders deep, a tenth
+// of the names not ASCII, every column filled), driven as a user drives it: the start until the
+// window is idle, keys into the search field (letters, Ctrl+A after a letter, the key that empties
+// it), Edit > Select All, the two Playlist sorts, a row's tag update, Edit > Revert Playlist and
+// the quit's save with nothing changed and after a change (at once, while the change's save is
+// being prepared, and once it is ready). Work that the window hands to a worker lands back on the
+// window's thread later; each step's figure is the longest the window's thread is busy at once, at
+// the step or at a landing (its CPU time: the time the window is frozen for), against 50 ms; the
+// wall time until everything landed is given beside it. The start is also given as the whole
+// process's CPU time, against 0.8 s at 100,000 rows and 4 s at 1,000,000; the quits after a change
+// as their wall time, against 1 s; and the memory a row takes above its text, against 1 KB. Row
+// counts come from the arguments (default 10000 100000 1000000).
 
 #include "app/HVMainMenu.h"
 #include "app/HVPlayerWindowController.h"
@@ -279,11 +279,19 @@ void run(std::size_t count)
         HVGlobalData::savePlaylistFile();
     };
     const Busy quitUnchanged = measure(quit, [] {});
-    menu.sortList->trigger();
-    settle();
-    c->waitForListWork();
-    settle();  // the sort landed; the quit comes at once
+    // A change, then the quit: at once, while the save the change asked for is being prepared,
+    // and a moment later, once it is ready.
+    const auto change = [&](QAction* sort) {
+        sort->trigger();
+        settle();
+        c->waitForListWork();
+        settle();  // the sort landed
+    };
+    change(menu.sortList);
     const Busy quitChanged = measure(quit, [] {});
+    change(menu.sortListTrack);
+    HVGlobalData::waitForStoredPlaylistPreparation();
+    const Busy quitPrepared = measure(quit, [] {});
 
     print(count, "start until the window is idle (whole process)", startProcess, startGoal(count), "s");
     print(count, "start until the window is idle (window thread)", startThread, startGoal(count), "s");
@@ -299,10 +307,15 @@ void run(std::size_t count)
     print(count, "Sort by Album/Track", sortTrack);
     print(count, "a row's tag update", tagUpdate);
     print(count, "Revert Playlist", revert);
-    char wait[64];
-    std::snprintf(wait, sizeof wait, ", the window thread busy %.3f s of it", quitChanged.longest);
+    const auto windowPart = [](const Busy& b) {
+        char text[64];
+        std::snprintf(text, sizeof text, ", the window thread busy %.3f s of it", b.longest);
+        return std::string(text);
+    };
     print(count, "quit with nothing changed", quitUnchanged.longest, 0.05, "s");
-    print(count, "quit after a change (wall)", quitChanged.wall, 1.0, "s", wait);
+    print(count, "quit at once after a change (wall)", quitChanged.wall, 1.0, "s", windowPart(quitChanged).c_str());
+    print(count, "quit after a change, its save prepared (wall)", quitPrepared.wall, 1.0, "s",
+          windowPart(quitPrepared).c_str());
     print(count, "memory a row takes above its text", perRow, 1024, "bytes");
 
     c.reset();

@@ -425,6 +425,13 @@ bool FileReplacement::write(std::string_view bytes)
     return writeAll(fd_, bytes.data(), bytes.size()) || fail("Could not write '" + temporary_ + "'");
 }
 
+bool FileReplacement::flush()
+{
+    if (fd_ < 0)
+        return false;
+    return ::fsync(fd_) == 0 || fail("Could not write '" + temporary_ + "'");
+}
+
 bool FileReplacement::copyInto(int targetFd, bool regular)
 {
     if (::lseek(fd_, 0, SEEK_SET) != 0)

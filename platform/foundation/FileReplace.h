@@ -108,6 +108,10 @@ public:
 
     // Appends the bytes to the temporary; false with error() set when they could not be written.
     bool write(std::string_view bytes);
+    // Flushes what was written so far to the disk now, so that a later commit() finds nothing
+    // left to flush (a replacement prepared ahead of the moment it is to take place); false with
+    // error() set when the disk did not take it.
+    bool flush();
 
     // When commit() flushes the temporary to the disk before it takes the target's place. A
     // derived output, one that can be made again from a source that stays, need not be flushed

@@ -645,7 +645,7 @@ TEST_F(PlaylistWindowTest, KeysTypedDuringAFoldOrASortShowTheLastTextsResult)
 }
 
 // Revert of a large list reads the stored file on the worker; what it shows is the file's
-// rows, byte for byte, whatever was done to the list since.
+// rows, byte for byte, whatever was done to the list since (its save prepared meanwhile too).
 TEST_F(PlaylistWindowTest, RevertOnTheWorkerShowsTheStoredFile)
 {
     make(32, nullptr, 0);
@@ -662,6 +662,7 @@ TEST_F(PlaylistWindowTest, RevertOnTheWorkerShowsTheStoredFile)
     rows({{{"filepath", file("d.flac")}}});
     settleListWork();
     ASSERT_EQ(shown().size(), 4u);
+    HVGlobalData::waitForStoredPlaylistPreparation();  // the changed list's save is ready, not stored
     c->revertPlaylistAll();
     EXPECT_EQ(g.playList()->size(), 4u);  // shown until the stored rows arrive
     settleListWork();

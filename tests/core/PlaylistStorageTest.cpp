@@ -3,6 +3,7 @@
 #include "tests/core/CoreTestHome.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/Json.h"
 
 #include <filesystem>
@@ -223,7 +224,7 @@ TEST_F(PlaylistStorage, AQuitDuringABackgroundSaveWaitsAndWritesTheLastState)
     std::shared_future<void> go = release.get_future().share();
     std::mutex mutex;
     std::vector<std::size_t> rowsWritten;
-    const auto previous = HVGlobalData::setStoredListWriter([&, first = true](const std::string& path,
+    const auto previous = HVGlobalData::setStoredListWriter([&, first = true](platform::FileReplacement& file,
                                                                              std::string_view text) mutable {
         if (std::exchange(first, false)) {
             entered.set_value();
@@ -233,7 +234,7 @@ TEST_F(PlaylistStorage, AQuitDuringABackgroundSaveWaitsAndWritesTheLastState)
             const std::lock_guard lock(mutex);
             rowsWritten.push_back(platform::json::parse(text).value().size());
         }
-        return platform::writeFileAtomically(path, text);
+        return file.write(text);
     });
     std::thread import([&] { EXPECT_TRUE(HVGlobalData::saveiTunesPlaylistFile(g)); });
     entered.get_future().wait();
@@ -269,4 +270,167 @@ TEST_F(PlaylistStorage, ALargeListIsWrittenAsTheWholeArraysText)
     g.playList()->assign(entries);
     ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
     EXPECT_EQ(vorn::test::readFile(appFile("VornPlayer_Playlist.vnl")), platform::json::dumpPretty(entries).value());
+}
+
+namespace {
+
+// The names in the folder that are temporaries of the program's replacements.
+std::vector<std::string> temporariesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (platform::isTemporaryName(entry.path().filename().string()))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Counts the texts written into temporaries of the stored own list, by their rows.
+class WrittenRows {
+public:
+    explicit WrittenRows(std::string target) : target_(std::move(target))
+    {
+        previous_ = HVGlobalData::setStoredListWriter([this](platform::FileReplacement& file, std::string_view text) {
+            if (file.targetPath() == target_) {
+                const std::lock_guard lock(mutex_);
+                rows_.push_back(platform::json::parse(text).value().size());
+            }
+            if (before)
+                before(file);
+            return file.write(text);
+        });
+    }
+    ~WrittenRows() { HVGlobalData::setStoredListWriter(previous_); }
+
+    std::vector<std::size_t> rows() const
+    {
+        const std::lock_guard lock(mutex_);
+        return rows_;
+    }
+    // Runs before each text is written (set before the first save).
+    std::function<void(platform::FileReplacement&)> before;
+
+private:
+    std::string target_;
+    mutable std::mutex mutex_;
+    std::vector<std::size_t> rows_;
+    HVGlobalData::StoredListWriter previous_;
+};
+
+} // namespace
+
+// After a change the save is prepared beside the stored file: the file itself stays as it was,
+// so Revert reads the stored rows, and the quit only puts the prepared text in its place.
+TEST_F(PlaylistStorage, AChangesSaveIsPreparedAndTheQuitOnlyPutsItInPlace)
+{
+    const std::string folder = HVGlobalData::getApplicationPath();
+    const std::string file = appFile("VornPlayer_Playlist.vnl");
+    const std::string stored = R"([{"filepath":"/m/a.flac","title":"A"},{"filepath":"/m/b.flac","x":[1]}])";
+    vorn::test::writeFile(file, stored);
+    FreshGlobalData g;
+    HVGlobalData::readPlaylistFile(g);
+    WrittenRows written(file);
+
+    HVGlobalData::prepareStoredPlaylistSaves(g);  // nothing changed: nothing to prepare
+    HVGlobalData::waitForStoredPlaylistPreparation();
+    EXPECT_TRUE(written.rows().empty());
+
+    g.playList()->modify([](HVRows& rows) { std::swap(rows[0], rows[1]); });
+    HVGlobalData::prepareStoredPlaylistSaves(g);
+    HVGlobalData::prepareStoredPlaylistSaves(g);  // asked again for the same rows
+    HVGlobalData::waitForStoredPlaylistPreparation();
+    EXPECT_EQ(written.rows(), std::vector<std::size_t>{2});
+    EXPECT_EQ(vorn::test::readFile(file), stored);
+    EXPECT_EQ(temporariesIn(folder).size(), 2u);  // the own list's and the empty library list's
+    const auto reverted = HVGlobalData::readStoredPlaylist();
+    ASSERT_TRUE(reverted);
+    EXPECT_EQ(arrayOf(*reverted), platform::json::parse(stored).value());
+
+    ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(g));
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    EXPECT_EQ(written.rows(), std::vector<std::size_t>{2});  // not written again
+    EXPECT_EQ(vorn::test::readFile(file), platform::json::dumpPretty(g.playList()->snapshot()).value());
+    EXPECT_EQ(vorn::test::readFile(appFile("iTunes_Playlist.vnl")), "[]");
+    EXPECT_TRUE(temporariesIn(folder).empty());
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    EXPECT_TRUE(logged("Playlist unchanged, not written: " + file));
+
+    // A list brought back to what the file holds drops the temporary prepared for its change.
+    g.playList()->append({{"filepath", "/m/c.flac"}});
+    HVGlobalData::prepareStoredPlaylistSaves(g);
+    HVGlobalData::waitForStoredPlaylistPreparation();
+    EXPECT_EQ(temporariesIn(folder).size(), 1u);
+    g.playList()->assign(HVRows());
+    HVGlobalData::readPlaylistFile(g);
+    HVGlobalData::prepareStoredPlaylistSaves(g);
+    HVGlobalData::waitForStoredPlaylistPreparation();
+    EXPECT_TRUE(temporariesIn(folder).empty());
+}
+
+// The list changes while its save is being prepared, or after, with no new preparation asked
+// for: the quit waits for a running preparation and then writes the list as it is.
+TEST_F(PlaylistStorage, AQuitAfterAChangeTheSaveDoesNotHoldWritesTheLastState)
+{
+    HVGlobalData::getApplicationPath();
+    const std::string file = appFile("VornPlayer_Playlist.vnl");
+    for (const bool duringPreparation : {true, false}) {
+        SCOPED_TRACE(duringPreparation ? "during the preparation" : "after it");
+        std::filesystem::remove(file);
+        FreshGlobalData g;
+        g.playList()->append({{"filepath", "/m/a.flac"}});
+        g.playList()->append({{"filepath", "/m/b.flac"}});
+        std::promise<void> entered, release;
+        std::shared_future<void> go = release.get_future().share();
+        WrittenRows written(file);
+        written.before = [&, first = duringPreparation](platform::FileReplacement& replacement) mutable {
+            if (replacement.targetPath() == file && std::exchange(first, false)) {
+                entered.set_value();
+                go.wait();
+            }
+        };
+        HVGlobalData::prepareStoredPlaylistSaves(g);
+        if (duringPreparation)
+            entered.get_future().wait();
+        else
+            HVGlobalData::waitForStoredPlaylistPreparation();
+        g.playList()->append({{"filepath", "/m/c.flac"}});
+        std::thread quit([&] { EXPECT_TRUE(HVGlobalData::savePlaylistFile(g)); });
+        release.set_value();
+        quit.join();
+        HVGlobalData::waitForStoredPlaylistPreparation();
+
+        EXPECT_EQ(written.rows(), (std::vector<std::size_t>{2, 3}));
+        EXPECT_EQ(vorn::test::readFile(file), platform::json::dumpPretty(g.playList()->snapshot()).value());
+        ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(g));
+        EXPECT_TRUE(temporariesIn(HVGlobalData::getApplicationPath()).empty());
+    }
+}
+
+// A temporary that a crash left beside the stored file is never read as the list; the next
+// replacement of the file removes it, and only names of the program's own pattern go.
+TEST_F(PlaylistStorage, ATemporaryACrashLeftIsNeverReadAndIsSweptByTheNextSave)
+{
+    const std::string folder = HVGlobalData::getApplicationPath();
+    const std::string file = appFile("VornPlayer_Playlist.vnl");
+    const std::string stored = R"([{"filepath":"/m/a.flac"}])";
+    const std::string crashLeft = folder + "/.VornPlayer_Playlist.vnl.vorn-partial-Ab12Cd";
+    const std::vector<std::string> users = {folder + "/.VornPlayer_Playlist.vnl.backup",
+                                            folder + "/.VornPlayer_Playlist.vnl.Ab12Cd",
+                                            folder + "/VornPlayer_Playlist.vnl.vorn-partial-Ab12Cd"};
+    vorn::test::writeFile(file, stored);
+    vorn::test::writeFile(crashLeft, R"([{"filepath":"/m/crash.flac"},{"filepath":"/m/crash2.flac"}])");
+    for (const std::string& user : users)
+        vorn::test::writeFile(user, "[]");
+
+    FreshGlobalData g;
+    HVGlobalData::readPlaylistFile(g);
+    EXPECT_EQ(g.playList()->snapshot(), platform::json::parse(stored).value());
+    g.playList()->append({{"filepath", "/m/b.flac"}});
+    HVGlobalData::prepareStoredPlaylistSaves(g);
+    HVGlobalData::waitForStoredPlaylistPreparation();
+    EXPECT_FALSE(std::filesystem::exists(crashLeft));
+    EXPECT_EQ(vorn::test::readFile(file), stored);
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    EXPECT_EQ(vorn::test::readFile(file), platform::json::dumpPretty(g.playList()->snapshot()).value());
+    for (const std::string& user : users)
+        EXPECT_EQ(vorn::test::readFile(user), "[]") << user;
 }
