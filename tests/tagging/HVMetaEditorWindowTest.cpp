@@ -2405,9 +2405,9 @@ TEST_F(MetaEditorWindow, AiffAndWavSavesChangeOnlyTheEditedFieldsChunk)
         return riffFile("FORM", "AIFF", chunks) + trailing;
     };
     const std::string aiff = aiffOf("Old", "one", "2001 Someone");
-    const auto infoOf = [&](const std::string& track) {
+    const auto infoOf = [&](const std::string& track, const std::string& more = {}) {
         return riffChunk("LIST", "INFO" + riffChunk("INAM", "Song" + nul) + riffChunk("ITRK", track + nul)
-                                     + riffChunk("ISFT", "Tool" + nul));
+                                     + riffChunk("ISFT", "Tool" + nul) + more);
     };
     const std::string id3v1 = vorn::test::id3v1Tag("Song", "Band", "", "", "", 0, 255);
     // A streaming writer's sizes: the container's and the data's unknown.
@@ -2433,6 +2433,10 @@ TEST_F(MetaEditorWindow, AiffAndWavSavesChangeOnlyTheEditedFieldsChunk)
         {"copyright.aiff", aiff, MetaField::Copyright, "", aiffOf("Old", "one", "")},
         {"track.wav", riffFile("RIFF", "WAVE", {fmt, infoOf("02/10"), data}) + id3v1, MetaField::Track, "3",
          riffFile("RIFF", "WAVE", {fmt, infoOf("3"), data}) + id3v1},
+        // A field the file lacks: an entry at the list's end (the driver's own key for it
+        // reaches no entry).
+        {"publisher.wav", riffFile("RIFF", "WAVE", {fmt, infoOf("02/10"), data}), MetaField::Publisher, "Label",
+         riffFile("RIFF", "WAVE", {fmt, infoOf("02/10", riffChunk("ITCH", "Label" + nul)), data})},
         {"streamed.wav", streamed, MetaField::Title, "New",
          riffFile("RIFF", "WAVE", {fmt, riffChunk("LIST", "INFO" + riffChunk("INAM", "New" + nul)), data})},
         // A field INFO has no entry for, in a frame of the chunk's version.
