@@ -267,8 +267,9 @@ public:
     // is only put in the file's place. Saves of either list run one at a time: a save asked for
     // while another runs (the library import's, a preparation) waits for it.
     static bool savePlaylistFile(HVGlobalData& g = theGlobalData());
-    // What writes a stored playlist's text into the temporary that is to take the file's place
-    // (FileReplacement::write); tests replace it. Returns the previous writer, once a save
+    // What writes each piece of a stored playlist's text, in order, into the temporary that is
+    // to take the file's place (FileReplacement::write; a list of up to 20,000 rows is one piece);
+    // tests replace it. Returns the previous writer, once a save
     // running has ended.
     using StoredListWriter = std::function<bool(platform::FileReplacement& file, std::string_view text)>;
     static StoredListWriter setStoredListWriter(StoredListWriter writer);

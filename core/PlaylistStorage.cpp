@@ -4,6 +4,7 @@
 #include "core/HVSerialWorker.h"
 #include "core/PlaylistEntry.h"
 #include "core/StoredRowsReader.h"
+#include "core/StoredRowsWriter.h"
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileManager.h"
@@ -12,7 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/StoredFile.h"
 
-#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -20,7 +21,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -90,61 +90,18 @@ HVGlobalData::StoredListWriter& storedListWriter()
     return writer;
 }
 
-// The rows as dumpPrettyArray lays them out, each row writing its entry itself. A large list is
-// written in shares by several threads at once, the shares joined in order.
-std::optional<std::string> rowsText(const HVRows& rows, std::size_t sizeHint)
-{
-    const auto entry = [&rows](platform::json::PrettyWriter& w, std::size_t i) { return rows[i]->writePretty(w); };
-    constexpr std::size_t kRowsAlone = 20000;
-    const std::size_t shares =
-        rows.size() < kRowsAlone ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    if (shares == 1)
-        return platform::json::dumpPrettyArray(rows.size(), entry, sizeHint);
-    std::vector<std::string> texts(shares);
-    std::vector<char> written(shares, 0);
-    std::vector<std::thread> writers;
-    const std::size_t per = (rows.size() + shares - 1) / shares;
-    for (std::size_t k = 0; k < shares; ++k)
-        writers.emplace_back([&, k] {
-            texts[k].reserve(sizeHint / shares + sizeHint / 16);
-            platform::json::PrettyWriter writer(texts[k]);
-            const std::size_t first = std::min(rows.size(), k * per);
-            written[k] = platform::json::appendPrettyElements(writer, first, std::min(rows.size(), first + per),
-                                                              rows.size(), entry);
-        });
-    for (std::thread& t : writers)
-        t.join();
-    if (std::find(written.begin(), written.end(), 0) != written.end())
-        return std::nullopt;
-    std::string text;
-    text.reserve(sizeHint);
-    text = "[\n";
-    for (std::string& share : texts) {
-        text += share;
-        std::string().swap(share);
-    }
-    text += ']';
-    return text;
-}
-
-// The text of the rows, which takes about the room the file does now.
-std::optional<std::string> storedText(const HVRows& rows, const std::string& path)
-{
-    std::error_code noFile;
-    const std::uintmax_t stored = std::filesystem::file_size(path, noFile);
-    return rowsText(rows, noFile ? 0 : static_cast<std::size_t>(stored + stored / 8));
-}
-
 // The rows written into a temporary beside the file and flushed, ready to take its place; null
-// when they could not be, with the reason in `error` when the system gave one.
+// when they could not be (or `stopped` said so between two pieces), with the reason in `error`
+// when the system gave one.
 std::unique_ptr<platform::FileReplacement> writtenTemporary(const HVRows& rows, const std::string& path,
-                                                           std::string& error)
+                                                           std::string& error,
+                                                           const std::function<bool()>& stopped = {})
 {
-    const auto text = storedText(rows, path);
-    if (!text)
-        return nullptr;
     auto file = std::make_unique<platform::FileReplacement>(path);
-    if (!file->isOpen() || !storedListWriter()(*file, *text) || !file->flush()) {
+    const auto write = [&](std::string_view piece) {
+        return !(stopped && stopped()) && storedListWriter()(*file, piece);
+    };
+    if (!file->isOpen() || !writeStoredRows(rows, write) || !file->flush()) {
         error = file->error();
         return nullptr;
     }
@@ -217,6 +174,16 @@ public:
         return nullptr;
     }
 
+    // Before a save waits for the save lock: a preparation running for the file that no longer
+    // holds the list as it is stops at its next piece, so the save need not wait for all of it.
+    void stopOutdated(const HVRowsRef& list, const std::string& path)
+    {
+        const std::uint64_t revision = list->revision();
+        const std::lock_guard lock(mutex_);
+        if (running_.path == path && (running_.list.lock() != list || running_.revision != revision))
+            stopRunning_ = true;
+    }
+
     void wait() { worker_.wait(); }
 
 private:
@@ -255,11 +222,22 @@ private:
         before.file.reset();
         if (storedAt(list, revision, path))
             return;
+        {
+            const std::lock_guard lock(mutex_);
+            running_ = Running{path, list, revision};
+            stopRunning_ = false;
+        }
         std::string error;
-        auto file = writtenTemporary(rows, path, error);
+        auto file = writtenTemporary(rows, path, error, [this] { return stopRunning_.load(); });
+        const bool stopped = stopRunning_;
+        {
+            const std::lock_guard lock(mutex_);
+            running_ = Running{};
+        }
         if (!file) {
             // The save writes the list itself then, and reports a failure there.
-            platform::log("Could not prepare the save of " + path + (error.empty() ? "" : ": " + error));
+            if (!stopped)
+                platform::log("Could not prepare the save of " + path + (error.empty() ? "" : ": " + error));
             return;
         }
         keep(list, revision, path, std::move(file));
@@ -290,7 +268,16 @@ private:
         prepared_[path] = Prepared{list, revision, std::move(file)};
     }
 
+    // The preparation being written.
+    struct Running {
+        std::string path;
+        std::weak_ptr<HVSharedRows> list;
+        std::uint64_t revision = 0;
+    };
+
     std::mutex mutex_;
+    Running running_;
+    std::atomic<bool> stopRunning_{false};
     std::map<std::string, Prepared> prepared_;
     std::set<std::string> queued_;  // files whose preparation waits to run
     HVSerialWorker worker_;         // last: joined before the rest goes
@@ -298,6 +285,7 @@ private:
 
 bool saveList(const HVRowsRef& list, const std::string& path)
 {
+    SavePreparation::shared().stopOutdated(list, path);
     const std::lock_guard saving(saveMutex());
     const std::uint64_t revision = list->revision();
     auto prepared = SavePreparation::shared().take(list, revision, path);
