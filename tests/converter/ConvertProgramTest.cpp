@@ -128,21 +128,25 @@ TEST(ConvertProgram, AFailedRunRemovesTheEmptyOutputItMadeAndNothingElse)
 namespace {
 
 // Writes `bytes` into a FIFO from a thread of its own, then holds the FIFO open without writing
-// (a stalled source) until it is let go.
+// (a stalled source) until it is let go. A reader that ends early makes the write fail (SIGPIPE is
+// ignored while a writer lives) instead of ending the test.
 class StallingWriter {
 public:
     StallingWriter(std::string path, std::string bytes) : path_(std::move(path))
     {
+        previousPipeAction_ = ::signal(SIGPIPE, SIG_IGN);
         thread_ = std::thread([this, bytes = std::move(bytes)] {
             const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
             if (fd < 0)
                 return;
-            for (size_t at = 0; at < bytes.size();) {
+            size_t at = 0;
+            while (at < bytes.size()) {
                 const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
                 if (n <= 0)
                     break;
                 at += static_cast<size_t>(n);
             }
+            wroteAll_.store(at == bytes.size());
             while (!release_.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ::close(fd);
@@ -156,11 +160,17 @@ public:
         thread_.join();
         if (unblock >= 0)
             ::close(unblock);
+        ::signal(SIGPIPE, previousPipeAction_);
     }
+
+    // Every byte is in the FIFO: a reader blocked on it now has read them all.
+    bool wroteAll() const { return wroteAll_.load(); }
 
 private:
     std::string path_;
     std::atomic<bool> release_{false};
+    std::atomic<bool> wroteAll_{false};
+    sighandler_t previousPipeAction_ = SIG_DFL;
     std::thread thread_;
 };
 
@@ -242,8 +252,12 @@ TEST(ConvertProgram, AStopInterruptsAStalledRead)
             writer.emplace(fifo, c.bytes);
         if (!c.bytes.empty())
             EXPECT_TRUE(waitUntil([&] { std::error_code ec; return fs::file_size(output, ec) > c.bytes.size() / 2 && !ec; }, 60));
+        // The program waits in the read once the writer has given it everything (a reader faster
+        // than the writer waits in it between writes too).
         const char* blockedIn = c.writer ? "pipe_read" : "wait_for_partner";
-        EXPECT_TRUE(waitUntil([&] { return waitingIn(pid).find(blockedIn) != std::string::npos; }, 60)) << waitingIn(pid);
+        EXPECT_TRUE(waitUntil([&] {
+            return (!writer || writer->wroteAll()) && waitingIn(pid).find(blockedIn) != std::string::npos;
+        }, 60)) << waitingIn(pid);
         const std::string stopping = "Stopping on signal " + std::to_string(SIGINT) + ".";
         for (int i = 1; i <= c.signals; ++i) {
             ::kill(pid, SIGINT);
