@@ -24,8 +24,8 @@ struct DsdSpec {
 
 // DSF: "DSD " chunk, "fmt " chunk, "data" chunk (blocks of 4096 bytes per channel), then the tag.
 std::string dsfBytes(const DsdSpec& spec);
-// DSDIFF: FRM8 container with FVER, PROP (FS, CHNL, CMPR, the spec's PROP chunks), the "DSD "
-// (or "DST ") sound chunk and the spec's inner chunks, then the tag.
+// DSDIFF: FRM8 container with FVER, PROP (FS, CHNL, CMPR, then `propChunks`), the "DSD "
+// (or "DST ") sound chunk and `innerChunks`, then the tag.
 std::string dffBytes(const DsdSpec& spec);
 
 // Frame content helpers for id3v2Tag: a text frame's content (encoding byte 0, text, NUL) and an

@@ -295,11 +295,9 @@ std::string le32Bytes(uint32_t value)
     return bytes;
 }
 
-} // namespace
-
-void setOggComments(const std::string& path, const std::string& vendor, const std::vector<std::string>& entries)
+// The file's pages, each whole (header, lacing and data).
+std::vector<std::string> oggPages(const std::string& bytes)
 {
-    const std::string bytes = readFile(path);
     std::vector<std::string> pages;
     for (std::size_t at = 0; at < bytes.size();) {
         if (bytes.compare(at, 4, "OggS") != 0)
@@ -311,6 +309,14 @@ void setOggComments(const std::string& path, const std::string& vendor, const st
         pages.push_back(bytes.substr(at, size));
         at += size;
     }
+    return pages;
+}
+
+} // namespace
+
+void setOggComments(const std::string& path, const std::string& vendor, const std::vector<std::string>& entries)
+{
+    std::vector<std::string> pages = oggPages(readFile(path));
     // The header packets after the identification page, and the pages they take.
     const bool opus = pages.at(0).find("OpusHead") != std::string::npos;
     const std::size_t wanted = opus ? 1 : 2;
@@ -376,18 +382,9 @@ void chainOggFiles(const std::string& path, const std::vector<std::string>& part
 {
     std::string out;
     for (std::size_t part = 0; part < parts.size(); ++part) {
-        const std::string bytes = readFile(parts[part]);
-        for (std::size_t at = 0; at < bytes.size();) {
-            if (bytes.compare(at, 4, "OggS") != 0)
-                throw std::runtime_error("Ogg fixture: no page at " + std::to_string(at));
-            const std::size_t segments = uint8_t(bytes[at + 26]);
-            std::size_t size = 27 + segments;
-            for (std::size_t i = 0; i < segments; ++i)
-                size += uint8_t(bytes[at + 27 + i]);
-            std::string page = bytes.substr(at, size);
+        for (std::string page : oggPages(readFile(parts[part]))) {
             putLe32(page, 14, uint32_t(0x5e41a000 + part));
             out += withCrc(page);
-            at += size;
         }
     }
     writeFile(path, out);
