@@ -91,60 +91,6 @@ std::uint64_t le(const std::string& bytes, std::size_t at, int width)
     return v;
 }
 
-std::vector<Chunk> dsdiffChunks(const std::string& bytes, std::size_t from, std::size_t to)
-{
-    std::vector<Chunk> chunks;
-    for (std::size_t at = from; at + 12 <= to;) {
-        const std::uint64_t size = be(bytes, at + 4, 8);
-        chunks.push_back({bytes.substr(at, 4), at, size});
-        at += 12 + size + (size % 2);
-    }
-    return chunks;
-}
-
-std::vector<Chunk> DsdiffFile::inside(const Chunk& container) const
-{
-    const std::size_t from = container.offset + 12 + (container.id == "PROP" ? 4 : 0);
-    return dsdiffChunks(bytes, from, std::min<std::size_t>(bytes.size(), container.offset + 12 + container.size));
-}
-
-std::vector<std::string> DsdiffFile::ids(const std::vector<Chunk>& chunks)
-{
-    std::vector<std::string> out;
-    for (const Chunk& c : chunks)
-        out.push_back(c.id);
-    return out;
-}
-
-std::string DsdiffFile::payload(const Chunk& chunk) const
-{
-    return bytes.substr(chunk.offset + 12, chunk.size);
-}
-
-std::uint64_t DsdiffFile::number(const Chunk& chunk, std::size_t at, int width) const
-{
-    return be(bytes, chunk.offset + 12 + at, width);
-}
-
-DsdiffFile readDsdiff(const std::string& path)
-{
-    DsdiffFile f;
-    f.bytes = readFile(path);
-    if (f.bytes.size() >= 16 && f.bytes.compare(0, 4, "FRM8") == 0) {
-        f.formType = f.bytes.substr(12, 4);
-        f.top = dsdiffChunks(f.bytes, 16, f.bytes.size());
-    }
-    return f;
-}
-
-const Chunk* findChunk(const std::vector<Chunk>& chunks, const std::string& id)
-{
-    for (const Chunk& c : chunks)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
 AvFileInfo avRead(const std::string& path, bool decode)
 {
     AvFileInfo info;

@@ -3,6 +3,7 @@
 // Helpers of the extraction tests: discs with DST areas, runs of the driver, and readers of
 // the written files that share no code with the writers (a chunk walker and libavformat).
 
+#include "tests/support/DsdiffChunks.h"
 #include "tests/support/SacdImage.h"
 
 #include <cstdint>
@@ -34,30 +35,6 @@ struct DriverRun {
     std::vector<Progress> progress;
 };
 DriverRun runDriver(DriverMain main, const std::vector<std::string>& args);
-
-// IFF-style chunk walk of a DSDIFF file: id, offset of the chunk header, payload size.
-struct Chunk {
-    std::string id;
-    std::size_t offset;
-    std::uint64_t size;
-};
-std::vector<Chunk> dsdiffChunks(const std::string& bytes, std::size_t from, std::size_t to);
-const Chunk* findChunk(const std::vector<Chunk>& chunks, const std::string& id);
-
-// A DSDIFF file read through its chunks: the chunks after the FRM8 form type, and inside the
-// container chunks (PROP after its own form type, "DST " and DIIN).
-struct DsdiffFile {
-    std::string bytes;
-    std::string formType;
-    std::vector<Chunk> top;
-
-    std::vector<Chunk> inside(const Chunk& container) const;
-    static std::vector<std::string> ids(const std::vector<Chunk>& chunks);
-    std::string payload(const Chunk& chunk) const;
-    // A big-endian number at offset at of the chunk's payload.
-    std::uint64_t number(const Chunk& chunk, std::size_t at, int width) const;
-};
-DsdiffFile readDsdiff(const std::string& path);
 
 std::uint64_t be(const std::string& bytes, std::size_t at, int width);
 std::uint64_t le(const std::string& bytes, std::size_t at, int width);

@@ -153,6 +153,16 @@ std::string dffBytes(const DsdSpec& spec)
     return out + body + spec.tag;
 }
 
+std::string dsdiffChunk(const std::string& id, const std::string& content)
+{
+    std::string out = id;
+    be(out, content.size(), 8);
+    out += content;
+    if (content.size() % 2)
+        out.push_back('\0');
+    return out;
+}
+
 std::string id3TextContent(const std::string& text)
 {
     return std::string(1, '\0') + text + std::string(1, '\0');

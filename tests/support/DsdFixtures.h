@@ -27,6 +27,9 @@ std::string dsfBytes(const DsdSpec& spec);
 // DSDIFF: FRM8 container with FVER, PROP (FS, CHNL, CMPR, then `propChunks`), the "DSD "
 // (or "DST ") sound chunk and `innerChunks`, then the tag.
 std::string dffBytes(const DsdSpec& spec);
+// One DSDIFF chunk for `propChunks` and `innerChunks`: id, big-endian 8-byte size, content and a
+// pad byte when the content's length is odd.
+std::string dsdiffChunk(const std::string& id, const std::string& content);
 
 // Frame content helpers for id3v2Tag: a text frame's content (encoding byte 0, text, NUL) and an
 // APIC content (encoding, MIME, NUL, picture type (3, the front cover), empty description, picture).
