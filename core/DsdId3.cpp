@@ -252,8 +252,7 @@ constexpr uint64_t kMaxFrame = kSynchsafeMax;
 
 // What the frames read so far decide for those that follow.
 struct ReadState {
-    bool front = false;        // the picture taken is a front cover
-    bool plainComment = false; // a comment without a description was taken
+    bool front = false; // the picture taken is a front cover
 };
 
 // One frame of the tag into the record.
@@ -271,14 +270,10 @@ void readFrame(DsdId3Tags* tags, ReadState& state, const Id3Frame& frame)
         if (frame.id != (v22 ? text.v22id : text.id))
             continue;
         const bool comment = text.field == &DsdId3Tags::comment;
-        // The comment without a description is the file's; a described one ("iTunNORM") shows
-        // only while there is none.
-        if (comment) {
-            const bool plain = id3IsPlainComment(frame.content);
-            if (!plain && state.plainComment)
-                return;
-            state.plainComment = state.plainComment || plain;
-        }
+        // The comment without a description is the file's; a described one ("iTunNORM") is data
+        // of its own, which the savers keep as it is.
+        if (comment && !id3IsPlainComment(frame.content))
+            return;
         const std::string content = comment ? commentContent(frame.content) : frame.content;
         if (!content.empty())
             replaceText(tags->*text.field, bytes(content), size(content));

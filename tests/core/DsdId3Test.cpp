@@ -326,9 +326,12 @@ TEST(DsdId3, ReaderEdgeCases)
     };
     const std::string title = id3Frame("TIT2", id3TextContent("Title"));
     const Case cases[] = {
-        {"comment with language and description",
-         id3v2Tag(title + id3Frame("COMM", std::string("\0eng", 4) + "desc" + std::string(1, '\0') + "text")), "Title",
-         "text", 0},
+        // A comment with a description ("iTunNORM", "ID3v1 Comment") is data of its own, not the
+        // file's comment, also when it is the only one.
+        {"comments with descriptions only",
+         id3v2Tag(title + id3Frame("COMM", std::string("\0eng", 4) + "iTunNORM" + std::string(1, '\0') + " 0000044E")
+                  + id3Frame("COMM", std::string("\0eng", 4) + "ID3v1 Comment" + std::string(1, '\0') + "text")),
+         "Title", nullptr, 0},
         {"v2.4 short frames", id3v2Tag(id3Frame("TIT2", id3TextContent("Four"), 4), 4), "Four", nullptr, 0},
         {"later frame wins", id3v2Tag(title + id3Frame("TIT2", id3TextContent("Second"))), "Second", nullptr, 0},
         {"truncated tag", id3v2Tag(title + id3Frame("COMM", id3TextContent("cut off here"))).substr(0, 10 + 16 + 14),
@@ -450,12 +453,12 @@ TEST(DsdId3, OtherProgramsTags)
         {"UTF-16 comment, empty description",
          id3v2Tag(id3Frame("TIT2", id3TextContent("Title")) + comm("\x01" "eng" + bom + zz + id3TextContent("Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F" "e", 1).substr(1), 3)),
          "Title", "(null)", "(null)", "(null)", "Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F" "e", "", 0},
-        {"UTF-16 comment with a description, v2.4",
-         id3v2Tag(comm("\x01" "eng" + id3TextContent("Notes", 1).substr(1) + id3TextContent("\xE6\x9B\xB2", 1).substr(1), 4), 4),
+        {"UTF-16 comment, a description of a byte-order mark alone, v2.4",
+         id3v2Tag(comm("\x01" "eng" + id3TextContent("", 1).substr(1) + id3TextContent("\xE6\x9B\xB2", 1).substr(1), 4), 4),
          "(null)", "(null)", "(null)", "(null)", "\xE6\x9B\xB2", "", 0},
         {"UTF-16BE comment", id3v2Tag(comm("\x02" "eng" + zz + id3TextContent("Caf\xC3\xA9", 2).substr(1), 3)), "(null)",
          "(null)", "(null)", "(null)", "Caf\xC3\xA9", "", 0},
-        {"UTF-8 comment with a description, v2.4", id3v2Tag(comm("\x03" "eng" "desc" + z + "Caf\xC3\xA9", 4), 4), "(null)",
+        {"UTF-8 comment, v2.4", id3v2Tag(comm("\x03" "eng" + z + "Caf\xC3\xA9", 4), 4), "(null)",
          "(null)", "(null)", "(null)", "Caf\xC3\xA9", "", 0},
         // The comment without a description wins over described ones, before or after it.
         {"plain comment among described ones",

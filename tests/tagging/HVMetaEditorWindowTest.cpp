@@ -525,6 +525,61 @@ TEST_F(MetaEditorWindow, ADsdSaveKeepsTheFieldsOfAnotherProgramsTag)
     EXPECT_TRUE(noTemporaryFiles());
 }
 
+// A comment frame with a description ("iTunNORM") is data of its own: the Comment field does not
+// show it, setting or clearing the comment saves, and the described frame stays byte for byte.
+TEST_F(MetaEditorWindow, ADsdCommentWithADescriptionIsNotTheComment)
+{
+    using namespace vorn::test;
+    const std::string nul(1, '\0');
+    const std::string itunNorm = id3Frame("COMM", nul + "eng" + "iTunNORM" + nul + " 00000A2B 00000B3C");
+    const std::string title = id3Frame("TIT2", id3TextContent("Song"));
+    const std::string described = id3v2Tag(title + itunNorm);
+    const std::string withPlain = id3v2Tag(title + itunNorm + id3Frame("COMM", id3LanguageTextContent("Note")));
+    const auto file = [](const std::string& name, const std::string& tag) {
+        DsdSpec spec;
+        if (name.starts_with("chunk"))
+            spec.innerChunks = dsdiffChunk("ID3 ", tag);
+        else
+            spec.tag = tag;
+        return name.ends_with(".dsf") ? dsfBytes(spec) : dffBytes(spec);
+    };
+    struct Case {
+        std::string name;
+        std::string tag;
+        std::string shown; // the comment the field shows
+        std::string value; // what the user makes of it
+    };
+    std::vector<Case> cases;
+    for (const std::string name : {"song.dsf", "song.dff", "chunk.dff"}) {
+        cases.push_back({"described-" + name, described, "", "New note"});
+        cases.push_back({"plain-" + name, withPlain, "Note", ""});
+    }
+    for (const Case& c : cases) {
+        writeFile(dir.file(c.name), file(c.name.substr(c.name.find('-') + 1), c.tag));
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        show(int(i));
+        EXPECT_EQ(e.fieldText(MetaField::Comment).toStdString(), c.shown);
+        e.setFieldText(MetaField::Comment, QString::fromStdString(c.value));
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(e.fieldText(MetaField::Comment).toStdString(), c.value);
+        DsdId3TagsPtr t(dsd_id3_tags_new());
+        ASSERT_EQ(dsd_id3_read(path.c_str(), t.get(), c.name.ends_with(".dsf") ? "dsf" : "dff"), 0);
+        EXPECT_EQ(std::string(t->comment ? t->comment : ""), c.value);
+        const std::string bytes = readFile(path);
+        EXPECT_NE(bytes.find(itunNorm), std::string::npos);
+        EXPECT_EQ(bytes.find("Note"), std::string::npos);
+    }
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
 TEST_F(MetaEditorWindow, CancelStopsAMultiEditSaveBeforeTheNextEntry)
 {
     HVIndexSet rows;
