@@ -1,5 +1,6 @@
 #include "core/DsdId3.h"
 
+#include "core/DsdiffLayout.h"
 #include "core/Id3Frames.h"
 
 #include "platform/foundation/EmptyFile.h"
@@ -367,29 +368,13 @@ bool id3HeaderAt(FILE* file, int64_t offset, int64_t length, unsigned char* head
         && std::memcmp(header, "ID3", 3) == 0;
 }
 
-// The data of the first "ID3 " chunk among the FRM8 container's own chunks (where the SACD
-// extraction and other writers keep a track's tag); 0 when there is none.
-int64_t dffInnerId3Offset(FILE* file, int64_t length)
+// The data of the first "ID3 " chunk of the container, among its own chunks or PROP's (where
+// the SACD extraction and other writers keep a track's tag); 0 when there is none.
+int64_t dffInnerId3Offset(FILE* file)
 {
-    unsigned char header[kDffHeaderSize];
-    if (!readAt(file, 0, header, kDffHeaderSize) || std::memcmp(header, "FRM8", 4) != 0)
-        return 0;
-    const uint64_t declared = dsd_read_be64(header + 4);
-    const int64_t end = declared > static_cast<uint64_t>(length) - kDffHeaderSize ? length
-                                                                                   : static_cast<int64_t>(declared) + kDffHeaderSize;
-    constexpr int64_t kChunkHeader = 12;
-    for (int64_t at = kDffHeaderSize + 4; at <= end - kChunkHeader;) {
-        unsigned char chunk[kChunkHeader];
-        if (!readAt(file, at, chunk, kChunkHeader))
-            return 0;
-        const uint64_t size = dsd_read_be64(chunk + 4);
-        if (std::memcmp(chunk, "ID3 ", 4) == 0)
-            return at + kChunkHeader;
-        if (size > static_cast<uint64_t>(end - at - kChunkHeader))
-            return 0;
-        at += kChunkHeader + static_cast<int64_t>(size) + static_cast<int64_t>(size & 1);
-    }
-    return 0;
+    const std::optional<dsdiff::Layout> layout = dsdiff::readLayout(file);
+    const dsdiff::Chunk* chunk = layout ? layout->tagChunk() : nullptr;
+    return chunk ? chunk->at + dsdiff::kChunkHeader : 0;
 }
 
 } // namespace
@@ -405,10 +390,10 @@ int64_t tagPosition(FILE* file, const char* extension, int64_t& declared)
     unsigned char header[10];
     if (declared == 0 || length < 0)
         return 0;
-    // A tag after the container wins (the tag editor writes there), else one inside it.
+    // A tag after the container wins (a save puts a file's first tag there), else one inside it.
     if (id3HeaderAt(file, declared, length, header))
         return declared;
-    const int64_t inner = isExt(extension, "dff") ? dffInnerId3Offset(file, length) : 0;
+    const int64_t inner = isExt(extension, "dff") ? dffInnerId3Offset(file) : 0;
     return id3HeaderAt(file, inner, length, header) ? inner : 0;
 }
 
@@ -549,16 +534,91 @@ int64_t audioPartEnd(FILE* source, const char* extension)
     return declared >= kDffHeaderSize ? std::min(declared, length) : 0;
 }
 
-// The saved file reads as what was written: its audio part ends where the tag begins, the header
-// names the tag (DSF) or the container ends before it (DSDIFF), and the file ends with the tag.
-bool savedFileIsSound(const char* path, const char* extension, int64_t audioEnd, int64_t tagLength)
+// A 64-bit size field of the new file that differs from the source's.
+struct SizeField {
+    int64_t at;
+    unsigned char bytes[8];
+};
+
+SizeField sizeField(int64_t at, uint64_t value, bool littleEndian)
+{
+    SizeField field{at, {}};
+    if (littleEndian)
+        writeLe64(field.bytes, value);
+    else
+        writeBe64(field.bytes, value);
+    return field;
+}
+
+// Copies the source's bytes from `from` up to `to` to the destination's position in blocks,
+// with the size fields among them set; false when a read or a write fails.
+bool copyBytes(FILE* source, FILE* destination, int64_t from, int64_t to, const std::vector<SizeField>& fields)
+{
+    if (fseeko(source, from, SEEK_SET) != 0)
+        return false;
+    std::vector<unsigned char> block(static_cast<size_t>(std::clamp<int64_t>(to - from, 0, kCopyBlock)));
+    for (int64_t at = from; at < to;) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(to - at, kCopyBlock));
+        if (std::fread(block.data(), 1, want, source) != want)
+            return false;
+        const int64_t blockEnd = at + static_cast<int64_t>(want);
+        for (const SizeField& field : fields)
+            for (int64_t i = std::max(field.at, at); i < std::min(field.at + 8, blockEnd); ++i)
+                block[static_cast<size_t>(i - at)] = field.bytes[i - field.at];
+        if (std::fwrite(block.data(), 1, want, destination) != want)
+            return false;
+        at = blockEnd;
+    }
+    return true;
+}
+
+// Where a save puts the tag: behind the audio part, or, in a DSDIFF file whose tag is the data of
+// one of its chunks, into that chunk.
+struct Placement {
+    int64_t tagAt = 0;
+    int64_t length = 0;                   // of the new file
+    std::optional<dsdiff::Layout> source; // in a chunk: the source's chunks, the tag's the first "ID3 "
+    int64_t growth = 0;                   // in a chunk: how much longer that chunk, stored, has become
+};
+
+// The saved file holds the source's chunks in order, each of its size but for the tag's chunk
+// (the tag's size) and the container and what holds the chunk (grown with it).
+bool savedChunksAreSound(FILE* file, const Placement& placed, int64_t tagLength)
+{
+    const dsdiff::Layout& source = *placed.source;
+    const dsdiff::Chunk& tagChunk = *source.tagChunk();
+    dsdiff::Layout expected = source;
+    expected.containerEnd += placed.growth;
+    expected.declared = static_cast<uint64_t>(expected.containerEnd - kDffHeaderSize);
+    for (dsdiff::Chunk& chunk : expected.chunks) {
+        if (chunk.at == tagChunk.at)
+            chunk.size = static_cast<uint64_t>(tagLength);
+        else if (chunk.at == tagChunk.holder)
+            chunk.size = static_cast<uint64_t>(static_cast<int64_t>(chunk.size) + placed.growth);
+        else if (chunk.at > tagChunk.at)
+            chunk.at += placed.growth;
+    }
+    const std::optional<dsdiff::Layout> saved = dsdiff::readLayout(file);
+    return saved && saved->declared == expected.declared && saved->containerEnd == expected.containerEnd
+        && saved->chunks == expected.chunks;
+}
+
+// The saved file reads as what was written and the tag the reader takes is the one written.
+// Behind the audio: the audio part ends where the tag begins, the header names the tag (DSF) or
+// the container ends before it (DSDIFF), and the file ends with the tag. In a chunk: the chunks
+// are those of the source with the sizes the tag gives them.
+bool savedFileIsSound(const char* path, const char* extension, const Placement& placed, int64_t tagLength)
 {
     File file(std::fopen(path, "rb"));
+    if (!file || fileLength(file.get()) != placed.length)
+        return false;
+    const bool layoutSound = placed.source ? savedChunksAreSound(file.get(), placed, tagLength)
+                                           : audioPartEnd(file.get(), extension) == placed.tagAt
+                                                 && dsd_find_id3_offset(file.get(), extension) == placed.tagAt;
     unsigned char header[10];
-    return file && fileLength(file.get()) == audioEnd + tagLength
-        && audioPartEnd(file.get(), extension) == audioEnd
-        && dsd_find_id3_offset(file.get(), extension) == audioEnd
-        && id3HeaderAt(file.get(), audioEnd, audioEnd + tagLength, header)
+    int64_t declared = 0;
+    return layoutSound && tagPosition(file.get(), extension, declared) == placed.tagAt
+        && id3HeaderAt(file.get(), placed.tagAt, placed.length, header)
         && dsd_id3_tag_size(header) == static_cast<uint64_t>(tagLength);
 }
 
@@ -575,29 +635,16 @@ int64_t dsd_copy_audio_part(FILE* source, FILE* destination, DsdId3Tags* tags, c
                           : "The DSDIFF file has no readable FRM8 container; its tag is not saved.");
         return -1;
     }
-    const int64_t declared = dsd_find_id3_offset(source, extension);
-
-    std::vector<unsigned char> block(static_cast<size_t>(std::min<int64_t>(end, kCopyBlock)));
-    if (fseeko(source, 0, SEEK_SET) != 0)
+    // The header names where the tag goes.
+    std::vector<SizeField> fields;
+    if (dsf)
+        fields.push_back(sizeField(20, static_cast<uint64_t>(end), true));
+    else if (dsd_find_id3_offset(source, extension) != end)
+        fields.push_back(sizeField(4, static_cast<uint64_t>(end - kDffHeaderSize), false));
+    if (!copyBytes(source, destination, 0, end, fields))
         return -1;
-    int64_t copied = 0;
-    while (copied < end) {
-        const size_t want = static_cast<size_t>(std::min<int64_t>(end - copied, kCopyBlock));
-        if (std::fread(block.data(), 1, want, source) != want)
-            return -1;
-        if (copied == 0) {
-            // Point the header at where the tag goes.
-            if (dsf)
-                writeLe64(block.data() + 20, static_cast<uint64_t>(end));
-            else if (declared != end)
-                writeBe64(block.data() + 4, static_cast<uint64_t>(end - kDffHeaderSize));
-        }
-        if (std::fwrite(block.data(), 1, want, destination) != want)
-            return -1;
-        copied += static_cast<int64_t>(want);
-    }
     tags->offset = end;
-    return copied;
+    return end;
 }
 
 namespace {
@@ -605,6 +652,62 @@ namespace {
 std::string errnoText()
 {
     return std::strerror(errno);
+}
+
+bool writeAll(FILE* destination, const std::string& bytes)
+{
+    return std::fwrite(bytes.data(), 1, bytes.size(), destination) == bytes.size();
+}
+
+// The source's layout when it is a DSDIFF file whose tag is the data of one of its chunks, with
+// no tag after the container.
+std::optional<dsdiff::Layout> layoutWithInnerTag(FILE* source, const char* extension)
+{
+    int64_t declared = 0;
+    const int64_t at = isExt(extension, "dff") ? tagPosition(source, extension, declared) : 0;
+    return at != 0 && at != declared ? dsdiff::readLayout(source) : std::nullopt;
+}
+
+// Writes the source with the tag as the data of its tag chunk: the bytes before the chunk, the
+// chunk anew (a pad byte after an odd tag), then every byte after it; the sizes of the container
+// and of PROP, when it holds the chunk, grow with it. False, with `why` for a chunk that runs past
+// what holds it, when the chunk cannot take the tag or a read or write fails.
+bool copyWithTagChunk(FILE* source, FILE* destination, dsdiff::Layout layout, const std::string& tag, Placement& placed,
+                      std::string& why)
+{
+    const dsdiff::Chunk chunk = *layout.tagChunk();
+    if (chunk.cut) {
+        why = "its ID3 chunk runs past the end of what holds it";
+        return false;
+    }
+    const int64_t length = fileLength(source);
+    const auto size = static_cast<int64_t>(chunk.size);
+    // An odd last chunk may lack its pad byte.
+    const int64_t end = std::min(chunk.at + dsdiff::kChunkHeader + size + (size & 1), layout.holderEnd(chunk));
+    std::string head = "ID3 " + std::string(8, '\0');
+    writeBe64(reinterpret_cast<unsigned char*>(head.data() + 4), tag.size());
+    const std::string pad(tag.size() & 1, '\0');
+    const int64_t growth = static_cast<int64_t>(head.size() + tag.size() + pad.size()) - (end - chunk.at);
+    std::vector<SizeField> fields = {
+        sizeField(4, static_cast<uint64_t>(layout.containerEnd - kDffHeaderSize + growth), false)};
+    if (const dsdiff::Chunk* holder = layout.holderOf(chunk))
+        fields.push_back(sizeField(holder->at + 4, static_cast<uint64_t>(static_cast<int64_t>(holder->size) + growth), false));
+    if (length < 0 || !copyBytes(source, destination, 0, chunk.at, fields) || !writeAll(destination, head)
+        || !writeAll(destination, tag) || !writeAll(destination, pad) || !copyBytes(source, destination, end, length, {}))
+        return false;
+    placed = {chunk.at + dsdiff::kChunkHeader, length + growth, std::move(layout), growth};
+    return true;
+}
+
+// Writes the source's audio part and the tag behind it.
+bool copyWithTagBehind(FILE* source, FILE* destination, const std::string& tag, const char* extension, Placement& placed)
+{
+    DsdId3Tags at{};
+    const int64_t copied = dsd_copy_audio_part(source, destination, &at, extension);
+    if (copied <= 0 || copied != at.offset || !writeAll(destination, tag))
+        return false;
+    placed = {copied, copied + static_cast<int64_t>(tag.size()), std::nullopt, 0};
+    return true;
 }
 
 // dsd_save_file_with_tag; `tagOffset` gets where the tag was put.
@@ -636,20 +739,17 @@ int64_t saveWithTag(const char* sourcePath, const char* destinationPath, const s
         return fail("the new file cannot be written: " + why);
     }
 
-    DsdId3Tags placed{};
-    const int64_t copied = dsd_copy_audio_part(source.get(), destination, &placed, extension);
-    bool ok = copied > 0 && copied == placed.offset;
-    if (!ok)
+    Placement placed;
+    std::optional<dsdiff::Layout> inner = layoutWithInnerTag(source.get(), extension);
+    bool ok = inner ? copyWithTagChunk(source.get(), destination, std::move(*inner), tag, placed, why)
+                    : copyWithTagBehind(source.get(), destination, tag, extension, placed);
+    if (!ok && why.empty())
         why = std::ferror(source.get()) ? "its audio cannot be read: " + errnoText()
               : std::ferror(destination) ? "the new file cannot be written: " + errnoText()
                                          : "its audio part is cut short or has no layout a tag can follow";
-    if (ok && std::fwrite(tag.data(), 1, tag.size(), destination) != tag.size()) {
-        why = "the new file cannot be written: " + errnoText();
-        ok = false;
-    }
     if (ok && isExt(extension, "dsf")) {
         unsigned char total[8];
-        writeLe64(total, static_cast<uint64_t>(copied) + tag.size());
+        writeLe64(total, static_cast<uint64_t>(placed.length));
         ok = writeAt(destination, 12, total, 8);
         if (!ok)
             why = "the new file cannot be written: " + errnoText();
@@ -662,7 +762,7 @@ int64_t saveWithTag(const char* sourcePath, const char* destinationPath, const s
         why = "the new file cannot be written: " + errnoText();
         ok = false;
     }
-    if (ok && !savedFileIsSound(destinationPath, extension, copied, static_cast<int64_t>(tag.size()))) {
+    if (ok && !savedFileIsSound(destinationPath, extension, placed, static_cast<int64_t>(tag.size()))) {
         why = "the new file does not read back as written";
         ok = false;
     }
@@ -670,7 +770,7 @@ int64_t saveWithTag(const char* sourcePath, const char* destinationPath, const s
         std::remove(destinationPath);
         return fail(why);
     }
-    tagOffset = copied;
+    tagOffset = placed.tagAt;
     return static_cast<int64_t>(tag.size());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // ID3v2 tags of DSF and DSDIFF files: read (versions 2.2 to 2.4) into a plain record, and write
-// a file anew with a fresh ID3v2.3 tag behind its audio: text frames, one APIC frame.
+// a file anew with a fresh ID3v2.3 tag (text frames, one APIC frame) where it keeps its tag.
 
 #include <cstdint>
 #include <cstdio>
@@ -69,10 +69,14 @@ int64_t dsd_id3_write(FILE* destination, const DsdId3Tags* tags);
 
 // Writes the source's audio and a fresh tag to the destination, a file it makes new or the
 // empty file reserved for it (platform::openEmptyFileForWriting: anything else under the name,
-// a symbolic link included, gives 0 and stays untouched). Returns the tag's byte count
-// only when the whole audio part and the tag were written, the file was flushed and closed, and
-// read back it holds that audio part and the tag where its header names it; otherwise 0, and the
-// destination file is removed. The source is never changed.
+// a symbolic link included, gives 0 and stays untouched). The tag goes behind the audio part, but
+// for a DSDIFF file whose tag is the data of an "ID3 " chunk (of the container or of PROP) and
+// none follows the container: there the new tag takes that chunk's place, every other byte stays
+// as it was and the sizes of the container and of PROP grow with the chunk; a chunk that runs past
+// what holds it is refused. Returns the tag's byte count only when the whole file was written,
+// flushed and closed, and read back it holds the source's audio part (or chunks) and the tag where
+// its header (or its chunk) names it; otherwise 0, and the destination file is removed. The source
+// is never changed.
 int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, DsdId3Tags* tags,
                           const char* extension);
 

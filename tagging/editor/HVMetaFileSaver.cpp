@@ -58,8 +58,9 @@ HVMetaEncoder encoderFor(const MetaSaveInput& input)
 }
 
 // DSF and DSDIFF: the file's own tag with the frames of the edited fields and, when the art
-// changed, the pictures replaced, written behind a copy of the audio straight into the
-// replacement's temporary; the written tag is read back frame by frame. A failure's reason goes
+// changed, the pictures replaced, written where the file keeps its tag (behind a copy of the
+// audio, or in a DSDIFF file's "ID3 " chunk) straight into the replacement's temporary; the
+// written tag is read back frame by frame. A failure's reason goes
 // to `problem` as well as to the log.
 bool saveDsd(const SaveContext& save, std::string& problem)
 {

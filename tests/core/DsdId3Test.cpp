@@ -2,6 +2,7 @@
 
 #include "tests/support/AudioProbe.h"
 #include "tests/support/DsdFixtures.h"
+#include "tests/support/DsdiffChunks.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
@@ -311,6 +312,102 @@ TEST(DsdId3, DffContainerPastEnd)
     const std::string saved = readFile(dir.file("b.dff"));
     EXPECT_EQ(be64(saved, 4), source.size() - 12);
     EXPECT_EQ(str(read(dir.file("b.dff"), "dff")->album), "A");
+}
+
+// A DSDIFF file whose tag is an "ID3 " chunk inside the container, among its own chunks or in
+// PROP, gets the new tag in that chunk: the file is what a writer of that layout makes of the new
+// tag (each other chunk byte for byte, in order; the chunk's size the tag's, padded when odd; PROP
+// and FRM8 sized anew), and the bytes after the container stay as they were.
+TEST(DsdId3, ASaveIntoTheFilesId3ChunkKeepsEveryOtherChunk)
+{
+    TempDir dir;
+    const auto titleTag = [](const std::string& title) { return id3v2Tag(id3Frame("TIT2", id3TextContent(title))); };
+    const std::string oddOld = titleTag("Old"), evenOld = titleTag("Olde");
+    ASSERT_EQ(oddOld.size() % 2, 1u);
+    ASSERT_EQ(evenOld.size() % 2, 0u);
+    const std::string diin = dsdiffChunk("DIIN", dsdiffChunk("DITI", std::string("\0\0\0\x05", 4) + "Title"));
+    // One comment (time stamp, type, reference, length, text) of an odd length.
+    const std::string comt = dsdiffChunk("COMT", std::string("\0\x01", 2) + std::string(10, '\0') + std::string("\0\0\0\x03", 4) + "Odd");
+    const std::string lsco = dsdiffChunk("LSCO", std::string("\0\0", 2));
+    struct Case {
+        const char* name;
+        bool inProp;        // the ID3 chunk is PROP's (else the container's own)
+        std::string oldTag; // the tag the file holds
+        std::string title;  // of the new tag (its length decides the parity)
+        std::string before, after; // chunks around the ID3 chunk in what holds it
+        std::string trailing;      // bytes after the container
+    };
+    const std::vector<Case> cases = {
+        {"even to odd, a chunk after", false, evenOld, "New", diin, comt, ""},
+        {"odd to even", false, oddOld, "Newer", diin, "", ""},
+        {"odd to odd, bytes after the container", false, oddOld, "Newest title", "", comt, std::string("\0\0junk", 6)},
+        {"even to even, first of two ID3 chunks", false, evenOld, "Even", "", dsdiffChunk("ID3 ", titleTag("Second track")), ""},
+        {"in PROP, odd", true, evenOld, "New", "", lsco, ""},
+        {"in PROP, even, a chunk after the sound and bytes after", true, oddOld, "Newer", "", "", "trailing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto spec = [&](const std::string& tag) {
+            DsdSpec s;
+            s.sine = true;
+            const std::string layout = c.before + dsdiffChunk("ID3 ", tag) + c.after;
+            (c.inProp ? s.propChunks : s.innerChunks) = layout;
+            if (c.inProp)
+                s.innerChunks = comt;
+            s.tag = c.trailing; // after the container
+            return s;
+        };
+        const std::string tag = titleTag(c.title);
+        const std::string source = dffBytes(spec(c.oldTag)), expected = dffBytes(spec(tag));
+        const std::string in = dir.file("in.dff"), out = dir.file("out.dff");
+        writeFile(in, source);
+        EXPECT_EQ(str(read(in, "dff")->title), "Old" + std::string(c.oldTag == evenOld ? "e" : ""));
+        std::filesystem::remove(out);
+        std::string reason;
+        ASSERT_EQ(dsd_save_file_with_tag(in.c_str(), out.c_str(), tag, "dff", &reason), int64_t(tag.size())) << reason;
+        EXPECT_TRUE(readFile(out) == expected);
+        EXPECT_EQ(readFile(in), source);
+
+        // One tag, in the chunk, which the reader takes.
+        const DsdiffFile f = readDsdiff(out);
+        const Chunk* prop = findChunk(f.top, "PROP");
+        ASSERT_NE(prop, nullptr);
+        const std::vector<Chunk> holder = c.inProp ? f.inside(*prop) : f.top;
+        const Chunk* chunk = findChunk(holder, "ID3 ");
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(f.payload(*chunk), tag);
+        EXPECT_EQ(f.after, c.trailing);
+        EXPECT_EQ(dsd_id3_tag_position(out.c_str(), "dff"), int64_t(chunk->offset + 12));
+        EXPECT_EQ(str(read(out, "dff")->title), c.title);
+    }
+}
+
+// An ID3 chunk that claims more than what holds it is not written into: the save fails with the
+// reason, and the destination (here the empty file reserved for it) is removed.
+TEST(DsdId3, ACutId3ChunkIsNotSavedInto)
+{
+    TempDir dir;
+    const std::string tag = id3v2Tag(id3Frame("TIT2", id3TextContent("Old")));
+    std::string cut = "ID3 ";
+    for (int i = 7; i >= 0; --i)
+        cut.push_back(static_cast<char>((tag.size() + 100) >> (8 * i)));
+    cut += tag;
+    DsdSpec inContainer, inProp;
+    inContainer.innerChunks = cut;
+    inProp.propChunks = cut + std::string(tag.size() % 2, '\0');
+    for (const auto& [name, spec] : {std::pair{"the container's", inContainer}, std::pair{"PROP's", inProp}}) {
+        SCOPED_TRACE(name);
+        const std::string source = dffBytes(spec), in = dir.file("in.dff"), out = dir.file("out.dff");
+        writeFile(in, source);
+        writeFile(out, "");
+        std::string reason;
+        EXPECT_EQ(dsd_save_file_with_tag(in.c_str(), out.c_str(), id3v2Tag(id3Frame("TIT2", id3TextContent("New"))), "dff",
+                                         &reason),
+                  0);
+        EXPECT_EQ(reason, "its ID3 chunk runs past the end of what holds it");
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(readFile(in), source);
+    }
 }
 
 // Frames written by other programs and damaged tags.

@@ -268,7 +268,8 @@ TEST(Extract, DsdAreaToDsdiffPerTrackByNumberAndByText)
     EXPECT_EQ(av.metadata["title"], "Andante con moto");
 
     // The player, the tag editor and the converter read the track's tag from the chunk inside the
-    // container; a tag saved after the container (as the tag editor saves) wins over it.
+    // container, and a save writes the new tag into that chunk: the other chunks stay as they were
+    // and nothing follows the container.
     const auto tagOf = [](const std::string& path) {
         DsdId3TagsPtr tags(dsd_id3_tags_new());
         EXPECT_EQ(dsd_id3_read(path.c_str(), tags.get(), "dff"), 0) << path;
@@ -283,6 +284,12 @@ TEST(Extract, DsdAreaToDsdiffPerTrackByNumberAndByText)
     inner->title = strdup("Retitled");
     ASSERT_GT(dsd_id3_save_file(dir.file("t/02.dff").c_str(), dir.file("saved.dff").c_str(), inner.get(), "dff"), 0);
     EXPECT_STREQ(tagOf(dir.file("saved.dff"))->title, "Retitled");
+    const DsdiffFile saved = readDsdiff(dir.file("saved.dff"));
+    ASSERT_EQ(DsdiffFile::ids(saved.top), DsdiffFile::ids(f.top));
+    for (std::size_t i = 0; i + 1 < f.top.size(); ++i)
+        EXPECT_EQ(saved.stored(saved.top[i]), f.stored(f.top[i])) << f.top[i].id;
+    EXPECT_EQ(saved.payload(saved.top[5]).substr(0, 3), "ID3");
+    EXPECT_EQ(saved.after, "");
 }
 
 TEST(Extract, EditMasterHoldsTheWholeAreaAndACueSheet)

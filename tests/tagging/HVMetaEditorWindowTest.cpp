@@ -21,6 +21,7 @@
 #include "tests/support/AiffFixture.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
+#include "tests/support/DsdiffChunks.h"
 #include "tests/support/FileLockHolder.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
@@ -2053,6 +2054,61 @@ TagUnits dsdUnits(const std::string& path)
     return me::id3RawFrames(path, std::size_t(dsf ? numberAt(bytes, 20, 8, true) : numberAt(bytes, 4, 8, false) + 12));
 }
 
+// The "ID3 " chunks of a DSDIFF file's container, among its own chunks and PROP's, in file order.
+std::vector<vorn::test::Chunk> dsdiffTagChunks(const vorn::test::DsdiffFile& file)
+{
+    std::vector<vorn::test::Chunk> found;
+    for (const vorn::test::Chunk& chunk : file.top) {
+        const std::vector<vorn::test::Chunk> inside = chunk.id == "PROP" ? file.inside(chunk) : std::vector<vorn::test::Chunk>{};
+        for (const vorn::test::Chunk& c : inside)
+            if (c.id == "ID3 ")
+                found.push_back(c);
+        if (chunk.id == "ID3 ")
+            found.push_back(chunk);
+    }
+    return found;
+}
+
+// The ID3 tag a DSDIFF file keeps in its first "ID3 " chunk.
+TagUnits dsdChunkUnits(const std::string& path)
+{
+    const std::vector<vorn::test::Chunk> chunks = dsdiffTagChunks(vorn::test::readDsdiff(path));
+    return chunks.empty() ? TagUnits{} : me::id3RawFrames(path, chunks.front().offset + 12);
+}
+
+// A DSDIFF file's chunks in order, each byte for byte (a large one by its size and MD5 digest)
+// but for PROP, which stands as its own chunks, and the "ID3 " chunks, which stand as whether
+// their size is that of the tag they hold; whether each list ends where what holds it does; the
+// bytes after the container.
+std::string dsdiffChunksButTheTag(const std::string& path)
+{
+    const vorn::test::DsdiffFile f = vorn::test::readDsdiff(path);
+    std::string out;
+    const std::function<void(const std::vector<vorn::test::Chunk>&, std::size_t)> list =
+        [&](const std::vector<vorn::test::Chunk>& chunks, std::size_t end) {
+            std::size_t at = 0;
+            for (const vorn::test::Chunk& c : chunks) {
+                const std::string stored = f.stored(c);
+                if (c.id == "ID3 ") {
+                    const std::string tag = f.payload(c);
+                    const bool sized = tag.size() >= 10 && c.size == 10 + (std::size_t(tag[6] & 0x7f) << 21 | std::size_t(tag[7] & 0x7f) << 14
+                                                                       | std::size_t(tag[8] & 0x7f) << 7 | std::size_t(tag[9] & 0x7f));
+                    out += std::string("ID3 chunk of its tag's size: ") + (sized ? "yes" : "no") + "\n";
+                } else if (c.id == "PROP") {
+                    out += "PROP " + f.payload(c).substr(0, 4) + "\n";
+                    list(f.inside(c), c.offset + 12 + c.size);
+                } else {
+                    out += stored.size() > 256 ? c.id + " " + std::to_string(c.size) + " bytes, MD5 " + platform::md5Hex(stored) : stored;
+                    out += "\n";
+                }
+                at = c.offset + stored.size();
+            }
+            out += std::string("ends with what holds it: ") + (at == end ? "yes" : "no") + "\n";
+        };
+    list(f.top, f.bytes.size() - f.after.size());
+    return out + "after the container: " + f.after;
+}
+
 // The frames of an ID3v2 tag given as bytes (not unsynchronised, no extended header).
 TagUnits id3UnitsOfTag(const std::string& tag)
 {
@@ -2237,13 +2293,14 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
                            {"TITLE=Song", "ARTIST=First", "ARTIST=Second", "GENRE=Rock", "GENRE=Pop", "DESCRIPTION=Desc",
                             "COMMENT=Note", "REPLAYGAIN_TRACK_GAIN=-6.00 dB", pictureEntry(png)});
     };
-    const std::string dsdTag = vorn::test::id3v2Tag(
+    const std::string dsdFrames =
         id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TPE1", id3TextContent("First"))
         + id3Frame("TPE1", id3TextContent("Second")) + id3Frame("TCON", id3TextContent("(17)Rock"))
         + id3Frame("TXXX", nul + "REPLAYGAIN_TRACK_GAIN" + nul + "-6.00 dB")
         + id3Frame("USLT", vorn::test::id3LanguageTextContent("la la")) + id3Frame("TSSE", id3TextContent("Ripper 2"))
         + id3Frame("APIC", nul + "image/jpg" + nul + "\x03" + "Front" + nul + jpeg)
-        + id3Frame("APIC", nul + "image/png" + nul + "\x04" + "Back" + nul + png));
+        + id3Frame("APIC", nul + "image/png" + nul + "\x04" + "Back" + nul + png);
+    const std::string dsdTag = vorn::test::id3v2Tag(dsdFrames);
     const auto dsdFile = [](bool dsf, const std::string& tag, const std::string& innerChunks = {}) {
         return [=](const std::string& path) {
             vorn::test::DsdSpec spec;
@@ -2486,10 +2543,35 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         const std::string bytes = readFile(path);
         return bytes.substr(std::min(bytes.find("DIIN"), bytes.size()), size);
     };
+    // DSDIFF files that keep their tag, of an odd length (so a pad byte follows it), in an "ID3 "
+    // chunk of the container with chunks after it, or in one of PROP.
+    const std::string oddDsdTag = vorn::test::id3v2Tag(
+        dsdFrames + (dsdFrames.size() % 2 ? std::string() : id3Frame("TXXX", nul + "CATALOG" + nul + "12")));
+    ASSERT_EQ(oddDsdTag.size() % 2, 1u);
+    // One comment: time stamp, type and reference, then the text's length and the text.
+    const std::string comt = vorn::test::dsdiffChunk("COMT", std::string("\0\x01", 2) + std::string(10, '\0')
+                                                                 + vorn::test::mp4::be32(6) + "Ripped");
+    const auto dsdiffWithTagChunk = [&](bool inProp) {
+        return [=](const std::string& path) {
+            vorn::test::DsdSpec spec;
+            const std::string tagChunk = vorn::test::dsdiffChunk("ID3 ", oddDsdTag);
+            if (inProp) {
+                spec.propChunks = tagChunk + vorn::test::dsdiffChunk("LSCO", std::string(2, '\0'));
+                spec.innerChunks = masterInfo + comt;
+            } else {
+                spec.innerChunks = masterInfo + tagChunk + comt;
+            }
+            writeFile(path, vorn::test::dffBytes(spec));
+        };
+    };
     std::vector<Case> cases = {
         {"comment.dsf", dsdFile(true, dsdShapes), dsdUnits, {"COMM"}, {}, {}, MetaField::Comment, "New note"},
         {"master.dff", dsdFile(false, dsdShapes, masterInfo), dsdUnits, {"COMM"}, {}, {}, MetaField::Comment, "New note", {},
          masterInfoOf},
+        {"tag-chunk.dff", dsdiffWithTagChunk(false), dsdChunkUnits, {"TCON"}, {}, {}, MetaField::Genre, "Jazz", {},
+         dsdiffChunksButTheTag},
+        {"prop-tag-chunk.dff", dsdiffWithTagChunk(true), dsdChunkUnits, {"TCON"}, {}, {}, MetaField::Genre, "Jazz", {},
+         dsdiffChunksButTheTag},
         {"comments.mp3", mp3(vorn::test::id3v2Tag(commentFrames)), id3Units, {"COMM", "TXXX"}, {}, {}, MetaField::Comment, "New note"},
         {"list-genre.mp3", mp3(vorn::test::id3v2Tag(commentFrames)), id3Units, {"TIT2"}, {}, {}, MetaField::Title, "New title"},
         {"unsynchronised-v23.mp3", mp3(vorn::test::id3v2Tag(vorn::test::id3Unsynchronised(v23Extended + pictureFrames), 3, 0xc0)),
@@ -3035,8 +3117,11 @@ TEST_F(MetaEditorWindow, ADsdSaveThatCannotBeWrittenFailsWithItsReason)
                                                  + vorn::test::id3Frame("TCON", vorn::test::id3TextContent("Rock")));
     vorn::test::DsdSpec spec;
     spec.tag = tag;
+    vorn::test::DsdSpec chunkSpec;
+    chunkSpec.innerChunks = vorn::test::dsdiffChunk("ID3 ", tag);
     const std::vector<std::pair<std::string, std::string>> cases = {{"song.dsf", vorn::test::dsfBytes(spec)},
-                                                                    {"song.dff", vorn::test::dffBytes(spec)}};
+                                                                    {"song.dff", vorn::test::dffBytes(spec)},
+                                                                    {"tag-chunk.dff", vorn::test::dffBytes(chunkSpec)}};
     for (const auto& [name, bytes] : cases) {
         writeFile(dir.file(name), bytes);
         addRow(dir.file(name));
