@@ -98,8 +98,12 @@ std::unique_ptr<platform::FileReplacement> writtenTemporary(const HVRows& rows, 
                                                            const std::function<bool()>& stopped = {})
 {
     auto file = std::make_unique<platform::FileReplacement>(path);
+    // Each piece goes on to the disk while the next is made, so the flush waits only for the last.
     const auto write = [&](std::string_view piece) {
-        return !(stopped && stopped()) && storedListWriter()(*file, piece);
+        if ((stopped && stopped()) || !storedListWriter()(*file, piece))
+            return false;
+        file->startFlush();
+        return true;
     };
     if (!file->isOpen() || !writeStoredRows(rows, write) || !file->flush()) {
         error = file->error();
