@@ -142,12 +142,14 @@ public:
     }
 
     // Any thread, returns at once: has the list's save prepared unless the file holds it, a
-    // prepared temporary holds it or its preparation is waiting to run.
+    // prepared temporary holds it or its preparation is waiting to run. A preparation running
+    // for an older revision stops at its next piece: its file would only be thrown away.
     void request(const HVRowsRef& list, const std::string& path)
     {
         const std::uint64_t revision = list->revision();
         {
             const std::lock_guard lock(mutex_);
+            stopIfOutdated(list, revision, path);
             if (queued_.count(path))
                 return;
             const auto it = prepared_.find(path);
@@ -184,8 +186,7 @@ public:
     {
         const std::uint64_t revision = list->revision();
         const std::lock_guard lock(mutex_);
-        if (running_.path == path && (running_.list.lock() != list || running_.revision != revision))
-            stopRunning_ = true;
+        stopIfOutdated(list, revision, path);
     }
 
     void wait() { worker_.wait(); }
@@ -245,6 +246,13 @@ private:
             return;
         }
         keep(list, revision, path, std::move(file));
+    }
+
+    // Under mutex_.
+    void stopIfOutdated(const HVRowsRef& list, std::uint64_t revision, const std::string& path)
+    {
+        if (running_.path == path && (running_.list.lock() != list || running_.revision != revision))
+            stopRunning_ = true;
     }
 
     Prepared takeAny(const std::string& path)
