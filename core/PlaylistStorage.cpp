@@ -98,8 +98,12 @@ std::unique_ptr<platform::FileReplacement> writtenTemporary(const HVRows& rows, 
                                                            const std::function<bool()>& stopped = {})
 {
     auto file = std::make_unique<platform::FileReplacement>(path);
+    // Each piece goes on to the disk while the next is made, so the flush waits only for the last.
     const auto write = [&](std::string_view piece) {
-        return !(stopped && stopped()) && storedListWriter()(*file, piece);
+        if ((stopped && stopped()) || !storedListWriter()(*file, piece))
+            return false;
+        file->startFlush();
+        return true;
     };
     if (!file->isOpen() || !writeStoredRows(rows, write) || !file->flush()) {
         error = file->error();
@@ -138,12 +142,14 @@ public:
     }
 
     // Any thread, returns at once: has the list's save prepared unless the file holds it, a
-    // prepared temporary holds it or its preparation is waiting to run.
+    // prepared temporary holds it or its preparation is waiting to run. A preparation running
+    // for an older revision stops at its next piece: its file would only be thrown away.
     void request(const HVRowsRef& list, const std::string& path)
     {
         const std::uint64_t revision = list->revision();
         {
             const std::lock_guard lock(mutex_);
+            stopIfOutdated(list, revision, path);
             if (queued_.count(path))
                 return;
             const auto it = prepared_.find(path);
@@ -180,8 +186,7 @@ public:
     {
         const std::uint64_t revision = list->revision();
         const std::lock_guard lock(mutex_);
-        if (running_.path == path && (running_.list.lock() != list || running_.revision != revision))
-            stopRunning_ = true;
+        stopIfOutdated(list, revision, path);
     }
 
     void wait() { worker_.wait(); }
@@ -241,6 +246,13 @@ private:
             return;
         }
         keep(list, revision, path, std::move(file));
+    }
+
+    // Under mutex_.
+    void stopIfOutdated(const HVRowsRef& list, std::uint64_t revision, const std::string& path)
+    {
+        if (running_.path == path && (running_.list.lock() != list || running_.revision != revision))
+            stopRunning_ = true;
     }
 
     Prepared takeAny(const std::string& path)

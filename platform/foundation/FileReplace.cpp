@@ -432,6 +432,15 @@ bool FileReplacement::flush()
     return ::fsync(fd_) == 0 || fail("Could not write '" + temporary_ + "'");
 }
 
+void FileReplacement::startFlush()
+{
+    if (fd_ < 0 || intoTarget_)
+        return;
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end > flushStarted_ && ::sync_file_range(fd_, flushStarted_, end - flushStarted_, SYNC_FILE_RANGE_WRITE) == 0)
+        flushStarted_ = end;
+}
+
 bool FileReplacement::copyInto(int targetFd, bool regular)
 {
     if (::lseek(fd_, 0, SEEK_SET) != 0)

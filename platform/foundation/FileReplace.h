@@ -112,6 +112,9 @@ public:
     // left to flush (a replacement prepared ahead of the moment it is to take place); false with
     // error() set when the disk did not take it.
     bool flush();
+    // Starts writing what was written so far to the disk and returns without waiting, so that a
+    // later flush() or commit() finds less left to flush. Only a hint: a failure shows at flush().
+    void startFlush();
 
     // When commit() flushes the temporary to the disk before it takes the target's place. A
     // derived output, one that can be made again from a source that stays, need not be flushed
@@ -142,6 +145,7 @@ private:
     std::string error_;
     int fd_ = -1;
     int stopHandle_ = -1;
+    off_t flushStarted_ = 0;    // bytes startFlush() has handed to the disk
     bool intoTarget_ = false;   // a device or a FIFO, written into
     Existing existing_;
 };

@@ -1,4 +1,5 @@
 #include "core/HVGlobalData.h"
+#include "core/HVSharedRows.h"
 
 #include "tests/core/CoreTestHome.h"
 
@@ -6,8 +7,10 @@
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/Json.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -403,6 +406,61 @@ TEST_F(PlaylistStorage, AQuitAfterAChangeTheSaveDoesNotHoldWritesTheLastState)
         ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(g));
         EXPECT_TRUE(temporariesIn(HVGlobalData::getApplicationPath()).empty());
     }
+}
+
+// A change while a long list's save is being prepared stops that preparation at its next piece:
+// only the newer rows are written in full, and the quit puts them in place.
+TEST_F(PlaylistStorage, AChangeStopsThePreparationOfTheOlderRows)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one processor: the list is written as one piece";
+    HVGlobalData::getApplicationPath();
+    const std::string file = appFile("VornPlayer_Playlist.vnl");
+    FreshGlobalData g;
+    g.playList()->modify([](HVRows& rows) {
+        for (int i = 0; i < 40001; ++i)  // three pieces of the piece writer
+            rows.push_back(makeRow({{"filepath", "/m/" + std::to_string(i) + ".flac"}}));
+    });
+    std::mutex mutex;
+    std::map<std::string, int> writes;  // by temporary
+    std::promise<void> entered, release;
+    std::shared_future<void> go = release.get_future().share();
+    bool first = true;
+    const auto previous = HVGlobalData::setStoredListWriter([&](platform::FileReplacement& replacement,
+                                                                std::string_view text) {
+        if (replacement.targetPath() == file) {
+            bool wait = false;
+            {
+                const std::lock_guard lock(mutex);
+                ++writes[replacement.temporaryPath()];
+                wait = std::exchange(first, false);
+            }
+            if (wait) {
+                entered.set_value();
+                go.wait();
+            }
+        }
+        return replacement.write(text);
+    });
+    HVGlobalData::prepareStoredPlaylistSaves(g);
+    entered.get_future().wait();
+    g.playList()->append({{"filepath", "/m/new.flac"}});
+    HVGlobalData::prepareStoredPlaylistSaves(g);
+    release.set_value();
+    HVGlobalData::waitForStoredPlaylistPreparation();
+    const auto prepared = writes;
+    ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+    HVGlobalData::setStoredListWriter(previous);
+
+    std::vector<int> counts;
+    for (const auto& [temporary, count] : prepared)
+        counts.push_back(count);
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<int>{1, 5}));  // "[" only; "[", three pieces, "]"
+    EXPECT_EQ(writes, prepared);                   // the quit wrote nothing itself
+    EXPECT_EQ(vorn::test::readFile(file), platform::json::dumpPretty(g.playList()->snapshot()).value());
+    ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(g));
+    EXPECT_TRUE(temporariesIn(HVGlobalData::getApplicationPath()).empty());
 }
 
 // A temporary that a crash left beside the stored file is never read as the list; the next
