@@ -2359,6 +2359,14 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     const std::string aiffTextOnly = riffFile("FORM", "AIFF",
         {comm, iffChunk("NAME", "Song"), iffChunk("AUTH", "Someone"), iffChunk("(c) ", "2001 Someone"), ssnd});
     const auto aiff = [](std::string bytes) { return [bytes](const std::string& path) { writeFile(path, bytes); }; };
+    // AIFF-C: a version chunk, the sound's compression type in COMM (none; little-endian samples).
+    const auto aiffC = [&](const std::string& compression) {
+        return riffFile("FORM", "AIFC",
+            {iffChunk("FVER", std::string("\xa2\x80\x51\x40", 4)),
+             iffChunk("COMM", comm.substr(8) + compression + "\x0e" "not compressed" + nul), iffChunk("NAME", "Song"),
+             iffChunk("MARK", std::string("\x00\x01\x00\x01\x00\x00\x00\x00\x05Start", 14)), ssnd,
+             iffChunk("ID3 ", aiffId3v23), iffChunk("ANNO", "odd")});
+    };
     const auto wav = aiff;
     const auto [fmt, data] = wavAudioChunks();
     const std::string info = riffChunk("LIST", "INFO" + riffChunk("INAM", "Song" + nul) + riffChunk("IART", "First" + nul)
@@ -2515,6 +2523,9 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"id3-first.aif", aiff(aiffId3First), riffUnits, {"ID3/TCON"}},
         // Its text chunks hold no genre: a new ID3 chunk at the end holds it.
         {"text-only.aiff", aiff(aiffTextOnly), riffUnits, {"ID3/TCON"}, {}, {"ID3/TCON"}},
+        {"chunks.aifc", aiff(aiffC("NONE")), riffUnits, {"ID3/TCON"}},
+        {"little-endian.aifc", aiff(aiffC("sowt")), riffUnits, {"ID3/TCON"}},
+        {"aiff-c-named.aif", aiff(aiffC("NONE")), riffUnits, {"ID3/TCON"}},
         {"info-id3.wav", wav(wavInfoAndId3), riffUnits, {"INFO/IGNR", "ID3/TCON"}},
         {"info-only.wav", wav(wavInfoOnly), riffUnits, {"INFO/IGNR"}},
         // Its ID3 chunk holds it; an INFO list would hide that chunk from readers.
