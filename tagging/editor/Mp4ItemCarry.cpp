@@ -68,12 +68,20 @@ const Atom* find(const std::vector<Atom>& atoms, const char* type)
 }
 
 // The path moov.udta.meta.ilst inside the movie atom's bytes: the atoms along it, and the
-// other children of udta.
+// children of moov, udta and meta beside it.
 struct ItemList {
     Atom udta, meta, ilst;
     std::vector<Atom> items;
-    std::vector<Atom> userData; // udta's children, meta among them
+    std::vector<Atom> movie;     // moov's children, udta among them
+    std::vector<Atom> userData;  // udta's children, meta among them
+    std::vector<Atom> metaData;  // meta's children, ilst among them
 };
+
+// The movie atom's children that lay out the media: the rewrite's stand, the source's never.
+bool laysOutMedia(const std::string& type)
+{
+    return type == "mvhd" || type == "trak" || type == "mvex" || type == "iods";
+}
 
 std::optional<ItemList> itemList(const std::string& moov)
 {
@@ -92,7 +100,7 @@ std::optional<ItemList> itemList(const std::string& moov)
     const auto items = ilst ? atomsIn(moov, ilst->offset + 8, ilst->offset + ilst->size) : std::nullopt;
     if (!items)
         return std::nullopt;
-    return ItemList{*udta, *meta, *ilst, *items, *inUdta};
+    return ItemList{*udta, *meta, *ilst, *items, *inMoov, *inUdta, *inMeta};
 }
 
 // The file's movie atom: its bytes and where it starts; whether it ends the file.
@@ -185,11 +193,20 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
                 items += into->bytes.substr(item.offset, item.size);
         items += rewrittenItems("covr");
     }
-    // The rewrite's meta with the new item list.
-    const Atom& ilst = intoItems->ilst;
+    // The rewrite's meta header, then the source's children of meta in order and byte for byte
+    // (its handler, an ID3 tag, free space) with the new item list in the place of its own; then
+    // what only the rewrite has.
     const Atom& meta = intoItems->meta;
-    std::string newMeta = into->bytes.substr(meta.offset, meta.size);
-    newMeta.replace(ilst.offset - meta.offset, ilst.size, be32Bytes(items.size() + 8) + "ilst" + items);
+    const std::string newItemList = be32Bytes(items.size() + 8) + "ilst" + items;
+    std::string newMeta = into->bytes.substr(meta.offset, intoItems->metaData.front().offset - meta.offset);
+    const std::vector<Atom>& metaChildren = fromItems ? fromItems->metaData : intoItems->metaData;
+    const std::string& metaBytes = fromItems ? from->bytes : into->bytes;
+    for (const Atom& child : metaChildren)
+        newMeta += child.type == "ilst" ? newItemList : metaBytes.substr(child.offset, child.size);
+    if (fromItems)
+        for (const Atom& child : intoItems->metaData)
+            if (!find(fromItems->metaData, child.type.c_str()))
+                newMeta += into->bytes.substr(child.offset, child.size);
     if (newMeta.size() > UINT32_MAX)
         return false;
     newMeta.replace(0, 4, be32Bytes(newMeta.size()));
@@ -217,22 +234,25 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
                                                || fromItems->userData.back().offset + fromItems->userData.back().size == end - 4))
             userData += std::string(4, '\0');
     }
+    // The movie atom: the rewrite's, with the new user data, and after it the source's children
+    // of kinds the rewrite has none of and that lay out no media (a phone's keyed metadata, XMP).
     const Atom& udta = intoItems->udta;
-    const uint64_t moovSize = into->bytes.size() - udta.size + userData.size() + 8;
-    if (moovSize > UINT32_MAX)
-        return false;
     std::string moov = into->bytes;
     moov.replace(udta.offset, udta.size, be32Bytes(userData.size() + 8) + "udta" + userData);
-    moov.replace(0, 4, be32Bytes(moovSize));
+    if (fromItems)
+        for (const Atom& child : fromItems->movie)
+            if (!laysOutMedia(child.type) && !find(intoItems->movie, child.type.c_str()))
+                moov += from->bytes.substr(child.offset, child.size);
+    if (moov.size() > UINT32_MAX)
+        return false;
+    moov.replace(0, 4, be32Bytes(moov.size()));
     if (!replaceFileRange(output, into->offset, into->bytes.size(), moov)) {
         platform::log("Could not put the items of '" + source + "' into '" + output + "'.");
         return false;
     }
-    // Read back: the written movie holds exactly these items.
+    // Read back: the written movie is exactly this one.
     const std::optional<Movie> written = readMovie(output);
-    const std::optional<ItemList> writtenItems = written ? itemList(written->bytes) : std::nullopt;
-    const auto& list = writtenItems ? writtenItems->ilst : Atom{};
-    if (!writtenItems || written->bytes.compare(list.offset + 8, list.size - 8, items) != 0 || list.size != items.size() + 8) {
+    if (!written || written->bytes != moov || !itemList(written->bytes)) {
         platform::log("The items written to '" + output + "' are not those they were given.");
         return false;
     }

@@ -2267,6 +2267,35 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         };
     };
     const auto userData = userDataBut({});
+    // Boxes beside the items other programs keep: an ID3 tag and free space in meta beside ilst;
+    // a phone's keyed metadata and an XMP packet in the movie atom beside the user data.
+    const auto m4aBesideItems = [&](const std::string& path) {
+        namespace mp4 = vorn::test::mp4;
+        m4aShapes(false)(path);
+        std::string bytes = readFile(path);
+        bytes = mp4::appendChild(bytes, "moov.udta.meta",
+                                 mp4::fullBox("ID32", 0, mp4::be16(0x15c7) + vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song")))));
+        bytes = mp4::appendChild(bytes, "moov.udta.meta", mp4::box("free", std::string(12, '\0')));
+        const std::string key = "com.android.version";
+        bytes = mp4::appendChild(bytes, "moov",
+            mp4::fullBox("meta", 0, mp4::fullBox("hdlr", 0, mp4::be32(0) + "mdta" + std::string(13, '\0'))
+                                     + mp4::fullBox("keys", 0, mp4::be32(1) + mp4::be32(uint32_t(8 + key.size())) + "mdta" + key)
+                                     + mp4::box("ilst", mp4::box(mp4::be32(1), mp4::box("data", mp4::be32(1) + mp4::be32(0) + "12")))));
+        bytes = mp4::appendChild(bytes, "moov", mp4::box("uuid", std::string(16, '\x5a') + "<x:xmpmeta/>"));
+        writeFile(path, bytes);
+    };
+    // meta's children but ilst, and the movie atom's children that hold no audio layout, whole.
+    const auto besideItems = [](const std::string& path) {
+        const std::string file = readFile(path);
+        std::string kept;
+        for (const auto& [parent, skipped] : {std::pair<std::string, std::set<std::string>>{"moov.udta.meta", {"ilst"}},
+                                              {"moov", {"mvhd", "trak", "udta", "iods"}}})
+            for (const auto& [type, size] : vorn::test::mp4::childBoxes(file, parent))
+                if (!skipped.count(type))
+                    if (const auto found = vorn::test::mp4::findBox(file, parent + "." + type))
+                        kept += type + ":" + file.substr(found->offset, std::size_t(found->size)) + "|";
+        return kept;
+    };
     const auto flac = [](const std::string& path) {
         std::vector<vorn::test::FlacBlock> blocks;
         blocks.push_back(vorn::test::flacVorbisComment(
@@ -2330,6 +2359,14 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     const std::string aiffTextOnly = riffFile("FORM", "AIFF",
         {comm, iffChunk("NAME", "Song"), iffChunk("AUTH", "Someone"), iffChunk("(c) ", "2001 Someone"), ssnd});
     const auto aiff = [](std::string bytes) { return [bytes](const std::string& path) { writeFile(path, bytes); }; };
+    // AIFF-C: a version chunk, the sound's compression type in COMM (none; little-endian samples).
+    const auto aiffC = [&](const std::string& compression) {
+        return riffFile("FORM", "AIFC",
+            {iffChunk("FVER", std::string("\xa2\x80\x51\x40", 4)),
+             iffChunk("COMM", comm.substr(8) + compression + "\x0e" "not compressed" + nul), iffChunk("NAME", "Song"),
+             iffChunk("MARK", std::string("\x00\x01\x00\x01\x00\x00\x00\x00\x05Start", 14)), ssnd,
+             iffChunk("ID3 ", aiffId3v23), iffChunk("ANNO", "odd")});
+    };
     const auto wav = aiff;
     const auto [fmt, data] = wavAudioChunks();
     const std::string info = riffChunk("LIST", "INFO" + riffChunk("INAM", "Song" + nul) + riffChunk("IART", "First" + nul)
@@ -2490,6 +2527,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"shapes.m4a", m4aShapes(false), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData},
         {"quicktime-meta.m4a", m4aShapes(true), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData},
         {"title.m4a", m4aShapes(false), ilstUnits, {"\xa9nam"}, {}, {}, MetaField::Title, "New title", {}, userDataBut("\xa9nam")},
+        {"beside-items.m4a", m4aBesideItems, ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, besideItems},
         {"long.flac", flac, flacUnits, {"GENRE"}},
         // The blocks stay in their order around the comment block.
         {"order.flac", flacOrder, flacBlockUnits, {"GENRE"}},
@@ -2497,6 +2535,9 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"id3-first.aif", aiff(aiffId3First), riffUnits, {"ID3/TCON"}},
         // Its text chunks hold no genre: a new ID3 chunk at the end holds it.
         {"text-only.aiff", aiff(aiffTextOnly), riffUnits, {"ID3/TCON"}, {}, {"ID3/TCON"}},
+        {"chunks.aifc", aiff(aiffC("NONE")), riffUnits, {"ID3/TCON"}},
+        {"little-endian.aifc", aiff(aiffC("sowt")), riffUnits, {"ID3/TCON"}},
+        {"aiff-c-named.aif", aiff(aiffC("NONE")), riffUnits, {"ID3/TCON"}},
         {"info-id3.wav", wav(wavInfoAndId3), riffUnits, {"INFO/IGNR", "ID3/TCON"}},
         {"info-only.wav", wav(wavInfoOnly), riffUnits, {"INFO/IGNR"}},
         // Its ID3 chunk holds it; an INFO list would hide that chunk from readers.
