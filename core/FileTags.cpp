@@ -1,6 +1,7 @@
 #include "core/FileTags.h"
 
 #include "core/DsdId3.h"
+#include "core/FileBytes.h"
 #include "core/StreamOpen.h"
 #include "core/TagTextOrigin.h"
 #include "core/TagTextRepair.h"
@@ -12,8 +13,15 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
 
 // Whether the dictionary holds a tag: "language" and the writer's "encoder" (the only entry a
 // Matroska muxer puts on a container whose tags are on its tracks) do not count.
@@ -46,18 +54,77 @@ bool tagsOnAudioStream(const AVFormatContext* context)
     return !holdsTags(context->metadata) && holdsTags(audioStreamTags(context));
 }
 
+TagList id3TagTexts(const std::string& tagBytes)
+{
+    struct Source {
+        const std::string& bytes;
+        size_t at = 0;
+    } source{tagBytes};
+    constexpr int kBufferSize = 4096;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    AVIOContext* pb = buffer ? avio_alloc_context(buffer, kBufferSize, 0, &source,
+                                                  [](void* opaque, uint8_t* to, int size) {
+                                                      auto& s = *static_cast<Source*>(opaque);
+                                                      const size_t n = std::min(s.bytes.size() - s.at, size_t(size));
+                                                      if (n == 0)
+                                                          return AVERROR_EOF;
+                                                      std::memcpy(to, s.bytes.data() + s.at, n);
+                                                      s.at += n;
+                                                      return static_cast<int>(n);
+                                                  },
+                                                  nullptr, nullptr)
+                             : nullptr;
+    if (!pb) {
+        av_free(buffer);
+        return {};
+    }
+    TagList texts;
+    AVFormatContext* ic = avformat_alloc_context();
+    if (ic) {
+        ic->pb = pb;
+        ic->flags |= AVFMT_FLAG_CUSTOM_IO;
+        if (avformat_open_input(&ic, "", av_find_input_format("s16le"), nullptr) >= 0) {
+            const AVDictionaryEntry* e = nullptr;
+            while ((e = av_dict_get(ic->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
+                if (e->value[0] != '\0')
+                    texts.emplace_back(e->key, e->value);
+            avformat_close_input(&ic);
+        }
+    }
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return texts;
+}
+
+TagList passedOverTags(const AVFormatContext* context, const std::string& path)
+{
+    if (!context->iformat || std::string_view(context->iformat->name) != "wav")
+        return {};
+    const std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return {};
+    const std::vector<filebytes::Chunk> chunks =
+        filebytes::chunksWithId(file.get(), 12, filebytes::fileLength(file.get()), "ID3 ", 4, false);
+    if (chunks.empty())
+        return {};
+    TagList tags = id3TagTexts(filebytes::id3TagAt(file.get(), chunks.front().data, chunks.front().size));
+    const AVDictionary* held = fileTagDictionary(context);
+    std::erase_if(tags, [held](const auto& tag) {
+        const AVDictionaryEntry* entry = av_dict_get(held, tag.first.c_str(), nullptr, 0);
+        return entry && entry->value[0] != '\0';
+    });
+    return tags;
+}
+
 void forEachContainerTag(const AVFormatContext* context, const std::string& path,
                          const std::function<void(const ContainerTagPiece&)>& visit)
 {
     const TagTextOrigin origin(path, context->iformat->name);
-    const AVDictionaryEntry* entry = nullptr;
-    const AVDictionary* tags = fileTagDictionary(context);
-    while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-        const std::string name = entry->key;
+    const auto visitPieces = [&](const std::string& name, std::string_view stored) {
         // Raw bytes (ID3v1, RIFF INFO) are read as undeclared text.
-        const std::string value = repairTagText(entry->value, false);
+        const std::string value = repairTagText(stored, false);
         if (platform::asciiLower(name) == "language" || value.empty() || !platform::text::isValidUtf8(name))
-            continue;
+            return;
         for (std::size_t start = 0;;) {
             const std::size_t end = value.find_first_of("\b\n\v\f\r", start);
             const std::string piece = value.substr(start, std::min<std::size_t>(end - start, 255));
@@ -69,7 +136,13 @@ void forEachContainerTag(const AVFormatContext* context, const std::string& path
                 break;
             start = end + 1;
         }
-    }
+    };
+    const AVDictionaryEntry* entry = nullptr;
+    const AVDictionary* tags = fileTagDictionary(context);
+    while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX)))
+        visitPieces(entry->key, entry->value);
+    for (const auto& [name, text] : passedOverTags(context, path))
+        visitPieces(name, text);
 }
 
 std::vector<std::pair<std::string, std::string>> repairedTagValues(const AVFormatContext* context, const std::string& path)

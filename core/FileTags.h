@@ -28,9 +28,23 @@ const AVDictionary* fileTagDictionary(const AVFormatContext* context);
 // Whether fileTagDictionary is the first audio stream's, holding tags.
 bool tagsOnAudioStream(const AVFormatContext* context);
 
-// Visits the file's tags (fileTagDictionary) in order. "language", empty values and names that are not UTF-8
-// are skipped; a value that is not UTF-8 is read as undeclared text (repairTagText); a value is
-// cut at line breaks into pieces of at most 255 bytes. A Latin-1 piece is repaired; otherwise
+// Texts by name, in order; names compare without ASCII case, as in an AVDictionary.
+using TagList = std::vector<std::pair<std::string, std::string>>;
+
+// Every text of an ID3v2 tag (its bytes from the header on) under the name libavformat gives it
+// wherever it reads the tag (as in an MP3 or DSF file, or a WAV file's only tag): its own reader
+// reads the bytes, in front of no audio. Empty texts are left out.
+TagList id3TagTexts(const std::string& tagBytes);
+
+// The texts of a WAV file's first ID3 chunk (id3TagTexts) that fileTagDictionary holds no text
+// under, in order; none for other files. libavformat passes over that chunk when it finds INFO
+// entries or a bext chunk, so the composer, disc, album artist and conductor, which INFO has no
+// entry for, are read from it; where both hold a text, INFO's counts, as libavformat shows it.
+TagList passedOverTags(const AVFormatContext* context, const std::string& path);
+
+// Visits the file's tags (fileTagDictionary, then passedOverTags) in order. "language", empty
+// values and names that are not UTF-8 are skipped; a value that is not UTF-8 is read as undeclared
+// text (repairTagText); a value is cut at line breaks into pieces of at most 255 bytes. A Latin-1 piece is repaired; otherwise
 // the text is the whole value.
 void forEachContainerTag(const AVFormatContext* context, const std::string& path,
                          const std::function<void(const ContainerTagPiece&)>& visit);

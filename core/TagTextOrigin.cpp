@@ -23,16 +23,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // Frames larger than this are passed over (a picture frame is never text).
 constexpr uint64_t kMaxTextFrame = 1 << 20;
 
-using filebytes::bigEndian;
 using filebytes::readAt;
-
-uint64_t littleEndian(std::string_view bytes)
-{
-    uint64_t v = 0;
-    for (size_t i = bytes.size(); i-- > 0;)
-        v = (v << 8) | static_cast<unsigned char>(bytes[i]);
-    return v;
-}
 
 // The strings of a text field in the frame's encoding, each as UTF-8 (nullopt when it does not
 // convert), in order.
@@ -110,19 +101,8 @@ void readId3v1(FILE* file, std::set<std::string>& latin1)
 std::vector<int64_t> chunkData(FILE* file, int64_t at, int64_t end, const char* id, size_t sizeBytes, bool big)
 {
     std::vector<int64_t> found;
-    while (at + 4 + static_cast<int64_t>(sizeBytes) <= end) {
-        const std::string head = readAt(file, at, 4 + sizeBytes);
-        if (head.size() < 4 + sizeBytes)
-            break;
-        const std::string_view sizeField = std::string_view(head).substr(4);
-        const uint64_t size = big ? bigEndian(sizeField) : littleEndian(sizeField);
-        const int64_t data = at + 4 + static_cast<int64_t>(sizeBytes);
-        if (head.compare(0, 4, id) == 0 || (id[0] == 'I' && head.compare(0, 4, "id3 ") == 0))
-            found.push_back(data);
-        if (size > static_cast<uint64_t>(end - data))
-            break;
-        at = data + static_cast<int64_t>(size + (size & 1));
-    }
+    for (const filebytes::Chunk& chunk : filebytes::chunksWithId(file, at, end, id, sizeBytes, big))
+        found.push_back(chunk.data);
     return found;
 }
 

@@ -32,6 +32,12 @@
 namespace {
 
 // MPEG-4 audio: songs and audiobooks, written by the tag writer and the MPEG-4 tag tool.
+// AIFF and AIFF-C files, by the extensions they go by.
+bool isAiff(const std::string& format)
+{
+    return format == "AIF" || format == "AIFF" || format == "AIFC";
+}
+
 bool isMpeg4Audio(const std::string& format)
 {
     return format == "M4A" || format == "M4B";
@@ -235,7 +241,7 @@ bool saveContainer(const SaveContext& save)
     const std::string& format = input.codecFormat;
     if (format == "FLAC")
         return saveFlac(save);
-    const bool aiff = format == "AIF" || format == "AIFF";
+    const bool aiff = isAiff(format);
     const bool mp3 = format == "MP3";
     const bool ogg = format == "OGG" || format == "OGA" || format == "OPUS";
     // MP3, M4A and AIFF whose art stays copy their own pictures as they are (every one of them),
@@ -291,7 +297,9 @@ bool saveContainer(const SaveContext& save)
 // Which formats take a picture from the well: the others keep the pictures they have.
 bool takesPictures(const std::string& format)
 {
-    for (const char* taking : {"MP3", "M4A", "M4B", "AIF", "AIFF", "FLAC", "DSF", "DFF"})
+    if (isAiff(format))
+        return true;
+    for (const char* taking : {"MP3", "M4A", "M4B", "FLAC", "DSF", "DFF"})
         if (format == taking)
             return true;
     return false;

@@ -1,6 +1,7 @@
 #include "tagging/editor/HVMetaTagReader.h"
 
 #include "core/DsdId3.h"
+#include "core/FileTags.h"
 #include "core/StreamOpen.h"
 #include "core/TagTextOrigin.h"
 #include "core/TagTextRepair.h"
@@ -12,7 +13,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -82,6 +82,18 @@ void readContainerArt(AVFormatContext* context, MetaReadResult& read)
         read.artBytes = std::string(reinterpret_cast<const char*>(picture->data), picture->size);
 }
 
+// The field a tag fills, unless it is empty or, with onlyEmpty, the field already holds a value.
+void readTag(const std::string& key, const char* value, const TagTextOrigin& origin, bool onlyEmpty, MetaReadResult& read)
+{
+    platform::log(key);
+    if (key == "language" || value[0] == '\0')
+        return;
+    const int field = fieldForKey(platform::asciiUpper(key));
+    if (field < 0 || (onlyEmpty && !read.values[static_cast<std::size_t>(field)].empty()))
+        return;
+    read.values[static_cast<std::size_t>(field)] = tagValueText(value, origin.storedAsLatin1(value));
+}
+
 // The fields a tag dictionary fills; with onlyEmpty, fields already read keep their values.
 void readTagDictionary(const AVDictionary* dictionary, const TagTextOrigin& origin, bool onlyEmpty, MetaReadResult& read)
 {
@@ -90,23 +102,19 @@ void readTagDictionary(const AVDictionary* dictionary, const TagTextOrigin& orig
     if (av_dict_count(dictionary) == 1 && av_dict_get(dictionary, "language", nullptr, 0))
         return;
     const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-        platform::log(entry->key);
-        if (std::strcmp(entry->key, "language") == 0 || entry->value[0] == '\0')
-            continue;
-        const int field = fieldForKey(platform::asciiUpper(entry->key));
-        if (field < 0 || (onlyEmpty && !read.values[static_cast<std::size_t>(field)].empty()))
-            continue;
-        read.values[static_cast<std::size_t>(field)] = tagValueText(entry->value, origin.storedAsLatin1(entry->value));
-    }
+    while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX)))
+        readTag(entry->key, entry->value, origin, onlyEmpty, read);
 }
 
-// The container's tags, then those of the first audio stream for what the container lacks:
-// Ogg keeps its comments on the stream.
+// The container's tags and the texts of the file's tag that libavformat passed over
+// (passedOverTags), then those of the first audio stream for what the container lacks: Ogg keeps
+// its comments on the stream.
 void readContainerTags(const AVFormatContext* context, const std::string& path, MetaReadResult& read)
 {
     const TagTextOrigin origin(path, context->iformat ? context->iformat->name : "");
     readTagDictionary(context->metadata, origin, false, read);
+    for (const auto& [key, text] : passedOverTags(context, path))
+        readTag(key, text.c_str(), origin, true, read);
     for (unsigned i = 0; i < context->nb_streams; ++i)
         if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             readTagDictionary(context->streams[i]->metadata, origin, true, read);

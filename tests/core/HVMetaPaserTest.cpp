@@ -6,9 +6,11 @@
 #include "platform/foundation/MainQueue.h"
 #include "tests/core/PlayerHarness.h"
 #include "tests/support/AvFixture.h"
+#include "tests/support/DsdFixtures.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,49 @@ TEST_F(MetaPaserTest, OggStreamTagsReachTheRowsAndThePlayer)
         EXPECT_EQ(meta.value("GENRE", ""), "Rock");
         EXPECT_EQ(g.musicTitle(), "Song Title - The Band\nAlbum");
     }
+}
+
+// A WAV file a ripper tagged twice: INFO entries and a bext chunk, and an "ID3 " chunk that
+// libavformat passes over. The row and the player take INFO's texts where it has them and the rest
+// (disc, composer, conductor, album artist, user texts) from the ID3 chunk.
+TEST_F(MetaPaserTest, AWavFilesId3ChunkFillsWhatItsInfoListLacks)
+{
+    const std::string nul(1, '\0');
+    const std::string info = riffChunk("LIST", "INFO" + riffChunk("INAM", "Song" + nul) + riffChunk("IART", "Band" + nul)
+                                                   + riffChunk("IPRD", "Album" + nul) + riffChunk("IGNR", "Rock" + nul)
+                                                   + riffChunk("ICMT", "Note" + nul));
+    const std::string bext = riffChunk("bext", "Take one" + std::string(602 - 8, '\0'));
+    const std::string id3 = riffChunk("ID3 ", id3v2Tag(id3Frame("TIT2", id3TextContent("Id3 song")) + id3Frame("TCOM", id3TextContent("Writer"))
+                                                       + id3Frame("TPOS", id3TextContent("2/3")) + id3Frame("TPE2", id3TextContent("Various"))
+                                                       + id3Frame("TPE3", id3TextContent("Conductor"))
+                                                       + id3Frame("TXXX", nul + "LIBRARY_ID" + nul + "1234")
+                                                       + id3Frame("POPM", "a@b" + nul + "\x80" + std::string(4, '\0'))));
+    const std::string path = dir.file("ripped.wav");
+    writeFile(path, wavBytes(PcmSpec{2, 44100, 16, false, 44100}, bext + info + id3));
+
+    const json rows = pass({row(path, "WAV")});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], json({{"id", "0123456789abcdef0123456789abcdef"}, {"filepath", path}, {"type", "WAV"}, {"time", 1.0},
+                             {"title", "Song"}, {"artist", "Band"}, {"album", "Album"}, {"disc", "02"}, {"track", ""},
+                             {"format", "16Bit"}, {"rate", "44.1kHz"}, {"genre", "Rock"}}));
+    json meta;
+    std::vector<std::uint8_t> art;
+    ASSERT_EQ(HVMetaPaser::getAudioInfo(path, meta, false, art), 0);
+    for (const auto& [key, value] : {std::pair{"title", "Song"}, {"comment", "Note"}, {"composer", "Writer"}, {"disc", "2/3"},
+                                     {"album_artist", "Various"}, {"performer", "Conductor"}, {"library_id", "1234"}})
+        EXPECT_EQ(meta.value(key, ""), value) << key;
+
+    HVAudioDecoder d;
+    d.initCodec();
+    ASSERT_EQ(d.loadFile(path), 0);
+    meta = json::object();
+    d.getAudioInfo(path, meta, art);
+    EXPECT_EQ(meta.value("TITLE", ""), "Song");
+    EXPECT_EQ(meta.value("COMPOSER", ""), "Writer");
+    EXPECT_EQ(meta.value("PERFORMER", ""), "Conductor");
+    EXPECT_EQ(meta.value("DISC", ""), "2/3");
+    // A tag named like ALBUM_ARTIST sets the artist shown, as in every other file.
+    EXPECT_EQ(g.musicTitle(), "Song - Various\nAlbum");
 }
 
 // A Latin-1 title that is not EUC-KR is kept (not lost) in an ID3 container.

@@ -2471,6 +2471,14 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     const std::string aiffTextOnly = riffFile("FORM", "AIFF",
         {comm, iffChunk("NAME", "Song"), iffChunk("AUTH", "Someone"), iffChunk("(c) ", "2001 Someone"), ssnd});
     const auto aiff = [](std::string bytes) { return [bytes](const std::string& path) { writeFile(path, bytes); }; };
+    // AIFF-C: a version chunk, the sound's compression type in COMM (none; little-endian samples).
+    const auto aiffC = [&](const std::string& compression) {
+        return riffFile("FORM", "AIFC",
+            {iffChunk("FVER", std::string("\xa2\x80\x51\x40", 4)),
+             iffChunk("COMM", comm.substr(8) + compression + "\x0e" "not compressed" + nul), iffChunk("NAME", "Song"),
+             iffChunk("MARK", std::string("\x00\x01\x00\x01\x00\x00\x00\x00\x05Start", 14)), ssnd,
+             iffChunk("ID3 ", aiffId3v23), iffChunk("ANNO", "odd")});
+    };
     const auto wav = aiff;
     const auto [fmt, data] = wavAudioChunks();
     const std::string info = riffChunk("LIST", "INFO" + riffChunk("INAM", "Song" + nul) + riffChunk("IART", "First" + nul)
@@ -2490,6 +2498,18 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     const std::string wavInfoAndId3 = riffFile("RIFF", "WAVE", {bext, fmt, info, data, cue, adtl, smpl, ixml, wavId3});
     const std::string wavInfoOnly = riffFile("RIFF", "WAVE", {fmt, data, info, ixml});
     const std::string wavId3Only = riffFile("RIFF", "WAVE", {fmt, data, wavId3, smpl});
+    // A ripper's file: INFO texts and broadcast data, which make readers pass over its ID3 chunk,
+    // and the fields INFO has no entry for in that chunk.
+    const std::string wavRipped = riffFile("RIFF", "WAVE",
+        {bext, fmt,
+         riffChunk("LIST", "INFO" + riffChunk("INAM", "Song" + nul) + riffChunk("IART", "First" + nul) + riffChunk("ICMT", "Note" + nul)
+                               + riffChunk("IPRD", "Album" + nul)),
+         data,
+         riffChunk("ID3 ", vorn::test::id3v2Tag(
+             id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TCOM", id3TextContent("Writer"))
+             + id3Frame("TPOS", id3TextContent("1/2")) + id3Frame("TPE2", id3TextContent("Album Band"))
+             + id3Frame("TPE3", id3TextContent("Conductor")) + id3Frame("TXXX", nul + "LIBRARY_ID" + nul + "1234")
+             + id3Frame("POPM", "a@b" + nul + "\x80" + std::string(4, '\0'))))});
     const auto copyOf = [](const std::string& real) {
         return [real](const std::string& path) { writeFile(path, readFile(real)); };
     };
@@ -2652,10 +2672,18 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"id3-first.aif", aiff(aiffId3First), riffUnits, {"ID3/TCON"}},
         // Its text chunks hold no genre: a new ID3 chunk at the end holds it.
         {"text-only.aiff", aiff(aiffTextOnly), riffUnits, {"ID3/TCON"}, {}, {"ID3/TCON"}},
+        {"chunks.aifc", aiff(aiffC("NONE")), riffUnits, {"ID3/TCON"}},
+        {"little-endian.aifc", aiff(aiffC("sowt")), riffUnits, {"ID3/TCON"}},
+        {"aiff-c-named.aif", aiff(aiffC("NONE")), riffUnits, {"ID3/TCON"}},
         {"info-id3.wav", wav(wavInfoAndId3), riffUnits, {"INFO/IGNR", "ID3/TCON"}},
         {"info-only.wav", wav(wavInfoOnly), riffUnits, {"INFO/IGNR"}},
         // Its ID3 chunk holds it; an INFO list would hide that chunk from readers.
         {"id3-only.wav", wav(wavId3Only), riffUnits, {"ID3/TCON"}},
+        // Fields INFO has no entry for: the ID3 chunk's frame alone holds the new value.
+        {"ripped-composer.wav", wav(wavRipped), riffUnits, {"ID3/TCOM"}, {}, {}, MetaField::Composer, "New Writer"},
+        {"ripped-disc.wav", wav(wavRipped), riffUnits, {"ID3/TPOS"}, {}, {}, MetaField::Disc, "2/2"},
+        {"ripped-album-artist.wav", wav(wavRipped), riffUnits, {"ID3/TPE2"}, {}, {}, MetaField::AlbumArtist, "New Band"},
+        {"ripped-conductor.wav", wav(wavRipped), riffUnits, {"ID3/TPE3"}, {}, {}, MetaField::Conductors, "New Conductor"},
     };
     // Files of other programs, as they came.
     const auto real = [](const std::string& name) {

@@ -150,3 +150,27 @@ TEST_F(MetaReader, Id3TextIsReadAsItsFrameDeclaresIt)
     EXPECT_EQ(read.values[index(MetaField::Album)], canção);
     EXPECT_EQ(read.values[index(MetaField::Artist)], "한국어");
 }
+
+// A WAV file with INFO entries, a bext chunk and an "ID3 " chunk (which libavformat passes over):
+// INFO's texts where it holds them, the fields INFO has no entry for from the ID3 chunk, read as
+// ID3 text is (Latin-1 bytes that are EUC-KR as Korean).
+TEST_F(MetaReader, AWavFilesId3ChunkGivesTheFieldsItsInfoListLacks)
+{
+    using vorn::test::id3Frame;
+    using vorn::test::id3TextContent;
+    using vorn::test::riffChunk;
+    const std::string nul(1, '\0');
+    const std::string info = riffChunk("LIST", "INFO" + riffChunk("INAM", "Song" + nul) + riffChunk("IART", "Band" + nul)
+                                                   + riffChunk("ICMT", "Note" + nul));
+    const std::string bext = riffChunk("bext", "Take one" + std::string(602 - 8, '\0'));
+    const std::string id3 = riffChunk("ID3 ", vorn::test::id3v2Tag(
+        id3Frame("TIT2", id3TextContent("Id3 song")) + id3Frame("TCOM", id3TextContent("\xc7\xd1\xb1\xb9\xbe\xee")) + id3Frame("TPOS", id3TextContent("2/3"))
+        + id3Frame("TPE2", id3TextContent("Various")) + id3Frame("TPE3", id3TextContent("Conductor"))
+        + id3Frame("TXXX", nul + "LIBRARY_ID" + nul + "1234") + id3Frame("COMM", vorn::test::id3LanguageTextContent("Id3 note"))
+        + id3Frame("TENC", id3TextContent("Label"))));
+    const std::string wav = dir.file("ripped.wav");
+    vorn::test::writeFile(wav, vorn::test::wavBytes(vorn::test::PcmSpec{}, bext + info + id3));
+    const MetaReadResult read = readMetaTags(wav);
+    ASSERT_EQ(read.result, 0);
+    EXPECT_EQ(read.values, (MetaValues{"Song", "Band", "", "한국어", "Conductor", "", "2/3", "", "", "Note", "", "Various", "Label"}));
+}
