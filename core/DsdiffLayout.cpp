@@ -15,20 +15,12 @@ constexpr int64_t kFormType = 4;
 // container's.
 void walk(FILE* file, int64_t from, int64_t end, int64_t holder, std::vector<Chunk>& out)
 {
-    for (int64_t at = from; at <= end - kChunkHeader;) {
-        const std::string head = filebytes::readAt(file, at, kChunkHeader);
-        if (head.size() < kChunkHeader)
-            return;
-        Chunk chunk{head.substr(0, 4), at, filebytes::bigEndian(std::string_view(head).substr(4)), holder, false};
-        chunk.cut = chunk.size > static_cast<uint64_t>(end - at - kChunkHeader);
+    for (const filebytes::Chunk& found : filebytes::chunksBetween(file, from, end, 8, true)) {
+        const Chunk chunk{found.id, found.data - kChunkHeader, found.size, holder,
+                          found.size > static_cast<uint64_t>(end - found.data)};
         out.push_back(chunk);
-        if (chunk.cut)
-            return;
-        const int64_t data = at + kChunkHeader;
-        const auto size = static_cast<int64_t>(chunk.size);
-        if (holder == 0 && chunk.id == "PROP" && size >= kFormType)
-            walk(file, data + kFormType, data + size, at, out);
-        at = data + size + (size & 1);
+        if (holder == 0 && chunk.id == "PROP" && !chunk.cut && chunk.size >= kFormType)
+            walk(file, found.data + kFormType, found.data + static_cast<int64_t>(chunk.size), chunk.at, out);
     }
 }
 

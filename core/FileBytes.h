@@ -44,18 +44,19 @@ inline uint64_t littleEndian(std::string_view bytes)
     return v;
 }
 
-// A chunk of a RIFF or IFF container: where its data starts and its size as stored.
+// A chunk of a RIFF or IFF container: its id, where its data starts and its size as stored.
 struct Chunk {
+    std::string id;
     int64_t data = 0;
     uint64_t size = 0;
 };
 
-// The chunks with the id among a container's chunks between the offsets (sizes of `sizeBytes`
-// bytes, big- or little-endian; "ID3 " also finds "id3 "), in order. The walk ends at a chunk that
-// claims more than is left, which is the last one found.
-inline std::vector<Chunk> chunksWithId(FILE* file, int64_t at, int64_t end, const char* id, size_t sizeBytes, bool big)
+// The chunks of a container between the offsets, in order (sizes of `sizeBytes` bytes, big- or
+// little-endian; each chunk padded to an even length). The walk ends at a chunk that claims more
+// than is left, which is the last one listed.
+inline std::vector<Chunk> chunksBetween(FILE* file, int64_t at, int64_t end, size_t sizeBytes, bool big)
 {
-    std::vector<Chunk> found;
+    std::vector<Chunk> chunks;
     while (at + 4 + static_cast<int64_t>(sizeBytes) <= end) {
         const std::string head = readAt(file, at, 4 + sizeBytes);
         if (head.size() < 4 + sizeBytes)
@@ -63,12 +64,21 @@ inline std::vector<Chunk> chunksWithId(FILE* file, int64_t at, int64_t end, cons
         const std::string_view sizeField = std::string_view(head).substr(4);
         const uint64_t size = big ? bigEndian(sizeField) : littleEndian(sizeField);
         const int64_t data = at + 4 + static_cast<int64_t>(sizeBytes);
-        if (head.compare(0, 4, id) == 0 || (std::string_view(id) == "ID3 " && head.compare(0, 4, "id3 ") == 0))
-            found.push_back({data, size});
+        chunks.push_back({head.substr(0, 4), data, size});
         if (size > static_cast<uint64_t>(end - data))
             break;
         at = data + static_cast<int64_t>(size + (size & 1));
     }
+    return chunks;
+}
+
+// The chunks with the id among them ("ID3 " also finds "id3 ").
+inline std::vector<Chunk> chunksWithId(FILE* file, int64_t at, int64_t end, const char* id, size_t sizeBytes, bool big)
+{
+    std::vector<Chunk> found;
+    for (Chunk& chunk : chunksBetween(file, at, end, sizeBytes, big))
+        if (chunk.id == id || (std::string_view(id) == "ID3 " && chunk.id == "id3 "))
+            found.push_back(std::move(chunk));
     return found;
 }
 
