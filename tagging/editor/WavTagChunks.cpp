@@ -165,13 +165,21 @@ bool keepUneditedWavChunks(const std::string& source, const std::string& output,
                       + (frames ? ": " + frames->problem : std::string()) + ".");
         return false;
     }
-    const std::optional<Id3FrameList> made = valueFrames(frames->major == 4 ? 4 : 3, edited, values);
+    // Without an ID3 chunk of its own, the fields INFO has no entry for go into a new one.
+    std::array<bool, kMetaFieldCount> inTag = edited;
+    if (!ownTag)
+        for (std::size_t field = 0; field < kMetaFieldCount; ++field)
+            inTag[field] = edited[field] && std::none_of(std::begin(kInfoFields), std::end(kInfoFields),
+                                                         [&](const InfoEntryField& e) { return std::size_t(e.field) == field; });
+    const std::optional<Id3FrameList> made = valueFrames(frames->major == 4 ? 4 : 3, inTag, values);
     if (!made) {
         platform::log("The edited fields of '" + source + "' have no frames in its ID3 chunk's version.");
         return false;
     }
-    const Id3FrameList carried = carriedId3Frames(*frames, *made, edited, Id3Pictures::Kept);
-    const std::optional<std::string> tag = ownTag ? id3TagBytes(carried.major, carried.frames, ownTag->size) : std::string();
+    const Id3FrameList carried = carriedId3Frames(*frames, *made, inTag, Id3Pictures::Kept);
+    const bool withTag = ownTag || !carried.frames.empty();
+    const std::optional<std::string> tag = withTag ? id3TagBytes(carried.major, carried.frames, ownTag ? ownTag->size : 0)
+                                                   : std::string();
     if (!tag) {
         platform::log("The ID3 chunk of '" + source + "' would be too large.");
         return false;
@@ -197,7 +205,9 @@ bool keepUneditedWavChunks(const std::string& source, const std::string& output,
     }
     if (!infoPlace)
         putInfo();
-    return writeRiffFile(source, *from, parts, output) && (!ownTag || holdsId3Frames(output, "RIFF", carried));
+    if (!ownTag && withTag)
+        parts.push_back({std::nullopt, chunkBytes(false, "id3 ", *tag)});
+    return writeRiffFile(source, *from, parts, output) && (!withTag || holdsId3Frames(output, "RIFF", carried));
 }
 
 } // namespace metaedit

@@ -14,7 +14,9 @@ namespace metaedit {
 // "id3 " (or "ID3 ") chunk keeps its frames, each edited field's giving way to one frame of the
 // new value in the same way. A source with neither gets an INFO list before its data when there
 // is an entry to hold; one with an ID3 chunk alone gets none (readers that find INFO entries
-// pass over the ID3 chunk). The written chunks are read back. True with
+// pass over the ID3 chunk). A source without an ID3 chunk gets one at its end for the edited
+// fields INFO has no entry for (composer, disc, album artist, conductor), when there is a value
+// to hold. The written chunks are read back. True with
 // nothing done when the source is not a RIFF WAVE file; false, logged, when the output could not
 // be completed or the source's ID3 chunk cannot be taken apart (the output is then to be
 // discarded).

@@ -1498,7 +1498,7 @@ TEST_F(MetaEditorWindow, ASaveWhoseFileDoesNotHoldTheEditFailsAndKeepsTheFile)
         std::string name;
         MetaField field; // one the writer of the format drops
     };
-    const std::vector<Case> cases = {{"a.wav", MetaField::Composer}, {"b.wav", MetaField::Disc}};
+    const std::vector<Case> cases = {{"a.m4a", MetaField::Conductors}};
     for (const Case& c : cases)
         addFile(c.name, {{"title", "Old"}});
     auto& e = make();
@@ -2684,6 +2684,9 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"ripped-disc.wav", wav(wavRipped), riffUnits, {"ID3/TPOS"}, {}, {}, MetaField::Disc, "2/2"},
         {"ripped-album-artist.wav", wav(wavRipped), riffUnits, {"ID3/TPE2"}, {}, {}, MetaField::AlbumArtist, "New Band"},
         {"ripped-conductor.wav", wav(wavRipped), riffUnits, {"ID3/TPE3"}, {}, {}, MetaField::Conductors, "New Conductor"},
+        // Without an ID3 chunk: a new one at the end holds them.
+        {"info-only-composer.wav", wav(wavInfoOnly), riffUnits, {"ID3/TCOM"}, {}, {"ID3/TCOM"}, MetaField::Composer, "New Writer"},
+        {"info-only-album-artist.wav", wav(wavInfoOnly), riffUnits, {"ID3/TPE2"}, {}, {"ID3/TPE2"}, MetaField::AlbumArtist, "New Band"},
     };
     // Files of other programs, as they came.
     const auto real = [](const std::string& name) {
