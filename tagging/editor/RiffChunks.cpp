@@ -46,6 +46,31 @@ bool copyRange(std::ifstream& in, uint64_t offset, uint64_t length, std::ofstrea
     return true;
 }
 
+uint64_t number64(const char* p)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value |= uint64_t(uint8_t(p[i])) << (8 * i);
+    return value;
+}
+
+std::string number64Bytes(uint64_t value)
+{
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        bytes[std::size_t(i)] = char((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+constexpr uint32_t kSizeInDs64 = 0xFFFFFFFF;
+// ds64: the container's size, the data chunk's, the sample count, then a table of other sizes.
+constexpr std::size_t kDs64Least = 28;
+
+bool isSixtyFourBit(const std::string& container)
+{
+    return container == "RF64" || container == "BW64";
+}
+
 } // namespace
 
 std::optional<RiffLayout> readRiffLayout(const std::string& path, const std::string& container, std::string& problem)
@@ -59,12 +84,27 @@ std::optional<RiffLayout> readRiffLayout(const std::string& path, const std::str
     layout.bigEndian = container == "FORM";
     layout.fileSize = uint64_t(in.tellg());
     char header[12] = {};
-    if (!in.seekg(0) || !in.read(header, 12) || std::string(header, 4) != container) {
+    if (!in.seekg(0) || !in.read(header, 12)
+        || (std::string(header, 4) != container && !(container == "RIFF" && isSixtyFourBit(std::string(header, 4))))) {
         problem = "it is not a " + container + " file";
         return std::nullopt;
     }
+    layout.container.assign(header, 4);
     layout.form.assign(header + 8, 4);
-    layout.end = std::min<uint64_t>(layout.fileSize, 8 + uint64_t(number(header + 4, layout.bigEndian)));
+    uint64_t containerSize = number(header + 4, layout.bigEndian);
+    uint64_t dataSize = 0;
+    if (isSixtyFourBit(layout.container)) {
+        char ds64[8 + kDs64Least] = {};
+        if (!in.seekg(12) || !in.read(ds64, sizeof ds64) || std::string(ds64, 4) != "ds64"
+            || number(ds64 + 4, false) < kDs64Least) {
+            problem = "its ds64 chunk cannot be read";
+            return std::nullopt;
+        }
+        if (containerSize == kSizeInDs64)
+            containerSize = number64(ds64 + 8);
+        dataSize = number64(ds64 + 16);
+    }
+    layout.end = std::min<uint64_t>(layout.fileSize, 8 + containerSize);
     for (uint64_t at = 12; at + 8 <= layout.end;) {
         char chunk[8];
         if (!in.seekg(std::streamoff(at)) || !in.read(chunk, 8)) {
@@ -72,6 +112,10 @@ std::optional<RiffLayout> readRiffLayout(const std::string& path, const std::str
             return std::nullopt;
         }
         RiffChunk c{std::string(chunk, 4), at, number(chunk + 4, layout.bigEndian)};
+        if (isSixtyFourBit(layout.container) && c.id == "data" && c.size == kSizeInDs64) {
+            c.size = dataSize;
+            c.sizeInDs64 = true;
+        }
         if (c.size > layout.end - at - 8) {
             // A streaming writer's unknown size, or a file cut short: the chunk ends with the file.
             c.size = layout.end - at - 8;
@@ -152,15 +196,21 @@ bool writeRiffFile(const std::string& source, const RiffLayout& layout, const st
             expected.emplace_back(part.bytes.substr(0, 4), number(part.bytes.data() + 4, layout.bigEndian));
         }
     }
-    const std::string container = layout.bigEndian ? "FORM" : "RIFF";
-    if (body > UINT32_MAX) {
+    const std::string container = layout.container.empty() ? (layout.bigEndian ? "FORM" : "RIFF") : layout.container;
+    const bool sixtyFour = isSixtyFourBit(container);
+    if (sixtyFour && (parts.empty() || !parts.front().kept || parts.front().kept->id != "ds64")) {
+        platform::log("'" + output + "' would have no ds64 chunk first.");
+        return false;
+    }
+    if (body > UINT32_MAX && !sixtyFour) {
         platform::log("'" + output + "' would be too large for its format.");
         return false;
     }
     {
         std::ifstream in(source, std::ios::binary);
         std::ofstream out(output, std::ios::binary | std::ios::trunc);
-        bool written = in && out && out.write((container + numberBytes(body, layout.bigEndian) + layout.form).data(), 12);
+        const uint64_t headerSize = sixtyFour ? kSizeInDs64 : body;
+        bool written = in && out && out.write((container + numberBytes(headerSize, layout.bigEndian) + layout.form).data(), 12);
         for (const RiffPart& part : parts) {
             if (!written)
                 break;
@@ -170,8 +220,17 @@ bool writeRiffFile(const std::string& source, const RiffLayout& layout, const st
             }
             const RiffChunk& chunk = *part.kept;
             const uint64_t pad = chunk.size & 1;
+            if (sixtyFour && chunk.id == "ds64") {
+                // The container's new size in place of the old; the rest as it is.
+                std::optional<std::string> data = readChunkData(source, chunk);
+                written = data && data->size() >= kDs64Least
+                          && out.write((chunk.id + numberBytes(chunk.size, false) + number64Bytes(body)
+                                        + data->substr(8) + std::string(pad, '\0')).data(),
+                                       std::streamsize(8 + chunk.size + pad));
+                continue;
+            }
             // A cut chunk gets the size it has; the pad byte a file's last chunk lacks is written.
-            written = out.write((chunk.id + numberBytes(chunk.size, layout.bigEndian)).data(), 8)
+            written = out.write((chunk.id + numberBytes(chunk.sizeInDs64 ? kSizeInDs64 : chunk.size, layout.bigEndian)).data(), 8)
                       && copyRange(in, chunk.offset + 8, std::min(chunk.size + pad, layout.end - chunk.offset - 8), out)
                       && (chunk.offset + 8 + chunk.size + pad <= layout.end || out.write("", 1));
         }

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-// The chunks of a RIFF file (WAV: "RIFF", little-endian sizes) or an IFF one (AIFF: "FORM",
-// big-endian sizes), and a file made again of them with some chunks replaced.
+// The chunks of a RIFF file (WAV: "RIFF", little-endian sizes; its 64-bit forms "RF64" and "BW64",
+// whose sizes past 32 bits a "ds64" chunk holds) or an IFF one (AIFF: "FORM", big-endian sizes),
+// and a file made again of them with some chunks replaced.
 namespace metaedit {
 
 struct RiffChunk {
@@ -16,18 +17,21 @@ struct RiffChunk {
     uint64_t offset = 0; // of its header
     uint64_t size = 0;   // of its data: as stored, or what the file holds of a last chunk that claims more
     bool cut = false;    // the last chunk claims more than the file holds
+    bool sizeInDs64 = false; // its header says 0xFFFFFFFF: the ds64 chunk holds its size
 };
 
 struct RiffLayout {
     bool bigEndian = false;
+    std::string container; // "RIFF", "RF64", "BW64" or "FORM"
+
     std::string form; // "WAVE", "AIFF", "AIFC"
     std::vector<RiffChunk> chunks;
     uint64_t end = 0;      // where the container ends (past its last chunk)
     uint64_t fileSize = 0; // bytes from `end` on are not the container's and stay as they are
 };
 
-// The layout of a WAV (`container` "RIFF") or AIFF ("FORM") file; nullopt, with the reason in
-// `problem`, when the file cannot be read or is not one. A container whose size claims more
+// The layout of a WAV (`container` "RIFF", which takes its 64-bit forms too) or AIFF ("FORM")
+// file; nullopt, with the reason in `problem`, when the file cannot be read or is not one. A container whose size claims more
 // than the file holds ends with the file.
 std::optional<RiffLayout> readRiffLayout(const std::string& path, const std::string& container, std::string& problem);
 
@@ -54,7 +58,8 @@ struct RiffPart {
 
 // Writes `output` (a temporary of the caller's own, replaced in place) as the container of
 // `layout` holding `parts` in order, then the bytes the source holds past its container; the
-// container's size is that of the parts. False, logged, when it cannot be written or read
+// container's size is that of the parts (in a 64-bit form: in its ds64 chunk, which the parts
+// keep first, the data's size staying as it is there). False, logged, when it cannot be written or read
 // back as that list of chunks.
 bool writeRiffFile(const std::string& source, const RiffLayout& layout, const std::vector<RiffPart>& parts,
                    const std::string& output);

@@ -2155,12 +2155,19 @@ TagUnits riffUnits(const std::string& path)
 {
     const std::string file = readFile(path);
     const bool big = file.compare(0, 4, "FORM") == 0;
+    const bool sixtyFour = file.compare(0, 4, "RF64") == 0 || file.compare(0, 4, "BW64") == 0;
     TagUnits units;
     for (std::size_t at = 12; at + 8 <= file.size();) {
         const std::string id = file.substr(at, 4);
-        const std::size_t size = std::size_t(numberAt(file, at + 4, 4, !big));
+        std::size_t size = std::size_t(numberAt(file, at + 4, 4, !big));
+        // A 64-bit form's ds64 chunk holds the container's size and the data's.
+        if (sixtyFour && id == "data" && size == 0xFFFFFFFF)
+            size = std::size_t(numberAt(file, 28, 8, true));
         const std::size_t stored = 8 + size + (size & 1);
-        if (id == "ID3 " || id == "id3 ") {
+        if (sixtyFour && id == "ds64") {
+            const bool right = numberAt(file, 4, 4, true) == 0xFFFFFFFF && numberAt(file, 20, 8, true) == file.size() - 8;
+            units.emplace_back(id, std::string(right ? "sizes right " : "sizes wrong ") + file.substr(at + 16, stored - 16));
+        } else if (id == "ID3 " || id == "id3 ") {
             for (auto [frame, bytes] : me::id3RawFrames(path, at + 8))
                 units.emplace_back("ID3/" + frame, bytes);
         } else if (id == "LIST" && file.compare(at + 8, 4, "INFO") == 0) {
@@ -2498,6 +2505,22 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     const std::string wavInfoAndId3 = riffFile("RIFF", "WAVE", {bext, fmt, info, data, cue, adtl, smpl, ixml, wavId3});
     const std::string wavInfoOnly = riffFile("RIFF", "WAVE", {fmt, data, info, ixml});
     const std::string wavId3Only = riffFile("RIFF", "WAVE", {fmt, data, wavId3, smpl});
+    // The 64-bit form: "RF64" whose sizes past 32 bits (here all) its ds64 chunk holds.
+    const auto wav64 = [&](const std::string& form, std::vector<std::string> chunks) {
+        const auto le64 = [](uint64_t v) {
+            std::string b(8, '\0');
+            for (int i = 0; i < 8; ++i)
+                b[std::size_t(i)] = char(v >> (8 * i));
+            return b;
+        };
+        std::string audio = data;
+        audio.replace(4, 4, "\xff\xff\xff\xff");
+        chunks.insert(chunks.begin(), {riffChunk("ds64", std::string(28, '\0')), fmt, audio});
+        std::string file = riffFile(form, "WAVE", chunks);
+        file.replace(20, 16, le64(file.size() - 8) + le64(data.size() - 8));
+        file.replace(4, 4, "\xff\xff\xff\xff");
+        return file;
+    };
     // A ripper's file: INFO texts and broadcast data, which make readers pass over its ID3 chunk,
     // and the fields INFO has no entry for in that chunk.
     const std::string wavRipped = riffFile("RIFF", "WAVE",
@@ -2684,6 +2707,10 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"ripped-disc.wav", wav(wavRipped), riffUnits, {"ID3/TPOS"}, {}, {}, MetaField::Disc, "2/2"},
         {"ripped-album-artist.wav", wav(wavRipped), riffUnits, {"ID3/TPE2"}, {}, {}, MetaField::AlbumArtist, "New Band"},
         {"ripped-conductor.wav", wav(wavRipped), riffUnits, {"ID3/TPE3"}, {}, {}, MetaField::Conductors, "New Conductor"},
+        {"rf64.wav", wav(wav64("RF64", {info, ixml, bext})), riffUnits, {"INFO/IGNR"}, {}, {}, MetaField::Genre, "Jazz", {},
+         [](const std::string& path) { return readFile(path).substr(0, 4); }},
+        {"bw64-composer.wav", wav(wav64("BW64", {ixml, wavId3})), riffUnits, {"ID3/TCOM"}, {}, {}, MetaField::Composer, "New Writer", {},
+         [](const std::string& path) { return readFile(path).substr(0, 4); }},
         // Without an ID3 chunk: a new one at the end holds them.
         {"info-only-composer.wav", wav(wavInfoOnly), riffUnits, {"ID3/TCOM"}, {}, {"ID3/TCOM"}, MetaField::Composer, "New Writer"},
         {"info-only-album-artist.wav", wav(wavInfoOnly), riffUnits, {"ID3/TPE2"}, {}, {"ID3/TPE2"}, MetaField::AlbumArtist, "New Band"},
