@@ -14,6 +14,8 @@
 #include "platform/foundation/StoredFile.h"
 
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -112,6 +114,24 @@ std::unique_ptr<platform::FileReplacement> writtenTemporary(const HVRows& rows, 
     return file;
 }
 
+// A stored file held open while a save replaces it: the system frees a large file's room only
+// when its last descriptor closes, which then happens where the holder goes (on a worker). Never
+// waits: a FIFO put in the file's place opens at once.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~HeldOpen()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+
+private:
+    int fd_;
+};
+
 // Saves run one at a time, whichever thread asks (the quit's, the library import's, a
 // preparation's): a save that ends after another began would otherwise put older rows over newer
 // ones.
@@ -190,6 +210,12 @@ public:
     }
 
     void wait() { worker_.wait(); }
+
+    // The file goes on the worker, where freeing a replaced file's room costs the saves nothing.
+    void releaseLater(std::unique_ptr<HeldOpen> file)
+    {
+        worker_.post([file = std::shared_ptr<HeldOpen>(std::move(file))] {});
+    }
 
 private:
     struct Prepared {
@@ -305,8 +331,11 @@ bool saveList(const HVRowsRef& list, const std::string& path)
         platform::log("Playlist unchanged, not written: " + path);
         return true;
     }
+    auto replaced = std::make_unique<HeldOpen>(path);
+    const auto release = [&] { SavePreparation::shared().releaseLater(std::move(replaced)); };
     if (prepared) {
         if (prepared->commit()) {
+            release();
             rememberStored(list, revision, path);
             return true;
         }
@@ -315,7 +344,9 @@ bool saveList(const HVRowsRef& list, const std::string& path)
     const auto [rows, rowsRevision] = rowsNow(list);
     std::string error;
     auto file = writtenTemporary(rows, path, error);
-    if (!file || !file->commit()) {
+    const bool committed = file && file->commit();
+    release();
+    if (!committed) {
         if (file)
             error = file->error();
         platform::reportStoredFileProblem("Could not write playlist file " + path + (error.empty() ? "" : ": " + error));

@@ -92,9 +92,10 @@ private:
 bool writeStoredRows(const HVRows& rows, const std::function<bool(std::string_view)>& write)
 {
     const std::size_t count = (rows.size() + kRowsPerPiece - 1) / kRowsPerPiece;
-    const std::size_t threads =
-        std::min<std::size_t>(count, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4));
-    if (count < 2 || threads < 2) {
+    // Two cores are left to the window's thread and the writer; two makers at least, six at most.
+    const int cores = int(std::thread::hardware_concurrency());
+    const std::size_t threads = std::min<std::size_t>(count, std::size_t(std::clamp(cores - 2, 2, 6)));
+    if (count < 2) {
         const auto text = platform::json::dumpPrettyArray(
             rows.size(), [&rows](platform::json::PrettyWriter& w, std::size_t i) { return rows[i]->writePretty(w); });
         return text && write(*text);

@@ -412,8 +412,6 @@ TEST_F(PlaylistStorage, AQuitAfterAChangeTheSaveDoesNotHoldWritesTheLastState)
 // only the newer rows are written in full, and the quit puts them in place.
 TEST_F(PlaylistStorage, AChangeStopsThePreparationOfTheOlderRows)
 {
-    if (std::thread::hardware_concurrency() < 2)
-        GTEST_SKIP() << "one processor: the list is written as one piece";
     HVGlobalData::getApplicationPath();
     const std::string file = appFile("VornPlayer_Playlist.vnl");
     FreshGlobalData g;
