@@ -1,5 +1,6 @@
 #include "tagging/editor/RiffChunks.h"
 
+#include "core/FileBytes.h"
 #include "platform/foundation/Log.h"
 
 #include <algorithm>
@@ -10,19 +11,19 @@ namespace metaedit {
 
 namespace {
 
-uint32_t number(const char* p, bool bigEndian)
+// A 32-bit size in the container's byte order.
+uint64_t number(const char* p, bool bigEndian)
 {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= uint32_t(uint8_t(p[i])) << (8 * (bigEndian ? 3 - i : i));
-    return value;
+    const std::string_view bytes(p, 4);
+    return bigEndian ? filebytes::bigEndian(bytes) : filebytes::littleEndian(bytes);
 }
 
-std::string numberBytes(uint64_t value, bool bigEndian)
+// The value as `width` bytes in the byte order.
+std::string numberBytes(uint64_t value, bool bigEndian, std::size_t width = 4)
 {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[std::size_t(bigEndian ? 3 - i : i)] = char((value >> (8 * i)) & 0xff);
+    std::string bytes(width, '\0');
+    for (std::size_t i = 0; i < width; ++i)
+        bytes[bigEndian ? width - 1 - i : i] = char((value >> (8 * i)) & 0xff);
     return bytes;
 }
 
@@ -44,22 +45,6 @@ bool copyRange(std::ifstream& in, uint64_t offset, uint64_t length, std::ofstrea
         length -= uint64_t(step);
     }
     return true;
-}
-
-uint64_t number64(const char* p)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value |= uint64_t(uint8_t(p[i])) << (8 * i);
-    return value;
-}
-
-std::string number64Bytes(uint64_t value)
-{
-    std::string bytes(8, '\0');
-    for (int i = 0; i < 8; ++i)
-        bytes[std::size_t(i)] = char((value >> (8 * i)) & 0xff);
-    return bytes;
 }
 
 constexpr uint32_t kSizeInDs64 = 0xFFFFFFFF;
@@ -101,8 +86,8 @@ std::optional<RiffLayout> readRiffLayout(const std::string& path, const std::str
             return std::nullopt;
         }
         if (containerSize == kSizeInDs64)
-            containerSize = number64(ds64 + 8);
-        dataSize = number64(ds64 + 16);
+            containerSize = filebytes::littleEndian(std::string_view(ds64 + 8, 8));
+        dataSize = filebytes::littleEndian(std::string_view(ds64 + 16, 8));
     }
     layout.end = std::min<uint64_t>(layout.fileSize, 8 + containerSize);
     for (uint64_t at = 12; at + 8 <= layout.end;) {
@@ -224,7 +209,7 @@ bool writeRiffFile(const std::string& source, const RiffLayout& layout, const st
                 // The container's new size in place of the old; the rest as it is.
                 std::optional<std::string> data = readChunkData(source, chunk);
                 written = data && data->size() >= kDs64Least
-                          && out.write((chunk.id + numberBytes(chunk.size, false) + number64Bytes(body)
+                          && out.write((chunk.id + numberBytes(chunk.size, false) + numberBytes(body, false, 8)
                                         + data->substr(8) + std::string(pad, '\0')).data(),
                                        std::streamsize(8 + chunk.size + pad));
                 continue;
