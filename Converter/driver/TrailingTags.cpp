@@ -41,6 +41,28 @@ std::optional<TrailingTag> id3v2Before(int64_t end, const ReadAt& read)
     return TrailingTag{TrailingTagKind::Id3v2, end - total, total};
 }
 
+// A Lyrics3 version 2 block that ends at `end`: its size (six digits) counts from "LYRICSBEGIN"
+// up to the size itself.
+std::optional<TrailingTag> lyrics3Before(int64_t end, const ReadAt& read)
+{
+    constexpr int64_t kTrailer = 15; // the size and "LYRICS200"
+    constexpr int64_t kBegin = 11;   // "LYRICSBEGIN"
+    uint8_t trailer[kTrailer];
+    if (end < kTrailer + kBegin || !read(end - kTrailer, trailer, sizeof trailer) || std::memcmp(trailer + 6, "LYRICS200", 9) != 0)
+        return std::nullopt;
+    int64_t size = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (trailer[i] < '0' || trailer[i] > '9')
+            return std::nullopt;
+        size = size * 10 + (trailer[i] - '0');
+    }
+    uint8_t begin[kBegin];
+    if (size < kBegin || size + kTrailer > end || !read(end - kTrailer - size, begin, sizeof begin)
+        || std::memcmp(begin, "LYRICSBEGIN", kBegin) != 0)
+        return std::nullopt;
+    return TrailingTag{TrailingTagKind::Lyrics3, end - kTrailer - size, size + kTrailer};
+}
+
 // The tag that ends at `end`, if one does.
 std::optional<TrailingTag> tagBefore(int64_t end, const ReadAt& read)
 {
@@ -49,6 +71,8 @@ std::optional<TrailingTag> tagBefore(int64_t end, const ReadAt& read)
         return TrailingTag{TrailingTagKind::Id3v1, end - kId3v1Size, kId3v1Size};
     if (std::optional<TrailingTag> id3 = id3v2Before(end, read))
         return id3;
+    if (std::optional<TrailingTag> lyrics = lyrics3Before(end, read))
+        return lyrics;
     uint8_t footer[kApeFooterSize];
     if (end < kApeFooterSize || !read(end - kApeFooterSize, footer, sizeof footer)
         || std::memcmp(footer, "APETAGEX", 8) != 0)

@@ -12,7 +12,7 @@ namespace driver {
 // Reads n bytes at offset into to; false when they cannot all be read.
 using ReadAt = std::function<bool(int64_t offset, uint8_t* to, size_t n)>;
 
-enum class TrailingTagKind { Id3v1, Ape, Id3v2 };
+enum class TrailingTagKind { Id3v1, Ape, Id3v2, Lyrics3 };
 struct TrailingTag {
     TrailingTagKind kind;
     int64_t offset;
@@ -20,9 +20,10 @@ struct TrailingTag {
 };
 
 // The tags that end a file of `size` bytes, in file order: ID3v1 tags (the last 128 bytes, "TAG"),
-// APE tags (a 32-byte "APETAGEX" footer, with or without a header) and ID3v2 tags appended with a
-// footer ("3DI", its header "ID3" where the footer says), in any order and number; none when the
-// file does not end with a tag.
+// APE tags (a 32-byte "APETAGEX" footer, with or without a header), Lyrics3 version 2 blocks
+// ("LYRICSBEGIN" to a six-digit size and "LYRICS200") and ID3v2 tags appended with a footer ("3DI",
+// its header "ID3" where the footer says), in any order and number; none when the file does not
+// end with a tag.
 std::vector<TrailingTag> trailing_tags(int64_t size, const ReadAt& read);
 
 // Where those tags begin; -1 when the file does not end with a tag.

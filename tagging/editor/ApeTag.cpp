@@ -12,13 +12,18 @@ namespace {
 constexpr std::size_t kEdgeSize = 32; // a header or footer
 constexpr std::size_t kSizeAt = 12, kCountAt = 16, kFlagsAt = 20;
 constexpr uint32_t kHasHeader = 1u << 31;
+constexpr uint32_t kIsHeader = 1u << 29;
 constexpr uint32_t kKindMask = 0x6; // item flags: 0 text, 1 binary, 2 external link
+constexpr uint32_t kBinary = 0x2;
 constexpr std::size_t kItemHeadSize = 8;
+constexpr const char* kPictureKey = "COVER ART ("; // upper-cased
+constexpr const char* kFrontCoverKey = "Cover Art (Front)";
 
-// The item keys of each field (upper-cased), as APE tags name them.
+// The item keys of each field (upper-cased) as APE tags name them; the first, as written, names a
+// new item.
 constexpr std::array<std::array<const char*, 2>, kMetaFieldCount> kKeys{{
-    {"TITLE"}, {"ARTIST"}, {"ALBUM"}, {"COMPOSER"}, {"CONDUCTOR"}, {"GENRE"}, {"DISC"}, {"TRACK"}, {"YEAR"},
-    {"COMMENT"}, {"COPYRIGHT"}, {"ALBUM ARTIST", "ALBUMARTIST"}, {"PUBLISHER"},
+    {"Title"}, {"Artist"}, {"Album"}, {"Composer"}, {"Conductor"}, {"Genre"}, {"Disc"}, {"Track"}, {"Year"},
+    {"Comment"}, {"Copyright"}, {"Album Artist", "AlbumArtist"}, {"Publisher"},
 }};
 
 uint32_t le32(const std::string& bytes, std::size_t at)
@@ -47,9 +52,19 @@ int fieldOf(const Item& item)
         return -1;
     for (std::size_t field = 0; field < kMetaFieldCount; ++field)
         for (const char* key : kKeys[field])
-            if (key && item.key == key)
+            if (key && item.key == platform::asciiUpper(key))
                 return int(field);
     return -1;
+}
+
+bool isPicture(const Item& item)
+{
+    return (item.flags & kKindMask) == kBinary && item.key.starts_with(kPictureKey);
+}
+
+std::string itemBytes(const std::string& key, uint32_t flags, const std::string& value)
+{
+    return le32Bytes(uint32_t(value.size())) + le32Bytes(flags) + key + std::string(1, '\0') + value;
 }
 
 // The items of a tag's item area, as many as the footer counts; nullopt when they do not fit.
@@ -81,10 +96,58 @@ std::string edge(std::string bytes, uint32_t size, uint32_t count)
     return bytes;
 }
 
+// The items of a tag, edited: `items` as stored, in order, with the fields' and pictures' new items.
+std::vector<std::string> editedItems(const std::vector<Item>& items, const ApeTagEdit& edit, bool& changed)
+{
+    std::vector<std::string> written;
+    std::array<bool, kMetaFieldCount> placed{};
+    bool picturePlaced = false;
+    const auto putField = [&](std::size_t field, const std::string& key) {
+        placed[field] = true;
+        if (!edit.values[field].empty())
+            written.push_back(itemBytes(key, 0, edit.values[field]));
+    };
+    const auto putPicture = [&] {
+        picturePlaced = true;
+        if (edit.cover)
+            written.push_back(itemBytes(kFrontCoverKey, kBinary, "cover.jpg" + std::string(1, '\0') + *edit.cover));
+    };
+    for (const Item& item : items) {
+        const int field = fieldOf(item);
+        if (edit.picturesReplaced && isPicture(item)) {
+            changed = true;
+            if (!picturePlaced)
+                putPicture();
+            continue;
+        }
+        if (field < 0 || !edit.edited[std::size_t(field)]) {
+            written.push_back(item.bytes);
+            continue;
+        }
+        changed = true;
+        if (!placed[std::size_t(field)]) {
+            // Under the key as the file spells it.
+            const std::size_t keyEnd = item.bytes.find('\0', kItemHeadSize);
+            putField(std::size_t(field), item.bytes.substr(kItemHeadSize, keyEnd - kItemHeadSize));
+        }
+    }
+    if (edit.addsItems) {
+        for (std::size_t field = 0; field < kMetaFieldCount; ++field)
+            if (edit.edited[field] && !placed[field] && !edit.values[field].empty()) {
+                changed = true;
+                putField(field, kKeys[field][0]);
+            }
+        if (edit.picturesReplaced && !picturePlaced && edit.cover) {
+            changed = true;
+            putPicture();
+        }
+    }
+    return written;
+}
+
 } // namespace
 
-std::optional<std::string> editedApeTag(const std::string& tag, const std::array<bool, kMetaFieldCount>& edited,
-                                        const MetaValues& values, std::string& problem)
+std::optional<std::string> editedApeTag(const std::string& tag, const ApeTagEdit& edit, std::string& problem)
 {
     const std::string footer = tag.substr(tag.size() - kEdgeSize);
     const bool hasHeader = (le32(footer, kFlagsAt) & kHasHeader) != 0;
@@ -97,29 +160,36 @@ std::optional<std::string> editedApeTag(const std::string& tag, const std::array
         return std::nullopt;
     }
     bool changed = false;
-    std::string written;
-    uint32_t count = 0;
-    for (const Item& item : *items) {
-        const int field = fieldOf(item);
-        if (field < 0 || !edited[std::size_t(field)]) {
-            written += item.bytes;
-            ++count;
-            continue;
-        }
-        changed = true;
-        const std::string& value = values[std::size_t(field)];
-        if (value.empty())
-            continue;
-        const std::size_t keyEnd = item.bytes.find('\0', kItemHeadSize);
-        written += le32Bytes(uint32_t(value.size())) + item.bytes.substr(4, keyEnd + 1 - 4) + value;
-        ++count;
-    }
+    const std::vector<std::string> written = editedItems(*items, edit, changed);
     if (!changed)
         return tag;
+    std::string body;
+    for (const std::string& item : written)
+        body += item;
     // Bytes after the counted items (padding some writers leave) stay before the footer.
-    written += area.substr(itemsEnd);
-    const auto size = uint32_t(written.size() + kEdgeSize);
-    return (hasHeader ? edge(tag.substr(0, kEdgeSize), size, count) : std::string()) + written + edge(footer, size, count);
+    body += area.substr(itemsEnd);
+    const auto size = uint32_t(body.size() + kEdgeSize);
+    const auto count = uint32_t(written.size());
+    return (hasHeader ? edge(tag.substr(0, kEdgeSize), size, count) : std::string()) + body + edge(footer, size, count);
+}
+
+std::string newApeTag(const ApeTagEdit& edit)
+{
+    ApeTagEdit adding = edit;
+    adding.addsItems = true;
+    bool changed = false;
+    const std::vector<std::string> written = editedItems({}, adding, changed);
+    if (written.empty())
+        return {};
+    std::string body;
+    for (const std::string& item : written)
+        body += item;
+    const auto size = uint32_t(body.size() + kEdgeSize);
+    const auto count = uint32_t(written.size());
+    const auto edgeOf = [&](uint32_t flags) {
+        return "APETAGEX" + le32Bytes(2000) + le32Bytes(size) + le32Bytes(count) + le32Bytes(kHasHeader | flags) + std::string(8, '\0');
+    };
+    return edgeOf(kIsHeader) + body + edgeOf(0);
 }
 
 } // namespace metaedit

@@ -6,14 +6,31 @@
 #include <optional>
 #include <string>
 
-// An APE tag (items between an optional header and a footer, "APETAGEX") that may end an MP3.
+// An APEv2 tag (items between an optional header and a footer, "APETAGEX"): one that may end an
+// MP3 beside its ID3 tags, and the one tag of WavPack, APE, MPC and TTA files.
 namespace metaedit {
 
-// The tag with the text items of the fields the user edited set to their values (removed for an
-// empty value); every other item byte for byte and in order, the header's and footer's other
-// bytes as they were. A tag without an item for a field is not given one. nullopt, with the
-// reason in `problem`, when its items cannot be taken apart.
-std::optional<std::string> editedApeTag(const std::string& tag, const std::array<bool, kMetaFieldCount>& edited,
-                                        const MetaValues& values, std::string& problem);
+// What a save does to an APE tag.
+struct ApeTagEdit {
+    std::array<bool, kMetaFieldCount> edited{};
+    MetaValues values;
+    // The file's own tag: an edited field it has no item for gets one, after the others.
+    bool addsItems = false;
+    // The pictures ("Cover Art (...)" binary items) are replaced: by a front cover of `cover`'s
+    // JPEG bytes in the place of the first of them, or by none.
+    bool picturesReplaced = false;
+    std::optional<std::string> cover;
+};
+
+// The tag with the text items of the edited fields (keys of any case) given way to one item of the
+// new value in the place of the first (none for an empty value), the pictures as `edit` says;
+// every other item (binary ones, an item of several values) byte for byte and in order, the
+// header's and footer's other bytes as they were. nullopt, with the reason in `problem`, when its
+// items cannot be taken apart.
+std::optional<std::string> editedApeTag(const std::string& tag, const ApeTagEdit& edit, std::string& problem);
+
+// A new tag (version 2.0, with a header) of the edited fields' values and the cover; empty when it
+// would hold no item.
+std::string newApeTag(const ApeTagEdit& edit);
 
 } // namespace metaedit

@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
 #include "tagging/editor/AiffTagChunks.h"
+#include "tagging/editor/AudioBetweenTags.h"
 #include "tagging/editor/DsdTagFrames.h"
 #include "tagging/editor/FlacKeptBlocks.h"
 #include "tagging/editor/HVMetaEncoder.h"
@@ -18,7 +19,6 @@
 #include "tagging/editor/MetaFileReplace.h"
 #include "tagging/editor/MetaSaveCheck.h"
 #include "tagging/editor/Mp3TagFrames.h"
-#include "tagging/editor/Mp3TailTags.h"
 #include "tagging/editor/Mp4ItemCarry.h"
 #include "tagging/editor/OggComments.h"
 #include "tagging/flac_tool/PictureSpecification.h"
@@ -131,6 +131,64 @@ bool saveDsd(const SaveContext& save, std::string& problem)
     return true;
 }
 
+metaedit::Id3Pictures id3Pictures(SavedArt art)
+{
+    return art == SavedArt::AsBefore   ? metaedit::Id3Pictures::Kept
+           : art == SavedArt::NewImage ? metaedit::Id3Pictures::NewFrontCover
+                                       : metaedit::Id3Pictures::Removed;
+}
+
+// The files whose tag is an APE tag at their end.
+bool isApeTagged(const std::string& format)
+{
+    for (const char* tagged : {"WV", "APE", "MPC", "TTA"})
+        if (format == tagged)
+            return true;
+    return false;
+}
+
+// MP3 and the APE-tagged formats: the file's own tags with the edit, written around a copy of its
+// audio straight into the replacement's temporary, read back part by part and as the editor reads
+// files. A failure's reason goes to `problem` as well as to the log.
+bool saveAudioBetweenTags(const SaveContext& save, metaedit::TagPlace place, std::string& problem)
+{
+    const MetaSaveInput& input = save.input;
+    metaedit::AudioTagEdit edit;
+    edit.values = input.values;
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        edit.edited[i] = input.edited[i] || input.cleared[i];
+    edit.pictures = id3Pictures(save.art);
+    if (save.art == SavedArt::NewImage && !(edit.cover = metaedit::artJpegBytes(input.image))) {
+        problem = "its picture cannot be made";
+        platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
+        return false;
+    }
+    if (save.art != SavedArt::AsBefore)
+        save.g.setArtWorkDone(true);
+    HVFileRewrite::Scope rewriting;
+    platform::FileReplacement replacement(input.path);
+    if (!replacement.isOpen()) {
+        problem = replacement.error();
+        platform::log("Could not write '" + input.path + "': " + problem);
+        return false;
+    }
+    if (!metaedit::writeAudioBetweenTags(input.path, place, edit, replacement, problem)) {
+        platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
+        return false;
+    }
+    if (!holdsWhatWasSaved(input, replacement.temporaryPath(), save.art, save.artBefore)) {
+        problem = "the saved file does not read back as saved";
+        platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
+        return false;
+    }
+    if (!replacement.commit()) {
+        problem = replacement.error();
+        platform::log("Could not replace '" + input.path + "': " + problem);
+        return false;
+    }
+    return true;
+}
+
 // The FLAC tool reads a name holding "|" as a picture description (TYPE|MIME|...), so such a name never
 // reaches it: the picture goes to the convert temp folder instead, or nothing is written.
 std::string flacPicturePath(const std::string& path, HVGlobalData& g)
@@ -228,13 +286,6 @@ bool saveM4a(const SaveContext& save, bool keepStreams)
     return result == 0;
 }
 
-metaedit::Id3Pictures id3Pictures(SavedArt art)
-{
-    return art == SavedArt::AsBefore   ? metaedit::Id3Pictures::Kept
-           : art == SavedArt::NewImage ? metaedit::Id3Pictures::NewFrontCover
-                                       : metaedit::Id3Pictures::Removed;
-}
-
 bool saveContainer(const SaveContext& save)
 {
     const MetaSaveInput& input = save.input;
@@ -242,24 +293,21 @@ bool saveContainer(const SaveContext& save)
     if (format == "FLAC")
         return saveFlac(save);
     const bool aiff = isAiff(format);
-    const bool mp3 = format == "MP3";
     const bool ogg = format == "OGG" || format == "OGA" || format == "OPUS";
-    // MP3, M4A and AIFF whose art stays copy their own pictures as they are (every one of them),
-    // never re-encoded from the well.
+    // M4A and AIFF whose art stays copy their own pictures as they are (every one of them), never
+    // re-encoded from the well.
     const bool mpeg4 = isMpeg4Audio(format);
-    const bool keepStreams = (mp3 || mpeg4 || aiff) && save.art == SavedArt::AsBefore;
+    const bool keepStreams = (mpeg4 || aiff) && save.art == SavedArt::AsBefore;
     if (!keepStreams && !input.image.isNull())
         save.g.setArtWorkDone(true);
     if (mpeg4)
         return saveM4a(save, keepStreams);
     HVMetaEncoder encoder = encoderFor(input);
-    // Before the rewrite replaces the file: an MP3, AIFF or Ogg file gets back its own tag but for
-    // the fields the user edited (an MP3 also the tags at its end, an AIFF its other chunks and its
-    // audio as they were), and every rewrite must hold what was saved.
+    // Before the rewrite replaces the file: an AIFF or Ogg file gets back its own tag but for the
+    // fields the user edited (an AIFF its other chunks and its audio as they were), and every
+    // rewrite must hold what was saved.
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        return (!mp3 || (metaedit::keepUneditedId3Frames(source, output, input.edited, id3Pictures(save.art))
-                         && metaedit::keepMp3TailTags(source, output, input.edited, input.values)))
-               && (!aiff || metaedit::keepUneditedAiffChunks(source, output, input.edited, input.values, id3Pictures(save.art)))
+        return (!aiff || metaedit::keepUneditedAiffChunks(source, output, input.edited, input.values, id3Pictures(save.art)))
                && (!ogg || metaedit::keepUneditedOggComments(source, output, input.edited))
                && holdsWhatWasSaved(input, output, save.art, save.artBefore);
     });
@@ -282,7 +330,7 @@ bool saveContainer(const SaveContext& save)
     const nlohmann::json dic = makeTagEditMetaDic(input.values);
     HVFileRewrite::Scope rewriting;
     int result = 0;
-    if (mp3 || aiff)
+    if (aiff)
         result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
     else if (ogg)
         result = encoder.saveAudioWithTags(input.path, dic); // its pictures are comments
@@ -302,7 +350,7 @@ bool takesPictures(const std::string& format)
     for (const char* taking : {"MP3", "M4A", "M4B", "FLAC", "DSF", "DFF"})
         if (format == taking)
             return true;
-    return false;
+    return isApeTagged(format);
 }
 
 // The art a save leaves: the well's content when the user changed it (in multi-edit only a
@@ -363,7 +411,11 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
             current.values[i] = now.values[i];
     const SaveContext save{current, g, now.artBytes, savedArt(current)};
     std::string problem;
-    const bool written = current.codecFormat == "DSF" || current.codecFormat == "DFF" ? saveDsd(save, problem) : saveContainer(save);
+    const std::string& format = current.codecFormat;
+    const bool written = format == "DSF" || format == "DFF" ? saveDsd(save, problem)
+                         : format == "MP3"                  ? saveAudioBetweenTags(save, metaedit::TagPlace::Id3InFront, problem)
+                         : isApeTagged(format)              ? saveAudioBetweenTags(save, metaedit::TagPlace::ApeBehind, problem)
+                                                            : saveContainer(save);
     if (!written)
         return {MetaSaveResult::Failed, input.values, problem};
     return {MetaSaveResult::Written, std::move(current.values), {}};

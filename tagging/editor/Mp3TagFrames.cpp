@@ -1,8 +1,6 @@
 #include "tagging/editor/Mp3TagFrames.h"
 
-#include "platform/foundation/Log.h"
 #include "tagging/editor/Id3FrameList.h"
-#include "tagging/editor/MetaFileReplace.h"
 
 #include <algorithm>
 #include <fstream>
@@ -144,7 +142,42 @@ std::vector<Id3RawFrame> carriedFrames(const Id3FrameList& from, const Id3FrameL
     return frames;
 }
 
+// The language of the source's own comment frame; "eng" when it has none.
+std::string commentLanguage(const Id3FrameList& source)
+{
+    for (const Id3RawFrame& frame : source.frames)
+        if ((frame.id == "COMM" || frame.id == "COM") && groupOf(frame) == int(MetaField::Comment))
+            if (const std::optional<std::string> content = id3FrameContent(frame); content && content->size() >= 4)
+                return content->substr(1, 3);
+    return "eng";
+}
+
 } // namespace
+
+std::optional<Id3FrameList> id3ValueFrames(int major, const std::array<bool, kMetaFieldCount>& wanted, const MetaValues& values,
+                                           const Id3FrameList& source, const std::optional<std::string>& cover)
+{
+    Id3FrameList made;
+    made.major = major;
+    made.framesRead = true;
+    for (std::size_t field = 0; field < kMetaFieldCount; ++field) {
+        if (!wanted[field] || values[field].empty())
+            continue;
+        std::optional<Id3RawFrame> frame = id3TextFrame(field, major, values[field], kMp3Publisher);
+        if (!frame)
+            return std::nullopt;
+        // Encoding, then the language.
+        if (field == std::size_t(MetaField::Comment))
+            frame->bytes.replace(frame->id.size() == 3 ? 7 : 11, 3, commentLanguage(source));
+        made.frames.push_back(std::move(*frame));
+    }
+    if (cover) {
+        // Encoding 0, MIME type, front cover, empty description.
+        const std::string nul(1, '\0');
+        made.frames.push_back(id3Frame(major, "APIC", nul + "image/jpeg" + nul + "\x03" + nul + *cover));
+    }
+    return made;
+}
 
 int leadingId3Version(const std::string& path)
 {
@@ -193,49 +226,6 @@ Id3FrameList carriedId3Frames(const Id3FrameList& source, const Id3FrameList& re
     carried.framesRead = true;
     carried.frames = carriedFrames(own, rewrite, replaced, pictures);
     return carried;
-}
-
-bool keepUneditedId3Frames(const std::string& source, const std::string& output,
-                           const std::array<bool, kMetaFieldCount>& edited, Id3Pictures pictures)
-{
-    const std::optional<Id3FrameList> from = readId3FrameList(source, 0);
-    const std::optional<Id3FrameList> into = readId3FrameList(output, 0);
-    if (!from || !into || !into->framesRead || into->major < 3) {
-        platform::log("Could not read the ID3 tags of '" + source + "' and its rewrite '" + output + "'.");
-        return false;
-    }
-    if (!from->framesRead) {
-        platform::log("The ID3 tag of '" + source + "' cannot be carried over: " + from->problem + ".");
-        return false;
-    }
-    std::vector<Id3RawFrame> frames;
-    int major = into->major;
-    if (from->major == 0) {
-        // Nothing to carry: the rewrite's tag as it is, but for its own encoder name.
-        for (const Id3RawFrame& frame : into->frames)
-            if (groupOf(frame) != int(kId3EncoderGroup))
-                frames.push_back(frame);
-    } else {
-        Id3FrameList carried = carriedId3Frames(*from, *into, edited, pictures);
-        major = carried.major;
-        frames = std::move(carried.frames);
-    }
-    // In place of the rewrite's tag: within its bytes when they fit, else with room to spare.
-    constexpr uint64_t kPadding = 1024;
-    std::optional<std::string> tag = id3TagBytes(major, frames, into->size);
-    if (tag && tag->size() > into->size)
-        tag = id3TagBytes(major, frames, tag->size() + kPadding);
-    if (!tag || !replaceFileRange(output, 0, into->size, *tag)) {
-        platform::log("Could not write the ID3 tag of '" + output + "'.");
-        return false;
-    }
-    // Read back: the written tag holds exactly these frames.
-    const std::optional<Id3FrameList> written = readId3FrameList(output, 0);
-    if (!written || !written->framesRead || written->frames != frames || (frames.empty() && written->major != major)) {
-        platform::log("The ID3 tag written to '" + output + "' does not hold the frames it was given.");
-        return false;
-    }
-    return true;
 }
 
 } // namespace metaedit

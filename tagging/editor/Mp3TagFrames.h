@@ -34,17 +34,11 @@ enum class Id3Pictures {
 Id3FrameList carriedId3Frames(const Id3FrameList& source, const Id3FrameList& rewrite,
                               const std::array<bool, kMetaFieldCount>& edited, Id3Pictures pictures);
 
-// Gives the rewritten MP3 `output` the frames of the ID3v2 tags at the start of `source` (one
-// after another as readers take them), each byte for byte and in order, but for the frames of the
-// edited fields, which are the rewrite's in the place of the source's first frame of the field
-// (within the first tag of the rewrite's version), and the pictures as `pictures` says. Each run
-// of frames of one version is written as a tag of that version. A version 2.2 frame becomes the
-// 2.3 frame of its meaning, under its 2.3 id with its content as it is; those 2.3 has no
-// counterpart of stay, in a 2.2 tag behind the others. A source without an ID3v2 tag keeps the
-// rewrite's tag, but for the rewrite's encoder name. The written tags are read back and must hold
-// exactly those frames. True when the output was completed; false, logged, when it could not be
-// or the source's frames cannot be taken apart (the output is then to be discarded).
-bool keepUneditedId3Frames(const std::string& source, const std::string& output,
-                           const std::array<bool, kMetaFieldCount>& edited, Id3Pictures pictures);
+// The frames a save writes for the fields `wanted` names: one of each value in a tag of version
+// `major` (none for an empty value), a comment in the language of `source`'s own comment (else
+// "eng") with no description, and with `cover` (JPEG bytes) a front cover. nullopt when a field
+// has no frame in that version.
+std::optional<Id3FrameList> id3ValueFrames(int major, const std::array<bool, kMetaFieldCount>& wanted, const MetaValues& values,
+                                           const Id3FrameList& source, const std::optional<std::string>& cover = std::nullopt);
 
 } // namespace metaedit

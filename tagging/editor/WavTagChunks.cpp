@@ -123,24 +123,6 @@ std::string infoListBytes(const std::vector<InfoEntry>& entries)
     return chunkBytes(false, "LIST", data);
 }
 
-// One frame of each edited field's value in a tag of version `major` (none for an empty value),
-// of the fields `wanted` names.
-std::optional<Id3FrameList> valueFrames(int major, const std::array<bool, kMetaFieldCount>& wanted, const MetaValues& values)
-{
-    Id3FrameList made;
-    made.major = major;
-    made.framesRead = true;
-    for (std::size_t field = 0; field < kMetaFieldCount; ++field) {
-        if (!wanted[field] || values[field].empty())
-            continue;
-        std::optional<Id3RawFrame> frame = id3TextFrame(field, major, values[field], Id3Publisher::EncodedBy);
-        if (!frame)
-            return std::nullopt;
-        made.frames.push_back(std::move(*frame));
-    }
-    return made;
-}
-
 } // namespace
 
 bool keepUneditedWavChunks(const std::string& source, const std::string& output,
@@ -171,7 +153,7 @@ bool keepUneditedWavChunks(const std::string& source, const std::string& output,
         for (std::size_t field = 0; field < kMetaFieldCount; ++field)
             inTag[field] = edited[field] && std::none_of(std::begin(kInfoFields), std::end(kInfoFields),
                                                          [&](const InfoEntryField& e) { return std::size_t(e.field) == field; });
-    const std::optional<Id3FrameList> made = valueFrames(frames->major == 4 ? 4 : 3, inTag, values);
+    const std::optional<Id3FrameList> made = id3ValueFrames(frames->major == 4 ? 4 : 3, inTag, values, *frames);
     if (!made) {
         platform::log("The edited fields of '" + source + "' have no frames in its ID3 chunk's version.");
         return false;

@@ -916,11 +916,11 @@ TEST_F(MetaEditorWindow, ASaveThatFailsIsReportedAndKeepsTheRow)
     std::filesystem::create_directories(dir.file("sub"));
     for (const Case& c : cases)
         addFile(c.file, {{"title", "Old"}});
-    // A real APE file: read, but no writer takes the format.
+    // A real file under the name of a format no writer takes: read, never written.
     if (const auto real = vorn::test::realFixtureIfPresent("mac-399.ape")) {
-        vorn::test::writeFile(dir.file("a.ape"), readFile(*real));
-        addRow(dir.file("a.ape"));
-        cases.push_back({"a.ape", NoWriter});
+        vorn::test::writeFile(dir.file("a.shn"), readFile(*real));
+        addRow(dir.file("a.shn"));
+        cases.push_back({"a.shn", NoWriter});
     }
     auto& e = make();
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -1061,7 +1061,7 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
         {"alac.m4a", true, 1}, {"has-tags.m4a", true, 1}, {"no-tags.m4a", true, 1},
         {"flac_application.flac", true, 1}, {"no-tags.flac", true, 1}, {"silence-44-s.flac", true, 1},
         {"id3v22-test.mp3", true, 1}, {"no-tags.mp3", true, 1}, {"silence-44-s.mp3", true, 1},
-        {"multipagecomment.ogg", true, 0}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 0},
+        {"multipagecomment.ogg", true, 0}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 1},
         {"silence-2s-PCM-44100-16-ID3v23.wav", true, -1},
     };
     for (const Case& c : cases) {
@@ -2253,6 +2253,123 @@ std::string pictureEntry(const std::string& picture, const std::string& mime = "
     return "METADATA_BLOCK_PICTURE=" + QByteArray::fromStdString(block).toBase64().toStdString();
 }
 
+// The tags that end a file, in file order, read from its end: an ID3v1 tag as its title field
+// ("ID3v1/TITLE") and the rest of it ("ID3v1/REST"), a Lyrics3 version 2 block whole ("LYRICS3"),
+// an APE tag's items ("APE/<key>" upper-cased, each whole) and its header and footer but for the
+// size and count ("APE/<edge>").
+TagUnits tailUnits(const std::string& path)
+{
+    const std::string file = readFile(path);
+    std::vector<TagUnits> tags;
+    for (std::size_t end = file.size(); end > 0;) {
+        if (end >= 128 && file.compare(end - 128, 3, "TAG") == 0) {
+            tags.push_back({{"ID3v1/TITLE", file.substr(end - 125, 30)},
+                            {"ID3v1/REST", file.substr(end - 128, 3) + file.substr(end - 95, 95)}});
+            end -= 128;
+        } else if (end >= 15 && file.compare(end - 9, 9, "LYRICS200") == 0) {
+            const std::size_t size = std::stoul(file.substr(end - 15, 6)) + 15;
+            tags.push_back({{"LYRICS3", file.substr(end - size, size)}});
+            end -= size;
+        } else if (end >= 32 && file.compare(end - 32, 8, "APETAGEX") == 0) {
+            const std::size_t size = std::size_t(numberAt(file, end - 20, 4, true));
+            const bool header = numberAt(file, end - 12, 4, true) >> 31;
+            const std::size_t count = std::size_t(numberAt(file, end - 16, 4, true));
+            const std::size_t start = end - size - (header ? 32 : 0);
+            const auto edge = [&](std::size_t at) { return file.substr(at, 12) + file.substr(at + 20, 12); };
+            TagUnits units;
+            if (header)
+                units.emplace_back("APE/<edge>", edge(start));
+            for (std::size_t at = start + (header ? 32 : 0), i = 0; i < count; ++i) {
+                const std::size_t keyEnd = file.find('\0', at + 8);
+                const std::size_t itemEnd = keyEnd + 1 + std::size_t(numberAt(file, at, 4, true));
+                units.emplace_back("APE/" + platform::asciiUpper(file.substr(at + 8, keyEnd - at - 8)), file.substr(at, itemEnd - at));
+                at = itemEnd;
+            }
+            units.emplace_back("APE/<edge>", edge(end - 32));
+            tags.push_back(units);
+            end = start;
+        } else {
+            break;
+        }
+    }
+    TagUnits units;
+    for (auto tag = tags.rbegin(); tag != tags.rend(); ++tag)
+        units.insert(units.end(), tag->begin(), tag->end());
+    return units;
+}
+
+// The frames of an MP3's leading ID3v2 tags, then the tags at its end.
+TagUnits mp3Units(const std::string& path)
+{
+    TagUnits units = me::id3RawFrames(path);
+    const TagUnits tail = tailUnits(path);
+    units.insert(units.end(), tail.begin(), tail.end());
+    return units;
+}
+
+// The bytes of a file from the end of its leading ID3v2 tags on, `length` of them (all when npos).
+std::function<std::string(const std::string&)> bytesAfterLeadingTags(std::size_t length = std::string::npos)
+{
+    return [length](const std::string& path) {
+        const std::string bytes = readFile(path);
+        std::size_t at = 0;
+        while (at + 10 <= bytes.size() && bytes.compare(at, 3, "ID3") == 0)
+            at += 10 + (std::size_t(bytes[at + 6] & 0x7f) << 21 | std::size_t(bytes[at + 7] & 0x7f) << 14
+                        | std::size_t(bytes[at + 8] & 0x7f) << 7 | std::size_t(bytes[at + 9] & 0x7f));
+        return bytes.substr(std::min(at, bytes.size()), length);
+    };
+}
+
+// An MP3 of the signal without any tag.
+std::string mp3Audio(const std::string& path)
+{
+    vorn::test::writeMp3WithTag(path, "");
+    return readFile(path);
+}
+
+// The audio of a file of a muxer that may end it with an APE tag of its own, without that tag.
+std::string audioWithoutTag(const std::string& path, const std::string& format, const std::string& codec)
+{
+    vorn::test::AvSpec spec;
+    spec.format = format;
+    spec.codec = codec;
+    vorn::test::writeAvFile(path, spec);
+    std::string bytes = readFile(path);
+    if (bytes.size() >= 32 && bytes.compare(bytes.size() - 32, 8, "APETAGEX") == 0) {
+        const std::size_t size = std::size_t(numberAt(bytes, bytes.size() - 20, 4, true));
+        const bool header = numberAt(bytes, bytes.size() - 12, 4, true) >> 31;
+        bytes.resize(bytes.size() - size - (header ? 32 : 0));
+    }
+    return bytes;
+}
+
+// The first frame of an MP3 (an Info frame) given the LAME encoder's tag as the encoder writes it:
+// its version, a lowpass, flags, an encoder delay of 576 and padding of 1104 samples, a preset, and
+// the tag's CRC over the frame's bytes before it.
+std::string withLameTag(std::string mp3)
+{
+    const std::size_t info = std::min(mp3.find("Info"), mp3.find("Xing"));
+    if (info == std::string::npos)
+        throw std::runtime_error("no Info frame");
+    const std::size_t frame = mp3.rfind(std::string("\xff", 1), info);
+    const std::size_t lame = info + 120;
+    mp3.replace(lame, 9, "LAME3.100");
+    mp3[lame + 9] = '\x03';   // revision 0, VBR method 3
+    mp3[lame + 10] = '\xc4';  // lowpass 19.6 kHz
+    mp3[lame + 19] = '\x0f';  // encoding flags
+    mp3[lame + 20] = '\x80';  // bit rate
+    mp3.replace(lame + 21, 3, std::string{char(576 >> 4), char((576 & 0xf) << 4 | 1104 >> 8), char(1104 & 0xff)});
+    mp3.replace(lame + 26, 2, std::string("\x01\xf4", 2)); // preset
+    uint16_t crc = 0;
+    for (std::size_t at = frame; at < lame + 34; ++at) {
+        crc ^= uint8_t(mp3[at]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = uint16_t(crc & 1 ? (crc >> 1) ^ 0xa001 : crc >> 1);
+    }
+    mp3.replace(lame + 34, 2, std::string{char(crc >> 8), char(crc & 0xff)});
+    return mp3;
+}
+
 } // namespace
 
 // A one-field save of a file another program tagged: the tag afterwards is the file's own list of
@@ -2552,6 +2669,12 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         TagUnits stored = {};
         // Bytes of the file outside the tag that stay as they are, when given.
         std::function<std::string(const std::string&)> untouched = {};
+        // The id the new value's unit has, and what else it holds, when given.
+        std::string newId = {};
+        std::string newHolds = {};
+        // libavformat takes tag bytes behind the audio for audio (a Lyrics3 block, which it does
+        // not know): the audio is compared by `untouched` alone.
+        bool packetsTakeTheTail = false;
     };
     const std::string v22Unknown = v2("TT2", id3TextContent("Song")) + v2("CRM", "owner@example.org" + nul + "what" + nul + "\x01\x02")
                                    + v2("TCO", id3TextContent("Rock")) + v2("XYZ", "\x05\x06") + v2("TP1", id3TextContent("Band"));
@@ -2715,6 +2838,49 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"info-only-composer.wav", wav(wavInfoOnly), riffUnits, {"ID3/TCOM"}, {}, {"ID3/TCOM"}, MetaField::Composer, "New Writer"},
         {"info-only-album-artist.wav", wav(wavInfoOnly), riffUnits, {"ID3/TPE2"}, {}, {"ID3/TPE2"}, MetaField::AlbumArtist, "New Band"},
     };
+    // MP3s as encoders and older taggers leave them. The encoder's Info frame with its LAME tag
+    // (delay, padding, lowpass, flags, CRC), byte for byte.
+    const std::string v23Tag = vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TCON", id3TextContent("Rock")));
+    const std::string lame = withLameTag(mp3Audio(dir.file("lame-audio.mp3")));
+    cases.push_back({"lame.mp3", [&](const std::string& path) { writeFile(path, v23Tag + lame); }, id3Units, {"TCON"}});
+    cases.back().untouched = bytesAfterLeadingTags();
+    // Behind the audio: bytes no rule knows, an APE tag, a Lyrics3 block, an ID3v1 tag.
+    const std::string audio = mp3Audio(dir.file("plain-audio.mp3")) + std::string(37, '\x55');
+    using vorn::test::apeTag;
+    const std::string lyrics = "LYRICSBEGIN" "IND0000210" "LYR00011[00:01]la la" "EAR00004Band";
+    const std::string lyrics3 = lyrics + (std::string(6 - std::to_string(lyrics.size()).size(), '0') + std::to_string(lyrics.size()))
+                                + "LYRICS200";
+    const std::string tailed = v23Tag + audio
+                               + apeTag({{"Title", "Song"}, {"Artist", "First" + nul + "Second"}, {"Data", "\x01\x02", 2}})
+                               + lyrics3 + vorn::test::id3v1Tag("Song", "Band", "Album", "2001", "Note", 5, 17);
+    cases.push_back({"tail.mp3", [&](const std::string& path) { writeFile(path, tailed); }, mp3Units,
+                     {"TIT2", "APE/TITLE", "ID3v1/TITLE"}, {}, {}, MetaField::Title, "New title"});
+    cases.back().untouched = bytesAfterLeadingTags(audio.size());
+    cases.back().packetsTakeTheTail = true;
+    // An ID3v1 tag alone, of accented Latin-1 texts (a new ID3v2 tag in front holds them all).
+    const std::string latin1 = audio + vorn::test::id3v1Tag("Caf\xe9", "B\xe4nd", "\xc9t\xe9", "2001", "No\xebl", 5, 17);
+    cases.push_back({"latin1-v1.mp3", [&](const std::string& path) { writeFile(path, latin1); }, tailUnits,
+                     {"ID3v1/TITLE"}, {}, {}, MetaField::Title, "New title"});
+    cases.back().untouched = bytesAfterLeadingTags(audio.size());
+    cases.back().packetsTakeTheTail = true; // past an ID3v2 tag, libavformat passes over the ID3v1 tag
+    // An edited comment stays a comment frame, in the file's language.
+    cases.push_back({"comment-language.mp3",
+                     mp3(vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song")) + commFrame("fra", "", "Note")
+                                              + commFrame("eng", "iTunNORM", " 00000A2B"))),
+                     id3Units, {"COMM", "TXXX"}, {}, {}, MetaField::Comment, "New note"});
+    cases.back().newId = "COMM";
+    cases.back().newHolds = "fra";
+    // The APE tag of a WavPack or TTA file: binary covers, items of several values.
+    const std::string jpegBack = vorn::test::makeJpeg(12, 12);
+    const std::string apeItems = apeTag({{"Title", "Song"}, {"Artist", "First" + nul + "Second"}, {"ISRC", "AA1230000001" + nul + "AA1230000002"},
+                                         {"Cover Art (Front)", "front.jpg" + nul + jpeg, 2}, {"Genre", "Rock"},
+                                         {"Cover Art (Back)", "back.jpg" + nul + jpegBack, 2}, {"REPLAYGAIN_TRACK_GAIN", "-6.00 dB"}});
+    for (const auto& [name, format, codec] : {std::tuple<std::string, std::string, std::string>{"covers.wv", "wv", "wavpack"},
+                                              {"covers.tta", "tta", "tta"}}) {
+        const std::string stream = audioWithoutTag(dir.file("audio-" + name), format, codec);
+        cases.push_back({name, [stream, apeItems](const std::string& path) { writeFile(path, stream + apeItems); }, tailUnits, {"APE/GENRE"}});
+        cases.back().untouched = [size = stream.size()](const std::string& path) { return readFile(path).substr(0, size); };
+    }
     // Files of other programs, as they came.
     const auto real = [](const std::string& name) {
         return [name](const std::string& path) { writeFile(path, readFile(*vorn::test::realFixtureIfPresent(name))); };
@@ -2722,7 +2888,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     const std::vector<Case> realCases = {
         {"real-silence.mp3", real("silence-44-s.mp3"), id3Units, {"TCON"}},
         // Without a comment: the new one is added.
-        {"real-comment.mp3", real("silence-44-s.mp3"), id3Units, {"COMM", "TXXX"}, {}, {"TXXX"}, MetaField::Comment, "New note"},
+        {"real-comment.mp3", real("silence-44-s.mp3"), id3Units, {"COMM", "TXXX"}, {}, {"COMM"}, MetaField::Comment, "New note"},
         // Without a genre: the new one is added.
         {"real-v22.mp3", real("id3v22-test.mp3"), id3UnitsAsVersion3, {"TCON"}, {}, {"TCON"}},
         // The plain comment gives way to the new one; those with descriptions (iTunNORM) stay.
@@ -2736,6 +2902,20 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     };
     if (vorn::test::realFixtureIfPresent("silence-44-s.mp3"))
         cases.insert(cases.end(), realCases.begin(), realCases.end());
+    // Without a tag: a new APE tag behind the audio holds the new value. libavformat reads the last
+    // frame to the end of the file.
+    if (const auto monkey = vorn::test::realFixtureIfPresent("mac-399.ape"); monkey && std::filesystem::exists(*monkey)) {
+        const auto apeItems = [](const std::string& path) {
+            TagUnits units = tailUnits(path);
+            std::erase_if(units, [](const auto& unit) { return unit.first == "APE/<edge>"; });
+            return units;
+        };
+        cases.push_back({"real-monkey.ape", copyOf(*monkey), apeItems, {"APE/TITLE"}, {}, {"APE/TITLE"}, MetaField::Title, "New title"});
+        cases.back().untouched = [size = std::filesystem::file_size(*monkey)](const std::string& path) {
+            return readFile(path).substr(0, std::size_t(size));
+        };
+        cases.back().packetsTakeTheTail = true;
+    }
     if (const auto real = vorn::test::realFixtureIfPresent("with-id3.aif"))
         cases.push_back({"real-with-id3.aif", copyOf(*real), riffUnits, {"ID3/TCON"}, {}, {"ID3/TCON"}});
     if (const auto real = vorn::test::realFixtureIfPresent("silence-2s-PCM-44100-16-ID3v23.wav"))
@@ -2806,8 +2986,14 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
             }
             EXPECT_TRUE(ofField(after[u]) && kind(after[u].first) == expected[u].first) << after[u].first;
             EXPECT_NE(after[u].second.find(c.value), std::string::npos);
+            if (!c.newId.empty()) {
+                EXPECT_EQ(after[u].first, c.newId);
+            }
+            EXPECT_NE(after[u].second.find(c.newHolds), std::string::npos) << after[u].first;
         }
-        EXPECT_EQ(me::probe(path).audio, audio);
+        if (!c.packetsTakeTheTail) {
+            EXPECT_EQ(me::probe(path).audio, audio);
+        }
         if (c.untouched) {
             EXPECT_EQ(c.untouched(path), untouched);
         }
