@@ -113,7 +113,7 @@ Expected expect(const si::AreaLayout& layout, const std::vector<FramePlace>& pla
 }
 
 // The places in the file (frames of 1/75 s) of the sheet's INDEX 01 lines, and of the DSDIFF's
-// track-start marks.
+// marks of a type.
 std::vector<long> sheetStarts(const std::string& cue)
 {
     std::vector<long> starts;
@@ -127,14 +127,15 @@ std::vector<long> sheetStarts(const std::string& cue)
     return starts;
 }
 
-std::vector<long> markedStarts(const std::string& path)
+// type 0: track starts; 4: a track file's end of track.
+std::vector<long> marks(const std::string& path, unsigned type)
 {
     const DsdiffFile f = readDsdiff(path);
     std::vector<long> starts;
     for (const Chunk& top : f.top)
         if (top.id == "DIIN")
             for (const Chunk& c : f.inside(top))
-                if (c.id == "MARK" && f.number(c, 12, 2) == 0)
+                if (c.id == "MARK" && f.number(c, 12, 2) == type)
                     starts.push_back(static_cast<long>((f.number(c, 0, 2) * 3600 + f.number(c, 2, 1) * 60 + f.number(c, 3, 1)) * 75
                                                        + f.number(c, 4, 4) / 37632));
     return starts;
@@ -232,6 +233,7 @@ TEST(DamagedDisc, MissingFramesFailTheRunAreNamedInTrackTimeAndTheSheetFollowsTh
                     EXPECT_NE(messages.find("\n" + e.message + "\n"), std::string::npos) << what << "\n" << e.message << "\n" << messages;
                 }
                 EXPECT_EQ(frameNumbers(dir.file(name), area), e.written) << what << ": track " << k + 1;
+                EXPECT_EQ(marks(dir.file(name), 4), (std::vector<long>{static_cast<long>(e.written.size())})) << what << ": track " << k + 1;
             }
 
             // The edit master holds every whole frame; its sheet and its marks put each track where
@@ -249,7 +251,7 @@ TEST(DamagedDisc, MissingFramesFailTheRunAreNamedInTrackTimeAndTheSheetFollowsTh
                     starts.push_back(*e.starts[k]);
             }
             EXPECT_EQ(sheetStarts(cue), starts) << what << cue;
-            EXPECT_EQ(markedStarts(dir.file("Master.dff")), starts) << what;
+            EXPECT_EQ(marks(dir.file("Master.dff"), 0), starts) << what;
         }
     }
 }

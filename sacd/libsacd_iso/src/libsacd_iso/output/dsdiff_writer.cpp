@@ -249,6 +249,9 @@ private:
             diin.be(0, 8);
             if (area)
                 edit_master_marks(diin, *area, job.accounts);
+        } else if (!job.accounts.empty()) {
+            // The track's end where its frames end in the file, which frames lost bring forward.
+            mark(diin, static_cast<std::uint32_t>(job.accounts[0].end.value_or(0)), mark_index, 0);
         } else if (area && static_cast<std::size_t>(job.track) < area->track_length_time.size()) {
             mark(diin, frames_of(area->track_length_time[static_cast<std::size_t>(job.track)]), mark_index, 0);
         } else {
