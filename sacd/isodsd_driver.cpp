@@ -4,6 +4,7 @@
 #include "libsacd/input_stop.h"
 #include "libsacd/output_names.h"
 #include "libsacd/scarletbook_read.h"
+#include "output/area_scan.h"
 #include "output/cue_sheet.h"
 #include "output/extract_job.h"
 #include "output/output_queue.h"
@@ -240,10 +241,16 @@ private:
 // Queues the jobs of the run; false when nothing can be extracted. incomplete: selected tracks
 // are missing from the area (the others are queued).
 bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const options& o, bool& incomplete,
-                working_folder_outputs& outputs)
+                working_folder_outputs& outputs, const std::atomic<bool>& stop)
 {
     std::string album = o.album_name.empty() ? album_dir_name(handle) : o.album_name;
     if (o.kind == output_kind::raw) {
+        if (const std::uint32_t partial = disc_reader_partial_sector_bytes(handle.reader); partial > 0) {
+            // A copy of whole sectors would pass for the whole image.
+            std::fprintf(stderr, "%s is cut: it ends %u bytes into sector %u; it is not copied.\n", o.input.c_str(), partial,
+                         disc_reader_total_sectors(handle.reader));
+            return false;
+        }
         return outputs.reserve(album, {"iso"})
                && output_queue_add_range(queue, 0, disc_reader_total_sectors(handle.reader),
                                          build_path({}, {}, album, "iso"), "iso") == 0;
@@ -259,8 +266,12 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         if (o.export_cue) {
             const std::string cue = build_path({}, {}, album, "cue");
             out_line("Exporting CUE sheet [" + cue + "]\n");
+            // The sheet places each track where its frames will be in the audio.
+            const std::optional<std::vector<track_account>> written = scan_area(handle, area, stop);
+            if (!written)
+                return false;
             errno = 0;
-            if (cue_write(handle, audio, area, cue) != 0) {
+            if (cue_write(handle, audio, area, cue, &*written) != 0) {
                 // The sheet comes before the audio, so nothing is written without it.
                 const int error = errno;
                 std::fprintf(stderr, "Cannot write %s%s%s\n", cue.c_str(), error ? ": " : "", error ? std::strerror(error) : "");
@@ -431,7 +442,7 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     output_queue* queue = output_queue_create(handle.get(), hooks);
     int result = -1;
     bool incomplete = false;
-    if (queue_jobs(queue, *handle, area, o, incomplete, outputs)) {
+    if (queue_jobs(queue, *handle, area, o, incomplete, outputs, run.stop)) {
         // A stop that came while the image opened reaches the queue before it writes anything.
         {
             std::lock_guard lock(runs_mutex_);

@@ -27,8 +27,9 @@ using isodsd_progress_callback = void (*)(std::uint32_t* current_track, std::uin
                                           std::uint32_t* item_mib, std::uint32_t* total_percent, void* userdata);
 
 // A line about the run's files for the caller to show (a file written from a damaged disc:
-// "N of M DST frames of FILE could not be decoded"); it is on standard error too. Runs on the
-// processing thread of the run.
+// "N of M frames of FILE were lost: track 2: 00:01:05.20 to 00:01:09.00 missing", "N of M DST
+// frames of FILE could not be decoded"); it is on standard error too. Runs on the processing
+// thread of the run.
 using isodsd_message_callback = void (*)(const char* message, void* userdata);
 
 class isodsd_driver {
@@ -39,12 +40,14 @@ public:
     isodsd_driver(const isodsd_driver&) = delete;
     isodsd_driver& operator=(const isodsd_driver&) = delete;
 
-    // 0; -1 when the image cannot be read, an extraction did not write every file (a failure,
-    // which standard error names, or a stop), selected tracks are not on the area (the others
-    // are written), the CUE sheet cannot be written (nothing is) or a DST frame could not be
-    // decoded (the file is
-    // kept, with silence in the frame's place). info (mode 'P') must hold DISC_INFO_TEXT_SIZE
-    // (66112) bytes.
+    // 0; -1 when the image cannot be read (or, for the raw copy, is cut inside a sector: nothing
+    // is copied), an extraction did not write every file (a failure, which standard error names,
+    // or a stop), selected tracks are not on the area (the others are written), the area's table
+    // of contents contradicts itself or the CUE sheet cannot be written (nothing is), a file
+    // lacks frames its tracks declare or a DST frame could not be decoded (the file is kept with
+    // what could be read, silence in an undecodable frame's place). The edit master's sheet is
+    // made from a reading of the area's frames before its audio, so it places each track where
+    // its frames are in the audio. info (mode 'P') must hold DISC_INFO_TEXT_SIZE (66112) bytes.
     int run(int argc, char* argv[], char* info, isodsd_progress_callback progress, void* userdata,
             isodsd_message_callback message = nullptr);
     // Stops every run of this instance that writes files.

@@ -132,6 +132,53 @@ TEST(DstBitReader, SignedReadsAndTheEnd)
     EXPECT_EQ(dst_bit_length(4576), 13);
 }
 
+// Reads of every width hand out the same bits in order; each refuses a width its result cannot
+// hold and a read past the end, and leaves the position where it was.
+TEST(DstBitReader, ReadsOfEveryWidthResetAndClear)
+{
+    const uint8_t bytes[] = {0xA5, 0x0F, 0xF0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0x80};
+    dst_bit_reader r;
+    r.load(bytes, sizeof bytes);
+    uint8_t u8 = 0;
+    ASSERT_TRUE(r.read(4, u8));
+    EXPECT_EQ(u8, 0xA);
+    EXPECT_FALSE(r.read(9, u8));
+    EXPECT_EQ(r.position(), 4u);
+    int16_t s16 = 0;
+    ASSERT_TRUE(r.read_signed(8, s16));   // 0x50: positive
+    EXPECT_EQ(s16, 0x50);
+    ASSERT_TRUE(r.read_signed(12, s16));   // 0xFF0 of 12 bits: -16
+    EXPECT_EQ(s16, -16);
+    EXPECT_FALSE(r.read_signed(17, s16));
+    EXPECT_FALSE(r.read_signed(0, s16));
+    uint64_t u64 = 0;
+    ASSERT_TRUE(r.read(64, u64));
+    EXPECT_EQ(u64, 0x123456789ABCDE80u);
+    EXPECT_FALSE(r.read(65, u64));
+    EXPECT_FALSE(r.read(1, u64));
+    EXPECT_EQ(u64, 0u);
+
+    // n x m bytes from a bit that is not on a byte's start, and not past the end.
+    r.reset();
+    EXPECT_EQ(r.position(), 0u);
+    ASSERT_TRUE(r.read(4, u8));
+    uint8_t out[4] = {};
+    ASSERT_TRUE(r.read_bytes(2, 2, out));
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{0x50, 0xFF, 0x01, 0x23}));
+    EXPECT_FALSE(r.read_bytes(4, 2, out));
+    EXPECT_FALSE(r.read_bytes(2, SIZE_MAX, out));
+    EXPECT_EQ(r.position(), 36u);
+
+    // Clear refuses while the frame is held, then forgets size and position.
+    EXPECT_EQ(r.clear(), -1);
+    EXPECT_EQ(r.size, sizeof bytes);
+    r.data.clear();
+    EXPECT_EQ(r.clear(), 0);
+    EXPECT_EQ(r.size, 0u);
+    EXPECT_EQ(r.position(), 0u);
+    EXPECT_FALSE(r.read(1, u8));
+}
+
 // Coded coefficients and entries are rebuilt with floor division of the predicted sum, also
 // where the sum is negative and not a multiple of 8.
 TEST(DstFrameHeader, PredictedCoefficientsAndEntriesComeBackExactly)

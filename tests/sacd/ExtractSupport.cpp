@@ -161,4 +161,34 @@ std::vector<std::string> filesIn(const std::string& folder)
     return names;
 }
 
+std::vector<std::string> dstFramesOf(const std::string& path)
+{
+    const DsdiffFile f = readDsdiff(path);
+    std::vector<std::string> frames;
+    for (const Chunk& top : f.top)
+        if (top.id == "DST ")
+            for (const Chunk& c : f.inside(top))
+                if (c.id == "DSTF")
+                    frames.push_back(f.payload(c));
+    return frames;
+}
+
+std::vector<long> frameNumbers(const std::string& path, const sacdimage::AreaLayout& layout)
+{
+    std::vector<std::string> frames = dstFramesOf(path);
+    const DsdiffFile f = readDsdiff(path);
+    for (const Chunk& top : f.top)
+        if (top.id == "DSD ") {
+            const std::string data = f.payload(top);
+            for (std::size_t at = 0; at < data.size(); at += layout.frames.at(0).size())
+                frames.push_back(data.substr(at, layout.frames[0].size()));
+        }
+    std::vector<long> numbers;
+    for (const std::string& frame : frames) {
+        const auto at = std::find(layout.frames.begin(), layout.frames.end(), frame);
+        numbers.push_back(at == layout.frames.end() ? -1 : at - layout.frames.begin());
+    }
+    return numbers;
+}
+
 } // namespace vorn::test

@@ -50,6 +50,12 @@ struct AvFileInfo {
 };
 AvFileInfo avRead(const std::string& path, bool decode);
 
+// The DST frames of a DSDIFF file, read through its chunks.
+std::vector<std::string> dstFramesOf(const std::string& path);
+// The number in the area of each frame of a DSDIFF file (-1 for one that is not the area's): its
+// DST frames, or its plain DSD data cut in frames of the area's size.
+std::vector<long> frameNumbers(const std::string& path, const sacdimage::AreaLayout& layout);
+
 // The names of the entries of a folder, sorted (none when it cannot be read).
 std::vector<std::string> filesIn(const std::string& folder);
 

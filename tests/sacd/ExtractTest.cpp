@@ -113,39 +113,6 @@ bool reached100(const DriverRun& run)
     return false;
 }
 
-// The DST frames of a DSDIFF file, read through its chunks.
-std::vector<std::string> dstFramesOf(const std::string& path)
-{
-    const DsdiffFile f = readDsdiff(path);
-    std::vector<std::string> frames;
-    for (const Chunk& top : f.top)
-        if (top.id == "DST ")
-            for (const Chunk& c : f.inside(top))
-                if (c.id == "DSTF")
-                    frames.push_back(f.payload(c));
-    return frames;
-}
-
-// The number in the area of each frame of a DSDIFF file (-1 for one that is not the area's): its
-// DST frames, or its plain DSD data cut in frames of the area's size.
-std::vector<long> frameNumbers(const std::string& path, const si::AreaLayout& layout)
-{
-    std::vector<std::string> frames = dstFramesOf(path);
-    const DsdiffFile f = readDsdiff(path);
-    for (const Chunk& top : f.top)
-        if (top.id == "DSD ") {
-            const std::string data = f.payload(top);
-            for (std::size_t at = 0; at < data.size(); at += layout.frames.at(0).size())
-                frames.push_back(data.substr(at, layout.frames[0].size()));
-        }
-    std::vector<long> numbers;
-    for (const std::string& frame : frames) {
-        const auto at = std::find(layout.frames.begin(), layout.frames.end(), frame);
-        numbers.push_back(at == layout.frames.end() ? -1 : at - layout.frames.begin());
-    }
-    return numbers;
-}
-
 // The area's frame numbers from first, count of them.
 std::vector<long> numbersFrom(std::uint32_t first, std::uint32_t count)
 {
@@ -556,7 +523,7 @@ TEST(Extract, FramesThatCannotBeWrittenFailTheRunAndAreNamedPerFile)
         t.frameCount = 4;
     si::Image img = si::build(disc);
     const si::AreaLayout& area = img.twoChannel;
-    const std::uint32_t broken = sectorOfFrame(img, area, 5), cut = sectorOfFrame(img, area, 11);
+    const std::uint32_t broken = sectorOfFrame(img, area, 5);
     for (std::uint32_t s : {broken + 2, area.dataEnd - 1}) {
         // Packet 0 of the sector, a piece of the frame, is no longer audio.
         const auto flags = static_cast<unsigned char>(img.bytes[s * si::kSectorSize + 1]);
@@ -577,13 +544,15 @@ TEST(Extract, FramesThatCannotBeWrittenFailTheRunAndAreNamedPerFile)
 
     EXPECT_EQ(tracks.result, -1);
     EXPECT_EQ(master.result, -1);
-    const std::string b = std::to_string(broken), c = std::to_string(cut);
-    EXPECT_NE(messages.find("\n1 of 4 frames of " + dir.file("out/02.dff") + " were lost: frame 2 (sector " + b + ") incomplete\n"),
-              std::string::npos) << messages;
-    EXPECT_NE(messages.find("\n1 of 4 frames of " + dir.file("out/03.dff") + " were lost: frame 4 (sector " + c
-                            + ") cut off at the end of the track's sectors\n"), std::string::npos) << messages;
-    EXPECT_NE(messages.find("\n2 of 12 frames of Master.dff were lost: frame 6 (sector " + b + ") incomplete, frame 12 (sector "
-                            + c + ") cut off at the end of the track's sectors\n"), std::string::npos) << messages;
+    // Named in track time, counted against the frames each track declares.
+    EXPECT_NE(messages.find("\n1 of 4 frames of " + dir.file("out/02.dff") + " were lost: track 2: 00:00:00.01 to 00:00:00.02 "
+                            "incomplete\n"), std::string::npos) << messages;
+    // The area's last sector holds no packets, which ends the last frame unfinished.
+    EXPECT_NE(messages.find("\n1 of 4 frames of " + dir.file("out/03.dff") + " were lost: track 3: 00:00:00.03 to 00:00:00.04 "
+                            "incomplete\n"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("\n2 of 12 frames of Master.dff were lost: track 2: 00:00:00.01 to 00:00:00.02 incomplete, "
+                            "track 3: 00:00:00.03 to 00:00:00.04 incomplete\n"), std::string::npos)
+        << messages;
     EXPECT_EQ(messages.find("01.dff"), std::string::npos) << messages;
 
     // What could be read is kept, every other frame in its place.

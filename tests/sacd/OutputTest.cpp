@@ -4,6 +4,7 @@
 #include "output/cue_sheet.h"
 #include "output/extract_job.h"
 #include "output/frame_assembly.h"
+#include "output/frame_list.h"
 #include "output/output_format.h"
 #include "output/output_queue.h"
 #include "output/track_ranges.h"
@@ -221,6 +222,44 @@ TEST(CueSheet, PregapIndexAndTextsCutBeforeEscaping)
     EXPECT_EQ(cue_write(d, "Album.dff", 0, dir.file("missing/x.cue")), -1);
     EXPECT_EQ(cue_write(d, "Album.dff", 0, dir.file("x.cue")), 0);
     EXPECT_EQ(readFile(dir.file("x.cue")), cue);
+}
+
+// A frame's place in its track comes from its time code less the track's start time and the
+// area's offset; a code that does not fit takes the place after the frame before it. The sheet
+// places each track where its frames are in the audio: with ten frames of track 1 missing,
+// everything after them comes ten frames earlier than the table of contents says.
+TEST(FrameList, TracksAreAccountedInTrackTimeAndTheSheetFollowsTheWrittenFrames)
+{
+    const disc_handle d = discWithTexts();   // track 1 at 0:02:00 for 0:50:00, track 2 at 1:00:00 for 0:30:00
+    for (const std::uint32_t offset : {0u, 30u}) {
+        SCOPED_TRACE("time codes " + std::to_string(offset) + " frames ahead");
+        std::vector<frame_record> frames;
+        for (std::uint32_t code = 0; code < 6750; ++code) {
+            if (code >= 1000 && code < 1010)
+                continue;   // zero-filled sectors
+            frame_record f{100, code + offset, code < 4500 ? 0 : 1, {}};
+            if (code == 5000)
+                f.time = 7 + offset;   // a damaged code
+            if (code == 6000)
+                f.loss = frame_loss::incomplete;
+            frames.push_back(f);
+        }
+        const std::vector<track_account> accounts = account_tracks(d.area[0], offset, frames, 0, 1);
+        ASSERT_EQ(accounts.size(), 2u);
+        EXPECT_EQ(accounts[0].declared, 3750u);
+        EXPECT_EQ(accounts[0].lead_in, 0u);
+        EXPECT_EQ(accounts[0].start, 150u);
+        EXPECT_EQ(accounts[0].end, 3890u);
+        EXPECT_EQ(accounts[0].pause, 3890u);
+        EXPECT_EQ(accounts[1].start, 4490u);
+        EXPECT_EQ(accounts[1].disagreeing, 1u);
+        EXPECT_EQ(lost_frames_message("A.dff", accounts),
+                  "11 of 6000 frames of A.dff were lost: track 1: 00:00:11.25 to 00:00:11.35 missing, track 2: 00:00:20.00 to "
+                  "00:00:20.01 incomplete");
+        const std::string cue = cue_sheet_text(d, "A.dff", 0, &accounts);
+        EXPECT_NE(cue.find("      INDEX 00 00:00:00\n      INDEX 01 00:02:00\n"), std::string::npos) << cue;
+        EXPECT_NE(cue.find("      INDEX 00 00:51:65\n      INDEX 01 00:59:65\n"), std::string::npos) << cue;
+    }
 }
 
 // Line ends and other control characters in a disc's texts are written as spaces (no text adds a

@@ -44,21 +44,32 @@ public:
 
     std::uint32_t total_sectors() const override
     {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0)
-            return 0;
-        off_t size = st.st_size;
-        if (!S_ISREG(st.st_mode)) {
-            // Devices report no size through fstat.
-            size = ::lseek(fd_, 0, SEEK_END);
-            if (size < 0)
-                return 0;
-        }
-        const auto sectors = static_cast<unsigned long long>(size) / SECTOR_SIZE;
+        const auto sectors = size() / SECTOR_SIZE;
         return sectors > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sectors);
     }
 
+    std::uint32_t partial_sector_bytes() const override
+    {
+        return static_cast<std::uint32_t>(size() % SECTOR_SIZE);
+    }
+
 private:
+    // In bytes; 0 when it cannot be told.
+    unsigned long long size() const
+    {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            return 0;
+        off_t bytes = st.st_size;
+        if (!S_ISREG(st.st_mode)) {
+            // Devices report no size through fstat.
+            bytes = ::lseek(fd_, 0, SEEK_END);
+            if (bytes < 0)
+                return 0;
+        }
+        return static_cast<unsigned long long>(bytes);
+    }
+
     int fd_;
 };
 

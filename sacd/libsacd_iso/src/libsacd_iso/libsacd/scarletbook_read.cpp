@@ -426,6 +426,11 @@ std::uint32_t disc_reader_total_sectors(const disc_reader* reader)
     return reader && reader->input ? reader->input->total_sectors() : 0;
 }
 
+std::uint32_t disc_reader_partial_sector_bytes(const disc_reader* reader)
+{
+    return reader && reader->input ? reader->input->partial_sector_bytes() : 0;
+}
+
 disc_handle_ptr disc_open(disc_reader* reader)
 {
     disc_handle_ptr handle(new (std::nothrow) disc_handle);

@@ -38,6 +38,8 @@ disc_reader_ptr disc_reader_from_input(std::unique_ptr<sector_input> input, std:
 // Reads buffer.size() / 2048 sectors; returns the sectors read, 0 or negative when none.
 int disc_reader_read_sectors(disc_reader* reader, std::uint32_t first_sector, std::span<std::uint8_t> buffer);
 std::uint32_t disc_reader_total_sectors(const disc_reader* reader);
+// The bytes of the image's last sector when the image ends inside it (a cut copy), else 0.
+std::uint32_t disc_reader_partial_sector_bytes(const disc_reader* reader);
 
 // Reads the Master TOC, the disc texts and the Area TOCs; none when the disc is not readable.
 // The reader must stay open for as long as the handle.

@@ -20,6 +20,8 @@ public:
     virtual int read_sectors(std::uint32_t first_sector, std::span<std::uint8_t> buffer) = 0;
     // Size of the source in whole sectors.
     virtual std::uint32_t total_sectors() const = 0;
+    // The bytes of a last sector the source holds only part of (0: it ends on a sector's end).
+    virtual std::uint32_t partial_sector_bytes() const { return 0; }
 };
 
 class input_stop;

@@ -43,6 +43,13 @@ std::string time_text(std::uint32_t minutes, std::uint32_t seconds, std::uint32_
     return text;
 }
 
+// A place in the audio file, in frames of 1/75 s, as minutes, seconds and frames.
+std::string frames_text(std::uint64_t frames)
+{
+    return time_text(static_cast<std::uint32_t>(frames / 4500), static_cast<std::uint32_t>(frames / 75 % 60),
+                     static_cast<std::uint32_t>(frames % 75));
+}
+
 void line(std::string& out, const std::string& text)
 {
     out += text;
@@ -51,7 +58,8 @@ void line(std::string& out, const std::string& text)
 
 } // namespace
 
-std::string cue_sheet_text(const disc_handle& handle, const std::string& audio_name, int area)
+std::string cue_sheet_text(const disc_handle& handle, const std::string& audio_name, int area,
+                           const std::vector<track_account>* written)
 {
     const master_toc& m = handle.mtoc;
     std::string out = "\xEF\xBB\xBF";
@@ -78,6 +86,13 @@ std::string cue_sheet_text(const disc_handle& handle, const std::string& audio_n
     const area_info& a = handle.area[static_cast<std::size_t>(area)];
     std::uint32_t previous_end = 0;
     for (std::size_t k = 0; k < a.toc.track_count; ++k) {
+        const track_account* account = written && k < written->size() ? &(*written)[k] : nullptr;
+        if (account && !account->start) {
+            char remark[96];
+            std::snprintf(remark, sizeof remark, "  REM TRACK %02zu is not in the audio file: none of its frames could be read", k + 1);
+            line(out, remark);
+            continue;
+        }
         char number[32];
         std::snprintf(number, sizeof number, "  TRACK %02zu AUDIO", k + 1);
         line(out, number);
@@ -91,7 +106,12 @@ std::string cue_sheet_text(const disc_handle& handle, const std::string& audio_n
             if (!isrc.empty())
                 line(out, "      ISRC " + isrc);
         }
-        if (k < a.track_start_time.size()) {
+        if (account) {
+            const std::optional<std::uint64_t> before = k == 0 ? account->lead_in : (*written)[k - 1].pause;
+            if (before && *before < *account->start)
+                line(out, "      INDEX 00 " + frames_text(*before));
+            line(out, "      INDEX 01 " + frames_text(*account->start));
+        } else if (k < a.track_start_time.size()) {
             const time_code& start = a.track_start_time[k];
             const std::uint32_t start_frames = frames_of(start);
             if (previous_end < start_frames)
@@ -104,9 +124,10 @@ std::string cue_sheet_text(const disc_handle& handle, const std::string& audio_n
     return out;
 }
 
-int cue_write(const disc_handle& handle, const std::string& audio_name, int area, const std::string& path)
+int cue_write(const disc_handle& handle, const std::string& audio_name, int area, const std::string& path,
+              const std::vector<track_account>* written)
 {
-    return platform::writeFileAtomically(path, cue_sheet_text(handle, audio_name, area)) ? 0 : -1;
+    return platform::writeFileAtomically(path, cue_sheet_text(handle, audio_name, area, written)) ? 0 : -1;
 }
 
 } // namespace sacd

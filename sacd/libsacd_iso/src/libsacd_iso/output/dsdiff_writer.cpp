@@ -248,7 +248,10 @@ private:
             diin.put("EMID");
             diin.be(0, 8);
             if (area)
-                edit_master_marks(diin, *area);
+                edit_master_marks(diin, *area, job.accounts);
+        } else if (!job.accounts.empty()) {
+            // The track's end where its frames end in the file, which frames lost bring forward.
+            mark(diin, static_cast<std::uint32_t>(job.accounts[0].end.value_or(0)), mark_index, 0);
         } else if (area && static_cast<std::size_t>(job.track) < area->track_length_time.size()) {
             mark(diin, frames_of(area->track_length_time[static_cast<std::size_t>(job.track)]), mark_index, 0);
         } else {
@@ -298,17 +301,35 @@ private:
         t.pad_even();
     }
 
-    static void edit_master_marks(byte_buffer& b, const area_info& area)
+    // The marks where the tracks' frames are in the file (from the job's accounts once its frames
+    // are read; before, from the table of contents).
+    static void edit_master_marks(byte_buffer& b, const area_info& area, const std::vector<track_account>& accounts)
     {
         const std::size_t n = area.track_start_time.size();
-        mark(b, 0, mark_program_start, n > 0 ? mark_flags(area.track_start_time[0]) : 0);
+        const auto start_flags = [&](std::size_t k) { return k < n ? mark_flags(area.track_start_time[k]) : std::uint16_t{0}; };
+        const auto stop_flags = [&](std::size_t k) {
+            return k < area.track_length_time.size() ? mark_flags(area.track_length_time[k]) : std::uint16_t{0};
+        };
+        mark(b, 0, mark_program_start, start_flags(0));
+        if (!accounts.empty()) {
+            for (std::size_t k = 0; k < accounts.size(); ++k) {
+                const track_account& a = accounts[k];
+                if (!a.start)
+                    continue;
+                mark(b, static_cast<std::uint32_t>(*a.start), mark_track_start, start_flags(k));
+                const track_account* next = k + 1 < accounts.size() ? &accounts[k + 1] : nullptr;
+                if (!next || !next->start || *a.end < *next->start)
+                    mark(b, static_cast<std::uint32_t>(*a.end), mark_track_stop, stop_flags(k));
+            }
+            return;
+        }
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t start = frames_of(area.track_start_time[k]);
             const std::uint32_t end = start + frames_of(area.track_length_time[k]);
-            mark(b, start, mark_track_start, mark_flags(area.track_start_time[k]));
+            mark(b, start, mark_track_start, start_flags(k));
             const bool last = k + 1 == n;
             if (last || end < frames_of(area.track_start_time[k + 1]))
-                mark(b, end, mark_track_stop, mark_flags(area.track_length_time[k]));
+                mark(b, end, mark_track_stop, stop_flags(k));
         }
     }
 

@@ -39,17 +39,12 @@ struct extract_job {
     // write thread; read once the decoder has finished).
     std::uint64_t dst_frames = 0;
     std::atomic<std::uint64_t> dst_frames_failed{0};
-    // The frames of the job read from the disc, those that could not be written (not whole or
-    // too large) and the first of them by number and sector.
-    struct lost_frame {
-        frame_loss why;
-        std::uint64_t frame;
-        std::uint32_t sector;
-    };
-    static constexpr std::size_t LOSSES_NAMED = 10;
-    std::uint64_t frames = 0;
-    std::uint64_t frames_lost = 0;
-    std::vector<lost_frame> losses;
+    // The frames of the job read from the disc, in order, and their account against the tracks'
+    // declared frames (made once the job's sectors are read; the edit master's marks use it).
+    std::int64_t time_offset = 0;   // see track_ranges::set_time_offset
+    std::vector<frame_record> frames;
+    std::vector<track_account> accounts;
+    std::vector<frame_assembly::guessed_start> guesses;
 
     int channel_count = 2;
     bool dst_area = false;

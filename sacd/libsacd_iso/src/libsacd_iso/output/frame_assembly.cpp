@@ -31,6 +31,7 @@ frame_assembly::frame_assembly(int channels, std::optional<track_ranges> ranges,
 void frame_assembly::lose(const sink& out, frame_loss why)
 {
     in_progress_ = false;
+    records_.back().loss = why;
     if (out.lost)
         out.lost(why, frames_, frame_sector_);
 }
@@ -58,6 +59,11 @@ bool frame_assembly::sector(const std::uint8_t* s, std::uint32_t number, const s
     const int starts = (header >> 2) & 7;
     const bool dst = header & 1;
 
+    // A sector without packets (zero-filled, as a rescue copy leaves an unreadable one) breaks the
+    // frame that runs through it: what follows cannot continue it.
+    if (packets == 0)
+        return close_frame(out, frame_loss::incomplete);
+
     std::size_t pos = 1;
     packet_entry entries[7];
     for (int i = 0; i < packets; ++i, pos += 2)
@@ -79,8 +85,13 @@ bool frame_assembly::sector(const std::uint8_t* s, std::uint32_t number, const s
     int begun = 0;
     for (int i = 0; i < packets; ++i)
         begun += entries[i].data_type == DATA_TYPE_AUDIO && entries[i].frame_start ? 1 : 0;
-    const track_ranges::owners owners = ranges_ ? ranges_->owners_of(number, times, begun) : track_ranges::owners{};
+    std::vector<track_ranges::guessed_start> guessed;
+    const track_ranges::owners owners =
+        ranges_ ? ranges_->owners_of(number, times, begun, &guessed) : track_ranges::owners{};
     const int own = ranges_ ? track_ : 0;
+    for (const track_ranges::guessed_start& g : guessed)
+        if (track_ == ALL_TRACKS || g.track == track_)
+            guesses_.push_back({g, number});
 
     int next_start = 0;
     pos = payload;
@@ -95,9 +106,11 @@ bool frame_assembly::sector(const std::uint8_t* s, std::uint32_t number, const s
             const int entry = next_start++;
             if (!close_frame(out, frame_loss::incomplete))
                 return false;
-            if (owners[static_cast<std::size_t>(entry)] != own)
+            const int owner = owners[static_cast<std::size_t>(entry)];
+            if (track_ != ALL_TRACKS && owner != own)
                 continue;
             ++frames_;
+            records_.push_back({number, entry < starts ? times[static_cast<std::size_t>(entry)] : std::nullopt, owner, {}});
             frame_sector_ = number;
             length_ = 0;
             dst_ = dst;
@@ -121,6 +134,19 @@ bool frame_assembly::sector(const std::uint8_t* s, std::uint32_t number, const s
 bool frame_assembly::end(const sink& out)
 {
     return close_frame(out, frame_loss::cut_off);
+}
+
+std::optional<std::uint32_t> first_frame_time(const std::uint8_t* s)
+{
+    const int packets = s[0] >> 5;
+    const int starts = (s[0] >> 2) & 7;
+    std::size_t pos = 1;
+    bool begins = false;
+    for (int i = 0; i < packets; ++i, pos += 2)
+        begins = begins || ((s[pos] & 0x80) != 0 && ((s[pos] >> 3) & 7) == DATA_TYPE_AUDIO);
+    if (!begins || starts == 0)
+        return std::nullopt;
+    return frames_of({s[pos], s[pos + 1], s[pos + 2]});
 }
 
 } // namespace sacd

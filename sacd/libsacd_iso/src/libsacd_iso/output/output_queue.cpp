@@ -2,6 +2,7 @@
 
 #include "libdstdec/dst_decoder.h"
 #include "libsacd/scarletbook_read.h"
+#include "output/area_scan.h"
 #include "output/extract_job.h"
 #include "output/frame_assembly.h"
 #include "output/output_format.h"
@@ -55,6 +56,7 @@ struct output_queue {
     void run();
     bool process(extract_job& job);
     bool read_job(extract_job& job);
+    void account(extract_job& job, const frame_assembly& assembly) const;
     void report_damage(const extract_job& job);
     std::uint32_t block_end(std::uint32_t sector, std::uint32_t job_end) const;
 };
@@ -109,11 +111,25 @@ std::uint32_t output_queue::block_end(std::uint32_t sector, std::uint32_t job_en
     return end;
 }
 
+// The job's frames against what its tracks declare.
+void output_queue::account(extract_job& job, const frame_assembly& assembly) const
+{
+    job.frames = assembly.records();
+    job.guesses = assembly.guesses();
+    if (!job.ranges)
+        return;
+    const area_info& info = handle->area[static_cast<std::size_t>(job.area)];
+    const bool edit_master = (job.format->flags & OUTPUT_FLAG_EDIT_MASTER) != 0;
+    const int last = edit_master ? static_cast<int>(info.track_start.size()) - 1 : job.track;
+    job.accounts = account_tracks(info, job.time_offset, job.frames, edit_master ? 0 : job.track, last);
+}
+
 // Reads and passes on the job's sectors; false when the job failed or the queue was stopped.
 bool output_queue::read_job(extract_job& job)
 {
     const bool frames = (job.format->flags & (OUTPUT_FLAG_DSD | OUTPUT_FLAG_DST)) != 0;
-    frame_assembly assembly(job.channel_count, job.ranges, job.track);
+    const bool edit_master = (job.format->flags & OUTPUT_FLAG_EDIT_MASTER) != 0;
+    frame_assembly assembly(job.channel_count, job.ranges, edit_master ? frame_assembly::ALL_TRACKS : job.track);
     frame_assembly::sink sink;
     sink.deliver = [&job](const std::uint8_t* frame, std::size_t length) {
         if (job.decode_dst()) {
@@ -121,11 +137,6 @@ bool output_queue::read_job(extract_job& job)
             return dst_decoder_decode(job.decoder, frame, length) == 0;
         }
         return job.writer->write(job, frame, length) == 0;
-    };
-    sink.lost = [&job](frame_loss why, std::uint64_t frame, std::uint32_t sector) {
-        if (job.losses.size() < extract_job::LOSSES_NAMED)
-            job.losses.push_back({why, frame, sector});
-        ++job.frames_lost;
     };
     const std::uint32_t end = job.first_sector + job.sector_count;
     while (job.current_sector < end) {
@@ -143,9 +154,10 @@ bool output_queue::read_job(extract_job& job)
         if (frames) {
             for (std::uint32_t i = 0; i < block && ok; ++i)
                 ok = assembly.sector(buffer.data() + std::size_t{i} * SECTOR_SIZE, job.current_sector + i, sink);
-            if (ok && job.current_sector + block == end)
+            if (ok && job.current_sector + block == end) {
                 ok = assembly.end(sink);
-            job.frames = assembly.frames();
+                account(job, assembly);
+            }
         } else {
             ok = job.writer->write(job, buffer.data(), span.size()) == 0;
         }
@@ -179,6 +191,10 @@ bool output_queue::process(extract_job& job)
         job.decoder = nullptr;
         return false;
     }
+    if (job.ranges) {
+        job.time_offset = area_time_offset(*handle, handle->area[static_cast<std::size_t>(job.area)]);
+        job.ranges->set_time_offset(job.time_offset);
+    }
     bool ok = job.writer->start(job) == 0 && read_job(job);
     if (job.decoder) {
         // A stopped job's file is deleted, so the frames still queued are not decoded.
@@ -204,29 +220,23 @@ bool output_queue::process(extract_job& job)
 
 namespace {
 
-const char* loss_text(frame_loss why)
+const char* guess_text(track_ranges::guess how)
 {
-    switch (why) {
-    case frame_loss::incomplete: return "incomplete";
-    case frame_loss::oversized: return "too large";
-    case frame_loss::cut_off: return "cut off at the end of the track's sectors";
-    }
-    return "";
+    return how == track_ranges::guess::time_codes_go_back ? "where the time codes go back" : "at the sector's last frame start";
 }
 
-// "N of M frames of FILE were lost: frame F (sector S) why, ..., and K more"
-std::string losses_message(const extract_job& job)
+// "track 3 of FILE: its start time ... is not among the time codes of the frames of its first
+// sector S; it was taken to begin ..."
+std::string guess_message(const extract_job& job, const frame_assembly::guessed_start& g, const area_info& area)
 {
-    std::string message = std::to_string(job.frames_lost) + " of " + std::to_string(job.frames) + " frames of " + job.path
-                          + " were lost:";
-    for (std::size_t i = 0; i < job.losses.size(); ++i) {
-        const extract_job::lost_frame& loss = job.losses[i];
-        message += (i ? ", frame " : " frame ") + std::to_string(loss.frame) + " (sector " + std::to_string(loss.sector)
-                   + ") " + loss_text(loss.why);
-    }
-    if (job.frames_lost > job.losses.size())
-        message += ", and " + std::to_string(job.frames_lost - job.losses.size()) + " more";
-    return message;
+    const std::size_t k = static_cast<std::size_t>(g.start.track);
+    std::string message = "track " + std::to_string(k + 1) + " of " + job.path + ": ";
+    if (k < area.track_start_time.size() && track_ranges::times_usable(area))
+        message += "its start time " + track_time_text(frames_of(area.track_start_time[k])) + " is not among the time codes of "
+                   "the frames of its first sector " + std::to_string(g.sector);
+    else
+        message += "no track times tell where it begins in its first sector " + std::to_string(g.sector);
+    return message + "; it was taken to begin " + guess_text(g.start.how);
 }
 
 } // namespace
@@ -234,10 +244,20 @@ std::string losses_message(const extract_job& job)
 void output_queue::report_damage(const extract_job& job)
 {
     std::vector<std::string> messages;
-    if (job.frames_lost > 0) {
+    const std::string lost = lost_frames_message(job.path, job.accounts);
+    if (!lost.empty()) {
         all_delivered = false;
-        messages.push_back(losses_message(job));
+        messages.push_back(lost);
     }
+    // Where frames were placed by a guess, the run says so; the account above tells whether any
+    // frame was lost by it.
+    if (job.ranges) {
+        const area_info& area = handle->area[static_cast<std::size_t>(job.area)];
+        for (const frame_assembly::guessed_start& g : job.guesses)
+            messages.push_back(guess_message(job, g, area));
+    }
+    for (std::string& message : disagreement_messages(job.path, job.accounts))
+        messages.push_back(std::move(message));
     if (job.dst_frames_failed > 0) {
         all_decoded = false;
         messages.push_back(std::to_string(job.dst_frames_failed.load()) + " of " + std::to_string(job.dst_frames)
@@ -303,6 +323,11 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
                      "%s is not written.\n", track + 1, next + 1, path.c_str());
         return -1;
     }
+    if (const std::string contradiction = track_ranges::contradiction(info); !contradiction.empty()) {
+        std::fprintf(stderr, "The table of contents contradicts itself: %s; %s is not written.\n", contradiction.c_str(),
+                     path.c_str());
+        return -1;
+    }
 
     auto job = new_job(queue->handle, path, format);
     job->area = area;
@@ -313,6 +338,8 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
     if (format->flags & OUTPUT_FLAG_EDIT_MASTER) {
         job->first_sector = info.toc.track_start;
         job->sector_count = info.toc.track_end - info.toc.track_start + 1;
+        if (!info.track_start.empty())
+            job->ranges.emplace(info);
     } else {
         const std::size_t k = static_cast<std::size_t>(track);
         job->first_sector = track == 0 ? info.toc.track_start : info.track_start[k];

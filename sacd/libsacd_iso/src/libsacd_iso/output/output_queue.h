@@ -23,10 +23,13 @@ struct output_queue_hooks {
                      void* userdata) = nullptr;
     // A DST frame that failed to decode (none: a line on standard error).
     int (*frame_error)(int frame, const char* message, void* userdata) = nullptr;
-    // A file written without some of its frames: "N of M frames of FILE were lost: frame F
-    // (sector S) incomplete, ..." (not whole, too large, or cut off at the end of the track's
+    // A file written without some of the frames its tracks declare: "N of M frames of FILE were
+    // lost: track 2: 00:01:05.20 to 00:01:09.00 missing, ..." (in track time: missing, as where
+    // sectors are zero-filled, or not whole, too large, or cut off at the end of the track's
     // sectors), or with DST frames that could not be decoded (silence holds their place): "N of M
-    // DST frames of FILE could not be decoded". Also written to standard error.
+    // DST frames of FILE could not be decoded"; these fail the run. Also where frames were placed
+    // by a guess (a track's start time not among its first sector's time codes, time codes that
+    // disagree with the table of contents), which does not. Also written to standard error.
     void (*damaged)(const std::string& message, void* userdata) = nullptr;
     void* userdata = nullptr;
 };
@@ -35,7 +38,8 @@ struct output_queue_hooks {
 output_queue* output_queue_create(const disc_handle* handle, const output_queue_hooks& hooks);
 
 // Appends a job for track (from 0) of area, written as format_name. 0, or -1 for an unknown
-// format, area or track. plain_dsd_output: DST frames are decoded.
+// format, area or track, or a table of contents that contradicts itself (a message says so).
+// plain_dsd_output: DST frames are decoded.
 int output_queue_add_track(output_queue* queue, int area, int track, const std::string& path,
                            const std::string& format_name, bool plain_dsd_output);
 // Appends a raw job over count sectors from first.
@@ -53,8 +57,8 @@ int output_queue_wait(output_queue* queue);
 // Waits for the processing thread and frees the queue; -1 for no queue.
 int output_queue_destroy(output_queue* queue);
 
-// After the thread has ended: every job was written completely with every frame it read, every
-// DST frame decoded and nothing was interrupted.
+// After the thread has ended: every job was written completely with every frame its tracks
+// declare, every DST frame decoded and nothing was interrupted.
 bool output_queue_succeeded(const output_queue* queue);
 
 } // namespace sacd
