@@ -131,7 +131,7 @@ int main()
         bestInPlace = std::min(bestInPlace, seconds([&] {
             vorn::mp4_tool::ToolState s;
             vorn::mp4_tool::scan_file(s, out, false);
-            const int data = vorn::mp4_tool::set_itunes_item(s, "moov.udta.meta.ilst.\xA9nam.data", "Title", 1);
+            const int data = vorn::mp4_tool::set_itunes_item(s, "\xA9nam", "Title", 1);
             if (data < 0) status = 1;
             else vorn::mp4_tool::append_text(s, data, "Title " + std::to_string(round), 0);
             if (!vorn::mp4_tool::compute_atom_lengths(s) || !vorn::mp4_tool::write_file_in_place(s, out)) status = 1;

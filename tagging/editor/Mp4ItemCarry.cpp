@@ -257,8 +257,9 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
         return false;
     }
     // The new cover goes into its item through the tool, in the output itself.
-    if (newCover && !HVMetaMpegAudio().addAlbumArtInPlace(output, *newCover)) {
-        platform::log("Could not put the new cover of '" + source + "' into '" + output + "'.");
+    std::string problem;
+    if (newCover && !HVMetaMpegAudio().addAlbumArtInPlace(output, *newCover, &problem)) {
+        platform::log("Could not put the new cover of '" + source + "' into '" + output + "': " + problem);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/ItemList.h"
 #include "tagging/mp4_tool/KnownAtoms.h"
 #include "tagging/mp4_tool/SourceFile.h"
 #include "tagging/mp4_tool/Tables.h"
@@ -113,9 +114,10 @@ void append_text(ToolState& s, int atom, std::string_view text, int textType)
     }
 }
 
-int set_itunes_item(ToolState& s, const std::string& path, std::string_view text, uint32_t dataType)
+int set_itunes_item(ToolState& s, std::string_view item, std::string_view text, uint32_t dataType)
 {
-    if (!warn_unless(s.metadataStyle == kStyleITunes, 1, path.c_str())) return -1;
+    if (!warn_unless(s.metadataStyle == kStyleITunes, 1, std::string(item).c_str())) return -1;
+    const std::string path = item_data_path(s, item);
     if (text.empty()) {
         remove_atom_by_path(s, path, kFullBox, 0);
         return -1;
@@ -134,12 +136,11 @@ int set_itunes_item(ToolState& s, const std::string& path, std::string_view text
 
 void set_genre(ToolState& s, std::string_view genre)
 {
-    static const std::string kNumbered = "moov.udta.meta.ilst.gnre.data";
-    static const std::string kText = "moov.udta.meta.ilst.\xA9gen.data";
+    static constexpr std::string_view kNumbered = "gnre", kText = "\xA9gen";
     if (!warn_unless(s.metadataStyle == kStyleITunes, 1, "genre")) return;
     const int number = genre.empty() ? 0 : genre_number_of_name(genre);
-    if (genre.empty() || number > 0) remove_atom_by_path(s, kText, kFullBox, 0);
-    if (genre.empty() || number == 0) remove_atom_by_path(s, kNumbered, kFullBox, 0);
+    if (genre.empty() || number > 0) remove_atom_by_path(s, item_data_path(s, kText), kFullBox, 0);
+    if (genre.empty() || number == 0) remove_atom_by_path(s, item_data_path(s, kNumbered), kFullBox, 0);
     if (genre.empty()) {
         s.modified = true;
         if (s.mvhdAtom < 0) s.mvhdAtom = find_atom(s, "moov.mvhd", FindOptions{});
@@ -230,32 +231,6 @@ void set_uuid_atom(ToolState& s, const std::string& path, std::string_view name,
     mark_modified_time(s, atom);
 }
 
-namespace {
-
-// Whether a meta holds iTunes-style items: an "mdir" handler, or an item list under no handler
-// of another kind (a QuickTime "mdta" meta keys its items by number).
-bool holds_itunes_items(const ToolState& s, int meta)
-{
-    const int hdlr = nth_child_named(s, meta, "hdlr", 1);
-    if (hdlr >= 0) return s.atoms[size_t(hdlr)].ancillary == four_cc("mdir");
-    return nth_child_named(s, meta, "ilst", 1) >= 0;
-}
-
-} // namespace
-
-std::string itunes_meta_path(ToolState& s)
-{
-    const int moov = find_atom(s, "moov", FindOptions{});
-    if (moov < 0) return "moov.udta.meta";
-    for (int n = 1, udta; (udta = nth_child_named(s, moov, "udta", n)) >= 0; ++n) {
-        const int meta = nth_child_named(s, udta, "meta", 1);
-        if (meta >= 0 && holds_itunes_items(s, meta)) return "moov.udta[" + std::to_string(n) + "].meta";
-    }
-    for (int n = 1, meta; (meta = nth_child_named(s, moov, "meta", n)) >= 0; ++n)
-        if (holds_itunes_items(s, meta)) return "moov.meta[" + std::to_string(n) + "]";
-    return "moov.udta.meta";
-}
-
 void ensure_itunes_handler(ToolState& s)
 {
     if (s.metadataStyle != kStyleITunes || s.hdlrAtom >= 0) return;
@@ -281,7 +256,7 @@ void set_artwork(ToolState& s, const std::string& imagePath)
 {
     if (s.metadataStyle != kStyleITunes) return;
     if (imagePath == "REMOVE_ALL") {
-        remove_atom_by_path(s, itunes_meta_path(s) + ".ilst.covr", kBox, 0);
+        remove_atom_by_path(s, item_list_path(s) + ".covr", kBox, 0);
         if (s.mvhdAtom < 0) s.mvhdAtom = find_atom(s, "moov.mvhd", FindOptions{});
         if (s.mvhdAtom >= 0) mark_modified_time(s, s.mvhdAtom);
         return;
@@ -304,7 +279,7 @@ void add_cover_image(ToolState& s, const std::vector<uint8_t>& image, int type)
 {
     if (s.metadataStyle != kStyleITunes || image.empty() || image.size() > 0xFFFFFFFFull - 16) return;
     // The cover goes where the items are.
-    const std::string covrPath = itunes_meta_path(s) + ".ilst.covr";
+    const std::string covrPath = item_list_path(s) + ".covr";
     ensure_itunes_handler(s);
     FindOptions find;
     find.create = true;

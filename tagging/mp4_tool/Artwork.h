@@ -9,16 +9,12 @@
 
 namespace vorn::mp4_tool {
 
-// Adds one image to the covr item of the item list (see itunes_meta_path), or removes covr with
+// Adds one image to the covr item of the file's item list (ItemList.h), or removes covr with
 // "REMOVE_ALL". iTunes-style files only. An image that is empty or neither JPEG nor PNG leaves
 // the table as it was.
 void set_artwork(ToolState& s, const std::string& imagePath);
 // Adds one image of `type` (13 JPEG, 14 PNG) to the covr item, as set_artwork does.
 void add_cover_image(ToolState& s, const std::vector<uint8_t>& image, int type);
-// The path of the meta that holds the file's iTunes-style items: the first udta's meta that
-// holds them (by its "mdir" handler, or an item list), else such a meta of moov itself, else
-// moov.udta.meta (made when items are added).
-std::string itunes_meta_path(ToolState& s);
 void ensure_itunes_handler(ToolState& s);
 // A value atom: empty payload of the given type, `length` = 16 + offset.
 void prepare_value_atom(ToolState& s, int atom, uint32_t dataType, uint32_t valueOffset, size_t capacity);
@@ -27,9 +23,10 @@ void append_value(ToolState& s, int atom, uint32_t value, int width);
 // Text kinds of append_text: 0 UTF-8 (at most 255 characters), 1 long UTF-8, 3 whole text,
 // 8 with its terminating zero, 16 UTF-16 big-endian after FE FF.
 void append_text(ToolState& s, int atom, std::string_view text, int textType);
-// The data atom at `path` made ready for a value of `dataType` (an empty text removes the item);
-// -1 when the file is not iTunes-style or the item was removed.
-int set_itunes_item(ToolState& s, const std::string& path, std::string_view text, uint32_t dataType);
+// The data atom of the item `item` (its type, "\xA9nam") in the file's item list made ready for a
+// value of `dataType` (an empty text removes the item); -1 when the file is not iTunes-style or
+// the item was removed.
+int set_itunes_item(ToolState& s, std::string_view item, std::string_view text, uint32_t dataType);
 // A standard genre goes into gnre by number, any other text into the (A9)gen text item; an
 // empty text removes both.
 void set_genre(ToolState& s, std::string_view genre);

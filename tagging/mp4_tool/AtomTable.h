@@ -58,7 +58,7 @@ void mark_modified_time(ToolState& s, int atom);
 uint64_t atom_size(const ToolState& s, const AtomRecord& atom);
 bool is_padding(const AtomRecord& atom);
 // Where the children of a 'meta' start: after its version and flags (ISO form), or right after
-// its header (QuickTime form, recorded as a plain box).
-inline uint64_t meta_header_size(const AtomRecord& meta) { return meta.atomClass == kBox ? 8 : 12; }
+// its header (QuickTime form).
+inline uint64_t meta_header_size(const AtomRecord& meta) { return meta.form == BoxForm::QuickTime ? 8 : 12; }
 
 } // namespace vorn::mp4_tool

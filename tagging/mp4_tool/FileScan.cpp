@@ -1,5 +1,6 @@
 #include "tagging/mp4_tool/FileScan.h"
 
+#include "Converter/driver/TrailingTags.h"
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
@@ -50,7 +51,7 @@ struct Scanner {
 
     void stop_with(const std::string& message)
     {
-        std::fprintf(stderr, "VornMP4 error: %s. Aborting.\n", message.c_str());
+        report_error(s, message + ". Aborting.");
         s.atoms.clear();
         s.stopStatus = 1;
     }
@@ -104,6 +105,7 @@ struct Scanner {
         if (s.sourceSize < 12 || !file.readAt(0, head, 12)
             || (!(jpeg2000 = std::memcmp(head, kJpeg2000Signature, 12) == 0) && std::memcmp(head + 4, "ftyp", 4) != 0)) {
             std::fprintf(stderr, "\nVornMP4 error: bad mpeg4 file (ftyp atom missing or alignment error).\n\n");
+            s.problem = "bad mpeg4 file (ftyp atom missing or alignment error)";
             return false;
         }
         AtomRecord r;
@@ -148,17 +150,34 @@ struct Scanner {
         }
     }
 
-    // The bytes from `pos` to the end of the file, after the last atom, are not atoms: an ID3v1
-    // tag (with its extended part) or bytes of no atom type. A header of an atom type whose size
-    // runs past the end is a file cut short instead.
+    // Whether the bytes from `pos` to the end of the file are the tags that other taggers append
+    // to any file (ID3v1 with its extended part, APE, ID3v2 with a footer, in any order).
+    bool tail_tags_from(uint64_t pos) const
+    {
+        const std::vector<driver::TrailingTag> tags = driver::trailing_tags(int64_t(s.sourceSize),
+            [this](int64_t offset, uint8_t* to, size_t n) { return offset >= 0 && file.readAt(uint64_t(offset), to, n); });
+        if (tags.empty()) return false;
+        const driver::TrailingTag& first = tags.front();
+        // The extended part of an ID3v1 tag ("TAG+", 227 bytes) stands right before it.
+        return uint64_t(first.offset) == pos
+            || (first.kind == driver::TrailingTagKind::Id3v1 && uint64_t(first.offset) == pos + 227 && has_text_at(pos, "TAG+"));
+    }
+
+    bool has_text_at(uint64_t pos, std::string_view text) const
+    {
+        char b[8] = {};
+        return text.size() <= sizeof b && file.readAt(pos, b, text.size()) && std::string_view(b, text.size()) == text;
+    }
+
+    // The bytes from `pos` to the end of the file, after the last atom, are not atoms: tags that
+    // taggers append, or bytes of no atom type. A header of an atom type whose size runs past the
+    // end is a file cut short instead.
     bool take_trailer(uint64_t pos, const uint8_t* head, uint64_t remaining)
     {
         std::vector<uint8_t> tail(size_t(std::min<uint64_t>(remaining, 4096)));
         if (!file.readAt(pos, tail.data(), tail.size())) return false;
-        const bool id3v1 = (remaining == 128 && std::memcmp(tail.data(), "TAG", 3) == 0)
-            || (remaining == 355 && std::memcmp(tail.data(), "TAG+", 4) == 0 && std::memcmp(tail.data() + 227, "TAG", 3) == 0);
         const bool allZero = std::all_of(tail.begin(), tail.end(), [](uint8_t b) { return b == 0; });
-        if (!id3v1 && (allZero || (remaining >= 8 && plausible_type(head + 4)))) return false;
+        if (!tail_tags_from(pos) && (allZero || (remaining >= 8 && plausible_type(head + 4)))) return false;
         s.trailerStart = pos;
         s.trailerSize = remaining;
         return true;
@@ -232,8 +251,13 @@ struct Scanner {
             }
             uint64_t span = size;
             if (size == 1) {
-                if (parent >= 0 || !r.is("mdat") || remaining < 16) {
+                if (parent >= 0 || !r.is("mdat")) {
                     refuse(r.name.data(), pos, size, "uses a 64-bit size, which only a file-level 'mdat' may");
+                    return;
+                }
+                if (remaining < 16) {
+                    refuse(r.name.data(), pos, size, "has a 64-bit size of which the file holds only "
+                        + std::to_string(remaining - 8) + " of 8 bytes: the file is cut short");
                     return;
                 }
                 span = read_be64(head + 8);
@@ -269,6 +293,11 @@ struct Scanner {
             const KnownAtom& row = known_atom(known_atom_row(r.type(), parentName, enclosing_path()));
             r.containerKind = row.containerKind;
             r.atomClass = row.atomClass;
+            // An atom of no name is carried whole, as an atom no row names is.
+            if (r.containerKind == kUnknown || std::all_of(head + 4, head + 8, [](uint8_t b) { return b == 0; })) {
+                r.form = BoxForm::Opaque;
+                r.containerKind = kUnknown;
+            }
             // A container that runs to the end of the file is read to its end like any other.
             if (size == 0 && r.containerKind <= kDataContainer) r.length = span;
             r.start = pos;
@@ -279,7 +308,10 @@ struct Scanner {
             }
             // A QuickTime 'meta' has no version and flags: its first child starts right after the
             // header.
-            if (r.is("meta") && r.containerKind == kDataContainer && quicktime_meta(head, span)) r.atomClass = kBox;
+            if (r.is("meta") && r.containerKind == kDataContainer && quicktime_meta(head, span)) {
+                r.form = BoxForm::QuickTime;
+                r.atomClass = kBox;
+            }
             if (r.is("uuid") && !scan_uuid(r, pos, span, parent < 0)) return;
             // A full box without room for its version and flags (an 8-byte table with no
             // entries) is kept as it is; the fields read from an atom are checked where they are.
@@ -437,10 +469,9 @@ int metadata_style_for_brand(ToolState& s, uint32_t brand)
             return b.style;
         }
     }
-    if (text == "qt  ")
-        std::printf("VornMP4 error: Quicktime movie files are not supported.\n");
-    else
-        std::printf("VornMP4 error: unsupported MPEG-4 file brand found '%s'\n", printable_name(text.data()).c_str());
+    s.problem = text == "qt  " ? std::string("Quicktime movie files are not supported.")
+                               : "unsupported MPEG-4 file brand found '" + printable_name(text.data()) + "'";
+    std::printf("VornMP4 error: %s\n", s.problem.c_str());
     s.stopStatus = 2;
     return 0;
 }
@@ -454,6 +485,7 @@ void scan_file(ToolState& s, const std::string& path, bool deepScan)
     s.sourceSize = s.fileSize = file_size(path);
     source_open_close(s, path, true); // kept open for the readers of the scanned table
     if (!s.source->isOpen()) {
+        s.problem = "the file could not be opened for reading";
         s.stopStatus = 1;
         return;
     }
@@ -472,21 +504,19 @@ bool validate_atoms(ToolState& s)
         // Atoms copied from the source must lie within it (containers are rebuilt from children).
         const bool copied = !r.data && r.containerKind >= kDataContainer && !r.is("meta");
         if (copied && r.start != 0 && r.start + atom_size(s, r) > s.sourceSize) {
-            std::fprintf(stderr, "VornMP4 error: an atom was detected that presents as larger than filesize. Aborting. %c\n", 7);
-            std::fprintf(stderr, "atom %s is %llu bytes long which is greater than the filesize of %llu\n",
-                printable_name(r.name.data()).c_str(),
-                (unsigned long long)atom_size(s, r), (unsigned long long)s.fileSize);
+            report_error(s, "an atom was detected that presents as larger than filesize. Aborting. \a\natom "
+                + printable_name(r.name.data()) + " is " + std::to_string(atom_size(s, r))
+                + " bytes long which is greater than the filesize of " + std::to_string(s.fileSize));
             ok = false;
         }
         if (r.level == 1) {
             fileLevelSum += atom_size(s, r);
         } else if (r.is("mdat")) {
-            std::fprintf(stderr, "VornMP4 error: mdat atom was found not at file level. Aborting. %c\n", 7);
+            report_error(s, "mdat atom was found not at file level. Aborting. \a");
             ok = false;
         }
         if (a != 0 && r.containerKind == kLeaf && r.start == 0 && !r.data) {
-            std::fprintf(stderr, "VornMP4 error: a '%s' atom was rendered to NULL length. Aborting. %c\n",
-                printable_name(r.name.data()).c_str(), 7);
+            report_error(s, "a '" + printable_name(r.name.data()) + "' atom was rendered to NULL length. Aborting. \a");
             ok = false;
         }
         if (r.is("trak") && child_count_or_nth(s, a, 0) <= 1) {
@@ -495,8 +525,8 @@ bool validate_atoms(ToolState& s)
             if (n > 0)
                 for (const char* k : {"tkhd", "tref", "mdia", "edts", "meta", "tapt"}) good = good || s.atoms[size_t(n)].is(k);
             if (!good) {
-                std::fprintf(stderr, "VornMP4 error: incorrect track structure containing atom %s. %c\n",
-                    n > 0 ? printable_name(s.atoms[size_t(n)].name.data()).c_str() : "", 7);
+                report_error(s, "incorrect track structure containing atom "
+                    + (n > 0 ? printable_name(s.atoms[size_t(n)].name.data()) : std::string()) + ". \a");
                 ok = false;
             }
         }
@@ -507,7 +537,7 @@ bool validate_atoms(ToolState& s)
         double base = double(s.fileSize - std::min(s.fileSize, s.removedBeforeMdat + s.trailerSize));
         int percent = int(std::lround(double(fileLevelSum) / base * 100.0));
         if (percent < 90) {
-            std::fprintf(stderr, "VornMP4 error: total existing atoms present as larger than filesize. Aborting. %c\n", 7);
+            report_error(s, "total existing atoms present as larger than filesize. Aborting. \a");
             std::printf("%i %llu\n", percent, (unsigned long long)fileLevelSum);
             ok = false;
         }

@@ -5,6 +5,7 @@
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/ItemList.h"
 #include "tagging/mp4_tool/MediaAddressCheck.h"
 #include "tagging/mp4_tool/OffsetShift.h"
 #include "tagging/mp4_tool/OptionalArguments.h"
@@ -318,7 +319,6 @@ struct FileMoves {
     std::vector<AtomMove> moves; // by source offset
     int64_t mediaMove = 0;       // for offsets outside every atom: the move of the first media data
     bool anyMove = false;
-    bool anyDropped = false;     // a file-level atom of the source is not written
 };
 
 FileMoves file_moves(const ToolState& s)
@@ -337,7 +337,6 @@ FileMoves file_moves(const ToolState& s)
             mediaSeen = true;
         }
     }
-    for (const AtomRecord& r : s.atoms) m.anyDropped = m.anyDropped || (r.removed() && r.level == 1 && r.start != 0);
     // Containers have their new lengths by now: each source atom ends where the next one starts.
     std::sort(m.moves.begin(), m.moves.end(), [](const AtomMove& x, const AtomMove& y) { return x.begin < y.begin; });
     for (size_t i = 0; i < m.moves.size(); ++i) m.moves[i].end = i + 1 < m.moves.size() ? m.moves[i + 1].begin : s.sourceSize;
@@ -354,13 +353,13 @@ bool offset_payload(const WriteState& w, const AtomRecord& r, std::vector<uint8_
     }
     const uint64_t size = atom_size(w.s, r);
     if (size > (uint64_t(1) << 31)) {
-        std::fprintf(stderr, "VornMP4 error: a '%.4s' atom of %llu bytes is too large to rewrite. Aborting.\n",
-            r.name.data(), (unsigned long long)size);
+        report_error(w.s, "a '" + printable_name(r.name.data()) + "' atom of " + std::to_string(size)
+            + " bytes is too large to rewrite. Aborting.");
         return false;
     }
     payload.assign(size_t(size - 12), 0);
     if (!w.source->readAt(r.start + 12, payload.data(), payload.size())) {
-        std::fprintf(stderr, "VornMP4 error: the offsets of a '%.4s' atom could not be read. Aborting.\n", r.name.data());
+        report_error(w.s, "the offsets of a '" + printable_name(r.name.data()) + "' atom could not be read. Aborting.");
         return false;
     }
     return true;
@@ -404,6 +403,14 @@ bool widen_chunk_offsets(WriteState& w, FileMoves& m)
     }
 }
 
+// The one check before a write, of a new output and of an update in place alike: the table is
+// sound (validate_atoms) and every place the file's tables address lies in the media data the
+// output carries, wherever it moves.
+bool check_before_write(WriteState& w)
+{
+    return validate_atoms(w.s) && media_stays_addressed(w.s, *w.source, file_moves(w.s).moves);
+}
+
 // Rebuilds the atoms that hold absolute offsets into the file (chunk offsets, fragment base
 // offsets and random-access entries, item locations) when the data they point at moves; false
 // when that cannot be done.
@@ -411,8 +418,6 @@ bool shift_offsets(WriteState& w)
 {
     ToolState& s = w.s;
     FileMoves m = file_moves(s);
-    if (!m.anyMove && !m.anyDropped) return true;
-    if (!media_stays_addressed(s, *w.source, m.moves)) return false;
     if (!m.anyMove) return true;
     // Which tables are the source's: widening gives a table a payload of its own.
     std::vector<bool> rebuilt(size_t(s.atomCount()));
@@ -506,8 +511,7 @@ bool emit(WriteState& w, int out, const uint8_t* bytes, size_t n)
 void report_short_source(WriteState& w, uint64_t offset)
 {
     w.reported = true;
-    std::fprintf(stderr, "VornMP4 error: the source ended early or could not be read at offset %llu.\n",
-        (unsigned long long)offset);
+    report_error(w.s, "the source ended early or could not be read at offset " + std::to_string(offset) + ".");
 }
 
 // The bytes from `offset` (at most `left`) that a sparse source holds no data for; 0 at data,
@@ -543,7 +547,7 @@ bool copy_from_source(WriteState& w, int out, uint64_t offset, uint64_t left)
             const off_t end = ::lseek(out, off_t(hole), SEEK_CUR);
             if (end < 0 || ::ftruncate(out, end) != 0) {
                 w.reported = true;
-                std::fprintf(stderr, "VornMP4 error: writing the output failed: %s\n", std::strerror(errno));
+                report_error(w.s, std::string("writing the output failed: ") + std::strerror(errno));
                 return false;
             }
             offset += hole;
@@ -556,8 +560,7 @@ bool copy_from_source(WriteState& w, int out, uint64_t offset, uint64_t left)
         if (copied == CopyResult::SourceShort) report_short_source(w, offset);
         if (copied == CopyResult::Failed) {
             w.reported = true;
-            std::fprintf(stderr, "VornMP4 error: copying the source at offset %llu failed: %s\n", (unsigned long long)offset,
-                std::strerror(errno));
+            report_error(w.s, "copying the source at offset " + std::to_string(offset) + " failed: " + std::strerror(errno));
         }
         if (copied != CopyResult::Done) return false;
         // Start writing the piece out now, so that the final flush of the output has little
@@ -686,8 +689,12 @@ int compute_lengths(ToolState& s, bool announce)
     for (size_t i = order.size(); i-- > 1;) {
         AtomRecord& r = s.atoms[size_t(order[i])];
         if (announce && write_report()) std::fprintf(write_report(), "AtomName=%s\n", printable_name(r.name.data(), strnlen(r.name.data(), 4)).c_str());
+        // Only an atom the tool made can lack a name; one read from the file is carried as it is.
         static const char none[4] = {};
-        if (std::memcmp(r.name.data(), none, 4) == 0 && !r.zeroTerminator) return 0;
+        if (r.start == 0 && std::memcmp(r.name.data(), none, 4) == 0 && !r.zeroTerminator) {
+            report_error(s, "an atom made for the write has no name; nothing was written.");
+            return 0;
+        }
         uint64_t header = 8;
         if (r.is("dref") || r.is("stsd")) header = 16;
         else if (r.is("iinf")) header = 14;
@@ -798,15 +805,15 @@ bool update_in_place(WriteState& w, const std::string& path)
             bytes.insert(bytes.end(), r.data->begin(), r.data->end());
         }
         if (created || moved || (r.data && !rebuilt) || (rebuilt && bytes.size() != r.length)) {
-            std::fprintf(stderr, "VornMP4 error: the '%s' atom would change outside the atoms that an update in place rewrites. Aborting.\n",
-                printable_name(r.name.data()).c_str());
+            report_error(s, "the '" + printable_name(r.name.data())
+                + "' atom would change outside the atoms that an update in place rewrites. Aborting.");
             return false;
         }
         if (rebuilt) patches.emplace_back(uint64_t(int64_t(r.start) + move_of(moves.moves, r.start, 0)), std::move(bytes));
     }
     const int span = ::memfd_create("vornmp4-update", MFD_CLOEXEC);
     if (span < 0) {
-        std::fprintf(stderr, "VornMP4 error: the update could not be prepared: %s\n", std::strerror(errno));
+        report_error(s, std::string("the update could not be prepared: ") + std::strerror(errno));
         return false;
     }
     if (std::FILE* sink = write_report()) std::fprintf(sink, "\n Updating metadata... ");
@@ -825,7 +832,9 @@ bool update_in_place(WriteState& w, const std::string& path)
     for (const auto& [at, patch] : patches)
         ok = ok && ::pwrite(target, patch.data(), patch.size(), off_t(at)) == ssize_t(patch.size());
     ok = ok && ::fdatasync(target) == 0;
-    if (!ok) std::fprintf(stderr, "VornMP4 error: %s could not be updated: %s\n", path.c_str(), std::strerror(errno));
+    if (!ok)
+        report_error(s, path + " could not be updated: "
+            + (same || target < 0 ? std::string(std::strerror(errno)) : std::string("another file took its place")));
     if (target >= 0) ::close(target);
     return ok;
 }
@@ -877,7 +886,7 @@ bool prepare_write(WriteState& w, bool& fitsPadding)
     if (!render_id32_atoms(s) || !arrange(w)) return false;
     fitsPadding = decide_padding(w);
     if (!compute_atom_lengths(s) || s.tableFull) return false;
-    return validate_atoms(s) && shift_offsets(w);
+    return check_before_write(w) && shift_offsets(w);
 }
 
 // Whether a name is one that a stopped run of this tool left: the hidden temporary of a "-temp-"

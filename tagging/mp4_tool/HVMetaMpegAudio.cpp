@@ -41,20 +41,35 @@ int HVMetaMpegAudio::saveAlbumArt(const std::optional<std::string>& mediaPath,
     return runMetaMpeg(arguments, outPath) == 0 ? 0 : -1;
 }
 
-bool HVMetaMpegAudio::addAlbumArtInPlace(const std::string& path, const std::string& image)
+bool HVMetaMpegAudio::addAlbumArtInPlace(const std::string& path, const std::string& image, std::string* problem)
 {
     namespace tool = vorn::mp4_tool;
     std::lock_guard lock(platform::namedLock(platform::lockname::mpeg4Albumart));
-    const std::vector<uint8_t> bytes(image.begin(), image.end());
-    const int type = tool::image_signature_type(bytes.data(), bytes.size());
-    if (type == 0) return false;
-    tool::set_write_report(nullptr);
     tool::ToolState s;
-    tool::read_padding_preferences(s, std::getenv("VM_PADDING"));
-    tool::scan_file(s, path, false);
-    if (s.stopped() || s.metadataStyle != tool::kStyleITunes) return false;
-    tool::add_cover_image(s, bytes, type);
-    return s.modified && tool::compute_atom_lengths(s) && tool::write_file_in_place(s, path);
+    const bool updated = [&] {
+        const std::vector<uint8_t> bytes(image.begin(), image.end());
+        const int type = tool::image_signature_type(bytes.data(), bytes.size());
+        if (type == 0) {
+            tool::report_error(s, "the cover is neither a JPEG nor a PNG image.");
+            return false;
+        }
+        tool::set_write_report(nullptr);
+        tool::read_padding_preferences(s, std::getenv("VM_PADDING"));
+        tool::scan_file(s, path, false);
+        if (s.stopped()) return false;
+        if (s.metadataStyle != tool::kStyleITunes) {
+            tool::report_error(s, path + " is of a kind that takes no iTunes-style items.");
+            return false;
+        }
+        tool::add_cover_image(s, bytes, type);
+        if (!s.modified) {
+            tool::report_error(s, "the cover could not be added to the items of " + path + ".");
+            return false;
+        }
+        return tool::compute_atom_lengths(s) && tool::write_file_in_place(s, path);
+    }();
+    if (!updated && problem) *problem = s.problem.empty() ? "the MPEG-4 tag tool could not update " + path : s.problem;
+    return updated;
 }
 
 int HVMetaMpegAudio::runMetaMpeg(const std::vector<std::string>& arguments, const std::string& outPath)

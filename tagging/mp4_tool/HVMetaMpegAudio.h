@@ -20,8 +20,10 @@ public:
     // Adds `image` (JPEG or PNG bytes) to the cover item of `path`, a file of the caller's own
     // (the temporary of a save), in place through the tool, under the tool's lock; the item
     // list the file has takes it (an empty cover item, where the caller wants the cover, is
-    // filled). True when the file was updated; false leaves it to be discarded.
-    bool addAlbumArtInPlace(const std::string& path, const std::string& image);
+    // filled). True when the file was updated; false leaves it to be discarded, with the reason
+    // (also on standard error) in `problem`. The update makes the tool's check before every
+    // write: every chunk lies in the media data.
+    bool addAlbumArtInPlace(const std::string& path, const std::string& image, std::string* problem = nullptr);
     // One tool run on an argument list (first element "halvoran"); must run under the tool's
     // lock. Returns the tool's status, -1 when the arguments do not fit the tool's limits.
     int runMetaMpeg(const std::vector<std::string>& arguments, const std::string& outPath);

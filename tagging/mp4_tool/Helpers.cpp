@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <fcntl.h>
@@ -372,6 +373,14 @@ int image_type(const std::string& path)
     if (const int type = image_signature_type(head, got)) return type;
     std::printf("VornMP4 error: %s\n\t image file is not jpg/png and cannot be embedded.\n", path.c_str());
     return 0;
+}
+
+void report_error(ToolState& s, const std::string& text)
+{
+    std::fprintf(stderr, "VornMP4 error: %s\n", text.c_str());
+    if (!s.problem.empty()) return;
+    // The bell some messages ring is for a terminal.
+    std::remove_copy(text.begin(), text.end(), std::back_inserter(s.problem), '\a');
 }
 
 bool warn_unless(bool condition, int code, const char* text)

@@ -115,6 +115,9 @@ int image_type(const std::string& path);
 
 // Numbered warnings: prints the message of `code` unless the condition holds.
 bool warn_unless(bool condition, int code, const char* text);
+// An error that ends the run: "VornMP4 error: <text>" on standard error; the run's first one is
+// kept as its problem, for a caller that shows no standard error (the tag editor's alert).
+void report_error(ToolState& s, const std::string& text);
 
 // 64-bit xorgens generator (r = 64, s = 53), process-wide, thread-safe.
 uint64_t random_u64();

@@ -7,6 +7,7 @@
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/Id32Listing.h"
+#include "tagging/mp4_tool/ItemList.h"
 #include "tagging/mp4_tool/Tables.h"
 #include "tagging/mp4_tool/Uuid.h"
 
@@ -257,7 +258,7 @@ void print_space_summary(ToolState& s)
 void list_itunes_items(ToolState& s, const std::string& base, bool supplemental, int mode, int ilst)
 {
     write_listing_bom();
-    if (ilst < 0) ilst = find_atom(s, itunes_meta_path(s) + ".ilst", FindOptions{});
+    if (ilst < 0) ilst = find_atom(s, item_list_path(s), FindOptions{});
     if (ilst < 0) return;
     int pieces = 0;
     const int ilstLevel = s.atoms[size_t(ilst)].level;

@@ -2,6 +2,7 @@
 
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ByteOrder.h"
+#include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/SourceFile.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ struct Checker {
         int table = stbl >= 0 ? nth_child_named(s, stbl, "stco", 1) : -1;
         if (stbl >= 0 && table < 0) table = nth_child_named(s, stbl, "co64", 1);
         if (table < 0) {
-            std::fprintf(stderr, "VornMP4 error: the chunk offset table of track %d was not found, so its media data cannot be moved. Aborting.\n", n);
+            report_error(s, "the chunk offset table of track " + std::to_string(n) + " was not found, so where its media data lies is not known. Aborting.");
             return false;
         }
         const AtomRecord& r = s.atoms[size_t(table)];
@@ -49,12 +50,12 @@ struct Checker {
         const size_t width = r.is("co64") ? 8 : 4;
         if (size < 16) return true; // no entries
         if (size > (uint64_t(1) << 31)) {
-            std::fprintf(stderr, "VornMP4 error: the chunk offsets of track %d cannot be checked. Aborting.\n", n);
+            report_error(s, "the chunk offsets of track " + std::to_string(n) + " cannot be checked. Aborting.");
             return false;
         }
         std::vector<uint8_t> entries(size_t(size - 12));
         if (!source.readAt(r.start + 12, entries.data(), entries.size())) {
-            std::fprintf(stderr, "VornMP4 error: the chunk offsets of track %d could not be read. Aborting.\n", n);
+            report_error(s, "the chunk offsets of track " + std::to_string(n) + " could not be read. Aborting.");
             return false;
         }
         const uint64_t count = std::min<uint64_t>(read_be32(entries.data()), (entries.size() - 4) / width);
@@ -62,8 +63,8 @@ struct Checker {
             const uint8_t* field = entries.data() + 4 + i * width;
             const uint64_t offset = width == 8 ? read_be64(field) : read_be32(field);
             if (!media_at(offset)) {
-                std::fprintf(stderr, "VornMP4 error: chunk %llu of track %d (offset %llu) lies outside the media data, which is to move. Aborting.\n",
-                    (unsigned long long)(i + 1), n, (unsigned long long)offset);
+                report_error(s, "chunk " + std::to_string(i + 1) + " of track " + std::to_string(n) + " (offset "
+                    + std::to_string(offset) + ") lies outside the media data the file holds. Aborting.");
                 return false;
             }
         }
@@ -94,13 +95,13 @@ struct Checker {
             firstRun = false;
             const MediaSpan* m = start >= 0 ? media_at(uint64_t(start)) : nullptr;
             if (!m) {
-                std::fprintf(stderr, "VornMP4 error: a track run of the fragment at offset %llu addresses bytes outside the media data, which is to move. Aborting.\n",
-                    (unsigned long long)moof.start);
+                report_error(s, "a track run of the fragment at offset " + std::to_string(moof.start)
+                    + " addresses bytes outside the media data the file holds. Aborting.");
                 return false;
             }
             if (m->delta != baseMove) {
-                std::fprintf(stderr, "VornMP4 error: a track run of the fragment at offset %llu would no longer address its data once the media data moves. Aborting.\n",
-                    (unsigned long long)moof.start);
+                report_error(s, "a track run of the fragment at offset " + std::to_string(moof.start)
+                    + " would no longer address its data once the media data moves. Aborting.");
                 return false;
             }
         }

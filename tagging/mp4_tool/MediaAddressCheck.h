@@ -9,10 +9,10 @@ namespace vorn::mp4_tool {
 
 class SourceFile;
 
-// Before a write that moves or drops file-level atoms: whether every place the file's tables
-// address (each track's chunks, each fragment's runs from their base) lies in an mdat of the
-// output and moves with it. False, with a message, when a track's chunk offsets were not found,
-// an offset lies outside every written mdat, or a run's base would move apart from its data.
+// Before every write: whether every place the file's tables address (each track's chunks, each
+// fragment's runs from their base) lies in an mdat of the output and moves with it. False, with
+// the error reported (report_error), when a track's chunk offsets were not found, an offset lies
+// outside every written mdat, or a run's base would move apart from its data.
 bool media_stays_addressed(ToolState& s, const SourceFile& source, const std::vector<AtomMove>& moves);
 
 } // namespace vorn::mp4_tool

@@ -85,7 +85,10 @@ int edit_run(int argc, const char* const* argv, const char* outPath)
     }
     if (s.tableFull) return 1;
     if (!s.modified) {
-        if (argc >= 4 && !deep) std::printf("No changes.\n");
+        if (argc >= 4 && !deep) {
+            std::printf("No changes.\n");
+            std::fprintf(stderr, "VornMP4 error: no cover was set in %s, so nothing was written.\n", media.c_str());
+        }
         return 1;
     }
     if (!compute_atom_lengths(s)) return 1;

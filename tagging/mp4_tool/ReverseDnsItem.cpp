@@ -2,6 +2,7 @@
 
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/ItemList.h"
 
 #include <cstdio>
 
@@ -35,7 +36,7 @@ int set_reverse_dns_item(ToolState& s, std::string_view name, std::optional<std:
     std::string_view domain)
 {
     if (!warn_unless(s.metadataStyle == kStyleITunes, 1, "reverse DNS")) return -1;
-    const std::string list = itunes_meta_path(s) + ".ilst";
+    const std::string list = item_list_path(s);
     const std::string path = list + ".----.name:[" + std::string(name) + "]";
     if (path.size() > kMaxReverseDnsPath) {
         std::printf("VM warning: the reverse DNS name %.*s is too long; skipping\n", int(name.size()), name.data());

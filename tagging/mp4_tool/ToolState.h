@@ -19,6 +19,12 @@ inline constexpr int kMaxAtoms = 1 << 22;
 enum ContainerKind : uint8_t { kContainer = 0, kPlainContainer = 1, kDataContainer = 2, kLeaf = 3, kUnknown = 4 };
 enum AtomClass : uint8_t { kBox = 50, kFullBox = 51, kUuidBox = 52, kPackedLanguageBox = 53, kAnyBox = 59 };
 
+// How a node of the box tree is read and written. Known: by its row of the known-atom table.
+// Opaque: an atom read from the file that no row names, or whose type is no name at all (four
+// zero bytes): carried whole, byte for byte, never descended into. QuickTime: a 'meta' without
+// version and flags, its first child right after its header.
+enum class BoxForm : uint8_t { Known, Opaque, QuickTime };
+
 struct Id3Tag;
 class SourceFile;
 
@@ -36,6 +42,7 @@ struct AtomRecord {
     std::string reverseDnsDomain;
     uint8_t containerKind = kLeaf;
     uint8_t atomClass = kBox;
+    BoxForm form = BoxForm::Known;
     uint32_t versionFlags = 0;
     uint16_t packedLanguage = 0;
     uint8_t level = 1;
@@ -86,6 +93,7 @@ struct ToolState {
     int argCount = 0;
     bool tableFull = false;         // more atoms than kMaxAtoms: the run ends without writing
     int stopStatus = -1;            // >= 0: a condition the run cannot continue from
+    std::string problem;            // the first error of the run, as report_error printed it
     int progressCalls = 0;
     uint64_t progressTotal = 0;
     uint64_t mediaDataTotal = 0;    // counted by the atom tree listing

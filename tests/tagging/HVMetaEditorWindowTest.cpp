@@ -1986,6 +1986,40 @@ TEST_F(MetaEditorWindow, M4aItemsTheUserDidNotEditStayAsTheyAre)
     EXPECT_TRUE(noTemporaryFiles());
 }
 
+// An item whose type is four zero bytes, as an encoder writes it, is carried byte for byte through
+// a save that also puts a new cover in, the audio packets as they were.
+TEST_F(MetaEditorWindow, M4aItemOfNoTypeStaysThroughASaveWithANewCover)
+{
+    namespace mp4 = vorn::test::mp4;
+    const std::string path = dir.file("song.m4a");
+    mp4::M4aOptions options;
+    options.title = "Song";
+    options.coverJpeg = vorn::test::makeJpeg(16, 16);
+    mp4::writeM4a(path, options);
+    const std::string noType = mp4::box(std::string(4, '\0'), mp4::box("data", mp4::be32(1) + mp4::be32(0) + "x"));
+    vorn::test::writeFile(path, mp4::appendChild(readFile(path), "moov.udta.meta.ilst", noType));
+    const std::vector<std::string> packets = mp4::audioPackets(path);
+    ASSERT_FALSE(packets.empty());
+    addRow(path);
+
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Genre, "Jazz");
+    e.albumArt()->setImage(solidImage(40, 30, Qt::red));
+    g->setArtWorkDone(true);
+    modal->alerts.clear();
+    save();
+    EXPECT_TRUE(modal->alerts.empty());
+    const std::string after = readFile(path);
+    const auto kept = mp4::findBox(after, std::string("moov.udta.meta.ilst.") + std::string(4, '\0'));
+    ASSERT_TRUE(kept) << "the item of no type is gone";
+    EXPECT_EQ(after.substr(kept->offset, std::size_t(kept->size)), noType);
+    EXPECT_EQ(me::probe(path).tags["genre"], "Jazz");
+    EXPECT_EQ(mp4::coverImages(path).size(), 1u);
+    EXPECT_TRUE(mp4::audioPackets(path) == packets) << "the packets differ";
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
 namespace {
 
 // The stored units of a tag in order (ID3 frames, comment entries, MPEG-4 items): what names

@@ -243,8 +243,35 @@ TEST_F(MetaMpegAudio, AlbumArtInPlaceFillsTheCoverItem)
     }
     // Bytes that are no image change nothing.
     const std::string file = readFile(media);
-    EXPECT_FALSE(HVMetaMpegAudio().addAlbumArtInPlace(media, "not an image"));
+    std::string problem;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(HVMetaMpegAudio().addAlbumArtInPlace(media, "not an image", &problem));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(problem), std::string::npos);
+    EXPECT_EQ(problem, "the cover is neither a JPEG nor a PNG image.");
     EXPECT_EQ(readFile(media), file);
+}
+
+// The update in place checks what a new output checks: a chunk outside the media data refuses
+// it, and the file stays as it was.
+TEST_F(MetaMpegAudio, AlbumArtInPlaceRefusesChunksOutsideTheMediaData)
+{
+    for (const bool moovFirst : {false, true}) {
+        SCOPED_TRACE(moovFirst ? "moov first" : "moov last");
+        std::string bytes = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = !moovFirst; }));
+        const auto stco = mp4::findBox(bytes, "moov.trak.mdia.minf.stbl.stco");
+        ASSERT_TRUE(stco);
+        bytes.replace(stco->offset + 16, 4, mp4::be32(uint32_t(bytes.size() + 100)));
+        writeFile(media, bytes);
+        std::string problem;
+        testing::internal::CaptureStderr();
+        const bool updated = HVMetaMpegAudio().addAlbumArtInPlace(media, readFile(image), &problem);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(updated);
+        EXPECT_NE(problem.find("chunk 1 of track 1 (offset " + std::to_string(bytes.size() + 100) + ") lies outside the media data"),
+            std::string::npos) << problem;
+        EXPECT_NE(err.find(problem), std::string::npos) << err;
+        EXPECT_TRUE(readFile(media) == bytes) << "the file changed";
+    }
 }
 
 TEST_F(MetaMpegAudio, TwoThreadsAtOnce)

@@ -1,9 +1,13 @@
 // Layouts that phones, streaming packagers and other taggers write, built byte by byte around
 // the audio of a file the muxer wrote: each gets the cover where its items are, with the same
 // packets and samples as before and everything else of the file carried.
+#include "tagging/mp4_tool/Artwork.h"
+#include "tagging/mp4_tool/FileScan.h"
+#include "tagging/mp4_tool/FileWriter.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/Mp4MediaReferences.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/tagging/Mp4ToolRun.h"
 
@@ -40,6 +44,10 @@ std::string quickTimeMeta()
 }
 
 const std::string kId3v1 = "TAG" + std::string("Song") + std::string(121, ' ');
+// What a tagger that takes every file for an MP3 appends: an APEv2 tag, then ID3v1.
+const std::string kApeAndId3v1 = apeTag({{"Title", "Song"}, {"Artist", "Band"}}) + kId3v1;
+// An item whose type is four zero bytes, as an encoder writes it.
+const std::string kZeroTypeItem = mp4::box(std::string(4, '\0'), mp4::fullBox("data", 1, mp4::be32(0) + "x"));
 
 struct LayoutCase {
     const char* name;
@@ -172,10 +180,50 @@ void fragmentsFollowTheirMoof(const std::string& after)
         }
 }
 
+void endsInTheTail(const std::string& after)
+{
+    ASSERT_GE(after.size(), kApeAndId3v1.size());
+    EXPECT_EQ(after.substr(after.size() - kApeAndId3v1.size()), kApeAndId3v1);
+}
+
+void keepsTheZeroTypeItem(const std::string& after)
+{
+    EXPECT_EQ(boxTypes(mp4::childBoxes(after, "moov.udta.meta.ilst")),
+        (std::vector<std::string>{"\xA9nam", "\xA9too", std::string(4, '\0'), "covr"}));
+}
+
 void offsetsWidened(const std::string& head)
 {
     EXPECT_FALSE(mp4::findBox(head, "moov.trak.mdia.minf.stbl.stco"));
     EXPECT_TRUE(mp4::findBox(head, "moov.trak.mdia.minf.stbl.co64"));
+}
+
+// Items in moov.meta (no udta): the genre, a reverse-DNS item and the cover all go into that list,
+// and no second list is made beside it.
+TEST_F(Mp4ArtworkWrite, EverySetterFindsTheItemsInMovieMeta)
+{
+    namespace tool = vorn::mp4_tool;
+    writeFile(media, metaWithoutUdta(muxed(media)));
+    const std::vector<std::string> packets = mp4::audioPackets(media);
+    ASSERT_GT(packets.size(), 10u);
+    tool::ToolState s;
+    tool::scan_file(s, media, false);
+    ASSERT_FALSE(s.stopped());
+    tool::set_genre(s, "Rock");
+    ASSERT_GE(tool::set_reverse_dns_item(s, "note", "one", 1, "org.example"), 0);
+    tool::add_cover_image(s, std::vector<uint8_t>(jpeg.begin(), jpeg.end()), 13);
+    tool::set_write_report(nullptr);
+    ASSERT_TRUE(tool::compute_atom_lengths(s));
+    ASSERT_TRUE(tool::write_file(s, media, out));
+    const std::string after = readFile(out);
+    EXPECT_FALSE(mp4::findBox(after, "moov.udta")) << "a second item list was made";
+    EXPECT_EQ(boxTypes(mp4::childBoxes(after, "moov.meta.ilst")),
+        (std::vector<std::string>{"\xA9nam", "\xA9too", "gnre", "----", "covr"}));
+    const auto gnre = mp4::findBox(after, "moov.meta.ilst.gnre.data");
+    ASSERT_TRUE(gnre);
+    EXPECT_EQ(after.substr(gnre->offset + 16, size_t(gnre->size) - 16), mp4::be16(18));
+    EXPECT_TRUE(mp4::audioPackets(out) == packets) << "the packets differ";
+    EXPECT_EQ(mp4::coverImages(out), std::vector<std::string>{jpeg});
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RealLayout,
@@ -196,6 +244,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RealLayout,
         LayoutCase{"StcoNearFourGiB", stcoNearTheLimit, "moov.udta.meta.ilst.covr", offsetsWidened, false},
         LayoutCase{"Id3v1Tail", edited([](const std::string& f) { return f + kId3v1; }, [](const std::string&) { return kId3v1; }),
             "moov.udta.meta.ilst.covr"},
+        LayoutCase{"ApeAndId3v1Tail",
+            edited([](const std::string& f) { return f + kApeAndId3v1; }, [](const std::string&) { return kApeAndId3v1; }),
+            "moov.udta.meta.ilst.covr", endsInTheTail},
+        LayoutCase{"ZeroTypeItem",
+            edited([](const std::string& f) { return mp4::appendChild(f, "moov.udta.meta.ilst", kZeroTypeItem); },
+                [](const std::string&) { return kZeroTypeItem; }),
+            "moov.udta.meta.ilst.covr", keepsTheZeroTypeItem},
         LayoutCase{"TwoUdta",
             edited([](const std::string& f) { return mp4::insertBefore(f, "moov.udta", kFirstUserData); },
                 [](const std::string&) { return kFirstUserData; }),

@@ -243,6 +243,21 @@ TEST_F(Scan, MalformedSizesAreRefused)
     EXPECT_NE(err.find("\nVornMP4 error: bad mpeg4 file (ftyp atom missing or alignment error).\n\n"), std::string::npos);
 }
 
+// A recording that stopped inside its 64-bit mdat, in the header or in the media: a file cut short.
+TEST_F(Scan, ACut64BitMdatIsACutFile)
+{
+    const std::string whole = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.mdat64 = true; }));
+    const auto mdat = mp4::findBox(whole, "mdat");
+    ASSERT_TRUE(mdat);
+    for (const size_t kept : {size_t(12), size_t(15), size_t(20)}) {
+        s = ToolState();
+        scan(whole.substr(0, mdat->offset + kept));
+        EXPECT_TRUE(s.stopped()) << kept;
+        EXPECT_NE(err.find("the file is cut short"), std::string::npos) << kept << ": " << err;
+        EXPECT_EQ(err.find("only a file-level"), std::string::npos) << kept << ": " << err;
+    }
+}
+
 TEST_F(Scan, RefusalsNameWhatWasFound)
 {
     std::string file = mp4::tinyM4a();
@@ -287,7 +302,7 @@ TEST_F(Scan, GenreAndTextItems)
     // A long UTF-8 text keeps 255 characters.
     std::string longText;
     for (int i = 0; i < 300; ++i) longText += "\xC3\xA9";
-    int data = set_itunes_item(s, "moov.udta.meta.ilst.\xA9" "cmt.data", longText, 1);
+    int data = set_itunes_item(s, "\xA9" "cmt", longText, 1);
     ASSERT_GE(data, 0);
     testing::internal::CaptureStdout();
     append_text(s, data, longText, 0);

@@ -1,0 +1,36 @@
+#include "tagging/mp4_tool/ItemList.h"
+
+#include "tagging/mp4_tool/AtomTable.h"
+#include "tagging/mp4_tool/ByteOrder.h"
+
+namespace vorn::mp4_tool {
+
+namespace {
+
+bool holds_itunes_items(const ToolState& s, int meta)
+{
+    const int hdlr = nth_child_named(s, meta, "hdlr", 1);
+    if (hdlr >= 0) return s.atoms[size_t(hdlr)].ancillary == four_cc("mdir");
+    return nth_child_named(s, meta, "ilst", 1) >= 0;
+}
+
+} // namespace
+
+std::string itunes_meta_path(ToolState& s)
+{
+    const int moov = find_atom(s, "moov", FindOptions{});
+    if (moov < 0) return "moov.udta.meta";
+    for (int n = 1, udta; (udta = nth_child_named(s, moov, "udta", n)) >= 0; ++n) {
+        const int meta = nth_child_named(s, udta, "meta", 1);
+        if (meta >= 0 && holds_itunes_items(s, meta)) return "moov.udta[" + std::to_string(n) + "].meta";
+    }
+    for (int n = 1, meta; (meta = nth_child_named(s, moov, "meta", n)) >= 0; ++n)
+        if (holds_itunes_items(s, meta)) return "moov.meta[" + std::to_string(n) + "]";
+    return "moov.udta.meta";
+}
+
+std::string item_list_path(ToolState& s) { return itunes_meta_path(s) + ".ilst"; }
+
+std::string item_data_path(ToolState& s, std::string_view item) { return item_list_path(s) + "." + std::string(item) + ".data"; }
+
+} // namespace vorn::mp4_tool
