@@ -1,10 +1,10 @@
 #include "core/CueFiles.h"
 
 #include "core/HVGlobalData.h"
+#include "core/WindowsNames.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileManager.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -33,21 +33,14 @@ std::optional<std::string> nameInFolder(const std::string& folder, const std::st
     return relative == "." ? std::string() : relative.string();
 }
 
-// A name with backslashes as a Windows system writes it, with slashes; a path from a drive
-// ("C:\..."), a share ("\\server\...") or the root ("\Music\...") as its last component.
+// A name with backslashes as a Windows system writes it, with slashes; a path from a drive, a
+// share or the root as its last component, since the file can only be beside the sheet.
 std::optional<std::string> windowsReading(const std::string& name)
 {
-    if (name.find('\\') == std::string::npos)
+    std::optional<windowsname::Reading> reading = windowsname::reading(name);
+    if (!reading)
         return std::nullopt;
-    std::string slashed = name;
-    for (char& c : slashed)
-        if (c == '\\')
-            c = '/';
-    const bool drive = slashed.size() >= 3 && std::isalpha(static_cast<unsigned char>(slashed[0])) && slashed[1] == ':'
-                       && slashed[2] == '/';
-    if (drive || slashed.front() == '/')
-        return platform::fs::lastPathComponent(slashed);
-    return slashed;
+    return reading->fromRoot ? platform::fs::lastPathComponent(reading->path) : std::move(reading->path);
 }
 
 std::string realPathOf(const std::string& path)

@@ -34,14 +34,10 @@ std::optional<std::string> readSheet(const std::string& path)
     const std::optional<std::string> bytes = platform::readWholeFile(path);
     if (!bytes || bytes->size() > HVCueParser::kMaxSheetBytes)
         return std::nullopt;
-    std::string_view text = *bytes;
-    std::optional<std::string> decoded;
-    if (text.starts_with("\xFF\xFE"))
-        decoded = platform::text::convert(text.substr(2), "UTF-16LE", "UTF-8");
-    else if (text.starts_with("\xFE\xFF"))
-        decoded = platform::text::convert(text.substr(2), "UTF-16BE", "UTF-8");
-    else
-        decoded = platform::text::decodeUndeclaredText(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
+    const std::string_view text = *bytes;
+    const std::optional<std::string> decoded =
+        platform::text::hasUtf16Mark(text) ? platform::text::fromMarkedUtf16(text)
+                                           : platform::text::decodeUndeclaredText(platform::text::withoutUtf8Mark(text));
     if (decoded && decoded->find('\0') != std::string::npos)
         return std::nullopt;
     return decoded;

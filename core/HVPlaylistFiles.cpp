@@ -2,6 +2,7 @@
 
 #include "core/HVGlobalData.h"
 #include "core/PlaylistEntry.h"
+#include "core/WindowsNames.h"
 
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/AtomicFile.h"
@@ -102,9 +103,24 @@ void forEachLine(std::string_view text, Visit&& visit)
     visit(text.substr(start));
 }
 
-std::string resolved(const std::string& folder, const std::string& path)
+std::string joined(const std::string& folder, const std::string& path)
 {
     return !path.empty() && path[0] == '/' ? path : folder + "/" + path;
+}
+
+// The path a list names, a relative one taken in the list's folder: as written where something
+// is there (a name here may hold a backslash); else a relative name written on Windows
+// ("Album\01.wav", ".\Album\01.wav") read with its backslashes as separators, where that is
+// there; else as written. A Windows path from a drive, a share or the root stays as written:
+// its file may be anywhere.
+std::string resolved(const std::string& folder, const std::string& path)
+{
+    std::string asWritten = joined(folder, path);
+    const std::optional<windowsname::Reading> windows = windowsname::reading(path);
+    if (!windows || windows->fromRoot || fs::exists(asWritten))
+        return asWritten;
+    std::string read = joined(folder, windows->path);
+    return fs::exists(read) ? read : asWritten;
 }
 
 // A path as the list wrote it, as UTF-8 where it is not already: a name that is not UTF-8 stays
@@ -113,7 +129,7 @@ std::string resolved(const std::string& folder, const std::string& path)
 std::string pathText(std::string_view path, const std::string& folder)
 {
     std::string bytes(path);
-    if (platform::text::isValidUtf8(bytes) || fs::exists(resolved(folder, bytes)))
+    if (platform::text::isValidUtf8(bytes) || fs::exists(joined(folder, bytes)))
         return bytes;
     return platform::text::decodeUndeclaredText(bytes);
 }
@@ -128,7 +144,8 @@ json newEntry(long number, const std::string& idText, const std::string& path, c
 }
 
 // Where a text format's reader puts its rows: first only counted, so that a file of too many rows
-// is refused before any is made, then made.
+// is refused before any is made, then made. A path holding a control character (NUL, a line
+// end, an escape) names no file a list means and gives no row.
 class Rows {
 public:
     explicit Rows(bool make) : make_(make) {}
@@ -136,6 +153,10 @@ public:
     long count() const { return count_; }
     void add(long number, const std::string& idText, const std::string& path, const std::string& typeSource)
     {
+        if (platform::text::holdsControlCharacter(path)) {
+            skip();
+            return;
+        }
         ++count_;
         if (make_)
             entries_.push_back(newEntry(number, idText, path, typeSource));
@@ -143,21 +164,39 @@ public:
     // The same, with the "t[number]=path" log line.
     void addLogged(long number, const std::string& path)
     {
-        if (make_)
+        if (make_ && !platform::text::holdsControlCharacter(path))
             platform::log("t[" + std::to_string(number) + "]=" + path);
         add(number, path, path, path);
     }
+    // An entry that names nothing this machine can read.
+    void skip() { ++skipped_; }
+    std::size_t skipped() const { return skipped_; }
     json take() { return std::move(entries_); }
 
 private:
     bool make_;
     long count_ = 0;
+    std::size_t skipped_ = 0;
     json entries_ = json::array();
 };
 
 bool startsWith(std::string_view s, std::string_view prefix)
 {
     return s.substr(0, prefix.size()) == prefix;
+}
+
+// The path of a file URL's text after "file://": from the first "/" on, when the host before it
+// is empty or "localhost" (any case); nullopt for another host, whose files are another
+// machine's, not the ones of that path here.
+std::optional<std::string_view> pathOnThisMachine(std::string_view afterSlashes)
+{
+    const std::size_t slash = afterSlashes.find('/');
+    if (slash == std::string_view::npos)
+        return std::nullopt;
+    const std::string host(afterSlashes.substr(0, slash));
+    if (!host.empty() && platform::asciiLower(host) != "localhost")
+        return std::nullopt;
+    return afterSlashes.substr(slash);
 }
 
 void readPlt(std::string_view content, const std::string& folder, Rows& rows)
@@ -185,6 +224,8 @@ bool readM3u(std::string_view content, const std::string& folder, Rows& rows)
         if (startsWith(line, "file://")) {
             if (const auto path = HVPlaylistFiles::pathFromUrl(line))
                 rows.add(rows.count() + 1, line, *path, *path);
+            else
+                rows.skip();
             return;
         }
         const std::string path = HVGlobalData::checkInternetUrl(line) ? line : resolved(folder, line);
@@ -211,10 +252,18 @@ bool readPls(std::string_view content, const std::string& folder, Rows& rows)
         std::string value(line.substr(eq + 1));
         if (value.empty())
             return;
-        if (startsWith(value, "file://"))
-            value = pathText(replacedAll(value, "file://", ""), folder);
-        else
+        if (startsWith(value, "file://")) {
+            // Not percent-encoded: the path as it stands after its host, which must be this machine.
+            const std::string url = replacedAll(value, "file://", "");
+            const std::optional<std::string_view> local = pathOnThisMachine(url);
+            if (!local) {
+                rows.skip();
+                return;
+            }
+            value = pathText(*local, folder);
+        } else {
             value = resolved(folder, pathText(value, folder));
+        }
         rows.addLogged(counter, value);
     });
     return true;
@@ -225,9 +274,10 @@ constexpr std::pair<std::string_view, char> kEntities[] = {
 
 int hexValue(char c);
 bool isUrlChar(unsigned char c);
+bool isUrl(std::string_view text);
 
 // The character a numeric reference ("&#38;", "&#x26;") at the start of the text stands for,
-// and the reference's length; nullopt when it is none.
+// and the reference's length; nullopt when it is none or names no character XML allows.
 std::optional<std::pair<char32_t, std::size_t>> numericReference(std::string_view text)
 {
     if (!startsWith(text, "&#"))
@@ -242,22 +292,26 @@ std::optional<std::pair<char32_t, std::size_t>> numericReference(std::string_vie
             return std::nullopt;
         value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
     }
-    if (at == digits || at == text.size() || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    const bool xmlChar = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+                         (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+    if (at == digits || at == text.size() || !xmlChar)
         return std::nullopt;
     return std::pair{value, at + 1};
 }
 
-// The location's XML references undone in one pass, left to right ("&amp;lt;" gives "&lt;"):
-// the five entities and numeric references. A character so written that a URL does not allow
-// as it stands ("&gt;", "&quot;", "&#233;") is taken as part of the name, percent-encoded.
-std::string locationText(std::string_view text)
+// The location's URL: its XML references undone in one pass, left to right ("&amp;lt;" gives
+// "&lt;"), the five entities and numeric references, before the URL's own escapes are read (so
+// "&#37;26" is "%26", an escaped "&"). A character so written that a URL does not allow as it
+// stands ("&gt;", "&quot;", "&#233;") is taken as part of the name, percent-encoded. nullopt
+// when "&#" starts no reference XML allows ("&#0;") or one stands for a control character.
+std::optional<std::string> locationText(std::string_view text)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     const auto put = [&](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 && isUrlChar(byte) && c != '%') {
+        if (byte < 0x80 && isUrlChar(byte)) {
             out += c;
         } else {
             out += '%';
@@ -271,7 +325,10 @@ std::string locationText(std::string_view text)
             continue;
         }
         const std::string_view rest = text.substr(i);
-        if (const auto reference = numericReference(rest)) {
+        if (startsWith(rest, "&#")) {
+            const auto reference = numericReference(rest);
+            if (!reference || platform::text::isControlCharacter(reference->first))
+                return std::nullopt;
             std::string bytes;
             platform::text::appendUtf8(bytes, reference->first);
             for (char c : bytes)
@@ -301,9 +358,16 @@ bool readXspf(std::string decoded, const std::string& folder, Rows& rows)
         const std::vector<std::string> parts = split(piece, "</location>");
         if (parts.size() != 2)
             continue;
-        const auto path = HVPlaylistFiles::pathFromUrl(locationText(parts[0]));
-        if (!path)
+        const std::optional<std::string> location = locationText(parts[0]);
+        if (location && isUrl(*location) && HVGlobalData::checkInternetUrl(*location)) {
+            rows.addLogged(rows.count() + 1, *location);
             continue;
+        }
+        const auto path = location ? HVPlaylistFiles::pathFromUrl(*location) : std::nullopt;
+        if (!path) {
+            rows.skip();
+            continue;
+        }
         rows.addLogged(rows.count() + 1, resolved(folder, *path));
     }
     return true;
@@ -321,6 +385,21 @@ int hexValue(char c)
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// Every character one a URL allows, every "%" followed by two hex digits.
+bool isUrl(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || !isUrlChar(c))
+            return false;
+        if (c == '%' && (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -374,30 +453,25 @@ std::string HVPlaylistFiles::fileUrl(const std::string& path)
 
 std::optional<std::string> HVPlaylistFiles::pathFromUrl(std::string_view url)
 {
-    if (url.empty())
+    if (!isUrl(url))
         return std::nullopt;
-    for (std::size_t i = 0; i < url.size(); ++i) {
-        const auto c = static_cast<unsigned char>(url[i]);
-        if (c >= 0x80 || !isUrlChar(c))
-            return std::nullopt;
-        if (c == '%' && (i + 2 >= url.size() || hexValue(url[i + 1]) < 0 || hexValue(url[i + 2]) < 0))
-            return std::nullopt;
-    }
-    std::string_view rest = url;
+    std::string_view rest = url.substr(0, url.find_first_of("?#"));
     // A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
     std::size_t n = 0;
     while (n < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[n])) || rest[n] == '+' ||
                                rest[n] == '-' || rest[n] == '.'))
         ++n;
     if (n > 0 && n < rest.size() && rest[n] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+        if (platform::asciiLower(std::string(rest.substr(0, n))) != "file")
+            return std::nullopt;
         rest.remove_prefix(n + 1);
         if (startsWith(rest, "//")) {
-            rest.remove_prefix(2);
-            const std::size_t slash = rest.find_first_of("/?#");
-            rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash);
+            const std::optional<std::string_view> local = pathOnThisMachine(rest.substr(2));
+            if (!local)
+                return std::nullopt;
+            rest = *local;
         }
     }
-    rest = rest.substr(0, rest.find_first_of("?#"));
     std::string path;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] == '%') {
@@ -407,7 +481,7 @@ std::optional<std::string> HVPlaylistFiles::pathFromUrl(std::string_view url)
             path += rest[i];
         }
     }
-    if (path.empty() || !platform::text::isValidUtf8(path) || path.find('\0') != std::string::npos)
+    if (path.empty() || !platform::text::isValidUtf8(path) || platform::text::holdsControlCharacter(path))
         return std::nullopt;
     return path;
 }
@@ -571,9 +645,25 @@ std::optional<json> HVPlaylistFiles::entriesFromBytes(std::string_view bytes, co
         return vnlRows(bytes, problem);
     if (upperExt != "PLT" && upperExt != "M3U" && upperExt != "M3U8" && upperExt != "PLS" && upperExt != "XSPF")
         return std::nullopt;
-    // A leading byte-order mark is not part of the first line.
-    if (startsWith(bytes, "\xEF\xBB\xBF"))
-        bytes.remove_prefix(3);
+    // A leading byte-order mark is not part of the first line; UTF-16 after its mark (a
+    // "Unicode" list as Windows programs save it) is read as its UTF-8.
+    std::optional<std::string> utf16;
+    if (platform::text::hasUtf16Mark(bytes)) {
+        utf16 = platform::text::fromMarkedUtf16(bytes);
+        if (!utf16) {
+            if (problem)
+                *problem = "Its UTF-16 text is damaged.";
+            return std::nullopt;
+        }
+        bytes = *utf16;
+    } else {
+        bytes = platform::text::withoutUtf8Mark(bytes);
+    }
+    if (bytes.find('\0') != std::string_view::npos) {
+        if (problem)
+            *problem = "It holds zero bytes: it is no text file, or UTF-16 text without a byte-order mark.";
+        return std::nullopt;
+    }
     // XSPF is XML, UTF-8 unless it says otherwise; the line formats name no encoding, and each
     // of their paths is read on its own (pathText).
     if (upperExt == "XSPF" && !platform::text::isValidUtf8(bytes))
@@ -599,6 +689,7 @@ std::optional<json> HVPlaylistFiles::entriesFromBytes(std::string_view bytes, co
     }
     Rows made(true);
     read(made);
+    logSkipped(made.skipped());
     return made.take();
 }
 

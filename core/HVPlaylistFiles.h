@@ -28,11 +28,18 @@ public:
 
     // The entries of a playlist file by its upper-case extension ("VNL", "PLT", "M3U", "M3U8",
     // "PLS", "XSPF"). nullopt when the file cannot be read or decoded (XSPF that is not UTF-8),
-    // fails its header check, or has another extension, is larger than kMaxFileBytes or would
-    // add more than kMaxFileRows rows; an array (maybe empty) otherwise. For the last two,
-    // `problem` (when given) says so in a sentence for the user. A path of PLT, M3U or PLS that
-    // is not UTF-8 stays as its bytes when that file exists, else is read as undeclared text
-    // (platform::text::decodeUndeclaredText).
+    // fails its header check, or has another extension, is larger than kMaxFileBytes, would
+    // add more than kMaxFileRows rows, is UTF-16 that does not convert or holds a zero byte; an
+    // array (maybe empty) otherwise. For the last four, `problem` (when given) says so in a
+    // sentence for the user. The text formats are read after a byte-order mark: UTF-8, or UTF-16
+    // of either order, converted. A path of PLT, M3U or PLS that is not UTF-8 stays as its bytes
+    // when that file exists, else is read as undeclared text
+    // (platform::text::decodeUndeclaredText). A relative path names the file in the list's
+    // folder; one written on Windows ("Album\01.wav", ".\Album\01.wav") is read with its
+    // backslashes as separators where the name as written names nothing (windowsname::reading).
+    // A location names a file of this machine (a "file:" URL of no host or "localhost", or a
+    // path) or, in M3U and XSPF, a stream address; an entry naming another machine's file, or
+    // whose path holds a control character, gives no row.
     static std::optional<nlohmann::json> readPlaylistFile(const std::string& path, std::string* problem = nullptr);
     // The same, the file read as the format of `upperExt` whatever its name (Open reads any file
     // as a .vnl).
@@ -55,8 +62,10 @@ public:
     static std::string timeText(const nlohmann::json& entry);
     // "file://" and the path, percent-encoded outside the characters a URL path allows.
     static std::string fileUrl(const std::string& path);
-    // The percent-decoded path of a URL text; nullopt when it is not a valid URL or does not
-    // decode to UTF-8.
+    // The percent-decoded path of a URL text that names a file of this machine: a "file:" URL
+    // whose host is empty or "localhost" (any case), or a reference without a scheme; nullopt
+    // when it is not a valid URL, has another scheme or host, or does not decode to UTF-8 free of
+    // control characters.
     static std::optional<std::string> pathFromUrl(std::string_view url);
     // The five XML special characters as entities.
     static std::string xmlEscape(std::string_view text);

@@ -143,6 +143,41 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
+bool isControlCharacter(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool holdsControlCharacter(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80 && isControlCharacter(c))
+            return true;
+        if (c == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(bytes[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
+bool hasUtf16Mark(std::string_view bytes)
+{
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+std::optional<std::string> fromMarkedUtf16(std::string_view bytes)
+{
+    if (!hasUtf16Mark(bytes))
+        return std::nullopt;
+    return convert(bytes.substr(2), bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE", "UTF-8");
+}
+
+std::string_view withoutUtf8Mark(std::string_view bytes)
+{
+    return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+}
+
 std::optional<std::string> convert(std::string_view bytes, const char* from, const char* to)
 {
     iconv_t cd = ::iconv_open(to, from);

@@ -15,6 +15,19 @@ std::size_t utf8SequenceAt(std::string_view bytes, std::size_t at, char32_t& c);
 // 0x1FFFFF) are encoded by the same pattern, which the search's folding relies on.
 void appendUtf8(std::string& out, char32_t c);
 
+// A control character: C0 (tab and line ends included), DEL or C1 (U+0080 to U+009F).
+bool isControlCharacter(char32_t c);
+// The bytes hold a control character: a C0 byte, DEL, or a C1 control in its UTF-8 form.
+bool holdsControlCharacter(std::string_view bytes);
+
+// The bytes begin with a UTF-16 byte-order mark of either order (FF FE, FE FF).
+bool hasUtf16Mark(std::string_view bytes);
+// UTF-16 text after its byte-order mark (hasUtf16Mark) as UTF-8, without the mark; nullopt when
+// it does not convert (a lone surrogate, a character cut short).
+std::optional<std::string> fromMarkedUtf16(std::string_view bytes);
+// The bytes without a leading UTF-8 byte-order mark.
+std::string_view withoutUtf8Mark(std::string_view bytes);
+
 // The UTF-8 text can be written in ISO 8859-1 without loss.
 bool isLatin1Encodable(std::string_view utf8);
 // The UTF-8 text in ISO 8859-1; nullopt when it holds a character Latin-1 lacks or is not UTF-8.

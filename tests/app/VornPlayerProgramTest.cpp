@@ -6,6 +6,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/ProgramLaunch.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Utf16Bytes.h"
 #include "tests/support/WavFixture.h"
 
 #include <nlohmann/json.hpp>
@@ -499,6 +500,39 @@ TEST_F(PlayerProgramTest, ADeeplyNestedPlaylistFileIsRefusedWithAMessage)
     EXPECT_EQ(player->state(), QProcess::Running);
     EXPECT_EQ(quit(*player), 0) << textOf(log);
     EXPECT_EQ(storedPlaylist(), nlohmann::json::array());
+}
+
+// Lists saved by players on Windows, handed to the running player as "Open With" does: a
+// UTF-16 M3U and a PLS with a UTF-8 mark, both in CR LF lines with backslashes. Their rows name
+// the files beside them and are stored so at the quit.
+TEST_F(PlayerProgramTest, ListsSavedOnWindowsAddTheFilesTheyName)
+{
+    const std::string intro = home.file("Music/Album/01 Intro.wav");
+    const std::string plain = home.file("Music/Album/02 plain.wav");
+    std::filesystem::create_directories(home.file("Music/Album"));
+    std::filesystem::copy_file(song, intro);
+    std::filesystem::copy_file(song, plain);
+    const std::string m3u = home.file("Music/win.m3u");
+    const std::string pls = home.file("Music/win.pls");
+    std::ofstream(m3u, std::ios::binary) << vorn::test::utf16Bytes(
+        u"#EXTM3U\r\n#EXTINF:30,Intro\r\n.\\Album\\01 Intro.wav\r\n", false);
+    std::ofstream(pls, std::ios::binary) << "\xEF\xBB\xBF[playlist]\r\nFile1=Album\\02 plain.wav\r\nTitle1=Plain\r\n"
+                                            "Length1=30\r\nNumberOfEntries=1\r\nVersion=2\r\n";
+    const std::string log = home.file("windows.log");
+    auto player = start({}, log);
+    ASSERT_TRUE(waitUntilRunning(log)) << textOf(log);
+
+    const std::string secondLog = home.file("windows-second.log");
+    auto second = start({QString::fromStdString(m3u), QString::fromStdString(pls)}, secondLog);
+    ASSERT_TRUE(second->waitForFinished(10000)) << textOf(secondLog);
+    // The lists are read in turn: the PLS's row is logged after the M3U's rows were added.
+    ASSERT_TRUE(waitFor([&] { return textOf(log).find("t[2]=") != std::string::npos; })) << textOf(log);
+    EXPECT_EQ(quit(*player), 0) << textOf(log);
+    EXPECT_EQ(textOf(log).find("Could not read playlist file"), std::string::npos) << textOf(log);
+    std::vector<std::string> stored;
+    for (const auto& row : storedPlaylist())
+        stored.push_back(row.value("filepath", ""));
+    EXPECT_EQ(stored, (std::vector<std::string>{intro, plain}));
 }
 
 // A WAV file whose MPEG audio is noise: it opens, and every packet fails to decode.

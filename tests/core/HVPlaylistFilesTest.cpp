@@ -4,6 +4,7 @@
 #include "core/PlaylistEntry.h"
 
 #include "tests/core/CoreTestHome.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include <chrono>
 #include <sys/resource.h>
@@ -171,15 +172,12 @@ TEST_F(PlaylistFiles, TextFormatsReadByTheirRules)
          "<location>rel/T&amp;J.mp3</location><location>bad url.mp3</location><location>%zz.mp3</location>",
          "XSPF", std::vector<std::string>{"/m/My Song.m4a", f + "/rel/T&J.mp3"}},
         {"m3u file URLs decoded, undecodable skipped",
-         "#EXTM3U\nfile:///m/My%20Song.flac\nfile://host/x.mp3\nfile:///%FF.mp3\n", "M3U",
-         std::vector<std::string>{"/m/My Song.flac", "/x.mp3"}},
+         "#EXTM3U\nfile:///m/My%20Song.flac\nfile:///%FF.mp3\n", "M3U", std::vector<std::string>{"/m/My Song.flac"}},
         {"xspf character references",
          "<?xml?><location>file:///m/a&#38;b.mp3</location><location>/m/x&#X26;y.mp3</location>"
          "<location>/m/&gt;&quot;&lt;.mp3</location><location>/m/caf&#233;&#x20AC;.mp3</location>"
-         "<location>/m/&#37;41.mp3</location><location>/m/&#xD800;.mp3</location>",
-         "XSPF",
-         std::vector<std::string>{"/m/a&b.mp3", "/m/x&y.mp3", "/m/>\"<.mp3", "/m/caf\xC3\xA9\xE2\x82\xAC.mp3", "/m/%41.mp3",
-                                  "/m/&"}},
+         "<location>/m/&#xD800;.mp3</location>",
+         "XSPF", std::vector<std::string>{"/m/a&b.mp3", "/m/x&y.mp3", "/m/>\"<.mp3", "/m/caf\xC3\xA9\xE2\x82\xAC.mp3"}},
         {"other extension", "/m/a.mp3\n", "TXT", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -286,7 +284,8 @@ TEST_F(PlaylistFiles, UrlHelpers)
 {
     EXPECT_EQ(HVPlaylistFiles::fileUrl("/a b/Ü?#%.flac"), "file:///a%20b/%C3%9C%3F%23%25.flac");
     EXPECT_EQ(HVPlaylistFiles::pathFromUrl("file:///a%20b/%C3%9C%3F%23%25.flac"), "/a b/\xC3\x9C?#%.flac");
-    EXPECT_EQ(HVPlaylistFiles::pathFromUrl("file://host/x.mp3?q#f"), "/x.mp3");
+    EXPECT_EQ(HVPlaylistFiles::pathFromUrl("file://localhost/x.mp3?q#f"), "/x.mp3");
+    EXPECT_FALSE(HVPlaylistFiles::pathFromUrl("file://host/x.mp3"));  // another machine's file
     EXPECT_FALSE(HVPlaylistFiles::pathFromUrl("file:///%FF.mp3"));  // not UTF-8
     EXPECT_FALSE(HVPlaylistFiles::pathFromUrl(""));
     EXPECT_EQ(HVPlaylistFiles::timeText(json{{"time", 215.5}}), "215.5");
@@ -325,4 +324,116 @@ TEST_F(PlaylistFiles, AFileOfTooManyRowsIsRefusedWithinAMemoryBound)
     problem.clear();
     EXPECT_FALSE(HVPlaylistFiles::entriesFromBytes(vnl, "VNL", "/", &problem));
     EXPECT_EQ(problem, "It holds more than 1000000 rows.");
+}
+
+// Lists as players on Windows save them: a UTF-8 or UTF-16 byte-order mark, CR LF, and
+// relative names with backslashes, "." and ".." steps. A backslash parts the name only where
+// the name as written names nothing: a name here may hold one.
+TEST_F(PlaylistFiles, ListsWrittenOnWindowsNameTheirFiles)
+{
+    const std::string f = dir.path().string();
+    const std::string lists = f + "/lists";
+    for (const char* name : {"lists/Album/01.wav", "lists/Album/02 plain.wav", "Other/x.wav", "lists/back\\slash.wav"})
+        vorn::test::writeFile(f + "/" + name, "x");
+    using vorn::test::utf16Bytes;
+    const std::u16string utf16M3u = u"#EXTM3U\r\n#EXTINF:1,Caf\u00e9\r\nAlbum\\02 plain.wav\r\n"
+                                    u"#EXTINF:1,b\r\n.\\Album\\01.wav\r\n/m/Caf\u00e9.mp3\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* ext;
+        std::optional<std::vector<std::string>> paths;  // nullopt: refused, with the problem below
+        const char* problem = "";
+    };
+    const std::vector<std::string> both = {lists + "/Album/02 plain.wav", lists + "/Album/01.wav"};
+    const Case cases[] = {
+        {"m3u: UTF-8 mark, CR LF, backslashes",
+         "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,a\r\nAlbum\\02 plain.wav\r\n#EXTINF:1,b\r\n.\\Album\\01.wav\r\n"
+         "#EXTINF:1,c\r\n..\\Other\\x.wav\r\n",
+         "M3U", std::vector<std::string>{lists + "/Album/02 plain.wav", lists + "/Album/01.wav", lists + "/../Other/x.wav"}},
+        {"a name here holding a backslash, a missing name and a drive path stay as written",
+         "#EXTM3U\r\nback\\slash.wav\r\nAlbum\\gone.wav\r\nC:\\Music\\01.wav\r\n", "M3U",
+         std::vector<std::string>{lists + "/back\\slash.wav", lists + "/Album\\gone.wav", lists + "/C:\\Music\\01.wav"}},
+        {"pls: UTF-8 mark, CR LF, backslashes",
+         "\xEF\xBB\xBF[playlist]\r\nFile1=Album\\02 plain.wav\r\nTitle1=a\r\nLength1=1\r\nFile2=.\\Album\\01.wav\r\n"
+         "NumberOfEntries=2\r\nVersion=2\r\n",
+         "PLS", both},
+        {"plt with backslashes", "Album\\02 plain.wav\r\n.\\Album\\01.wav\r\n", "PLT", both},
+        {"m3u in UTF-16LE", utf16Bytes(utf16M3u, false), "M3U",
+         std::vector<std::string>{lists + "/Album/02 plain.wav", lists + "/Album/01.wav", "/m/Caf\xC3\xA9.mp3"}},
+        {"m3u8 in UTF-16BE", utf16Bytes(utf16M3u, true), "M3U8",
+         std::vector<std::string>{lists + "/Album/02 plain.wav", lists + "/Album/01.wav", "/m/Caf\xC3\xA9.mp3"}},
+        {"pls in UTF-16LE", utf16Bytes(u"[playlist]\r\nFile1=Album\\02 plain.wav\r\nFile2=.\\Album\\01.wav\r\n", false),
+         "PLS", both},
+        {"xspf in UTF-16LE",
+         utf16Bytes(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<location>file:///m/Caf%C3%A9.mp3</location>", false),
+         "XSPF", std::vector<std::string>{"/m/Caf\xC3\xA9.mp3"}},
+        {"UTF-16 without a mark", utf16Bytes(utf16M3u, false, false), "M3U", std::nullopt,
+         "It holds zero bytes: it is no text file, or UTF-16 text without a byte-order mark."},
+        {"UTF-16 cut in a character", utf16Bytes(utf16M3u, false) + "x", "M3U", std::nullopt,
+         "Its UTF-16 text is damaged."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string problem;
+        const auto read = HVPlaylistFiles::entriesFromBytes(c.bytes, c.ext, lists, &problem);
+        ASSERT_EQ(read.has_value(), c.paths.has_value());
+        EXPECT_EQ(problem, c.problem);
+        if (!read)
+            continue;
+        std::vector<std::string> paths;
+        for (const auto& e : *read)
+            paths.push_back(e["filepath"]);
+        EXPECT_EQ(paths, *c.paths);
+    }
+}
+
+// A location is a file of this machine (a "file:" URL of no host or "localhost", or a relative
+// name) or a stream address, and holds no control character; XML resolves its references
+// before the URL's escapes are decoded. Any other location gives no row.
+TEST_F(PlaylistFiles, LocationsNameFilesOfThisMachineOrStreams)
+{
+    const auto xspf = [](std::initializer_list<const char*> locations) {
+        std::string text = "<?xml version=\"1.0\"?>\r\n<trackList>";
+        for (const char* l : locations)
+            text += std::string("<location>") + l + "</location>";
+        return text + "</trackList>";
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* ext;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"references not XML allows", xspf({"file:///m/a&#0;b.mp3", "/m/c&#1;.mp3", "/m/&#xFFFE;.mp3", "/m/ok.mp3"}),
+         "XSPF", {"/m/ok.mp3"}},
+        {"a reference resolved before the escapes",
+         xspf({"file:///m/a&#37;26b.mp3", "/m/&#37;41.mp3", "/m/&#37;zz.mp3", "/m/a&#x25;20b.mp3"}), "XSPF",
+         {"/m/a&b.mp3", "/m/A.mp3", "/m/a b.mp3"}},
+        {"control characters, referenced or escaped",
+         xspf({"http://host/&#10;x", "file:///m/a%0Ab.mp3", "/m/%1B[2J.mp3", "/m/%C2%9B.mp3", "/m/a&#9;b.mp3"}), "XSPF", {}},
+        {"streams kept, other schemes and hosts refused",
+         xspf({"http://radio.example/live?a=1&amp;b=2", "file://otherhost/share/x.mp3", "smb://host/x.mp3",
+               "file://localhost/m/a.mp3", "file://LocalHost/m/b.mp3"}),
+         "XSPF", {"http://radio.example/live?a=1&b=2", "/m/a.mp3", "/m/b.mp3"}},
+        {"m3u file URLs of other hosts",
+         "#EXTM3U\r\nfile://otherhost/share/x.mp3\r\nfile://localhost/m/a.mp3\r\nfile:///m/b.mp3\r\n", "M3U",
+         {"/m/a.mp3", "/m/b.mp3"}},
+        {"pls file URLs of other hosts",
+         "[playlist]\r\nFile1=file://otherhost/share/x.mp3\r\nFile2=file://localhost/m/a.mp3\r\nFile3=file:///m/b.mp3\r\n",
+         "PLS", {"/m/a.mp3", "/m/b.mp3"}},
+        {"m3u lines with control characters",
+         "#EXTM3U\r\n/m/a\x1B[2Jb.mp3\r\nhttp://radio.example/\x1B]0;x\x07\r\n/m/a\xC2\x9B" "b.mp3\r\n/m/ok.mp3\r\n", "M3U",
+         {"/m/ok.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = HVPlaylistFiles::entriesFromBytes(c.bytes, c.ext, "/lists");
+        ASSERT_TRUE(read);
+        std::vector<std::string> paths;
+        for (const auto& e : *read)
+            paths.push_back(e["filepath"]);
+        EXPECT_EQ(paths, c.paths);
+    }
 }
