@@ -1986,6 +1986,53 @@ TEST_F(MetaEditorWindow, M4aItemsTheUserDidNotEditStayAsTheyAre)
     EXPECT_TRUE(noTemporaryFiles());
 }
 
+// A save that would lose what the file holds fails, and its alert says why: an MPEG-4 file with a
+// text track beside the audio (the rewrite keeps only audio), one whose atoms run past its end.
+TEST_F(MetaEditorWindow, ASaveThatWouldLoseWhatTheFileHoldsFailsAndSaysWhy)
+{
+    namespace mp4 = vorn::test::mp4;
+    mp4::M4aOptions options;
+    options.title = "Song";
+    const std::string tracks = dir.file("tracks.m4a"), cut = dir.file("cut.m4a");
+    mp4::writeM4a(tracks, options);
+    std::string bytes = readFile(tracks);
+    const auto trak = mp4::findBox(bytes, "moov.trak");
+    ASSERT_TRUE(trak);
+    std::string text = bytes.substr(trak->offset, std::size_t(trak->size));
+    text.replace(20, 4, mp4::be32(2)); // the track id in its header
+    const std::size_t handler = text.find("hdlr", text.find("mdia")) + 12;
+    ASSERT_EQ(text.compare(handler, 4, "soun"), 0);
+    text.replace(handler, 4, "sbtl");
+    const std::size_t entry = text.find("mp4a", text.find("stsd"));
+    ASSERT_NE(entry, std::string::npos);
+    text.replace(entry, 4, "tx3g");
+    writeFile(tracks, mp4::appendChild(bytes, "moov", text));
+    mp4::writeM4a(cut, options);
+    bytes = readFile(cut);
+    const auto moov = mp4::findBox(bytes, "moov");
+    bytes.replace(moov->offset, 4, mp4::be32(uint32_t(moov->size + 16)));
+    writeFile(cut, bytes);
+    const struct {
+        std::string path, reason;
+    } cases[] = {{tracks, "its tracks beside the audio cannot be kept"}, {cut, "its atom 'moov' runs past the end of the file"}};
+    for (const auto& c : cases)
+        addRow(c.path);
+    auto& e = make();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        const std::string before = readFile(cases[i].path);
+        show(int(i));
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        ASSERT_EQ(modal->alerts.size(), 1u);
+        EXPECT_EQ(modal->alerts[0].informativeText.toStdString(),
+                  std::filesystem::path(cases[i].path).filename().string() + ": " + cases[i].reason);
+        EXPECT_EQ(readFile(cases[i].path), before);
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
 namespace {
 
 // The stored units of a tag in order (ID3 frames, comment entries, MPEG-4 items): what names
@@ -2341,6 +2388,29 @@ std::string audioWithoutTag(const std::string& path, const std::string& format, 
         bytes.resize(bytes.size() - size - (header ? 32 : 0));
     }
     return bytes;
+}
+
+// An MPEG-4 file whose media data atom (before the movie atom) has the 64-bit size form, as a
+// phone's recorder writes it: the chunk offsets of its tracks moved with the data.
+std::string withLargeMediaData(std::string file)
+{
+    namespace mp4 = vorn::test::mp4;
+    const auto mdat = mp4::findBox(file, "mdat");
+    const auto moov = mp4::findBox(file, "moov");
+    if (!mdat || !moov || moov->offset < mdat->offset)
+        throw std::runtime_error("no media data before the movie atom");
+    file.replace(mdat->offset, 8, mp4::be32(1) + "mdat" + mp4::be64(mdat->size + 8));
+    for (std::size_t track = 0;; ++track) {
+        const auto stco = mp4::findBox(file, "moov.trak[" + std::to_string(track) + "].mdia.minf.stbl.stco");
+        if (!stco)
+            break;
+        const std::size_t count = std::size_t(numberAt(file, stco->offset + 12, 4, false));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = stco->offset + 16 + 4 * i;
+            file.replace(at, 4, mp4::be32(uint32_t(numberAt(file, at, 4, false) + 8)));
+        }
+    }
+    return file;
 }
 
 // The first frame of an MP3 (an Info frame) given the LAME encoder's tag as the encoder writes it:
@@ -2881,6 +2951,16 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         cases.push_back({name, [stream, apeItems](const std::string& path) { writeFile(path, stream + apeItems); }, tailUnits, {"APE/GENRE"}});
         cases.back().untouched = [size = stream.size()](const std::string& path) { return readFile(path).substr(0, size); };
     }
+    // A phone's recording: a 64-bit media data atom before the movie atom, freeform and encoder
+    // items, a date in the user data.
+    cases.push_back({"phone.m4a", [&](const std::string& path) {
+                         m4a(path);
+                         std::string bytes = readFile(path);
+                         bytes = vorn::test::mp4::insertBefore(bytes, "moov.udta.meta",
+                                                               vorn::test::mp4::box("\xa9" "day", vorn::test::mp4::be16(4) + vorn::test::mp4::be16(0x15c7) + "2024"));
+                         writeFile(path, withLargeMediaData(bytes));
+                     },
+                     ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData});
     // Files of other programs, as they came.
     const auto real = [](const std::string& name) {
         return [name](const std::string& path) { writeFile(path, readFile(*vorn::test::realFixtureIfPresent(name))); };
