@@ -293,10 +293,12 @@ int HVMetaEncoder::runAndReplace(const std::string& source, const nlohmann::json
                                  const Completion& finish)
 {
     HVFileRewrite::Scope rewriting;
+    problem_.clear();
     // The writer writes straight into the replacement's temporary, and every later step changes
     // it in place: the save needs room for one copy of the file.
     platform::FileReplacement replacement(source);
     if (!replacement.isOpen()) {
+        problem_ = replacement.error();
         platform::log("Could not write '" + source + "': " + replacement.error());
         return -1;
     }
@@ -315,6 +317,7 @@ int HVMetaEncoder::runAndReplace(const std::string& source, const nlohmann::json
         return result;
     }
     if (!replacement.commit()) {
+        problem_ = replacement.error();
         platform::log("Could not replace '" + source + "': " + replacement.error());
         return -1;
     }
@@ -330,6 +333,7 @@ int HVMetaEncoder::runEncode(const std::vector<std::string>& arguments, meta_enc
     converter::ToolArgv argv(arguments);
     if (!argv.valid()) {
         // A value longer than an argument buffer is refused rather than cut.
+        problem_ = "its tag values do not fit the tag writer's arguments";
         platform::log("The tag values do not fit the tag writer's arguments; nothing was written.");
         return -1;
     }

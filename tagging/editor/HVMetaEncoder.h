@@ -46,6 +46,10 @@ public:
     using Completion = std::function<bool(const std::string& source, const std::string& output)>;
     void setCompletion(Completion completion) { completion_ = std::move(completion); }
 
+    // Why the last write failed where the writer itself says (its temporary could not be made or
+    // put in the source's place, its arguments did not fit); empty otherwise.
+    const std::string& problem() const { return problem_; }
+
     const std::string& encoderVersion() const { return encoderVersion_; }
     void setEncoderVersion(std::string version) { encoderVersion_ = std::move(version); }
 
@@ -83,6 +87,7 @@ private:
                       const Completion& finish);
 
     std::string encoderVersion_;
+    std::string problem_;
     Completion completion_;
     PassedFields passed_ = kAllFields;
 };

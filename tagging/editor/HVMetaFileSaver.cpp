@@ -63,6 +63,15 @@ HVMetaEncoder encoderFor(const MetaSaveInput& input)
     return encoder;
 }
 
+// Whether a run of the tag writer wrote the file; a failure's reason, where no step gave one, is
+// the writer's own or that it failed.
+bool writerSucceeded(int result, const HVMetaEncoder& encoder, std::string& problem)
+{
+    if (result != 0 && problem.empty())
+        problem = encoder.problem().empty() ? "the tag writer could not write it" : encoder.problem();
+    return result == 0;
+}
+
 // DSF and DSDIFF: the file's own tag with the frames of the edited fields and, when the art
 // changed, the pictures replaced, written where the file keeps its tag (behind a copy of the
 // audio, or in a DSDIFF file's "ID3 " chunk) straight into the replacement's temporary; the
@@ -119,7 +128,7 @@ bool saveDsd(const SaveContext& save, std::string& problem)
         platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
         return false;
     }
-    if (!holdsWhatWasSaved(input, temporary, save.art, save.artBefore)) {
+    if (!holdsWhatWasSaved(input, temporary, save.art, save.artBefore, problem)) {
         platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
         return false;
     }
@@ -176,8 +185,7 @@ bool saveAudioBetweenTags(const SaveContext& save, metaedit::TagPlace place, std
         platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
         return false;
     }
-    if (!holdsWhatWasSaved(input, replacement.temporaryPath(), save.art, save.artBefore)) {
-        problem = "the saved file does not read back as saved";
+    if (!holdsWhatWasSaved(input, replacement.temporaryPath(), save.art, save.artBefore, problem)) {
         platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
         return false;
     }
@@ -218,7 +226,7 @@ metaedit::FlacBlockPtr frontCoverBlock(const std::string& picture)
 // file's order, the new picture in the place of the one it replaces, and any ID3v2 tag in front
 // of the stream; only a complete result replaces the file, so any failure leaves the file as it
 // was.
-bool saveFlac(const SaveContext& save)
+bool saveFlac(const SaveContext& save, std::string& problem)
 {
     const MetaSaveInput& input = save.input;
     const bool artChanged = save.art != SavedArt::AsBefore;
@@ -227,9 +235,12 @@ bool saveFlac(const SaveContext& save)
         input.path, save.art == SavedArt::AsBefore ? metaedit::KeptPictures::All
                     : save.art == SavedArt::None   ? metaedit::KeptPictures::None
                                                    : metaedit::KeptPictures::AllButFrontCover);
-    if (!kept)
+    if (!kept) {
+        problem = "its metadata blocks cannot be read";
         return false;
+    }
     if (save.art == SavedArt::NewImage) {
+        problem = "its picture cannot be made";
         const std::string path = flacPicturePath(input.path, save.g);
         if (path.empty()) {
             platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
@@ -243,55 +254,65 @@ bool saveFlac(const SaveContext& save)
             return false;
         }
         kept->insertCover(std::move(cover));
+        problem.clear();
     }
     if (artChanged)
         save.g.setArtWorkDone(true);
 
     HVMetaEncoder encoder = encoderFor(input);
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        if (!metaedit::completeFlacRewrite(source, output, input.edited, *kept))
+        if (!metaedit::completeFlacRewrite(source, output, input.edited, *kept)) {
+            problem = "its metadata blocks cannot be carried over";
             return false;
+        }
         // An ID3v2 tag an older tagger put in front of the stream stays there.
         const std::optional<std::string> id3 = metaedit::leadingId3Tag(source);
-        return id3 && (id3->empty() || metaedit::replaceFileRange(output, 0, 0, *id3))
-               && holdsWhatWasSaved(input, output, save.art, save.artBefore);
+        if (!id3 || (!id3->empty() && !metaedit::replaceFileRange(output, 0, 0, *id3))) {
+            problem = "its ID3 tag cannot be kept";
+            return false;
+        }
+        return holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
     });
     HVFileRewrite::Scope rewriting;
     const int result = encoder.saveAudioWithTags(input.path, makeTagEditMetaDic(input.values));
     platform::log("encode_res=" + std::to_string(result));
-    return result == 0;
+    return writerSucceeded(result, encoder, problem);
 }
 
 // M4A: the driver rewrites the tags into the temporary of the file's replacement (audio and
 // pictures as they are when the art stays, else the audio only), whose movie atom then gets the
 // file's own items but for those of the fields the user edited, and the new cover; only a
 // complete result that holds every audio sample of the file replaces it.
-bool saveM4a(const SaveContext& save, bool keepStreams)
+bool saveM4a(const SaveContext& save, bool keepStreams, std::string& problem)
 {
     const MetaSaveInput& input = save.input;
     std::optional<std::string> cover;
     if (save.art == SavedArt::NewImage && !(cover = metaedit::artJpegBytes(input.image))) {
+        problem = "its picture cannot be made";
         platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
         return false;
     }
     HVMetaEncoder encoder = encoderFor(input);
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        return metaedit::holdsEveryAudioSample(source, output)
-               && metaedit::keepUneditedMp4Items(source, output, input.edited, keepStreams, cover)
-               && holdsWhatWasSaved(input, output, save.art, save.artBefore);
+        if (!metaedit::holdsEveryAudioSample(source, output)) {
+            problem = "the rewrite does not hold every audio sample of the file";
+            return false;
+        }
+        return metaedit::keepUneditedMp4Items(source, output, input.edited, keepStreams, cover, problem)
+               && holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
     });
     HVFileRewrite::Scope rewriting;
     const int result = encoder.saveMetaInfoM4A(input.path, makeTagEditMetaDic(input.values), keepStreams);
     platform::log("encode_res=" + std::to_string(result));
-    return result == 0;
+    return writerSucceeded(result, encoder, problem);
 }
 
-bool saveContainer(const SaveContext& save)
+bool saveContainer(const SaveContext& save, std::string& problem)
 {
     const MetaSaveInput& input = save.input;
     const std::string& format = input.codecFormat;
     if (format == "FLAC")
-        return saveFlac(save);
+        return saveFlac(save, problem);
     const bool aiff = isAiff(format);
     const bool ogg = format == "OGG" || format == "OGA" || format == "OPUS";
     // M4A and AIFF whose art stays copy their own pictures as they are (every one of them), never
@@ -301,26 +322,33 @@ bool saveContainer(const SaveContext& save)
     if (!keepStreams && !input.image.isNull())
         save.g.setArtWorkDone(true);
     if (mpeg4)
-        return saveM4a(save, keepStreams);
+        return saveM4a(save, keepStreams, problem);
     HVMetaEncoder encoder = encoderFor(input);
     // Before the rewrite replaces the file: an AIFF or Ogg file gets back its own tag but for the
     // fields the user edited (an AIFF its other chunks and its audio as they were), and every
     // rewrite must hold what was saved.
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        return (!aiff || metaedit::keepUneditedAiffChunks(source, output, input.edited, input.values, id3Pictures(save.art)))
-               && (!ogg || metaedit::keepUneditedOggComments(source, output, input.edited))
-               && holdsWhatWasSaved(input, output, save.art, save.artBefore);
+        if (aiff && !metaedit::keepUneditedAiffChunks(source, output, input.edited, input.values, id3Pictures(save.art))) {
+            problem = "its chunks cannot be carried over";
+            return false;
+        }
+        if (ogg && !metaedit::keepUneditedOggComments(source, output, input.edited)) {
+            problem = "its comments cannot be carried over";
+            return false;
+        }
+        return holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
     });
     if (keepStreams) {
         const int result = encoder.saveMetaInfoKeepingStreams(input.path, makeTagEditMetaDic(input.values));
         platform::log("encode_res=" + std::to_string(result));
-        return result == 0;
+        return writerSucceeded(result, encoder, problem);
     }
     std::optional<std::string> picture;
     if (save.art == SavedArt::NewImage) {
         const std::string path = pictureTemporaryPath(input.path);
         if (!metaedit::saveImage(input.image, path)) {
             // Going on would drop the file's art: nothing is written.
+            problem = "its picture cannot be made";
             platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
             metaedit::removeFileIfPresent(path);
             return false;
@@ -339,7 +367,7 @@ bool saveContainer(const SaveContext& save)
     platform::log("encode_res=" + std::to_string(result));
     if (picture)
         metaedit::removeFileIfPresent(*picture);
-    return result == 0;
+    return writerSucceeded(result, encoder, problem);
 }
 
 // Which formats take a picture from the well: the others keep the pictures they have.
@@ -415,7 +443,7 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     const bool written = format == "DSF" || format == "DFF" ? saveDsd(save, problem)
                          : format == "MP3"                  ? saveAudioBetweenTags(save, metaedit::TagPlace::Id3InFront, problem)
                          : isApeTagged(format)              ? saveAudioBetweenTags(save, metaedit::TagPlace::ApeBehind, problem)
-                                                            : saveContainer(save);
+                                                            : saveContainer(save, problem);
     if (!written)
         return {MetaSaveResult::Failed, input.values, problem};
     return {MetaSaveResult::Written, std::move(current.values), {}};

@@ -50,7 +50,8 @@ bool readDsdTags(const std::string& path, const std::string& lowerExtension, Met
         if (!text)
             continue;
         anyText = true;
-        read.values[i] = platform::text::isValidUtf8(text) ? std::string(text) : std::string();
+        // The text rule of every other tag: the last non-empty line.
+        read.values[i] = platform::text::isValidUtf8(text) ? tagValueText(text, false) : std::string();
     }
     if (anyText && tags->picture && tags->picture_length > 0)
         read.artBytes = std::string(reinterpret_cast<const char*>(tags->picture), tags->picture_length);

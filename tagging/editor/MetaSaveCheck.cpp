@@ -19,23 +19,29 @@ std::string sizeText(const QSize& size)
 } // namespace
 
 bool holdsWhatWasSaved(const MetaSaveInput& input, const std::string& written, SavedArt art,
-                       const std::optional<std::string>& artBefore)
+                       const std::optional<std::string>& artBefore, std::string& problem)
 {
     const MetaReadResult read = readMetaTags(written, input.codecFormat);
     if (read.result < 0) {
+        problem = "the saved file cannot be read back";
         platform::log("The saved tags of '" + input.path + "' cannot be read back.");
         return false;
     }
     bool same = true;
+    const auto differs = [&](const std::string& what) {
+        if (same)
+            problem = "the saved file holds " + what;
+        same = false;
+    };
     for (std::size_t i = 0; i < kMetaFieldCount; ++i) {
         const std::string wanted = tagValueText(input.values[i], false);
         // A field the save left alone that read empty may read now: a value the file held where
         // the reader did not look (an ID3v2.2 frame, now in its 2.3 form).
         const bool nowSeen = wanted.empty() && !input.edited[i] && !input.cleared[i];
         if (read.values[i] != wanted && !nowSeen) {
-            platform::log("The saved file of '" + input.path + "' holds " + kMetaFields[i].dicKey + "='"
-                          + read.values[i] + "' where '" + wanted + "' was saved.");
-            same = false;
+            const std::string what = std::string(kMetaFields[i].dicKey) + "='" + read.values[i] + "' where '" + wanted + "' was saved";
+            platform::log("The saved file of '" + input.path + "' holds " + what + ".");
+            differs(what);
         }
     }
     QSize wantedArt;
@@ -48,9 +54,9 @@ bool holdsWhatWasSaved(const MetaSaveInput& input, const std::string& written, S
     }
     const QSize heldArt = pictureSize(read.artBytes);
     if (heldArt != wantedArt) {
-        platform::log("The saved file of '" + input.path + "' holds a picture of " + sizeText(heldArt) + " where "
-                      + sizeText(wantedArt) + " was saved.");
-        same = false;
+        const std::string what = "a picture of " + sizeText(heldArt) + " where " + sizeText(wantedArt) + " was saved";
+        platform::log("The saved file of '" + input.path + "' holds " + what + ".");
+        differs(what);
     }
     return same;
 }

@@ -16,6 +16,7 @@ enum class SavedArt {
 // with what the save was to put there: every field as the editor reads it (a field the save left
 // alone that read empty may hold a value now), and the art (its
 // first picture's size against the image or the file's own before, `artBefore`). Logs each
-// difference; false when there is one or the file cannot be read.
+// difference; false, with the first in `problem` as the alert says it, when there is one or the
+// file cannot be read.
 bool holdsWhatWasSaved(const MetaSaveInput& input, const std::string& written, SavedArt art,
-                       const std::optional<std::string>& artBefore);
+                       const std::optional<std::string>& artBefore, std::string& problem);

@@ -83,11 +83,26 @@ bool laysOutMedia(const std::string& type)
     return type == "mvhd" || type == "trak" || type == "mvex" || type == "iods";
 }
 
-std::optional<ItemList> itemList(const std::string& moov)
+// The item list of a movie atom. nullopt, with the reason in `problem`, when an atom along the
+// path cannot be taken apart; an ItemList without `items` when the movie holds none.
+struct FoundItems {
+    std::optional<ItemList> list;
+    bool walked = false;
+};
+
+FoundItems itemList(const std::string& moov, std::string& problem)
 {
     const auto inMoov = atomsIn(moov, 8, moov.size());
-    const Atom* udta = inMoov ? find(*inMoov, "udta") : nullptr;
+    if (!inMoov) {
+        problem = "its movie atom cannot be taken apart";
+        return {};
+    }
+    const Atom* udta = find(*inMoov, "udta");
     const auto inUdta = udta ? atomsIn(moov, udta->offset + 8, udta->offset + udta->size) : std::nullopt;
+    if (udta && !inUdta) {
+        problem = "its user data cannot be taken apart";
+        return {};
+    }
     const Atom* meta = inUdta ? find(*inUdta, "meta") : nullptr;
     // meta is a full atom, version and flags before its children; in the QuickTime form its
     // children follow its header at once.
@@ -96,11 +111,24 @@ std::optional<ItemList> itemList(const std::string& moov)
         inMeta = atomsIn(moov, meta->offset + 12, meta->offset + meta->size);
     if (meta && !inMeta)
         inMeta = atomsIn(moov, meta->offset + 8, meta->offset + meta->size);
+    if (meta && !inMeta) {
+        problem = "its metadata atom cannot be taken apart";
+        return {};
+    }
     const Atom* ilst = inMeta ? find(*inMeta, "ilst") : nullptr;
     const auto items = ilst ? atomsIn(moov, ilst->offset + 8, ilst->offset + ilst->size) : std::nullopt;
+    if (ilst && !items) {
+        problem = "its item list cannot be taken apart";
+        return {};
+    }
     if (!items)
-        return std::nullopt;
-    return ItemList{*udta, *meta, *ilst, *items, *inMoov, *inUdta, *inMeta};
+        return {std::nullopt, true};
+    return {ItemList{*udta, *meta, *ilst, *items, *inMoov, *inUdta, *inMeta}, true};
+}
+
+std::size_t trackCount(const std::vector<Atom>& movie)
+{
+    return std::size_t(std::count_if(movie.begin(), movie.end(), [](const Atom& atom) { return atom.type == "trak"; }));
 }
 
 // The file's movie atom: its bytes and where it starts; whether it ends the file.
@@ -110,28 +138,42 @@ struct Movie {
     bool last = false;
 };
 
-std::optional<Movie> readMovie(const std::string& path)
+// The file's movie atom among its top-level atoms (of 32-bit, 64-bit or open-ended sizes);
+// nullopt, with the reason in `problem`, when the atoms cannot be walked to it.
+std::optional<Movie> readMovie(const std::string& path, std::string& problem)
 {
     std::ifstream in(path, std::ios::binary);
     in.seekg(0, std::ios::end);
     const uint64_t fileSize = uint64_t(in.tellg());
     for (uint64_t at = 0; in && at + 8 <= fileSize;) {
-        std::string header(8, '\0');
+        std::string header(16, '\0');
         in.seekg(std::streamoff(at));
-        if (!in.read(header.data(), 8))
+        if (!in.read(header.data(), std::streamsize(std::min<uint64_t>(16, fileSize - at))) && in.gcount() < 8)
+            break;
+        in.clear();
+        uint64_t size = be32(header, 0);
+        if (size == 1 && fileSize - at >= 16)
+            size = uint64_t(be32(header, 8)) << 32 | be32(header, 12);
+        else if (size == 0)
+            size = fileSize - at;
+        if (size < 8 || size > fileSize - at) {
+            problem = "its atom '" + header.substr(4, 4) + "' runs past the end of the file";
             return std::nullopt;
-        const uint64_t size = be32(header, 0);
-        if (size < 8 || size > fileSize - at)
-            return std::nullopt; // a 64-bit or open-ended atom: not taken apart here
+        }
         if (header.compare(4, 4, "moov") == 0) {
+            if (size > UINT32_MAX) {
+                problem = "its movie atom is too large";
+                return std::nullopt;
+            }
             Movie movie{std::string(std::size_t(size), '\0'), at, at + size == fileSize};
             in.seekg(std::streamoff(at));
             if (!in.read(movie.bytes.data(), std::streamsize(size)))
-                return std::nullopt;
+                break;
             return movie;
         }
         at += size;
     }
+    problem = "it holds no movie atom that can be read";
     return std::nullopt;
 }
 
@@ -139,15 +181,30 @@ std::optional<Movie> readMovie(const std::string& path)
 
 bool keepUneditedMp4Items(const std::string& source, const std::string& output,
                           const std::array<bool, kMetaFieldCount>& edited, bool withCover,
-                          const std::optional<std::string>& newCover)
+                          const std::optional<std::string>& newCover, std::string& problem)
 {
-    const std::optional<Movie> from = readMovie(source);
-    const std::optional<ItemList> fromItems = from ? itemList(from->bytes) : std::nullopt;
-    const std::optional<Movie> into = readMovie(output);
-    const std::optional<ItemList> intoItems = into ? itemList(into->bytes) : std::nullopt;
+    // A source the walk cannot take apart fails the save: its items would be lost.
+    const std::optional<Movie> from = readMovie(source, problem);
+    const FoundItems found = from ? itemList(from->bytes, problem) : FoundItems{};
+    if (!found.walked) {
+        platform::log("The items of '" + source + "' cannot be carried: " + problem + ".");
+        return false;
+    }
+    const std::optional<ItemList>& fromItems = found.list;
+    std::string rewriteProblem;
+    const std::optional<Movie> into = readMovie(output, rewriteProblem);
+    const std::optional<ItemList> intoItems = into ? itemList(into->bytes, rewriteProblem).list : std::nullopt;
+    // Tracks the rewrite leaves out (data or text tracks beside the audio) would be lost.
+    const auto sourceMovie = atomsIn(from->bytes, 8, from->bytes.size());
+    if (intoItems && sourceMovie && trackCount(intoItems->movie) < trackCount(*sourceMovie)) {
+        problem = "its tracks beside the audio cannot be kept";
+        platform::log("The tracks of '" + source + "' are not all in its rewrite '" + output + "'.");
+        return false;
+    }
     if (!fromItems && !newCover)
         return true; // nothing to carry: the rewrite's items stand
     if (!intoItems || !into->last) {
+        problem = "the rewrite holds no item list at its end";
         platform::log("No item list in '" + output + "' to put the items of '" + source + "' in.");
         return false;
     }
@@ -207,8 +264,10 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
         for (const Atom& child : intoItems->metaData)
             if (!find(fromItems->metaData, child.type.c_str()))
                 newMeta += into->bytes.substr(child.offset, child.size);
-    if (newMeta.size() > UINT32_MAX)
+    if (newMeta.size() > UINT32_MAX) {
+        problem = "its metadata atom would be too large";
         return false;
+    }
     newMeta.replace(0, 4, be32Bytes(newMeta.size()));
     // The user data: the source's children of udta in order and byte for byte (a title outside
     // meta, chapters, data of other programs), but for the items of the edited fields there,
@@ -243,23 +302,28 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
         for (const Atom& child : fromItems->movie)
             if (!laysOutMedia(child.type) && !find(intoItems->movie, child.type.c_str()))
                 moov += from->bytes.substr(child.offset, child.size);
-    if (moov.size() > UINT32_MAX)
+    if (moov.size() > UINT32_MAX) {
+        problem = "its movie atom would be too large";
         return false;
+    }
     moov.replace(0, 4, be32Bytes(moov.size()));
     if (!replaceFileRange(output, into->offset, into->bytes.size(), moov)) {
+        problem = "its items cannot be written";
         platform::log("Could not put the items of '" + source + "' into '" + output + "'.");
         return false;
     }
     // Read back: the written movie is exactly this one.
-    const std::optional<Movie> written = readMovie(output);
-    if (!written || written->bytes != moov || !itemList(written->bytes)) {
+    const std::optional<Movie> written = readMovie(output, rewriteProblem);
+    if (!written || written->bytes != moov || !itemList(written->bytes, rewriteProblem).list) {
+        problem = "the items written are not those they were given";
         platform::log("The items written to '" + output + "' are not those they were given.");
         return false;
     }
     // The new cover goes into its item through the tool, in the output itself.
-    std::string problem;
-    if (newCover && !HVMetaMpegAudio().addAlbumArtInPlace(output, *newCover, &problem)) {
-        platform::log("Could not put the new cover of '" + source + "' into '" + output + "': " + problem);
+    std::string coverProblem;
+    if (newCover && !HVMetaMpegAudio().addAlbumArtInPlace(output, *newCover, &coverProblem)) {
+        problem = "its new cover cannot be put into its item: " + coverProblem;
+        platform::log("Could not put the new cover of '" + source + "' into '" + output + "': " + coverProblem);
         return false;
     }
     return true;
