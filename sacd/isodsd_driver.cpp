@@ -263,11 +263,12 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         if (!(o.export_cue ? outputs.reserve(album, {"dff", "cue"}) : outputs.reserve(album, {"dff"})))
             return false;
         const std::string audio = build_path({}, {}, album, "dff");
+        std::optional<std::vector<track_account>> written;
         if (o.export_cue) {
             const std::string cue = build_path({}, {}, album, "cue");
             out_line("Exporting CUE sheet [" + cue + "]\n");
             // The sheet places each track where its frames will be in the audio.
-            const std::optional<std::vector<track_account>> written = scan_area(handle, area, stop);
+            written = scan_area(handle, area, stop);
             if (!written)
                 return false;
             errno = 0;
@@ -279,7 +280,7 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
             }
             outputs.rewritten(cue);
         }
-        return output_queue_add_track(queue, area, 0, audio, "dsdiff_edit_master", plain) == 0;
+        return output_queue_add_track(queue, area, 0, audio, "dsdiff_edit_master", plain, written ? &*written : nullptr) == 0;
     }
 
     const char* area_name = area == handle.two_channel_area ? "two-channel" : "multichannel";

@@ -168,6 +168,7 @@ std::vector<AreaKind> areaKinds()
              return d;
          }},
         {"DST stereo", false, [] { return dstDisc({12, 12, 12}).disc; }},
+        {"DST 5.1", true, [] { return dstDisc({6, 6, 6}, 6).disc; }},
     };
 }
 

@@ -16,25 +16,29 @@ extern "C" {
 
 namespace vorn::test {
 
-DstDisc dstDisc(const std::vector<int>& framesPerTrack)
+DstDisc dstDisc(const std::vector<int>& framesPerTrack, int channels)
 {
     DstDisc out;
     out.disc = sacdimage::stereoDisc();
-    sacdimage::Area& area = *out.disc.twoChannel;
+    if (channels != 2) {
+        out.disc.multichannel = sacdimage::multichannelArea(channels, channels == 6 ? 4 : channels == 5 ? 3 : 0);
+        out.disc.twoChannel.reset();
+    }
+    sacdimage::Area& area = channels == 2 ? *out.disc.twoChannel : *out.disc.multichannel;
     area.frameFormat = 0;
     area.tracks.resize(framesPerTrack.size(), area.tracks.front());
     int total = 0;
     for (int n : framesPerTrack)
         total += n;
-    const auto signal = dsdTestSignal(2, total, 5);
-    const std::size_t frameBytes = 2 * kDstBytesPerChannel;
+    const auto signal = dsdTestSignal(channels, total, 5);
+    const std::size_t frameBytes = static_cast<std::size_t>(channels) * kDstBytesPerChannel;
     int frame = 0;
     for (std::size_t k = 0; k < framesPerTrack.size(); ++k) {
         area.tracks[k].frames.clear();
         for (int f = 0; f < framesPerTrack[k]; ++f, ++frame) {
             std::vector<std::uint8_t> source(signal.begin() + static_cast<long>(frame * frameBytes),
                                              signal.begin() + static_cast<long>((frame + 1) * frameBytes));
-            const auto encoded = dstEncodeFrame(dstDesignFrame(source, 2, DstDesign{}), source).bytes;
+            const auto encoded = dstEncodeFrame(dstDesignFrame(source, channels, DstDesign{}), source).bytes;
             area.tracks[k].frames.emplace_back(encoded.begin(), encoded.end());
             out.dsd.push_back(std::move(source));
         }

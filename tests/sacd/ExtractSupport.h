@@ -14,13 +14,14 @@
 
 namespace vorn::test {
 
-// A stereo disc whose two-channel area is DST coded: tracks of the given frame counts, the
-// frames encoded from a test signal (dsd holds the source of every frame in order).
+// A stereo disc whose two-channel area is DST coded (or, for another channel count, a disc of
+// a DST-coded multichannel area alone): tracks of the given frame counts, the frames encoded
+// from a test signal (dsd holds the source of every frame in order).
 struct DstDisc {
     sacdimage::Disc disc;
     std::vector<std::vector<std::uint8_t>> dsd;
 };
-DstDisc dstDisc(const std::vector<int>& framesPerTrack);
+DstDisc dstDisc(const std::vector<int>& framesPerTrack, int channels = 2);
 
 // Runs an instance of the driver with these arguments (argv[0] included).
 using DriverMain = int (*)(int, char**, char*, void (*)(std::uint32_t*, std::uint32_t*, std::uint32_t*,

@@ -1,6 +1,7 @@
 // The writers, the frame assembly and the output queue's job ranges, on hand-made inputs.
 #include "libid3/id3.h"
 #include "libsacd/scarletbook_read.h"
+#include "output/area_scan.h"
 #include "output/cue_sheet.h"
 #include "output/extract_job.h"
 #include "output/frame_assembly.h"
@@ -259,6 +260,47 @@ TEST(FrameList, TracksAreAccountedInTrackTimeAndTheSheetFollowsTheWrittenFrames)
         const std::string cue = cue_sheet_text(d, "A.dff", 0, &accounts);
         EXPECT_NE(cue.find("      INDEX 00 00:00:00\n      INDEX 01 00:02:00\n"), std::string::npos) << cue;
         EXPECT_NE(cue.find("      INDEX 00 00:51:65\n      INDEX 01 00:59:65\n"), std::string::npos) << cue;
+    }
+}
+
+// The edit master's sheet is made from a reading of the area before its audio is written; the
+// audio's own frames must land where that reading put them.
+TEST(FrameList, AnEditMasterWhoseFramesLandOtherwiseThanItsSheetSaysFails)
+{
+    TempDir dir;
+    const std::string iso = dir.file("disc.iso");
+    vorn::test::sacdimage::build(vorn::test::sacdimage::stereoDisc()).write(iso);
+    disc_reader_ptr reader = disc_reader_open(iso.c_str());
+    ASSERT_TRUE(reader);
+    disc_handle_ptr d = disc_open(reader.get());
+    ASSERT_TRUE(d);
+    const std::atomic<bool> stop{false};
+    const std::optional<std::vector<track_account>> scanned = scan_area(*d, 0, stop);
+    ASSERT_TRUE(scanned);
+    ASSERT_EQ(scanned->size(), 3u);
+    EXPECT_EQ((*scanned)[2].start, 6u);   // three frames a track
+
+    const std::vector<track_account> shifted = [&] {
+        std::vector<track_account> sheet = *scanned;
+        ++*sheet[2].start;
+        return sheet;
+    }();
+    for (const std::vector<track_account>* sheet : {&*scanned, &shifted}) {
+        std::vector<std::string> said;
+        output_queue_hooks hooks;
+        hooks.userdata = &said;
+        hooks.damaged = [](const std::string& m, void* u) { static_cast<std::vector<std::string>*>(u)->push_back(m); };
+        output_queue* queue = output_queue_create(d.get(), hooks);
+        ASSERT_EQ(output_queue_add_track(queue, 0, 0, dir.file("m.dff"), "dsdiff_edit_master", true, sheet), 0);
+        ASSERT_EQ(output_queue_start(queue), 0);
+        output_queue_wait(queue);
+        const bool agrees = sheet == &*scanned;
+        EXPECT_EQ(output_queue_succeeded(queue), agrees);
+        EXPECT_EQ(said, agrees ? std::vector<std::string>{}
+                               : std::vector<std::string>{"the CUE sheet of " + dir.file("m.dff")
+                                                          + " no longer matches its audio: the image read differently when "
+                                                            "the audio was written"});
+        output_queue_destroy(queue);
     }
 }
 

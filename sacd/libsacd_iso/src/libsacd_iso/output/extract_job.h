@@ -45,6 +45,10 @@ struct extract_job {
     std::vector<frame_record> frames;
     std::vector<track_account> accounts;
     std::vector<frame_assembly::guessed_start> guesses;
+    // The edit master: the accounts its sheet was made from, and whether the tracks' places in
+    // the written frames differ from them.
+    std::vector<track_account> sheet;
+    bool sheet_differs = false;
 
     int channel_count = 2;
     bool dst_area = false;

@@ -2,6 +2,7 @@
 
 #include "output/track_ranges.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace sacd {
@@ -110,6 +111,13 @@ std::vector<track_account> account_tracks(const area_info& area, std::int64_t ti
     for (int k = first; k <= last; ++k)
         accounts.push_back(account_track(area, timed, time_offset, frames, k));
     return accounts;
+}
+
+bool same_places(const std::vector<track_account>& a, const std::vector<track_account>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const track_account& x, const track_account& y) {
+        return x.lead_in == y.lead_in && x.start == y.start && x.end == y.end && x.pause == y.pause;
+    });
 }
 
 std::string lost_frames_message(const std::string& file, const std::vector<track_account>& accounts)

@@ -51,6 +51,9 @@ struct track_account {
 std::vector<track_account> account_tracks(const area_info& area, std::int64_t time_offset,
                                           const std::vector<frame_record>& frames, int first, int last);
 
+// Whether the tracks have the same places among the written frames in both.
+bool same_places(const std::vector<track_account>& a, const std::vector<track_account>& b);
+
 // The frames lost from file: "N of M frames of FILE were lost: track 2: 00:00:00.00 to
 // 00:00:00.03 missing, ..." (the first ten gaps named); empty when none was.
 std::string lost_frames_message(const std::string& file, const std::vector<track_account>& accounts);

@@ -122,6 +122,7 @@ void output_queue::account(extract_job& job, const frame_assembly& assembly) con
     const bool edit_master = (job.format->flags & OUTPUT_FLAG_EDIT_MASTER) != 0;
     const int last = edit_master ? static_cast<int>(info.track_start.size()) - 1 : job.track;
     job.accounts = account_tracks(info, job.time_offset, job.frames, edit_master ? 0 : job.track, last);
+    job.sheet_differs = edit_master && !job.sheet.empty() && !same_places(job.sheet, job.accounts);
 }
 
 // Reads and passes on the job's sectors; false when the job failed or the queue was stopped.
@@ -258,6 +259,11 @@ void output_queue::report_damage(const extract_job& job)
     }
     for (std::string& message : disagreement_messages(job.path, job.accounts))
         messages.push_back(std::move(message));
+    if (job.sheet_differs) {
+        all_delivered = false;
+        messages.push_back("the CUE sheet of " + job.path + " no longer matches its audio: the image read differently "
+                           "when the audio was written");
+    }
     if (job.dst_frames_failed > 0) {
         all_decoded = false;
         messages.push_back(std::to_string(job.dst_frames_failed.load()) + " of " + std::to_string(job.dst_frames)
@@ -305,7 +311,8 @@ output_queue* output_queue_create(const disc_handle* handle, const output_queue_
 }
 
 int output_queue_add_track(output_queue* queue, int area, int track, const std::string& path,
-                           const std::string& format_name, bool plain_dsd_output)
+                           const std::string& format_name, bool plain_dsd_output,
+                           const std::vector<track_account>* sheet)
 {
     const output_format* format = output_format_find(format_name);
     if (!queue || queue->started || !format || area < 0 || area >= queue->handle->area_count)
@@ -340,6 +347,8 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
         job->sector_count = info.toc.track_end - info.toc.track_start + 1;
         if (!info.track_start.empty())
             job->ranges.emplace(info);
+        if (sheet)
+            job->sheet = *sheet;
     } else {
         const std::size_t k = static_cast<std::size_t>(track);
         job->first_sector = track == 0 ? info.toc.track_start : info.track_start[k];

@@ -4,9 +4,11 @@
 // thread of the queue's own.
 
 #include "libsacd/disc_handle.h"
+#include "output/frame_list.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sacd {
 
@@ -29,7 +31,9 @@ struct output_queue_hooks {
     // sectors), or with DST frames that could not be decoded (silence holds their place): "N of M
     // DST frames of FILE could not be decoded"; these fail the run. Also where frames were placed
     // by a guess (a track's start time not among its first sector's time codes, time codes that
-    // disagree with the table of contents), which does not. Also written to standard error.
+    // disagree with the table of contents), which does not; or with tracks placed otherwise than
+    // its CUE sheet says ("the CUE sheet of FILE no longer matches its audio: ..."), which fails
+    // it. Also written to standard error.
     void (*damaged)(const std::string& message, void* userdata) = nullptr;
     void* userdata = nullptr;
 };
@@ -39,9 +43,11 @@ output_queue* output_queue_create(const disc_handle* handle, const output_queue_
 
 // Appends a job for track (from 0) of area, written as format_name. 0, or -1 for an unknown
 // format, area or track, or a table of contents that contradicts itself (a message says so).
-// plain_dsd_output: DST frames are decoded.
+// plain_dsd_output: DST frames are decoded. sheet (the edit master): the track accounts its CUE
+// sheet was made from; a job whose frames land elsewhere (the image read differently) fails.
 int output_queue_add_track(output_queue* queue, int area, int track, const std::string& path,
-                           const std::string& format_name, bool plain_dsd_output);
+                           const std::string& format_name, bool plain_dsd_output,
+                           const std::vector<track_account>* sheet = nullptr);
 // Appends a raw job over count sectors from first.
 int output_queue_add_range(output_queue* queue, std::uint32_t first, std::uint32_t count, const std::string& path,
                            const std::string& format_name);
