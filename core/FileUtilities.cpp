@@ -6,6 +6,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Md5.h"
+#include "platform/foundation/NameText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -199,7 +200,7 @@ std::string HVGlobalData::sanitizeFileNameString(std::string_view text)
     static constexpr std::string_view removed("/\\?%*|\"<>\0", 10);
     std::string out;
     out.reserve(text.size());
-    for (char c : text)
+    for (char c : platform::nameText(text))
         if (removed.find(c) == std::string_view::npos)
             out.push_back(c);
     // "." and ".." would name the folder itself or its parent.

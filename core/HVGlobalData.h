@@ -312,7 +312,8 @@ public:
     // Moves the file into the folder (created when missing) under its own name. Logs and
     // returns false on failure.
     static bool moveFileWithDirtory(const std::string& folder, const std::string& file);
-    // Removes / \ ? % * | " < > (and NUL); a result of "." or ".." becomes underscores.
+    // Control characters become spaces and what is not UTF-8 U+FFFD (platform::nameText), then
+    // / \ ? % * | " < > (and NUL) are removed; a result of "." or ".." becomes underscores.
     static std::string sanitizeFileNameString(std::string_view text);
     // The path when nothing is there, else the first free "name(n).ext" variant.
     static std::string renameDuplicate(const std::string& path);

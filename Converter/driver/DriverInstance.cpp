@@ -257,8 +257,8 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
         result = state_.outcome.result();
     }
 
-    if (result < 0)
-        state_.removeEmptyOutputs();
+    if (!state_.finishOutputs(result >= 0))
+        result = -1;
     state_.endRun();
     avformat_network_deinit();
     if (meta)

@@ -2,6 +2,7 @@
 
 #include "Converter/driver/AudioSampleClock.h"
 #include "Converter/driver/Dict.h"
+#include "Converter/driver/OutputTarget.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -192,10 +193,9 @@ struct DriverOutputFile {
     int shortest = 0;
     // The file is opened by the set-up (open_output_io), once the run can start.
     bool io_pending = false;
-    // The local file this run made for the output (none was there before), and its identity.
-    std::string created_path;
-    dev_t created_device = 0;
-    ino_t created_inode = 0;
+    // A local file's writer (the muxer's I/O), and whether the trailer went into it.
+    std::unique_ptr<OutputTarget> target;
+    bool trailer_written = false;
 
     DriverOutputFile() = default;
     DriverOutputFile(const DriverOutputFile&) = delete;
@@ -203,7 +203,9 @@ struct DriverOutputFile {
     ~DriverOutputFile()
     {
         if (muxer) {
-            if (!(muxer->oformat->flags & AVFMT_NOFILE))
+            if (target)
+                target.reset();
+            else if (!(muxer->oformat->flags & AVFMT_NOFILE))
                 avio_closep(&muxer->pb);
             avformat_free_context(muxer);
         }

@@ -126,14 +126,17 @@ void DriverRunState::endRun()
     stop_flag = 0;
 }
 
-void DriverRunState::removeEmptyOutputs()
+bool DriverRunState::finishOutputs(bool runSucceeded)
 {
+    bool placed = true;
     for (const auto& of : output_files) {
-        struct stat st {};
-        if (!of->created_path.empty() && ::stat(of->created_path.c_str(), &st) == 0 && st.st_size == 0
-            && st.st_dev == of->created_device && st.st_ino == of->created_inode)
-            ::unlink(of->created_path.c_str());
+        std::string error;
+        if (of->target && !of->target->finish(of->trailer_written, runSucceeded, error)) {
+            log(AV_LOG_ERROR, "%s: %s\n", of->muxer->url, error.c_str());
+            placed = false;
+        }
     }
+    return placed;
 }
 
 } // namespace driver

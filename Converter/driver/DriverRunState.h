@@ -151,8 +151,10 @@ struct DriverRunState {
     void beginRun(int32_t encodeIndex, DriverProgressFn progressFn);
     // End-of-run clean-up: every record freed, files closed, stop flag cleared.
     void endRun();
-    // After a failed run: removes the outputs that the run made and never wrote a byte into.
-    void removeEmptyOutputs();
+    // After the run: each local output whose trailer was written takes its name (for a failed run
+    // only where no file was there), any other is removed; the file that was at the name stays
+    // as it was. false when an output could not take its place (logged).
+    bool finishOutputs(bool runSucceeded);
 
     // Whether ost is fed by an attached picture (a cover).
     bool fedByAttachedPicture(const DriverOutputStream& ost) const

@@ -1,6 +1,7 @@
 #include "Converter/driver/FilesRead.h"
 
 #include "Converter/driver/DriverRunState.h"
+#include "platform/foundation/HeldNames.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -73,7 +74,15 @@ int openWatched(AVFormatContext* s, AVIOContext** pb, const char* url, int flags
         state->files_read.push_back(file);
     }
     const IoOpen open = libraryOpen();
-    return open ? open(s, pb, url, flags, options) : AVERROR(ENOSYS);
+    if (!open)
+        return AVERROR(ENOSYS);
+    // A source this process holds open is read from the file it holds.
+    if (!path.empty() && !(flags & AVIO_FLAG_WRITE)) {
+        const platform::HeldForReading held(path);
+        if (held.isHeld())
+            return open(s, pb, ("file:" + held.name()).c_str(), flags, options);
+    }
+    return open(s, pb, url, flags, options);
 }
 
 // The entries of a concat list as its reader takes them: a "file" line's name (quoted and escaped

@@ -1,6 +1,7 @@
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/ErrorText.h"
 #include "Converter/driver/OutputStream.h"
+#include "Converter/driver/OutputTarget.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/StreamOptions.h"
 
@@ -517,20 +518,21 @@ int open_output_io(DriverRunState& state, DriverOutputFile& of)
         return AVERROR_EXIT;
     }
     const std::string path = local_path(filename.c_str());
-    struct stat before {};
-    const bool made = !path.empty() && ::lstat(path.c_str(), &before) != 0 && errno == ENOENT;
-    const int ret = avio_open2(&oc->pb, filename.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, of.options.ptr());
-    if (ret < 0) {
-        state.log(AV_LOG_ERROR, "%s: %s\n", filename.c_str(), error_text(ret).c_str());
-        return ret;
+    if (path.empty()) {
+        const int ret = avio_open2(&oc->pb, filename.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, of.options.ptr());
+        if (ret < 0) {
+            state.log(AV_LOG_ERROR, "%s: %s\n", filename.c_str(), error_text(ret).c_str());
+            return ret;
+        }
+    } else {
+        std::string error;
+        const int ret = OutputTarget::open(oc, path, state.opts.file_overwrite != 0, of.target, error);
+        if (ret < 0) {
+            state.log(AV_LOG_ERROR, "%s: %s\n", filename.c_str(), error.c_str());
+            return ret;
+        }
     }
     note_output_file(state, filename);
-    struct stat after {};
-    if (made && ::stat(path.c_str(), &after) == 0) {
-        of.created_path = path;
-        of.created_device = after.st_dev;
-        of.created_inode = after.st_ino;
-    }
     return 0;
 }
 

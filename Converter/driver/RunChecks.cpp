@@ -13,6 +13,7 @@ void write_trailers(DriverRunState& state)
     bool finished = true;
     for (auto& of : state.output_files) {
         const int ret = av_write_trailer(of->muxer);
+        of->trailer_written = ret >= 0;
         if (ret < 0) {
             char text[AV_ERROR_MAX_STRING_SIZE] = {};
             av_strerror(ret, text, sizeof text);

@@ -128,19 +128,6 @@ void removeFile(const std::string& path)
     fs::remove(path, ec);
 }
 
-bool moveFile(const std::string& from, const std::string& to)
-{
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec)
-        return true;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        return false;
-    fs::remove(from, ec);
-    return true;
-}
-
 void postReadonly() { platform::NotificationCenter::defaultCenter().post(platform::notification::readonlyalert); }
 
 // A tag value's segment as the name rule stores it: its first 255 bytes (whole characters),
@@ -416,6 +403,7 @@ std::string HVAVEncoder::prepareOutput(const std::string& source, const std::str
     if (out.empty())
         return {};
     if (!checkOutputFolderIsReadonly(out)) {
+        converter::releaseOutputPath(out, true);
         postReadonly();
         return {};
     }
@@ -429,8 +417,7 @@ int32_t HVAVEncoder::finish(const std::string& out, int32_t status, std::initial
         removeFile(t);
     // A stopped or failed run leaves a truncated or empty file: it is not kept as a result.
     const bool kept = !isCancel_.load() && status == 0 && outputWritten(out);
-    if (!kept)
-        removeFile(out);
+    converter::releaseOutputPath(out, !kept);
     return kept ? 0 : -1;
 }
 
@@ -493,7 +480,7 @@ int32_t HVAVEncoder::placeMpeg4(const std::string& m4a, const std::string& art, 
         return -1;
     // Without a cover the encoded file is the output; a cover that does not go in fails the job.
     if (!readable(art))
-        return moveFile(m4a, out) ? 0 : -1;
+        return converter::copyIntoReserved(m4a, out) == converter::ReservedCopy::Copied ? 0 : -1;
     const int art_result = writeMpeg4Art(m4a, art, out);
     platform::log("apple+encode_res=" + std::to_string(art_result));
     return art_result == 0 && outputWritten(out) ? 0 : -1;
@@ -665,6 +652,7 @@ int32_t HVAVEncoder::convertRename(const std::string& source, const std::string&
     if (out.empty())
         return -1;
     if (!checkOutputFolderIsReadonly(out)) {
+        converter::releaseOutputPath(out, true);
         postReadonly();
         return -1;
     }
@@ -679,9 +667,8 @@ int32_t HVAVEncoder::convertRename(const std::string& source, const std::string&
     if (copy == converter::ReservedCopy::Copied)
         status = 0;
     else if (copy == converter::ReservedCopy::NotReserved)
-        platform::log("Not copied: " + out + " is no longer the file reserved for the copy");
-    else
-        removeFile(out); // the reserved name
+        platform::log("Not copied: " + out + " is not the file reserved for the copy");
+    converter::releaseOutputPath(out, status != 0);
     position = 100;
     if (callback)
         callback(&index, &duration, &position);
@@ -730,6 +717,7 @@ int32_t HVAVEncoder::runSplit(const SplitCut& cut, const std::vector<std::string
     if (cut.outPath.empty())
         return -1;
     if (!checkOutputFolderIsReadonly(cut.outPath)) {
+        converter::releaseOutputPath(cut.outPath, true);
         postReadonly();
         return -1;
     }
@@ -739,9 +727,10 @@ int32_t HVAVEncoder::runSplit(const SplitCut& cut, const std::vector<std::string
     const int32_t result = runEncode(args, callback);
     if (result != 0 || isCancel_.load() || !outputWritten(cut.outPath)) {
         // A stopped or failed cut, or one that found no audio, is not kept under the track's name.
-        removeFile(cut.outPath);
+        converter::releaseOutputPath(cut.outPath, true);
         return result != 0 ? result : -1;
     }
+    converter::releaseOutputPath(cut.outPath, false);
     return 0;
 }
 

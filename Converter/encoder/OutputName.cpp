@@ -1,6 +1,6 @@
 #include "Converter/encoder/OutputName.h"
 
-#include "platform/foundation/EmptyFile.h"
+#include "platform/foundation/HeldNames.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -70,24 +70,29 @@ std::string reserveOutputPath(const std::string& folder, const std::string& base
     const std::size_t limit = nameLimit(folder);
     const std::string prefix = folder + "/";
     const std::string first = prefix + fittedName(base, "", extension, limit);
-    std::string candidate = first;
+    std::string name = fittedName(base, "", extension, limit);
     for (long n = 1;; ++n) {
-        const int fd = ::open(candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST)
+        const int error = platform::reserveName(folder, name, 0644);
+        if (error == 0)
+            return prefix + name;
+        if (error != EEXIST)
             return first;
-        candidate = prefix + fittedName(base, "(" + std::to_string(n) + ")", extension, limit);
+        name = fittedName(base, "(" + std::to_string(n) + ")", extension, limit);
     }
+}
+
+void releaseOutputPath(const std::string& reserved, bool remove)
+{
+    platform::releaseReservation(reserved, remove);
 }
 
 ReservedCopy copyIntoReserved(const std::string& source, const std::string& reserved)
 {
-    Descriptor out(platform::openEmptyFileForWriting(reserved));
+    Descriptor out(platform::openHeldName(reserved));
     if (out.fd < 0)
         return ReservedCopy::NotReserved;
+    if (::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0)
+        return ReservedCopy::Failed;
     const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0)
         return ReservedCopy::Failed;
@@ -103,7 +108,9 @@ ReservedCopy copyIntoReserved(const std::string& source, const std::string& rese
         if (!writeAll(out.fd, buffer, static_cast<std::size_t>(got)))
             return ReservedCopy::Failed;
     }
-    return out.close() ? ReservedCopy::Copied : ReservedCopy::Failed;
+    if (!out.close())
+        return ReservedCopy::Failed;
+    return platform::heldNameIsInPlace(reserved) ? ReservedCopy::Copied : ReservedCopy::NotReserved;
 }
 
 } // namespace converter

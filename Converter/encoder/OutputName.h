@@ -14,15 +14,19 @@ std::string fittedName(const std::string& base, const std::string& suffix, const
                        std::size_t limit);
 
 // Reserves a new output in `folder` by creating it empty: base.extension, else base(1).extension,
-// base(2).extension, ...; every name is shortened to the folder's name limit. When the folder
-// refuses the file for another reason than a taken name, the first candidate is returned
-// uncreated (the caller's write test reports the folder).
+// base(2).extension, ...; every name is shortened to the folder's name limit. The new file is held
+// open with its folder (platform::reserveName) until releaseOutputPath, so the driver, the tag
+// tools and copyIntoReserved write it, or replace it in that folder, through what was made here.
+// When the folder refuses the file for another reason than a taken name, the first candidate is
+// returned uncreated (the caller's write test reports the folder).
 std::string reserveOutputPath(const std::string& folder, const std::string& base, const std::string& extension);
+// Ends the reservation; with `remove`, its name goes too while it still is the file reserved.
+void releaseOutputPath(const std::string& reserved, bool remove);
 
-// Copies the source file into the output reserved at `reserved`, opened without following a
-// link and only while it is still the empty regular file of this user that the reservation
-// made (platform::openEmptyFileForWriting). NotReserved: something else has the name now, left as it is; Failed: the copy broke
-// off (the reserved file is the caller's to remove).
+// Copies the source file into the output reserved at `reserved`, through the reservation's own
+// descriptor. NotReserved: the name is not held reserved, or another file took its place
+// meanwhile (left as it is); Failed: the copy broke off (the reserved file is the caller's to
+// remove).
 enum class ReservedCopy { Copied, NotReserved, Failed };
 ReservedCopy copyIntoReserved(const std::string& source, const std::string& reserved);
 

@@ -8,6 +8,7 @@
 #include "core/HVCueParser.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/HeldNames.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/DesktopServices.h"
@@ -349,6 +350,8 @@ void HVSplitterWindowController::runSplitCue(const CueJob& job)
     }
     toMain([this] { showIndicatorControl(); });
 
+    // The sheet's folder as it is when the plan is made; the sources are looked up beneath it.
+    const platform::HeldFolder folder(job.folder);
     const auto plan = converter::planCueSplit(job.tracks, job.folder, job.artist, job.album);
     CueResult result;
     result.tracks = plan.size();
@@ -367,6 +370,21 @@ void HVSplitterWindowController::runSplitCue(const CueJob& job)
         const std::string name =
             HVGlobalData::sanitizeFileNameString(format("%02lld. %s", static_cast<long long>(track.number), track.title.c_str()));
         HVAVEncoder::SplitCut cut = track.cut;
+        // The sources are opened beneath the sheet's folder right before the cut, and the cut reads
+        // the files opened here, whatever is put at their names meanwhile.
+        const auto beneath = [&job](const std::string& source) {
+            return source.substr(std::min(source.size(), job.folder.size() + 1));
+        };
+        const platform::HeldSource source(folder.fd, job.folder, beneath(cut.source));
+        std::optional<platform::HeldSource> tail;
+        if (!cut.tailSource.empty())
+            tail.emplace(folder.fd, job.folder, beneath(cut.tailSource));
+        if (!source.isHeld() || (tail && !tail->isHeld())) {
+            platform::log(format("Track %lld refused: %s", static_cast<long long>(track.number),
+                                 (source.isHeld() ? tail->error() : source.error()).c_str()));
+            result.failed.push_back(track.number);
+            continue;
+        }
         if (!job.extension.empty())
             cut.outPath = converter::reserveOutputPath(job.outFolder, name, job.extension);
         setCueInfo(format("[%lld/%zu]   %s.%s", static_cast<long long>(track.number), plan.size(), name.c_str(),

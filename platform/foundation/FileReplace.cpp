@@ -1,5 +1,7 @@
 #include "platform/foundation/FileReplace.h"
 
+#include "platform/foundation/HeldNames.h"
+#include "platform/foundation/NoLinkOpen.h"
 #include "platform/foundation/StopSignals.h"
 
 #include <algorithm>
@@ -15,7 +17,9 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -34,6 +38,7 @@ constexpr std::string_view kKeptSuffix = ".new";
 constexpr int kKeptNames = 99;
 
 CopyBackHook copyBackHook = nullptr;
+CommitHook commitHook = nullptr;
 
 std::string realPathOf(const std::string& path)
 {
@@ -118,19 +123,33 @@ std::string temporaryFolder()
     return tmp && *tmp ? tmp : "/tmp";
 }
 
-// A new temporary from the pattern, locked for as long as it is open. A sweep in another process
-// may remove it between its creation and the lock; then another is made.
-int createLockedTemporary(std::string& path)
+// The pattern's X's filled with random letters and digits.
+std::string filledPattern(const std::string& pattern)
 {
-    const std::string pattern = path;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        path = pattern;
-        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string name = pattern;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    for (std::size_t i = name.size() - kRandomPart.size(); i < name.size(); ++i)
+        name[i] = kAlphabet[pick(random)];
+    return name;
+}
+
+// A new temporary of the folder from the pattern (a name), locked for as long as it is open. A
+// sweep in another process may remove it between its creation and the lock; then another is made.
+int createLockedTemporary(int folderFd, const std::string& pattern, std::string& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = filledPattern(pattern);
+        const int fd = ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
         if (fd < 0)
             return -1;
         struct stat held {}, named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0
-            && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0
+            && ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_ino == named.st_ino
+            && held.st_dev == named.st_dev)
             return fd;
         ::close(fd);
     }
@@ -140,13 +159,16 @@ int createLockedTemporary(std::string& path)
 
 // Removes the temporaries of the target that earlier writers left behind when they were stopped:
 // the names of its pattern, nothing else.
-void sweepStaleTemporaries(const std::string& pattern)
+void sweepStaleTemporaries(int folderFd, const std::string& patternName)
 {
-    const std::string patternName = nameOf(pattern);
     const std::string_view fixed = std::string_view(patternName).substr(0, patternName.size() - kRandomPart.size());
-    DIR* d = ::opendir(folderOf(pattern).c_str());
-    if (!d)
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!d) {
+        if (listFd >= 0)
+            ::close(listFd);
         return;
+    }
     while (const dirent* entry = ::readdir(d)) {
         const std::string_view name = entry->d_name;
         if (name.size() == fixed.size() + kRandomPart.size() && name.starts_with(fixed)
@@ -194,6 +216,11 @@ void setCopyBackHook(CopyBackHook hook)
     copyBackHook = hook;
 }
 
+void setCommitHook(CommitHook hook)
+{
+    commitHook = hook;
+}
+
 bool removeStaleTemporary(int folderFd, const char* name)
 {
     const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -217,7 +244,12 @@ std::string folderOf(const std::string& path)
 
 void syncFolder(const std::string& folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    syncFolderAt(AT_FDCWD, folder);
+}
+
+void syncFolderAt(int folderFd, const std::string& relative)
+{
+    const int fd = ::openat(folderFd, relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -250,7 +282,7 @@ struct flock wholeFile(short type)
     return range;
 }
 
-enum class Locked { Yes, Busy, Unsupported };
+enum class Locked { Yes, Busy, ReadersOnly, Unsupported };
 
 Locked tryWriteLock(int fd)
 {
@@ -260,7 +292,14 @@ Locked tryWriteLock(int fd)
     }
     if (result == 0)
         return Locked::Yes;
-    return errno == EAGAIN || errno == EACCES ? Locked::Busy : Locked::Unsupported;
+    if (errno != EAGAIN && errno != EACCES)
+        return Locked::Unsupported;
+    // A read lock could be placed when no one holds a write lock: then only readers are in the
+    // way, and a reader is never a rewriter.
+    struct flock probe = wholeFile(F_RDLCK);
+    if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK)
+        return Locked::ReadersOnly;
+    return Locked::Busy;
 }
 
 } // namespace
@@ -353,13 +392,31 @@ RewriteLock::~RewriteLock()
 
 FileReplacement::FileReplacement(const std::string& target, Existing existing) : existing_(existing)
 {
-    target_ = resolvedPath(target);
-    if (target_.empty()) {
-        fail("The folder of '" + target + "' does not exist");
-        return;
+    // A name this process reserved is replaced in the folder it was made in.
+    folderFd_ = openHeldFolder(target, name_);
+    if (folderFd_ >= 0) {
+        target_ = target;
+    } else {
+        target_ = resolvedPath(target);
+        if (target_.empty()) {
+            fail("The folder of '" + target + "' does not exist");
+            return;
+        }
+        // Held from here on, so that a link swapped in for the folder or any folder above it since
+        // its resolution changes nothing: every name below is looked up in this folder.
+        folderFd_ = openWithoutLinks(folderOf(target_), O_PATH | O_DIRECTORY);
+        if (folderFd_ < 0) {
+            fail("Could not open the folder of '" + target_ + "'");
+            return;
+        }
+        name_ = nameOf(target_);
     }
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    targetWasThere_ = ::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (targetWasThere_)
+        targetThen_ = st;
+    std::string pattern;
+    if (targetWasThere_ && !S_ISREG(st.st_mode)) {
         if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
             error_ = "Cannot write '" + target_ + "': "
                 + (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file, a character device or a FIFO");
@@ -369,30 +426,46 @@ FileReplacement::FileReplacement(const std::string& target, Existing existing) :
         // A device or a FIFO is written into at commit(), never renamed over, so the temporary
         // need not be beside it.
         intoTarget_ = true;
-        temporary_ = temporaryPatternFor(temporaryFolder() + "/" + nameOf(target_));
+        pattern = temporaryPatternFor(temporaryFolder() + "/" + name_);
+        temporaryFolderFd_ = ::open(folderOf(pattern).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     } else {
-        temporary_ = temporaryPatternFor(target_);
-        sweepStaleTemporaries(temporary_);
+        pattern = temporaryPatternFor(target_);
+        temporaryFolderFd_ = ::fcntl(folderFd_, F_DUPFD_CLOEXEC, 0);
+        if (temporaryFolderFd_ >= 0)
+            sweepStaleTemporaries(temporaryFolderFd_, nameOf(pattern));
     }
     const StopSignalsHeld held;
-    fd_ = createLockedTemporary(temporary_);
+    if (temporaryFolderFd_ >= 0)
+        fd_ = createLockedTemporary(temporaryFolderFd_, nameOf(pattern), temporaryName_);
     if (fd_ < 0) {
-        fail("Could not create a temporary file in '" + folderOf(temporary_) + "' for '" + target_ + "'");
-        temporary_.clear();
+        fail("Could not create a temporary file in '" + folderOf(pattern) + "' for '" + target_ + "'");
+        temporaryName_.clear();
         return;
     }
+    const std::string folder = folderOf(pattern);
+    temporary_ = (folder == "/" ? "" : folder) + "/" + temporaryName_;
     stopHandle_ = removeOnStop(temporary_);
+    holdName(temporary_, temporaryFolderFd_, temporaryName_, fd_);
 }
 
 FileReplacement::~FileReplacement()
 {
     discard();
+    for (int fd : {folderFd_, temporaryFolderFd_})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 bool FileReplacement::targetExists() const
 {
     struct stat st {};
-    return !target_.empty() && ::stat(target_.c_str(), &st) == 0;
+    return folderFd_ >= 0 && ::fstatat(folderFd_, name_.c_str(), &st, 0) == 0;
+}
+
+int FileReplacement::closeTemporary()
+{
+    releaseHeldName(temporary_);
+    return ::close(std::exchange(fd_, -1));
 }
 
 bool FileReplacement::fail(const std::string& what)
@@ -403,18 +476,19 @@ bool FileReplacement::fail(const std::string& what)
 
 void FileReplacement::forgetTemporary()
 {
+    releaseHeldName(temporary_);
     keepOnStop(stopHandle_);
     stopHandle_ = -1;
     temporary_.clear();
+    temporaryName_.clear();
 }
 
 void FileReplacement::discard()
 {
     if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
+        closeTemporary();
+    if (!temporaryName_.empty())
+        ::unlinkat(temporaryFolderFd_, temporaryName_.c_str(), 0);
     forgetTemporary();
 }
 
@@ -471,7 +545,10 @@ bool FileReplacement::commit(Flush flush)
     if (intoTarget_)
         return commitIntoTarget();
     struct stat original {};
-    const bool replacing = ::stat(target_.c_str(), &original) == 0;
+    // Not followed: the target's links were resolved when the replacement was made.
+    const bool replacing = ::fstatat(folderFd_, name_.c_str(), &original, AT_SYMLINK_NOFOLLOW) == 0;
+    if (commitHook)
+        commitHook();
     const int statError = replacing ? 0 : errno;
     if (replacing && existing_ == Existing::Refuse) {
         errno = EEXIST;
@@ -510,37 +587,46 @@ bool FileReplacement::commit(Flush flush)
         discard();
         return false;
     }
-    if (::close(fd_) != 0) {
-        fd_ = -1;
+    if (closeTemporary() != 0) {
         fail("Could not write '" + temporary_ + "'");
         discard();
         return false;
     }
-    fd_ = -1;
     if (existing_ == Existing::Refuse) {
         // A link, unlike a rename, never takes the place of a file that came meanwhile.
-        if (::link(temporary_.c_str(), target_.c_str()) != 0) {
+        if (::linkat(temporaryFolderFd_, temporaryName_.c_str(), folderFd_, name_.c_str(), 0) != 0) {
             fail("Could not create '" + target_ + "'");
             discard();
             return false;
         }
         discard();
-    } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    } else if (::renameat(temporaryFolderFd_, temporaryName_.c_str(), folderFd_, name_.c_str()) != 0) {
         fail("Could not replace '" + target_ + "'");
         discard();
         return false;
     }
     forgetTemporary();
     if (durable)
-        syncFolder(folderOf(target_));
+        syncFolderAt(folderFd_, ".");
     return true;
 }
 
 bool FileReplacement::commitByCopyBack(const struct stat& original)
 {
-    const int targetFd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    // Opened once, never through a link, and written only when it is the very file that was at
+    // the name when it was examined and when the replacement was made (the file its caller read).
+    const int targetFd = ::openat(folderFd_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (targetFd < 0) {
         fail("Could not open '" + target_ + "' for writing");
+        discard();
+        return false;
+    }
+    struct stat opened {};
+    const auto same = [](const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; };
+    if (::fstat(targetFd, &opened) != 0 || !S_ISREG(opened.st_mode) || !same(opened, original) || !targetWasThere_
+        || !same(opened, targetThen_)) {
+        error_ = "Cannot write '" + target_ + "': another file took its place while it was rewritten";
+        ::close(targetFd);
         discard();
         return false;
     }
@@ -583,16 +669,16 @@ void FileReplacement::keepCompleteContent()
     for (int n = 1; n <= kKeptNames; ++n) {
         const std::string suffix = std::string(kKeptSuffix) + (n == 1 ? "" : "-" + std::to_string(n));
         const std::string path = (folder == "/" ? "" : folder) + "/" + fittedName(folder, "", nameOf(target_), suffix);
-        if (::link(temporary_.c_str(), path.c_str()) == 0) {
-            ::unlink(temporary_.c_str());
+        const std::string name = nameOf(path);
+        if (::linkat(temporaryFolderFd_, temporaryName_.c_str(), folderFd_, name.c_str(), 0) == 0) {
+            ::unlinkat(temporaryFolderFd_, temporaryName_.c_str(), 0);
             kept = path;
             break;
         }
         if (errno != EEXIST)
             break;
     }
-    ::close(fd_);
-    fd_ = -1;
+    closeTemporary();
     // Without a visible name the temporary stays where it is.
     error_ += "; the target may be damaged, the complete new content is in '" + (kept.empty() ? temporary_ : kept) + "'";
     forgetTemporary();
@@ -601,9 +687,16 @@ void FileReplacement::keepCompleteContent()
 bool FileReplacement::commitIntoTarget()
 {
     // Opening a FIFO waits for its reader.
-    const int targetFd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    const int targetFd = ::openat(folderFd_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (targetFd < 0) {
         fail("Could not open '" + target_ + "'");
+        discard();
+        return false;
+    }
+    struct stat opened {};
+    if (::fstat(targetFd, &opened) != 0 || !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode))) {
+        error_ = "Cannot write '" + target_ + "': it is no longer a character device or a FIFO";
+        ::close(targetFd);
         discard();
         return false;
     }

@@ -16,8 +16,9 @@ std::string resolvedPath(const std::string& path);
 std::string folderOf(const std::string& path);
 
 // Makes a rename or a new file in the folder durable; a folder that cannot be opened is left to
-// the system.
+// the system. syncFolderAt: the folder `relative` to the folder descriptor (AT_FDCWD, ".", ...).
 void syncFolder(const std::string& folder);
+void syncFolderAt(int folderFd, const std::string& relative);
 
 // Removes the file `name` of the folder when it is a regular file that no live writer holds locked
 // (the writers of temporaries lock them while they write); whether it was removed. Callers pass
@@ -36,6 +37,10 @@ bool isTemporaryName(std::string_view name);
 // with errno as the hook left it. nullptr (the default) copies undisturbed.
 using CopyBackHook = bool (*)(long long copied);
 void setCopyBackHook(CopyBackHook hook);
+// Test seam: called by commit() once it has examined the target and before it writes, the moment
+// another user would swap something in. nullptr (the default) calls nothing.
+using CommitHook = void (*)();
+void setCommitHook(CommitHook hook);
 
 // How long a RewriteLock waits for another holder before it gives up.
 inline constexpr std::chrono::milliseconds kRewriteLockWait{5000};
@@ -45,9 +50,10 @@ inline constexpr std::chrono::milliseconds kRewriteLockWait{5000};
 // write lock on a descriptor opened for writing, which only who may write the file can take. It
 // waits at most kRewriteLockWait while another process holds it (or until `cancelled` returns
 // true; it is asked while waiting), and follows the file should the holder have replaced it
-// meanwhile; a wait that ends without the lock is refused() and no rewrite may start. A file that
-// cannot be opened for writing or locked (a read-only file, a FIFO, a file system without locks)
-// is read unlocked. A process that holds the lock of a file already is given it again at once.
+// meanwhile; a wait that ends without the lock is refused() and no rewrite may start. Only a
+// write lock is waited for: a file that only readers hold read locks on, one that cannot be
+// opened for writing or locked (a read-only file, a FIFO, a file system without locks) is read
+// unlocked. A process that holds the lock of a file already is given it again at once.
 class RewriteLock {
 public:
     explicit RewriteLock(const std::string& path, std::function<bool()> cancelled = {});
@@ -74,11 +80,14 @@ private:
 };
 
 // The replacement of a user's file: a temporary in the folder of the file's real path that,
-// once complete, takes the file's place with its owner, group and mode. A file with several hard
+// once complete, takes the file's place with its owner, group and mode. The folder is resolved
+// once, when the replacement is made, and held open: every name in it is looked up through that
+// descriptor and no link at the target's name is followed afterwards. A file with several hard
 // links keeps its inode (the checked bytes are copied back into it), so every link sees the new
 // content; so does a file of another owner that the user may write (a shared file in a group's
-// folder). A copy-back first reserves the room it needs and holds the stop signals off until it is
-// done. A character device or a FIFO is never renamed over: commit() writes the bytes into it
+// folder). A copy-back opens the target once, never through a link, writes only into the very
+// file that was at the name when the replacement was made (the file its caller read), first
+// reserves the room it needs and holds the stop signals off until it is done. A character device or a FIFO is never renamed over: commit() writes the bytes into it
 // (the temporary is then in the temporary folder), and any other kind of file is refused. Until
 // commit() succeeds the original is untouched; the destructor removes a temporary that was not
 // committed, a stop signal (see StopSignals) removes it too, and the temporaries of the same file
@@ -97,7 +106,8 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
-    // Descriptor of the temporary, open for reading and writing until commit() or discard().
+    // Descriptor of the temporary, open for reading and writing until commit() or discard(); a
+    // writer of this process given temporaryPath() writes through it (platform::openHeldName).
     int fd() const { return fd_; }
     const std::string& temporaryPath() const { return temporary_; }
     // The real path that commit() replaces.
@@ -132,6 +142,8 @@ public:
 
 private:
     bool fail(const std::string& what);
+    // Lets go of the temporary's name in the held names and closes its descriptor.
+    int closeTemporary();
     bool copyInto(int targetFd, bool regular);
     bool commitIntoTarget();
     bool commitByCopyBack(const struct stat& original);
@@ -141,6 +153,12 @@ private:
     void forgetTemporary();
 
     std::string target_;
+    int folderFd_ = -1;          // the target's folder
+    std::string name_;           // the target's name in it
+    bool targetWasThere_ = false;
+    struct stat targetThen_ {};  // the file at the name when the replacement was made
+    int temporaryFolderFd_ = -1;
+    std::string temporaryName_;
     std::string temporary_;
     std::string error_;
     int fd_ = -1;

@@ -3,9 +3,12 @@
 #include "tagging/flac_tool/FileHandle.h"
 
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/TerminalText.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <optional>
 #include <unistd.h>
 
@@ -39,7 +42,21 @@ bool export_to_file(const ToolIo& io, const std::string& flacFile, const std::st
         out = owned.get();
     }
     errno = 0;
-    bool ok = write(out) && std::fflush(out) == 0 && !std::ferror(out);
+    bool ok;
+    if (!replacement && platform::writesToTerminal(out)) {
+        // A terminal shows the export with what would make it act escaped.
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::FILE* memory = ::open_memstream(&bytes, &size);
+        ok = memory && write(memory);
+        ok = memory && std::fclose(memory) == 0 && ok;
+        if (ok)
+            platform::writeForTerminal(out, std::string_view(bytes, size));
+        std::free(bytes);
+        ok = ok && std::fflush(out) == 0 && !std::ferror(out);
+    } else {
+        ok = write(out) && std::fflush(out) == 0 && !std::ferror(out);
+    }
     if (owned)
         ok = std::fclose(owned.release()) == 0 && ok;
     if (ok && replacement && !replacement->commit(platform::FileReplacement::Flush::WhenReplacing)) {

@@ -8,7 +8,8 @@
 
 namespace vorn::flac_tool {
 
-// Writes an export of the FLAC file `flacFile` to `target`: the standard output for "-", otherwise
+// Writes an export of the FLAC file `flacFile` to `target`: the standard output for "-" (through
+// platform::terminalText when it is a terminal, byte for byte otherwise), otherwise
 // the named file through a platform::FileReplacement, so that a failed export leaves the file as it
 // was and a link's target, a FIFO or a device receives the bytes. `write` puts them on the stream and returns false on a short write.
 // Every failure is printed with the FLAC file's name in front; `writeFailure` is the message

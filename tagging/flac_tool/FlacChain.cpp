@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileRange.h"
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/HeldNames.h"
 #include "tagging/flac_tool/ChainLayout.h"
 #include "tagging/flac_tool/FileHandle.h"
 
@@ -189,8 +190,14 @@ bool FlacChain::read(const std::string& path, bool ogg)
     lock_.reset();
     if (file_ == File::Users)
         lock_.emplace(path);
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    const int held = file_ == File::OwnTemporary ? platform::openHeldName(path) : -1;
+    FilePtr file(held >= 0 ? fdopen(held, "rb") : std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        if (held >= 0)
+            close(held);
+        return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+    }
+    if (fstat(fileno(file.get()), &read_) != 0)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
     const bool ok = ogg ? FLAC__metadata_chain_read_ogg_with_callbacks(chain_, file.get(), kStdio)
                         : FLAC__metadata_chain_read_with_callbacks(chain_, file.get(), kStdio);
@@ -276,9 +283,13 @@ bool FlacChain::write(bool usePadding, bool preserveModtime)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
     if (!flac_file_is_writable(path_))
         return fail(FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE);
-    FilePtr source(std::fopen(path_.c_str(), "rb"));
-    if (!source)
-        return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+    const int sourceFd = reopen(O_RDONLY);
+    FilePtr source(sourceFd >= 0 ? fdopen(sourceFd, "rb") : nullptr);
+    if (!source) {
+        if (sourceFd >= 0)
+            close(sourceFd);
+        return failReopen();
+    }
     const bool ok = !FLAC__metadata_chain_check_if_tempfile_needed(chain_, usePadding) ? writeInPlace(usePadding, source.get())
                     : file_ == File::OwnTemporary ? writeMovingAudio(usePadding, source.get())
                                                   : writeThroughReplacement(usePadding, source.get());
@@ -330,16 +341,43 @@ bool FlacChain::writeInPlace(bool usePadding, std::FILE* source)
         return fail(FLAC__METADATA_CHAIN_STATUS_BAD_METADATA,
                     "The rewritten metadata does not read back as written (" + problem + ")" + kUnchanged + ".");
 
-    const int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = reopen(O_WRONLY);
     if (fd < 0)
-        return fail(isDenied(errno) ? FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE
-                                    : FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+        return failReopen();
     const size_t from = size_t(old->marker);
     const size_t count = size_t(old->audio) - from;
     bool ok = pwrite(fd, image.bytes.data() + from, count, off_t(from)) == ssize_t(count);
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
     return ok || fail(FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
+}
+
+int FlacChain::reopen(int flags)
+{
+    // A temporary its replacement holds is opened through the replacement's own descriptor.
+    int fd = file_ == File::OwnTemporary ? platform::openHeldName(path_) : -1;
+    if (fd < 0)
+        fd = open(path_.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat now{};
+    if (fstat(fd, &now) != 0 || now.st_dev != read_.st_dev || now.st_ino != read_.st_ino) {
+        close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (status >= 0)
+        fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+bool FlacChain::failReopen()
+{
+    if (errno == ESTALE)
+        return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE,
+                    "Another file took the place of " + path_ + " since it was read" + kUnchanged + ".");
+    return fail(isDenied(errno) ? FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE : FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
 }
 
 bool FlacChain::writeThroughReplacement(bool usePadding, std::FILE* source)
@@ -417,9 +455,9 @@ bool FlacChain::writeMovingAudio(bool usePadding, std::FILE* source)
         return fail(FLAC__METADATA_CHAIN_STATUS_BAD_METADATA,
                     "The rewritten metadata does not read back as written (" + problem + ")" + kUnchanged + ".");
 
-    const int out = open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    const int out = reopen(O_RDWR);
     if (out < 0)
-        return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+        return failReopen();
     const bool moved = platform::replaceFileRange(out, 0, old->audio, head.bytes);
     std::string reason = moved ? "" : std::strerror(errno);
     // What the file holds now: the new metadata, the audio frames right behind it.

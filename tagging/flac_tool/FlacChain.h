@@ -69,11 +69,17 @@ private:
     bool writeInPlace(bool usePadding, std::FILE* source);
     bool writeThroughReplacement(bool usePadding, std::FILE* source);
     bool writeMovingAudio(bool usePadding, std::FILE* source);
+    // The file read() read, opened again by its name (a temporary through its replacement's
+    // descriptor) with `flags`; -1 with errno ESTALE when another file is at the name now.
+    int reopen(int flags);
+    // Fails as a reopen that gave -1 says.
+    bool failReopen();
 
     FLAC__Metadata_Chain* chain_;
     File file_;
     std::optional<platform::RewriteLock> lock_;
     std::string path_;
+    struct stat read_{};   // the file read() read
     bool ogg_ = false;
     FLAC__Metadata_ChainStatus status_ = FLAC__METADATA_CHAIN_STATUS_OK;
     std::string detail_;

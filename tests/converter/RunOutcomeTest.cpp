@@ -172,25 +172,28 @@ TEST(RunOutcome, AnOutputNamedInsideAConcatListIsRefused)
     EXPECT_EQ(decodedPcm(dir.file("joined.wav")).frames(), 3 * 44100);
 }
 
-// With -y, a run whose set-up fails never opens its output: an existing file keeps every byte.
-TEST(RunOutcome, AFailedSetUpLeavesTheExistingOutputAsItWas)
+// With -y, a run whose set-up or header fails leaves an existing output as it was: the new one
+// takes its place only once complete.
+TEST(RunOutcome, AFailedSetUpOrHeaderLeavesTheExistingOutputAsItWas)
 {
     TempDir dir;
     const std::string input = dir.file("in.wav");
     writeWav(input, 44100, 2, 1.0);
-    const std::string output = dir.file("out.flac");
     writeWav(dir.file("old.wav"), 8000, 1, 0.5);
     const std::string old = readFile(dir.file("old.wav"));
     const struct Case {
         std::string what;
         std::vector<std::string> options;
+        const char* name = "out.flac";
     } cases[] = {
         {"unknown filter", {"-af", "nosuchfilter"}},
         {"unusable sample format", {"-c:a", "flac", "-sample_fmt", "dbl"}},
         {"encoder option out of range", {"-c:a", "flac", "-compression_level", "99"}},
+        {"a header the muxer refuses (FLAC into MP3)", {"-c:a", "flac"}, "out.mp3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string output = dir.file(c.name);
         writeFile(output, old);
         std::vector<std::string> args = {"halvoran", "-y", "-i", input};
         args.insert(args.end(), c.options.begin(), c.options.end());

@@ -202,6 +202,8 @@ TEST_F(FileUtilities, SanitizeFileNames)
         {"...", "..."},
         {std::string("nul\0byte", 8), "nulbyte"},
         {"\xed\x95\x9c Title", "\xed\x95\x9c Title"},
+        // What a terminal acts on, a line break and bytes that are not UTF-8 never reach a name.
+        {"a\x1b[2Jb\nc\xc2\x9b" "1m\xff\xc3", "a [2Jb c 1m\xef\xbf\xbd\xef\xbf\xbd"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(HVGlobalData::sanitizeFileNameString(in), out) << in;

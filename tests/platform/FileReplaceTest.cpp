@@ -1,6 +1,7 @@
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/StopSignals.h"
 
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -17,6 +19,8 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace fs = std::filesystem;
 using platform::FileReplacement;
@@ -405,4 +409,72 @@ TEST(FileReplace, ASharedFileOfAnotherOwnerIsWrittenIntoByAGroupMember)
     EXPECT_EQ(after.st_gid, group);
     EXPECT_EQ(after.st_mode & 07777, 0664u);
     EXPECT_EQ(entriesIn(folder), 1);
+}
+
+namespace {
+
+// What the other user does at the commit's widened moment, once.
+std::function<void()> commitMoment;
+void atCommit()
+{
+    if (commitMoment)
+        std::exchange(commitMoment, nullptr)();
+}
+
+} // namespace
+
+// Another user with write access to the shared folder swaps a link to the victim's private file in
+// while a hard-linked file there is rewritten: at the target's name, after the commit examined it,
+// or for its folder after the replacement was made. The victim's file keeps its bytes; a file kept
+// in its place gets the new content through the folder held since.
+TEST(FileReplace, ALinkAnotherUserSwapsInIsNeverWrittenThrough)
+{
+    if (!vorn::test::canActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as another user";
+    const struct Case {
+        const char* what;
+        bool folderSwapped;   // else the target's name
+        bool committed;
+    } cases[] = {
+        {"the target's name, between the examination and the copy-back", false, false},
+        {"the target's folder, after the replacement was made", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const vorn::test::SharedAndPrivate place(dir.path());
+        const std::string folder = place.shared + "/album";
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0777);
+        const std::string target = folder + "/private";
+        vorn::test::writeFile(target, "shared old");
+        ::chmod(target.c_str(), 0666);
+        // A second link makes the commit copy the bytes back into the file.
+        ASSERT_EQ(::link(target.c_str(), (folder + "/second").c_str()), 0);
+
+        FileReplacement replacement(target);
+        ASSERT_TRUE(replacement.isOpen());
+        ASSERT_TRUE(replacement.write("the attacker's choice"));
+        const auto swap = [&] {
+            EXPECT_TRUE(vorn::test::asOtherUser([&] {
+                if (c.folderSwapped)
+                    return ::rename(folder.c_str(), (folder + "-moved").c_str()) == 0
+                        && ::symlink(place.privateFolder.c_str(), folder.c_str()) == 0;
+                return ::unlink(target.c_str()) == 0 && ::symlink(place.victim.c_str(), target.c_str()) == 0;
+            }));
+        };
+        if (c.folderSwapped)
+            swap();
+        else
+            commitMoment = swap;
+        platform::setCommitHook(atCommit);
+        EXPECT_EQ(replacement.commit(), c.committed) << replacement.error();
+        platform::setCommitHook(nullptr);
+        commitMoment = nullptr;
+        EXPECT_EQ(vorn::test::readFile(place.victim), "the victim's own bytes");
+        if (c.committed)
+            EXPECT_EQ(vorn::test::readFile(folder + "-moved/second"), "the attacker's choice");
+        else
+            EXPECT_EQ(vorn::test::readFile(folder + "/second"), "shared old");
+    }
 }

@@ -33,9 +33,10 @@ struct SharedFile {
 
 } // namespace
 
-// Another account's hold on the file: a reader's flock no longer stops a rewrite; a reader's read
-// lock or a writer's write lock holds it up for the bounded wait only, then the rewrite is refused
-// with the reason.
+// Another account's hold on the file: neither a reader's flock nor a reader's read lock stops a
+// rewrite (a reader is never a rewriter; the read lock leaves the file to be read unlocked); a
+// writer's write lock holds it up for the bounded wait only, then the rewrite is refused with the
+// reason.
 TEST(RewriteLock, AnotherUsersHoldStallsNoRewrite)
 {
     const struct Case {
@@ -43,10 +44,11 @@ TEST(RewriteLock, AnotherUsersHoldStallsNoRewrite)
         FileLockHolder::Kind kind;
         mode_t mode;
         bool held;
+        bool refused;
     } cases[] = {
-        {"a reader's flock", FileLockHolder::Kind::Flock, 0644, true},
-        {"a reader's read lock", FileLockHolder::Kind::Read, 0644, false},
-        {"a writer's write lock", FileLockHolder::Kind::Write, 0666, false},
+        {"a reader's flock", FileLockHolder::Kind::Flock, 0644, true, false},
+        {"a reader's read lock", FileLockHolder::Kind::Read, 0644, false, false},
+        {"a writer's write lock", FileLockHolder::Kind::Write, 0666, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -56,11 +58,12 @@ TEST(RewriteLock, AnotherUsersHoldStallsNoRewrite)
         const auto started = std::chrono::steady_clock::now();
         const RewriteLock lock(file.path);
         EXPECT_EQ(lock.isHeld(), c.held);
-        EXPECT_EQ(lock.refused(), !c.held);
+        EXPECT_EQ(lock.refused(), c.refused);
         EXPECT_FALSE(lock.wasCancelled());
-        EXPECT_EQ(lock.error(), c.held ? "" : "another program is rewriting " + file.path);
-        // Far above the bounded wait: only a wait without end fails this.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+        EXPECT_EQ(lock.error(), c.refused ? "another program is rewriting " + file.path : "");
+        // Far above the bounded wait: only a wait without end fails this; a rewrite that is not
+        // refused took none of it.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, c.refused ? std::chrono::seconds(60) : platform::kRewriteLockWait);
     }
 }
 

@@ -134,6 +134,7 @@ TEST(OutputNames, CleaningAndPaths)
         {". /x", ". x", "x"},
         {"/abs/x", "abs x", "/abs/x"},
         {"a:b|c<d>e\"f\\g\x7Fh", "a b c d e f g h", "a b c d e f g h"},
+        {"x\x1b[2J\ny\xc2\x9bz\xff", "x [2J y z\xef\xbf\xbd", "x [2J y z\xef\xbf\xbd"},
     };
     for (const auto& c : cases) {
         std::string file = c.in, dir = c.in;

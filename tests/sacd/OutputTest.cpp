@@ -11,6 +11,9 @@
 #include "output/track_ranges.h"
 #include "tests/sacd/ExtractSupport.h"
 #include "tests/sacd/MemorySectorInput.h"
+#include "tests/support/OtherUser.h"
+
+#include <unistd.h>
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +322,7 @@ TEST(CueSheet, LineEndsInTextsBecomeSpaces)
         {"CR LF", "C\r\n      INDEX 01 00:00:00", "C        INDEX 01 00:00:00"},
         {"at the ends", "\nD\r", "D"},
         {"other controls", "E\x1b]0;x\x07y\x7f\tz", "E ]0;x y  z"},
+        {"a C1 control and a byte that is not UTF-8", "F\xc2\x9b" "2Jg\xff", "F 2Jg\xef\xbf\xbd"},
         {"a quote and a backslash", "\"q\\", "\\\"q\\\\"},
     };
     for (const Case& c : cases) {
@@ -669,4 +673,20 @@ TEST(DsfWriter, ChannelTypeFollowsTheChannelCount)
         EXPECT_EQ(le(f, 48, 4), types[channels - 1]) << channels;
         EXPECT_EQ(le(f, 52, 4), static_cast<std::uint64_t>(channels));
     }
+}
+
+// The edit master's sheet is written into its reservation: a link another user put at the
+// reserved name is not written through, and the victim's file keeps its bytes.
+TEST(CueSheet, ALinkAtTheReservedNameIsNotWrittenThrough)
+{
+    if (!vorn::test::canActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    const vorn::test::SharedAndPrivate place(dir.path());
+    const std::string cue = place.shared + "/Album.cue";
+    vorn::test::writeFile(cue, "");
+    ASSERT_TRUE(vorn::test::asOtherUser(
+        [&] { return ::unlink(cue.c_str()) == 0 && ::symlink(place.victim.c_str(), cue.c_str()) == 0; }));
+    EXPECT_EQ(cue_write(discWithTexts(), "Album.dff", 0, cue), -1);
+    EXPECT_EQ(readFile(place.victim), "the victim's own bytes");
 }

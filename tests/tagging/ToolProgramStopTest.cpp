@@ -403,8 +403,8 @@ TEST(FlacToolStop, ARewriteWaitsForAnotherRewriteOfTheFileAndKeepsItsUpdate)
     EXPECT_NE(result.find("A=1"), std::string::npos);
 }
 
-// Another account's hold on the file a tool rewrites: a reader's flock stops nothing; a writer's
-// lock that stays is reported within the bounded wait, and the file is left as it was.
+// Another account's hold on the file a tool rewrites: a reader's flock or read lock stops nothing;
+// a writer's lock that stays is reported within the bounded wait, and the file is left as it was.
 TEST(ToolPrograms, AnotherUsersLockStallsNoRewrite)
 {
     TempDir dir;
@@ -428,6 +428,7 @@ TEST(ToolPrograms, AnotherUsersLockStallsNoRewrite)
         bool outlasted;
     } holders[] = {
         {"a reader's flock", FileLockHolder::Kind::Flock, 0644, true},
+        {"a reader's read lock", FileLockHolder::Kind::Read, 0644, true},
         {"a writer's lock", FileLockHolder::Kind::Write, 0666, false},
     };
     writeFile(cover, makeJpeg(16, 16));
@@ -452,10 +453,10 @@ TEST(ToolPrograms, AnotherUsersLockStallsNoRewrite)
     }
 }
 
-// Text from the file reaches a terminal with its control characters escaped (an escape sequence
-// in a title cannot retitle or clear the user's terminal), a file or pipe byte for byte, and an
-// export byte for byte wherever it goes.
-TEST(ToolPrograms, FileTextReachesATerminalEscapedAndAnExportAsItIs)
+// Text from the file, a listing or an export to the standard output, reaches a terminal with its
+// control characters escaped (an escape sequence in a title cannot retitle or clear the user's
+// terminal), a file or pipe byte for byte.
+TEST(ToolPrograms, FileTextReachesATerminalEscapedAndAFileAsItIs)
 {
     TempDir dir;
     const std::string song = dir.file("song.flac");
@@ -474,7 +475,7 @@ TEST(ToolPrograms, FileTextReachesATerminalEscapedAndAnExportAsItIs)
          {"comment[0]: " + shown + "\n", "description: cover\\x1b[2J\\xc2\\x9b\n"},
          {"comment[0]: " + title + "\n", "description: cover\x1b[2J\xc2\x9b\n"}},
         {{"--show-tag=TITLE", song}, {shown + "\n"}, {title + "\n"}},
-        {{"--export-tags-to=-", song}, {title + "\n"}, {title + "\n"}},
+        {{"--export-tags-to=-", song}, {shown + "\n"}, {title + "\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -482,9 +483,7 @@ TEST(ToolPrograms, FileTextReachesATerminalEscapedAndAnExportAsItIs)
         EXPECT_EQ(onTerminal.status, 0) << onTerminal.out;
         for (const std::string& line : c.terminal)
             EXPECT_NE(onTerminal.out.find(line), std::string::npos) << line << " in\n" << onTerminal.out;
-        if (c.args.front() != "--export-tags-to=-") {
-            EXPECT_EQ(onTerminal.out.find('\x1b'), std::string::npos) << onTerminal.out;
-        }
+        EXPECT_EQ(onTerminal.out.find('\x1b'), std::string::npos) << onTerminal.out;
         const ProgramRun toFile = runProgram(VORNFLAC, c.args, dir.path().string());
         EXPECT_EQ(toFile.status, 0) << toFile.err;
         for (const std::string& line : c.file)

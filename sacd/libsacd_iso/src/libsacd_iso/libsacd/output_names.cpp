@@ -2,6 +2,7 @@
 
 #include "libsacd/disc_texts.h"
 #include "libsacd/string_utils.h"
+#include "platform/foundation/NameText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@ bool forbidden(unsigned char c, bool allow_slash)
 
 void clean_name(std::string& text, bool allow_slash)
 {
+    text = platform::nameText(text);
     for (char& c : text)
         if (forbidden(static_cast<unsigned char>(c), allow_slash))
             c = ' ';

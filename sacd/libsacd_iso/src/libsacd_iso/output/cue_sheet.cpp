@@ -2,9 +2,13 @@
 
 #include "libsacd/genre_names.h"
 #include "libsacd/string_utils.h"
-#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/EmptyFile.h"
+#include "platform/foundation/NameText.h"
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace sacd {
@@ -13,12 +17,13 @@ namespace {
 
 constexpr std::size_t TEXT_LIMIT = 511;
 
-// Cut, control characters made spaces (a text stays on its line and no reader's terminal acts
-// on it), trimmed, then the backslash and the quote escaped: no escape is ever cut in half.
+// Cut, control characters (C1 too) made spaces and what is not UTF-8 U+FFFD (a text stays on
+// its line and no reader's terminal acts on it: platform::nameText), trimmed, then the backslash
+// and the quote escaped: no escape is ever cut in half.
 std::string cue_text(std::string text)
 {
     cut_utf8(text, TEXT_LIMIT);
-    std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+    text = platform::nameText(text);
     trim_spaces(text);
     std::string escaped;
     escaped.reserve(text.size());
@@ -127,7 +132,23 @@ std::string cue_sheet_text(const disc_handle& handle, const std::string& audio_n
 int cue_write(const disc_handle& handle, const std::string& audio_name, int area, const std::string& path,
               const std::vector<track_account>* written)
 {
-    return platform::writeFileAtomically(path, cue_sheet_text(handle, audio_name, area, written)) ? 0 : -1;
+    // Through the one descriptor opened on the reservation, never through a link put at its name.
+    const int fd = platform::openEmptyFileForWriting(path);
+    if (fd < 0)
+        return -1;
+    const std::string text = cue_sheet_text(handle, audio_name, area, written);
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        at += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    const int error = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        errno = error;
+    return ok ? 0 : -1;
 }
 
 } // namespace sacd

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace platform {
+
+// The names of files this process made and holds open (a reserved output, a replacement's
+// temporary), each with its descriptor and the folder it was made in, so that a writer in the
+// process given such a name writes through the descriptor it was made with, or replaces it in
+// that folder, instead of looking the name up again: whatever another user puts at the name or
+// above it meanwhile is never written.
+
+// Registers `path` (as callers will give it) for the file `fd`, made as `name` in the folder
+// `folderFd`; both descriptors stay the caller's and open until it calls releaseHeldName.
+void holdName(const std::string& path, int folderFd, const std::string& name, int fd);
+void releaseHeldName(const std::string& path);
+// A new descriptor (close-on-exec) of the file held under `path`, or -1 when none is.
+int openHeldName(const std::string& path);
+// A new descriptor of the folder of the name held under `path`, its name in it set; -1 when none.
+int openHeldFolder(const std::string& path, std::string& name);
+// Whether the file held under `path` is still at its name in its folder (a writer checks this
+// once it is done: what it wrote is then where the caller looks for it).
+bool heldNameIsInPlace(const std::string& path);
+
+// Reserves `name` in `folder` by making it (mode as given, less the umask), never through a link
+// at the name, and holds it under folder + "/" + name until releaseReservation. 0, or the
+// errno of the failure (EEXIST: the name is taken).
+int reserveName(const std::string& folder, const std::string& name, mode_t mode);
+// Lets go of a reservation; with `remove`, its name goes too while it is still the file reserved.
+void releaseReservation(const std::string& path, bool remove);
+
+} // namespace platform
+
+namespace platform {
+
+// A folder opened once, as it is named now (the user's own links followed), and held while this
+// lives; fd is -1 when it could not be opened.
+struct HeldFolder {
+    explicit HeldFolder(const std::string& path);
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    int fd;
+};
+
+// A source opened beneath a folder the user chose (openBeneath: nothing above it, through no link
+// that leads out) right before it is read, and held under folder + "/" + relative while this lives, so that every
+// reader in the process given that name reads the file opened here (HeldForReading).
+// `folderFd`: that folder, opened when it was chosen (the caller's; -1 opens `folder` now).
+class HeldSource {
+public:
+    HeldSource(int folderFd, const std::string& folder, const std::string& relative);
+    ~HeldSource();
+    HeldSource(const HeldSource&) = delete;
+    HeldSource& operator=(const HeldSource&) = delete;
+
+    bool isHeld() const { return fd_ >= 0; }
+    // Why it could not be opened, when it could not.
+    const std::string& error() const { return error_; }
+
+private:
+    std::string path_;
+    int folderFd_ = -1;
+    int fd_ = -1;
+    std::string error_;
+};
+
+// What a reader in this process opens for `path`: while the name is held, the name of a new
+// descriptor of the held file ("/proc/self/fd/N", which opens that very file whatever is at
+// `path` now), open while this lives; else `path` itself.
+class HeldForReading {
+public:
+    explicit HeldForReading(const std::string& path);
+    ~HeldForReading();
+    HeldForReading(const HeldForReading&) = delete;
+    HeldForReading& operator=(const HeldForReading&) = delete;
+
+    const std::string& name() const { return name_; }
+    bool isHeld() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+} // namespace platform

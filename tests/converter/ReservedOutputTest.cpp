@@ -1,0 +1,127 @@
+#include "Converter/driver/DriverInstance.h"
+#include "Converter/encoder/MediaCheck.h"
+#include "Converter/encoder/OutputName.h"
+#include "platform/foundation/HeldNames.h"
+#include "tests/converter/DriverHarness.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using namespace vorn::test;
+
+namespace {
+
+// A shared folder "album" another user may write into, with a file of the victim's named as the
+// output will be in the victim's private folder.
+struct Scene {
+    TempDir dir;
+    SharedAndPrivate place{dir.path()};
+    std::string album = place.shared + "/album";
+    std::string victim = place.privateFolder + "/track.wav";
+    std::string input = dir.file("in.wav");
+
+    Scene()
+    {
+        fs::create_directories(album);
+        ::chmod(album.c_str(), 0777);
+        writeFile(victim, "the victim's own bytes");
+        ::chmod(victim.c_str(), 0600);
+        writeWav(input, 44100, 2, 1.0);
+    }
+
+    // The other user puts a link to the victim's file at the output's name, or a link to the
+    // victim's folder in place of the output's folder.
+    bool swap(const std::string& output, bool folder) const
+    {
+        return asOtherUser([&] {
+            if (folder)
+                return ::rename(album.c_str(), (album + "-moved").c_str()) == 0
+                    && ::symlink(place.privateFolder.c_str(), album.c_str()) == 0;
+            return ::unlink(output.c_str()) == 0 && ::symlink(victim.c_str(), output.c_str()) == 0;
+        });
+    }
+};
+
+} // namespace
+
+// A reserved output whose name or folder another user swaps for a link after the reservation is
+// written through what the reservation made, by the driver (with -y, as the converter and the
+// splitter run it) and by the tag-named copy: the victim's file keeps its bytes and no file is
+// made in the victim's folder. Where the folder was swapped, the output is in the folder the
+// reservation was made in; where the name was, the writer says the output is not in its place.
+TEST(ReservedOutput, ALinkSwappedInAfterTheReservationIsNeverWrittenThrough)
+{
+    if (!canActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as another user";
+    const struct Writer {
+        const char* what;
+        std::function<bool(const Scene&, const std::string&)> write;
+    } writers[] = {
+        {"the driver",
+         [](const Scene& s, const std::string& out) {
+             DriverHarness h(Open::Everything);
+             return h.run({"halvoran", "-y", "-i", s.input, out}) == 0;
+         }},
+        {"the tag-named copy",
+         [](const Scene& s, const std::string& out) {
+             return converter::copyIntoReserved(s.input, out) == converter::ReservedCopy::Copied;
+         }},
+    };
+    for (const Writer& writer : writers) {
+        for (const bool folder : {false, true}) {
+            SCOPED_TRACE(std::string(writer.what) + (folder ? ", folder swapped" : ", name swapped"));
+            const Scene scene;
+            const std::string out = converter::reserveOutputPath(scene.album, "track", "wav");
+            ASSERT_EQ(out, scene.album + "/track.wav");
+            ASSERT_TRUE(scene.swap(out, folder));
+            EXPECT_EQ(writer.write(scene, out), folder);
+            converter::releaseOutputPath(out, false);
+            EXPECT_EQ(readFile(scene.victim), "the victim's own bytes");
+            // Its file, the file's second link and the victim's track: nothing new.
+            EXPECT_EQ(std::distance(fs::directory_iterator(scene.place.privateFolder), fs::directory_iterator()), 3);
+            if (folder)
+                EXPECT_TRUE(converter::holdsAudio(scene.album + "-moved/track.wav"));
+        }
+    }
+}
+
+// A source is opened beneath its folder right before it is read: a link another user put on the
+// way is refused, and a name swapped after the open is not what the driver reads.
+TEST(ReservedOutput, ASourceIsReadFromWhatWasOpenedBeneathItsFolder)
+{
+    if (!canActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as another user";
+    const Scene scene;
+    writeWav(scene.victim, 44100, 2, 3.0);
+    const std::string image = scene.album + "/image.wav";
+    writeWav(image, 44100, 2, 1.0);
+    const platform::HeldFolder folder(scene.place.shared);
+
+    // A link to the victim's folder on the way.
+    ASSERT_TRUE(asOtherUser([&] { return ::symlink(scene.place.privateFolder.c_str(), (scene.place.shared + "/disc").c_str()) == 0; }));
+    const platform::HeldSource through(folder.fd, scene.place.shared, "disc/track.wav");
+    EXPECT_FALSE(through.isHeld());
+    EXPECT_NE(through.error().find("symbolic link"), std::string::npos) << through.error();
+
+    // The name swapped for a link once the source is open.
+    const platform::HeldSource source(folder.fd, scene.place.shared, "album/image.wav");
+    ASSERT_TRUE(source.isHeld()) << source.error();
+    ASSERT_TRUE(asOtherUser([&] {
+        return ::rename(image.c_str(), (image + ".old").c_str()) == 0 && ::symlink(scene.victim.c_str(), image.c_str()) == 0;
+    }));
+    DriverHarness h(Open::Everything);
+    const std::string out = scene.dir.file("cut.wav");
+    ASSERT_EQ(h.run({"halvoran", "-y", "-i", image, out}), 0);
+    EXPECT_NEAR(converter::audioSeconds(out), 1.0, 0.01);
+}
