@@ -11,10 +11,26 @@
 
 namespace platform {
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes)
+namespace {
+
+bool replaceWith(const std::string& path, std::string_view bytes, bool ownerOnly)
 {
     FileReplacement replacement(path);
+    if (ownerOnly)
+        replacement.keepToOwner();
     return replacement.isOpen() && replacement.write(bytes) && replacement.commit();
+}
+
+} // namespace
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes)
+{
+    return replaceWith(path, bytes, false);
+}
+
+bool writePrivateFileAtomically(const std::string& path, std::string_view bytes)
+{
+    return replaceWith(path, bytes, true);
 }
 
 std::optional<std::string> readWholeFile(const std::string& path)
