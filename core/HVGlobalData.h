@@ -23,6 +23,8 @@
 
 namespace platform {
 class FileReplacement;
+class Clock;
+class Sleeper;
 }
 
 // The process-wide shared state: persisted settings, playback state, the playlists, the
@@ -282,13 +284,17 @@ public:
     static void appendStoredPlaylist(std::optional<HVRows> rows, HVGlobalData& g = theGlobalData());
     static bool saveiTunesPlaylistFile(HVGlobalData& g = theGlobalData());
     // Prepares the next save of each list that its stored file does not hold, and returns at
-    // once: on a worker of the stored files' own, the rows as they are are written and flushed
-    // into a temporary beside the file, one list at a time, so that a save finding the list still
-    // at that revision only puts the temporary in the file's place. The stored file stays as it
-    // is until then. The window asks after every change it shows.
+    // once: on a worker of the stored files' own, once no change came for 0.75 s (3 s after the
+    // first change at the latest), the rows as they are then are written and flushed into a
+    // temporary beside the file, one list at a time, so that a save finding the list still at
+    // that revision only puts the temporary in the file's place; a burst of changes is written
+    // once. The stored file stays as it is until then. The window asks after every change it shows.
     static void prepareStoredPlaylistSaves(HVGlobalData& g = theGlobalData());
-    // Waits until every preparation asked for so far has ended.
+    // Waits until every preparation asked for so far has ended (their pauses included).
     static void waitForStoredPlaylistPreparation();
+    // The clock and sleeper the preparations' pauses go by (the system's by default).
+    static void setStoredPlaylistTime(std::shared_ptr<platform::Clock> clock,
+                                      std::shared_ptr<platform::Sleeper> sleeper);
     // When the file can be read, empties itunsePlayList and fills it; YES when rows were read.
     static bool readiTunesPlaylistFile(HVGlobalData& g = theGlobalData());
 

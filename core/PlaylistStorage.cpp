@@ -7,13 +7,16 @@
 #include "core/StoredRowsWriter.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/StoredFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
 #include <filesystem>
@@ -21,7 +24,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,12 @@ namespace {
 
 constexpr const char* kPlaylistFile = "/VornPlayer_Playlist.vnl";
 constexpr const char* kITunesPlaylistFile = "/iTunes_Playlist.vnl";
+
+// A change is prepared once no other came for kQuietDelay, and at the latest kLongestDelay
+// after the first change not prepared yet: a burst of changes (a metadata pass, rows played one
+// after another, a tag edit of many rows) is written once, after it.
+constexpr auto kQuietDelay = std::chrono::milliseconds(750);
+constexpr auto kLongestDelay = std::chrono::seconds(3);
 
 // What a stored playlist file held when the program last read or wrote it: that list at that
 // revision, and the file's size and change time then. A save finding all of them as they were
@@ -100,6 +108,7 @@ std::unique_ptr<platform::FileReplacement> writtenTemporary(const HVRows& rows, 
                                                            const std::function<bool()>& stopped = {})
 {
     auto file = std::make_unique<platform::FileReplacement>(path);
+    file->keepToOwner();  // what was played is the user's own
     // Each piece goes on to the disk while the next is made, so the flush waits only for the last.
     const auto write = [&](std::string_view piece) {
         if ((stopped && stopped()) || !storedListWriter()(*file, piece))
@@ -161,17 +170,21 @@ public:
         return preparation;
     }
 
-    // Any thread, returns at once: has the list's save prepared unless the file holds it, a
-    // prepared temporary holds it or its preparation is waiting to run. A preparation running
-    // for an older revision stops at its next piece: its file would only be thrown away.
+    // Any thread, returns at once: has the list's save prepared, once its burst of changes is
+    // over, unless the file holds it or a prepared temporary does; a preparation waiting to run
+    // waits longer (up to kLongestDelay in all). A preparation running for an older revision
+    // stops at its next piece: its file would only be thrown away.
     void request(const HVRowsRef& list, const std::string& path)
     {
         const std::uint64_t revision = list->revision();
         {
             const std::lock_guard lock(mutex_);
             stopIfOutdated(list, revision, path);
-            if (queued_.count(path))
+            const auto now = clock_->now();
+            if (const auto waiting = queued_.find(path); waiting != queued_.end()) {
+                waiting->second.latest = now;
                 return;
+            }
             const auto it = prepared_.find(path);
             const bool prepared = it != prepared_.end();
             if (prepared && it->second.list.lock() == list && it->second.revision == revision)
@@ -183,7 +196,7 @@ public:
                 }
                 return;
             }
-            queued_.insert(path);
+            queued_[path] = Burst{now, now};
         }
         worker_.post([this, weak = std::weak_ptr<HVSharedRows>(list), path] { prepare(weak, path); });
     }
@@ -211,6 +224,13 @@ public:
 
     void wait() { worker_.wait(); }
 
+    void setTime(std::shared_ptr<platform::Clock> clock, std::shared_ptr<platform::Sleeper> sleeper)
+    {
+        const std::lock_guard lock(mutex_);
+        clock_ = std::move(clock);
+        sleeper_ = std::move(sleeper);
+    }
+
     // The file goes on the worker, where freeing a replaced file's room costs the saves nothing.
     void releaseLater(std::unique_ptr<HeldOpen> file)
     {
@@ -232,13 +252,44 @@ private:
         storedStates();
     }
 
+    // A pause in progress ends, so the worker is joined at once.
+    ~SavePreparation() { ending_.stop(); }
+
+    // The changes of the file that wait to be prepared: the first and the latest one's time.
+    struct Burst {
+        platform::TimePoint first;
+        platform::TimePoint latest;
+    };
+
+    // On the worker: waits until the file's burst of changes is over, then takes it off the
+    // queue, so that a change from then on starts the next one. False when the program ends.
+    bool burstOver(const std::string& path)
+    {
+        for (;;) {
+            platform::Duration left{};
+            std::shared_ptr<platform::Sleeper> sleeper;
+            {
+                const std::lock_guard lock(mutex_);
+                const Burst& burst = queued_.at(path);
+                const auto due = std::min(burst.latest + kQuietDelay, burst.first + kLongestDelay);
+                left = due - clock_->now();
+                if (left <= platform::Duration::zero()) {
+                    queued_.erase(path);
+                    return true;
+                }
+                sleeper = sleeper_;
+            }
+            sleeper->sleepUnlessStopped(left, ending_);
+            if (ending_.stopped())
+                return false;
+        }
+    }
+
     void prepare(const std::weak_ptr<HVSharedRows>& weak, const std::string& path)
     {
+        if (!burstOver(path))
+            return;
         const std::lock_guard saving(saveMutex());
-        {
-            const std::lock_guard lock(mutex_);
-            queued_.erase(path);
-        }
         const HVRowsRef list = weak.lock();
         if (!list)
             return;
@@ -317,8 +368,11 @@ private:
     Running running_;
     std::atomic<bool> stopRunning_{false};
     std::map<std::string, Prepared> prepared_;
-    std::set<std::string> queued_;  // files whose preparation waits to run
-    HVSerialWorker worker_;         // last: joined before the rest goes
+    std::map<std::string, Burst> queued_;  // files whose preparation waits to run
+    std::shared_ptr<platform::Clock> clock_ = platform::systemClock();
+    std::shared_ptr<platform::Sleeper> sleeper_ = platform::systemSleeper();
+    platform::SleepStop ending_;
+    HVSerialWorker worker_;  // last: joined before the rest goes
 };
 
 bool saveList(const HVRowsRef& list, const std::string& path)
@@ -364,10 +418,13 @@ std::optional<HVRows> readRows(const std::string& path)
 {
     if (!platform::fs::entryExists(path))
         return std::nullopt;
-    const auto text = platform::readWholeFile(path);
     std::size_t skipped = 0;
-    // The layout the program writes is read straight into rows; anything else the general way.
-    std::optional<HVRows> rows = text ? readStoredRows(*text, skipped) : std::nullopt;
+    // The layout the program writes is read straight into rows, piece by piece; anything else
+    // the general way, from the whole text.
+    std::optional<HVRows> rows;
+    if (platform::RegularFileReader file(path); file.isOpen())
+        rows = readStoredRowsFile(file, skipped);
+    const auto text = rows ? std::nullopt : platform::readWholeFile(path);
     if (!rows && text) {
         rows.emplace();
         const bool read = platform::json::parseArrayElements(*text, [&](nlohmann::json row) {
@@ -417,6 +474,12 @@ void HVGlobalData::prepareStoredPlaylistSaves(HVGlobalData& g)
 void HVGlobalData::waitForStoredPlaylistPreparation()
 {
     SavePreparation::shared().wait();
+}
+
+void HVGlobalData::setStoredPlaylistTime(std::shared_ptr<platform::Clock> clock,
+                                         std::shared_ptr<platform::Sleeper> sleeper)
+{
+    SavePreparation::shared().setTime(std::move(clock), std::move(sleeper));
 }
 
 bool HVGlobalData::savePlaylistFile(HVGlobalData& g)

@@ -134,7 +134,7 @@ bool HVGlobalData::saveSetupData(HVGlobalData& g)
     if (!text)
         return false;
     platform::log(*text);
-    if (!platform::writeFileAtomically(path, *text)) {
+    if (!platform::writePrivateFileAtomically(path, *text)) {
         platform::reportStoredFileProblem("Could not write setup file " + path);
         return false;
     }

@@ -571,7 +571,7 @@ bool FileReplacement::commit(Flush flush)
         const mode_t mask = ::umask(0);
         ::umask(mask);
         errno = statError;
-        if (statError != ENOENT || ::fchmod(fd_, 0644 & ~mask) != 0) {
+        if (statError != ENOENT || ::fchmod(fd_, ownerOnly_ ? 0600 : 0644 & ~mask) != 0) {
             fail("Could not prepare '" + target_ + "'");
             discard();
             return false;
@@ -580,7 +580,7 @@ bool FileReplacement::commit(Flush flush)
         || (::fchown(fd_, original.st_uid, original.st_gid) != 0 && original.st_uid != ::geteuid())) {
         // Every link keeps the new content; a file of another owner keeps its owner.
         return commitByCopyBack(original);
-    } else if (::fchmod(fd_, original.st_mode & 07777) != 0) {
+    } else if (::fchmod(fd_, original.st_mode & (ownerOnly_ ? 0700 : 07777)) != 0) {
         // A file of the user's own whose group the user is not in keeps its mode; the group is
         // then the user's.
         fail("Could not keep the mode of '" + target_ + "'");

@@ -132,11 +132,14 @@ public:
     enum class Flush { Always, WhenReplacing };
 
     // Flushes the temporary (as `flush` says) and puts it in the target's place, keeping the
-    // target's owner, group and mode (0644 less the umask for a new file). false with error() set
-    // on any failure; the original is then unchanged, except when a copy-back failed part way, in
-    // which case the complete new content is kept under a visible name beside the target that
-    // error() names.
+    // target's owner, group and mode (0644 less the umask for a new file; see keepToOwner()).
+    // false with error() set on any failure; the original is then unchanged, except when a
+    // copy-back failed part way, in which case the complete new content is kept under a visible
+    // name beside the target that error() names.
     bool commit(Flush flush = Flush::Always);
+    // Has commit() leave the file to its owner alone: a new file gets mode 0600, a file renamed
+    // over loses its group's and others' permissions (a copy-back keeps the mode as it is).
+    void keepToOwner() { ownerOnly_ = true; }
     // Closes and removes the temporary.
     void discard();
 
@@ -165,6 +168,7 @@ private:
     int stopHandle_ = -1;
     off_t flushStarted_ = 0;    // bytes startFlush() has handed to the disk
     bool intoTarget_ = false;   // a device or a FIFO, written into
+    bool ownerOnly_ = false;    // keepToOwner()
     Existing existing_;
 };
 

@@ -83,7 +83,7 @@ bool UserDefaults::synchronize()
     }
     if (!text)
         return false;
-    if (fs::makeFolders(fs::deletingLastPathComponent(path_)) || !writeFileAtomically(path_, *text)) {
+    if (fs::makeFolders(fs::deletingLastPathComponent(path_)) || !writePrivateFileAtomically(path_, *text)) {
         reportStoredFileProblem("Could not write the user defaults " + path_);
         return false;
     }

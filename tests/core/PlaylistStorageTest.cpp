@@ -4,10 +4,14 @@
 #include "tests/core/CoreTestHome.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -15,8 +19,33 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
+// The preparations' pauses go by a clock of the test's: ask() has the lists' saves prepared
+// without waiting for the end of a burst.
 class PlaylistStorage : public CoreTestHome {
 protected:
+    std::shared_ptr<platform::ManualTime> time = std::make_shared<platform::ManualTime>();
+
+    void SetUp() override
+    {
+        CoreTestHome::SetUp();
+        HVGlobalData::setStoredPlaylistTime(time, time);
+    }
+    void TearDown() override
+    {
+        time->advance(std::chrono::hours(1));  // no preparation left waiting on this clock
+        HVGlobalData::waitForStoredPlaylistPreparation();
+        HVGlobalData::setStoredPlaylistTime(platform::systemClock(), platform::systemSleeper());
+        CoreTestHome::TearDown();
+    }
+
+    void ask(HVGlobalData& g)
+    {
+        HVGlobalData::prepareStoredPlaylistSaves(g);
+        time->advance(std::chrono::seconds(10));
+    }
+
     std::string appFile(const std::string& name) const { return dir.path().string() + "/data/Vorn Player/" + name; }
 };
 
@@ -296,6 +325,7 @@ public:
             if (file.targetPath() == target_) {
                 const std::lock_guard lock(mutex_);
                 rows_.push_back(platform::json::parse(text).value().size());
+                written_.notify_all();
             }
             if (before)
                 before(file);
@@ -309,12 +339,20 @@ public:
         const std::lock_guard lock(mutex_);
         return rows_;
     }
+    // Waits (at most 5 s) until `count` texts were written; returns them.
+    std::vector<std::size_t> waitForWrites(std::size_t count) const
+    {
+        std::unique_lock lock(mutex_);
+        written_.wait_for(lock, std::chrono::seconds(5), [&] { return rows_.size() >= count; });
+        return rows_;
+    }
     // Runs before each text is written (set before the first save).
     std::function<void(platform::FileReplacement&)> before;
 
 private:
     std::string target_;
     mutable std::mutex mutex_;
+    mutable std::condition_variable written_;
     std::vector<std::size_t> rows_;
     HVGlobalData::StoredListWriter previous_;
 };
@@ -333,13 +371,13 @@ TEST_F(PlaylistStorage, AChangesSaveIsPreparedAndTheQuitOnlyPutsItInPlace)
     HVGlobalData::readPlaylistFile(g);
     WrittenRows written(file);
 
-    HVGlobalData::prepareStoredPlaylistSaves(g);  // nothing changed: nothing to prepare
+    ask(g);  // nothing changed: nothing to prepare
     HVGlobalData::waitForStoredPlaylistPreparation();
     EXPECT_TRUE(written.rows().empty());
 
     g.playList()->modify([](HVRows& rows) { std::swap(rows[0], rows[1]); });
-    HVGlobalData::prepareStoredPlaylistSaves(g);
-    HVGlobalData::prepareStoredPlaylistSaves(g);  // asked again for the same rows
+    ask(g);
+    ask(g);  // asked again for the same rows
     HVGlobalData::waitForStoredPlaylistPreparation();
     EXPECT_EQ(written.rows(), std::vector<std::size_t>{2});
     EXPECT_EQ(vorn::test::readFile(file), stored);
@@ -359,14 +397,66 @@ TEST_F(PlaylistStorage, AChangesSaveIsPreparedAndTheQuitOnlyPutsItInPlace)
 
     // A list brought back to what the file holds drops the temporary prepared for its change.
     g.playList()->append({{"filepath", "/m/c.flac"}});
-    HVGlobalData::prepareStoredPlaylistSaves(g);
+    ask(g);
     HVGlobalData::waitForStoredPlaylistPreparation();
     EXPECT_EQ(temporariesIn(folder).size(), 1u);
     g.playList()->assign(HVRows());
     HVGlobalData::readPlaylistFile(g);
-    HVGlobalData::prepareStoredPlaylistSaves(g);
+    ask(g);
     HVGlobalData::waitForStoredPlaylistPreparation();
     EXPECT_TRUE(temporariesIn(folder).empty());
+}
+
+// Changes that come one after another are prepared once, after the last of them, or 3 s after
+// the first when they go on; the quit writes a change still waiting to be prepared itself.
+TEST_F(PlaylistStorage, ABurstOfChangesIsWrittenOnceAfterIt)
+{
+    HVGlobalData::getApplicationPath();
+    const std::string file = appFile("VornPlayer_Playlist.vnl");
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        int changes;
+        milliseconds apart;
+        milliseconds quietAfter;  // from the last change to the write
+    } cases[] = {
+        {"a burst, then nothing", 4, milliseconds(500), milliseconds(750)},
+        {"changes that go on", 8, milliseconds(400), milliseconds(200)},  // 3 s after the first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        FreshGlobalData g;
+        ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(g));  // only the own list changes
+        WrittenRows written(file);
+        const std::uint64_t pauses = time->sleepCalls();
+        for (int i = 0; i < c.changes; ++i) {
+            if (i > 0)
+                time->advance(c.apart);
+            g.playList()->append({{"filepath", "/m/" + std::to_string(i) + ".flac"}});
+            HVGlobalData::prepareStoredPlaylistSaves(g);
+            if (i == 0) {
+                ASSERT_TRUE(time->waitForSleepCalls(pauses + 1));  // the first change waits
+            }
+        }
+        time->advance(c.quietAfter - milliseconds(1));
+        EXPECT_TRUE(written.rows().empty());
+        time->advance(milliseconds(1));
+        EXPECT_EQ(written.waitForWrites(1), std::vector<std::size_t>{std::size_t(c.changes)});
+        HVGlobalData::waitForStoredPlaylistPreparation();
+        EXPECT_EQ(written.rows().size(), 1u);
+
+        // A change the quit finds still waiting is written by the quit; its preparation then
+        // has nothing left to write.
+        g.playList()->append({{"filepath", "/m/last.flac"}});
+        HVGlobalData::prepareStoredPlaylistSaves(g);
+        ASSERT_TRUE(HVGlobalData::savePlaylistFile(g));
+        EXPECT_EQ(vorn::test::readFile(file), platform::json::dumpPretty(g.playList()->snapshot()).value());
+        time->advance(std::chrono::seconds(10));
+        HVGlobalData::waitForStoredPlaylistPreparation();
+        EXPECT_EQ(written.rows(), (std::vector<std::size_t>{std::size_t(c.changes), std::size_t(c.changes) + 1}));
+        EXPECT_TRUE(temporariesIn(HVGlobalData::getApplicationPath()).empty());
+    }
 }
 
 // The list changes while its save is being prepared, or after, with no new preparation asked
@@ -390,7 +480,7 @@ TEST_F(PlaylistStorage, AQuitAfterAChangeTheSaveDoesNotHoldWritesTheLastState)
                 go.wait();
             }
         };
-        HVGlobalData::prepareStoredPlaylistSaves(g);
+        ask(g);
         if (duringPreparation)
             entered.get_future().wait();
         else
@@ -440,10 +530,10 @@ TEST_F(PlaylistStorage, AChangeStopsThePreparationOfTheOlderRows)
         }
         return replacement.write(text);
     });
-    HVGlobalData::prepareStoredPlaylistSaves(g);
+    ask(g);
     entered.get_future().wait();
     g.playList()->append({{"filepath", "/m/new.flac"}});
-    HVGlobalData::prepareStoredPlaylistSaves(g);
+    ask(g);
     release.set_value();
     HVGlobalData::waitForStoredPlaylistPreparation();
     const auto prepared = writes;
@@ -481,7 +571,7 @@ TEST_F(PlaylistStorage, ATemporaryACrashLeftIsNeverReadAndIsSweptByTheNextSave)
     HVGlobalData::readPlaylistFile(g);
     EXPECT_EQ(g.playList()->snapshot(), platform::json::parse(stored).value());
     g.playList()->append({{"filepath", "/m/b.flac"}});
-    HVGlobalData::prepareStoredPlaylistSaves(g);
+    ask(g);
     HVGlobalData::waitForStoredPlaylistPreparation();
     EXPECT_FALSE(std::filesystem::exists(crashLeft));
     EXPECT_EQ(vorn::test::readFile(file), stored);
@@ -489,4 +579,39 @@ TEST_F(PlaylistStorage, ATemporaryACrashLeftIsNeverReadAndIsSweptByTheNextSave)
     EXPECT_EQ(vorn::test::readFile(file), platform::json::dumpPretty(g.playList()->snapshot()).value());
     for (const std::string& user : users)
         EXPECT_EQ(vorn::test::readFile(user), "[]") << user;
+}
+
+// The stored playlists, the settings and the defaults tell what was played and from where: they
+// are made for their owner alone, whatever the umask, and one an older version left readable by
+// others becomes so at its next save.
+TEST_F(PlaylistStorage, TheStoredFilesAreTheOwnersAlone)
+{
+    const std::string folder = HVGlobalData::getApplicationPath();
+    FreshGlobalData g;
+    g.playList()->append({{"filepath", "/m/a.flac"}});
+    platform::UserDefaults defaults(platform::UserDefaults::standardPath());
+    defaults.set("outFolder", "/m/out");
+    const std::pair<std::string, std::function<bool()>> files[] = {
+        {appFile("VornPlayer_Playlist.vnl"), [&] { return HVGlobalData::savePlaylistFile(g); }},
+        {appFile("iTunes_Playlist.vnl"), [&] { return HVGlobalData::saveiTunesPlaylistFile(g); }},
+        {appFile("VornPlayer_Setup.json"), [&] { return HVGlobalData::saveSetupData(g); }},
+        {platform::UserDefaults::standardPath(), [&] { return defaults.synchronize(); }},
+    };
+    const mode_t mask = ::umask(0);
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+    };
+    for (const auto& [path, save] : files) {
+        SCOPED_TRACE(path);
+        std::filesystem::remove(path);
+        ASSERT_TRUE(save());
+        EXPECT_EQ(mode(path), 0600u);
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        for (const auto& list : {g.playList(), g.itunsePlayList()})
+            list->append({{"filepath", "/m/b.flac"}});  // so the lists are written again
+        ASSERT_TRUE(save());
+        EXPECT_EQ(mode(path), 0600u);
+    }
+    ::umask(mask);
 }
