@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "tagging/editor/MetaFileReplace.h"
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
+#include "tagging/mp4_tool/ItemList.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -183,6 +184,19 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
                           const std::array<bool, kMetaFieldCount>& edited, bool withCover,
                           const std::optional<std::string>& newCover, std::string& problem)
 {
+    // The source's items where the MPEG-4 tool finds them: a list this carry does not take items
+    // from (in moov.meta, in a second udta) fails the save rather than losing them.
+    const std::optional<vorn::mp4_tool::ItemListPlace> place = vorn::mp4_tool::locate_item_list(source, problem);
+    if (!place && !problem.empty()) {
+        platform::log("The items of '" + source + "' cannot be located: " + problem);
+        return false;
+    }
+    if (place && !place->metaPath.empty() && place->metaPath != "moov.udta.meta" && place->metaPath != "moov.udta[1].meta") {
+        problem = "its items are in " + place->metaPath + ", which a save does not carry items from";
+        platform::log("The items of '" + source + "' are in " + place->metaPath
+                      + ", which a save does not carry items from; it is left as it was.");
+        return false;
+    }
     // A source the walk cannot take apart fails the save: its items would be lost.
     const std::optional<Movie> from = readMovie(source, problem);
     const FoundItems found = from ? itemList(from->bytes, problem) : FoundItems{};

@@ -15,7 +15,8 @@ namespace metaedit {
 // into it in the output itself by the MPEG-4 tag tool) or goes. A source without an item list
 // keeps the rewrite's items, with `newCover` as its cover.
 // Done in place; the written item list is read back. True when the output was completed or there
-// was nothing to carry; false, logged and with the reason in `problem`, when the source's atoms
+// was nothing to carry; false, logged and with the reason in `problem`, when the MPEG-4 tag tool
+// finds the source's items elsewhere than in the first udta (moov.meta), when the source's atoms
 // (of any size form) cannot be walked to its item list or taken apart, when the output holds
 // fewer tracks than the source (a data or text track the rewrite left out), has no item list in
 // a movie atom that ends it, or could not be rewritten (it is then to be discarded).

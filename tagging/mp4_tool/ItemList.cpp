@@ -2,6 +2,7 @@
 
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ByteOrder.h"
+#include "tagging/mp4_tool/FileScan.h"
 
 namespace vorn::mp4_tool {
 
@@ -32,5 +33,17 @@ std::string itunes_meta_path(ToolState& s)
 std::string item_list_path(ToolState& s) { return itunes_meta_path(s) + ".ilst"; }
 
 std::string item_data_path(ToolState& s, std::string_view item) { return item_list_path(s) + "." + std::string(item) + ".data"; }
+
+std::optional<ItemListPlace> locate_item_list(const std::string& path, std::string& problem)
+{
+    ToolState s;
+    scan_file(s, path, false);
+    if (s.stopped()) {
+        problem = s.stopStatus == 2 ? std::string() : s.problem.empty() ? "its atoms could not be read" : s.problem;
+        return std::nullopt;
+    }
+    const std::string meta = itunes_meta_path(s);
+    return ItemListPlace{find_atom(s, meta + ".ilst", FindOptions{}) >= 0 ? meta : std::string()};
+}
 
 } // namespace vorn::mp4_tool

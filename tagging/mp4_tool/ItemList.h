@@ -2,6 +2,7 @@
 
 #include "tagging/mp4_tool/ToolState.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,14 @@ std::string itunes_meta_path(ToolState& s);
 std::string item_list_path(ToolState& s);
 // The data atom of the item whose type is `item` ("\xA9nam", "gnre", "covr") in that list.
 std::string item_data_path(ToolState& s, std::string_view item);
+
+// Where the items of the file at `path` are, for a caller of its own (the tag editor's save):
+// the path of their meta, or empty when the file has no item list. nullopt, with the reason
+// (also on standard error), when the file's boxes cannot be read; a brand the tool refuses says
+// nothing of the items and gives an empty `problem`.
+struct ItemListPlace {
+    std::string metaPath;
+};
+std::optional<ItemListPlace> locate_item_list(const std::string& path, std::string& problem);
 
 } // namespace vorn::mp4_tool

@@ -209,6 +209,15 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// Whether a parent path names an item of an item list, wherever the list is ("moov.meta.ilst.gnre").
+bool isItem(std::string_view parentPath)
+{
+    constexpr std::string_view kList = "ilst.";
+    const size_t n = parentPath.size();
+    return n >= kList.size() + 4 && parentPath.substr(n - 4 - kList.size(), kList.size()) == kList
+        && (n == kList.size() + 4 || parentPath[n - 5 - kList.size()] == '.');
+}
+
 } // namespace
 
 int known_atom_count() { return kRowCount; }
@@ -220,8 +229,9 @@ int itunes_data_row() { return kITunesData; }
 
 int known_atom_row(std::string_view name, std::string_view parent, std::string_view path)
 {
-    if (parent == "ilst" && name != "uuid") return kIlstItem;
-    if (name == "data" && startsWith(path, "moov.udta.meta.ilst.")) return kITunesData;
+    // Free space among the items is padding, as it is anywhere.
+    if (parent == "ilst" && name != "uuid" && name != "free" && name != "skip") return kIlstItem;
+    if (name == "data" && isItem(path)) return kITunesData;
     if (name == "esds" && startsWith(path, "moov.trak.mdia.minf.stbl.stsd.")) return kEsds;
     for (int row = 1; row < kRowCount; ++row) {
         const KnownAtom& known = kRows[row];

@@ -2067,6 +2067,43 @@ TEST_F(MetaEditorWindow, ASaveThatWouldLoseWhatTheFileHoldsFailsAndSaysWhy)
     }
 }
 
+// Items where a file keeps them in moov.meta (no user data atom), which the save's carry does not
+// take items from: the save fails and the file keeps every item, where it lost them with success.
+TEST_F(MetaEditorWindow, M4aItemsInMovieMetaAreNeverLostBySave)
+{
+    namespace mp4 = vorn::test::mp4;
+    const std::string path = dir.file("song.m4a");
+    mp4::M4aOptions options;
+    options.title = "Song";
+    mp4::writeM4a(path, options);
+    std::string bytes = readFile(path);
+    const std::string freeform = mp4::box("----", mp4::fullBox("mean", 0, "org.example") + mp4::fullBox("name", 0, "note")
+                                                      + mp4::box("data", mp4::be32(1) + mp4::be32(0) + "kept"));
+    bytes = mp4::appendChild(bytes, "moov.udta.meta.ilst", freeform);
+    const auto meta = mp4::findBox(bytes, "moov.udta.meta");
+    ASSERT_TRUE(meta);
+    bytes = mp4::replaceBox(bytes, "moov.udta", bytes.substr(meta->offset, std::size_t(meta->size)));
+    vorn::test::writeFile(path, bytes);
+    const std::vector<std::string> packets = mp4::audioPackets(path);
+    addRow(path);
+
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Genre, "Jazz");
+    modal->alerts.clear();
+    save();
+    const std::string after = readFile(path);
+    EXPECT_NE(after.find(freeform), std::string::npos) << "the freeform item is gone";
+    if (me::probe(path).tags["genre"] == "Jazz") {
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_TRUE(mp4::audioPackets(path) == packets) << "the packets differ";
+    } else {
+        EXPECT_EQ(after, bytes) << "a failed save changed the file";
+        EXPECT_EQ(modal->alerts.size(), 1u);
+    }
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
 namespace {
 
 // The stored units of a tag in order (ID3 frames, comment entries, MPEG-4 items): what names

@@ -46,6 +46,8 @@ std::string quickTimeMeta()
 const std::string kId3v1 = "TAG" + std::string("Song") + std::string(121, ' ');
 // What a tagger that takes every file for an MP3 appends: an APEv2 tag, then ID3v1.
 const std::string kApeAndId3v1 = apeTag({{"Title", "Song"}, {"Artist", "Band"}}) + kId3v1;
+// Free space a tagger leaves among the items (padding, which the write makes anew).
+const std::string kFreeItem = mp4::box("free", std::string(16, '\0'));
 // An item whose type is four zero bytes, as an encoder writes it.
 const std::string kZeroTypeItem = mp4::box(std::string(4, '\0'), mp4::fullBox("data", 1, mp4::be32(0) + "x"));
 
@@ -224,6 +226,19 @@ TEST_F(Mp4ArtworkWrite, EverySetterFindsTheItemsInMovieMeta)
     EXPECT_EQ(after.substr(gnre->offset + 16, size_t(gnre->size) - 16), mp4::be16(18));
     EXPECT_TRUE(mp4::audioPackets(out) == packets) << "the packets differ";
     EXPECT_EQ(mp4::coverImages(out), std::vector<std::string>{jpeg});
+
+    // A second run finds the genre it wrote there and replaces it.
+    const std::string again = dir.file("again.m4a");
+    tool::ToolState next;
+    tool::scan_file(next, out, false);
+    tool::set_genre(next, "Jazz");
+    ASSERT_TRUE(tool::compute_atom_lengths(next));
+    ASSERT_TRUE(tool::write_file(next, out, again));
+    const std::string last = readFile(again);
+    EXPECT_EQ(boxTypes(mp4::childBoxes(last, "moov.meta.ilst.gnre")), std::vector<std::string>{"data"});
+    const auto jazz = mp4::findBox(last, "moov.meta.ilst.gnre.data");
+    ASSERT_TRUE(jazz);
+    EXPECT_EQ(last.substr(jazz->offset + 16, size_t(jazz->size) - 16), mp4::be16(9));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RealLayout,
@@ -251,6 +266,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RealLayout,
             edited([](const std::string& f) { return mp4::appendChild(f, "moov.udta.meta.ilst", kZeroTypeItem); },
                 [](const std::string&) { return kZeroTypeItem; }),
             "moov.udta.meta.ilst.covr", keepsTheZeroTypeItem},
+        LayoutCase{"FreeAmongItems",
+            edited([](const std::string& f) { return mp4::appendChild(f, "moov.udta.meta.ilst", kFreeItem); }, nothing),
+            "moov.udta.meta.ilst.covr"},
         LayoutCase{"TwoUdta",
             edited([](const std::string& f) { return mp4::insertBefore(f, "moov.udta", kFirstUserData); },
                 [](const std::string&) { return kFirstUserData; }),

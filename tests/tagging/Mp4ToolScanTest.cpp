@@ -401,6 +401,8 @@ TEST(KnownAtoms, Rows)
     EXPECT_EQ(known_atom_count(), 187);
     EXPECT_EQ(known_atom_row("abcd", "ilst"), ilst_item_row());
     EXPECT_EQ(known_atom_row("data", "covr", "moov.udta.meta.ilst.covr"), itunes_data_row());
+    EXPECT_EQ(known_atom_row("data", "gnre", "moov.meta.ilst.gnre"), itunes_data_row());
+    EXPECT_NE(known_atom_row("data", "gnre", "moov.udta.gnre"), itunes_data_row());
     EXPECT_EQ(known_atom_row("esds", "mp4a", "moov.trak.mdia.minf.stbl.stsd.mp4a"), esds_row());
     EXPECT_EQ(known_atom_row("zzzz", "dref"), unknown_dref_child_row());
     EXPECT_EQ(known_atom_row("zzzz", "moov"), 0);
