@@ -160,8 +160,12 @@ public:
     void setRepeatModeAllNone() override { setRepeatMode(3); }
 
     // --- opening and playing ---
-    bool openAudioFile(const std::string& path, long track, float startPos);
+    // The play road: every request to play something passes here.
+    hvplayer::OpenOutcome openAudioFile(const std::string& path, long track, float startPos);
     bool openAudioFormAppRequest(const std::string& path);
+    // A file handed over that the player does not take (its extension outside the audio list,
+    // a file without disc information): logged, and "The file can not be played." shown.
+    void sayRefused(const std::string& path);
     void openAudio() override;
     bool openAudioFileWithTrack(const std::string& path, long track);
     void openAudioIndexWithTrack(std::int64_t row, long track);
@@ -177,7 +181,10 @@ public:
     void addPlaylist() override;
     // Replaces the own list with a .vnl file's entries, only when the file reads.
     void importPlaylistFile(const std::string& path);
-    void addPlaylistFile(const std::string& path);
+    // Appends a playlist file's entries to the shown list. An import points the playing row at
+    // row 0; a file the list reached as one of its rows (`listRow`) keeps it there, so the list
+    // steps on from it.
+    void addPlaylistFile(const std::string& path, bool listRow = false);
     const std::string& playlistPath() const { return playlistPath_; }
 
     // --- playlist editing (HVPlayerWindowEditing.cpp) ---
@@ -358,8 +365,9 @@ private:
     // finished (and its caller with it), so that the road's own display never covers it.
     void afterRoad(std::function<void()> report);
     void endServedRoad();
+    // `open`: the open that started the extraction, settled when it cannot play.
     void doMountISO(std::shared_ptr<HVIsoMounter> mounter, std::string iso, std::uint64_t index,
-                    std::uint64_t trackCount);
+                    std::uint64_t trackCount, std::uint64_t open);
     void showCoveringView(bool isoMount);
     std::vector<QWidget*> allControlls() const;
     // The failure text of the last open: missing, or refused.
@@ -400,6 +408,7 @@ private:
     std::uint64_t openOf(const std::shared_ptr<HVAudioPlayer>& player) const;
     // Main thread: the one place where the outcome of an open becomes the next step. Every
     // outcome lets the play lock go. Playing: the list's count of failed rows starts again. A
+    // hand-off steps on as a failure does, saying and marking nothing. A
     // failure (said and marked once per open, with the file's name) steps to the next row (the
     // previous one going back) as afterFailedOpen rules, and Step leaves playingIndex on the row
     // to open; at Stop playback ends on the failed row. An outcome of an open that a later one

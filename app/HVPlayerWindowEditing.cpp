@@ -9,6 +9,7 @@
 #include "core/HVMetaPaser.h"
 #include "core/HVPlaylistEditing.h"
 #include "core/PlaylistEntry.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationNames.h"
@@ -129,13 +130,16 @@ void HVPlayerWindowController::addPlayistFromArray(const QStringList& items)
     for (const std::string& path : paths) {
         platform::log("file " + path);
         switch (HVPlaylistEditing::classifyForAdd(path, g)) {
-        case Kind::PlaylistFile: openAudioFile(path, 0, 0); break;
+        case Kind::PlaylistFile: addPlaylistFile(path); break;  // an add, not an open: nothing plays
         case Kind::Folder:
             for (const std::string& f : HVPlaylistEditing::musicFilesOfFolder(path, g))
                 append(f);
             break;
         case Kind::MusicFile: append(path); break;
-        case Kind::Skip: break;
+        case Kind::Skip:
+            if (platform::fs::exists(path))
+                sayRefused(path);
+            break;
         }
     }
     refreshPlaylistTable();

@@ -245,11 +245,10 @@ void HVPlayerWindowController::displayOutFormat()
     auto& g = HVGlobalData::theGlobalData();
     const auto p = mAudioPlayer();
     const bool dsd = p && p->mAudioDecoder().isDSDFormat();
-    const hvplayer::OutFormat f =
-        hvplayer::outFormat(g.isDACModeOn(), dsd, g.outSampleRate(), g.outSampleRateValue(), g.isDSDOffFilter());
+    const hvplayer::OutFormat f = hvplayer::outFormat(g.isDACModeOn(), dsd, g.outSampleRateValue());
     ui_->labelBit->setText(QString::fromStdString(f.bits));
     preDB_ = f.preDB;
     ui_->labelSampleRate->setText(QString::fromStdString(f.rate));
-    platform::log("changed sample rete = " + std::to_string(g.outSampleRate()));
+    platform::log("changed sample rete = " + std::to_string(g.outSampleRateValue()));
     initSoundDevice();
 }

@@ -37,8 +37,9 @@ std::string HVPlayerWindowController::isoTrackFolder() const
     return HVGlobalData::theGlobalData().HV_CONVERT_TEMP_FOLDER() + "/sacd";
 }
 
-bool HVPlayerWindowController::openAudioFile(const std::string& path, long track, float startPos)
+hvplayer::OpenOutcome HVPlayerWindowController::openAudioFile(const std::string& path, long track, float startPos)
 {
+    using hvplayer::OpenOutcome;
     auto& g = HVGlobalData::theGlobalData();
     ++openSerial_;
     mATime_ = mBTime_ = 0;
@@ -46,10 +47,10 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
     isFileNotFound_ = false;
     postToMain([this] { setABRepeatButton(); });
     if (path.empty())
-        return false;
+        return OpenOutcome::Refused;
     if (!HVGlobalData::checkValidMusicFile(path)) {
         playLock() = 0;
-        return false;
+        return OpenOutcome::Refused;
     }
     std::string playPath = path;
     if (!HVGlobalData::checkInternetUrl(path)) {
@@ -57,7 +58,7 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
             notFoundCount_ += 1;
             playLock() = 0;
             setErrorMessage(std::nullopt);
-            return false;
+            return OpenOutcome::Missing;
         }
         notFoundCount_ = 0;
         isoCurIndex_ = 0;
@@ -82,18 +83,18 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
             }
         } else if (ext == "ISO") {
             if (!sacdBranch(path, track, playPath))
-                return false;
+                return OpenOutcome::Refused;
             if (playPath.empty())
-                return true;  // the extraction runs; the mount watcher plays the track
+                return OpenOutcome::Extracting;  // the mount watcher plays the track
         } else if (!fs::isReadable(path)) {
             if (auto p = mAudioPlayer())
                 p->setMState(0);
             HVFolderGrant::doAllowPowerBox();
         }
         if (HVPlaylistEditing::isPlaylistExtension(hvplayer::upperExtension(playPath))) {
-            addPlaylistFile(playPath);
+            addPlaylistFile(playPath, isPlaylist_ && rowPath(playingIndex()) == path);
             playLock() = 0;
-            return true;
+            return OpenOutcome::HandedOff;
         }
     }
 
@@ -147,7 +148,7 @@ bool HVPlayerWindowController::openAudioFile(const std::string& path, long track
     }
     if (served)
         endServedRoad();
-    return true;
+    return OpenOutcome::Playing;
 }
 
 void HVPlayerWindowController::waitForLoad(const std::shared_ptr<HVAudioPlayer>& player, bool stream, bool serveMain)
@@ -237,13 +238,13 @@ bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, s
     if (mountThread_.joinable())
         mountThread_.join();
     mountThread_ = std::thread(&HVPlayerWindowController::doMountISO, this, std::move(mounter), path,
-                               isoCurIndex_.load(), count);
+                               isoCurIndex_.load(), count, openSerial_.load());
     playPath.clear();
     return true;
 }
 
 void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter, std::string iso,
-                                          std::uint64_t index, std::uint64_t trackCount)
+                                          std::uint64_t index, std::uint64_t trackCount, std::uint64_t open)
 {
     postToMain([this] { showISOProgressView(); });
     const auto poll = [this] { deps_.roadSleeper->sleepFor(std::chrono::milliseconds(100)); };
@@ -265,7 +266,7 @@ void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter,
         if (isoExtractor_ == mounter)
             isoExtractor_.reset();
     }
-    postToMain([this, ok, damage, iso, index, trackCount] {
+    postToMain([this, ok, damage, iso, index, trackCount, open] {
         hideProgressView();
         isIOSMounting_ = false;
         if (isISOCancel_) {
@@ -277,14 +278,16 @@ void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter,
         for (std::uint64_t t = 1; complete && t <= trackCount; ++t)
             complete = fs::exists(hvplayer::sacdTrackPath(folder, t));
         if (!complete) {
-            // Without every track the next request would extract again, and again.
-            setErrorMessage(localized("The file can not be played."));
-            playLock() = 0;
+            // Without every track the next request would extract again, and again. The open
+            // ends without playing: the list goes on past it.
+            if (settleOpen(open, hvplayer::OpenOutcome::Refused, iso, localized("The file can not be played.")) ==
+                hvplayer::NextStep::Step)
+                playAudioWithIndex();
             return;
         }
         // Written only now, so a cancelled or failed run is never taken for a complete one.
         platform::writeFileAtomically(folder + "/iso.md5", isoHashStr_);
-        if (!openAudioFile(iso, static_cast<long>(index), 0))
+        if (!hvplayer::openGoesOn(openAudioFile(iso, static_cast<long>(index), 0)))
             playLock() = 0;
         // Tracks from a damaged disc play, silent where it could not be decoded; the window says
         // which they are.
@@ -326,12 +329,21 @@ bool HVPlayerWindowController::openAudioFormAppRequest(const std::string& path)
     }
     playLock() = 1;
     isRestart_ = false;
-    const bool ok = openAudioFile(path, 0, 0);
-    if (ok) {
+    const auto outcome = openAudioFile(path, 0, 0);
+    const bool ok = hvplayer::openTaken(outcome);
+    if (hvplayer::openGoesOn(outcome)) {
         post(note::mainplay);
         isStop_ = false;
+    } else if (outcome == hvplayer::OpenOutcome::Refused) {
+        sayRefused(path);  // a file another program handed over is never dropped unsaid
     }
     return ok;
+}
+
+void HVPlayerWindowController::sayRefused(const std::string& path)
+{
+    platform::log("Not a file the player plays: " + path);
+    setErrorMessage(localized("The file can not be played."));
 }
 
 QString HVPlayerWindowController::openFailureText() const
@@ -423,7 +435,7 @@ hvplayer::NextStep HVPlayerWindowController::settleOpen(std::uint64_t open, hvpl
     using hvplayer::OpenOutcome;
     if (open == 0 || open != openSerial_) {
         // A later request took the window over: only the file's rows tell.
-        if (outcome != OpenOutcome::Playing && !path.empty())
+        if (outcome != OpenOutcome::Playing && outcome != OpenOutcome::HandedOff && !path.empty())
             markFile(path, message);
         return NextStep::Stay;
     }
@@ -434,20 +446,23 @@ hvplayer::NextStep HVPlayerWindowController::settleOpen(std::uint64_t open, hvpl
     }
     if (movedOnSerial_.exchange(open) == open)
         return NextStep::Stay;  // this open's next step is taken
+    const bool failed = outcome != OpenOutcome::HandedOff;  // a hand-off says nothing
     if (outcome == OpenOutcome::Broken)
         platform::log("Broken File : " + path);
-    ui_->mTitleLabel->clear();
-    ui_->mArtistLabel->clear();
-    if (outcome == OpenOutcome::Broken)
-        ui_->mArtistLabel->setText(message);
-    else
-        setErrorMessage(message);
-    if (forward)
-        ui_->mFileNameLabel->clear();
-    showDefaultArtwork(forward);
+    if (failed) {
+        ui_->mTitleLabel->clear();
+        ui_->mArtistLabel->clear();
+        if (outcome == OpenOutcome::Broken)
+            ui_->mArtistLabel->setText(message);
+        else
+            setErrorMessage(message);
+        if (forward)
+            ui_->mFileNameLabel->clear();
+        showDefaultArtwork(forward);
+    }
     isPlaylist_ = false;
     const bool fromList = !path.empty() && rowPath(playingIndex()) == path;
-    if (fromList)
+    if (fromList && failed)
         markFile(path, message);
     const std::size_t count = listCount();
     NextStep step = hvplayer::afterFailedOpen(fromList, isStop_, HVGlobalData::theGlobalData().repeatMode(),
@@ -472,7 +487,7 @@ bool HVPlayerWindowController::openAudioFileWithTrack(const std::string& path, l
 {
     isPlaylist_ = true;
     isRestart_ = false;
-    if (openAudioFile(path, track, 0))
+    if (hvplayer::openTaken(openAudioFile(path, track, 0)))
         return true;
     showOpenFailure(true, true);
     isPlaylist_ = false;
@@ -486,7 +501,7 @@ void HVPlayerWindowController::openAudioIndexWithTrack(std::int64_t row, long tr
     if (!path)
         return;
     beginRowOpen(row);
-    if (openAudioFile(*path, track, 0))
+    if (hvplayer::openTaken(openAudioFile(*path, track, 0)))
         return;
     showOpenFailure(false, true);
     isPlaylist_ = false;
@@ -502,7 +517,7 @@ bool HVPlayerWindowController::openAudioWithIndex(std::int64_t row)
     }
     beginRowOpen(row);
     initSoundDevice();
-    if (openAudioFile(*path, 0, 0))
+    if (hvplayer::openTaken(openAudioFile(*path, 0, 0)))
         return true;
     // Nothing of the previous entry stays on show.
     showOpenFailure(true, true);

@@ -141,10 +141,10 @@ void HVPlayerWindowController::importPlaylistFile(const std::string& path)
     refreshGenreList();
 }
 
-void HVPlayerWindowController::addPlaylistFile(const std::string& path)
+void HVPlayerWindowController::addPlaylistFile(const std::string& path, bool listRow)
 {
     if (!platform::mainQueue().isMainThread()) {
-        runOnMain([this, path] { addPlaylistFile(path); });
+        runOnMain([this, path, listRow] { addPlaylistFile(path, listRow); });
         return;
     }
     doReturnPlaylistTable();
@@ -155,7 +155,8 @@ void HVPlayerWindowController::addPlaylistFile(const std::string& path)
         showUnreadable(path, problem);
         return;
     }
-    indexReset();
+    if (!listRow)
+        indexReset();
     std::optional<std::string> first;
     if (!entries->empty() && (*entries)[0].contains(PlaylistEntry::filepath))
         first = (*entries)[0][PlaylistEntry::filepath].get<std::string>();
@@ -166,5 +167,6 @@ void HVPlayerWindowController::addPlaylistFile(const std::string& path)
     startMetadataPass();
     refreshPlaylistTable();
     refreshGenreList();
-    resetPlayingIndexIcon(first);
+    if (!listRow)
+        resetPlayingIndexIcon(first);
 }

@@ -313,16 +313,12 @@ DeviceChoice chooseOutputDevice(const std::vector<nlohmann::json>& devices, cons
     return c;
 }
 
-OutFormat outFormat(bool dacMode, bool dsdSource, std::int64_t outSampleRate, std::int64_t outSampleRateValue,
-                    bool dsdOffFilter)
+OutFormat outFormat(bool dacMode, bool dsdSource, std::int64_t playedRate)
 {
     OutFormat f;
     f.bits = !dacMode && dsdSource ? "F32Bit" : "32Bit";
     f.preDB = !dacMode && dsdSource ? 0.2f : 1.0f;
-    std::int64_t rate = outSampleRateValue;
-    if (!dacMode && dsdSource && !(outSampleRate < 3 || dsdOffFilter))
-        rate = outSampleRate;
-    f.rate = std::to_string(rate) + "hz";
+    f.rate = std::to_string(playedRate) + "hz";
     return f;
 }
 

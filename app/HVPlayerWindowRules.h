@@ -67,8 +67,21 @@ void insertPlayed(RowState& rows, std::size_t count);
 // --- the outcome of an open ---
 
 // How an open of the road ends: the file plays, the decoder or the road refused it, it is gone,
-// or it opened and does not decode.
-enum class OpenOutcome { Playing, Refused, Missing, Broken };
+// it opened and does not decode, it was a playlist file handed to the importer (its rows are
+// added, nothing plays), or an image's tracks are being extracted (the end of the extraction
+// settles it). Every outcome but Playing and Extracting ends the open without playing.
+enum class OpenOutcome { Playing, Refused, Missing, Broken, HandedOff, Extracting };
+// The open goes on, or plays: nothing is to step over it.
+inline bool openGoesOn(OpenOutcome outcome)
+{
+    return outcome == OpenOutcome::Playing || outcome == OpenOutcome::Extracting;
+}
+// The road took the request (it plays, extracts or handed the file to the importer): nothing
+// failed to be said.
+inline bool openTaken(OpenOutcome outcome)
+{
+    return openGoesOn(outcome) || outcome == OpenOutcome::HandedOff;
+}
 enum class NextStep { Stay, Step, Stop };
 
 // After a failed open: Step (to the next or previous row) while the failed file is the row the
@@ -121,14 +134,14 @@ struct DeviceChoice {
 };
 DeviceChoice chooseOutputDevice(const std::vector<nlohmann::json>& devices, const std::string& name);
 
-// Output format texts: bit label, rate label ("%ldhz"), level-meter factor.
+// Output format texts: bit label, rate label ("%ldhz": the rate the file plays at), level-meter
+// factor.
 struct OutFormat {
     std::string bits;
     std::string rate;
     float preDB = 1;
 };
-OutFormat outFormat(bool dacMode, bool dsdSource, std::int64_t outSampleRate, std::int64_t outSampleRateValue,
-                    bool dsdOffFilter);
+OutFormat outFormat(bool dacMode, bool dsdSource, std::int64_t playedRate);
 
 // Upper-cased extension of the path's last component ("" when it has none).
 std::string upperExtension(const std::string& path);

@@ -252,12 +252,13 @@ bool HVPlayerWindowController::stepOverFailedRows(bool forward)
         }
         beginRowOpen(row);
         const auto path = rowPath(row);
-        if (path && openAudioFile(*path, 0, 0))
+        const auto outcome = path ? openAudioFile(*path, 0, 0) : hvplayer::OpenOutcome::Refused;
+        if (hvplayer::openGoesOn(outcome))
             return true;
         if (forward && isStop_)
             return false;
-        const auto outcome = isFileNotFound_ ? hvplayer::OpenOutcome::Missing : hvplayer::OpenOutcome::Refused;
-        platform::log(openFailureText().toStdString() + " : " + path.value_or(std::string()));
+        if (outcome != hvplayer::OpenOutcome::HandedOff)
+            platform::log(openFailureText().toStdString() + " : " + path.value_or(std::string()));
         if (settleOpen(openSerial_, outcome, path.value_or(std::string()), openFailureText(), forward) !=
             hvplayer::NextStep::Step) {
             if (isFileNotFound_)

@@ -5,6 +5,7 @@
 #include "core/HVGlobalData.h"
 #include "core/StreamInfo.h"
 #include "core/StreamOpen.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
@@ -21,6 +22,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -32,11 +34,15 @@ bool usesAltTimeBase(const AVCodecContext* ctx)
 }
 
 // WMA frames in ASF carry millisecond times that stop short of the decoder's own delay, and a
-// decoder flushed inside the stream drops part of its first frame: only a fresh decoder read from
-// the start places each sample, by counting.
+// decoder flushed inside the stream drops part of its first frame; a Musepack decoder keeps no
+// state a flush can rebuild (its demultiplexers land on frame boundaries the decoder does not
+// resynchronise on, giving nothing or a fraction of the samples after a seek): only a fresh
+// decoder read from the start places each sample, by counting.
 bool placedByCountingFromStart(const AVCodecContext* ctx)
 {
     switch (ctx ? ctx->codec_id : AV_CODEC_ID_NONE) {
+    case AV_CODEC_ID_MUSEPACK7:
+    case AV_CODEC_ID_MUSEPACK8:
     case AV_CODEC_ID_WMAV1:
     case AV_CODEC_ID_WMAV2:
     case AV_CODEC_ID_WMAPRO:
@@ -190,21 +196,9 @@ void HVAudioDecoder::initCodec()
 
     // The modes are read once here: the format and the way blocks are treated stay together
     // for the whole file, whatever the switches do during playback.
-    const bool dsd = isDSDFormat_.load();
-    AVSampleFormat fmt;
-    if (g.isDACModeOn() && !dsd) {
-        fmt = AV_SAMPLE_FMT_S32;
-        path_ = Path::Dac;
-    } else if (g.isOSEQModeOn()) {
-        fmt = AV_SAMPLE_FMT_FLT;
-        path_ = Path::Equaliser;
-    } else if (dsd) {
-        fmt = AV_SAMPLE_FMT_FLT;
-        path_ = Path::Dsd;
-    } else {
-        fmt = g.outSampleBit() == 16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32;
-        path_ = Path::Plain;
-    }
+    const OutputFormat format = outputFormat(outputSettings(g), isDSDFormat_.load());
+    const AVSampleFormat fmt = format.sampleFormat;
+    path_ = format.path;
     av_channel_layout_uninit(&mAudioSrc_.channel_layout);
     mAudioSrc_ = AudioParams{};
     mAudioSrc_.fmt = fmt;
@@ -235,6 +229,14 @@ void HVAudioDecoder::dropPacket()
 
 long HVAudioDecoder::loadFile(const std::string& path)
 {
+    const long r = openFile(path);
+    if (r == 0)
+        chooseOutput(mAudioStream_->codecpar->sample_rate);
+    return r;
+}
+
+long HVAudioDecoder::openFile(const std::string& path)
+{
     std::lock_guard lock(mutex_);
     closeInput();
     // A reopened file starts clean: no held block, nothing left in the resampler.
@@ -243,12 +245,17 @@ long HVAudioDecoder::loadFile(const std::string& path)
     isWvFormat_ = false;
     mDrainSent_ = false;
     mResamplerFlushed_ = false;
+    mResamplerBacklog_ = false;
+    av_frame_unref(mFrame_);  // nothing of a frame decoded before goes on being fed
+    feedFrom_ = 0;
     seekTarget_ = -1;
     nextSample_.reset();
     packetClock_.reset();
     streamStart_.reset();
     inputPath_ = path;
     inputWatch_.reset();
+    if (platform::asciiLower(std::filesystem::path(path).extension().string()) == ".wma")
+        isWMAFormat_ = true;
 
     if (openInput(&mInputFormatContext_, path, &inputWatch_) < 0) {
         platform::log("Could not load music file. " + path);
@@ -338,11 +345,34 @@ void HVAudioDecoder::seekTime(double seconds)
         swr_init(mSwrCtx_);
     mDrainSent_ = false;
     mResamplerFlushed_ = false;
+    mResamplerBacklog_ = false;
+    av_frame_unref(mFrame_);  // nothing of a frame decoded before goes on being fed
+    feedFrom_ = 0;
+}
+
+bool HVAudioDecoder::rewindInput()
+{
+    if (av_seek_frame(mInputFormatContext_, static_cast<int>(mAudioStreamIndex_), 0, AVSEEK_FLAG_BACKWARD) >= 0)
+        return true;
+    // A demultiplexer that cannot go back to its start by itself (Musepack SV8 without a seek
+    // table) reads the file anew.
+    AVFormatContext* fresh = nullptr;
+    if (isStreamAddress(inputPath_) || openInput(&fresh, inputPath_, &inputWatch_) < 0)
+        return false;
+    if (findStreamInfo(fresh) < 0 || mAudioStreamIndex_ >= static_cast<std::int64_t>(fresh->nb_streams) ||
+        fresh->streams[mAudioStreamIndex_]->codecpar->codec_id != mAudioStream_->codecpar->codec_id) {
+        avformat_close_input(&fresh);
+        return false;
+    }
+    avformat_close_input(&mInputFormatContext_);
+    mInputFormatContext_ = fresh;
+    mAudioStream_ = fresh->streams[mAudioStreamIndex_];
+    return true;
 }
 
 bool HVAudioDecoder::seekFromStart()
 {
-    if (av_seek_frame(mInputFormatContext_, static_cast<int>(mAudioStreamIndex_), 0, AVSEEK_FLAG_BACKWARD) < 0)
+    if (!rewindInput())
         return false;
     AVCodecContext* fresh = openedDecoder(mAudioStream_, mAudioCodecContext_->codec);
     if (!fresh)
@@ -378,6 +408,7 @@ bool HVAudioDecoder::makeResampler(const AVFrame* frame)
 {
     HVGlobalData& g = HVGlobalData::theGlobalData();
     const int outRate = static_cast<int>(g.outSampleRateValue());
+    resamplerOutRate_ = outRate;
     swr_free(&mSwrCtx_);
     int r = swr_alloc_set_opts2(&mSwrCtx_, &mAudioTgt_.channel_layout, mAudioTgt_.fmt, outRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
@@ -389,9 +420,9 @@ bool HVAudioDecoder::makeResampler(const AVFrame* frame)
     }
     // The plain integer path uses the SoX engine; when it resamples it works in float, so that
     // it adds no dither of its own and the same file always gives the same samples.
-    if (r >= 0 && path_ == Path::Plain)
+    if (r >= 0 && path_ == OutputPath::Plain)
         r = av_opt_set(mSwrCtx_, "resampler", "soxr", 0);
-    if (r >= 0 && path_ == Path::Plain && frame->sample_rate != outRate)
+    if (r >= 0 && path_ == OutputPath::Plain && frame->sample_rate != outRate)
         r = av_opt_set_sample_fmt(mSwrCtx_, "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
     if (r >= 0)
         r = swr_init(mSwrCtx_);
@@ -413,20 +444,50 @@ bool HVAudioDecoder::makeResampler(const AVFrame* frame)
     return true;
 }
 
-long HVAudioDecoder::convert(const std::uint8_t** input, int inputFrames)
+int HVAudioDecoder::blockFrames() const
 {
     const int bytesPerFrame = mAudioTgt_.channels * av_get_bytes_per_sample(mAudioTgt_.fmt);
     const long outBytes = std::min<long>(HVGlobalData::theGlobalData().hvOutBufferSize(), static_cast<long>(kAudioBufferBytes));
-    const int outCount = static_cast<int>(std::max<long>(outBytes, 0) / bytesPerFrame);
+    return static_cast<int>(std::max<long>(outBytes, 0) / bytesPerFrame);
+}
+
+long HVAudioDecoder::feedFrame()
+{
+    // At most half a block's worth of output a piece: the SoX engine must never hold more than
+    // a block (its flush of more runs past the output it is given).
+    const int outRate = std::max(resamplerOutRate_, 1);
+    const int piece = static_cast<int>(
+        std::max<std::int64_t>(std::int64_t{blockFrames()} * mAudioSrc_.freq / outRate / 2, 1));
+    const auto format = static_cast<AVSampleFormat>(mFrame_->format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int channels = mFrame_->ch_layout.nb_channels;
+    const int step = av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+    std::vector<const std::uint8_t*> planes(static_cast<std::size_t>(planar ? channels : 1));
+    long bytes = 0;
+    while (bytes == 0 && feedFrom_ < mFrame_->nb_samples) {
+        for (std::size_t i = 0; i < planes.size(); ++i)
+            planes[i] = mFrame_->extended_data[i] + static_cast<std::ptrdiff_t>(feedFrom_) * step;
+        const int count = std::min(piece, mFrame_->nb_samples - feedFrom_);
+        feedFrom_ += count;
+        bytes = convert(planes.data(), count);
+    }
+    mDecodedDataSize_ = bytes;
+    return bytes;
+}
+
+long HVAudioDecoder::convert(const std::uint8_t** input, int inputFrames)
+{
+    const int bytesPerFrame = mAudioTgt_.channels * av_get_bytes_per_sample(mAudioTgt_.fmt);
+    const int outCount = blockFrames();
     std::uint8_t* out[] = {mAudioBuffer2_.data()};
     const int n = swr_convert(mSwrCtx_, out, outCount, input, inputFrames);
     if (n < 0) {
         std::fprintf(stderr, "swr_convert() failed\n");
+        mResamplerBacklog_ = false;
         return 0;
     }
-    // A full buffer leaves the rest inside the resampler; it comes out with the next frame.
-    if (n == outCount)
-        std::fprintf(stderr, "warning: audio buffer is probably too small\n");
+    // A full block may leave more inside the resampler: it comes out before the next frame goes in.
+    mResamplerBacklog_ = n == outCount;
     if (n == 0)
         return 0;
     mAudioBuffer_ = mAudioBuffer2_.data();
@@ -483,6 +544,22 @@ long HVAudioDecoder::decodeAudio()
         return 0;
     }
 
+    // A frame that gives more than a block (a low source rate resampled far up) goes into the
+    // resampler in pieces, and what a piece gave beyond a block is drained with empty input, a
+    // block a call, before the next piece, so the resampler never holds more than a block.
+    if (mSwrCtx_ && mResamplerBacklog_) {
+        std::vector<const std::uint8_t*> none(static_cast<std::size_t>(std::max(mAudioSrc_.channels, 1)), nullptr);
+        const long bytes = convert(none.data(), 0);
+        mDecodedDataSize_ = bytes;
+        if (bytes > 0)
+            return bytes;
+    }
+    // The rest of a frame fed in pieces.
+    if (mSwrCtx_ && feedFrom_ < mFrame_->nb_samples) {
+        if (const long bytes = feedFrame(); bytes > 0)
+            return bytes;
+    }
+
     // Frames that lie wholly before a seek's target are decoded and dropped here.
     int skip = 0;
     for (;;) {
@@ -522,22 +599,9 @@ long HVAudioDecoder::decodeAudio()
         if (!makeResampler(mFrame_))
             return 0;
     }
-    if (skip == 0) {
-        const long bytes = convert(const_cast<const std::uint8_t**>(mFrame_->extended_data), mFrame_->nb_samples);
-        mDecodedDataSize_ = bytes;
-        return bytes;
-    }
     // The frame a seek landed in plays from the target on.
-    const auto format = static_cast<AVSampleFormat>(mFrame_->format);
-    const bool planar = av_sample_fmt_is_planar(format);
-    const int channels = mFrame_->ch_layout.nb_channels;
-    const int step = av_get_bytes_per_sample(format) * (planar ? 1 : channels);
-    std::vector<const std::uint8_t*> planes(static_cast<std::size_t>(planar ? channels : 1));
-    for (std::size_t i = 0; i < planes.size(); ++i)
-        planes[i] = mFrame_->extended_data[i] + static_cast<std::ptrdiff_t>(skip) * step;
-    const long bytes = convert(planes.data(), mFrame_->nb_samples - skip);
-    mDecodedDataSize_ = bytes;
-    return bytes;
+    feedFrom_ = skip;
+    return feedFrame();
 }
 
 std::int64_t HVAudioDecoder::streamOrigin() const
@@ -627,9 +691,9 @@ void HVAudioDecoder::getAudioBuffer(void* destination, long length)
     const bool dsd = isDSDFormat_.load();
     // A source rate outside the chain's table leaves the multiplier 0: the chain then runs over
     // no frame, so the block passes unchanged (no pre-gain either).
-    const bool chain = path_ == Path::Equaliser && floatBlock && !isWvFormat_ && !dsd && !isWMAFormat_ && upSampleRate_ > 0 &&
+    const bool chain = path_ == OutputPath::Equaliser && floatBlock && !isWvFormat_ && !dsd && !isWMAFormat_ && upSampleRate_ > 0 &&
                        DSP_ && PEQ_[0];
-    const bool dsdGain = path_ != Path::Dac && dsd && floatBlock && g.dsdPreDB() > 0 && DSP_;
+    const bool dsdGain = path_ != OutputPath::Dac && dsd && floatBlock && g.dsdPreDB() > 0 && DSP_;
     if (!chain && !dsdGain) {
         std::memcpy(out, mAudioBuffer_, n);
         return;

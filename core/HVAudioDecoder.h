@@ -2,6 +2,7 @@
 
 #include "core/dsp/VornDSP.h"
 #include "core/dsp/VornFilters.h"
+#include "core/OutputPlan.h"
 #include "core/StreamOpen.h"
 
 #include <nlohmann/json.hpp>
@@ -49,9 +50,9 @@ struct StreamStart {
 // demultiplex, decode (send/receive), resample to the output rate and format, and, in equaliser
 // mode or for DSD sources, run the filter chain.
 //
-// Calling order per file: initCodec, loadFile, getAudioInfo (another thread; sets the ready
-// mark), then per queue buffer decodeAudio → getAudioBuffer → nextPacket; seekTime at any
-// time; closeCodec at stop.
+// Calling order per file: initCodec, loadFile (makes the output plan and sets the ready mark),
+// getAudioInfo (another thread, for display; the start does not wait for it), then per queue
+// buffer decodeAudio → getAudioBuffer → nextPacket; seekTime at any time; closeCodec at stop.
 //
 // Locks: the decoder's own lock (recursive) is held by every operation that touches the open
 // input or the held block. In the engine's lock order it comes after the player's lock and
@@ -71,9 +72,9 @@ public:
     // buffer size, cleared tags, artwork and resampler.
     void initCodec();
     // 0 ok, -1 the file cannot be opened, -2 no stream information, audio stream or decoder.
+    // An opened file gets its output plan (rate, buffer sizes, filter chain) and the ready mark.
     long loadFile(const std::string& path);
-    // Tags, artwork, output rate, buffer sizes and the filter chain; sets the ready mark.
-    // -1 / -2 as loadFile; 0 for DSD files whose own tag gave tags; else the first read's result.
+    // Tags and artwork of the file, for display. -1 / -2 as loadFile; 0 for DSD files whose own tag gave tags; else the first read's result.
     long getAudioInfo(const std::string& path, nlohmann::json& metaDic, std::vector<std::uint8_t>& artWorkData);
     // Seconds; 0 when no input is open or the length is unknown.
     double duration() const;
@@ -117,20 +118,26 @@ public:
     const VornLowShelvingFilter* LSF() const { return LSF_.get(); }
 
 private:
-    // How getAudioBuffer treats blocks; fixed with the sample format.
-    enum class Path { Dac, Equaliser, Dsd, Plain };
-
     void closeInput();
     void dropPacket();
     bool makeResampler(const AVFrame* frame);
     long convert(const std::uint8_t** input, int inputFrames);
+    // Frames of one output block.
+    int blockFrames() const;
+    // Feeds the held frame from feedFrom_ on, a piece at a time, until a piece gives a block.
+    long feedFrame();
     long receiveBlock();
     std::int64_t streamOrigin() const;
     // Rewinds the input to its start with a fresh decoder, the following samples counted from
     // the file's first; false when that cannot be done (the decoder is then unchanged).
     bool seekFromStart();
+    // The input back at its start: by a seek, else opened anew; false when neither works.
+    bool rewindInput();
     int samplesBeforeSeekTarget();
     void runEqualiser(float* samples, std::size_t frames);
+    long openFile(const std::string& path);
+    // The file's output plan (OutputPlan.h) and its chain, published as the rate and buffer
+    // sizes in use; then the ready mark, for which the queue waits.
     void chooseOutput(int sourceRate);
     void buildChain(float fs);
 
@@ -143,7 +150,7 @@ private:
     AVFrame* mFrame_ = nullptr;
     AudioParams mAudioSrc_;
     AudioParams mAudioTgt_;
-    Path path_ = Path::Plain;
+    OutputPath path_ = OutputPath::Plain;  // how getAudioBuffer treats blocks
     SwrContext* mSwrCtx_ = nullptr;
     std::vector<std::uint8_t> mArtWork_;
     bool mArtWorkDone_ = false;
@@ -158,6 +165,9 @@ private:
     std::atomic<bool> mInBuffer_{false};
     bool mDrainSent_ = false;     // the end of input was sent to the decoder
     bool mResamplerFlushed_ = false;
+    bool mResamplerBacklog_ = false;  // the last block filled the output: the resampler may hold more
+    int feedFrom_ = 0;                // samples of the held frame already fed to the resampler
+    int resamplerOutRate_ = 0;
     // After a seek: the target as a sample count from the stream's origin (-1: none), and where
     // the next decoded frame starts, once a frame has been placed.
     std::int64_t seekTarget_ = -1;

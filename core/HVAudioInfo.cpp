@@ -1,9 +1,10 @@
-// getAudioInfo of HVAudioDecoder: tags and artwork for display, the output rate, the buffer
-// sizes and the filter chain of one file.
+// getAudioInfo of HVAudioDecoder: tags and artwork for display, and the output plan
+// (OutputPlan.h) of one file with its filter chain.
 
 #include "core/FileTags.h"
 #include "core/HVAudioDecoder.h"
 #include "core/HVGlobalData.h"
+#include "core/OutputPlan.h"
 #include "core/PlayingMetaDic.h"
 #include "core/SampleRateLabel.h"
 #include "core/ScaledDuration.h"
@@ -91,50 +92,6 @@ void readContainerTags(const AVFormatContext* ctx, const std::string& path, nloh
     }
 }
 
-// The multiplier from the source rate to the equaliser chain's rate; nullopt for rates outside
-// the table.
-std::optional<int> chainMultiplier(int sourceRate)
-{
-    switch (sourceRate) {
-    case 44100:
-    case 48000: return 4;
-    case 88200:
-    case 96000: return 2;
-    default: return sourceRate >= 176400 ? std::optional<int>(1) : std::nullopt;
-    }
-}
-
-// The output rate for a rate setting: 1 is the source's rate, 2 twice it (at most 768 kHz), any
-// other value that rate.
-std::int64_t settingRate(std::int64_t setting, int sourceRate)
-{
-    if (setting == 1)
-        return sourceRate;
-    if (setting == 2)
-        return std::min<std::int64_t>(2 * std::int64_t{sourceRate}, 768000);
-    return setting;
-}
-
-// Rates above 384 kHz become 705.6 kHz (multiples of 44.1 kHz) or 768 kHz.
-std::int64_t limitRate(std::int64_t rate)
-{
-    if (rate <= 384000)
-        return rate;
-    return rate % 44100 == 0 ? 705600 : 768000;
-}
-
-// Bytes of the decode and resampler buffers for an output rate.
-std::pair<int, int> bufferSizes(std::int64_t rate, bool audioCD)
-{
-    if (rate <= 48000)
-        return {131072, 262144};
-    if (rate <= 96000)
-        return {262144, 524288};
-    if (rate <= 192000)
-        return audioCD ? std::pair{524288, 1048576} : std::pair{1048576, 2097152};
-    return audioCD ? std::pair{1048576, 2097152} : std::pair{4194304, 8388608};
-}
-
 } // namespace
 
 void HVAudioDecoder::buildChain(float fs)
@@ -163,45 +120,23 @@ void HVAudioDecoder::buildChain(float fs)
 void HVAudioDecoder::chooseOutput(int sourceRate)
 {
     HVGlobalData& g = HVGlobalData::theGlobalData();
-    auto& center = platform::NotificationCenter::defaultCenter();
-    const bool dsd = isDSDFormat_.load();
-    if (isWMAFormat_) {
+    const OutputPlan plan =
+        outputPlan(outputSettings(g), OutputSource{sourceRate, isDSDFormat_.load(), isWMAFormat_.load(), isAudioCD_.load()});
+    {
         std::lock_guard lock(mutex_);
-        upSampleRate_ = 1;
-        // In equaliser mode the setting is the chain's rate, rewritten by every file; otherwise
-        // it is the user's choice and stays.
-        if (g.isOSEQModeOn())
-            g.setOutSampleRate(44100);
-    } else if (g.isDACModeOn() && !dsd) {
-        g.setOutSampleRateValue(sourceRate);
-        center.post(platform::notification::outformat);
-    } else if (g.isOSEQModeOn() || dsd) {
-        // The chain's rate table; other source rates keep the multiplier and the setting.
-        int up = 0;
-        {
-            std::lock_guard lock(mutex_);
-            if (const std::optional<int> multiplier = chainMultiplier(sourceRate)) {
-                upSampleRate_ = *multiplier;
-                g.setOutSampleRate(std::int64_t{sourceRate} * *multiplier);
-            }
-            up = upSampleRate_;
-        }
-        g.setOutSampleRateValue(settingRate(g.outSampleRate(), sourceRate));
-        center.post(platform::notification::outformat);
-        buildChain(static_cast<float>(up) * static_cast<float>(sourceRate));
-    } else {
-        g.setOutSampleRateValue(settingRate(g.outSampleRate(), sourceRate));
-        center.post(platform::notification::outformat);
+        upSampleRate_ = plan.upSampleRate;
     }
-    g.setOutSampleRate(limitRate(g.outSampleRate()));
-    g.setOutSampleRateValue(limitRate(g.outSampleRateValue()));
-
-    const auto [bufferSize, outBufferSize] = bufferSizes(g.outSampleRateValue(), isAudioCD_);
-    g.setHvBufferSize(bufferSize);
-    g.setHvOutBufferSize(outBufferSize);
-    platform::log("### Codec hvBufferSize=" + std::to_string(bufferSize) + ", hvOutBufferSize=" + std::to_string(outBufferSize));
+    g.setOutSampleRateValue(plan.rate);
+    g.setHvBufferSize(plan.bufferSize);
+    g.setHvOutBufferSize(plan.outBufferSize);
+    if (plan.chain)
+        buildChain(static_cast<float>(plan.upSampleRate) * static_cast<float>(sourceRate));
+    platform::NotificationCenter::defaultCenter().post(platform::notification::outformat);
+    platform::log("### Codec hvBufferSize=" + std::to_string(plan.bufferSize) +
+                  ", hvOutBufferSize=" + std::to_string(plan.outBufferSize));
     platform::log("### Codec outSampleRate=" + std::to_string(g.outSampleRate()) +
-                  ", outSampleRateValue=" + std::to_string(g.outSampleRateValue()));
+                  ", outSampleRateValue=" + std::to_string(plan.rate));
+    setIsCodecReady(true);
 }
 
 long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaDic, std::vector<std::uint8_t>& artWorkData)
@@ -219,8 +154,6 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
     nlohmann::json meta = nlohmann::json::object();
     std::vector<std::uint8_t> art;
     bool artDone = false;
-    if (ext == "wma")
-        isWMAFormat_ = true;
     if (ext == "dsf" || ext == "dff") {
         isDSDFormat_ = true;
         tagsFound = readDsdTags(path, ext, meta, art, title, artist, album);
@@ -268,7 +201,6 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
     if (audioIndex >= 0) {
         const AVCodecParameters* par = ctx->streams[audioIndex]->codecpar;
         meta[PlayingMetaDic::sample_bit] = HVGlobalData::getSampleBitFormFormat(par->format) == 16 ? "16Bit" : "24Bit";
-        chooseOutput(par->sample_rate);
         meta[PlayingMetaDic::sample_rate] = sampleRateLabel(par->sample_rate);
     }
 
@@ -282,6 +214,5 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
     }
     platform::log("==> " + std::to_string(g.outSampleRate()) + ", " + std::to_string(g.outSampleRateValue()) + ", " +
                   std::to_string(g.outSampleRateSaved()));
-    setIsCodecReady(true);
     return tagsFound ? 0 : answer;
 }

@@ -250,8 +250,6 @@ void HVAudioPlayer::loadAudio()
     const std::string playing = mPlayingFilePath();
     platform::log("File path: " + playing);
     const std::string ext = platform::asciiLower(platform::fs::pathExtension(playing));
-    if (ext == "wma")
-        mAudioDecoder_->setIsWMAFormat(true);
     if (ext == "dsf" || ext == "dff")
         mAudioDecoder_->setIsDSDFormat(true);
 
@@ -549,24 +547,8 @@ bool HVAudioPlayer::createAudioQueue()
     if (!opened)
         return false;
 
-    // The tags are read on another thread, which marks the codec ready. The wait polls for the
-    // mark for at most 2 s of real time, however short the sleeper makes each poll.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    bool ready = false;
-    for (;;) {
-        {
-            std::lock_guard lock(mAudioDecoder_->decoderLock());
-            ready = mAudioDecoder_->isCodecReady();
-        }
-        if (ready || std::chrono::steady_clock::now() >= deadline)
-            break;
-        sleep(0.1);
-    }
-    if (!ready) {
-        platform::log("codec ready time out error.");
-        return false;
-    }
-
+    // The load made the output plan: the start never waits for the tags the window reads meanwhile
+    // for display, so what the window shows (an alert open at start) cannot hold it.
     platform::AudioFormat format;
     format.sampleRate = static_cast<double>(g.outSampleRateValue());
     format.channelsPerFrame = 2;

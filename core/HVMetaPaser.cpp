@@ -365,8 +365,12 @@ long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool need
         }
     } network{stream};
 
+    // Each file's read is bounded as a stream's open is: a mount that answers a byte at a time
+    // cannot hold this pass and every later one.
+    InputWatch watch;
+    watch.startOpen();
     AVFormatContext* raw = nullptr;
-    if (openInput(&raw, path) < 0) {
+    if (openInput(&raw, path, &watch) < 0) {
         platform::log("Could not load audio info file. " + path);
         return -1;
     }

@@ -8,6 +8,10 @@ extern "C" {
 
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 bool isStreamAddress(const std::string& path)
 {
     return HVGlobalData::checkInternetUrl(path);
@@ -31,6 +35,19 @@ std::int64_t steadyNow()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Opened without waiting (a FIFO's open would wait for a writer) and checked on that descriptor.
+// A path that does not open is left to the demultiplexer's own open, which says why.
+bool isRegularFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return true;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
 }
 
 } // namespace
@@ -64,6 +81,8 @@ std::chrono::milliseconds streamTimeout()
 int openInput(AVFormatContext** context, const std::string& path, InputWatch* watch)
 {
     const bool stream = isStreamAddress(path);
+    if (!stream && !isRegularFile(path))
+        return AVERROR(EINVAL);
     if (stream) {
         static std::once_flag network;
         std::call_once(network, [] { avformat_network_init(); });

@@ -71,7 +71,8 @@ private:
 // avformat_open_input with the protocol whitelist for the path; FFmpeg's result. A stream
 // address also gets the stream time-out for every wait; with `watch`, any wait of the open and of
 // later reads ends as soon as it is stopped, and for a stream once the whole open took longer
-// than the time-out.
+// than the time-out. A local path that is not a regular file (a FIFO, a device, a folder) is
+// refused before it is opened for reading, so no open waits for a writer (AVERROR(EINVAL)).
 int openInput(AVFormatContext** context, const std::string& path, InputWatch* watch = nullptr);
 
 // Index of the first audio stream with a sample rate, -1 when there is none (a stream probed

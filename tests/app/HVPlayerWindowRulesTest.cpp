@@ -248,17 +248,15 @@ TEST(OutputDevice, LastOfTwoWithOneNameWins)
 
 TEST(OutputFormat, BitAndRateTexts)
 {
-    auto dsd = outFormat(false, true, 88200, 352800, false);
+    auto dsd = outFormat(false, true, 352800);
     EXPECT_EQ(dsd.bits, "F32Bit");
-    EXPECT_EQ(dsd.rate, "88200hz");
+    EXPECT_EQ(dsd.rate, "352800hz");
     EXPECT_FLOAT_EQ(dsd.preDB, 0.2f);
-    auto dac = outFormat(true, true, 88200, 352800, false);
+    auto dac = outFormat(true, true, 352800);
     EXPECT_EQ(dac.bits, "32Bit");
     EXPECT_EQ(dac.rate, "352800hz");
     EXPECT_FLOAT_EQ(dac.preDB, 1.0f);
-    EXPECT_EQ(outFormat(false, true, 2, 176400, false).rate, "176400hz");
-    EXPECT_EQ(outFormat(false, true, 88200, 176400, true).rate, "176400hz");
-    EXPECT_EQ(outFormat(false, false, 88200, 44100, false).bits, "32Bit");
+    EXPECT_EQ(outFormat(false, false, 44100).bits, "32Bit");
 }
 
 } // namespace

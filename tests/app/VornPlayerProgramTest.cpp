@@ -1,6 +1,7 @@
 // The built vorn-player run as a user runs it: started with a file, quit with SIGTERM while it
 // plays, started again without files, and started a second time while one runs. Each run has
 // its own HOME, XDG folders and runtime folder, no display and a WAV capture for a sound card.
+#include "core/HVGlobalData.h"
 #include "tests/support/AudioProbe.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -145,6 +147,42 @@ protected:
         EXPECT_TRUE(waitFor([&] { return textOf(eventLog()).find("stopped") != std::string::npos; })) << textOf(errorLog);
         EXPECT_EQ(quit(*player), 0) << textOf(errorLog);
     }
+    // A counter file's samples (writeCounterWav: mono, on both channels) from frame `from` on, as
+    // a capture of `bytes` bytes a sample holds them: the 16-bit value in the top bytes.
+    static std::string counterSamples(std::uint64_t from, int bytes)
+    {
+        std::string expected;
+        for (std::uint64_t n = from; n < from + 64; ++n)
+            for (int channel = 0; channel < 2; ++channel) {
+                const auto v = static_cast<std::uint16_t>(vorn::test::counterSample(n));
+                expected += std::string(static_cast<std::size_t>(bytes - 2), '\0');
+                expected.push_back(static_cast<char>(v & 0xFF));
+                expected.push_back(static_cast<char>(v >> 8));
+            }
+        return expected;
+    }
+    // The sample rate in the header of the capture that holds the bytes; 0 when none does. A
+    // queue opened while the one before it still holds the capture, or in another format, writes
+    // the next file beside it (out.2.wav, …).
+    int captureRateHolding(const std::string& bytes) const
+    {
+        for (int n = 1; n < 10; ++n) {
+            const std::string wav = textOf(n == 1 ? capture : home.file("out." + std::to_string(n) + ".wav"));
+            if (wav.size() > 44 && wav.find(bytes, 44) != std::string::npos) {
+                std::uint32_t rate = 0;
+                for (int i = 3; i >= 0; --i)
+                    rate = (rate << 8) | static_cast<unsigned char>(wav[24 + static_cast<std::size_t>(i)]);
+                return static_cast<int>(rate);
+            }
+        }
+        return 0;
+    }
+    void removeCaptures() const
+    {
+        for (int n = 1; n < 10; ++n)
+            std::filesystem::remove(n == 1 ? capture : home.file("out." + std::to_string(n) + ".wav"));
+    }
+
     // The capture's samples when it holds 32-bit stereo at the rate.
     vorn::test::DecodedPcm capturedInt32(int rate) const
     {
@@ -456,6 +494,34 @@ TEST_F(PlayerProgramTest, AFifoNamedAsAPlaylistIsRefusedWithoutHoldingTheStart)
     EXPECT_EQ(text.find(refused), text.rfind(refused)) << text;
 }
 
+// A FIFO named like a music file among the stored rows (or a mount that hangs): the metadata
+// pass that files handed over start does not wait on it for a writer, fills the rows after it
+// and ends, and the quit is not held.
+TEST_F(PlayerProgramTest, AFifoAmongTheRowsDoesNotHoldTheMetadataPass)
+{
+    const std::string fifo = home.file("Music/pipe.mp3");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const nlohmann::json rows = {{{"filepath", fifo}}, {{"filepath", song}}};
+    std::filesystem::create_directories(std::filesystem::path(playlistFile()).parent_path());
+    std::ofstream(playlistFile()) << rows.dump(4);
+    const std::string log = home.file("fifo-row.log");
+    auto player = start({}, log);
+    ASSERT_TRUE(waitUntilRunning(log)) << textOf(log);
+    const std::string one = home.file("Music/one.wav"), two = home.file("Music/two.wav");
+    vorn::test::writeWav(one, 44100, 2, 1);
+    vorn::test::writeWav(two, 44100, 2, 2);
+    const std::string handLog = home.file("fifo-second.log");
+    auto hand = start({QString::fromStdString(one), QString::fromStdString(two)}, handLog);
+    ASSERT_TRUE(hand->waitForFinished(10000)) << textOf(handLog);
+    ASSERT_TRUE(waitFor([&] { return textOf(log).find("Metadata pass done") != std::string::npos; })) << textOf(log);
+    ASSERT_EQ(quit(*player), 0) << textOf(log);
+    const nlohmann::json stored = storedPlaylist();
+    ASSERT_TRUE(stored.is_array() && stored.size() == 4) << stored.dump();
+    EXPECT_EQ(stored[0].value("filepath", ""), fifo);
+    EXPECT_EQ(stored[1].value("time", 0.0), 30.0) << stored.dump();
+    EXPECT_EQ(stored[3].value("time", 0.0), 2.0) << stored.dump();
+}
+
 // A data folder that takes no more bytes (here the file size limit of the process, as a full
 // disk would): the stored playlist is left as it was, the failed save is named, and the quit
 // ends with a failure status.
@@ -594,8 +660,7 @@ TEST_F(PlayerProgramTest, MixedListsGoOnPastEveryFailingRowToTheGoodOne)
             const std::string tag = std::to_string(run++);
             SCOPED_TRACE("list " + tag + ", repeat mode " + std::to_string(repeatMode));
             std::filesystem::remove_all(home.file("data"));
-            for (int n = 1; n < 10; ++n)
-                std::filesystem::remove(n == 1 ? capture : home.file("out." + std::to_string(n) + ".wav"));
+            removeCaptures();
             // DAC mode: the capture holds each file's samples as they are, at its own rate.
             writeSettings({{"repeatMode", repeatMode}, {"playlistSort", 0}, {"isDACModeOn", true}, {"isEQModeOn", false},
                            {"volume", 1.0}});
@@ -634,26 +699,11 @@ TEST_F(PlayerProgramTest, MixedListsGoOnPastEveryFailingRowToTheGoodOne)
             if (!missing.empty())
                 std::filesystem::remove(missing);
 
-            // The good row's own samples (mono, on both channels, as 32-bit samples) from its
-            // second half second on.
-            std::string expected;
-            for (std::uint64_t n = 22050; n < 22050 + 64; ++n)
-                for (int channel = 0; channel < 2; ++channel) {
-                    const auto v = static_cast<std::uint16_t>(vorn::test::counterSample(n));
-                    expected += std::string(2, '\0');
-                    expected.push_back(static_cast<char>(v & 0xFF));
-                    expected.push_back(static_cast<char>(v >> 8));
-                }
-            // A queue opened while the one before it still holds the capture writes the next
-            // file beside it (out.2.wav, …).
+            // The good row's own samples (as 32-bit samples) from its second half second on.
+            const std::string expected = counterSamples(22050, 4);
             const auto heard = [&] {
                 std::this_thread::sleep_for(100ms); // a look reads the files whole
-                for (int n = 1; n < 10; ++n) {
-                    const std::string file = n == 1 ? capture : home.file("out." + std::to_string(n) + ".wav");
-                    if (textOf(file).find(expected) != std::string::npos)
-                        return true;
-                }
-                return false;
+                return captureRateHolding(expected) != 0;
             };
             EXPECT_TRUE(waitFor(heard, 30s)) << textOf(log);
             EXPECT_EQ(quit(*player), 0) << textOf(log);
@@ -678,6 +728,108 @@ TEST_F(PlayerProgramTest, MixedListsGoOnPastEveryFailingRowToTheGoodOne)
             EXPECT_EQ(settings.value("indexPlaying", -2), static_cast<int>(kinds.size())) << settings.dump();
             EXPECT_EQ(stored[kinds.size()].value("filepath", ""), good);
         }
+}
+
+// A playlist file among the list's rows, reached while the list plays on: its entries join the
+// list, nothing is said about it, and the list goes on at once with the row after it.
+TEST_F(PlayerProgramTest, APlaylistFileRowHandsItsEntriesOverAndTheListGoesOn)
+{
+    writeSettings({{"repeatMode", 3}, {"playlistSort", 0}, {"isDACModeOn", true}, {"isEQModeOn", false}, {"volume", 1.0}});
+    const std::string tune = home.file("Music/tune.wav");
+    const std::string good = home.file("Music/tune2.wav");
+    const std::string entry = home.file("Music/entry.wav");
+    vorn::test::writeWav(tune, 44100, 2, 2);
+    vorn::test::writeCounterWav(good, 44100, 44100 * 3);
+    vorn::test::writeWav(entry, 44100, 2, 1);
+    const std::string inner = home.file("Music/list.m3u");
+    std::ofstream(inner) << "#EXTM3U\n" << entry << "\n";
+    // Handed over with another file, as a file manager hands over a selection, an outer list
+    // makes its rows [list.m3u, tune2.wav] before the other file's.
+    const std::string outer = home.file("Music/outer.m3u");
+    std::ofstream(outer) << "#EXTM3U\n" << inner << "\n" << good << "\n";
+    const std::string extra = home.file("Music/extra.wav");
+    vorn::test::writeWav(extra, 44100, 2, 1);
+    const std::string log = home.file("handoff.log");
+    auto player = start({QString::fromStdString(tune)}, log, true);
+    ASSERT_TRUE(waitFor([&] { return textOf(log).find("The playing file joins the list: " + tune) != std::string::npos; }))
+        << textOf(log);
+    const std::string handLog = home.file("handoff-second.log");
+    auto hand = start({QString::fromStdString(outer), QString::fromStdString(extra)}, handLog);
+    ASSERT_TRUE(hand->waitForFinished(10000)) << textOf(handLog);
+    const std::string expected = counterSamples(22050, 4);
+    EXPECT_TRUE(waitFor([&] {
+        std::this_thread::sleep_for(100ms); // a look reads the files whole
+        return captureRateHolding(expected) != 0;
+    }, 30s)) << textOf(log);
+    EXPECT_EQ(quit(*player), 0) << textOf(log);
+    const nlohmann::json stored = storedPlaylist();
+    std::vector<std::string> paths;
+    for (const auto& row : stored)
+        paths.push_back(row.value("filepath", ""));
+    EXPECT_EQ(paths, (std::vector<std::string>{tune, inner, good, extra, entry})) << stored.dump();
+    EXPECT_EQ(textOf(log).find("PLAY LOCKED"), std::string::npos) << textOf(log);
+}
+
+// A stored playlist cut short raises its alert while the player starts with a file named on the
+// command line: the alert stays open, and the file plays all the same, whole.
+TEST_F(PlayerProgramTest, AFileGivenAtStartPlaysWhileAStartUpAlertIsOpen)
+{
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < 20; ++i)
+        rows.push_back({{"filepath", home.file("Music/" + std::to_string(i) + ".flac")}, {"title", "t"}});
+    const std::string playlist = rows.dump(4);
+    std::filesystem::create_directories(std::filesystem::path(playlistFile()).parent_path());
+    std::ofstream(playlistFile(), std::ios::binary) << playlist.substr(0, playlist.size() / 2);
+    writeSettings({{"repeatMode", 2}, {"isDACModeOn", true}, {"isEQModeOn", false}, {"volume", 1.0}});
+    const std::string tune = home.file("Music/counter.wav");
+    vorn::test::writeCounterWav(tune, 44100, 44100 * 2);
+    const std::string log = home.file("alert.log");
+    auto player = start({QString::fromStdString(tune)}, log);
+    ASSERT_TRUE(waitFor([&] { return textOf(log).find("kept aside as") != std::string::npos; })) << textOf(log);
+    const std::string last = counterSamples(44100 * 2 - 64, 4);
+    EXPECT_TRUE(waitFor([&] {
+        std::this_thread::sleep_for(100ms);
+        return captureRateHolding(last) == 44100;
+    })) << textOf(log);
+    quit(*player);
+    const std::string text = textOf(log);
+    EXPECT_EQ(text.find("codec ready time out"), std::string::npos) << text;
+    EXPECT_EQ(text.find("file Not Found"), std::string::npos) << text;
+}
+
+// A DSF file plays at its chain's rate without touching the output-rate setting: the file after
+// it plays at the rate the user set, in this run and after a restart.
+TEST_F(PlayerProgramTest, ADsdFileLeavesTheOutputRateSettingAsTheUserSetIt)
+{
+    writeSettings({{"repeatMode", 2}, {"isDACModeOn", false}, {"isEQModeOn", false}, {"outSampleRate", 44100},
+                   {"outSampleBit", 16}, {"volume", 1.0}});
+    const std::string dsf = home.file("Music/one.dsf");
+    vorn::test::DsdSpec spec;
+    spec.sine = true;
+    vorn::test::writeFile(dsf, vorn::test::dsfBytes(spec));
+    const std::string tune = home.file("Music/counter.wav");
+    vorn::test::writeCounterWav(tune, 44100, 44100 * 2);
+    const std::string expected = counterSamples(22050, 2);  // 16-bit samples, not resampled
+    const std::string settingsFile = home.file("data/Vorn Player/VornPlayer_Setup.json");
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "after a restart" : "in the same run");
+        removeCaptures();
+        const std::string log = home.file(restart ? "dsd-restart.log" : "dsd.log");
+        auto player = start({QString::fromStdString(restart ? tune : dsf)}, log);
+        ASSERT_TRUE(waitFor([&] { return textOf(eventLog()).find("stopped") != std::string::npos; })) << textOf(log);
+        if (!restart) {
+            const std::string handLog = home.file("dsd-second.log");
+            auto hand = start({QString::fromStdString(tune)}, handLog);
+            ASSERT_TRUE(hand->waitForFinished(10000)) << textOf(handLog);
+        }
+        EXPECT_TRUE(waitFor([&] {
+            std::this_thread::sleep_for(100ms);
+            return captureRateHolding(expected) == 44100;
+        })) << textOf(log);
+        EXPECT_EQ(quit(*player), 0) << textOf(log);
+        const nlohmann::json settings = nlohmann::json::parse(textOf(settingsFile), nullptr, false);
+        EXPECT_EQ(settings.value("outSampleRate", 0), 44100) << settings.dump();
+    }
 }
 
 // Installed into a prefix of its own as `cmake --install` installs it: the programs in bin, the
@@ -705,6 +857,21 @@ TEST_F(PlayerProgramTest, InstalledDesktopEntryValidatesAndHandsItsFilesOver)
     for (const char* type : {"audio/flac", "audio/mpeg", "audio/mp4", "audio/x-wav", "audio/x-dsf", "audio/x-dff",
                              "application/x-cue", "application/x-cd-image", "audio/x-wavpack", "audio/ogg"})
         EXPECT_NE(text.find(std::string(type) + ";"), std::string::npos) << type;
+    // Each type the entry offers names files of an extension the player takes.
+    const std::vector<std::string>& taken = HVGlobalData::theGlobalData().codecList();
+    const auto types = text.find("\nMimeType=");
+    ASSERT_NE(types, std::string::npos) << text;
+    std::istringstream typeList(text.substr(types + 10, text.find('\n', types + 1) - types - 10));
+    const QMimeDatabase mimes;
+    for (std::string type; std::getline(typeList, type, ';');) {
+        const QMimeType mime = mimes.mimeTypeForName(QString::fromStdString(type));
+        if (!mime.isValid())
+            continue; // a type this system's database does not know names no file here
+        const QStringList suffixes = mime.suffixes();
+        EXPECT_TRUE(std::any_of(suffixes.begin(), suffixes.end(), [&](const QString& suffix) {
+            return std::find(taken.begin(), taken.end(), suffix.toStdString()) != taken.end();
+        })) << type << " offers " << suffixes.join(' ').toStdString();
+    }
 
     program = prefix + "/bin/vorn-player";
     const std::string log = home.file("installed.log");
@@ -722,6 +889,24 @@ TEST_F(PlayerProgramTest, InstalledDesktopEntryValidatesAndHandsItsFilesOver)
     ASSERT_TRUE(second->waitForFinished(10000)) << textOf(secondLog);
     EXPECT_EQ(second->exitCode(), 0) << textOf(secondLog);
     EXPECT_TRUE(waitFor([&] { return textOf(log).find(third) != std::string::npos; })) << textOf(log);
+    // A file of a type the entry's wider types cover (an Opus file is Ogg audio) that the player
+    // does not take, handed over alone and among others: it is said, not dropped unsaid. (A file
+    // handed over alone while the last one is in its first second is dropped by the play lock,
+    // which that lets go: it goes alone twice.)
+    const std::string opus = home.file("Music/voice.opus");
+    vorn::test::writeFile(opus, "OggS");
+    for (const QStringList& files : {QStringList{QString::fromStdString(opus)}, QStringList{QString::fromStdString(opus)},
+                                     QStringList{QString::fromStdString(opus), QString::fromStdString(other)}}) {
+        auto refused = start(files, secondLog, false,
+                             QStringLiteral("PATH=%1/bin:$PATH; export PATH; exec \"$0\" \"$@\"").arg(QString::fromStdString(prefix)));
+        ASSERT_TRUE(refused->waitForFinished(10000)) << textOf(secondLog);
+    }
+    EXPECT_TRUE(waitFor([&] {
+        const std::string said = "Not a file the player plays: " + opus;
+        const std::string text = textOf(log);
+        const auto first = text.find(said);
+        return first != std::string::npos && text.find(said, first + 1) != std::string::npos;
+    })) << textOf(log);
     EXPECT_EQ(quit(*player), 0) << textOf(log);
     const nlohmann::json stored = storedPlaylist();
     std::vector<std::string> paths;

@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
+#include "tests/support/AudioProbe.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/EnginePlayback.h"
@@ -16,6 +17,7 @@
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/ScopedObserver.h"
+#include "tests/converter/TaggedSources.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WavFixture.h"
@@ -193,8 +195,8 @@ TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
         {Eq, 88200, 1, 2, 176400, 1048576, 2097152},   {Eq, 96000, 1, 2, 192000, 1048576, 2097152},
         {Eq, 176400, 1, 1, 176400, 1048576, 2097152},  {Eq, 192000, 1, 1, 192000, 1048576, 2097152},
         {Eq, 384000, 1, 1, 384000, 4194304, 8388608},
-        // Rates outside the equaliser's table keep the multiplier (0) and the setting; a
-        // setting code gives the rate it gives in plain mode.
+        // Rates outside the equaliser's table keep the multiplier (0) and take the setting, a
+        // setting code giving the rate it gives in plain mode.
         {Eq, 22050, 1, 0, 22050, 131072, 262144},      {Eq, 32000, 176400, 0, 176400, 1048576, 2097152},
         {Eq, 64000, 2, 0, 128000, 1048576, 2097152},   {Eq, 6000, 1, 0, 6000, 131072, 262144},
         {Plain, 96000, 1, 0, 96000, 262144, 524288},   {Plain, 384000, 2, 0, 768000, 4194304, 8388608},
@@ -218,8 +220,8 @@ TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
         EXPECT_EQ(g.outSampleRateValue(), c.outRate);
         EXPECT_EQ(g.hvBufferSize(), c.buffer);
         EXPECT_EQ(g.hvOutBufferSize(), c.outBuffer);
+        EXPECT_EQ(g.outSampleRate(), c.setting);  // the user's setting, whatever the file
         if (c.mode == Eq) {
-            EXPECT_EQ(g.outSampleRate(), c.up ? c.outRate : c.setting);
             ASSERT_NE(d->PEQ(0), nullptr);
             EXPECT_EQ(d->PEQ(11)->samplingRate(), static_cast<float>(c.up) * static_cast<float>(c.rate));
             EXPECT_EQ(d->PEQ(11)->centerFrequency(), 16000.0f);
@@ -449,8 +451,8 @@ TEST_F(DecoderTest, EqualiserChainIdentityAndEffect)
     }
 }
 
-// DSD sources take the chain's rate even in DAC mode; WMA files fix the setting at 44.1 kHz
-// and announce nothing.
+// DSD sources take the chain's rate even in DAC mode; WMA files skip the chain and take the
+// rate setting. Neither writes the setting.
 TEST_F(DecoderTest, DsdInDacModeAndWma)
 {
     g.setIsDACModeOn(true);
@@ -463,22 +465,17 @@ TEST_F(DecoderTest, DsdInDacModeAndWma)
     EXPECT_EQ(d->upSampleRate(), 1);
     ASSERT_NE(d->PEQ(0), nullptr);
     EXPECT_EQ(d->PEQ(0)->samplingRate(), 352800.0f);
+    EXPECT_EQ(g.outSampleRate(), 1);
 
     g.setIsDACModeOn(false);
     g.setIsOSEQModeOn(true);
-    g.setOutSampleRate(1);
+    g.setOutSampleRate(96000);
     g.setOutSampleRateValue(48000);
-    int posted = 0;
-    std::unique_ptr<HVAudioDecoder> wma;
-    {
-        // realFixture leaves the test when the samples are absent: the observer goes with it.
-        const ScopedObserver counted(platform::notification::outformat, [&](const auto&) { ++posted; });
-        wma = open(realFixture("silence-1.wma"));
-    }
-    EXPECT_EQ(posted, 0);
-    EXPECT_EQ(g.outSampleRate(), 44100);
-    EXPECT_EQ(g.outSampleRateValue(), 48000);
+    auto wma = open(realFixture("silence-1.wma"));
+    EXPECT_EQ(g.outSampleRate(), 96000);
+    EXPECT_EQ(g.outSampleRateValue(), 96000);
     EXPECT_EQ(wma->upSampleRate(), 1);
+    EXPECT_EQ(wma->PEQ(0), nullptr);
     EXPECT_TRUE(wma->isWMAFormat());
 }
 
@@ -663,6 +660,24 @@ TEST_F(DecoderTest, ArtworkAndDsdTags)
     EXPECT_EQ(std::string(art_.begin(), art_.end()), jpeg);
 }
 
+// A file at 1 kHz (the lowest rate a WavPack file takes) resampled to every output rate up to
+// 352.8 kHz: its whole length plays, in blocks the output buffer holds.
+TEST_F(DecoderTest, AOneKilohertzFilePlaysWholeAtEveryOutputRate)
+{
+    const PcmSpec pcm{2, 1000, 16, false, 3000};
+    const std::string path = dir.file("low.wv");
+    writeAvFile(path, AvSpec{"wv", "wavpack", pcm, {}, {}});
+    for (const std::int64_t rate : {44100, 48000, 96000, 352800}) {
+        SCOPED_TRACE(rate);
+        g.setOutSampleRate(rate);
+        auto d = open(path);
+        ASSERT_EQ(g.outSampleRateValue(), rate);
+        const DecodedAudio out = pullDecoded(*d);
+        EXPECT_EQ(out.errors, 0);
+        EXPECT_NEAR(static_cast<double>(out.frames(4)), 3.0 * static_cast<double>(rate), 0.01 * static_cast<double>(rate));
+    }
+}
+
 // The encoded fixture writers: each file decodes with its tags and, where the container
 // carries one, its picture; lossless ones sample for sample.
 TEST_F(DecoderTest, EncodedFixtureFiles)
@@ -703,7 +718,8 @@ TEST_F(DecoderTest, EncodedFixtureFiles)
     }
 }
 
-// Every real-world file opens, reads its tags and decodes without an error.
+// Every real-world file opens, reads its tags and decodes without an error, whole: as many
+// frames at the output rate as its source gives at its own (DSD128 at 705.6 kHz too).
 TEST_F(DecoderTest, RealFiles)
 {
     g.setIsOSEQModeOn(true);
@@ -722,6 +738,16 @@ TEST_F(DecoderTest, RealFiles)
         const DecodedAudio out = pullDecoded(*d);
         EXPECT_EQ(out.errors, broken ? 1 : 0);
         EXPECT_EQ(out.bytes.empty(), broken);
+        int sourceRate = 0;
+        std::int64_t sourceFrames = 0;
+        forEachDecodedFrame(path, [&](const AVFrame& f) {
+            sourceRate = f.sample_rate;
+            sourceFrames += f.nb_samples;
+        });
+        if (!broken && sourceRate > 0) {
+            const double expected = static_cast<double>(sourceFrames) * static_cast<double>(g.outSampleRateValue()) / sourceRate;
+            EXPECT_NEAR(static_cast<double>(out.frames(8)), expected, 0.002 * expected + 64) << g.outSampleRateValue();
+        }
         EXPECT_GT(d->duration(), 0.0);
         EXPECT_TRUE(meta_.contains("bitrate"));
         RecordProperty(name, std::to_string(out.bytes.size()));
@@ -840,6 +866,11 @@ TEST_F(DecoderTest, SeeksLandOnTheExactSampleOfTheDecodedSource)
     for (const char* real : {"silence-2.wma", "multipagecomment.ogg", "has-tags.m4a"})
         if (const auto path = realFixtureIfPresent(real))
             files.push_back({*path, {0.5, 1.0, 1.7}});
+    // Musepack SV8 (silent frames of 1152 samples): its decoder does not find its way back
+    // after a seek inside the stream.
+    const std::string mpc = dir.file("silent.mpc");
+    writeFile(mpc, mpcBytes(80));
+    files.push_back({mpc, {0.3, 1.0}});
     for (const File& file : files) {
         const std::string whole = decodeAll(file.path);
         // The output rate the file plays at (a WMA file keeps the rate of the file before it).

@@ -285,8 +285,7 @@ private:
 // a resume by either command then ends the track.
 TEST_F(PlayerTest, PauseAsTheTrackDrainsHolds)
 {
-    const int bufferSize = g.hvBufferSize();
-    const std::string f = flac("drain.flac", PcmSpec{2, 44100, 16, false, 12 * 4096});
+    const std::string f = flac("drain.flac", PcmSpec{2, 44100, 16, false, 52 * 4096});
     struct Case {
         const char* name;
         std::function<void(HVAudioPlayer&)> resume;
@@ -301,9 +300,8 @@ TEST_F(PlayerTest, PauseAsTheTrackDrainsHolds)
         auto p = openHeld(f);
         p->setRefillHook(gate.hook());
         readTagsAndStart(*p);
-        // Buffers of five 4096-frame blocks (the load sets its own size) take three blocks
-        // each: the four primed buffers hold the whole track, the first refill finds no more.
-        g.setHvBufferSize(5 * 4096 * 4 / 2);
+        // Buffers of the size the load sets at 44.1 kHz (65536 frames) take thirteen 4096-frame
+        // blocks each: the four primed buffers hold the whole track, the first refill finds no more.
         step(); // the start primes the four buffers
         EXPECT_EQ(p->mState(), 3);
         ASSERT_TRUE(gate.waitReached());
@@ -319,12 +317,11 @@ TEST_F(PlayerTest, PauseAsTheTrackDrainsHolds)
         EXPECT_TRUE(g.isNextPlay());
         finishPlayer(*p);
     }
-    g.setHvBufferSize(bufferSize);
 }
 
-// The window replaces a player whose start waits for the decoder's ready mark. Whether the
-// mark then comes (the tags are read) or never does, the removed player makes no queue,
-// reports no missing file and leaves the shared playing flag to the new player.
+// The window replaces a player while it starts. Whether its tags are then read or never are,
+// the removed player keeps no queue, reports no missing file and leaves the shared playing flag
+// to the new player.
 TEST_F(PlayerTest, PlayerRemovedWhileStartingStaysQuiet)
 {
     const std::string f = flac("replaced.flac", PcmSpec{2, 44100, 16, false, 44100});
@@ -332,8 +329,7 @@ TEST_F(PlayerTest, PlayerRemovedWhileStartingStaysQuiet)
         SCOPED_TRACE(tagsRead);
         NotificationCounter n({note::filenotfound});
         auto p = openHeld(f);
-        step(); // the start, held in its wait for the ready mark
-        EXPECT_EQ(p->mState(), 1);
+        step(); // the start
         p->stopAudioQueue();
         p->removeAudioQueue();
         g.setIsPlaying(true); // the new player's
@@ -415,25 +411,30 @@ TEST_F(PlayerTest, PauseTwiceResumes)
     EXPECT_TRUE(waitUntil([&] { return p->mState() == 8; }));
 }
 
-// Start failures: a file without an audio stream, and a file whose tags are never read (no
-// ready mark). "filenotfound-notification", the queue removed, the thread ended.
-TEST_F(PlayerTest, StartFailuresEndThePlayer)
+// A start failure (a file without an audio stream): "filenotfound-notification", the queue
+// removed, the thread ended. A file whose tags the window never reads (an alert holds the window)
+// starts all the same: the start waits for nothing the window shows.
+TEST_F(PlayerTest, StartFailuresEndThePlayerAndTheStartWaitsForNoTagRead)
 {
     const std::string png = dir.file("picture.png");
     writeFile(png, makePng(8, 8));
-    const std::string f = flac("never-read.flac", PcmSpec{2, 44100, 16, false, 4410});
-    const std::pair<std::string, const char*> cases[] = {{png, "Not found aduio stream."}, {f, "codec ready time out error."}};
-    for (const auto& [path, reason] : cases) {
+    {
         LogCapture log;
         NotificationCounter n({note::filenotfound});
         auto p = newPlayer();
-        p->cmdOpen(path, 0, 0);
-        ASSERT_TRUE(waitUntil([&] { return !p->isCommandThreadRunning(); })) << path;
+        p->cmdOpen(png, 0, 0);
+        ASSERT_TRUE(waitUntil([&] { return !p->isCommandThreadRunning(); }));
         EXPECT_EQ(n.count(note::filenotfound), 1);
-        EXPECT_TRUE(log.contains(reason)) << reason;
+        EXPECT_TRUE(log.contains("Not found aduio stream."));
         EXPECT_TRUE(log.contains("file open error, stop audio queue"));
         EXPECT_EQ(p->mAudioQueue(), nullptr);
     }
+    const std::string f = flac("never-read.flac", PcmSpec{2, 44100, 16, false, 4410});
+    NotificationCounter n({note::filenotfound});
+    auto p = newPlayer();
+    p->cmdOpen(f, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return p->mState() == 8; }));
+    EXPECT_EQ(n.count(note::filenotfound), 0);
 }
 
 // A negative gap of -2: "waitcount-notification", then three one-second pauses before the start.

@@ -26,9 +26,12 @@ void setPlainPlayback(HVGlobalData& g)
 
 DecodedAudio pullDecoded(HVAudioDecoder& d, std::size_t maxBytes)
 {
+    // The refill gives a track up after a hundred pulls in a row that gave nothing (a resampler
+    // at a high rate fills before it gives, a decoder full of packets gives nothing for one).
+    constexpr int kRefillEmptyPulls = 100;
     DecodedAudio out;
     int empty = 0;
-    while (empty < 3 && out.bytes.size() < maxBytes) {
+    while (empty <= kRefillEmptyPulls && out.bytes.size() < maxBytes) {
         const long n = d.decodeAudio();
         if (n < 0) {
             ++out.errors;

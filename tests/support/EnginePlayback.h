@@ -30,8 +30,8 @@ struct DecodedAudio {
     }
 };
 
-// Pulls blocks as the queue refill does, until the decoder has nothing more, more than ten
-// pulls failed, or maxBytes are reached.
+// Pulls blocks as the queue refill does, until the decoder gave nothing for more than a hundred
+// pulls in a row (as the refill waits), more than ten pulls failed, or maxBytes are reached.
 DecodedAudio pullDecoded(HVAudioDecoder& d, std::size_t maxBytes = SIZE_MAX);
 
 // Everything a fresh decoder gives for the file from `start` seconds (DSD for .dsf and .dff),
