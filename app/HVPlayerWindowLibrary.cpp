@@ -9,6 +9,7 @@
 #include "core/HVLibraryImport.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Localized.h"
+#include "platform/ui/Modal.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -83,9 +84,15 @@ void HVPlayerWindowController::doImportiTunesPlaylist()
         items = deps_.readMusicLibrary();
     } else {
         const std::string path = platform::library::musicLibraryPath();
-        items = platform::library::readMusicLibrary(path);
+        std::string problem;
+        items = platform::library::readMusicLibrary(path, &problem);
         if (!items)
-            platform::log("The music library could not be read: " + path);
+            platform::log("The music library could not be read: " + path + (problem.empty() ? "" : ": " + problem));
+        if (!problem.empty())  // too large to import: told, rather than nothing happening
+            postToMain([path, problem] {
+                platform::ui::showAlert(localized("The music library could not be read."),
+                                        QString::fromStdString(path + "\n" + problem));
+            });
     }
     if (!items) {
         importRunning_ = false;

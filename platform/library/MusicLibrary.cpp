@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace platform::library {
 
@@ -47,46 +48,60 @@ std::string musicLibraryPath()
     return fs::exists(first) ? first : folder + "iTunes Music Library.xml";
 }
 
-std::optional<std::vector<MusicLibraryItem>> musicLibraryFromText(std::string_view xml)
+std::optional<std::vector<MusicLibraryItem>> musicLibraryFromText(std::string_view xml, std::string* problem,
+                                                                  std::size_t maxTracks)
 {
-    const auto plist = parsePlistXml(xml);
-    if (!plist || !plist->is_object())
-        return std::nullopt;
-    const auto tracks = plist->find("Tracks");
-    if (tracks == plist->end() || !tracks->is_object())
-        return std::nullopt;
-    std::vector<MusicLibraryItem> items;
-    items.reserve(tracks->size());
-    // JSON objects sort their keys; the track ids are decimal texts, so order them by number to
-    // keep the file's order of tracks.
-    std::vector<std::pair<std::string, const nlohmann::json*>> rows;
-    for (auto it = tracks->begin(); it != tracks->end(); ++it)
-        rows.emplace_back(it.key(), &it.value());
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
-    });
-    for (const auto& [id, row] : rows) {
-        if (!row->is_object())
-            continue;
+    std::vector<std::pair<std::string, MusicLibraryItem>> rows;
+    const auto read = streamPlistDict(xml, "Tracks", [&](std::string id, const nlohmann::json& row) {
+        if (!row.is_object())
+            return true;
+        if (rows.size() == maxTracks)
+            return false;
         MusicLibraryItem item;
-        item.location = text(*row, "Location");
-        item.totalTime = static_cast<std::int64_t>(count(*row, "Total Time"));
-        item.artist = text(*row, "Artist");
-        item.title = text(*row, "Name");
-        item.album = text(*row, "Album");
-        item.genre = text(*row, "Genre");
-        item.trackNumber = count(*row, "Track Number");
-        items.push_back(std::move(item));
-    }
+        item.location = text(row, "Location");
+        item.totalTime = static_cast<std::int64_t>(count(row, "Total Time"));
+        item.artist = text(row, "Artist");
+        item.title = text(row, "Name");
+        item.album = text(row, "Album");
+        item.genre = text(row, "Genre");
+        item.trackNumber = count(row, "Track Number");
+        rows.emplace_back(std::move(id), std::move(item));
+        return true;
+    });
+    if (read == StreamedDict::Stopped && problem)
+        *problem = "It holds more than " + std::to_string(maxTracks) + " tracks.";
+    if (read != StreamedDict::Read)
+        return std::nullopt;
+    // The track ids are decimal texts: ordered by number they give the file's order of tracks.
+    // An id given twice is the track given last, as in a dictionary.
+    const auto byId = [](const auto& a, const auto& b) {
+        return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+    };
+    std::stable_sort(rows.begin(), rows.end(), byId);
+    std::vector<MusicLibraryItem> items;
+    items.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (i + 1 == rows.size() || rows[i + 1].first != rows[i].first)
+            items.push_back(std::move(rows[i].second));
     return items;
 }
 
-std::optional<std::vector<MusicLibraryItem>> readMusicLibrary(const std::string& path)
+std::optional<std::vector<MusicLibraryItem>> readMusicLibrary(const std::string& path, std::string* problem)
 {
+    const auto tooLarge = [&] {
+        if (problem)
+            *problem = "It is larger than " + std::to_string(kMaxLibraryBytes >> 20) + " MiB.";
+        return std::nullopt;
+    };
+    std::error_code error;
+    if (const auto size = std::filesystem::file_size(path, error); !error && size > kMaxLibraryBytes)
+        return tooLarge();
     const auto bytes = platform::readWholeFile(path);
     if (!bytes)
         return std::nullopt;
-    return musicLibraryFromText(*bytes);
+    if (bytes->size() > kMaxLibraryBytes)  // grown since
+        return tooLarge();
+    return musicLibraryFromText(*bytes, problem);
 }
 
 } // namespace platform::library

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::library {
@@ -22,10 +24,18 @@ struct MusicLibraryItem {
 // when it exists, else "~/Music/iTunes/iTunes Music Library.xml".
 std::string musicLibraryPath();
 
-// The items of the "Tracks" dictionary, in the file's order. nullopt when the file cannot be
-// read or is not a property list with a "Tracks" dictionary. Values of the wrong kind are
-// treated as absent.
-std::optional<std::vector<MusicLibraryItem>> readMusicLibrary(const std::string& path);
-std::optional<std::vector<MusicLibraryItem>> musicLibraryFromText(std::string_view xml);
+// What an import takes at most: a larger file, or one of more tracks, is refused (its items
+// would take gigabytes), with a sentence for the user saying so.
+constexpr std::uintmax_t kMaxLibraryBytes = std::uintmax_t{256} << 20;
+constexpr std::size_t kMaxLibraryTracks = 1'000'000;
+
+// The items of the "Tracks" dictionary, in the file's order (by their numeric ids). nullopt when
+// the file cannot be read, is not a property list with one "Tracks" dictionary, is larger than
+// kMaxLibraryBytes or holds more than `maxTracks` items; for the last two `problem` (when given)
+// says so. Values of the wrong kind are treated as absent. Each track is made into its item as
+// it is read, so the file's whole tree is never held.
+std::optional<std::vector<MusicLibraryItem>> readMusicLibrary(const std::string& path, std::string* problem = nullptr);
+std::optional<std::vector<MusicLibraryItem>> musicLibraryFromText(std::string_view xml, std::string* problem = nullptr,
+                                                                  std::size_t maxTracks = kMaxLibraryTracks);
 
 } // namespace platform::library

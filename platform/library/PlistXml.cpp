@@ -77,6 +77,78 @@ public:
         return value;
     }
 
+    // The top dict of the document, the entries of the dict under `key` handed over one by one
+    // and the other values checked but not kept.
+    StreamedDict streamDict(std::string_view key, const DictEntry& entry)
+    {
+        skipMisc();
+        Tag root;
+        if (!openTag(root) || root.name != "plist")
+            return StreamedDict::Malformed;
+        if (root.selfClosing)
+            return finished() ? StreamedDict::Missing : StreamedDict::Malformed;
+        skipMisc();
+        Tag top;
+        if (!openTag(top))
+            return StreamedDict::Malformed;
+        StreamedDict outcome = StreamedDict::Missing;
+        if (top.name != "dict" || top.selfClosing) {
+            if (!skipped(top, 1))
+                return StreamedDict::Malformed;
+        } else {
+            for (;;) {
+                skipMisc();
+                if (starts("</")) {
+                    if (!closeTag("dict"))
+                        return StreamedDict::Malformed;
+                    break;
+                }
+                auto name = keyText();
+                if (!name)
+                    return StreamedDict::Malformed;
+                skipMisc();
+                Tag value;
+                if (!openTag(value))
+                    return StreamedDict::Malformed;
+                if (*name != key) {
+                    if (!skipped(value, 2))
+                        return StreamedDict::Malformed;
+                    continue;
+                }
+                if (outcome != StreamedDict::Missing)
+                    return StreamedDict::Malformed;  // the key twice: which one is meant?
+                if (value.name != "dict") {
+                    if (!skipped(value, 2))
+                        return StreamedDict::Malformed;
+                    outcome = StreamedDict::NotDict;
+                    continue;
+                }
+                outcome = StreamedDict::Read;
+                if (value.selfClosing)
+                    continue;
+                for (;;) {
+                    skipMisc();
+                    if (starts("</")) {
+                        if (!closeTag("dict"))
+                            return StreamedDict::Malformed;
+                        break;
+                    }
+                    auto entryKey = keyText();
+                    if (!entryKey)
+                        return StreamedDict::Malformed;
+                    auto entryValue = parseValue(3);
+                    if (!entryValue)
+                        return StreamedDict::Malformed;
+                    if (!entry(std::move(*entryKey), std::move(*entryValue)))
+                        return StreamedDict::Stopped;
+                }
+            }
+        }
+        if (!closeTag("plist") || !finished())
+            return StreamedDict::Malformed;
+        return outcome;
+    }
+
 private:
     struct Tag {
         std::string name;
@@ -192,6 +264,37 @@ private:
         Tag tag;
         if (!openTag(tag))
             return std::nullopt;
+        return parseTagged(tag, depth);
+    }
+
+    bool finished()
+    {
+        skipMisc();
+        return p_ == s_.size();
+    }
+
+    // A <key> element's text.
+    std::optional<std::string> keyText()
+    {
+        Tag keyTag;
+        if (!openTag(keyTag) || keyTag.name != "key")
+            return std::nullopt;
+        return textOf(keyTag);
+    }
+
+    // The value whose start tag was read, checked and let go: its dicts and arrays keep nothing.
+    bool skipped(const Tag& tag, int depth)
+    {
+        ++discarding_;
+        const bool read = parseTagged(tag, depth).has_value();
+        --discarding_;
+        return read;
+    }
+
+    std::optional<nlohmann::json> parseTagged(const Tag& tag, int depth)
+    {
+        if (depth > kMaxDepth)
+            return std::nullopt;
         if (tag.name == "dict")
             return parseDict(tag, depth);
         if (tag.name == "array")
@@ -249,7 +352,8 @@ private:
             auto value = parseValue(depth + 1);
             if (!value)
                 return std::nullopt;
-            object[*key] = std::move(*value);
+            if (!discarding_)
+                object[*key] = std::move(*value);
         }
     }
 
@@ -265,12 +369,14 @@ private:
             auto value = parseValue(depth + 1);
             if (!value)
                 return std::nullopt;
-            array.push_back(std::move(*value));
+            if (!discarding_)
+                array.push_back(std::move(*value));
         }
     }
 
     std::string_view s_;
     std::size_t p_ = 0;
+    int discarding_ = 0;  // inside a value that skipped() lets go
 };
 
 } // namespace
@@ -278,6 +384,11 @@ private:
 std::optional<nlohmann::json> parsePlistXml(std::string_view text)
 {
     return Parser(text).document();
+}
+
+StreamedDict streamPlistDict(std::string_view text, std::string_view key, const DictEntry& entry)
+{
+    return Parser(text).streamDict(key, entry);
 }
 
 } // namespace platform::library

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace platform::library;
 
 namespace {
@@ -98,6 +100,60 @@ TEST(MusicLibrary, MalformedPropertyListsAreRefused)
     EXPECT_EQ(parsePlistXml("<plist><array><true/><false></false><real>-1.5</real>"
                             "<string>a<![CDATA[<b>]]>c</string></array></plist>"),
               nlohmann::json::parse(R"([true, false, -1.5, "a<b>c"])"));
+}
+
+// The library is read track by track; what is read around the tracks is still checked whole,
+// so a fault anywhere refuses the file.
+TEST(MusicLibrary, ALibraryWithAFaultAnywhereIsRefused)
+{
+    const std::string tracks = "<key>Tracks</key><dict><key>1</key><dict><key>Name</key><string>a</string></dict></dict>";
+    const std::string bad[] = {
+        "<plist><dict>" + tracks + "<key>Playlists</key><array><string>&bogus;</string></array></dict></plist>",
+        "<plist><dict><key>Playlists</key><array><dict><key>x</key></dict></array>" + tracks + "</dict></plist>",
+        "<plist><dict>" + tracks + tracks + "</dict></plist>",  // which of the two?
+        "<plist><dict>" + tracks + "</dict>",
+        "<plist><dict>" + tracks + "</dict></plist><x/>",
+        "<plist><dict><key>Tracks</key><dict><key>1</key><dict><key>Name</key><integer>z</integer></dict></dict>"
+        "</dict></plist>",
+        "<plist><array>" + tracks + "</array></plist>",
+    };
+    for (const std::string& text : bad)
+        EXPECT_FALSE(musicLibraryFromText(text)) << text;
+    const auto read = musicLibraryFromText("<plist><dict><key>Playlists</key><array><dict/></array>" + tracks +
+                                           "</dict></plist>");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ((*read)[0].title, "a");
+}
+
+// A library past the import's bounds is refused with a sentence for the user, before its bytes
+// are read when the file's size already says so, and before more than that many tracks are made.
+TEST(MusicLibrary, ALibraryTooLargeToImportIsRefusedAndSaysWhy)
+{
+    std::string xml = "<plist><dict><key>Tracks</key><dict>";
+    const std::pair<int, int> idAndNumber[] = {{3, 30}, {1, 10}, {2, 20}, {1, 11}};  // id 1 twice: the last
+    for (const auto& [id, number] : idAndNumber)
+        xml += "<key>" + std::to_string(id) + "</key><dict><key>Track Number</key><integer>" +
+               std::to_string(number) + "</integer></dict>";
+    xml += "</dict></dict></plist>";
+    std::string problem;
+    const auto three = musicLibraryFromText(xml, &problem);
+    ASSERT_TRUE(three);
+    ASSERT_EQ(three->size(), 3u);
+    EXPECT_EQ((*three)[0].trackNumber, 11u);
+    EXPECT_EQ((*three)[2].trackNumber, 30u);
+    EXPECT_TRUE(problem.empty());
+    EXPECT_FALSE(musicLibraryFromText(xml, &problem, 2));
+    EXPECT_EQ(problem, "It holds more than 2 tracks.");
+
+    vorn::test::TempDir dir;
+    const std::string big = dir.file("big.xml");
+    vorn::test::writeFile(big, xml);
+    problem.clear();
+    ASSERT_TRUE(readMusicLibrary(big, &problem));
+    std::filesystem::resize_file(big, kMaxLibraryBytes + 1);  // a hole: no bytes to write
+    EXPECT_FALSE(readMusicLibrary(big, &problem));
+    EXPECT_EQ(problem, "It is larger than 256 MiB.");
 }
 
 TEST(MusicLibrary, PathComesFromTheEnvironmentOrTheMusicFolder)
