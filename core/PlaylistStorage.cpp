@@ -418,10 +418,13 @@ std::optional<HVRows> readRows(const std::string& path)
 {
     if (!platform::fs::entryExists(path))
         return std::nullopt;
-    const auto text = platform::readWholeFile(path);
     std::size_t skipped = 0;
-    // The layout the program writes is read straight into rows; anything else the general way.
-    std::optional<HVRows> rows = text ? readStoredRows(*text, skipped) : std::nullopt;
+    // The layout the program writes is read straight into rows, piece by piece; anything else
+    // the general way, from the whole text.
+    std::optional<HVRows> rows;
+    if (platform::RegularFileReader file(path); file.isOpen())
+        rows = readStoredRowsFile(file, skipped);
+    const auto text = rows ? std::nullopt : platform::readWholeFile(path);
     if (!rows && text) {
         rows.emplace();
         const bool read = platform::json::parseArrayElements(*text, [&](nlohmann::json row) {

@@ -1,6 +1,7 @@
 #include "core/StoredRowsReader.h"
 
 #include "core/PlaylistEntry.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Json.h"
 
 #include <charconv>
@@ -15,47 +16,87 @@ using nlohmann::json;
 // which knows the nesting bound.
 constexpr std::size_t kMaxInnerDepth = 64;
 
+// What a file is read in: pieces of kPiece bytes, the next one read once less than kAhead bytes
+// are left, so the text held stays a few megabytes whatever the file's size.
+constexpr std::size_t kPiece = std::size_t{4} << 20;
+constexpr std::size_t kAhead = std::size_t{1} << 20;
+
 class Reader {
 public:
     explicit Reader(std::string_view text) : text_(text) {}
+    explicit Reader(platform::RegularFileReader& file) : file_(&file) {}
 
     std::optional<HVRows> rows(std::size_t& skipped)
     {
         HVRows rows;
-        skipSpace();
-        if (!take('['))
+        if (!skipSpaceAhead() || !take('['))
             return std::nullopt;
-        skipSpace();
+        if (!skipSpaceAhead())
+            return std::nullopt;
         if (!take(']')) {
             for (;;) {
-                skipSpace();
-                if (peek() == '{') {
-                    auto row = entry();
-                    if (!row)
+                if (!skipSpaceAhead())
+                    return std::nullopt;
+                // An element that runs past what is read is read again once more is there.
+                const std::size_t start = at_;
+                std::optional<PlaylistRow> row;
+                bool read = false;
+                for (;;) {
+                    if (peek() == '{') {
+                        row = entry();
+                        read = row.has_value();
+                    } else {
+                        read = anyValue();
+                    }
+                    if (read || !file_ || file_->atEnd())
+                        break;
+                    at_ = start;
+                    if (!readMore())
                         return std::nullopt;
-                    if (row->text(PlaylistEntry::filepath))
-                        rows.push_back(std::make_shared<const PlaylistRow>(std::move(*row)));
-                    else
-                        ++skipped;
-                } else {
-                    if (!anyValue())
-                        return std::nullopt;
-                    ++skipped;
                 }
-                skipSpace();
+                if (!read)
+                    return std::nullopt;
+                if (row && row->text(PlaylistEntry::filepath))
+                    rows.push_back(std::make_shared<const PlaylistRow>(std::move(*row)));
+                else
+                    ++skipped;
+                if (!skipSpaceAhead())
+                    return std::nullopt;
                 if (take(']'))
                     break;
                 if (!take(','))
                     return std::nullopt;
             }
         }
-        skipSpace();
-        if (at_ != text_.size())
+        if (!skipSpaceAhead() || at_ != text_.size())
             return std::nullopt;
         return rows;
     }
 
 private:
+    // Reads the next piece of the file, keeping what is not read yet (from at_ on).
+    bool readMore()
+    {
+        held_.erase(0, at_);
+        at_ = 0;
+        const bool read = file_->readInto(held_, kPiece);
+        text_ = held_;
+        return read;
+    }
+
+    // Skips blanks, reading on while they reach the end of what is read, and makes sure at
+    // least kAhead bytes are there (or the rest of the file). False when the file could not be read.
+    bool skipSpaceAhead()
+    {
+        for (;;) {
+            skipSpace();
+            if (!file_ || file_->atEnd() || text_.size() - at_ >= kAhead)
+                return true;
+            if (!readMore())
+                return false;
+        }
+    }
+
     char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
     bool take(char c)
     {
@@ -252,6 +293,8 @@ private:
 
     std::string_view text_;
     std::size_t at_ = 0;
+    platform::RegularFileReader* file_ = nullptr;  // where more text comes from, when read from a file
+    std::string held_;                               // the file's text not read yet, in text_
 };
 
 } // namespace
@@ -260,6 +303,15 @@ std::optional<HVRows> readStoredRows(std::string_view text, std::size_t& skipped
 {
     std::size_t none = 0;
     auto rows = Reader(text).rows(none);
+    if (rows)
+        skipped += none;
+    return rows;
+}
+
+std::optional<HVRows> readStoredRowsFile(platform::RegularFileReader& file, std::size_t& skipped)
+{
+    std::size_t none = 0;
+    auto rows = Reader(file).rows(none);
     if (rows)
         skipped += none;
     return rows;

@@ -33,36 +33,59 @@ bool writePrivateFileAtomically(const std::string& path, std::string_view bytes)
     return replaceWith(path, bytes, true);
 }
 
+RegularFileReader::RegularFileReader(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+{
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    size_ = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+}
+
+RegularFileReader::~RegularFileReader()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool RegularFileReader::readInto(std::string& out, std::size_t most)
+{
+    if (fd_ < 0)
+        return false;
+    const std::size_t used = out.size();
+    out.resize(used + most);
+    std::size_t got = 0;
+    while (got < most) {
+        const ssize_t n = ::read(fd_, out.data() + used + got, most - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            out.resize(used + got);
+            return false;
+        }
+        if (n == 0) {
+            atEnd_ = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(used + got);
+    return true;
+}
+
 std::optional<std::string> readWholeFile(const std::string& path)
 {
-    // Non-blocking, so a FIFO without a writer is refused below instead of holding the caller.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    RegularFileReader file(path);
+    if (!file.isOpen())
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     // Read straight into a text of the file's size; a file that grows meanwhile still reads whole.
-    std::string out(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1, '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == out.size())
-            out.resize(out.size() * 2);
-        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
+    std::string out;
+    out.reserve(file.size() + 1);
+    while (!file.atEnd())
+        if (!file.readInto(out, std::max<std::size_t>(out.capacity() - out.size(), 1 << 16)))
             return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        used += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    out.resize(used);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,5 +17,27 @@ bool writePrivateFileAtomically(const std::string& path, std::string_view bytes)
 
 // The whole content of a regular file; nullopt when it cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path);
+
+// A regular file read from its start, piece by piece: opened without waiting, so a FIFO or
+// anything else that is no regular file is refused (isOpen() false) rather than waited on.
+class RegularFileReader {
+public:
+    explicit RegularFileReader(const std::string& path);
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The file's size when it was opened.
+    std::size_t size() const { return size_; }
+    // Appends up to `most` bytes to `out`; false when the read failed. atEnd() once all is read.
+    bool readInto(std::string& out, std::size_t most);
+    bool atEnd() const { return atEnd_; }
+
+private:
+    int fd_ = -1;
+    std::size_t size_ = 0;
+    bool atEnd_ = false;
+};
 
 } // namespace platform

@@ -435,8 +435,9 @@ TEST_F(PlaylistStorage, ABurstOfChangesIsWrittenOnceAfterIt)
                 time->advance(c.apart);
             g.playList()->append({{"filepath", "/m/" + std::to_string(i) + ".flac"}});
             HVGlobalData::prepareStoredPlaylistSaves(g);
-            if (i == 0)
+            if (i == 0) {
                 ASSERT_TRUE(time->waitForSleepCalls(pauses + 1));  // the first change waits
+            }
         }
         time->advance(c.quietAfter - milliseconds(1));
         EXPECT_TRUE(written.rows().empty());

@@ -3,6 +3,9 @@
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/Json.h"
 
+#include "platform/foundation/AtomicFile.h"
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -38,6 +41,24 @@ std::optional<std::string> written(const HVRows& rows)
 {
     return platform::json::dumpPrettyArray(
         rows.size(), [&](platform::json::PrettyWriter& w, std::size_t i) { return rows[i]->writePretty(w); });
+}
+
+// What readStoredRowsFile makes of the text written to a file.
+Read fromFile(const vorn::test::TempDir& dir, const std::string& text)
+{
+    const std::string path = dir.file("list.vnl");
+    vorn::test::writeFile(path, text);
+    platform::RegularFileReader file(path);
+    Read r;
+    r.rows = readStoredRowsFile(file, r.skipped);
+    return r;
+}
+
+void expectSameRows(const HVRows& a, const HVRows& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i]->toJson(), b[i]->toJson()) << i;
 }
 
 } // namespace
@@ -92,11 +113,13 @@ TEST(StoredRowsReader, ReadsWhatTheGeneralReaderReadsOrLeavesItToIt)
         {"a key that is no text", R"([{1:"/a"}])", false},
         {"nothing", "", false},
     };
+    vorn::test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t skipped = 0;
         const auto rows = readStoredRows(c.text, skipped);
         EXPECT_EQ(rows.has_value(), c.taken);
+        EXPECT_EQ(fromFile(dir, c.text).rows.has_value(), c.taken);
         if (!rows)
             continue;
         const Read general = generalRead(c.text);
@@ -126,4 +149,35 @@ TEST(StoredRowsReader, TheWrittenLayoutReadsBackByteForByte)
     ASSERT_TRUE(rows);
     EXPECT_EQ(skipped, 0u);
     EXPECT_EQ(written(*rows), text);
+}
+
+// A file is read in pieces of a few megabytes: entries and texts cut by a piece's end, an entry
+// larger than a piece and elements of every kind read as the whole text does, and a file cut
+// short or with something after its array is still not taken.
+TEST(StoredRowsReader, AFileReadInPiecesReadsAsItsWholeText)
+{
+    std::string text = "[";
+    for (int i = 0; i < 30000; ++i) {
+        text += i ? ",\n    " : "\n    ";
+        if (i == 15000)
+            text += "{\"filepath\": \"/m/large\", \"notes\": \"" + std::string(5u << 20, 'x') + "\"}";
+        else if (i % 1000 == 7)
+            text += "[1, \"x\"]";
+        else
+            text += "{\"filepath\": \"/m/Caf\u00e9 " + std::to_string(i) + " \xc3\xa9\\\"q\\\".flac\", \"time\": " +
+                    std::to_string(i) + ".5, \"custom\": {\"n\": [" + std::to_string(i) + "]}}";
+    }
+    text += "\n]\n";
+    ASSERT_GT(text.size(), std::size_t{6} << 20);  // more than a piece besides the large entry
+    std::size_t skipped = 0;
+    const auto whole = readStoredRows(text, skipped);
+    ASSERT_TRUE(whole);
+    vorn::test::TempDir dir;
+    const Read pieces = fromFile(dir, text);
+    ASSERT_TRUE(pieces.rows);
+    EXPECT_EQ(pieces.skipped, skipped);
+    expectSameRows(*pieces.rows, *whole);
+
+    EXPECT_FALSE(fromFile(dir, text.substr(0, text.size() / 2)).rows);
+    EXPECT_FALSE(fromFile(dir, text + std::string(3u << 20, ' ') + "x").rows);
 }
