@@ -182,7 +182,8 @@ public:
             stopIfOutdated(list, revision, path);
             const auto now = clock_->now();
             if (const auto waiting = queued_.find(path); waiting != queued_.end()) {
-                waiting->second.latest = now;
+                if (waiting->second.revision != revision)  // a change, not the same rows shown again
+                    waiting->second = Burst{waiting->second.first, now, revision};
                 return;
             }
             const auto it = prepared_.find(path);
@@ -196,7 +197,7 @@ public:
                 }
                 return;
             }
-            queued_[path] = Burst{now, now};
+            queued_[path] = Burst{now, now, revision};
         }
         worker_.post([this, weak = std::weak_ptr<HVSharedRows>(list), path] { prepare(weak, path); });
     }
@@ -255,10 +256,12 @@ private:
     // A pause in progress ends, so the worker is joined at once.
     ~SavePreparation() { ending_.stop(); }
 
-    // The changes of the file that wait to be prepared: the first and the latest one's time.
+    // The changes of the file that wait to be prepared: the first and the latest one's time, and
+    // the list's revision after the latest.
     struct Burst {
         platform::TimePoint first;
         platform::TimePoint latest;
+        std::uint64_t revision = 0;
     };
 
     // On the worker: waits until the file's burst of changes is over, then takes it off the

@@ -4,6 +4,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -74,12 +75,13 @@ public:
     }
 
 private:
-    // Reads the next piece of the file, keeping what is not read yet (from at_ on).
+    // Reads the next piece of the file, keeping what is not read yet (from at_ on); at least as
+    // much as is kept, so an element larger than a piece is read again only a few times.
     bool readMore()
     {
         held_.erase(0, at_);
         at_ = 0;
-        const bool read = file_->readInto(held_, kPiece);
+        const bool read = file_->readInto(held_, std::max(kPiece, held_.size()));
         text_ = held_;
         return read;
     }

@@ -884,6 +884,10 @@ Bitte einen Moment warten..</translation>
         <translation>Jahr</translation>
     </message>
     <message>
+        <source>The music library could not be read.</source>
+        <translation>Die Musikmediathek konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
         <source>The playlist file could not be read.</source>
         <translation>Die Wiedergabelistendatei konnte nicht gelesen werden.</translation>
     </message>

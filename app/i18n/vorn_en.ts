@@ -884,6 +884,10 @@ Please wait a moment..</translation>
         <translation>Year</translation>
     </message>
     <message>
+        <source>The music library could not be read.</source>
+        <translation>The music library could not be read.</translation>
+    </message>
+    <message>
         <source>The playlist file could not be read.</source>
         <translation>The playlist file could not be read.</translation>
     </message>

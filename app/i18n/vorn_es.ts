@@ -884,6 +884,10 @@ Espere un momento..</translation>
         <translation>Año</translation>
     </message>
     <message>
+        <source>The music library could not be read.</source>
+        <translation>No se pudo leer la biblioteca de música.</translation>
+    </message>
+    <message>
         <source>The playlist file could not be read.</source>
         <translation>No se pudo leer el archivo de lista de reproducción.</translation>
     </message>

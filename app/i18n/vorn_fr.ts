@@ -884,6 +884,10 @@ Veuillez patienter..</translation>
         <translation>Année</translation>
     </message>
     <message>
+        <source>The music library could not be read.</source>
+        <translation>La bibliothèque musicale n’a pas pu être lue.</translation>
+    </message>
+    <message>
         <source>The playlist file could not be read.</source>
         <translation>Le fichier de liste de lecture n’a pas pu être lu.</translation>
     </message>

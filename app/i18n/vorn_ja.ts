@@ -884,6 +884,10 @@ Please wait a moment..</source>
         <translation>年</translation>
     </message>
     <message>
+        <source>The music library could not be read.</source>
+        <translation>ミュージックライブラリを読み込めませんでした。</translation>
+    </message>
+    <message>
         <source>The playlist file could not be read.</source>
         <translation>プレイリストファイルを読み込めませんでした。</translation>
     </message>

@@ -884,6 +884,10 @@ Please wait a moment..</source>
         <translation>연도</translation>
     </message>
     <message>
+        <source>The music library could not be read.</source>
+        <translation>음악 보관함을 읽을 수 없습니다.</translation>
+    </message>
+    <message>
         <source>The playlist file could not be read.</source>
         <translation>재생 목록 파일을 읽을 수 없습니다.</translation>
     </message>

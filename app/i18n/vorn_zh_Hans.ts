@@ -884,6 +884,10 @@ Please wait a moment..</source>
         <translation>年份</translation>
     </message>
     <message>
+        <source>The music library could not be read.</source>
+        <translation>无法读取音乐资料库。</translation>
+    </message>
+    <message>
         <source>The playlist file could not be read.</source>
         <translation>无法读取播放列表文件。</translation>
     </message>

@@ -884,6 +884,10 @@ Please wait a moment..</source>
         <translation>年份</translation>
     </message>
     <message>
+        <source>The music library could not be read.</source>
+        <translation>無法讀取音樂資料庫。</translation>
+    </message>
+    <message>
         <source>The playlist file could not be read.</source>
         <translation>無法讀取播放清單檔案。</translation>
     </message>

@@ -7,9 +7,10 @@
 // window's thread later; each step's figure is the longest the window's thread is busy at once, at
 // the step or at a landing (its CPU time: the time the window is frozen for), against 50 ms; the
 // wall time until everything landed is given beside it. The start is also given as the whole
-// process's CPU time, against 0.8 s at 100,000 rows and 4 s at 1,000,000; the quits after a change
-// as their wall time, against 1 s; and the memory a row takes above its text, against 1 KB. Row
-// counts come from the arguments (default 10000 100000 1000000).
+// process's CPU time, against 0.6 s at 100,000 rows and 4 s at 1,000,000; the quits after a change
+// as their wall time, against 1 s; the memory a row takes above its text, against 1 KB; and the
+// bytes written to the stored list for bursts of 1, 10 and 1,000 row changes, against one
+// list's size. Row counts come from the arguments (default 10000 100000 1000000).
 
 #include "app/HVMainMenu.h"
 #include "app/HVPlayerWindowController.h"
@@ -19,6 +20,7 @@
 #include "core/HVGlobalData.h"
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
@@ -32,10 +34,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <malloc.h>
 #include <string>
@@ -171,11 +175,11 @@ void print(std::size_t rows, const char* name, const Busy& busy)
     print(rows, name, busy.longest, 0.05, "s", wall);
 }
 
-// The start's goal for the whole process: 0.8 s up to 100,000 rows, 4 s at 1,000,000.
+// The start's goal for the whole process: 0.6 s up to 100,000 rows, 4 s at 1,000,000.
 double startGoal(std::size_t rows)
 {
     const double r = static_cast<double>(rows);
-    return r <= 100000 ? 0.8 : 0.8 + (r - 100000) * 3.2 / 900000;
+    return r <= 100000 ? 0.6 : 0.6 + (r - 100000) * 3.4 / 900000;
 }
 
 void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -293,6 +297,44 @@ void run(std::size_t count)
     HVGlobalData::waitForStoredPlaylistPreparation();
     const Busy quitPrepared = measure(quit, [] {});
 
+    // Bursts of row changes, as a tag edit of many rows or a metadata pass makes them: each row
+    // changed and shown at once, one after another; the bytes written to the stored list's
+    // temporaries until the burst's save is ready, against one list's size.
+    const std::string listFile = stored;
+    std::atomic<std::uint64_t> written{0};
+    const auto previousWriter = HVGlobalData::setStoredListWriter(
+        [&written, listFile](platform::FileReplacement& file, std::string_view text) {
+            if (file.targetPath() == listFile)
+                written += text.size();
+            return file.write(text);
+        });
+    struct BurstFigure {
+        int changes;
+        double bytes;
+        double wall;
+    };
+    std::vector<BurstFigure> bursts;
+    for (const int changes : {1, 10, 1000}) {
+        written = 0;
+        const double wallStart = wallSeconds();
+        for (int i = 0; i < changes; ++i) {
+            g.playList()->modify([i, changes](HVRows& rows) {
+                editRow(rows[(rows.size() / 2 + static_cast<std::size_t>(i) * 97) % rows.size()], [&](json& row) {
+                    row[PlaylistEntry::title] = "Burst " + std::to_string(changes) + " " + std::to_string(i);
+                });
+            });
+            platform::NotificationCenter::defaultCenter().post(platform::notification::updateplaylist);
+            settle();
+        }
+        const double burstWall = wallSeconds() - wallStart;
+        c->waitForListWork();
+        HVGlobalData::waitForStoredPlaylistPreparation();
+        bursts.push_back({changes, static_cast<double>(written.load()), burstWall});
+    }
+    HVGlobalData::setStoredListWriter(previousWriter);
+    std::error_code sizeError;
+    const double listBytes = static_cast<double>(std::filesystem::file_size(stored, sizeError));
+
     print(count, "start until the window is idle (whole process)", startProcess, startGoal(count), "s");
     print(count, "start until the window is idle (window thread)", startThread, startGoal(count), "s");
     const auto slowestKey = *std::max_element(keys.begin(), keys.end(), [](const Busy& a, const Busy& b) {
@@ -317,6 +359,13 @@ void run(std::size_t count)
     print(count, "quit after a change, its save prepared (wall)", quitPrepared.wall, 1.0, "s",
           windowPart(quitPrepared).c_str());
     print(count, "memory a row takes above its text", perRow, 1024, "bytes");
+    for (const BurstFigure& b : bursts) {
+        char name[96], extra[96];
+        std::snprintf(name, sizeof name, "bytes written for %d row change%s in a burst", b.changes,
+                      b.changes == 1 ? "" : "s");
+        std::snprintf(extra, sizeof extra, ", the burst took %.3f s", b.wall);
+        print(count, name, b.bytes / 1e6, listBytes / 1e6, "MB", extra);
+    }
 
     c.reset();
     for (const auto& l : {g.playList(), g.itunsePlayList(), g.searchPlayList()})
