@@ -340,11 +340,12 @@ TEST_F(MetaEditorWindow, SavingOneEntryWritesTagsAndArtByFormat)
         std::string file;
         Art art;
         std::size_t pictures;  // pictures libavformat sees afterwards
+        bool refused = false;  // the format holds no picture: the save says so and writes nothing
     };
     const std::vector<Case> cases = {
         {"a.mp3", Add, 1},    {"b.mp3", Remove, 0}, {"c.mp3", Keep, 1},  {"d.flac", Add, 1},
         {"e.flac", Remove, 0}, {"f.flac", Keep, 1}, {"g.m4a", Add, 1},   {"h.m4a", Remove, 0},
-        {"i.aiff", Add, 1},   {"j.wav", Add, 0},    {"k.dsf", Add, 1},   {"l.dff", Remove, 0},
+        {"i.aiff", Add, 1},   {"j.wav", Add, 0, true}, {"k.dsf", Add, 1}, {"l.dff", Remove, 0},
     };
     for (const Case& c : cases)
         addFile(c.file, {{"title", "Old"}, {"artist", "Old Artist"}},
@@ -364,9 +365,19 @@ TEST_F(MetaEditorWindow, SavingOneEntryWritesTagsAndArtByFormat)
             e.removeAlbumArt();
         }
         const int restarts = postedCount(note::restartplay);
+        const std::string path = dir.file(c.file);
+        const std::string bytes = readFile(path);
+        modal->alerts.clear();
         save();
         EXPECT_EQ(postedCount(note::restartplay), restarts + 1);
-        const std::string path = dir.file(c.file);
+        if (c.refused) {
+            ASSERT_EQ(modal->alerts.size(), 1u);
+            EXPECT_EQ(modal->alerts[0].informativeText.toStdString(), c.file + ": its format cannot hold a picture; nothing was saved");
+            EXPECT_EQ(readFile(path), bytes);
+            EXPECT_NE(rowValue(i, PlaylistEntry::artist), "New Artist");
+            continue;
+        }
+        EXPECT_TRUE(modal->alerts.empty());
         if (c.file.find(".ds") != std::string::npos || c.file.find(".dff") != std::string::npos) {
             DsdId3TagsPtr tags(dsd_id3_tags_new());
             ASSERT_EQ(dsd_id3_read(path.c_str(), tags.get(), c.file.substr(c.file.size() - 3).c_str()), 0);
@@ -1052,7 +1063,7 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
     struct Case {
         const char* real;
         bool tagsReadable; // libavformat reads the tags this format stores (not DSDIFF's trailing ID3)
-        int pictures;      // pictures after adding art; -1: not checked
+        int pictures;      // pictures after adding art (0: the format holds none); -1: not checked
     };
     const std::vector<Case> cases = {
         {"48k-2ch-s16-silence.aif", true, 1}, {"with-id3.aif", true, 1},
@@ -1062,7 +1073,7 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
         {"flac_application.flac", true, 1}, {"no-tags.flac", true, 1}, {"silence-44-s.flac", true, 1},
         {"id3v22-test.mp3", true, 1}, {"no-tags.mp3", true, 1}, {"silence-44-s.mp3", true, 1},
         {"multipagecomment.ogg", true, 0}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 1},
-        {"silence-2s-PCM-44100-16-ID3v23.wav", true, -1},
+        {"silence-2s-PCM-44100-16-ID3v23.wav", true, 0},
     };
     for (const Case& c : cases) {
         vorn::test::writeFile(dir.file(c.real), readFile(vorn::test::realFixture(c.real)));
@@ -1092,9 +1103,17 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
         e.albumArt()->setImage(solidImage(40, 30, Qt::red));
         g->setArtWorkDone(true);
         modal->alerts.clear();
+        const std::string bytes = readFile(path);
         save();
-        EXPECT_TRUE(modal->alerts.empty());
         EXPECT_TRUE(noTemporaryFiles());
+        // A format that holds no picture says so and keeps the file as it was.
+        if (c.pictures == 0) {
+            ASSERT_EQ(modal->alerts.size(), 1u);
+            EXPECT_TRUE(modal->alerts[0].informativeText.contains("cannot hold a picture"));
+            EXPECT_EQ(readFile(path), bytes);
+            continue;
+        }
+        EXPECT_TRUE(modal->alerts.empty());
 
         const me::Probe after = me::probe(path);
         ASSERT_TRUE(after.ok);
