@@ -2927,6 +2927,12 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"info-only-composer.wav", wav(wavInfoOnly), riffUnits, {"ID3/TCOM"}, {}, {"ID3/TCOM"}, MetaField::Composer, "New Writer"},
         {"info-only-album-artist.wav", wav(wavInfoOnly), riffUnits, {"ID3/TPE2"}, {}, {"ID3/TPE2"}, MetaField::AlbumArtist, "New Band"},
     };
+    // Version 2.2 ids padded with a space in a version 2.3 tag, as one store's encoder writes them.
+    const std::string spacedIds = vorn::test::id3v2Tag(
+        id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TP1 ", id3TextContent("Band")) + id3Frame("TAL ", id3TextContent("Album"))
+        + id3Frame("COM ", vorn::test::id3LanguageTextContent("Note")) + id3Frame("TCON", id3TextContent("Rock")));
+    cases.push_back({"spaced-ids.mp3", mp3(spacedIds), id3Units, {"TCON"}});
+    cases.push_back({"spaced-ids-artist.mp3", mp3(spacedIds), id3Units, {"TP1 ", "TPE1"}, {}, {}, MetaField::Artist, "New Band"});
     // A mastering tool's comment of two lines, CR LF between them.
     cases.push_back({"crlf-comment.dsf",
                      dsdFile(true, vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song"))
