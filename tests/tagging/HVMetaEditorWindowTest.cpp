@@ -2933,6 +2933,25 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         + id3Frame("COM ", vorn::test::id3LanguageTextContent("Note")) + id3Frame("TCON", id3TextContent("Rock")));
     cases.push_back({"spaced-ids.mp3", mp3(spacedIds), id3Units, {"TCON"}});
     cases.push_back({"spaced-ids-artist.mp3", mp3(spacedIds), id3Units, {"TP1 ", "TPE1"}, {}, {}, MetaField::Artist, "New Band"});
+    // A comment block with bytes after its last entry, which libFLAC reads past.
+    const auto flacTrailing = [&](std::size_t extra) {
+        return [&, extra](const std::string& path) {
+            flac(path);
+            std::string bytes = readFile(path);
+            for (std::size_t at = 4; at + 4 <= bytes.size();) {
+                const std::size_t length = std::size_t(numberAt(bytes, at + 1, 3, false));
+                if ((uint8_t(bytes[at]) & 0x7f) == 4) {
+                    bytes.insert(at + 4 + length, std::string(extra, '\0'));
+                    bytes.replace(at + 1, 3, vorn::test::mp4::be32(uint32_t(length + extra)).substr(1));
+                    break;
+                }
+                at += 4 + length;
+            }
+            writeFile(path, bytes);
+        };
+    };
+    cases.push_back({"comment-trailing-6.flac", flacTrailing(6), flacUnits, {"GENRE"}});
+    cases.push_back({"comment-trailing-8.flac", flacTrailing(8), flacUnits, {"GENRE"}});
     // A mastering tool's comment of two lines, CR LF between them.
     cases.push_back({"crlf-comment.dsf",
                      dsdFile(true, vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song"))
