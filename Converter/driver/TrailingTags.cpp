@@ -63,16 +63,9 @@ std::optional<TrailingTag> lyrics3Before(int64_t end, const ReadAt& read)
     return TrailingTag{TrailingTagKind::Lyrics3, end - kTrailer - size, size + kTrailer};
 }
 
-// The tag that ends at `end`, if one does.
-std::optional<TrailingTag> tagBefore(int64_t end, const ReadAt& read)
+// An APE tag whose footer ends at `end`.
+std::optional<TrailingTag> apeBefore(int64_t end, const ReadAt& read)
 {
-    uint8_t head[3];
-    if (end >= kId3v1Size && read(end - kId3v1Size, head, sizeof head) && std::memcmp(head, "TAG", 3) == 0)
-        return TrailingTag{TrailingTagKind::Id3v1, end - kId3v1Size, kId3v1Size};
-    if (std::optional<TrailingTag> id3 = id3v2Before(end, read))
-        return id3;
-    if (std::optional<TrailingTag> lyrics = lyrics3Before(end, read))
-        return lyrics;
     uint8_t footer[kApeFooterSize];
     if (end < kApeFooterSize || !read(end - kApeFooterSize, footer, sizeof footer)
         || std::memcmp(footer, "APETAGEX", 8) != 0)
@@ -83,6 +76,22 @@ std::optional<TrailingTag> tagBefore(int64_t end, const ReadAt& read)
     if (size < kApeFooterSize || size + header > end)
         return std::nullopt;
     return TrailingTag{TrailingTagKind::Ape, end - size - header, size + header};
+}
+
+// The tag that ends at `end`, if one does: the tags with a trailer of their own first, so that
+// the "TAG" of an APE header 128 bytes before the end is not taken for an ID3v1 tag.
+std::optional<TrailingTag> tagBefore(int64_t end, const ReadAt& read)
+{
+    if (std::optional<TrailingTag> id3 = id3v2Before(end, read))
+        return id3;
+    if (std::optional<TrailingTag> lyrics = lyrics3Before(end, read))
+        return lyrics;
+    if (std::optional<TrailingTag> ape = apeBefore(end, read))
+        return ape;
+    uint8_t head[3];
+    if (end >= kId3v1Size && read(end - kId3v1Size, head, sizeof head) && std::memcmp(head, "TAG", 3) == 0)
+        return TrailingTag{TrailingTagKind::Id3v1, end - kId3v1Size, kId3v1Size};
+    return std::nullopt;
 }
 
 } // namespace

@@ -383,10 +383,14 @@ bool takesPictures(const std::string& format)
 
 // The art a save leaves: the well's content when the user changed it (in multi-edit only a
 // picture replaces), else the file's own.
+bool changesArt(const MetaSaveInput& input)
+{
+    return input.artChanged && (!input.isMultiEdit || !input.image.isNull());
+}
+
 SavedArt savedArt(const MetaSaveInput& input)
 {
-    const bool changed = input.artChanged && (!input.isMultiEdit || !input.image.isNull());
-    if (!changed || !takesPictures(input.codecFormat))
+    if (!changesArt(input) || !takesPictures(input.codecFormat))
         return SavedArt::AsBefore;
     return input.image.isNull() ? SavedArt::None : SavedArt::NewImage;
 }
@@ -421,6 +425,12 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     center.post(platform::notification::restartplay);
     if (!wanted)
         return {MetaSaveResult::Unchanged, input.values, {}};
+    // An art change the format cannot store is refused, not dropped.
+    if (changesArt(input) && !takesPictures(input.codecFormat)) {
+        const std::string problem = "its format cannot hold a picture; nothing was saved";
+        platform::log("'" + input.path + "' was not saved: " + problem + ".");
+        return {MetaSaveResult::Failed, input.values, problem};
+    }
     // Held from the first read to the commit: another rewrite of the file (vornflac, vornmp4)
     // ends first and this one starts from what it left, so neither update is lost. A quit
     // meanwhile waits for the save as for the rewrite itself.

@@ -39,6 +39,9 @@ const char* idAt(std::size_t group, std::size_t place, bool version2, Id3Publish
 
 FramePlace placeOf(std::string_view id, Id3Publisher publisher)
 {
+    // A version 2.2 id padded with a space in a later tag ("TP1 ") stands for that id.
+    if (id.size() == 4 && id[3] == ' ')
+        id = id.substr(0, 3);
     const bool version2 = id.size() == 3;
     for (std::size_t g = 0; g < kId3GroupCount; ++g)
         for (std::size_t p = 0; p < 4; ++p)
@@ -86,8 +89,12 @@ std::string resynchronised(const std::string& body)
     return out;
 }
 
+// Capital letters and digits; a four-character id may end with a space (a version 2.2 id, as
+// some encoders write them in later tags).
 bool isFrameId(std::string_view id)
 {
+    if (id.size() == 4 && id[3] == ' ')
+        id = id.substr(0, 3);
     for (const char c : id)
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;

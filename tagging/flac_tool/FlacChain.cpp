@@ -206,7 +206,8 @@ bool FlacChain::read(const std::string& path, bool ogg)
     // libFLAC reads a comment block whose count claims more entries than it holds as one without
     // any, and a write would drop the entries that are there: such a block gets the entries its
     // bytes hold, so that it can be listed, removed or written with every entry; when its bytes
-    // do not come apart into whole entries the file is refused.
+    // do not come apart into whole entries the file is refused, but for one whose counted entries
+    // are all there and followed by bytes that are no entries, which stays as libFLAC reads it.
     IteratorPtr it = new_iterator(chain_);
     unsigned number = 0;
     do {
@@ -243,16 +244,24 @@ bool FlacChain::takeHeldEntries(int fd, unsigned number, FLAC__StreamMetadata& b
         return value;
     };
     // The vendor string and the count, then entries up to the block's end.
-    if (bytes.size() < 8)
+    if (bytes.size() < 8 || bytes.size() - 8 < le32(0))
         return false;
     uint64_t from = 8 + uint64_t(le32(0));
+    const uint32_t count = le32(from - 4);
     std::vector<std::string> entries;
-    while (from < bytes.size()) {
-        if (bytes.size() - from < 4 || bytes.size() - from - 4 < le32(from))
-            return false;
-        entries.push_back(bytes.substr(size_t(from) + 4, le32(from)));
+    bool whole = true;
+    while (whole && from < bytes.size()) {
+        whole = bytes.size() - from >= 4 && bytes.size() - from - 4 >= le32(from);
+        if (whole)
+            entries.push_back(bytes.substr(size_t(from) + 4, le32(from)));
         from += 4 + uint64_t(le32(from));
     }
+    // Bytes after the counted entries that are no entries (zeros some writers leave): where
+    // libFLAC read every counted entry its reading stands, as every reader takes the block.
+    const bool stray = !whole || std::any_of(entries.begin() + std::min<std::ptrdiff_t>(count, std::ptrdiff_t(entries.size())),
+                                             entries.end(), [](const std::string& entry) { return entry.empty(); });
+    if (stray)
+        return count == block.data.vorbis_comment.num_comments;
     if (!FLAC__metadata_object_vorbiscomment_resize_comments(&block, FLAC__uint32(entries.size())))
         return false;
     for (size_t i = 0; i < entries.size(); ++i) {

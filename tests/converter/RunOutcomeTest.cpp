@@ -101,6 +101,9 @@ TEST(RunOutcome, TheTagsAtAFilesEndAreFoundInAnyOrder)
     const std::string id3Frames = std::string("TIT2\0\0\0\x05\0\0", 10) + std::string("\0Song", 5);
     const std::string id3Head = std::string("ID3\x04\0\x10\0\0\0\x0f", 10);
     const std::string appendedId3 = id3Head + id3Frames + "3DI" + id3Head.substr(3);
+    // Lyrics3 version 2: its fields, their size in six digits, "LYRICS200".
+    const std::string lyrics = std::string("LYRICSBEGIN") + "IND0000210" + "LYR00005la la";
+    const std::string lyrics3 = lyrics + "0000" + std::to_string(lyrics.size()) + "LYRICS200";
     const struct Case {
         std::string what;
         std::string bytes;
@@ -116,6 +119,8 @@ TEST(RunOutcome, TheTagsAtAFilesEndAreFoundInAnyOrder)
         {"ID3v2 with a footer, ID3v1", audio + appendedId3 + id3v1Tag("x"), 1000},
         {"APEv2, ID3v2 with a footer", audio + ape + appendedId3, 1000},
         {"an ID3v2 footer without its header", audio + appendedId3.substr(10), -1},
+        {"APEv2, Lyrics3, ID3v1", audio + ape + lyrics3 + id3v1Tag("x"), 1000},
+        {"a Lyrics3 size past its start", audio + "LYRICSBEGIN" + "009999LYRICS200", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

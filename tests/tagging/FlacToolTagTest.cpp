@@ -198,6 +198,27 @@ TEST(FlacToolCommentBlock, ABlockWhoseCountIsWrongIsReadByTheEntriesItHolds)
         EXPECT_EQ(removed.rc, 0) << removed.err;
         EXPECT_EQ(runTool({"--list", "--block-type=VORBIS_COMMENT", file}).out, "");
     }
+    // Zeros after the last counted entry, as some writers leave them: read as libFLAC reads it.
+    for (const std::size_t zeros : {6u, 8u}) {
+        SCOPED_TRACE(std::to_string(zeros) + " zeros");
+        std::string bytes = good;
+        for (std::size_t at = 4; at + 4 <= bytes.size();) {
+            const std::size_t length = std::size_t(uint8_t(bytes[at + 1])) << 16 | std::size_t(uint8_t(bytes[at + 2])) << 8
+                                       | uint8_t(bytes[at + 3]);
+            if ((uint8_t(bytes[at]) & 0x7f) == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
+                bytes.insert(at + 4 + length, std::string(zeros, '\0'));
+                bytes[at + 3] = char(length + zeros); // short block: the low byte holds it
+                break;
+            }
+            at += 4 + length;
+        }
+        writeFile(file, bytes);
+        const ToolResult listed = runTool({"--list", "--block-type=VORBIS_COMMENT", file});
+        EXPECT_EQ(listed.rc, 0) << listed.err;
+        EXPECT_NE(listed.out.find("comments: 2"), std::string::npos) << listed.out;
+        ASSERT_EQ(runTool({"--set-tag=TITLE=X", file}).rc, 0);
+        EXPECT_EQ(runTool({"--export-tags-to=-", file}).out, "ARTIST=Real\nGENRE=Rock\nTITLE=X\n");
+    }
     // An entry whose length runs past the block.
     std::string bytes = good;
     bytes[entry] = '\x7f';

@@ -340,11 +340,12 @@ TEST_F(MetaEditorWindow, SavingOneEntryWritesTagsAndArtByFormat)
         std::string file;
         Art art;
         std::size_t pictures;  // pictures libavformat sees afterwards
+        bool refused = false;  // the format holds no picture: the save says so and writes nothing
     };
     const std::vector<Case> cases = {
         {"a.mp3", Add, 1},    {"b.mp3", Remove, 0}, {"c.mp3", Keep, 1},  {"d.flac", Add, 1},
         {"e.flac", Remove, 0}, {"f.flac", Keep, 1}, {"g.m4a", Add, 1},   {"h.m4a", Remove, 0},
-        {"i.aiff", Add, 1},   {"j.wav", Add, 0},    {"k.dsf", Add, 1},   {"l.dff", Remove, 0},
+        {"i.aiff", Add, 1},   {"j.wav", Add, 0, true}, {"k.dsf", Add, 1}, {"l.dff", Remove, 0},
     };
     for (const Case& c : cases)
         addFile(c.file, {{"title", "Old"}, {"artist", "Old Artist"}},
@@ -364,9 +365,19 @@ TEST_F(MetaEditorWindow, SavingOneEntryWritesTagsAndArtByFormat)
             e.removeAlbumArt();
         }
         const int restarts = postedCount(note::restartplay);
+        const std::string path = dir.file(c.file);
+        const std::string bytes = readFile(path);
+        modal->alerts.clear();
         save();
         EXPECT_EQ(postedCount(note::restartplay), restarts + 1);
-        const std::string path = dir.file(c.file);
+        if (c.refused) {
+            ASSERT_EQ(modal->alerts.size(), 1u);
+            EXPECT_EQ(modal->alerts[0].informativeText.toStdString(), c.file + ": its format cannot hold a picture; nothing was saved");
+            EXPECT_EQ(readFile(path), bytes);
+            EXPECT_NE(rowValue(i, PlaylistEntry::artist), "New Artist");
+            continue;
+        }
+        EXPECT_TRUE(modal->alerts.empty());
         if (c.file.find(".ds") != std::string::npos || c.file.find(".dff") != std::string::npos) {
             DsdId3TagsPtr tags(dsd_id3_tags_new());
             ASSERT_EQ(dsd_id3_read(path.c_str(), tags.get(), c.file.substr(c.file.size() - 3).c_str()), 0);
@@ -1052,7 +1063,7 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
     struct Case {
         const char* real;
         bool tagsReadable; // libavformat reads the tags this format stores (not DSDIFF's trailing ID3)
-        int pictures;      // pictures after adding art; -1: not checked
+        int pictures;      // pictures after adding art (0: the format holds none); -1: not checked
     };
     const std::vector<Case> cases = {
         {"48k-2ch-s16-silence.aif", true, 1}, {"with-id3.aif", true, 1},
@@ -1062,7 +1073,7 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
         {"flac_application.flac", true, 1}, {"no-tags.flac", true, 1}, {"silence-44-s.flac", true, 1},
         {"id3v22-test.mp3", true, 1}, {"no-tags.mp3", true, 1}, {"silence-44-s.mp3", true, 1},
         {"multipagecomment.ogg", true, 0}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 1},
-        {"silence-2s-PCM-44100-16-ID3v23.wav", true, -1},
+        {"silence-2s-PCM-44100-16-ID3v23.wav", true, 0},
     };
     for (const Case& c : cases) {
         vorn::test::writeFile(dir.file(c.real), readFile(vorn::test::realFixture(c.real)));
@@ -1092,9 +1103,17 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
         e.albumArt()->setImage(solidImage(40, 30, Qt::red));
         g->setArtWorkDone(true);
         modal->alerts.clear();
+        const std::string bytes = readFile(path);
         save();
-        EXPECT_TRUE(modal->alerts.empty());
         EXPECT_TRUE(noTemporaryFiles());
+        // A format that holds no picture says so and keeps the file as it was.
+        if (c.pictures == 0) {
+            ASSERT_EQ(modal->alerts.size(), 1u);
+            EXPECT_TRUE(modal->alerts[0].informativeText.contains("cannot hold a picture"));
+            EXPECT_EQ(readFile(path), bytes);
+            continue;
+        }
+        EXPECT_TRUE(modal->alerts.empty());
 
         const me::Probe after = me::probe(path);
         ASSERT_TRUE(after.ok);
@@ -2979,6 +2998,31 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"info-only-composer.wav", wav(wavInfoOnly), riffUnits, {"ID3/TCOM"}, {}, {"ID3/TCOM"}, MetaField::Composer, "New Writer"},
         {"info-only-album-artist.wav", wav(wavInfoOnly), riffUnits, {"ID3/TPE2"}, {}, {"ID3/TPE2"}, MetaField::AlbumArtist, "New Band"},
     };
+    // Version 2.2 ids padded with a space in a version 2.3 tag, as one store's encoder writes them.
+    const std::string spacedIds = vorn::test::id3v2Tag(
+        id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TP1 ", id3TextContent("Band")) + id3Frame("TAL ", id3TextContent("Album"))
+        + id3Frame("COM ", vorn::test::id3LanguageTextContent("Note")) + id3Frame("TCON", id3TextContent("Rock")));
+    cases.push_back({"spaced-ids.mp3", mp3(spacedIds), id3Units, {"TCON"}});
+    cases.push_back({"spaced-ids-artist.mp3", mp3(spacedIds), id3Units, {"TP1 ", "TPE1"}, {}, {}, MetaField::Artist, "New Band"});
+    // A comment block with bytes after its last entry, which libFLAC reads past.
+    const auto flacTrailing = [&](std::size_t extra) {
+        return [&, extra](const std::string& path) {
+            flac(path);
+            std::string bytes = readFile(path);
+            for (std::size_t at = 4; at + 4 <= bytes.size();) {
+                const std::size_t length = std::size_t(numberAt(bytes, at + 1, 3, false));
+                if ((uint8_t(bytes[at]) & 0x7f) == 4) {
+                    bytes.insert(at + 4 + length, std::string(extra, '\0'));
+                    bytes.replace(at + 1, 3, vorn::test::mp4::be32(uint32_t(length + extra)).substr(1));
+                    break;
+                }
+                at += 4 + length;
+            }
+            writeFile(path, bytes);
+        };
+    };
+    cases.push_back({"comment-trailing-6.flac", flacTrailing(6), flacUnits, {"GENRE"}});
+    cases.push_back({"comment-trailing-8.flac", flacTrailing(8), flacUnits, {"GENRE"}});
     // A mastering tool's comment of two lines, CR LF between them.
     cases.push_back({"crlf-comment.dsf",
                      dsdFile(true, vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song"))
