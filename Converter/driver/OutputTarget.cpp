@@ -143,6 +143,18 @@ int OutputTarget::open(AVFormatContext* muxer, const std::string& path, bool rep
                 ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         }
         if (fd < 0) {
+            // Nothing at the name: the file is made here, never through a link, and written as it grows.
+            const std::string folder = platform::folderOf(path);
+            made->folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            made->name_ = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+            if (made->folderFd_ >= 0)
+                fd = ::openat(made->folderFd_, made->name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0 && ::fstat(fd, &made->made_) != 0) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        if (fd < 0) {
             made->replacement_.emplace(path, replaceExisting ? platform::FileReplacement::Existing::Replace
                                                              : platform::FileReplacement::Existing::Refuse);
             if (!made->replacement_->isOpen()) {
@@ -181,6 +193,8 @@ OutputTarget::~OutputTarget()
     Io::free(pb_);
     if (fd_ >= 0)
         ::close(fd_);
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
 }
 
 int OutputTarget::ioOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
@@ -212,6 +226,13 @@ bool OutputTarget::finish(bool complete, bool runSucceeded, std::string& error)
     if (held_ && !platform::heldNameIsInPlace(path_)) {
         error = "another file took the place of the file made for the output while it was written";
         return false;
+    }
+    if (made_.st_ino != 0 && !runSucceeded) {
+        // A failed run leaves no empty file of its own making; one someone put in its place stays.
+        struct stat now {};
+        if (::fstatat(folderFd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made_.st_dev
+            && now.st_ino == made_.st_ino && now.st_size == 0)
+            ::unlinkat(folderFd_, name_.c_str(), 0);
     }
     if (!replacement_)
         return true;

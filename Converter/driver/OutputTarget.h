@@ -17,9 +17,11 @@ namespace driver {
 // - a name this process holds (a reserved output, a replacement's temporary: platform::HeldNames)
 //   is written through the descriptor it was made with, emptied first;
 // - an existing character device or FIFO is opened once, without truncation, and written into;
-// - any other name gets a temporary in its folder (platform::FileReplacement) that takes the
-//   name's place once the output is complete (commit), so a run that fails before its trailer
-//   leaves the file that was there as it was. The muxer's second pass over its own output (a
+// - a name nothing has is made (O_EXCL, never through a link) and written as it grows; a failed
+//   run removes it when it stayed empty;
+// - a name a file (or a link) has gets a temporary in the real file's folder
+//   (platform::FileReplacement) that takes its place once the output is complete, so a run that
+//   fails before its trailer leaves the file that was there as it was. The muxer's second pass over its own output (a
 //   moved index) reads the temporary.
 class OutputTarget {
 public:
@@ -47,6 +49,9 @@ private:
     std::string path_;
     int fd_ = -1;
     std::optional<platform::FileReplacement> replacement_;
+    int folderFd_ = -1;       // the folder of a file made here
+    std::string name_;
+    struct stat made_ {};     // that file
     AVIOContext* pb_ = nullptr;
     bool seekable_ = false;
     bool held_ = false;   // a name this process holds
