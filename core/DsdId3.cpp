@@ -402,8 +402,13 @@ int64_t tagPosition(FILE* file, const char* extension, int64_t& declared)
 int64_t dsd_id3_tag_position(const char* path, const char* extension)
 {
     File file(path ? std::fopen(path, "rb") : nullptr);
+    return dsd_id3_tag_position(file.get(), extension);
+}
+
+int64_t dsd_id3_tag_position(FILE* file, const char* extension)
+{
     int64_t declared = 0;
-    return file ? tagPosition(file.get(), extension, declared) : 0;
+    return file ? tagPosition(file, extension, declared) : 0;
 }
 
 int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)

@@ -82,6 +82,7 @@ int64_t dsd_id3_save_file(const char* sourcePath, const char* destinationPath, D
 
 // Where the tag that dsd_id3_read reads starts (its header); 0 when the file has none.
 int64_t dsd_id3_tag_position(const char* path, const char* extension);
+int64_t dsd_id3_tag_position(FILE* file, const char* extension);
 
 // dsd_id3_save_file with the whole tag given as bytes (an ID3v2 tag of any version). On failure
 // (0) `reason`, when given, tells why: the source cannot be read or is cut short, the destination

@@ -244,7 +244,10 @@ std::optional<nlohmann::json> HVCueParser::doParse(const std::string& path)
 
         nlohmann::json entry = nlohmann::json::object();
         entry[CueTrackEntry::title] = getContent(part, "TITLE").value_or(*cdTitle_);
-        entry[CueTrackEntry::artist] = getContent(part, "PERFORMER").value_or(*cdArtist_);
+        const std::optional<std::string> performer = getContent(part, "PERFORMER");
+        entry[CueTrackEntry::artist] = performer.value_or(*cdArtist_);
+        if (performer)
+            entry[CueTrackEntry::performer] = *performer;
         entry[CueTrackEntry::filename] = file > 0 ? files[file - 1] : cdFilename_.value_or("");
         entry[CueTrackEntry::frames] = frames;
         entry[CueTrackEntry::index] = static_cast<double>(frames) / kFramesPerSecond;

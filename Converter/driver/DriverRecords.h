@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Converter/driver/AudioSampleClock.h"
+#include "Converter/driver/DeclaredLength.h"
 #include "Converter/driver/Dict.h"
 #include "Converter/driver/OutputTarget.h"
 
@@ -85,6 +86,7 @@ struct DriverInputFile {
     // Where the tags at the end of the file begin (-1: none, or not known): what lies there is
     // not audio, whatever the demuxer makes of it.
     int64_t tags_at = -1;
+    std::vector<DeclaredLength> declared; // by stream index, as the header names them
     int64_t ts_offset = 0;
     int64_t last_ts = AV_NOPTS_VALUE;
     int64_t start_time = AV_NOPTS_VALUE;

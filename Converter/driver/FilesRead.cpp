@@ -10,6 +10,10 @@ extern "C" {
 }
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 
 #include <cstring>
 #include <filesystem>
@@ -123,6 +127,34 @@ std::vector<std::string> concatEntries(const std::string& listPath)
     return entries;
 }
 
+// Whether the file starts as a concat list that its reader takes by its content.
+bool isConcatList(const std::string& path)
+{
+    static constexpr char kHeader[] = "ffconcat version 1.0";
+    std::ifstream in(path, std::ios::binary);
+    char head[sizeof kHeader - 1] = {};
+    in.read(head, sizeof head);
+    return in.gcount() == static_cast<std::streamsize>(sizeof head) && std::memcmp(head, kHeader, sizeof head) == 0;
+}
+
+// The descriptor a pipe: url reads ("-" and "pipe:" standard input); -1 for another protocol.
+int pipeDescriptor(const char* url)
+{
+    if (!url)
+        return -1;
+    if (std::strcmp(url, "-") == 0)
+        return STDIN_FILENO;
+    const char* proto = avio_find_protocol_name(url);
+    if (!proto || std::strcmp(proto, "pipe") != 0)
+        return -1;
+    const char* number = std::strchr(url, ':');
+    if (!number || !number[1])
+        return STDIN_FILENO;
+    char* end = nullptr;
+    const long fd = std::strtol(number + 1, &end, 10);
+    return *end == '\0' && fd >= 0 && fd <= INT_MAX ? static_cast<int>(fd) : STDIN_FILENO;
+}
+
 } // namespace
 
 std::string local_path(const char* url)
@@ -144,13 +176,25 @@ void note_concat_entries(DriverRunState& state, AVFormatContext* ic)
     const std::string list = local_path(ic->url);
     if (!ic->iformat || std::strcmp(ic->iformat->name, "concat") != 0 || list.empty())
         return;
-    for (const std::string& entry : concatEntries(list)) {
-        const std::string path = local_path(entry.c_str());
-        if (path.empty())
-            continue;
-        const LocalFile file = localFile(path, entry);
-        std::lock_guard<std::mutex> guard(state.files_lock);
-        state.files_read.push_back(file);
+    // An entry that is a list itself (its reader takes one by its header) is read as one, to a
+    // depth no real list needs.
+    constexpr int kMaxDepth = 16;
+    std::vector<std::pair<std::string, int>> lists = {{list, 0}};
+    while (!lists.empty()) {
+        const auto [current, depth] = lists.back();
+        lists.pop_back();
+        for (const std::string& entry : concatEntries(current)) {
+            const std::string path = local_path(entry.c_str());
+            if (path.empty())
+                continue;
+            const LocalFile file = localFile(path, entry);
+            {
+                std::lock_guard<std::mutex> guard(state.files_lock);
+                state.files_read.push_back(file);
+            }
+            if (depth < kMaxDepth && isConcatList(path))
+                lists.emplace_back(path, depth + 1);
+        }
     }
 }
 
@@ -164,6 +208,11 @@ std::string input_at(DriverRunState& state, const std::string& filename)
         const char* url = input->demuxer ? input->demuxer->url : nullptr;
         const std::string inputPath = local_path(url);
         if (!inputPath.empty() && sameFile(localFile(inputPath, url), output))
+            return url;
+        // Standard input (or another descriptor) redirected from the output's file.
+        struct stat st {};
+        if (const int fd = pipeDescriptor(url); fd >= 0 && output.exists && ::fstat(fd, &st) == 0
+            && st.st_dev == output.device && st.st_ino == output.inode)
             return url;
     }
     std::lock_guard<std::mutex> guard(state.files_lock);

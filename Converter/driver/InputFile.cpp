@@ -1,6 +1,7 @@
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/StreamOptions.h"
+#include "Converter/driver/DeclaredLength.h"
 #include "Converter/driver/TrailingTags.h"
 #include "core/StreamOpen.h"
 
@@ -350,8 +351,10 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
 
     auto file = std::make_unique<DriverInputFile>();
     file->demuxer = ic;
-    if (!local_path(ic->url).empty())
+    const std::string path = local_path(ic->url);
+    if (!path.empty())
         file->tags_at = trailing_tags_start(ic->pb);
+    file->declared = declared_lengths(ic, path.c_str());
 
     // Named decoders set the streams' codec ids before probing.
     for (unsigned i = 0; i < ic->nb_streams; i++) {

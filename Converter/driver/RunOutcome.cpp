@@ -5,6 +5,7 @@
 #include "Converter/driver/TrailingTags.h"
 
 #include <algorithm>
+#include <cstring>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -55,12 +56,22 @@ int64_t samplesRead(const DriverInputStream& ist)
     return ist.packets_end == AV_NOPTS_VALUE ? -1 : samplesFromStart(ist, ist.packets_end);
 }
 
-int64_t samplesDeclared(const DriverInputStream& ist)
+// What the file declares for ist exactly, from its header; -1 when it declares nothing exactly.
+const DeclaredLength* exactLength(const DriverInputFile& file, const DriverInputStream& ist)
 {
+    const size_t index = static_cast<size_t>(ist.stream->index);
+    const int rate = ist.stream->codecpar->sample_rate;
+    return index < file.declared.size() && file.declared[index].samples(rate) >= 0 ? &file.declared[index] : nullptr;
+}
+
+// What the file declares for ist: exactly where it does, else the demuxer's length.
+int64_t samplesDeclared(const DriverInputFile& file, const DriverInputStream& ist)
+{
+    const int rate = ist.stream->codecpar->sample_rate;
+    if (const DeclaredLength* exact = exactLength(file, ist))
+        return exact->samples(rate);
     const AVStream* st = ist.stream;
-    if (st->duration == AV_NOPTS_VALUE || st->duration <= 0 || st->codecpar->sample_rate <= 0)
-        return -1;
-    return av_rescale_q(st->duration, st->time_base, AVRational{1, st->codecpar->sample_rate});
+    return DeclaredLength{st->duration == AV_NOPTS_VALUE ? -1 : st->duration, st->time_base}.samples(rate);
 }
 
 } // namespace
@@ -73,9 +84,16 @@ void note_read_error(DriverRunState& state, int fileIndex, int error)
         in.end = RunOutcome::End::Stopped;
         return;
     }
-    AVIOContext* pb = state.input_files[static_cast<size_t>(fileIndex)]->demuxer->pb;
+    const AVFormatContext* ic = state.input_files[static_cast<size_t>(fileIndex)]->demuxer;
+    AVIOContext* pb = ic->pb;
     if (!pb)
         return;
+    // A concat list's position tells nothing of the entry whose read failed (one that cannot be
+    // opened included): the verdict is that of its entries.
+    if (std::strcmp(ic->iformat->name, "concat") == 0) {
+        in.rest = RunOutcome::Rest::Unknown;
+        return;
+    }
     in.error_at = avio_tell(pb);
     in.file_size = avio_size(pb);
     if (in.file_size <= 0 || !(pb->seekable & AVIO_SEEKABLE_NORMAL)) {
@@ -97,27 +115,36 @@ void judge_inputs(DriverRunState& state)
     for (size_t i = 0; i < state.input_files.size(); i++) {
         RunOutcome::Input& in = inputOutcome(state, static_cast<int>(i));
         const DriverInputFile& file = *state.input_files[i];
-        if (in.end == RunOutcome::End::Reading && file.at_end && in.read_error == 0)
-            in.end = RunOutcome::End::ToEnd;
-        if (in.read_error == 0 || in.end == RunOutcome::End::Stopped)
+        if (in.end == RunOutcome::End::Stopped || (in.end == RunOutcome::End::Reading && !file.at_end))
             continue;
-        if (const DriverInputStream* audio = firstAudioStream(state, file)) {
+        const DriverInputStream* audio = firstAudioStream(state, file);
+        // A plain end of file of a decoded stream is judged against what the header declares
+        // exactly (a copy, as a tag save makes, holds what the file holds); a failed read also
+        // against the demuxer's own length, else by what follows its place.
+        const DeclaredLength* exact = audio && audio->decode_for ? exactLength(file, *audio) : nullptr;
+        if (audio && (in.read_error != 0 || exact)) {
             in.samples_read = samplesRead(*audio);
-            in.samples_declared = samplesDeclared(*audio);
+            in.samples_declared = samplesDeclared(file, *audio);
         }
+        const int64_t slack = exact ? exact->slack : 0;
         const bool declared = in.samples_read >= 0 && in.samples_declared >= 0;
-        const bool complete = declared ? in.samples_read >= in.samples_declared : in.rest != RunOutcome::Rest::Unknown;
+        const bool complete = declared ? in.samples_read + slack >= in.samples_declared
+                                       : in.read_error == 0 || in.rest != RunOutcome::Rest::Unknown;
         if (complete) {
             in.end = RunOutcome::End::ToEnd;
-            state.log(AV_LOG_VERBOSE, "Input file #%d: its audio ends at byte %lld%s; the rest is not read (%s).\n",
-                      static_cast<int>(i), static_cast<long long>(in.tags_at >= 0 ? in.tags_at : in.error_at),
-                      in.rest == RunOutcome::Rest::Tags ? ", tags follow" : "", error_text(in.read_error).c_str());
+            if (in.read_error != 0)
+                state.log(AV_LOG_VERBOSE, "Input file #%d: its audio ends at byte %lld%s; the rest is not read (%s).\n",
+                          static_cast<int>(i), static_cast<long long>(in.tags_at >= 0 ? in.tags_at : in.error_at),
+                          in.rest == RunOutcome::Rest::Tags ? ", tags follow" : "", error_text(in.read_error).c_str());
             continue;
         }
         in.end = RunOutcome::End::CutShort;
         state.outcome.fail(RunOutcome::InputCutShort);
-        state.log(AV_LOG_ERROR, "Error reading input file #%d: %s\n", static_cast<int>(i),
-                  error_text(in.read_error).c_str());
+        if (in.read_error != 0)
+            state.log(AV_LOG_ERROR, "Error reading input file #%d: %s\n", static_cast<int>(i),
+                      error_text(in.read_error).c_str());
+        else
+            state.log(AV_LOG_ERROR, "Input file #%d ends before its audio does.\n", static_cast<int>(i));
         if (declared)
             state.log(AV_LOG_ERROR, "Input file #%d gave %lld of the %lld samples it declares.\n", static_cast<int>(i),
                       static_cast<long long>(in.samples_read), static_cast<long long>(in.samples_declared));

@@ -14,10 +14,11 @@ struct RunOutcome {
     // How the reading of one input ended.
     enum class End {
         Reading,  // not ended: the outputs were done first (-t, -frames), or the run never started
-        ToEnd,    // its end of file, or a failed read after every sample it declares
+        ToEnd,    // its end of file, or a failed read, after every sample it declares
         Stopped,  // a stop interrupted it
-        CutShort, // a failed read before the samples it declares (or, declaring none, before data
-                  // that is not a tag)
+        CutShort, // its end of file before the samples its header declares exactly (when decoded),
+                  // or a failed read before the samples it declares (or, declaring none, before
+                  // data that is not a tag)
     };
     // What the file holds after the place where a read failed.
     enum class Rest { Nothing, Tags, Unknown };
@@ -64,9 +65,12 @@ struct RunOutcome {
 // file holds after that place.
 void note_read_error(DriverRunState& state, int fileIndex, int error);
 
-// After the flush: judges each input whose read failed by the samples it gave against the samples
-// it declares (by what follows, when it declares none), logs the verdict, and fails the run for an
-// input cut short.
+// After the flush: judges each input that was read to its end by the samples its first audio
+// stream gave against those it declares ("gave N of the M samples it declares"): at a plain end
+// of file, for a decoded stream, the count its header declares exactly (DeclaredLength.h; a stream
+// copy holds what the file holds), after a failed read also the
+// demuxer's length, or, declaring none, what follows the failed read's place. Logs the verdict
+// and fails the run for an input cut short.
 void judge_inputs(DriverRunState& state);
 
 // After the flush: fails the run for an output audio stream that was fed from audio and got no

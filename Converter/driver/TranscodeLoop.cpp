@@ -142,6 +142,16 @@ void correctDiscontinuity(DriverRunState& state, DriverInputFile& file, DriverIn
     }
 }
 
+// An audio packet read from the tags at the file's end: the audio has ended. A cover inside those
+// tags (an attached picture, which the demuxer hands out first) never ends it.
+bool audioPastTrailingTags(const DriverInputFile& file, const AVPacket& pkt)
+{
+    if (file.tags_at < 0 || pkt.pos < file.tags_at || pkt.stream_index >= static_cast<int>(file.demuxer->nb_streams))
+        return false;
+    const AVStream* st = file.demuxer->streams[pkt.stream_index];
+    return st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
 int processInput(DriverRunState& state, int fileIndex)
 {
     DriverInputFile& file = *state.input_files[fileIndex];
@@ -160,7 +170,7 @@ int processInput(DriverRunState& state, int fileIndex)
     if (!pkt)
         return AVERROR(ENOMEM);
     int ret = file.packet_queue ? receive_packet(file, pkt) : av_read_frame(ic, pkt);
-    if (ret >= 0 && file.tags_at >= 0 && pkt->pos >= file.tags_at) {
+    if (ret >= 0 && audioPastTrailingTags(file, *pkt)) {
         // The tags after the audio, read as a packet: the audio has ended.
         state.log(AV_LOG_VERBOSE, "Input file #%d: the tags at byte %lld end its audio.\n", fileIndex,
                   static_cast<long long>(file.tags_at));

@@ -62,7 +62,9 @@ std::vector<PlannedTrack> planCueSplit(const nlohmann::json& tracks, const std::
         else
             track.outsideFile = name;
         cut.startFrames = HVCueParser::startFrames(entry);
-        cut.artist = artist;
+        // A compilation's track has a performer of its own; the album's goes where it has none.
+        const std::string performer = textOf(entry, CueTrackEntry::performer);
+        cut.artist = performer.empty() ? artist : performer;
         cut.album = album;
         cut.title = track.title;
         cut.track = track.number;

@@ -27,7 +27,8 @@ struct PlannedTrack {
 // "folder/name" with the name found as the player finds it (cuefile::Lookup: other case, other
 // extension, Windows separators), or as written when the folder has no such file; a name that
 // leads out of the folder, by its steps or through a link, is refused. The folder is listed at
-// most once for the whole sheet.
+// most once for the whole sheet. A cut's artist is its track's own performer (CueTrackEntry::performer),
+// `artist` for a track without one.
 std::vector<PlannedTrack> planCueSplit(const nlohmann::json& tracks, const std::string& folder,
                                        const std::string& artist, const std::string& album);
 

@@ -1,6 +1,7 @@
 #include "Converter/encoder/DsdiffTags.h"
 
 #include "core/DsdId3.h"
+#include "core/DsdiffLayout.h"
 #include "core/FileBytes.h"
 #include "core/FileTags.h"
 #include "platform/foundation/AsciiCase.h"
@@ -30,19 +31,27 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
-// The bytes of the ID3 tag after the FRM8 container; empty when there is none.
+// The bytes of the file's ID3 tag, where the player and the tag editor read it: after the FRM8
+// container, else the data of its "ID3 " chunk (of the container or of PROP), never past that
+// chunk; empty when there is none.
 std::string tagBytes(const std::string& path)
 {
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return {};
-    const int64_t offset = dsd_find_id3_offset(file.get(), "dff");
-    return offset > 0 ? filebytes::id3TagAt(file.get(), offset) : std::string();
+    const int64_t offset = dsd_id3_tag_position(file.get(), "dff");
+    if (offset <= 0)
+        return {};
+    uint64_t limit = UINT64_MAX;
+    if (const std::optional<dsdiff::Layout> layout = dsdiff::readLayout(file.get()))
+        if (const dsdiff::Chunk* chunk = layout->tagChunk(); chunk && chunk->at + dsdiff::kChunkHeader == offset)
+            limit = chunk->size;
+    return filebytes::id3TagAt(file.get(), offset, limit);
 }
 
 } // namespace
 
-TagTexts dsdiffTagsBesideContainer(const std::string& path)
+TagTexts dsdiffTagTexts(const std::string& path)
 {
     return isDsdiff(path) ? id3TagTexts(tagBytes(path)) : TagTexts();
 }

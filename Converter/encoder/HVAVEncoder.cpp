@@ -141,11 +141,11 @@ std::string tagCandidate(const std::string& segment, bool storedAsLatin1)
 }
 
 // "-metadata" arguments in place of the tags the output copies from the source: the texts the
-// player reads otherwise than stored, then a DSDIFF file's tag beside its container.
+// player reads otherwise than stored, then a DSDIFF file's ID3 tag.
 std::vector<std::string> tagOverrides(const std::string& source)
 {
     std::vector<std::string> args = converter::metadataArguments(converter::repairedSourceTags(source));
-    for (std::string& a : converter::metadataArguments(converter::dsdiffTagsBesideContainer(source)))
+    for (std::string& a : converter::metadataArguments(converter::dsdiffTagTexts(source)))
         args.push_back(std::move(a));
     return args;
 }
@@ -321,12 +321,12 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
                 if ((tags.*field).empty())
                     tags.*field = stream.*field;
         }
-        // A DSDIFF file's tag after its FRM8 container, unread by libavformat, is the file's own.
-        AVDictionary* besideContainer = nullptr;
-        for (const auto& [key, text] : converter::dsdiffTagsBesideContainer(source))
-            av_dict_set(&besideContainer, key.c_str(), text.c_str(), 0);
-        const NameTags dsdiff = readNameTags(besideContainer, origin);
-        av_dict_free(&besideContainer);
+        // A DSDIFF file's ID3 tag, unread by libavformat, is the file's own.
+        AVDictionary* dsdiffTag = nullptr;
+        for (const auto& [key, text] : converter::dsdiffTagTexts(source))
+            av_dict_set(&dsdiffTag, key.c_str(), text.c_str(), 0);
+        const NameTags dsdiff = readNameTags(dsdiffTag, origin);
+        av_dict_free(&dsdiffTag);
         for (auto field : {&NameTags::title, &NameTags::artist, &NameTags::album})
             if (!(dsdiff.*field).empty())
                 tags.*field = dsdiff.*field;

@@ -84,8 +84,8 @@ std::vector<std::string> mpeg4LyricsArguments(const std::string& path)
     const auto [context, audio] = openAudio(path);
     if (audio < 0)
         return {};
-    // A DSDIFF file's tag after its container, which libavformat does not read, counts first.
-    for (const auto& [key, text] : dsdiffTagsBesideContainer(path)) {
+    // A DSDIFF file's ID3 tag, which libavformat does not read, counts first.
+    for (const auto& [key, text] : dsdiffTagTexts(path)) {
         if (key == "lyrics")
             return {};
         if (key.rfind("lyrics-", 0) == 0)

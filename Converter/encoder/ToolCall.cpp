@@ -32,16 +32,27 @@ bool isMetadataOption(const std::string& a) { return a == "-metadata" || a.rfind
 bool isGlobalMetadataOption(const std::string& a) { return a == "-metadata" || a == "-metadata:g"; }
 bool isGlobalMetadataMap(const std::string& a) { return a == "-map_metadata" || a == "-map_metadata:g"; }
 
-// An ffmetadata text: '=', ';', '#', '\' and line breaks escaped.
+// An ffmetadata text: every character its reader treats specially escaped ('=', ';', '#', '\',
+// and both line ends, CR as well as LF).
 std::string escaped(const std::string& text)
 {
     std::string out;
     for (const char c : text) {
-        if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n')
+        if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n' || c == '\r')
             out += '\\';
         out += c;
     }
     return out;
+}
+
+// One "key=value" line. Its reader takes a line end after an escaped '\' for part of the value:
+// such a value ends with a zero byte, which ends the text read, before the line end.
+std::string ffmetadataLine(const std::string& key, const std::string& value)
+{
+    std::string line = escaped(key) + "=" + escaped(value);
+    if (!value.empty() && value.back() == '\\')
+        line += '\0';
+    return line + "\n";
 }
 
 } // namespace
@@ -88,8 +99,8 @@ std::optional<CarriedTags> carryLongTags(const std::vector<std::string>& args, c
             if (i > 0 && carried[i]) {
                 out.args.pop_back(); // its "-metadata"
                 const size_t eq = args[i].find('=');
-                out.fileText += escaped(args[i].substr(0, eq)) + "="
-                    + (eq == std::string::npos ? std::string() : escaped(args[i].substr(eq + 1))) + "\n";
+                out.fileText += ffmetadataLine(args[i].substr(0, eq),
+                                               eq == std::string::npos ? std::string() : args[i].substr(eq + 1));
                 continue;
             }
             out.args.push_back(args[i]);

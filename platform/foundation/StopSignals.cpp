@@ -156,8 +156,12 @@ StopSignals::StopSignals(std::function<void(int)> stop) : stop_(std::move(stop))
     action.sa_flags = SA_RESTART;
     action.sa_handler = onStopSignal;
     std::size_t at = 0;
-    for (int sig : kStopSignals)
-        ::sigaction(sig, &action, &previous[at++]);
+    for (int sig : kStopSignals) {
+        // One ignored when the program started (nohup, a shell's background job) stays ignored.
+        struct sigaction& was = previous[at++];
+        if (::sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
+            ::sigaction(sig, &action, nullptr);
+    }
     action.sa_handler = SIG_IGN;
     for (int sig : kIgnoredSignals)
         ::sigaction(sig, &action, nullptr);

@@ -11,7 +11,8 @@ namespace platform {
 // before any other thread. A stop signal (an interrupt, a termination, a hang-up, a quit, the two
 // user signals, an alarm or a spent CPU time limit: whatever would end the program unasked) is
 // reported on standard error as "Stopping on signal N." (with `stop`, once it was called, so the
-// line says that the stop was asked for); a broken pipe and an exceeded file size
+// line says that the stop was asked for); a stop signal that was ignored when the object was made
+// (nohup, a shell's background job) stays ignored; a broken pipe and an exceeded file size
 // limit are ignored, so that the write that fails reports itself and its temporary is removed on
 // the usual path.
 class StopSignals {

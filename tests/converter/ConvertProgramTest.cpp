@@ -30,13 +30,15 @@ using namespace vorn::test;
 
 namespace {
 
-pid_t start(const std::vector<std::string>& args, const TempDir& dir, rlim_t fileSizeLimit = RLIM_INFINITY)
+pid_t start(const std::vector<std::string>& args, const TempDir& dir, rlim_t fileSizeLimit = RLIM_INFINITY,
+            std::vector<int> ignoredSignals = {})
 {
     ProgramLaunch launch;
     launch.argv = {VORN_CONVERT};
     launch.argv.insert(launch.argv.end(), args.begin(), args.end());
     launch.stderrPath = dir.file("stderr.txt");
     launch.fileSizeLimit = fileSizeLimit;
+    launch.ignoredSignals = std::move(ignoredSignals);
     return launchProgram(launch);
 }
 
@@ -65,6 +67,19 @@ TEST(ConvertProgram, AnOutputThatIsAnInputIsRefusedBeforeItIsOpened)
     const ProgramEnd end = waitProgram(start({"-y", "-i", other, "-i", input, "-map", "0", "-c:a", "pcm_s16le", input}, dir));
     EXPECT_NE(end.status, 0);
     EXPECT_EQ(readFile(input), before);
+    // Standard input redirected from the output's file is that file too, by any name of the pipe.
+    for (const char* stdinName : {"-", "pipe:", "pipe:0"}) {
+        SCOPED_TRACE(stdinName);
+        ProgramLaunch launch;
+        launch.argv = {VORN_CONVERT, "-y", "-f", "wav", "-i", stdinName, "-c:a", "pcm_s16le", input};
+        launch.stderrPath = dir.file("stderr.txt");
+        launch.stdinPath = input;
+        const ProgramEnd fromStdin = waitProgram(launchProgram(launch));
+        EXPECT_NE(fromStdin.status, 0);
+        const std::string err = readFile(dir.file("stderr.txt"));
+        EXPECT_NE(err.find("itself; name another output"), std::string::npos) << err;
+        EXPECT_EQ(readFile(input), before);
+    }
 }
 
 TEST(ConvertProgram, AStopSignalEndsTheRunWithACompleteFileAndAFailure)
@@ -275,6 +290,35 @@ TEST(ConvertProgram, AStopInterruptsAStalledRead)
             EXPECT_TRUE(wavFinished(readFile(output)));
             EXPECT_NEAR(durationOf(output), 6.0, 0.01);
         }
+    }
+}
+
+// A run started with a stop signal ignored (nohup, a shell script's background job) is not
+// stopped by that signal: it converts its whole input and exits 0.
+TEST(ConvertProgram, AStopSignalIgnoredAtTheStartStaysIgnored)
+{
+    const std::string oneSecond(44100 * 4, '\x11');
+    for (int sig : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir dir;
+        const std::string fifo = dir.file("in.fifo"), output = dir.file("out.wav");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const pid_t pid = start({"-y", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", fifo, "-c:a", "pcm_s16le", output},
+                                dir, RLIM_INFINITY, {sig});
+        ASSERT_GT(pid, 0);
+        // Its signals are set up before it opens its input.
+        EXPECT_TRUE(waitUntil([&] { return waitingIn(pid).find("wait_for_partner") != std::string::npos; }, 60))
+            << waitingIn(pid);
+        ::kill(pid, sig);
+        {
+            StallingWriter writer(fifo, oneSecond);
+            EXPECT_TRUE(waitUntil([&] { return writer.wroteAll(); }, 60));
+        }
+        const std::optional<ProgramEnd> end = endWithin(pid, 60);
+        ASSERT_TRUE(end) << "the program did not end";
+        EXPECT_EQ(end->status, 0) << readFile(dir.file("stderr.txt"));
+        EXPECT_EQ(readFile(dir.file("stderr.txt")).find("Stopping on signal"), std::string::npos);
+        EXPECT_NEAR(durationOf(output), 1.0, 0.01);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Converter/encoder/CueSplitPlan.h"
 
 #include "core/CueTrackEntry.h"
+#include "core/HVCueParser.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,28 @@ TEST(CueSplitPlan, ManyMissingNamesCostOneListingOfTheFolder)
                 std::chrono::duration<double>(inFull).count(), std::chrono::duration<double>(inBare).count());
     // One listing per name made it a thousand times slower; one per sheet adds a few percent.
     EXPECT_LT(inFull, inBare * 5);
+}
+
+// A compilation's sheet names a performer per track: each track's cut carries its own, the
+// album's performer going only to a track that names none.
+TEST(CueSplitPlan, ATracksOwnPerformerGoesFirst)
+{
+    TempDir dir;
+    writeFile(dir.file("hits.cue"), "PERFORMER \"Various Artists\"\nTITLE \"Hits\"\nFILE \"image.wav\" WAVE\n"
+                                    "  TRACK 01 AUDIO\n    TITLE \"One\"\n    PERFORMER \"Singer A\"\n    INDEX 01 00:00:00\n"
+                                    "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    PERFORMER \"Band B\"\n    INDEX 01 00:01:00\n"
+                                    "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:02:00\n");
+    HVCueParser parser;
+    const auto tracks = parser.doParse(dir.file("hits.cue"));
+    ASSERT_TRUE(tracks);
+    const auto plan = converter::planCueSplit(*tracks, dir.path(), "Various Artists", "Hits");
+    std::vector<std::string> artists;
+    for (const auto& track : plan)
+        artists.push_back(track.cut.artist);
+    EXPECT_EQ(artists, (std::vector<std::string>{"Singer A", "Band B", "Various Artists"}));
+    // An entry without any performer takes the album's.
+    EXPECT_EQ(converter::planCueSplit(nlohmann::json::array({track("a.wav")}), dir.path(), "Album Band", "Hits")
+                  .at(0)
+                  .cut.artist,
+              "Album Band");
 }

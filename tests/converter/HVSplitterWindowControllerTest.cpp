@@ -291,7 +291,7 @@ TEST_F(SplitterTest, SheetsAsOtherSystemsWriteThemAreCutToTheSample)
 }
 
 // A sheet named by a relative path finds its image beside it; an image whose audio is followed
-// by tags (WavPack with APEv2 and ID3v1) gives its last track whole.
+// by tags (WavPack with ID3v1 and APEv2, holding a cover) gives every track whole.
 TEST_F(SplitterTest, ARelativeSheetFindsItsTaggedImage)
 {
     AvSpec spec;
@@ -299,7 +299,9 @@ TEST_F(SplitterTest, ARelativeSheetFindsItsTaggedImage)
     spec.codec = "wavpack";
     spec.pcm = PcmSpec{1, 44100, 16, false, 3 * 44100};
     writeAvFile(dir.file("plain.wv"), spec);
-    writeFile(dir.file("image.wv"), readFile(dir.file("plain.wv")) + apeTag({{"Title", "The Album"}}) + id3v1Tag("x"));
+    writeFile(dir.file("image.wv"), readFile(dir.file("plain.wv")) + id3v1Tag("x")
+                                        + apeTag({{"Title", "The Album"},
+                                                  {"Cover Art (Front)", std::string("front.png\0", 10) + makePng(8, 8), 2}}));
     const DecodedPcm image = decodedPcm(dir.file("plain.wv"));
     std::string sheet = kSheet;
     sheet.replace(sheet.find("image.wav"), 9, "image.wv");

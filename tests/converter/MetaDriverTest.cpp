@@ -3,6 +3,7 @@
 #include "Converter/driver/DriverInstance.h"
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/ReportFile.h"
+#include "tests/converter/TaggedSources.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
@@ -225,6 +226,27 @@ extern "C" void onMetaProgress(int32_t* duration, uint32_t* position)
 }
 
 } // namespace
+
+// A tag rewrite of a WavPack file whose APEv2 tag after the audio holds a cover, in the shape the
+// tag writer uses for it: every audio packet is copied, and the run succeeds.
+TEST_F(MetaDriver, ACoverInTheTagsAfterTheAudioKeepsEveryPacket)
+{
+    vorn::test::AvSpec spec;
+    spec.format = "wv";
+    spec.codec = "wavpack";
+    spec.pcm.frames = 2 * 44100;
+    const std::string plain = dir.file("plain.wv");
+    vorn::test::writeAvFile(plain, spec);
+    const std::string source = dir.file("covered.wv");
+    vorn::test::writeFile(source, vorn::test::readFile(plain)
+                                      + vorn::test::apeTag({{"Cover Art (Front)",
+                                                             std::string("front.jpg\0", 10) + vorn::test::makeJpeg(8, 8),
+                                                             2}}));
+    const std::string out = dir.file("out.wv");
+    MetaHarness h;
+    EXPECT_EQ(h.run(join({{"halvoran", "-y", "-i", source, "-vn", "-c:a", "copy"}, tagPairs("New", "Song"), {out}})), 0);
+    EXPECT_EQ(readContents(out).audio, readContents(plain).audio);
+}
 
 TEST_F(MetaDriver, EmptyVectorGivesTheUsage)
 {

@@ -453,7 +453,8 @@ void RealJobsTest::convertNamedByTags(const converter::ConvertFormat& format, co
 }
 
 // A DSD file's ID3 tag reaches every output once and names it: a DSF's through libavformat, a
-// DSDIFF's, which sits after the FRM8 container where libavformat does not look, all the same.
+// DSDIFF's, which sits after the FRM8 container or in an "ID3 " chunk of the container or of PROP
+// where libavformat does not look, all the same.
 // That tag is the one the player shows and the tag editor writes, so it also wins over older
 // texts inside the container.
 TEST_F(RealJobsTest, DsdTagsAndCoverReachEveryFormatOnce)
@@ -467,12 +468,18 @@ TEST_F(RealJobsTest, DsdTagsAndCoverReachEveryFormatOnce)
                  id3Frame("APIC", id3PictureContent("image/png", makePng(16, 16))));
     DsdSpec spec;
     spec.tag = tag;
+    DsdSpec inContainer;
+    inContainer.innerChunks = dsdiffChunk("ID3 ", tag);
+    DsdSpec inProp;
+    inProp.propChunks = dsdiffChunk("ID3 ", tag);
     const struct {
         const char* name;
         std::string bytes;
     } sources[] = {{"Song.dsf", dsfBytes(spec)},
                    {"Song.dff", dffBytes(spec)},
-                   {"Edited.dff", dffWithDiin("Old Song", "Old Players", tag)}};
+                   {"Edited.dff", dffWithDiin("Old Song", "Old Players", tag)},
+                   {"Chunk.dff", dffBytes(inContainer)},
+                   {"Prop.dff", dffBytes(inProp)}};
     int n = 0;
     for (const auto& s : sources) {
         SCOPED_TRACE(s.name);
@@ -542,16 +549,17 @@ const std::vector<std::string>* keptKeys(const converter::ConvertFormat& format)
 } // namespace
 
 // Every tag of the source that the output's format can hold arrives whole, whatever the job's
-// intermediate files: an MP3, a DSF and a DSDIFF (whose tag after its container libavformat does
-// not read: its outputs hold what the DSF's do) with album artist, composer, disc, comment, a
-// user text and lyrics longer than any tool argument.
+// intermediate files: an MP3, a DSF and a DSDIFF (whose tag after its container or in an "ID3 "
+// chunk inside it, as mastering tools write it, libavformat does not read: its outputs hold what
+// the DSF's do) with album artist, composer, disc, comment, a user text and lyrics longer than any
+// tool argument, their lines ended by CR LF.
 TEST_F(RealJobsTest, EveryTagReachesEveryFormat)
 {
     if (!avcodec_find_encoder_by_name("libmp3lame"))
         GTEST_SKIP() << "no MP3 encoder in this FFmpeg";
     std::string lyrics;
     for (int line = 1; lyrics.size() < 17599; ++line)
-        lyrics += "la la la, line " + std::to_string(line) + " = #1; \\ \n";
+        lyrics += "la la la, line " + std::to_string(line) + " = #1; \\ \r\n";
     lyrics.resize(17599);
     const std::string frames =
         richId3Frames("Song", lyrics) + id3Frame("TXXX", std::string("\0MOOD\0calm", 10));
@@ -560,12 +568,15 @@ TEST_F(RealJobsTest, EveryTagReachesEveryFormat)
     dsd.tag = id3v2Tag(frames);
     writeFile(dir.file("Rich.dsf"), dsfBytes(dsd));
     writeFile(dir.file("Rich.dff"), dffBytes(dsd));
+    DsdSpec inner;
+    inner.innerChunks = dsdiffChunk("ID3 ", id3v2Tag(frames));
+    writeFile(dir.file("Inner.dff"), dffBytes(inner));
     int n = 0;
-    for (const char* name : {"Rich.mp3", "Rich.dsf", "Rich.dff"}) {
+    for (const char* name : {"Rich.mp3", "Rich.dsf", "Rich.dff", "Inner.dff"}) {
         SCOPED_TRACE(name);
         const std::string source = dir.file(name);
         const std::map<std::string, std::string> tags =
-            allTags(std::string(name) == "Rich.dff" ? dir.file("Rich.dsf") : source);
+            allTags(fs::path(name).extension() == ".dff" ? dir.file("Rich.dsf") : source);
         ASSERT_EQ(tags.count("composer"), 1u);
         ASSERT_EQ(tags.count("album_artist"), 1u);
         ASSERT_EQ(tags.at("MOOD"), "calm");

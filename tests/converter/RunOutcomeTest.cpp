@@ -7,7 +7,11 @@
 #include "tests/converter/DriverHarness.h"
 #include "tests/converter/TaggedSources.h"
 #include "tests/support/AudioProbe.h"
+#include "tests/support/AiffFixture.h"
 #include "tests/support/AvFixture.h"
+#include "tests/support/CoverBytes.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -93,6 +97,84 @@ TEST(RunOutcome, TagsAfterTheAudioEndTheInputWhileAFileCutShortFails)
     }
 }
 
+// A cover in the APEv2 tag after the audio, as taggers store it ("Cover Art (Front)", a binary
+// item), is an attached picture whose packet libavformat hands out first, from its place inside
+// the tag: it never ends the audio, which arrives whole.
+TEST(RunOutcome, ACoverInTheTagsAfterTheAudioLeavesTheAudioWhole)
+{
+    TempDir dir;
+    AvSpec tta;
+    tta.format = "tta";
+    tta.codec = "tta";
+    tta.pcm.frames = 2 * 44100 + 7;
+    writeAvFile(dir.file("plain.tta"), tta);
+    writeFile(dir.file("plain.mpc"), mpcBytes());
+    const std::string cover = jpegBytes();
+    const std::string tags =
+        apeTag({{"Title", "Song"}, {"Cover Art (Front)", std::string("front.jpg\0", 10) + cover, 2}});
+    std::vector<std::pair<std::string, std::string>> sources = {
+        {"wv", writeWavPack(dir)}, {"tta", dir.file("plain.tta")}, {"mpc", dir.file("plain.mpc")}};
+    if (const std::optional<std::string> ape = realFixtureIfPresent("mac-399.ape"))
+        sources.emplace_back("ape", *ape);
+    for (const auto& [extension, plain] : sources) {
+        SCOPED_TRACE(extension);
+        const std::string source = withTail(dir, "covered." + extension, readFile(plain), tags);
+        ASSERT_EQ(coverBytes(source), std::vector<std::string>{cover});
+        const DecodedPcm whole = decodedPcm(plain);
+        ASSERT_GT(whole.frames(), 0);
+        DriverHarness h(Open::Everything);
+        const std::string out = dir.file("out.wav");
+        EXPECT_EQ(h.run({"halvoran", "-y", "-i", source, "-vn", "-c:a", "pcm_s16le", out}), 0);
+        EXPECT_EQ(h.instance.state().outcome.inputs.at(0).end, driver::RunOutcome::End::ToEnd);
+        EXPECT_EQ(pcmDifference(decodedPcm(out), whole), "");
+    }
+}
+
+// A file cut short whose reader meets a plain end of file, while its header declares every
+// sample (FLAC's STREAMINFO, a WAV data chunk or AIFF COMM chunk naming more than the file holds,
+// an MP3 info frame, a Monkey's Audio header): the run fails and says how much it gave. Whole,
+// the same files convert with success.
+TEST(RunOutcome, AFileCutShortOfWhatItsHeaderDeclaresFails)
+{
+    TempDir dir;
+    const PcmSpec pcm{2, 44100, 16, false, 3 * 44100};
+    const auto written = [&](const char* name, const char* format, const char* codec) {
+        AvSpec spec;
+        spec.format = format;
+        spec.codec = codec;
+        spec.pcm = pcm;
+        writeAvFile(dir.file(name), spec);
+        return readFile(dir.file(name));
+    };
+    std::vector<std::pair<std::string, std::string>> sources = {
+        {"flac", written("whole.flac", "flac", "flac")},
+        {"wav", wavBytes(pcm)},
+        {"aif", aiffBytes(pcm)},
+    };
+    if (avcodec_find_encoder_by_name("libmp3lame"))
+        sources.emplace_back("mp3", written("whole.mp3", "mp3", "libmp3lame"));
+    if (const std::optional<std::string> ape = realFixtureIfPresent("mac-399.ape"))
+        sources.emplace_back("ape", readFile(*ape));
+    for (const auto& [extension, bytes] : sources) {
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(extension + (cut ? ", cut at 60 %" : ", whole"));
+            const std::string source = dir.file((cut ? "cut." : "whole.") + extension);
+            writeFile(source, cut ? bytes.substr(0, bytes.size() * 6 / 10) : bytes);
+            DriverHarness h(Open::Everything);
+            EXPECT_EQ(h.run({"halvoran", "-y", "-i", source, "-vn", "-c:a", "pcm_s16le", dir.file("out.wav")}),
+                      cut ? 1 : 0);
+            const driver::RunOutcome::Input& in = h.instance.state().outcome.inputs.at(0);
+            EXPECT_EQ(in.end, cut ? driver::RunOutcome::End::CutShort : driver::RunOutcome::End::ToEnd);
+            if (!cut)
+                continue;
+            EXPECT_GT(in.samples_declared, in.samples_read);
+            EXPECT_TRUE(h.logged("Input file #0 gave " + std::to_string(in.samples_read) + " of the "
+                                     + std::to_string(in.samples_declared) + " samples it declares.\n",
+                                 AV_LOG_ERROR));
+        }
+    }
+}
+
 TEST(RunOutcome, TheTagsAtAFilesEndAreFoundInAnyOrder)
 {
     const std::string audio(1000, 'a');
@@ -152,8 +234,10 @@ TEST(RunOutcome, AnOutputNamedInsideAConcatListIsRefused)
         {"twice", "file 'cc.wav'\nfile 'cc.wav'\n"},
         {"second, by its full path", "file 'other.wav'\nfile '" + kept + "'\n"},
         {"quoted and escaped", "ffconcat version 1.0\nfile other.wav\nfile 'c'\\''c.wav'\n"},
+        {"in a list the list names", "file 'other.wav'\nfile 'inner.ffconcat'\n"},
     };
     fs::copy_file(kept, dir.file("c'c.wav"));
+    writeFile(dir.file("inner.ffconcat"), "ffconcat version 1.0\nfile other.wav\nfile cc.wav\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string list = dir.file("list.txt");
@@ -175,6 +259,34 @@ TEST(RunOutcome, AnOutputNamedInsideAConcatListIsRefused)
                      dir.file("joined.wav")}),
               0);
     EXPECT_EQ(decodedPcm(dir.file("joined.wav")).frames(), 3 * 44100);
+}
+
+// A concat list whose entry cannot be opened gives less than the list names: the run fails,
+// whatever the list file's read position says.
+TEST(RunOutcome, AConcatEntryThatCannotBeOpenedFailsTheRun)
+{
+    TempDir dir;
+    writeWav(dir.file("one.wav"), 44100, 2, 1.0);
+    writeWav(dir.file("two.wav"), 44100, 2, 1.0);
+    const struct Case {
+        std::string what;
+        std::string list;
+        int result;
+    } cases[] = {
+        {"every entry there", "file 'one.wav'\nfile 'two.wav'\n", 0},
+        {"the second missing", "file 'one.wav'\nfile 'missing.wav'\n", 1},
+        {"one in the middle missing", "file 'one.wav'\nfile 'missing.wav'\nfile 'two.wav'\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir.file("list.txt"), c.list);
+        DriverHarness h(Open::Everything);
+        EXPECT_EQ(h.run({"halvoran", "-y", "-f", "concat", "-safe", "0", "-i", dir.file("list.txt"), "-c:a", "pcm_s16le",
+                         dir.file("joined.wav")}),
+                  c.result);
+        EXPECT_EQ(h.instance.state().outcome.inputs.at(0).end,
+                  c.result == 0 ? driver::RunOutcome::End::ToEnd : driver::RunOutcome::End::CutShort);
+    }
 }
 
 // With -y, a run whose set-up or header fails leaves an existing output as it was: the new one

@@ -1,7 +1,9 @@
 #pragma once
 
 // Byte-built pieces of sources whose audio is followed by tags, as common taggers leave them:
-// an APEv2 tag, an ID3v1 tag, and a Musepack SV8 file of silent frames.
+// an ID3v1 tag, and a Musepack SV8 file of silent frames (APEv2 tags: TagFixtures.h).
+#include "tests/support/TagFixtures.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -18,23 +20,6 @@ inline std::string id3v1Tag(const std::string& title)
         tag += field.substr(0, 30) + std::string(30 - std::min<size_t>(field.size(), 30), '\0');
     tag += "2020" + std::string(30, '\0') + '\xFF';
     return tag;
-}
-
-// An APEv2 tag of UTF-8 text items, with its footer and (unless `header` is false) its header.
-inline std::string apeTag(const std::vector<std::pair<std::string, std::string>>& items, bool header = true)
-{
-    const auto le32 = [](uint32_t v) {
-        return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
-    };
-    std::string body;
-    for (const auto& [key, value] : items)
-        body += le32(uint32_t(value.size())) + le32(0) + key + '\0' + value;
-    const uint32_t size = uint32_t(body.size() + 32); // items and footer
-    const auto frame = [&](bool isHeader) {
-        const uint32_t flags = (header ? 0x80000000u : 0) | (isHeader ? 0x20000000u : 0);
-        return "APETAGEX" + le32(2000) + le32(size) + le32(uint32_t(items.size())) + le32(flags) + std::string(8, '\0');
-    };
-    return (header ? frame(true) : std::string()) + body + frame(false);
 }
 
 // The CRC-32 (reflected, polynomial 0xEDB88320) of the bytes, big-endian.

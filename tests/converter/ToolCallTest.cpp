@@ -1,6 +1,11 @@
 #include "Converter/encoder/ToolCall.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <cstring>
 #include <optional>
@@ -40,6 +45,45 @@ TEST(ToolArgv, RefusesVectorsThatDoNotFit)
     }
     EXPECT_TRUE(ToolArgv(std::vector<std::string>(100, "x")).valid());
     EXPECT_TRUE(ToolArgv({"halvoran", std::string(511, 'a')}).valid());
+}
+
+// The ffmetadata file, as libavformat's reader takes it, gives every carried value back whole:
+// line ends (CR LF, a lone CR, LF), the characters the format treats specially, a value that
+// ends with a backslash, each followed by the next value.
+TEST(CarryLongTags, TheFileReadsBackAsTheValues)
+{
+    const std::string lines = std::string(3000, 'x');
+    const struct Case {
+        const char* what;
+        std::string value;
+    } cases[] = {
+        {"CR LF line ends", lines + "one\r\ntwo\r\n"},
+        {"a lone CR", lines + "a\rb\r"},
+        {"the format's own characters", lines + "=;#\\\n;x\n#y"},
+        {"a backslash at the end", lines + "end\\"},
+        {"a backslash before a line end", lines + "a\\\r\nb\\\n"},
+    };
+    vorn::test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.file("tags.ffmetadata");
+        const std::optional<converter::CarriedTags> carried = converter::carryLongTags(
+            {"halvoran", "-y", "-i", "in.wav", "-metadata", "lyrics=" + c.value, "-metadata", "title=" + c.value,
+             "-metadata", "artist=Band", "out.flac"},
+            file);
+        ASSERT_TRUE(carried);
+        vorn::test::writeFile(file, carried->fileText);
+        AVFormatContext* ic = nullptr;
+        ASSERT_EQ(avformat_open_input(&ic, file.c_str(), av_find_input_format("ffmetadata"), nullptr), 0);
+        const auto tag = [&](const char* key) {
+            const AVDictionaryEntry* e = av_dict_get(ic->metadata, key, nullptr, 0);
+            return e ? std::string(e->value) : std::string("(none)");
+        };
+        EXPECT_EQ(tag("lyrics"), c.value);
+        EXPECT_EQ(tag("title"), c.value);
+        EXPECT_EQ(av_dict_count(ic->metadata), 2);
+        avformat_close_input(&ic);
+    }
 }
 
 // A global tag value too long for its argument goes to an ffmetadata file read as one more input,

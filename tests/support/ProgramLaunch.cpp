@@ -34,8 +34,15 @@ pid_t launchProgram(const ProgramLaunch& launch)
                                          : ::open(launch.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
         ::_exit(127);
+    if (!launch.stdinPath.empty()) {
+        const int in = ::open(launch.stdinPath.c_str(), O_RDONLY);
+        if (in < 0 || ::dup2(in, STDIN_FILENO) < 0)
+            ::_exit(127);
+    }
     for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGUSR1})
         ::signal(sig, SIG_DFL);
+    for (int sig : launch.ignoredSignals)
+        ::signal(sig, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

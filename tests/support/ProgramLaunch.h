@@ -20,6 +20,8 @@ struct ProgramLaunch {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     std::string workingFolder;       // empty: the test's
     int fileMask = -1;               // the umask; -1: the test's
+    std::vector<int> ignoredSignals; // ignored as nohup or a shell's background job leaves them
+    std::string stdinPath;           // standard input read from this file; empty: the test's
 };
 
 // The process id, -1 when it could not be started.
