@@ -1,6 +1,7 @@
 #include "Converter/driver/DeclaredLength.h"
 
 #include "core/FileBytes.h"
+#include "platform/foundation/HeldNames.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -29,7 +30,11 @@ struct FileCloser {
 // such chunk, a size left open by a streaming writer, another coding.
 DeclaredLength wavDataLength(const char* path)
 {
-    std::unique_ptr<FILE, FileCloser> file(path && *path ? std::fopen(path, "rb") : nullptr);
+    if (!path || !*path)
+        return {};
+    // A source this process holds open is read from the file it holds, as the demuxer reads it.
+    const platform::HeldForReading held(path);
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(held.name().c_str(), "rb"));
     if (!file)
         return {};
     const std::string riff = filebytes::readAt(file.get(), 0, 12);
