@@ -184,6 +184,13 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
                           const std::array<bool, kMetaFieldCount>& edited, bool withCover,
                           const std::optional<std::string>& newCover, std::string& problem)
 {
+    // A source the walk cannot take apart fails the save: its items would be lost.
+    const std::optional<Movie> from = readMovie(source, problem);
+    const FoundItems found = from ? itemList(from->bytes, problem) : FoundItems{};
+    if (!found.walked) {
+        platform::log("The items of '" + source + "' cannot be carried: " + problem + ".");
+        return false;
+    }
     // The source's items where the MPEG-4 tool finds them: a list this carry does not take items
     // from (in moov.meta, in a second udta) fails the save rather than losing them.
     const std::optional<vorn::mp4_tool::ItemListPlace> place = vorn::mp4_tool::locate_item_list(source, problem);
@@ -195,13 +202,6 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
         problem = "its items are in " + place->metaPath + ", which a save does not carry items from";
         platform::log("The items of '" + source + "' are in " + place->metaPath
                       + ", which a save does not carry items from; it is left as it was.");
-        return false;
-    }
-    // A source the walk cannot take apart fails the save: its items would be lost.
-    const std::optional<Movie> from = readMovie(source, problem);
-    const FoundItems found = from ? itemList(from->bytes, problem) : FoundItems{};
-    if (!found.walked) {
-        platform::log("The items of '" + source + "' cannot be carried: " + problem + ".");
         return false;
     }
     const std::optional<ItemList>& fromItems = found.list;
