@@ -1,5 +1,6 @@
 #include "Converter/encoder/OutputName.h"
 
+#include "platform/foundation/Descriptor.h"
 #include "platform/foundation/HeldNames.h"
 
 #include <fcntl.h>
@@ -21,20 +22,7 @@ namespace {
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// A descriptor closed when it goes out of scope.
-struct Descriptor {
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    // Closes now; whether the close reported no error.
-    bool close() { return ::close(std::exchange(fd, -1)) == 0; }
-    int fd;
-};
+using platform::Descriptor;
 
 bool writeAll(int fd, const char* data, std::size_t size)
 {

@@ -1,5 +1,7 @@
 #include "platform/foundation/NoLinkOpen.h"
 
+#include "platform/foundation/Descriptor.h"
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -12,19 +14,6 @@
 namespace platform {
 
 namespace {
-
-// A descriptor closed when it goes out of scope.
-struct Descriptor {
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
 
 // The kernel's own resolution; ENOSYS on a kernel without openat2.
 int openat2Call(int folderFd, const std::string& path, int flags, mode_t mode, std::uint64_t resolve)

@@ -72,6 +72,23 @@ bool writerSucceeded(int result, const HVMetaEncoder& encoder, std::string& prob
     return result == 0;
 }
 
+// The written temporary read back as the editor reads files, then put in the file's place. A
+// failure's reason goes to `problem` as well as to the log.
+bool commitWhenHeld(const SaveContext& save, platform::FileReplacement& replacement, std::string& problem)
+{
+    const MetaSaveInput& input = save.input;
+    if (!holdsWhatWasSaved(input, replacement.temporaryPath(), save.art, save.artBefore, problem)) {
+        platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
+        return false;
+    }
+    if (!replacement.commit()) {
+        problem = replacement.error();
+        platform::log("Could not replace '" + input.path + "': " + problem);
+        return false;
+    }
+    return true;
+}
+
 // DSF and DSDIFF: the file's own tag with the frames of the edited fields and, when the art
 // changed, the pictures replaced, written where the file keeps its tag (behind a copy of the
 // audio, or in a DSDIFF file's "ID3 " chunk) straight into the replacement's temporary; the
@@ -128,16 +145,7 @@ bool saveDsd(const SaveContext& save, std::string& problem)
         platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
         return false;
     }
-    if (!holdsWhatWasSaved(input, temporary, save.art, save.artBefore, problem)) {
-        platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
-        return false;
-    }
-    if (!replacement.commit()) {
-        problem = replacement.error();
-        platform::log("Could not replace '" + input.path + "': " + problem);
-        return false;
-    }
-    return true;
+    return commitWhenHeld(save, replacement, problem);
 }
 
 metaedit::Id3Pictures id3Pictures(SavedArt art)
@@ -185,16 +193,7 @@ bool saveAudioBetweenTags(const SaveContext& save, metaedit::TagPlace place, std
         platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
         return false;
     }
-    if (!holdsWhatWasSaved(input, replacement.temporaryPath(), save.art, save.artBefore, problem)) {
-        platform::log("The tags of '" + input.path + "' could not be saved; it is left as it was.");
-        return false;
-    }
-    if (!replacement.commit()) {
-        problem = replacement.error();
-        platform::log("Could not replace '" + input.path + "': " + problem);
-        return false;
-    }
-    return true;
+    return commitWhenHeld(save, replacement, problem);
 }
 
 // The FLAC tool reads a name holding "|" as a picture description (TYPE|MIME|...), so such a name never
