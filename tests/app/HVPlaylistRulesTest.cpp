@@ -216,12 +216,14 @@ TEST(PlayingRow, FollowsTheRowItselfThenItsCopyThenItsFile)
         EXPECT_EQ(playing.indexIn(list), c.played);  // asked of other rows: the playing row stays
         playing.follow(changed);
         EXPECT_EQ(playing.index(), c.index);
-        if (c.title)
+        if (c.title) {
             EXPECT_EQ(changed.at(static_cast<std::size_t>(c.index))->textOr("title", ""), c.title);
+        }
         // Back in the first rows, the row is the one played, unless rows read anew took its place.
         playing.follow(list);
-        if (c.index >= 0 && std::string(c.name).find("anew") == std::string::npos)
+        if (c.index >= 0 && std::string(c.name).find("anew") == std::string::npos) {
             EXPECT_EQ(playing.index(), c.played);
+        }
     }
     // The start of a new list names no row: edits leave it.
     HVPlayingRow pointed;

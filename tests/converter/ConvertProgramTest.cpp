@@ -265,8 +265,9 @@ TEST(ConvertProgram, AStopInterruptsAStalledRead)
         ASSERT_GT(pid, 0);
         if (c.writer)
             writer.emplace(fifo, c.bytes);
-        if (!c.bytes.empty())
+        if (!c.bytes.empty()) {
             EXPECT_TRUE(waitUntil([&] { std::error_code ec; return fs::file_size(output, ec) > c.bytes.size() / 2 && !ec; }, 60));
+        }
         // The program waits in the read once the writer has given it everything (a reader faster
         // than the writer waits in it between writes too).
         const char* blockedIn = c.writer ? "pipe_read" : "wait_for_partner";

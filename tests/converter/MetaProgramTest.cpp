@@ -207,7 +207,8 @@ TEST(MetaProgramOutcome, AnAudioSourceThatGivesNoAudioFails)
         const vorn::test::ProgramRun run = vorn::test::runProgram(
             VORN_META_CONVERT, {"-nostdin", "-y", "-i", dir.file(c.source), "-c", "copy", dir.file("out.m4a")}, dir.path().string());
         EXPECT_EQ(run.status, c.status) << run.err;
-        if (c.status != 0)
+        if (c.status != 0) {
             EXPECT_NE(run.err.find("holds no audio"), std::string::npos) << run.err;
+        }
     }
 }

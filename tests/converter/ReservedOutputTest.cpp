@@ -90,8 +90,9 @@ TEST(ReservedOutput, ALinkSwappedInAfterTheReservationIsNeverWrittenThrough)
             EXPECT_EQ(readFile(scene.victim), "the victim's own bytes");
             // Its file, the file's second link and the victim's track: nothing new.
             EXPECT_EQ(std::distance(fs::directory_iterator(scene.place.privateFolder), fs::directory_iterator()), 3);
-            if (folder)
+            if (folder) {
                 EXPECT_TRUE(converter::holdsAudio(scene.album + "-moved/track.wav"));
+            }
         }
     }
 }
