@@ -257,7 +257,7 @@ int DriverInstance::run(int32_t encodeIndex, std::vector<std::string> args, Driv
         result = state_.outcome.result();
     }
 
-    if (!state_.finishOutputs(result >= 0))
+    if (!state_.finishOutputs(result == 0))
         result = -1;
     state_.endRun();
     avformat_network_deinit();

@@ -152,8 +152,9 @@ struct DriverRunState {
     // End-of-run clean-up: every record freed, files closed, stop flag cleared.
     void endRun();
     // After the run: each local output whose trailer was written takes its name (for a failed run
-    // only where no file was there), any other is removed; the file that was at the name stays
-    // as it was. false when an output could not take its place (logged).
+    // only where no file was there, and only when a stop was its one fault), any other is
+    // removed; the file that was at the name stays as it was. false when an output could not take
+    // its place (logged).
     bool finishOutputs(bool runSucceeded);
 
     // Whether ost is fed by an attached picture (a cover).

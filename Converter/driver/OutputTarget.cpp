@@ -219,7 +219,7 @@ int OutputTarget::ioClose(AVFormatContext* s, AVIOContext* pb)
     return self.defaultClose_ ? self.defaultClose_(s, pb) : avio_close(pb);
 }
 
-bool OutputTarget::finish(bool complete, bool runSucceeded, std::string& error)
+bool OutputTarget::finish(bool complete, bool runSucceeded, bool stopped, std::string& error)
 {
     if (pb_)
         avio_flush(pb_);
@@ -227,11 +227,11 @@ bool OutputTarget::finish(bool complete, bool runSucceeded, std::string& error)
         error = "another file took the place of the file made for the output while it was written";
         return false;
     }
-    if (made_.st_ino != 0 && !runSucceeded) {
-        // A failed run leaves no empty file of its own making; one someone put in its place stays.
+    if (made_.st_ino != 0 && !(complete && (runSucceeded || stopped))) {
+        // The file made here goes; one someone put in its place stays.
         struct stat now {};
         if (::fstatat(folderFd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made_.st_dev
-            && now.st_ino == made_.st_ino && now.st_size == 0)
+            && now.st_ino == made_.st_ino)
             ::unlinkat(folderFd_, name_.c_str(), 0);
     }
     if (!replacement_)

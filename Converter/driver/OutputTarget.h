@@ -17,11 +17,12 @@ namespace driver {
 // - a name this process holds (a reserved output, a replacement's temporary: platform::HeldNames)
 //   is written through the descriptor it was made with, emptied first;
 // - an existing character device or FIFO is opened once, without truncation, and written into;
-// - a name nothing has is made (O_EXCL, never through a link) and written as it grows; a failed
-//   run removes it when it stayed empty;
+// - a name nothing has is made (O_EXCL, never through a link) and written as it grows; it is
+//   removed (while it is still the file made) when it got no trailer or a fault failed the run:
+//   only a stop's complete output stays from a failed run;
 // - a name a file (or a link) has gets a temporary in the real file's folder
-//   (platform::FileReplacement) that takes its place once the output is complete, so a run that
-//   fails before its trailer leaves the file that was there as it was. The muxer's second pass over its own output (a
+//   (platform::FileReplacement) that takes its place once the output is complete and the run
+//   succeeded, so a failed run leaves the file that was there as it was. The muxer's second pass over its own output (a
 //   moved index) reads the temporary.
 class OutputTarget {
 public:
@@ -35,9 +36,10 @@ public:
     OutputTarget& operator=(const OutputTarget&) = delete;
 
     // Puts a complete output in its place (the trailer was written and, for a failed run, no file
-    // was there); any other temporary is removed. false with `error` set when the output could not
-    // take its place.
-    bool finish(bool complete, bool runSucceeded, std::string& error);
+    // was there; a new file also stays from a run whose only fault is that a stop ended it:
+    // `stopped`); any other output of its own making is removed. false with `error` set when the
+    // output could not take its place.
+    bool finish(bool complete, bool runSucceeded, bool stopped, std::string& error);
 
 private:
     OutputTarget() = default;

@@ -119,11 +119,15 @@ TEST(TimestampRepair, BackwardDecodeTimesAreMovedOnOrWithXerrorDropped)
         if (xerror)
             args.push_back("-xerror");
         args.push_back(out);
-        // Packets dropped by -xerror fail the run.
+        // Packets dropped by -xerror fail the run, which leaves no output of its own.
         ASSERT_EQ(h.run(args), xerror ? 1 : 0) << out;
         EXPECT_EQ(loggedPart(h, "; aborting.\n"), xerror) << out;
         EXPECT_EQ(loggedPart(h, "This may result in incorrect timestamps in the output file.\n"), !xerror) << out;
-        EXPECT_EQ(audioPackets(out).durations.size(), xerror ? 1u : packets) << out;
+        if (xerror) {
+            EXPECT_FALSE(std::filesystem::exists(out));
+        } else {
+            EXPECT_EQ(audioPackets(out).durations.size(), packets) << out;
+        }
     }
 }
 

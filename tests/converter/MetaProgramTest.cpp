@@ -212,3 +212,32 @@ TEST(MetaProgramOutcome, AnAudioSourceThatGivesNoAudioFails)
         }
     }
 }
+
+// A run that fails part way leaves nothing of its own under the output's name: a WAV whose data
+// chunk declares three seconds and holds one, into a new name and over an existing file.
+TEST(MetaProgramOutcome, AFailedRunLeavesNoOutputOfItsOwn)
+{
+    TempDir dir;
+    vorn::test::writeWav(dir.file("whole.wav"), 44100, 2, 3.0);
+    const std::string whole = vorn::test::readFile(dir.file("whole.wav"));
+    vorn::test::writeFile(dir.file("cut.wav"), whole.substr(0, whole.size() / 3));
+    const std::string before = "bytes that were there";
+    vorn::test::writeFile(dir.file("there.flac"), before);
+    const struct Case {
+        const char* output;
+        bool existed;
+    } cases[] = {{"new.flac", false}, {"there.flac", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const vorn::test::ProgramRun run = vorn::test::runProgram(
+            VORN_META_CONVERT, {"-nostdin", "-y", "-i", dir.file("cut.wav"), "-c:a", "flac", dir.file(c.output)},
+            dir.path().string());
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("samples it declares"), std::string::npos) << run.err;
+        if (c.existed) {
+            EXPECT_EQ(vorn::test::readFile(dir.file(c.output)), before);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir.file(c.output)));
+        }
+    }
+}
