@@ -146,6 +146,11 @@ int configureInput(DriverRunState& state, DriverFilterGraph& fg, DriverInputFilt
         const int rate = ist.last_sample_rate ? ist.last_sample_rate : dec->sample_rate;
         const AVSampleFormat fmt =
             ist.last_sample_format >= 0 ? static_cast<AVSampleFormat>(ist.last_sample_format) : dec->sample_fmt;
+        if (fmt == AV_SAMPLE_FMT_NONE) {
+            state.log(AV_LOG_ERROR, "Input stream #%d:%d gives no sample format to filter: its decoder %s did not set one\n",
+                      ist.file_index, ist.stream->index, ist.decoder->name);
+            return AVERROR(EINVAL);
+        }
         char layout[128] = "";
         if (chl.order != AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_describe(&chl, layout, sizeof layout);

@@ -241,3 +241,18 @@ TEST(MetaProgramOutcome, AFailedRunLeavesNoOutputOfItsOwn)
         }
     }
 }
+
+// A decoder that gives no sample format before its first frame (one forced on a WAV) fails the
+// set-up with a message that names the stream, never a sample format "(null)".
+TEST(MetaProgramOutcome, ADecoderWithoutASampleFormatIsNamedInTheFailure)
+{
+    TempDir dir;
+    vorn::test::writeWav(dir.file("in.wav"), 44100, 2, 0.5);
+    const vorn::test::ProgramRun run = vorn::test::runProgram(
+        VORN_META_CONVERT, {"-nostdin", "-y", "-c:a", "wavpack", "-i", dir.file("in.wav"), "-c:a", "flac", dir.file("out.flac")},
+        dir.path().string());
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err.find("(null)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Input stream #0:0 gives no sample format"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.flac")));
+}
