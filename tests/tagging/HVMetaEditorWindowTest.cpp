@@ -3058,6 +3058,18 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     cases.back().newHolds = "Artist=";
     cases.push_back({"upper-case.flac", flac, flacStored, {"GENRE"}});
     cases.back().newHolds = "GENRE=";
+    // Ogg FLAC: its comment block is carried as the comments of Vorbis and Opus are.
+    cases.push_back({"comment.oga",
+                     [](const std::string& path) {
+                         vorn::test::FlacAudio audio;
+                         audio.ogg = true;
+                         std::vector<vorn::test::FlacBlock> blocks;
+                         blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", "COMMENT=Note", "Genre=Rock", "CATALOG=X1"}));
+                         blocks.push_back(vorn::test::flacPadding(32));
+                         vorn::test::writeFlac(path, audio, blocks);
+                     },
+                     oggUnits, {"GENRE"}});
+    cases.back().newHolds = "Genre=";
     // An MPEG-4 file without items gains none but the edited field's (none naming the rewriter).
     cases.push_back({"no-items.m4a", [](const std::string& path) {
                          vorn::test::mp4::writeM4a(path, {});
