@@ -215,8 +215,8 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
         platform::log("The tracks of '" + source + "' are not all in its rewrite '" + output + "'.");
         return false;
     }
-    if (!fromItems && !newCover)
-        return true; // nothing to carry: the rewrite's items stand
+    if (!fromItems && !intoItems && !newCover)
+        return true; // no items before or after
     if (!intoItems || !into->last) {
         problem = "the rewrite holds no item list at its end";
         platform::log("No item list in '" + output + "' to put the items of '" + source + "' in.");
@@ -259,10 +259,10 @@ bool keepUneditedMp4Items(const std::string& source, const std::string& output,
             if (std::find(placed.begin(), placed.end(), type) == placed.end())
                 items += rewrittenItems(type);
     } else {
-        for (const Atom& item : intoItems->items)
-            if (item.type != "covr")
-                items += into->bytes.substr(item.offset, item.size);
-        items += rewrittenItems("covr");
+        // Without items of its own the file gets those of the edited fields alone (none that
+        // names the rewriting program), and the new cover.
+        for (const std::string& type : replaced)
+            items += rewrittenItems(type);
     }
     // The rewrite's meta header, then the source's children of meta in order and byte for byte
     // (its handler, an ID3 tag, free space) with the new item list in the place of its own; then

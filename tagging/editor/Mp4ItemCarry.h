@@ -13,7 +13,7 @@ namespace metaedit {
 // items of the edited fields, which are the rewrite's in the place of the source's first item of
 // that field, and, without `withCover`, the cover item, which becomes `newCover` (JPEG bytes, put
 // into it in the output itself by the MPEG-4 tag tool) or goes. A source without an item list
-// keeps the rewrite's items, with `newCover` as its cover.
+// gets the rewrite's items of the edited fields alone, with `newCover` as its cover.
 // Done in place; the written item list is read back. True when the output was completed or there
 // was nothing to carry; false, logged and with the reason in `problem`, when the MPEG-4 tag tool
 // finds the source's items elsewhere than in the first udta (moov.meta), when the source's atoms

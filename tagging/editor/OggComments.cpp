@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kPageHeader = 27;
 constexpr uint64_t kNoGranule = ~uint64_t(0);
-constexpr const char* kOtherCodec = "its first stream is neither Vorbis nor Opus";
+constexpr const char* kOtherCodec = "its first stream is neither Vorbis, Opus nor FLAC";
 
 uint32_t le32(const std::string& bytes, std::size_t at)
 {
@@ -97,6 +97,7 @@ struct Headers {
     std::vector<std::string> packets;
     std::vector<std::size_t> pages; // indexes into Pages::pages
     std::size_t commentPrefix = 0;  // bytes before the vendor string in the comment packet
+    bool flac = false;              // the comment packet is a FLAC metadata block, its header's length to be kept true
 };
 
 std::optional<Headers> headersOf(const std::string& bytes, const Pages& file, std::string& problem)
@@ -136,6 +137,15 @@ std::optional<Headers> headersOf(const std::string& bytes, const Pages& file, st
                 } else if (id.compare(0, 8, "OpusHead") == 0) {
                     wanted = 2;
                     headers.commentPrefix = 8;
+                } else if (id.compare(0, 5, "\x7f" "FLAC") == 0 && id.size() >= 9) {
+                    // The identification packet counts the metadata blocks that follow, each a packet.
+                    wanted = 1 + (std::size_t(uint8_t(id[7])) << 8 | uint8_t(id[8]));
+                    if (wanted == 1) {
+                        problem = "its FLAC headers do not say how many they are";
+                        return std::nullopt;
+                    }
+                    headers.commentPrefix = 4;
+                    headers.flac = true;
                 } else {
                     problem = kOtherCodec;
                     return std::nullopt;
@@ -144,8 +154,10 @@ std::optional<Headers> headersOf(const std::string& bytes, const Pages& file, st
         }
         if (wanted != 0 && headers.packets.size() == wanted) {
             const std::string& comments = headers.packets[1];
-            const bool vorbis = wanted == 3;
-            if (comments.compare(0, headers.commentPrefix, vorbis ? "\x03vorbis" : "OpusTags") != 0) {
+            const bool vorbis = !headers.flac && wanted == 3;
+            const bool isComments = headers.flac ? !comments.empty() && (comments[0] & 0x7f) == 4
+                                                 : comments.compare(0, headers.commentPrefix, vorbis ? "\x03vorbis" : "OpusTags") == 0;
+            if (!isComments) {
                 problem = "its second header is no comment header";
                 return std::nullopt;
             }
@@ -190,7 +202,8 @@ std::optional<CommentPacket> commentsOf(const std::string& packet, std::size_t p
     return parsed;
 }
 
-std::string commentPacket(const CommentPacket& comments)
+// nullopt when a FLAC block (`flac`) cannot hold it.
+std::optional<std::string> commentPacket(const CommentPacket& comments, bool flac)
 {
     std::string packet = comments.head;
     putLe(packet, comments.entries.size(), 4);
@@ -198,7 +211,15 @@ std::string commentPacket(const CommentPacket& comments)
         putLe(packet, entry.size(), 4);
         packet += entry;
     }
-    return packet + comments.tail;
+    packet += comments.tail;
+    if (flac) {
+        const std::size_t length = packet.size() - 4;
+        if (length >= (std::size_t(1) << 24))
+            return std::nullopt;
+        for (int i = 0; i < 3; ++i)
+            packet[std::size_t(1 + i)] = char((length >> (8 * (2 - i))) & 0xff);
+    }
+    return packet;
 }
 
 std::string page(uint8_t flags, uint64_t granule, uint32_t serial, uint32_t sequence, const std::string& lacing,
@@ -356,7 +377,9 @@ bool keepUneditedOggComments(const std::string& source, const std::string& outpu
     const std::optional<StreamHeaders> into = from ? readStreamHeaders(output) : std::nullopt;
     if (!into)
         return false;
-    if (from->headers.packets.size() != into->headers.packets.size()) {
+    // A FLAC rewrite may hold other metadata blocks than the source; only its comments are taken.
+    if (from->headers.flac != into->headers.flac
+        || (!from->headers.flac && from->headers.packets.size() != into->headers.packets.size())) {
         platform::log("The rewrite of '" + source + "' holds a stream of another kind.");
         return false;
     }
@@ -365,7 +388,12 @@ bool keepUneditedOggComments(const std::string& source, const std::string& outpu
     // The source's own pages but for the comment header, so that every other page stays as it
     // was: the audio, and the later streams of a chained file, which the rewrite does not hold.
     std::vector<std::string> packets = from->headers.packets;
-    packets[1] = commentPacket(kept);
+    const std::optional<std::string> comments = commentPacket(kept, from->headers.flac);
+    if (!comments) {
+        platform::log("The comments of '" + source + "' do not fit into a FLAC metadata block.");
+        return false;
+    }
+    packets[1] = *comments;
     if (!replaceFileRange(output, 0, into->bytes.size(), withHeaders(*from, packets)))
         return false;
     // Read back: the written stream holds exactly these headers.

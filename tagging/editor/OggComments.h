@@ -7,7 +7,7 @@
 
 namespace metaedit {
 
-// Gives the rewritten Ogg Vorbis or Opus file `output` the comment header of `source`'s first
+// Gives the rewritten Ogg Vorbis, Opus or FLAC file `output` the comment header of `source`'s first
 // stream: its vendor string and its entries in order, repeated names and pictures
 // (METADATA_BLOCK_PICTURE) included, each byte for byte, but for the entries of the edited fields,
 // which are the rewrite's. The output becomes the source itself with that header: the stream's

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/AsciiCase.h"
 
+#include <algorithm>
+
 namespace metaedit {
 
 namespace {
@@ -30,13 +32,26 @@ std::vector<std::string> mergedVorbisComments(const std::vector<std::string>& so
                                               const std::vector<std::string>& rewritten,
                                               const std::array<bool, kMetaFieldCount>& edited)
 {
+    // An edited field's entries take the name as the file spells it in its first entry of the
+    // field (the rewrite spells names its own way), else the usual upper-case name.
+    std::array<std::string, kMetaFieldCount> names;
+    for (std::size_t field = 0; field < kMetaFieldCount; ++field)
+        names[field] = kCommentNames[field][0];
+    std::array<bool, kMetaFieldCount> named{};
+    for (const std::string& entry : source) {
+        const std::size_t field = vorbisCommentField(entry);
+        if (field != kMetaFieldCount && !named[field] && entry.find('=') != std::string::npos) {
+            named[field] = true;
+            names[field] = entry.substr(0, entry.find('='));
+        }
+    }
     std::vector<std::string> entries;
     std::array<bool, kMetaFieldCount> placed{};
     const auto placeRewritten = [&](std::size_t field) {
         placed[field] = true;
         for (const std::string& entry : rewritten)
             if (vorbisCommentField(entry) == field)
-                entries.push_back(entry);
+                entries.push_back(names[field] + entry.substr(std::min(entry.find('='), entry.size())));
     };
     for (const std::string& entry : source) {
         const std::size_t field = vorbisCommentField(entry);

@@ -1399,8 +1399,9 @@ TEST_F(MetaEditorWindow, AMultiEditOfAnAlbumKeepsTheCoversItShares)
 
 namespace {
 
-// The Vorbis comments of a FLAC file in order, names upper-cased (they are case-insensitive).
-std::vector<std::string> flacComments(const std::string& path)
+// The Vorbis comments of a FLAC file in order, names upper-cased (they are case-insensitive)
+// unless `asStored`.
+std::vector<std::string> flacComments(const std::string& path, bool asStored = false)
 {
     std::vector<std::string> comments;
     FLAC__StreamMetadata* tags = nullptr;
@@ -1409,8 +1410,9 @@ std::vector<std::string> flacComments(const std::string& path)
             const auto& c = tags->data.vorbis_comment.comments[i];
             std::string entry(reinterpret_cast<const char*>(c.entry), c.length);
             const std::size_t name = entry.find('=');
-            std::transform(entry.begin(), entry.begin() + std::ptrdiff_t(std::min(name, entry.size())), entry.begin(),
-                           [](unsigned char ch) { return char(std::toupper(ch)); });
+            if (!asStored)
+                std::transform(entry.begin(), entry.begin() + std::ptrdiff_t(std::min(name, entry.size())), entry.begin(),
+                               [](unsigned char ch) { return char(std::toupper(ch)); });
             comments.push_back(std::move(entry));
         }
         FLAC__metadata_object_delete(tags);
@@ -3023,6 +3025,57 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     };
     cases.push_back({"comment-trailing-6.flac", flacTrailing(6), flacUnits, {"GENRE"}});
     cases.push_back({"comment-trailing-8.flac", flacTrailing(8), flacUnits, {"GENRE"}});
+    // Tags no field edit names stay as they are. A FLAC file without comments gains neither a
+    // vendor nor an entry of the rewriting program.
+    const auto flacVendor = [](const std::string& path) {
+        FLAC__StreamMetadata* tags = nullptr;
+        if (!FLAC__metadata_get_tags(path.c_str(), &tags))
+            return std::string();
+        const auto& vendor = tags->data.vorbis_comment.vendor_string;
+        std::string text(reinterpret_cast<const char*>(vendor.entry), vendor.length);
+        FLAC__metadata_object_delete(tags);
+        return text;
+    };
+    cases.push_back({"no-comments.flac",
+                     [](const std::string& path) {
+                         std::vector<vorn::test::FlacBlock> blocks;
+                         blocks.push_back(vorn::test::flacApplication("abcd", "data"));
+                         vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+                     },
+                     flacUnits, {"TITLE"}, {}, {"TITLE"}, MetaField::Title, "New title"});
+    cases.back().untouched = flacVendor;
+    // An edited entry keeps its name as the file spells it.
+    const auto flacStored = [](const std::string& path) { return commentUnits(flacComments(path, true)); };
+    cases.push_back({"title-case.flac",
+                     [](const std::string& path) {
+                         std::vector<vorn::test::FlacBlock> blocks;
+                         blocks.push_back(vorn::test::flacVorbisComment({"Title=Song", "GENRE=Rock"}));
+                         vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+                     },
+                     flacStored, {"TITLE"}, {}, {}, MetaField::Title, "New title"});
+    cases.back().newHolds = "Title=";
+    cases.push_back({"artist-case.ogg", oggShapes, oggUnits, {"ARTIST"}, {}, {}, MetaField::Artist, "New Band"});
+    cases.back().newHolds = "Artist=";
+    cases.push_back({"upper-case.flac", flac, flacStored, {"GENRE"}});
+    cases.back().newHolds = "GENRE=";
+    // Ogg FLAC: its comment block is carried as the comments of Vorbis and Opus are.
+    cases.push_back({"comment.oga",
+                     [](const std::string& path) {
+                         vorn::test::FlacAudio audio;
+                         audio.ogg = true;
+                         std::vector<vorn::test::FlacBlock> blocks;
+                         blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", "COMMENT=Note", "Genre=Rock", "CATALOG=X1"}));
+                         blocks.push_back(vorn::test::flacPadding(32));
+                         vorn::test::writeFlac(path, audio, blocks);
+                     },
+                     oggUnits, {"GENRE"}});
+    cases.back().newHolds = "Genre=";
+    // An MPEG-4 file without items gains none but the edited field's (none naming the rewriter).
+    cases.push_back({"no-items.m4a", [](const std::string& path) {
+                         vorn::test::mp4::writeM4a(path, {});
+                         writeFile(path, vorn::test::mp4::replaceBox(readFile(path), "moov.udta", {}));
+                     },
+                     ilstUnits, {"\xa9nam"}, {}, {"\xa9nam"}, MetaField::Title, "New title"});
     // A mastering tool's comment of two lines, CR LF between them.
     cases.push_back({"crlf-comment.dsf",
                      dsdFile(true, vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song"))

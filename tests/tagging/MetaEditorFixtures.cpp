@@ -216,7 +216,9 @@ std::vector<std::string> oggComments(const std::string& path)
         return uint32_t(uint8_t(tags[at])) | uint32_t(uint8_t(tags[at + 1])) << 8
                | uint32_t(uint8_t(tags[at + 2])) << 16 | uint32_t(uint8_t(tags[at + 3])) << 24;
     };
-    std::size_t at = tags.starts_with("OpusTags") ? 8 : tags.starts_with("\x03vorbis") ? 7 : std::string::npos;
+    // Ogg FLAC: the comment block after its 4-byte block header.
+    std::size_t at = tags.starts_with("OpusTags") ? 8 : tags.starts_with("\x03vorbis") ? 7
+                     : packets[0].starts_with("\x7f" "FLAC") && !tags.empty() && (tags[0] & 0x7f) == 4 ? 4 : std::string::npos;
     if (at == std::string::npos)
         throw std::runtime_error("Ogg fixture: the second packet holds no comments");
     at += 4 + le32(at);
