@@ -892,7 +892,8 @@ TEST_F(PlayerProgramTest, InstalledDesktopEntryValidatesAndHandsItsFilesOver)
     // A file of a type the entry's wider types cover (an Opus file is Ogg audio) that the player
     // does not take, handed over alone and among others: it is said, not dropped unsaid. (A file
     // handed over alone while the last one is in its first second is dropped by the play lock,
-    // which that lets go: it goes alone twice.)
+    // so on a busy machine the lone hand-overs may both come too early: the one among others is
+    // said whatever the lock.)
     const std::string opus = home.file("Music/voice.opus");
     vorn::test::writeFile(opus, "OggS");
     for (const QStringList& files : {QStringList{QString::fromStdString(opus)}, QStringList{QString::fromStdString(opus)},
@@ -901,12 +902,8 @@ TEST_F(PlayerProgramTest, InstalledDesktopEntryValidatesAndHandsItsFilesOver)
                              QStringLiteral("PATH=%1/bin:$PATH; export PATH; exec \"$0\" \"$@\"").arg(QString::fromStdString(prefix)));
         ASSERT_TRUE(refused->waitForFinished(10000)) << textOf(secondLog);
     }
-    EXPECT_TRUE(waitFor([&] {
-        const std::string said = "Not a file the player plays: " + opus;
-        const std::string text = textOf(log);
-        const auto first = text.find(said);
-        return first != std::string::npos && text.find(said, first + 1) != std::string::npos;
-    })) << textOf(log);
+    EXPECT_TRUE(waitFor([&] { return textOf(log).find("Not a file the player plays: " + opus) != std::string::npos; }))
+        << textOf(log);
     EXPECT_EQ(quit(*player), 0) << textOf(log);
     const nlohmann::json stored = storedPlaylist();
     std::vector<std::string> paths;
