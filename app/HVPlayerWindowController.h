@@ -384,6 +384,8 @@ private:
     void followPlayingRow();
     // The list becomes the shown one (curPlayList), the playing row followed into it.
     void showList(const HVRowsRef& list);
+    // Removes the rows from the list; playback stops when the playing row is among them.
+    void dropRows(const HVRowsRef& list, const std::vector<std::int64_t>& rows);
     // Runs f(HVRows&) on the list under its lock; when the list is the one shown, the playing
     // row is followed before (a copy of it put in its place meanwhile) and after.
     template <class F>

@@ -155,6 +155,11 @@ void HVPlayerWindowController::removeSelectedPlaylist()
     const std::vector<std::int64_t> rows = selectedRows(selectedPlaylist_);
     if (!list || list->empty() || rows.empty())
         return;
+    dropRows(list, rows);
+}
+
+void HVPlayerWindowController::dropRows(const HVRowsRef& list, const std::vector<std::int64_t>& rows)
+{
     if (std::find(rows.begin(), rows.end(), playingIndex()) != rows.end()) {
         if (!isPause_)
             stopMusicFile();
@@ -195,24 +200,12 @@ void HVPlayerWindowController::removeSelectedPlaylistAndTrash()
         if (platform::ui::modal()->runAlert(alert) != 0)
             return;
     }
-    if (std::find(rows.begin(), rows.end(), playingIndex()) != rows.end()) {
-        if (!isPause_)
-            stopMusicFile();
-        seletedIndex_ = -1;
-        playing_.point(-1);
-    }
+    if (std::find(rows.begin(), rows.end(), playingIndex()) != rows.end() && !isPause_)
+        stopMusicFile();  // the playing file is let go before it moves
     for (const std::string& file : files)
         if (!platform::ui::moveToTrash(qs(file)))
             platform::log("Could not move to the Trash: " + file);
-    editShownList(list, [&](HVRows& a) { HVPlaylistEditing::removeRows(a, rows); });
-    refreshPlaylistTable();
-    refreshGenreList();
-    setSelectedPlaylist({});
-    post(note::menuupdate2);
-    if (list->empty()) {
-        seletedIndex_ = -1;
-        playing_.point(-1);
-    }
+    dropRows(list, rows);
 }
 
 void HVPlayerWindowController::removeAllPlaylist()

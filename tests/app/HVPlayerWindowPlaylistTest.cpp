@@ -397,7 +397,7 @@ TEST_F(PlaylistWindowTest, PlayingRowIsReFoundAfterRemovalsAndANewRowIsSelected)
 // holds its file twice; the index the quit stores is that row's in the own list.
 TEST_F(PlaylistWindowTest, ThePlayingRowStaysTheRowThatPlaysThroughEveryEdit)
 {
-    enum class Edit { Sort, RemoveAbove, SortLandingAfterTheNextRowStarted, RevertLandingAfterARowStarted, Search };
+    enum class Edit { Sort, RemoveAbove, TrashAbove, SortLandingAfterTheNextRowStarted, RevertLandingAfterARowStarted, Search };
     struct Case {
         const char* name;
         Edit edit;
@@ -410,13 +410,14 @@ TEST_F(PlaylistWindowTest, ThePlayingRowStaysTheRowThatPlaysThroughEveryEdit)
     const Case cases[] = {
         {"one file twice, its second row sorted first", Edit::Sort, {"x B", "y C", "x A"}, 2, -1, 0, 0},
         {"one file twice, a row between removed", Edit::RemoveAbove, {"x A", "y B", "x C"}, 0, -1, 0, 0},
+        {"a row above moved to the Trash", Edit::TrashAbove, {"x A", "y B", "z C"}, 2, -1, 1, 1},
         {"a sort landing after the next row started", Edit::SortLandingAfterTheNextRowStarted, {"x C", "x A", "y B"}, 0, 1, 0, 0},
         {"Revert landing after a row started", Edit::RevertLandingAfterARowStarted, {"x A", "y B", "x C"}, 1, 0, 0, 0},
         {"a search shows the playing row alone", Edit::Search, {"x A", "y B", "z Cello"}, 2, -1, 0, 2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        make(32, nullptr, k.edit == Edit::Sort || k.edit == Edit::RemoveAbove ? 20000 : 0);
+        make(32, nullptr, k.edit == Edit::Sort || k.edit == Edit::RemoveAbove || k.edit == Edit::TrashAbove ? 20000 : 0);
         auto& g = HVGlobalData::theGlobalData();
         g.playList()->clear();
         std::vector<json> entries;
@@ -449,6 +450,10 @@ TEST_F(PlaylistWindowTest, ThePlayingRowStaysTheRowThatPlaysThroughEveryEdit)
         case Edit::RemoveAbove:
             c->setSelectedPlaylist(HVIndexSet{1});
             c->removeSelectedPlaylist();
+            break;
+        case Edit::TrashAbove:
+            c->setSelectedPlaylist(HVIndexSet{0});
+            c->removeSelectedPlaylistAndTrash();
             break;
         case Edit::SortLandingAfterTheNextRowStarted:
             c->sortPlaylistByAlbum();
