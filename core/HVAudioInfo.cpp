@@ -160,16 +160,9 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
     }
 
     InputWatch watch;  // the whole read of the tags is bounded for a stream
-    AVFormatContext* raw = nullptr;
-    if (openInput(&raw, path, &watch) < 0) {
-        platform::log("Could not load audio info file. " + path);
-        return -1;
-    }
-    InputContext ctx(raw);
-    if (findStreamInfo(ctx.get()) < 0) {
-        platform::log("The file format was not supported. (avformat_find_stream_info)");
-        return -2;
-    }
+    InputContext ctx;
+    if (const int r = openProbedInput(ctx, path, watch); r < 0)
+        return r;
     int videoIndex = -1;
     for (unsigned i = 0; i < ctx->nb_streams && videoIndex < 0; ++i)
         if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)

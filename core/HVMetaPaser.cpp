@@ -369,16 +369,9 @@ long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool need
     // cannot hold this pass and every later one.
     InputWatch watch;
     watch.startOpen();
-    AVFormatContext* raw = nullptr;
-    if (openInput(&raw, path, &watch) < 0) {
-        platform::log("Could not load audio info file. " + path);
-        return -1;
-    }
-    InputContext ctx(raw);
-    if (findStreamInfo(ctx.get()) < 0) {
-        platform::log("The file format was not supported. (avformat_find_stream_info)");
-        return -2;
-    }
+    InputContext ctx;
+    if (const int r = openProbedInput(ctx, path, watch); r < 0)
+        return r;
 
     json meta = json::object();
     const std::string ext = extensionOf(path);

@@ -1,5 +1,7 @@
 #include "core/StreamInfo.h"
 
+#include "platform/foundation/Log.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
@@ -17,4 +19,19 @@ int findStreamInfo(AVFormatContext* ctx)
     for (AVDictionary*& o : options)
         av_dict_free(&o);
     return r;
+}
+
+int openProbedInput(InputContext& context, const std::string& path, InputWatch& watch)
+{
+    AVFormatContext* raw = nullptr;
+    if (openInput(&raw, path, &watch) < 0) {
+        platform::log("Could not load audio info file. " + path);
+        return -1;
+    }
+    context.reset(raw);
+    if (findStreamInfo(context.get()) < 0) {
+        platform::log("The file format was not supported. (avformat_find_stream_info)");
+        return -2;
+    }
+    return 0;
 }
