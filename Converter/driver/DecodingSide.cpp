@@ -95,8 +95,11 @@ int followFormatChange(DriverRunState& state, DriverInputStream& ist, AVFrame* f
     }
     if (!changed)
         return 0;
+    // What the old graph holds is encoded before the new one takes over.
     for (DriverInputFilter* f : ist.filters) {
-        if (f->graph->configured && configure_filtergraph(state, *f->graph) < 0) {
+        if (!f->graph->configured)
+            continue;
+        if (drain_filtergraph(state, *f->graph, true) < 0 || configure_filtergraph(state, *f->graph) < 0) {
             state.log(AV_LOG_FATAL, "Error reinitializing filters!\n");
             return -1;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Converter/driver/AudioFrameSizer.h"
 #include "Converter/driver/AudioSampleClock.h"
 #include "Converter/driver/DeclaredLength.h"
 #include "Converter/driver/Dict.h"
@@ -233,6 +234,7 @@ struct DriverOutputStream {
     const AVCodec* encoder = nullptr;
     int64_t frame_limit = INT64_MAX;
     AVFrame* sink_frame = nullptr;
+    AudioFrameSizer frame_sizer; // audio for an encoder of a fixed frame size, until a whole frame
     AVFrame* previous_frame = nullptr;
     int last_dropped = 0;
     int last_frame_counts[3] = {0, 0, 0};

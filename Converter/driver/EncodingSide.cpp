@@ -9,9 +9,11 @@
 
 extern "C" {
 #include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -242,6 +244,28 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
     logEncoderInput(state, ost, frame);
     if (encodeFrame(state, ost, frame) < 0) {
         state.log(AV_LOG_FATAL, "Audio encoding failed (avcodec_encode_audio2)\n");
+        state.outcome.fail(RunOutcome::Encoding);
+    }
+}
+
+// Encodes frame, through the stream's frame sizer when its encoder takes frames of one size only.
+void queueAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
+{
+    AudioFrameSizer& sizer = ost.frame_sizer;
+    if (!sizer.active()) {
+        encodeAudio(state, ost, frame);
+        return;
+    }
+    AVFrame* whole = av_frame_alloc();
+    int ret = whole ? sizer.push(frame) : AVERROR(ENOMEM);
+    while (ret >= 0 && (ret = sizer.pop(whole, false)) > 0) {
+        encodeAudio(state, ost, whole);
+        av_frame_unref(whole);
+    }
+    av_frame_free(&whole);
+    if (ret < 0) {
+        state.log(AV_LOG_FATAL, "Could not regroup the audio of output stream #%d:%d: %s\n", ost.file_index,
+                  ost.index, error_text(ret).c_str());
         state.outcome.fail(RunOutcome::Encoding);
     }
 }
@@ -561,7 +585,7 @@ int reap_frames(DriverRunState& state)
                     - av_rescale_q(start, AVRational{1, AV_TIME_BASE}, enc->time_base);
             }
             if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
-                encodeAudio(state, *ost, frame);
+                queueAudio(state, *ost, frame);
             } else {
                 if (!ost->aspect_ratio.num)
                     ost->encoder_context->sample_aspect_ratio = frame->sample_aspect_ratio;
@@ -575,6 +599,66 @@ int reap_frames(DriverRunState& state)
         }
     }
     return 0;
+}
+
+void encode_queued_audio(DriverRunState& state, DriverOutputStream& ost)
+{
+    if (ost.done || !ost.frame_sizer.queued())
+        return;
+    AVFrame* rest = av_frame_alloc();
+    const int ret = rest ? ost.frame_sizer.pop(rest, true) : AVERROR(ENOMEM);
+    if (ret > 0)
+        encodeAudio(state, ost, rest);
+    av_frame_free(&rest);
+    if (ret < 0) {
+        state.log(AV_LOG_FATAL, "Could not regroup the audio of output stream #%d:%d: %s\n", ost.file_index,
+                  ost.index, error_text(ret).c_str());
+        state.outcome.fail(RunOutcome::Encoding);
+    }
+}
+
+namespace {
+
+// Whether a drain still asks fg for frames: while its outputs are open; bounded, only until they
+// reach where its inputs ended, so that an endless source (sine, apad) adds nothing.
+bool graphNeedsDrain(const DriverRunState& state, const DriverFilterGraph& fg, bool bounded)
+{
+    int64_t inputEnd = INT64_MIN;
+    for (const auto& in : fg.inputs) {
+        if (in->stream && in->stream->next_pts != AV_NOPTS_VALUE)
+            inputEnd = std::max(inputEnd, in->stream->next_pts);
+    }
+    for (const auto& out : fg.outputs) {
+        const DriverOutputStream* ost = out->stream;
+        if (!ost || ost->done || ost->frames_accepted >= ost->frame_limit)
+            continue;
+        if (!bounded)
+            return true;
+        const DriverOutputFile& of = *state.output_files[ost->file_index];
+        const int64_t position = av_rescale_q(ost->next_pts + ost->frame_sizer.queued(), ost->encoder_context->time_base,
+                                              AVRational{1, AV_TIME_BASE})
+            + (of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time);
+        if (inputEnd != INT64_MIN && position < inputEnd)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int drain_filtergraph(DriverRunState& state, DriverFilterGraph& fg, bool bounded)
+{
+    if (!fg.graph)
+        return 0;
+    for (const auto& in : fg.inputs) {
+        if (in->filter && av_buffersrc_add_frame(in->filter, nullptr) < 0) {
+            state.log(AV_LOG_FATAL, "Error marking filters as finished\n");
+            return -1;
+        }
+    }
+    while (graphNeedsDrain(state, fg, bounded) && avfilter_graph_request_oldest(fg.graph) >= 0)
+        reap_frames(state);
+    return reap_frames(state);
 }
 
 namespace {
@@ -656,6 +740,8 @@ void copy_packet(DriverRunState& state, DriverInputStream& ist, DriverOutputStre
 
 void finish_encoding(DriverRunState& state)
 {
+    for (auto& ost : state.output_streams)
+        encode_queued_audio(state, *ost);
     // The frame-rate conversion's last repeats.
     for (auto& ost : state.output_streams) {
         if (ost->encodes && ost->filter && ost->encoder_context->codec_type == AVMEDIA_TYPE_VIDEO

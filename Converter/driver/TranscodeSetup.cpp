@@ -121,8 +121,8 @@ int openEncoder(DriverRunState& state, DriverOutputStream& ost)
                   ost.file_index, ost.index);
         return ret;
     }
-    if (enc->codec_type == AVMEDIA_TYPE_AUDIO && !(ost.encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
-        av_buffersink_set_frame_size(ost.filter->filter, enc->frame_size);
+    if ((ret = ost.frame_sizer.open(enc)) < 0)
+        return ret;
     report_unused_options(state, ost.encoder_options);
     if (enc->bit_rate && enc->bit_rate < 1000)
         state.log(AV_LOG_WARNING, "The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s\n");

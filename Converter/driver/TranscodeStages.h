@@ -32,12 +32,18 @@ void close_output_stream(DriverRunState& state, DriverOutputStream& ost);
 void finish_output_stream(DriverRunState& state, DriverOutputStream& ost);
 // Encodes and writes every frame the graphs' sinks hold.
 int reap_frames(DriverRunState& state);
+// Encodes what ost's frame sizer holds as the stream's last, shorter frame, unless ost is done.
+void encode_queued_audio(DriverRunState& state, DriverOutputStream& ost);
+// Ends fg's inputs and encodes and writes everything the graph still gives: until it ends or its
+// outputs are done; with `bounded` only until they reach where its inputs ended, so that an
+// endless source (sine, apad) adds nothing. 0 or a negative error.
+int drain_filtergraph(DriverRunState& state, DriverFilterGraph& fg, bool bounded);
 // Encodes a decoded subtitle for ost.
 void encode_subtitle(DriverRunState& state, DriverOutputStream& ost, const AVSubtitle& source);
 // Writes a demuxed packet of ist to its stream copy ost.
 void copy_packet(DriverRunState& state, DriverInputStream& ist, DriverOutputStream& ost, const AVPacket* pkt);
-// After the loop: the last repeated pictures, the encoders' and bitstream filters' delayed
-// packets, and the count of replaced samples.
+// After the loop: the last short audio frames, the last repeated pictures, the encoders' and
+// bitstream filters' delayed packets, and the count of replaced samples.
 void finish_encoding(DriverRunState& state);
 
 } // namespace driver
