@@ -41,6 +41,11 @@ struct DriverInputFilter {
     DriverInputStream* stream = nullptr;
     DriverFilterGraph* graph = nullptr;
     std::string name;
+    // Since the graph was configured: audio samples pushed, where they end (1/sample rate), and
+    // whether the input was ended.
+    int64_t samples = 0;
+    int64_t end = AV_NOPTS_VALUE;
+    bool ended = false;
 };
 
 struct DriverOutputFilter {
@@ -235,6 +240,7 @@ struct DriverOutputStream {
     int64_t frame_limit = INT64_MAX;
     AVFrame* sink_frame = nullptr;
     AudioFrameSizer frame_sizer; // audio for an encoder of a fixed frame size, until a whole frame
+    int64_t audio_end = AV_NOPTS_VALUE; // microseconds: the graph's audio ends here (after padding)
     AVFrame* previous_frame = nullptr;
     int last_dropped = 0;
     int last_frame_counts[3] = {0, 0, 0};

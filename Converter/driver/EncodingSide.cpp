@@ -9,7 +9,6 @@
 
 extern "C" {
 #include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/opt.h>
 }
 
@@ -246,6 +245,21 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
         state.log(AV_LOG_FATAL, "Audio encoding failed (avcodec_encode_audio2)\n");
         state.outcome.fail(RunOutcome::Encoding);
     }
+}
+
+// Shortens an audio frame (its time in the encoder's time base) to the end of the graph's audio
+// when the graph was given silence after it; true when nothing is left of it.
+bool cutAtAudioEnd(const DriverRunState& state, const DriverOutputStream& ost, AVFrame* frame)
+{
+    if (ost.audio_end == AV_NOPTS_VALUE || frame->pts == AV_NOPTS_VALUE)
+        return false;
+    const DriverOutputFile& of = *state.output_files[ost.file_index];
+    const int64_t end = av_rescale_q(ost.audio_end - (of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time),
+                                     AVRational{1, AV_TIME_BASE}, ost.encoder_context->time_base);
+    if (end <= frame->pts)
+        return true;
+    frame->nb_samples = static_cast<int>(std::min<int64_t>(frame->nb_samples, end - frame->pts));
+    return false;
 }
 
 // Encodes frame, through the stream's frame sizer when its encoder takes frames of one size only.
@@ -585,7 +599,8 @@ int reap_frames(DriverRunState& state)
                     - av_rescale_q(start, AVRational{1, AV_TIME_BASE}, enc->time_base);
             }
             if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
-                queueAudio(state, *ost, frame);
+                if (!cutAtAudioEnd(state, *ost, frame))
+                    queueAudio(state, *ost, frame);
             } else {
                 if (!ost->aspect_ratio.num)
                     ost->encoder_context->sample_aspect_ratio = frame->sample_aspect_ratio;
@@ -615,50 +630,6 @@ void encode_queued_audio(DriverRunState& state, DriverOutputStream& ost)
                   ost.index, error_text(ret).c_str());
         state.outcome.fail(RunOutcome::Encoding);
     }
-}
-
-namespace {
-
-// Whether a drain still asks fg for frames: while its outputs are open; bounded, only until they
-// reach where its inputs ended, so that an endless source (sine, apad) adds nothing.
-bool graphNeedsDrain(const DriverRunState& state, const DriverFilterGraph& fg, bool bounded)
-{
-    int64_t inputEnd = INT64_MIN;
-    for (const auto& in : fg.inputs) {
-        if (in->stream && in->stream->next_pts != AV_NOPTS_VALUE)
-            inputEnd = std::max(inputEnd, in->stream->next_pts);
-    }
-    for (const auto& out : fg.outputs) {
-        const DriverOutputStream* ost = out->stream;
-        if (!ost || ost->done || ost->frames_accepted >= ost->frame_limit)
-            continue;
-        if (!bounded)
-            return true;
-        const DriverOutputFile& of = *state.output_files[ost->file_index];
-        const int64_t position = av_rescale_q(ost->next_pts + ost->frame_sizer.queued(), ost->encoder_context->time_base,
-                                              AVRational{1, AV_TIME_BASE})
-            + (of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time);
-        if (inputEnd != INT64_MIN && position < inputEnd)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-int drain_filtergraph(DriverRunState& state, DriverFilterGraph& fg, bool bounded)
-{
-    if (!fg.graph)
-        return 0;
-    for (const auto& in : fg.inputs) {
-        if (in->filter && av_buffersrc_add_frame(in->filter, nullptr) < 0) {
-            state.log(AV_LOG_FATAL, "Error marking filters as finished\n");
-            return -1;
-        }
-    }
-    while (graphNeedsDrain(state, fg, bounded) && avfilter_graph_request_oldest(fg.graph) >= 0)
-        reap_frames(state);
-    return reap_frames(state);
 }
 
 namespace {

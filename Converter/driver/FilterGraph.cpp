@@ -555,6 +555,15 @@ int configure_filtergraph(DriverRunState& state, DriverFilterGraph& fg)
     if (ret < 0)
         return ret;
     fg.configured = 1;
+    for (auto& in : fg.inputs) {
+        in->samples = 0;
+        in->end = AV_NOPTS_VALUE;
+        in->ended = false;
+    }
+    for (auto& out : fg.outputs) {
+        if (out->stream)
+            out->stream->audio_end = AV_NOPTS_VALUE;
+    }
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "tests/converter/DriverHarness.h"
+#include "tests/support/AiffFixture.h"
 #include "tests/support/AudioProbe.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/TempDir.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using vorn::test::DriverHarness;
@@ -205,5 +207,61 @@ INSTANTIATE_TEST_SUITE_P(Sources, FormatChange,
                                          Case{kMonoThenStereo, kAac48}, Case{kMp3RateChange, kFlac},
                                          Case{kMp3RateChange, kWav48}, Case{kMp3RateChange, kAac48},
                                          Case{kAdtsRateChange, kFlac}, Case{kAdtsRateChange, kMp3}));
+
+} // namespace
+
+namespace {
+
+// An AIFF-C file of μ-law samples as other writers make it: FVER, a COMM chunk naming the
+// compression, 8-bit samples in SSND.
+std::string ulawAifc(unsigned channels, unsigned rate, const std::string& samples)
+{
+    auto be = [](std::string& out, uint64_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    std::string comm;
+    be(comm, channels, 2);
+    be(comm, samples.size() / channels, 4);
+    be(comm, 16, 2);
+    int exponent = 31;
+    while (!(rate & (1u << exponent)))
+        --exponent;
+    be(comm, 16383 + exponent, 2);
+    be(comm, uint64_t{rate} << (63 - exponent), 8);
+    comm += "ulaw";
+    comm += std::string("\x08", 1) + "uLaw 2:1" + std::string(1, '\0');
+    std::string version;
+    be(version, 0xA2805140, 4);
+    std::string sound(8, '\0');
+    sound += samples;
+    const std::string body = "AIFC" + vorn::test::iffChunk("FVER", version) + vorn::test::iffChunk("COMM", comm)
+        + vorn::test::iffChunk("SSND", sound);
+    std::string out = "FORM";
+    be(out, body.size(), 4);
+    return out + body;
+}
+
+// Fewer samples than a resampler's filter spans: they all come out, at the new rate, and no more
+// (but for the AAC track's last frame, whole).
+TEST(TinyInput, AResampledFewSamplesAllComeOut)
+{
+    vorn::test::TempDir dir;
+    std::string samples;
+    for (int i = 0; i < 15; i++)
+        samples.push_back(static_cast<char>(0x10 + 7 * i));
+    const std::string in = dir.file("tiny.aif");
+    vorn::test::writeFile(in, ulawAifc(1, 8000, samples));
+    ASSERT_EQ(vorn::test::decodedSamples(in), 15);
+    const std::pair<std::string, int64_t> outputs[] = {{"o.wav", 90}, {"o.flac", 90}, {"o.mp3", 90}, {"o.m4a", 1024}};
+    for (const auto& [file, want] : outputs) {
+        DriverHarness h(vorn::test::Open::Everything);
+        const std::string out = dir.file(file);
+        EXPECT_EQ(h.run({"halvoran", "-y", "-i", in, "-ar", "48000", out}), 0) << file;
+        const Levels written = levels(out, 48000);
+        EXPECT_EQ(static_cast<int64_t>(written.level.size()), want) << file;
+        EXPECT_TRUE(std::any_of(written.level.begin(), written.level.end(), [](float l) { return l > 0.01f; })) << file;
+    }
+}
 
 } // namespace
