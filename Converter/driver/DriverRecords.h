@@ -20,6 +20,7 @@ extern "C" {
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -107,6 +108,7 @@ struct DriverInputFile {
     AVThreadMessageQueue* packet_queue = nullptr; // messages are AVPacket*
     std::thread reader_thread;
     int reader_joined = 0;
+    std::deque<AVPacket*> read_ahead; // owned: read before the run, handed out first
 
     DriverInputFile() = default;
     DriverInputFile(const DriverInputFile&) = delete;
@@ -114,6 +116,8 @@ struct DriverInputFile {
     ~DriverInputFile()
     {
         stop_reader(*this); // the reader reads the demuxer
+        for (AVPacket*& pkt : read_ahead)
+            av_packet_free(&pkt);
         avformat_close_input(&demuxer);
     }
 };

@@ -3,6 +3,7 @@
 #include "Converter/driver/DebugTs.h"
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/ErrorText.h"
+#include "Converter/driver/FirstFrameFormat.h"
 #include "Converter/driver/ProgressReport.h"
 #include "Converter/driver/ReaderThreads.h"
 #include "Converter/driver/RunChecks.h"
@@ -169,7 +170,7 @@ int processInput(DriverRunState& state, int fileIndex)
     AVPacket* pkt = av_packet_alloc();
     if (!pkt)
         return AVERROR(ENOMEM);
-    int ret = file.packet_queue ? receive_packet(file, pkt) : av_read_frame(ic, pkt);
+    int ret = read_input_packet(file, pkt);
     if (ret >= 0 && audioPastTrailingTags(file, *pkt)) {
         // The tags after the audio, read as a packet: the audio has ended.
         state.log(AV_LOG_VERBOSE, "Input file #%d: the tags at byte %lld end its audio.\n", fileIndex,

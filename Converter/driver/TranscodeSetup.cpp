@@ -3,6 +3,7 @@
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/ErrorText.h"
 #include "Converter/driver/FilterGraph.h"
+#include "Converter/driver/FirstFrameFormat.h"
 #include "Converter/driver/ForcedKeyFrames.h"
 #include "Converter/driver/SdpOutput.h"
 #include "Converter/driver/SetupHelpers.h"
@@ -367,6 +368,8 @@ int transcode_setup(DriverRunState& state)
     }
     // Decoders first: encoders take their subtitle headers from them.
     ret = openDecoders(state);
+    if (ret >= 0)
+        ret = learn_first_frame_formats(state);
     for (auto& ost : state.output_streams) {
         if (ret < 0)
             break;
