@@ -262,6 +262,13 @@ bool cutAtAudioEnd(const DriverRunState& state, const DriverOutputStream& ost, A
     return false;
 }
 
+void regroupFailed(DriverRunState& state, const DriverOutputStream& ost, int error)
+{
+    state.log(AV_LOG_FATAL, "Could not regroup the audio of output stream #%d:%d: %s\n", ost.file_index, ost.index,
+              error_text(error).c_str());
+    state.outcome.fail(RunOutcome::Encoding);
+}
+
 // Encodes frame, through the stream's frame sizer when its encoder takes frames of one size only.
 void queueAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
 {
@@ -277,11 +284,8 @@ void queueAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
         av_frame_unref(whole);
     }
     av_frame_free(&whole);
-    if (ret < 0) {
-        state.log(AV_LOG_FATAL, "Could not regroup the audio of output stream #%d:%d: %s\n", ost.file_index,
-                  ost.index, error_text(ret).c_str());
-        state.outcome.fail(RunOutcome::Encoding);
-    }
+    if (ret < 0)
+        regroupFailed(state, ost, ret);
 }
 
 // The video sync method in force for ost: -vsync, or the muxer's kind when automatic.
@@ -625,11 +629,8 @@ void encode_queued_audio(DriverRunState& state, DriverOutputStream& ost)
     if (ret > 0)
         encodeAudio(state, ost, rest);
     av_frame_free(&rest);
-    if (ret < 0) {
-        state.log(AV_LOG_FATAL, "Could not regroup the audio of output stream #%d:%d: %s\n", ost.file_index,
-                  ost.index, error_text(ret).c_str());
-        state.outcome.fail(RunOutcome::Encoding);
-    }
+    if (ret < 0)
+        regroupFailed(state, ost, ret);
 }
 
 namespace {

@@ -9,12 +9,13 @@ extern "C" {
 #include <cstdint>
 
 // The stages of one run between them: the set-up (TranscodeSetup.cpp), the decoding side
-// (DecodingSide.cpp), the encoding and muxing side (EncodingSide.cpp) and the loop that drives
-// them (TranscodeLoop.cpp, run_transcode).
+// (DecodingSide.cpp), the encoding and muxing side (EncodingSide.cpp), the filter graphs' ends
+// (GraphDrain.cpp) and the loop that drives them (TranscodeLoop.cpp, run_transcode).
 namespace driver {
 
-// Set-up: output stream parameters, encoders and decoders opened, headers written, the stream
-// mapping logged. 0, or a negative code after the messages.
+// Set-up: output stream parameters, decoders opened (and decoded ahead for a sample format that
+// probing left unknown), encoders opened, headers written, the stream mapping logged. 0, or a
+// negative code after the messages.
 int transcode_setup(DriverRunState& state);
 
 // Decoding side: decodes pkt (none to flush) of ist (the istIndex-th input stream), feeds the
