@@ -39,14 +39,23 @@ bool graphNeedsDrain(const DriverRunState& state, const DriverFilterGraph& fg, b
 // shorter than this is followed by as much silence, which the graph's outputs cut off again.
 constexpr AVRational kShortAudio{1, 50};
 
-// Follows the audio of an input that gave the graph less than kShortAudio with that much
-// silence, and ends the graph's audio outputs where the input's audio ended. 0 or an error.
+// Whether an audio output of fg is encoded at another rate than `rate`: the graph resamples.
+bool resamples(const DriverFilterGraph& fg, int rate)
+{
+    return std::any_of(fg.outputs.begin(), fg.outputs.end(), [rate](const auto& out) {
+        return out->stream && out->media_type == AVMEDIA_TYPE_AUDIO && out->stream->encoder_context
+            && out->stream->encoder_context->sample_rate != rate;
+    });
+}
+
+// Follows the audio of an input that gave a resampling graph less than kShortAudio with that
+// much silence, and ends the graph's audio outputs where the input's audio ended. 0 or an error.
 int padShortAudio(DriverFilterGraph& fg, DriverInputFilter& in)
 {
     const DriverInputStream& ist = *in.stream;
     const int rate = ist.last_sample_rate;
     if (ist.decoder_context->codec_type != AVMEDIA_TYPE_AUDIO || in.samples <= 0 || rate <= 0
-        || in.end == AV_NOPTS_VALUE)
+        || in.end == AV_NOPTS_VALUE || !resamples(fg, rate))
         return 0;
     const int64_t pad = av_rescale_q(1, kShortAudio, AVRational{1, rate});
     if (in.samples >= pad)

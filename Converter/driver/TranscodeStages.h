@@ -35,8 +35,9 @@ void finish_output_stream(DriverRunState& state, DriverOutputStream& ost);
 int reap_frames(DriverRunState& state);
 // Encodes what ost's frame sizer holds as the stream's last, shorter frame, unless ost is done.
 void encode_queued_audio(DriverRunState& state, DriverOutputStream& ost);
-// Ends the input `in` of fg, once: audio shorter than a resampler's filter is followed by silence
-// that the graph's audio outputs cut off again at the audio's end. 0 or a negative error.
+// Ends the input `in` of fg, once: audio shorter than a resampler's filter, into a graph that
+// resamples, is followed by silence that the graph's audio outputs cut off again at the audio's
+// end. 0 or a negative error.
 int close_filter_input(DriverFilterGraph& fg, DriverInputFilter& in);
 // Ends fg's inputs and encodes and writes everything the graph still gives: until it ends or its
 // outputs are done; with `bounded` only until they reach where its inputs ended, so that an
