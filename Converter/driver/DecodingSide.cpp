@@ -35,6 +35,10 @@ int pushToFilters(DriverRunState& state, DriverInputStream& ist, AVFrame* frame)
         if (!src)
             continue;
         const int flags = AV_BUFFERSRC_FLAG_PUSH | (i + 1 < ist.filters.size() ? AV_BUFFERSRC_FLAG_KEEP_REF : 0);
+        if (ist.decoder_context->codec_type == AVMEDIA_TYPE_AUDIO) {
+            ist.filters[i]->samples += frame->nb_samples;
+            ist.filters[i]->end = frame->pts + frame->nb_samples;
+        }
         const int ret = av_buffersrc_add_frame_flags(src, frame, flags);
         if (ret < 0 && ret != AVERROR_EOF) {
             state.log(AV_LOG_FATAL, "Failed to inject frame into filter network: %s\n", error_text(ret).c_str());
@@ -95,8 +99,11 @@ int followFormatChange(DriverRunState& state, DriverInputStream& ist, AVFrame* f
     }
     if (!changed)
         return 0;
+    // What the old graph holds is encoded before the new one takes over.
     for (DriverInputFilter* f : ist.filters) {
-        if (f->graph->configured && configure_filtergraph(state, *f->graph) < 0) {
+        if (!f->graph->configured)
+            continue;
+        if (drain_filtergraph(state, *f->graph, true) < 0 || configure_filtergraph(state, *f->graph) < 0) {
             state.log(AV_LOG_FATAL, "Error reinitializing filters!\n");
             return -1;
         }
@@ -181,7 +188,7 @@ int decode_packet(DriverRunState& state, DriverInputStream& ist, int istIndex, c
         if (!pkt && !got) {
             sub2video_flush(state, ist);
             for (DriverInputFilter* f : ist.filters) {
-                if (f->filter && av_buffersrc_add_frame(f->filter, nullptr) < 0) {
+                if (close_filter_input(*f->graph, *f) < 0) {
                     state.log(AV_LOG_FATAL, "Error marking filters as finished\n");
                     return -1;
                 }
@@ -262,7 +269,7 @@ int decode_packet(DriverRunState& state, DriverInputStream& ist, int istIndex, c
         }
         if (!pkt) {
             for (DriverInputFilter* f : ist.filters) {
-                if (f->filter && av_buffersrc_add_frame(f->filter, nullptr) < 0) {
+                if (close_filter_input(*f->graph, *f) < 0) {
                     state.log(AV_LOG_FATAL, "Error marking filters as finished\n");
                     return -1;
                 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Converter/driver/AudioFrameSizer.h"
 #include "Converter/driver/AudioSampleClock.h"
 #include "Converter/driver/DeclaredLength.h"
 #include "Converter/driver/Dict.h"
@@ -19,6 +20,7 @@ extern "C" {
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,6 +42,11 @@ struct DriverInputFilter {
     DriverInputStream* stream = nullptr;
     DriverFilterGraph* graph = nullptr;
     std::string name;
+    // Since the graph was configured: audio samples pushed, where they end (1/sample rate), and
+    // whether the input was ended.
+    int64_t samples = 0;
+    int64_t end = AV_NOPTS_VALUE;
+    bool ended = false;
 };
 
 struct DriverOutputFilter {
@@ -101,6 +108,7 @@ struct DriverInputFile {
     AVThreadMessageQueue* packet_queue = nullptr; // messages are AVPacket*
     std::thread reader_thread;
     int reader_joined = 0;
+    std::deque<AVPacket*> read_ahead; // owned: read before the run, handed out first
 
     DriverInputFile() = default;
     DriverInputFile(const DriverInputFile&) = delete;
@@ -108,6 +116,8 @@ struct DriverInputFile {
     ~DriverInputFile()
     {
         stop_reader(*this); // the reader reads the demuxer
+        for (AVPacket*& pkt : read_ahead)
+            av_packet_free(&pkt);
         avformat_close_input(&demuxer);
     }
 };
@@ -233,6 +243,8 @@ struct DriverOutputStream {
     const AVCodec* encoder = nullptr;
     int64_t frame_limit = INT64_MAX;
     AVFrame* sink_frame = nullptr;
+    AudioFrameSizer frame_sizer; // audio for an encoder of a fixed frame size, until a whole frame
+    int64_t audio_end = AV_NOPTS_VALUE; // microseconds: the graph's audio ends here (after padding)
     AVFrame* previous_frame = nullptr;
     int last_dropped = 0;
     int last_frame_counts[3] = {0, 0, 0};

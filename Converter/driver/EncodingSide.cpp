@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -244,6 +245,47 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
         state.log(AV_LOG_FATAL, "Audio encoding failed (avcodec_encode_audio2)\n");
         state.outcome.fail(RunOutcome::Encoding);
     }
+}
+
+// Shortens an audio frame (its time in the encoder's time base) to the end of the graph's audio
+// when the graph was given silence after it; true when nothing is left of it.
+bool cutAtAudioEnd(const DriverRunState& state, const DriverOutputStream& ost, AVFrame* frame)
+{
+    if (ost.audio_end == AV_NOPTS_VALUE || frame->pts == AV_NOPTS_VALUE)
+        return false;
+    const DriverOutputFile& of = *state.output_files[ost.file_index];
+    const int64_t end = av_rescale_q(ost.audio_end - (of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time),
+                                     AVRational{1, AV_TIME_BASE}, ost.encoder_context->time_base);
+    if (end <= frame->pts)
+        return true;
+    frame->nb_samples = static_cast<int>(std::min<int64_t>(frame->nb_samples, end - frame->pts));
+    return false;
+}
+
+void regroupFailed(DriverRunState& state, const DriverOutputStream& ost, int error)
+{
+    state.log(AV_LOG_FATAL, "Could not regroup the audio of output stream #%d:%d: %s\n", ost.file_index, ost.index,
+              error_text(error).c_str());
+    state.outcome.fail(RunOutcome::Encoding);
+}
+
+// Encodes frame, through the stream's frame sizer when its encoder takes frames of one size only.
+void queueAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
+{
+    AudioFrameSizer& sizer = ost.frame_sizer;
+    if (!sizer.active()) {
+        encodeAudio(state, ost, frame);
+        return;
+    }
+    AVFrame* whole = av_frame_alloc();
+    int ret = whole ? sizer.push(frame) : AVERROR(ENOMEM);
+    while (ret >= 0 && (ret = sizer.pop(whole, false)) > 0) {
+        encodeAudio(state, ost, whole);
+        av_frame_unref(whole);
+    }
+    av_frame_free(&whole);
+    if (ret < 0)
+        regroupFailed(state, ost, ret);
 }
 
 // The video sync method in force for ost: -vsync, or the muxer's kind when automatic.
@@ -561,7 +603,8 @@ int reap_frames(DriverRunState& state)
                     - av_rescale_q(start, AVRational{1, AV_TIME_BASE}, enc->time_base);
             }
             if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
-                encodeAudio(state, *ost, frame);
+                if (!cutAtAudioEnd(state, *ost, frame))
+                    queueAudio(state, *ost, frame);
             } else {
                 if (!ost->aspect_ratio.num)
                     ost->encoder_context->sample_aspect_ratio = frame->sample_aspect_ratio;
@@ -575,6 +618,19 @@ int reap_frames(DriverRunState& state)
         }
     }
     return 0;
+}
+
+void encode_queued_audio(DriverRunState& state, DriverOutputStream& ost)
+{
+    if (ost.done || !ost.frame_sizer.queued())
+        return;
+    AVFrame* rest = av_frame_alloc();
+    const int ret = rest ? ost.frame_sizer.pop(rest, true) : AVERROR(ENOMEM);
+    if (ret > 0)
+        encodeAudio(state, ost, rest);
+    av_frame_free(&rest);
+    if (ret < 0)
+        regroupFailed(state, ost, ret);
 }
 
 namespace {
@@ -656,6 +712,8 @@ void copy_packet(DriverRunState& state, DriverInputStream& ist, DriverOutputStre
 
 void finish_encoding(DriverRunState& state)
 {
+    for (auto& ost : state.output_streams)
+        encode_queued_audio(state, *ost);
     // The frame-rate conversion's last repeats.
     for (auto& ost : state.output_streams) {
         if (ost->encodes && ost->filter && ost->encoder_context->codec_type == AVMEDIA_TYPE_VIDEO

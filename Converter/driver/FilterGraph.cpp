@@ -6,7 +6,6 @@
 #include "Converter/driver/Sub2Video.h"
 
 extern "C" {
-#include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
@@ -556,11 +555,14 @@ int configure_filtergraph(DriverRunState& state, DriverFilterGraph& fg)
     if (ret < 0)
         return ret;
     fg.configured = 1;
-    for (auto& ofilter : fg.outputs) {
-        const DriverOutputStream* ost = ofilter->stream;
-        if (ost && ost->encoder && ost->encoder->type == AVMEDIA_TYPE_AUDIO
-            && !(ost->encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && ost->encoder_context->frame_size)
-            av_buffersink_set_frame_size(ofilter->filter, ost->encoder_context->frame_size);
+    for (auto& in : fg.inputs) {
+        in->samples = 0;
+        in->end = AV_NOPTS_VALUE;
+        in->ended = false;
+    }
+    for (auto& out : fg.outputs) {
+        if (out->stream)
+            out->stream->audio_end = AV_NOPTS_VALUE;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Converter/driver/DebugTs.h"
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/ErrorText.h"
+#include "Converter/driver/FirstFrameFormat.h"
 #include "Converter/driver/ProgressReport.h"
 #include "Converter/driver/ReaderThreads.h"
 #include "Converter/driver/RunChecks.h"
@@ -169,7 +170,7 @@ int processInput(DriverRunState& state, int fileIndex)
     AVPacket* pkt = av_packet_alloc();
     if (!pkt)
         return AVERROR(ENOMEM);
-    int ret = file.packet_queue ? receive_packet(file, pkt) : av_read_frame(ic, pkt);
+    int ret = read_input_packet(file, pkt);
     if (ret >= 0 && audioPastTrailingTags(file, *pkt)) {
         // The tags after the audio, read as a packet: the audio has ended.
         state.log(AV_LOG_VERBOSE, "Input file #%d: the tags at byte %lld end its audio.\n", fileIndex,
@@ -307,8 +308,10 @@ int transcodeStep(DriverRunState& state)
             return reap_frames(state);
         if (ret == AVERROR_EOF) {
             const int reaped = reap_frames(state);
-            for (auto& out : fg.outputs)
+            for (auto& out : fg.outputs) {
+                encode_queued_audio(state, *out->stream);
                 close_output_stream(state, *out->stream);
+            }
             return reaped;
         }
         if (ret != AVERROR(EAGAIN))
@@ -345,31 +348,6 @@ int transcodeStep(DriverRunState& state)
     if (ret < 0)
         return ret == AVERROR_EOF ? 0 : ret;
     return reap_frames(state);
-}
-
-// Whether the drain after the loop still asks fg for frames. Until its outputs are done; after a
-// stop only up to what its inputs gave, so that an endless source (sine, apad) adds nothing.
-bool graphNeedsDrain(const DriverRunState& state, const DriverFilterGraph& fg)
-{
-    const bool stopped = state.stop_flag.load(std::memory_order_relaxed) != 0;
-    int64_t inputEnd = INT64_MIN;
-    for (const auto& in : fg.inputs) {
-        if (in->stream && in->stream->next_pts != AV_NOPTS_VALUE)
-            inputEnd = std::max(inputEnd, in->stream->next_pts);
-    }
-    for (const auto& out : fg.outputs) {
-        const DriverOutputStream* ost = out->stream;
-        if (!ost || ost->done || ost->frames_accepted >= ost->frame_limit)
-            continue;
-        if (!stopped)
-            return true;
-        const DriverOutputFile& of = *state.output_files[ost->file_index];
-        const int64_t position = av_rescale_q(ost->next_pts, ost->encoder_context->time_base, AVRational{1, AV_TIME_BASE})
-            + (of.start_time == AV_NOPTS_VALUE ? 0 : of.start_time);
-        if (inputEnd != INT64_MIN && position < inputEnd)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -432,13 +410,12 @@ int run_transcode(DriverRunState& state)
         if (ist.decode_for && !state.input_files[ist.file_index]->at_end)
             decode_packet(state, ist, static_cast<int>(i), nullptr);
     }
-    // Drain what the graphs still hold once their inputs have ended: until a graph reports its end
-    // or needs no more (an endless source never ends).
+    // After a stop, only up to what the inputs gave.
+    const bool stopped = state.stop_flag.load(std::memory_order_relaxed) != 0;
     for (auto& fg : state.filtergraphs) {
-        while (fg->graph && graphNeedsDrain(state, *fg) && avfilter_graph_request_oldest(fg->graph) >= 0)
-            reap_frames(state);
+        if (drain_filtergraph(state, *fg, stopped) < 0)
+            outcome.fail(RunOutcome::LoopError);
     }
-    reap_frames(state);
     finish_encoding(state);
     terminal_restore();
     write_trailers(state);

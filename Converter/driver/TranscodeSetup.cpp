@@ -3,6 +3,7 @@
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/ErrorText.h"
 #include "Converter/driver/FilterGraph.h"
+#include "Converter/driver/FirstFrameFormat.h"
 #include "Converter/driver/ForcedKeyFrames.h"
 #include "Converter/driver/SdpOutput.h"
 #include "Converter/driver/SetupHelpers.h"
@@ -121,8 +122,8 @@ int openEncoder(DriverRunState& state, DriverOutputStream& ost)
                   ost.file_index, ost.index);
         return ret;
     }
-    if (enc->codec_type == AVMEDIA_TYPE_AUDIO && !(ost.encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
-        av_buffersink_set_frame_size(ost.filter->filter, enc->frame_size);
+    if ((ret = ost.frame_sizer.open(enc)) < 0)
+        return ret;
     report_unused_options(state, ost.encoder_options);
     if (enc->bit_rate && enc->bit_rate < 1000)
         state.log(AV_LOG_WARNING, "The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s\n");
@@ -367,6 +368,8 @@ int transcode_setup(DriverRunState& state)
     }
     // Decoders first: encoders take their subtitle headers from them.
     ret = openDecoders(state);
+    if (ret >= 0)
+        ret = learn_first_frame_formats(state);
     for (auto& ost : state.output_streams) {
         if (ret < 0)
             break;
