@@ -261,7 +261,7 @@ int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& m
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
         return tagArguments(path, metaInfo, output, passed_);
     }, [&](const std::string& source, const std::string& output) {
-        return metaedit::keepUneditedWavChunks(source, output, passed_, valuesOf(metaInfo))
+        return metaedit::keepUneditedWavChunks(source, output, passed_, valuesOf(metaInfo), wavPictures_, wavCover_)
                && metaedit::carryVbriFrame(source, output);
     });
 }

@@ -21,6 +21,7 @@
 #include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/Mp4ItemCarry.h"
 #include "tagging/editor/OggComments.h"
+#include "tagging/editor/VorbisCommentMerge.h"
 #include "tagging/flac_tool/PictureSpecification.h"
 
 #include <algorithm>
@@ -322,7 +323,24 @@ bool saveContainer(const SaveContext& save, std::string& problem)
         save.g.setArtWorkDone(true);
     if (mpeg4)
         return saveM4a(save, keepStreams, problem);
+    // Ogg keeps its pictures as comment entries, WAV as frames of its ID3 chunk.
+    const bool wav = format == "WAV";
+    std::optional<std::string> cover;
+    if ((ogg || wav) && save.art == SavedArt::NewImage && !(cover = metaedit::artJpegBytes(input.image))) {
+        problem = "its picture cannot be made";
+        platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
+        return false;
+    }
+    std::optional<std::optional<std::string>> oggPictures;
+    if (ogg && save.art != SavedArt::AsBefore) {
+        const QSize size = cover ? metaedit::imageFromBytes(*cover).size() : QSize();
+        oggPictures = cover ? std::optional<std::string>(metaedit::pictureCommentEntry(*cover, "image/jpeg", uint32_t(size.width()),
+                                                                                       uint32_t(size.height())))
+                            : std::nullopt;
+    }
     HVMetaEncoder encoder = encoderFor(input);
+    if (wav)
+        encoder.setWavPictures(id3Pictures(save.art), cover);
     // Before the rewrite replaces the file: an AIFF or Ogg file gets back its own tag but for the
     // fields the user edited (an AIFF its other chunks and its audio as they were), and every
     // rewrite must hold what was saved.
@@ -331,7 +349,7 @@ bool saveContainer(const SaveContext& save, std::string& problem)
             problem = "its chunks cannot be carried over";
             return false;
         }
-        if (ogg && !metaedit::keepUneditedOggComments(source, output, input.edited)) {
+        if (ogg && !metaedit::keepUneditedOggComments(source, output, input.edited, oggPictures)) {
             problem = "its comments cannot be carried over";
             return false;
         }
@@ -343,7 +361,7 @@ bool saveContainer(const SaveContext& save, std::string& problem)
         return writerSucceeded(result, encoder, problem);
     }
     std::optional<std::string> picture;
-    if (save.art == SavedArt::NewImage) {
+    if (save.art == SavedArt::NewImage && aiff) {
         const std::string path = pictureTemporaryPath(input.path);
         if (!metaedit::saveImage(input.image, path)) {
             // Going on would drop the file's art: nothing is written.
@@ -374,7 +392,7 @@ bool takesPictures(const std::string& format)
 {
     if (isAiff(format))
         return true;
-    for (const char* taking : {"MP3", "M4A", "M4B", "FLAC", "DSF", "DFF"})
+    for (const char* taking : {"MP3", "M4A", "M4B", "FLAC", "DSF", "DFF", "OGG", "OGA", "OPUS", "WAV"})
         if (format == taking)
             return true;
     return isApeTagged(format);

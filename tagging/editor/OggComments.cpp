@@ -368,7 +368,8 @@ std::string withHeaders(const StreamHeaders& file, const std::vector<std::string
 } // namespace
 
 bool keepUneditedOggComments(const std::string& source, const std::string& output,
-                             const std::array<bool, kMetaFieldCount>& edited)
+                             const std::array<bool, kMetaFieldCount>& edited,
+                             const std::optional<std::optional<std::string>>& pictures)
 {
     bool otherCodec = false;
     const std::optional<StreamHeaders> from = readStreamHeaders(source, &otherCodec);
@@ -385,6 +386,8 @@ bool keepUneditedOggComments(const std::string& source, const std::string& outpu
     }
     CommentPacket kept = from->comments;
     kept.entries = mergedVorbisComments(from->comments.entries, into->comments.entries, edited);
+    if (pictures)
+        kept.entries = withPictureEntry(kept.entries, *pictures);
     // The source's own pages but for the comment header, so that every other page stays as it
     // was: the audio, and the later streams of a chained file, which the rewrite does not hold.
     std::vector<std::string> packets = from->headers.packets;

@@ -3,6 +3,7 @@
 #include "tagging/editor/TagEditMetaDic.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace metaedit {
@@ -15,8 +16,10 @@ namespace metaedit {
 // streams of a chained file) as it is. The written header is read back and must hold those entries. True
 // when the output was completed or the source's first stream is of another codec (its rewrite's
 // comments stand); false, logged, when the headers of either file cannot be read or the output
-// cannot be rewritten (it is then to be discarded).
+// cannot be rewritten (it is then to be discarded). With `pictures` the picture entries change as
+// withPictureEntry changes them (a new cover's entry, or none to remove them).
 bool keepUneditedOggComments(const std::string& source, const std::string& output,
-                             const std::array<bool, kMetaFieldCount>& edited);
+                             const std::array<bool, kMetaFieldCount>& edited,
+                             const std::optional<std::optional<std::string>>& pictures = std::nullopt);
 
 } // namespace metaedit

@@ -345,11 +345,24 @@ TEST_F(MetaEditorWindow, SavingOneEntryWritesTagsAndArtByFormat)
     const std::vector<Case> cases = {
         {"a.mp3", Add, 1},    {"b.mp3", Remove, 0}, {"c.mp3", Keep, 1},  {"d.flac", Add, 1},
         {"e.flac", Remove, 0}, {"f.flac", Keep, 1}, {"g.m4a", Add, 1},   {"h.m4a", Remove, 0},
-        {"i.aiff", Add, 1},   {"j.wav", Add, 0, true}, {"k.dsf", Add, 1}, {"l.dff", Remove, 0},
+        {"i.aiff", Add, 1},   {"j.wav", Add, 1},    {"k.dsf", Add, 1},   {"l.dff", Remove, 0},
+        {"m.ogg", Add, 1},    {"n.opus", Add, 1},   {"o.wav", Remove, 0}, {"p.mka", Add, 0, true},
     };
-    for (const Case& c : cases)
-        addFile(c.file, {{"title", "Old"}, {"artist", "Old Artist"}},
-                c.file.find("aiff") != std::string::npos || c.file.find("wav") != std::string::npos ? "" : own);
+    for (const Case& c : cases) {
+        const me::Tags tags = {{"title", "Old"}, {"artist", "Old Artist"}};
+        if (c.file == "p.mka") {
+            vorn::test::AvSpec spec;
+            spec.format = "matroska";
+            spec.codec = "flac";
+            spec.tags = tags;
+            vorn::test::writeAvFile(dir.file(c.file), spec);
+            addRow(dir.file(c.file));
+            continue;
+        }
+        // The fixture writer gives no picture to these.
+        const bool ownArt = !std::set<std::string>{"i.aiff", "j.wav", "m.ogg", "n.opus"}.contains(c.file);
+        addFile(c.file, tags, ownArt ? own : "");
+    }
     auto& e = make();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -794,9 +807,8 @@ TEST_F(MetaEditorWindow, MultiEditArtFollowsTheWell)
     e.albumArt()->changeImage(solidImage(50, 40, Qt::green));
     g->setArtWorkDone(true);
     save();
-    for (std::size_t i = 0; i + 1 < files.size(); ++i)
+    for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(pictureSize(i), QSize(50, 40)) << files[i];
-    EXPECT_EQ(pictureSize(5), QSize());
     EXPECT_TRUE(noTemporaryFiles());
 }
 
@@ -1072,8 +1084,8 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
         {"alac.m4a", true, 1}, {"has-tags.m4a", true, 1}, {"no-tags.m4a", true, 1},
         {"flac_application.flac", true, 1}, {"no-tags.flac", true, 1}, {"silence-44-s.flac", true, 1},
         {"id3v22-test.mp3", true, 1}, {"no-tags.mp3", true, 1}, {"silence-44-s.mp3", true, 1},
-        {"multipagecomment.ogg", true, 0}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 1},
-        {"silence-2s-PCM-44100-16-ID3v23.wav", true, 0},
+        {"multipagecomment.ogg", true, 1}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 1},
+        {"silence-2s-PCM-44100-16-ID3v23.wav", true, 1},
     };
     for (const Case& c : cases) {
         vorn::test::writeFile(dir.file(c.real), readFile(vorn::test::realFixture(c.real)));
@@ -2383,15 +2395,6 @@ TagUnits flacBlockUnits(const std::string& path)
     return units;
 }
 
-// A FLAC picture block's content as METADATA_BLOCK_PICTURE holds it, base64.
-std::string pictureEntry(const std::string& picture, const std::string& mime = "image/png")
-{
-    const auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    const std::string block = be(3) + be(uint32_t(mime.size())) + mime + be(5) + "Front" + be(16) + be(16) + be(24) + be(0)
-                              + be(uint32_t(picture.size())) + picture;
-    return "METADATA_BLOCK_PICTURE=" + QByteArray::fromStdString(block).toBase64().toStdString();
-}
-
 // The tags that end a file, in file order, read from its end: an ID3v1 tag as its title field
 // ("ID3v1/TITLE") and the rest of it ("ID3v1/REST"), a Lyrics3 version 2 block whole ("LYRICS3"),
 // an APE tag's items ("APE/<key>" upper-cased, each whole) and its header and footer but for the
@@ -2577,7 +2580,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         me::writeTagged(path, {{"title", "Old"}});
         me::setOggComments(path, "Some Encoder 1.0",
                            {"TITLE=Song", "ARTIST=First", "ARTIST=Second", "GENRE=Rock", "GENRE=Pop", "DESCRIPTION=Desc",
-                            "COMMENT=Note", "REPLAYGAIN_TRACK_GAIN=-6.00 dB", pictureEntry(png)});
+                            "COMMENT=Note", "REPLAYGAIN_TRACK_GAIN=-6.00 dB", me::pictureEntry(png)});
     };
     const std::string dsdFrames =
         id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TPE1", id3TextContent("First"))
@@ -2708,7 +2711,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         me::writeTagged(path, {{"title", "Old"}});
         me::setOggComments(path, "Another Encoder 2.0",
                            {"TITLE=Song", "Artist=First", "ARTIST=Second", "no equals sign", "R128_TRACK_GAIN=-512",
-                            "genre=Rock", "Genre=Pop", "comment=Note", "Description=Desc", pictureEntry(bigJpeg, "image/jpeg"),
+                            "genre=Rock", "Genre=Pop", "comment=Note", "Description=Desc", me::pictureEntry(bigJpeg, "image/jpeg"),
                             "ALBUM=Album"});
     };
     // Two logical streams one after the other, each with its own comments.
@@ -3405,6 +3408,40 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
         }
         return names;
     };
+    // Ogg Vorbis, Opus and Ogg FLAC comments with a back cover before the front cover, as a
+    // tagger leaves them; a picture entry stands as its type and MIME type.
+    const std::vector<std::string> oggEntries = {"TITLE=Song", me::pictureEntry(png, "image/png", 4, "Back"), "GENRE=Rock",
+                                                 me::pictureEntry(png, "image/png", 3), "CATALOG=X1"};
+    const auto oggFile = [&](const std::string& path) {
+        me::writeTagged(path, {{"title", "Old"}});
+        me::setOggComments(path, "Other Tagger 1.0", oggEntries);
+    };
+    const auto oggFlacFile = [&](const std::string& path) {
+        vorn::test::FlacAudio audio;
+        audio.ogg = true;
+        std::vector<vorn::test::FlacBlock> blocks;
+        blocks.push_back(vorn::test::flacVorbisComment(oggEntries));
+        vorn::test::writeFlac(path, audio, blocks);
+    };
+    const auto oggNames = [](const std::string& path) {
+        std::vector<std::string> names;
+        for (const std::string& entry : me::oggComments(path)) {
+            std::string name = entry.substr(0, entry.find('='));
+            if (name == "METADATA_BLOCK_PICTURE") {
+                const std::string block = QByteArray::fromBase64(QByteArray::fromStdString(entry.substr(name.size() + 1))).toStdString();
+                const std::size_t mime = std::size_t(numberAt(block, 4, 4, false));
+                name += ":" + std::to_string(numberAt(block, 0, 4, false)) + ":" + block.substr(8, mime);
+            }
+            names.push_back(name);
+        }
+        return names;
+    };
+    // WAV: the pictures of an "id3 " chunk behind the audio and INFO texts; a file with INFO texts alone.
+    const auto [fmt, data] = wavAudioChunks();
+    const std::string info = vorn::test::riffChunk("LIST", "INFO" + vorn::test::riffChunk("INAM", "Song" + nul));
+    const std::string wav = riffFile("RIFF", "WAVE", {fmt, info, data, vorn::test::riffChunk("id3 ", mp3Tag)});
+    const auto wavFile = [wav](const std::string& path) { writeFile(path, wav); };
+    const auto wavInfoFile = [&](const std::string& path) { writeFile(path, riffFile("RIFF", "WAVE", {fmt, info, data})); };
     const auto mp3Names = [](const std::string& path) {
         std::vector<std::string> names;
         for (const auto& [id, bytes] : me::id3RawFrames(path))
@@ -3429,6 +3466,19 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
          {"COMM", "ID3/TIT2", "ID3/APIC:3", "ID3/APIC:4", "ID3/TCON", "ID3/PRIV", "SSND", "APPL"}},
         {"art.mp3", mp3File, mp3Names, true, {"TIT2", "APIC:3", "APIC:4", "TCON", "PRIV"}},
         {"removed.aiff", aiffFile, aiffNames, false, {"COMM", "ID3/TIT2", "ID3/TCON", "ID3/PRIV", "SSND", "APPL"}},
+        {"art.ogg", oggFile, oggNames, true,
+         {"TITLE", "METADATA_BLOCK_PICTURE:3:image/jpeg", "METADATA_BLOCK_PICTURE:4:image/png", "GENRE", "CATALOG"}},
+        {"removed.ogg", oggFile, oggNames, false, {"TITLE", "GENRE", "CATALOG"}},
+        {"art.opus", oggFile, oggNames, true,
+         {"TITLE", "METADATA_BLOCK_PICTURE:3:image/jpeg", "METADATA_BLOCK_PICTURE:4:image/png", "GENRE", "CATALOG"}},
+        {"art.oga", oggFlacFile, oggNames, true,
+         {"TITLE", "METADATA_BLOCK_PICTURE:3:image/jpeg", "METADATA_BLOCK_PICTURE:4:image/png", "GENRE", "CATALOG"}},
+        {"removed.oga", oggFlacFile, oggNames, false, {"TITLE", "GENRE", "CATALOG"}},
+        {"art.wav", wavFile, aiffNames, true,
+         {"fmt ", "INFO/INAM", "data", "ID3/TIT2", "ID3/APIC:3", "ID3/APIC:4", "ID3/TCON", "ID3/PRIV"}},
+        {"removed.wav", wavFile, aiffNames, false, {"fmt ", "INFO/INAM", "data", "ID3/TIT2", "ID3/TCON", "ID3/PRIV"}},
+        // Without an ID3 chunk: a new one at the end holds the cover.
+        {"info-only.wav", wavInfoFile, aiffNames, true, {"fmt ", "INFO/INAM", "data", "ID3/APIC:3"}},
     };
     for (const Case& c : cases) {
         c.write(dir.file(c.name));
