@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
 #include "tagging/editor/AiffTagChunks.h"
+#include "tagging/editor/AsfPictures.h"
 #include "tagging/editor/AudioBetweenTags.h"
 #include "tagging/editor/DsdTagFrames.h"
 #include "tagging/editor/FlacKeptBlocks.h"
@@ -325,6 +326,9 @@ bool saveContainer(const SaveContext& save, std::string& problem)
         return saveM4a(save, keepStreams, problem);
     // Ogg keeps its pictures as comment entries, WAV as frames of its ID3 chunk.
     const bool wav = format == "WAV";
+    // The ASF writer stores no picture (it would make a video of the cover): the audio alone is
+    // rewritten and the file's own covers are put back in its header.
+    const bool wma = format == "WMA";
     std::optional<std::string> cover;
     if ((ogg || wav) && save.art == SavedArt::NewImage && !(cover = metaedit::artJpegBytes(input.image))) {
         problem = "its picture cannot be made";
@@ -353,6 +357,10 @@ bool saveContainer(const SaveContext& save, std::string& problem)
             problem = "its comments cannot be carried over";
             return false;
         }
+        if (wma && !metaedit::keepAsfPictures(source, output)) {
+            problem = "its pictures cannot be carried over";
+            return false;
+        }
         return holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
     });
     if (keepStreams) {
@@ -377,8 +385,8 @@ bool saveContainer(const SaveContext& save, std::string& problem)
     int result = 0;
     if (aiff)
         result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
-    else if (ogg)
-        result = encoder.saveAudioWithTags(input.path, dic); // its pictures are comments
+    else if (ogg || wma)
+        result = encoder.saveAudioWithTags(input.path, dic); // its pictures are comments, or attributes
     else
         result = encoder.saveMetaInfo(input.path, dic);
     platform::log("encode_res=" + std::to_string(result));

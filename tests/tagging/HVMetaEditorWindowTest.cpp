@@ -1244,6 +1244,105 @@ TEST_F(MetaEditorWindow, SavesLeaveArtTheUserDidNotTouch)
 
 namespace {
 
+std::string le16(uint32_t v)
+{
+    return {char(v & 0xff), char(v >> 8 & 0xff)};
+}
+std::string le32(uint32_t v)
+{
+    return le16(v & 0xffff) + le16(v >> 16);
+}
+
+// Text as a Windows Media attribute holds it: UTF-16LE, zero-terminated.
+std::string utf16Zero(const std::string& ascii)
+{
+    std::string out;
+    for (const char c : ascii + std::string(1, '\0'))
+        out += std::string{c, '\0'};
+    return out;
+}
+
+// An ASF file (as the ASF writer makes it) given a WM/Picture attribute at the end of its
+// extended content description object (one of its own at the end of the header when it has none),
+// as a player's tagger stores a cover: the picture type, the data length, the MIME type, the
+// description, the picture.
+std::string withWmPicture(std::string asf, const std::string& jpeg, uint8_t type = 3)
+{
+    const std::string headerGuid("\x30\x26\xb2\x75\x8e\x66\xcf\x11\xa6\xd9\x00\xaa\x00\x62\xce\x6c", 16);
+    const std::string extendedGuid("\x40\xa4\xd0\xd2\x07\xe3\xd2\x11\x97\xf0\x00\xa0\xc9\x5e\xa8\x50", 16);
+    const std::string propertiesGuid("\xa1\xdc\xab\x8c\x47\xa9\xcf\x11\x8e\xe4\x00\xc0\x0c\x20\x53\x65", 16);
+    if (asf.compare(0, 16, headerGuid) != 0)
+        throw std::runtime_error("no ASF header object");
+    const auto le = [&](std::size_t at, std::size_t count) {
+        uint64_t v = 0;
+        for (std::size_t i = count; i-- > 0;)
+            v = v << 8 | uint8_t(asf.at(at + i));
+        return v;
+    };
+    const auto putLe64 = [&](std::size_t at, uint64_t v) { asf.replace(at, 8, le32(uint32_t(v)) + le32(uint32_t(v >> 32))); };
+    const std::string value = std::string(1, char(type)) + le32(uint32_t(jpeg.size())) + utf16Zero("image/jpeg") + utf16Zero("") + jpeg;
+    const std::string name = utf16Zero("WM/Picture");
+    const std::string descriptor = le16(uint32_t(name.size())) + name + le16(1) + le16(uint32_t(value.size())) + value;
+    const std::size_t headerSize = std::size_t(le(16, 8));
+    std::size_t extended = 0, properties = 0;
+    for (std::size_t at = 30; at + 24 <= headerSize; at += std::size_t(le(at + 16, 8))) {
+        if (asf.compare(at, 16, extendedGuid) == 0)
+            extended = at;
+        if (asf.compare(at, 16, propertiesGuid) == 0)
+            properties = at;
+    }
+    if (extended) {
+        const std::size_t size = std::size_t(le(extended + 16, 8));
+        const uint32_t count = uint32_t(le(extended + 24, 2));
+        asf.insert(extended + size, descriptor);
+        asf.replace(extended + 24, 2, le16(count + 1));
+        putLe64(extended + 16, size + descriptor.size());
+    } else {
+        const std::string object = extendedGuid + le32(uint32_t(26 + descriptor.size())) + le32(0) + le16(1) + descriptor;
+        asf.insert(headerSize, object);
+        asf.replace(24, 4, le32(uint32_t(le(24, 4)) + 1));
+    }
+    putLe64(16, headerSize + (extended ? descriptor.size() : 26 + descriptor.size()));
+    if (properties > extended && extended)
+        properties += descriptor.size();
+    putLe64(properties + 40, asf.size());
+    return asf;
+}
+
+} // namespace
+
+// A WMA file's cover, stored by another tagger as a WM/Picture attribute, stays through a save of
+// its tags; the audio stays as it was.
+TEST_F(MetaEditorWindow, AWmaCoverStaysThroughATagSave)
+{
+    const std::string jpeg = vorn::test::makeJpeg(16, 16);
+    vorn::test::AvSpec spec;
+    spec.format = "asf";
+    spec.codec = "wmav2";
+    spec.tags = {{"title", "Old"}, {"artist", "Band"}};
+    const std::string path = dir.file("cover.wma");
+    vorn::test::writeAvFile(path, spec);
+    writeFile(path, withWmPicture(readFile(path), jpeg));
+    const me::Probe before = me::probe(path);
+    ASSERT_EQ(before.pictures, std::vector<std::string>{jpeg});
+    addRow(path);
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Title, "New");
+    modal->alerts.clear();
+    save();
+    for (const auto& alert : modal->alerts)
+        ADD_FAILURE() << alert.informativeText.toStdString();
+    const me::Probe after = me::probe(path);
+    EXPECT_EQ(after.tags.at("title"), "New");
+    EXPECT_EQ(after.tags.at("artist"), "Band");
+    EXPECT_EQ(after.audio, before.audio);
+    EXPECT_EQ(after.pictures, before.pictures);
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+namespace {
+
 std::string be32(uint32_t v)
 {
     return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
