@@ -395,8 +395,9 @@ bool saveContainer(const SaveContext& save, std::string& problem)
     return writerSucceeded(result, encoder, problem);
 }
 
-// Which formats take a picture from the well: the others keep the pictures they have.
-bool takesPictures(const std::string& format)
+} // namespace
+
+bool formatHoldsPictures(const std::string& format)
 {
     if (isAiff(format))
         return true;
@@ -405,6 +406,8 @@ bool takesPictures(const std::string& format)
             return true;
     return isApeTagged(format);
 }
+
+namespace {
 
 // The art a save leaves: the well's content when the user changed it (in multi-edit only a
 // picture replaces), else the file's own.
@@ -415,7 +418,7 @@ bool changesArt(const MetaSaveInput& input)
 
 SavedArt savedArt(const MetaSaveInput& input)
 {
-    if (!changesArt(input) || !takesPictures(input.codecFormat))
+    if (!changesArt(input) || !formatHoldsPictures(input.codecFormat))
         return SavedArt::AsBefore;
     return input.image.isNull() ? SavedArt::None : SavedArt::NewImage;
 }
@@ -451,7 +454,7 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     if (!wanted)
         return {MetaSaveResult::Unchanged, input.values, {}};
     // An art change the format cannot store is refused, not dropped.
-    if (changesArt(input) && !takesPictures(input.codecFormat)) {
+    if (changesArt(input) && !formatHoldsPictures(input.codecFormat)) {
         const std::string problem = "its format cannot hold a picture; nothing was saved";
         platform::log("'" + input.path + "' was not saved: " + problem + ".");
         return {MetaSaveResult::Failed, input.values, problem};

@@ -679,6 +679,55 @@ TEST_F(MetaEditorWindow, TheArtWellCutsCopiesAndPastes)
     EXPECT_EQ(well->menuForEvent()->actions().size(), 3);
 }
 
+// On a file whose format cannot store a picture the well refuses every change with the reason,
+// before any edit; the text edit still saves, and the cover stays. A file that holds pictures
+// takes the same changes.
+TEST_F(MetaEditorWindow, TheWellOfAFileThatCannotHoldAPictureRefusesChanges)
+{
+    vorn::test::AvSpec spec;
+    spec.format = "matroska";
+    spec.codec = "flac";
+    spec.tags = {{"title", "Old"}};
+    vorn::test::writeAvFile(dir.file("a.mka"), spec);
+    addRow(dir.file("a.mka"));
+    addFile("b.mp3", {{"title", "Old"}}, vorn::test::makeJpeg(16, 16));
+    auto& e = make();
+    HVImageView* well = e.albumArt();
+    platform::ui::setClipboardImage(solidImage(10, 10, Qt::blue));
+    const auto key = [&](Qt::Key pressed, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, pressed, modifiers);
+        QApplication::sendEvent(well, &event);
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"paste", [&] { key(Qt::Key_V, Qt::ControlModifier); }},
+        {"delete", [&] { key(Qt::Key_Delete, Qt::NoModifier); }},
+        {"cut", [&] { well->doAlbumArtCut(); }},
+        {"remove", [&] { e.removeAlbumArt(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        show(0);
+        const QImage shown = well->image();
+        modal->alerts.clear();
+        change();
+        ASSERT_EQ(modal->alerts.size(), 1u);
+        EXPECT_EQ(modal->alerts[0].informativeText.toStdString(), "a.mka: its format cannot hold a picture");
+        EXPECT_EQ(well->image(), shown);
+        EXPECT_FALSE(g->artWorkDone());
+        show(1);
+        modal->alerts.clear();
+        change();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_TRUE(g->artWorkDone());
+    }
+    show(0);
+    e.setFieldText(MetaField::Title, "New");
+    modal->alerts.clear();
+    save();
+    EXPECT_TRUE(modal->alerts.empty());
+    EXPECT_EQ(me::probe(dir.file("a.mka")).tags["title"], "New");
+}
+
 TEST_F(MetaEditorWindow, AddedArtIsResizedAndStoredAsJpeg)
 {
     auto& e = make();
