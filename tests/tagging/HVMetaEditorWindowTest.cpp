@@ -3654,6 +3654,85 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
     }
 }
 
+// Ogg FLAC keeps pictures as PICTURE blocks too: the editor shows the first, a removal takes
+// them all away, a new cover (a comment entry) the front cover's; the other blocks and entries
+// stay in order.
+TEST_F(MetaEditorWindow, AnOggFlacsPictureBlocksFollowAnArtChange)
+{
+    const std::string jpeg = vorn::test::makeJpeg(16, 16), png = vorn::test::makePng(8, 8);
+    const auto write = [&](const std::string& path) {
+        vorn::test::FlacAudio audio;
+        audio.ogg = true;
+        std::vector<vorn::test::FlacBlock> blocks;
+        blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", "GENRE=Rock"}));
+        blocks.push_back(vorn::test::flacApplication("abcd", "data"));
+        blocks.push_back(vorn::test::flacPicture(3, "image/jpeg", "Front", 16, 16, 24, 0, jpeg));
+        blocks.push_back(vorn::test::flacPicture(4, "image/png", "Back", 8, 8, 24, 0, png));
+        vorn::test::writeFlac(path, audio, blocks);
+    };
+    // The metadata blocks as libFLAC reads them: their types, a picture's with its picture type.
+    const auto blockNames = [](const std::string& path) {
+        std::vector<std::string> names;
+        FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
+        if (FLAC__metadata_chain_read_ogg(chain, path.c_str())) {
+            FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
+            FLAC__metadata_iterator_init(it, chain);
+            do {
+                const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it);
+                names.push_back(std::to_string(block->type)
+                                + (block->type == FLAC__METADATA_TYPE_PICTURE ? ":" + std::to_string(block->data.picture.type) : ""));
+            } while (FLAC__metadata_iterator_next(it));
+            FLAC__metadata_iterator_delete(it);
+        }
+        FLAC__metadata_chain_delete(chain);
+        return names;
+    };
+    const std::string picture = std::to_string(FLAC__METADATA_TYPE_PICTURE);
+    struct Case {
+        std::string name;
+        bool add;
+        std::vector<std::string> blocks;
+        std::vector<std::string> entries; // the comment entries' names
+    };
+    const std::vector<Case> cases = {
+        {"removed.oga", false, {"0", "4", "2"}, {"TITLE", "GENRE"}},
+        {"added.oga", true, {"0", "4", "2", picture + ":4"}, {"TITLE", "GENRE", "METADATA_BLOCK_PICTURE"}},
+    };
+    for (const Case& c : cases) {
+        write(dir.file(c.name));
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const std::vector<std::string> audio = me::probe(path).audio;
+        show(int(i));
+        EXPECT_EQ(e.albumArt()->image().size(), QSize(16, 16));
+        if (c.add) {
+            e.albumArt()->changeImage(solidImage(40, 30, Qt::red));
+            g->setArtWorkDone(true);
+        } else {
+            e.removeAlbumArt();
+        }
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(blockNames(path), c.blocks);
+        std::vector<std::string> entries;
+        for (const std::string& entry : me::oggComments(path))
+            entries.push_back(entry.substr(0, entry.find('=')));
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_EQ(me::probe(path).audio, audio);
+        EXPECT_EQ(e.albumArt()->image().isNull(), !c.add);
+        if (c.add) {
+            EXPECT_EQ(e.albumArt()->image().size(), QSize(40, 30));
+        }
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
 // The ID3v1 and APE tags that end an MP3 (either order, with or without a leading ID3v2 tag) stay
 // at its end through a save: the edited fields updated in them where they hold them (ID3v1's
 // fields cut at a character boundary, its genre by the list's number), every other byte and APE

@@ -179,7 +179,8 @@ TEST_F(MetaReader, AWavFilesId3ChunkGivesTheFieldsItsInfoListLacks)
 }
 
 // Pictures as other taggers store them where libavformat may or may not look: a
-// METADATA_BLOCK_PICTURE comment of Vorbis, Opus and Ogg FLAC, the APIC frame of a WAV file's ID3 chunk (behind INFO texts and broadcast data too) and of an AIFF's.
+// METADATA_BLOCK_PICTURE comment of Vorbis, Opus and Ogg FLAC, a PICTURE block of Ogg FLAC, the
+// APIC frame of a WAV file's ID3 chunk (behind INFO texts and broadcast data too) and of an AIFF's.
 TEST_F(MetaReader, APictureAnotherTaggerStoredIsShown)
 {
     using vorn::test::id3Frame;
@@ -192,12 +193,16 @@ TEST_F(MetaReader, APictureAnotherTaggerStoredIsShown)
             me::setOggComments(path, "Other Tagger 1.0", entries);
         };
     };
-    const auto oggFlac = [&](std::vector<std::string> entries) {
+    const auto oggFlac = [&](std::vector<std::string> entries, bool pictureBlocks = false) {
         return [=](const std::string& path) {
             vorn::test::FlacAudio audio;
             audio.ogg = true;
             std::vector<vorn::test::FlacBlock> blocks;
             blocks.push_back(vorn::test::flacVorbisComment(entries));
+            if (pictureBlocks) {
+                blocks.push_back(vorn::test::flacPicture(3, "image/jpeg", "Front", 16, 16, 24, 0, jpeg));
+                blocks.push_back(vorn::test::flacPicture(4, "image/png", "", 8, 8, 24, 0, vorn::test::makePng(8, 8)));
+            }
             vorn::test::writeFlac(path, audio, blocks);
         };
     };
@@ -214,6 +219,7 @@ TEST_F(MetaReader, APictureAnotherTaggerStoredIsShown)
         {"vorbis.ogg", comments({"TITLE=Song", me::pictureEntry(jpeg, "image/jpeg")})},
         {"opus.opus", comments({"TITLE=Song", me::pictureEntry(jpeg, "image/jpeg")})},
         {"comment.oga", oggFlac({"TITLE=Song", me::pictureEntry(jpeg, "image/jpeg")})},
+        {"blocks.oga", oggFlac({"TITLE=Song"}, true)},
         {"lower.wav", bytes(vorn::test::wavBytes(vorn::test::PcmSpec{}, vorn::test::riffChunk("id3 ", tag)))},
         {"info-bext.wav", bytes(vorn::test::wavBytes(vorn::test::PcmSpec{}, bext + info + vorn::test::riffChunk("ID3 ", tag)))},
         {"id3.aiff", bytes(vorn::test::aiffBytes(vorn::test::PcmSpec{}, vorn::test::iffChunk("ID3 ", tag)))},
