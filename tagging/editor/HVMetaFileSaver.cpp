@@ -308,6 +308,19 @@ bool saveM4a(const SaveContext& save, bool keepStreams, std::string& problem)
     return writerSucceeded(result, encoder, problem);
 }
 
+// What an Ogg save does to its picture entries: nothing while the art stays, else the new
+// cover's entry in their place, or none.
+std::optional<std::optional<std::string>> pictureEntryChange(SavedArt art, const std::optional<std::string>& cover)
+{
+    if (art == SavedArt::AsBefore)
+        return std::nullopt;
+    if (!cover)
+        return std::make_optional(std::optional<std::string>());
+    const QSize size = metaedit::imageFromBytes(*cover).size();
+    return std::make_optional(std::make_optional(
+        metaedit::pictureCommentEntry(*cover, "image/jpeg", uint32_t(size.width()), uint32_t(size.height()))));
+}
+
 bool saveContainer(const SaveContext& save, std::string& problem)
 {
     const MetaSaveInput& input = save.input;
@@ -335,13 +348,7 @@ bool saveContainer(const SaveContext& save, std::string& problem)
         platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
         return false;
     }
-    std::optional<std::optional<std::string>> oggPictures;
-    if (ogg && save.art != SavedArt::AsBefore) {
-        const QSize size = cover ? metaedit::imageFromBytes(*cover).size() : QSize();
-        oggPictures = cover ? std::optional<std::string>(metaedit::pictureCommentEntry(*cover, "image/jpeg", uint32_t(size.width()),
-                                                                                       uint32_t(size.height())))
-                            : std::nullopt;
-    }
+    const auto oggPictures = ogg ? pictureEntryChange(save.art, cover) : std::nullopt;
     HVMetaEncoder encoder = encoderFor(input);
     if (wav)
         encoder.setWavPictures(id3Pictures(save.art), cover);
