@@ -576,6 +576,10 @@
         <translation>Die Bildschirmschoner-Einstellung wurde geändert. Starten Sie Vorn Player neu, damit sie gilt.</translation>
     </message>
     <message>
+        <source>The album art of this file cannot be changed.</source>
+        <translation>Das Albumcover dieser Datei kann nicht geändert werden.</translation>
+    </message>
+    <message>
         <source>The tags could not be saved.</source>
         <translation>Die Tags konnten nicht gespeichert werden.</translation>
     </message>

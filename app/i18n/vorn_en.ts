@@ -576,6 +576,10 @@
         <translation>The screen saver mode setting has been changed. Please restart Vorn Player to apply the settings.</translation>
     </message>
     <message>
+        <source>The album art of this file cannot be changed.</source>
+        <translation>The album art of this file cannot be changed.</translation>
+    </message>
+    <message>
         <source>The tags could not be saved.</source>
         <translation>The tags could not be saved.</translation>
     </message>

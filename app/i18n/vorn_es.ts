@@ -576,6 +576,10 @@
         <translation>Se cambió el ajuste del salvapantallas. Reinicie Vorn Player para aplicarlo.</translation>
     </message>
     <message>
+        <source>The album art of this file cannot be changed.</source>
+        <translation>La carátula de este archivo no se puede cambiar.</translation>
+    </message>
+    <message>
         <source>The tags could not be saved.</source>
         <translation>No se pudieron guardar las etiquetas.</translation>
     </message>

@@ -576,6 +576,10 @@
         <translation>Le réglage de l'économiseur d'écran a été modifié. Redémarrez Vorn Player pour l'appliquer.</translation>
     </message>
     <message>
+        <source>The album art of this file cannot be changed.</source>
+        <translation>La pochette de ce fichier ne peut pas être modifiée.</translation>
+    </message>
+    <message>
         <source>The tags could not be saved.</source>
         <translation>Les tags n’ont pas pu être enregistrés.</translation>
     </message>

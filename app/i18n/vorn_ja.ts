@@ -576,6 +576,10 @@
         <translation>スクリーンセーバーの設定を変更しました。設定を反映するには Vorn Player を再起動してください。</translation>
     </message>
     <message>
+        <source>The album art of this file cannot be changed.</source>
+        <translation>このファイルのアルバムアートは変更できません。</translation>
+    </message>
+    <message>
         <source>The tags could not be saved.</source>
         <translation>タグを保存できませんでした。</translation>
     </message>

@@ -576,6 +576,10 @@
         <translation>화면 보호기 모드 설정이 변경되었습니다. 설정을 적용하려면 Vorn Player를 다시 시작하세요.</translation>
     </message>
     <message>
+        <source>The album art of this file cannot be changed.</source>
+        <translation>이 파일의 앨범 아트는 변경할 수 없습니다.</translation>
+    </message>
+    <message>
         <source>The tags could not be saved.</source>
         <translation>태그를 저장할 수 없습니다.</translation>
     </message>

@@ -576,6 +576,10 @@
         <translation>屏幕保护模式设置已更改。请重新启动 Vorn Player 以应用设置。</translation>
     </message>
     <message>
+        <source>The album art of this file cannot be changed.</source>
+        <translation>无法更改此文件的专辑封面。</translation>
+    </message>
+    <message>
         <source>The tags could not be saved.</source>
         <translation>无法保存标签。</translation>
     </message>

@@ -576,6 +576,10 @@
         <translation>螢幕保護模式設定已變更。請重新啟動 Vorn Player 以套用設定。</translation>
     </message>
     <message>
+        <source>The album art of this file cannot be changed.</source>
+        <translation>無法變更此檔案的專輯封面。</translation>
+    </message>
+    <message>
         <source>The tags could not be saved.</source>
         <translation>無法儲存標籤。</translation>
     </message>

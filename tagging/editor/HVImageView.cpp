@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Localized.h"
+#include "platform/ui/Modal.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -125,9 +126,19 @@ void HVImageView::copyToPasteboard()
         platform::ui::setClipboardImage(image_);
 }
 
+bool HVImageView::mayChange()
+{
+    if (refusal_.isEmpty())
+        return true;
+    platform::ui::showAlert(localized("The album art of this file cannot be changed."), refusal_);
+    return false;
+}
+
 void HVImageView::doAlbumArtCut()
 {
     copyToPasteboard();
+    if (!mayChange())
+        return;
     changeImage({});
     globalData_.setArtWorkDone(true);
 }
@@ -142,6 +153,8 @@ void HVImageView::doAlbumArtPaste()
 {
     const QImage pasted = platform::ui::clipboardImage();
     if (pasted.isNull())
+        return;
+    if (!mayChange())
         return;
     changeImage(pasted);
     globalData_.setArtWorkDone(true);
@@ -162,7 +175,8 @@ void HVImageView::keyPressEvent(QKeyEvent* event)
         case Qt::Key_C: doAlbumArtCopy(); break;
         case Qt::Key_V:
             doAlbumArtPaste();
-            globalData_.setArtWorkDone(true);
+            if (refusal_.isEmpty())
+                globalData_.setArtWorkDone(true);
             break;
         default: QLabel::keyPressEvent(event); return;
         }
@@ -177,6 +191,7 @@ void HVImageView::keyPressEvent(QKeyEvent* event)
 
 void HVImageView::dragEnterEvent(QDragEnterEvent* event)
 {
+    // A refused drop is still taken, so that its drop can say why.
     if (!imageOf(event->mimeData()).isNull())
         event->acceptProposedAction();
 }
@@ -186,7 +201,9 @@ void HVImageView::dropEvent(QDropEvent* event)
     const QImage dropped = imageOf(event->mimeData());
     if (dropped.isNull())
         return;
+    event->acceptProposedAction();
+    if (!mayChange())
+        return;
     changeImage(dropped);
     globalData_.setArtWorkDone(true);
-    event->acceptProposedAction();
 }

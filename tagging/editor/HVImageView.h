@@ -25,6 +25,13 @@ public:
     // Takes back the last change; false when there is none.
     bool undo();
 
+    // While set, the user's changes (cut, paste, a drop, Delete) are refused with this reason in an
+    // alert, and copying still works; empty: they are taken.
+    void setRefusal(const QString& reason) { refusal_ = reason; }
+    const QString& refusal() const { return refusal_; }
+    // Shows the refusal when there is one; true when the change may go on.
+    bool mayChange();
+
     QMenu* menuForEvent();
     void doAlbumArtCut();
     void doAlbumArtCopy();
@@ -45,4 +52,5 @@ private:
     HVGlobalData& globalData_;
     QImage image_;
     QUndoStack changes_;
+    QString refusal_;
 };

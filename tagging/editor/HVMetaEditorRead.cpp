@@ -11,10 +11,13 @@
 #include "platform/ui/Localized.h"
 #include "tagging/editor/HVComboBox.h"
 #include "tagging/editor/HVImageView.h"
+#include "tagging/editor/HVMetaFileSaver.h"
 #include "tagging/editor/HVMetaImage.h"
 #include "tagging/editor/HVMetaTagReader.h"
 
 #include <QFileInfo>
+
+#include <filesystem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +93,7 @@ void HVMetaEditorWindowController::clearControls()
     for (std::size_t i = 0; i < kMetaFieldCount; ++i)
         setFieldText(static_cast<MetaField>(i), {});
     lblPlayIndex_->clear();
+    albumaArt_->setRefusal({});
 }
 
 void HVMetaEditorWindowController::applyRead(const MetaReadResult& read, bool isUpdateUI)
@@ -101,6 +105,11 @@ void HVMetaEditorWindowController::applyRead(const MetaReadResult& read, bool is
     metaAlbumArt_ = read.artBytes ? metaedit::imageFromBytes(*read.artBytes) : QImage();
     if (isUpdateUI || !isMultiEdit_)
         updateArtImage(metaAlbumArt_);
+    // One entry of a format that cannot store a picture: the well says so before any edit.
+    const std::string name = std::filesystem::path(metaFilePath_).filename().string();
+    albumaArt_->setRefusal(isMultiEdit_ || read.result < 0 || formatHoldsPictures(codecFormat_)
+                               ? QString()
+                               : QString::fromStdString(name + ": its format cannot hold a picture"));
 }
 
 int HVMetaEditorWindowController::getMetaInfo(const std::string& path, bool isUpdateUI)
@@ -277,6 +286,7 @@ void HVMetaEditorWindowController::updateMetaInfoMulti(const MultiReadOutcome& o
     codecFormat_ = outcome.codecFormat;
     isError_ = outcome.isError;
     metaAlbumArt_ = outcome.art;
+    albumaArt_->setRefusal({});
     lists_ = outcome.lists;
     g_.setArtWorkDone(false);
     albumaArt_->setImage(metaAlbumArt_);

@@ -231,6 +231,8 @@ void HVMetaEditorWindowController::windowWillClose()
 
 void HVMetaEditorWindowController::addAlbumArt()
 {
+    if (!albumaArt_->mayChange())
+        return;
     platform::ui::OpenPanelRequest request;
     request.chooseFiles = true;
     request.fileTypes = {QStringLiteral("png"), QStringLiteral("jpg")};
@@ -248,6 +250,8 @@ void HVMetaEditorWindowController::addAlbumArt()
 
 void HVMetaEditorWindowController::removeAlbumArt()
 {
+    if (!albumaArt_->mayChange())
+        return;
     dataArtWork_.clear();
     albumaArt_->changeImage({});
     g_.setArtWorkDone(true);

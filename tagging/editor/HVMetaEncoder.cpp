@@ -5,10 +5,8 @@
 #include "core/StreamOpen.h"
 #include "platform/foundation/FileReplace.h"
 #include "core/HVGlobalData.h"
-#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "tagging/editor/AiffTagChunks.h"
-#include "tagging/editor/Mp3InfoFrame.h"
 #include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/WavTagChunks.h"
 #include "tagging/flac_tool/OutputFolder.h"
@@ -86,16 +84,6 @@ void appendId3Options(std::vector<std::string>& arguments, const std::string& in
     arguments.insert(arguments.end(), {"-id3v2_version", version4 ? "4" : "3", "-write_id3v2", "1"});
 }
 
-// Only an MP3 whose first frame is a Xing or Info frame gets a new one: for the others (no
-// info frame, or a VBRI frame, which carryVbriFrame puts back) a new one would announce no
-// encoder delay, and decoders would then drop the first 529 samples of the copied frames.
-void appendInfoFrameOption(std::vector<std::string>& arguments, const std::string& in)
-{
-    if (platform::asciiUpper(fs::path(in).extension().string()) == ".MP3"
-        && mp3InfoFrame(in) != Mp3InfoFrameKind::XingOrInfo)
-        arguments.insert(arguments.end(), {"-write_xing", "0"});
-}
-
 // Whether the writer of the format takes every audio stream of the file.
 bool takesAudioOf(const AVOutputFormat* format, const std::string& in)
 {
@@ -138,14 +126,13 @@ MetaValues valuesOf(const nlohmann::json& metaInfo)
     return values;
 }
 
-// The tail every copying shape shares: the tags, the codec choice, the MP3 options, the output.
+// The tail every copying shape shares: the tags, the codec choice, the ID3 options, the output.
 std::vector<std::string> withTagsAndOutput(std::vector<std::string> arguments, const nlohmann::json& metaInfo,
                                            std::initializer_list<std::string> codec, const std::string& in,
                                            const std::string& out, const HVMetaEncoder::PassedFields& passed)
 {
     appendMetadata(arguments, metaInfo, in, passed);
     arguments.insert(arguments.end(), codec);
-    appendInfoFrameOption(arguments, in);
     appendId3Options(arguments, in);
     appendFormat(arguments, in);
     arguments.push_back(out);
@@ -251,18 +238,17 @@ int HVMetaEncoder::saveMetaInfoWithAlbumArt(const std::string& path, const nlohm
 {
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
         return albumArtArguments(path, metaInfo, albumArtPath, output, passed_);
-    }, metaedit::carryVbriFrame);
+    }, nullptr);
 }
 
 int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo)
 {
     // What the rewrite drops and the source's own bytes give back: a WAV file's chunks (its ID3
-    // chunk among them) and the tags of the fields not passed, an MP3's VBRI frame.
+    // chunk among them) and the tags of the fields not passed.
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
         return tagArguments(path, metaInfo, output, passed_);
     }, [&](const std::string& source, const std::string& output) {
-        return metaedit::keepUneditedWavChunks(source, output, passed_, valuesOf(metaInfo))
-               && metaedit::carryVbriFrame(source, output);
+        return metaedit::keepUneditedWavChunks(source, output, passed_, valuesOf(metaInfo), wavPictures_, wavCover_);
     });
 }
 
@@ -270,7 +256,7 @@ int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlo
 {
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
         return keptStreamsArguments(path, metaInfo, output, passed_);
-    }, metaedit::carryVbriFrame);
+    }, nullptr);
 }
 
 int HVMetaEncoder::saveAudioWithTags(const std::string& path, const nlohmann::json& metaInfo)

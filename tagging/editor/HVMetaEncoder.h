@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Converter/driver/DriverEntries.h"
+#include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/TagEditMetaDic.h"
 
 #include <nlohmann/json.hpp>
@@ -63,6 +64,14 @@ public:
     }();
     void setPassedFields(const PassedFields& passed) { passed_ = passed; }
 
+    // What saveMetaInfo does to the pictures of a WAV file's ID3 chunk: kept unless set; a new
+    // front cover is `cover` (JPEG bytes).
+    void setWavPictures(metaedit::Id3Pictures pictures, std::optional<std::string> cover = std::nullopt)
+    {
+        wavPictures_ = pictures;
+        wavCover_ = std::move(cover);
+    }
+
     // The fourteen "-metadata" values of a TagEditMetaDic, in writing order; of the passed
     // fields only.
     static std::vector<std::string> metadataItems(const nlohmann::json& metaInfo,
@@ -90,4 +99,6 @@ private:
     std::string problem_;
     Completion completion_;
     PassedFields passed_ = kAllFields;
+    metaedit::Id3Pictures wavPictures_ = metaedit::Id3Pictures::Kept;
+    std::optional<std::string> wavCover_;
 };

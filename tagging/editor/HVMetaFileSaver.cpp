@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
 #include "tagging/editor/AiffTagChunks.h"
+#include "tagging/editor/AsfPictures.h"
 #include "tagging/editor/AudioBetweenTags.h"
 #include "tagging/editor/DsdTagFrames.h"
 #include "tagging/editor/FlacKeptBlocks.h"
@@ -21,6 +22,7 @@
 #include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/Mp4ItemCarry.h"
 #include "tagging/editor/OggComments.h"
+#include "tagging/editor/VorbisCommentMerge.h"
 #include "tagging/flac_tool/PictureSpecification.h"
 
 #include <algorithm>
@@ -306,6 +308,19 @@ bool saveM4a(const SaveContext& save, bool keepStreams, std::string& problem)
     return writerSucceeded(result, encoder, problem);
 }
 
+// What an Ogg save does to its picture entries: nothing while the art stays, else the new
+// cover's entry in their place, or none.
+std::optional<std::optional<std::string>> pictureEntryChange(SavedArt art, const std::optional<std::string>& cover)
+{
+    if (art == SavedArt::AsBefore)
+        return std::nullopt;
+    if (!cover)
+        return std::make_optional(std::optional<std::string>());
+    const QSize size = metaedit::imageFromBytes(*cover).size();
+    return std::make_optional(std::make_optional(
+        metaedit::pictureCommentEntry(*cover, "image/jpeg", uint32_t(size.width()), uint32_t(size.height()))));
+}
+
 bool saveContainer(const SaveContext& save, std::string& problem)
 {
     const MetaSaveInput& input = save.input;
@@ -322,7 +337,21 @@ bool saveContainer(const SaveContext& save, std::string& problem)
         save.g.setArtWorkDone(true);
     if (mpeg4)
         return saveM4a(save, keepStreams, problem);
+    // Ogg keeps its pictures as comment entries, WAV as frames of its ID3 chunk.
+    const bool wav = format == "WAV";
+    // The ASF writer stores no picture (it would make a video of the cover): the audio alone is
+    // rewritten and the file's own covers are put back in its header.
+    const bool wma = format == "WMA";
+    std::optional<std::string> cover;
+    if ((ogg || wav) && save.art == SavedArt::NewImage && !(cover = metaedit::artJpegBytes(input.image))) {
+        problem = "its picture cannot be made";
+        platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
+        return false;
+    }
+    const auto oggPictures = ogg ? pictureEntryChange(save.art, cover) : std::nullopt;
     HVMetaEncoder encoder = encoderFor(input);
+    if (wav)
+        encoder.setWavPictures(id3Pictures(save.art), cover);
     // Before the rewrite replaces the file: an AIFF or Ogg file gets back its own tag but for the
     // fields the user edited (an AIFF its other chunks and its audio as they were), and every
     // rewrite must hold what was saved.
@@ -331,8 +360,12 @@ bool saveContainer(const SaveContext& save, std::string& problem)
             problem = "its chunks cannot be carried over";
             return false;
         }
-        if (ogg && !metaedit::keepUneditedOggComments(source, output, input.edited)) {
+        if (ogg && !metaedit::keepUneditedOggComments(source, output, input.edited, oggPictures)) {
             problem = "its comments cannot be carried over";
+            return false;
+        }
+        if (wma && !metaedit::keepAsfPictures(source, output)) {
+            problem = "its pictures cannot be carried over";
             return false;
         }
         return holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
@@ -343,7 +376,7 @@ bool saveContainer(const SaveContext& save, std::string& problem)
         return writerSucceeded(result, encoder, problem);
     }
     std::optional<std::string> picture;
-    if (save.art == SavedArt::NewImage) {
+    if (save.art == SavedArt::NewImage && aiff) {
         const std::string path = pictureTemporaryPath(input.path);
         if (!metaedit::saveImage(input.image, path)) {
             // Going on would drop the file's art: nothing is written.
@@ -359,8 +392,8 @@ bool saveContainer(const SaveContext& save, std::string& problem)
     int result = 0;
     if (aiff)
         result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
-    else if (ogg)
-        result = encoder.saveAudioWithTags(input.path, dic); // its pictures are comments
+    else if (ogg || wma)
+        result = encoder.saveAudioWithTags(input.path, dic); // its pictures are comments, or attributes
     else
         result = encoder.saveMetaInfo(input.path, dic);
     platform::log("encode_res=" + std::to_string(result));
@@ -369,16 +402,19 @@ bool saveContainer(const SaveContext& save, std::string& problem)
     return writerSucceeded(result, encoder, problem);
 }
 
-// Which formats take a picture from the well: the others keep the pictures they have.
-bool takesPictures(const std::string& format)
+} // namespace
+
+bool formatHoldsPictures(const std::string& format)
 {
     if (isAiff(format))
         return true;
-    for (const char* taking : {"MP3", "M4A", "M4B", "FLAC", "DSF", "DFF"})
+    for (const char* taking : {"MP3", "M4A", "M4B", "FLAC", "DSF", "DFF", "OGG", "OGA", "OPUS", "WAV"})
         if (format == taking)
             return true;
     return isApeTagged(format);
 }
+
+namespace {
 
 // The art a save leaves: the well's content when the user changed it (in multi-edit only a
 // picture replaces), else the file's own.
@@ -389,7 +425,7 @@ bool changesArt(const MetaSaveInput& input)
 
 SavedArt savedArt(const MetaSaveInput& input)
 {
-    if (!changesArt(input) || !takesPictures(input.codecFormat))
+    if (!changesArt(input) || !formatHoldsPictures(input.codecFormat))
         return SavedArt::AsBefore;
     return input.image.isNull() ? SavedArt::None : SavedArt::NewImage;
 }
@@ -425,7 +461,7 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     if (!wanted)
         return {MetaSaveResult::Unchanged, input.values, {}};
     // An art change the format cannot store is refused, not dropped.
-    if (changesArt(input) && !takesPictures(input.codecFormat)) {
+    if (changesArt(input) && !formatHoldsPictures(input.codecFormat)) {
         const std::string problem = "its format cannot hold a picture; nothing was saved";
         platform::log("'" + input.path + "' was not saved: " + problem + ".");
         return {MetaSaveResult::Failed, input.values, problem};

@@ -60,5 +60,9 @@ struct MetaSaveOutcome {
 MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData,
                                  platform::NotificationCenter& center, const std::function<bool()>& cancelled = {});
 
+// Whether a save of a file of the format (upper-case extension) can store a picture from the
+// well; the others keep the pictures they have and refuse an art change.
+bool formatHoldsPictures(const std::string& codecFormat);
+
 // The picture file beside the edited file that the tag writer and the FLAC tool take.
 std::string pictureTemporaryPath(const std::string& path);

@@ -8,6 +8,7 @@
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
+#include "tagging/editor/OggComments.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -81,6 +82,13 @@ void readContainerArt(AVFormatContext* context, MetaReadResult& read)
                                   : (read.result >= 0 && packet->stream_index == videoStream ? packet.get() : nullptr);
     if (picture && picture->data && picture->size > 0)
         read.artBytes = std::string(reinterpret_cast<const char*>(picture->data), picture->size);
+}
+
+// Ogg FLAC keeps its pictures as PICTURE blocks, which libavformat passes over.
+bool isOggFlac(const AVFormatContext* context)
+{
+    return context->iformat && std::string_view(context->iformat->name) == "ogg" && context->nb_streams > 0
+           && context->streams[0]->codecpar->codec_id == AV_CODEC_ID_FLAC;
 }
 
 // The field a tag fills, unless it is empty or, with onlyEmpty, the field already holds a value.
@@ -190,6 +198,8 @@ MetaReadResult readMetaTags(const std::string& path, const std::string& codecFor
     read.values = {};
     read.artBytes.reset();
     readContainerArt(context.get(), read);
+    if (!read.artBytes && isOggFlac(context.get()))
+        read.artBytes = metaedit::oggFlacPicture(path);
     readContainerTags(context.get(), path, read);
     return read;
 }

@@ -291,6 +291,41 @@ std::optional<std::string> readWhole(const std::string& path)
     return bytes;
 }
 
+constexpr int kFlacPictureBlock = 6;
+
+uint32_t be32(const std::string& bytes, std::size_t at)
+{
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 | uint32_t(uint8_t(bytes[at + 2])) << 8
+           | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+// The picture type of a FLAC metadata block packet (its 4-byte header first); -1 for another block.
+int64_t pictureBlockType(const std::string& packet)
+{
+    if (packet.size() < 8 || (uint8_t(packet[0]) & 0x7f) != kFlacPictureBlock)
+        return -1;
+    return be32(packet, 4);
+}
+
+// Ogg FLAC header packets without their PICTURE blocks (with `frontOnly` those of front covers
+// only): the identification packet counts the blocks left, and the last is marked last.
+void dropPictureBlocks(std::vector<std::string>& packets, bool frontOnly)
+{
+    std::vector<std::string> kept(packets.begin(), packets.begin() + 2);
+    for (std::size_t i = 2; i < packets.size(); ++i) {
+        const int64_t type = pictureBlockType(packets[i]);
+        if (type < 0 || (frontOnly && type != 3))
+            kept.push_back(packets[i]);
+    }
+    if (kept.size() == packets.size())
+        return;
+    const std::size_t blocks = kept.size() - 1;
+    kept[0][7] = char((blocks >> 8) & 0xff);
+    kept[0][8] = char(blocks & 0xff);
+    kept.back()[0] = char(uint8_t(kept.back()[0]) | 0x80);
+    packets = std::move(kept);
+}
+
 struct StreamHeaders {
     std::string bytes;
     Pages pages;
@@ -367,8 +402,46 @@ std::string withHeaders(const StreamHeaders& file, const std::vector<std::string
 
 } // namespace
 
+std::optional<std::string> oggFlacPicture(const std::string& path)
+{
+    // The headers come first: a part of the file that holds them will do.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes;
+    for (std::size_t wanted = std::size_t(1) << 18; in; wanted *= 4) {
+        const std::size_t had = bytes.size();
+        bytes.resize(wanted);
+        in.read(bytes.data() + had, std::streamsize(wanted - had));
+        bytes.resize(had + std::size_t(in.gcount()));
+        std::string problem;
+        const std::optional<Headers> headers = headersOf(bytes, pagesOf(bytes), problem);
+        if (!headers && problem == "its headers are cut short" && in)
+            continue;
+        if (!headers || !headers->flac)
+            return std::nullopt;
+        for (std::size_t i = 2; i < headers->packets.size(); ++i) {
+            const std::string& block = headers->packets[i];
+            if (pictureBlockType(block) < 0)
+                continue;
+            // Type, MIME type, description, four sizes, the data's length and the data.
+            std::size_t at = 8;
+            for (int text = 0; text < 2; ++text) {
+                if (block.size() - at < 4 || block.size() - at - 4 < be32(block, at))
+                    return std::nullopt;
+                at += 4 + be32(block, at);
+            }
+            at += 16;
+            if (block.size() < at + 4 || block.size() - at - 4 < be32(block, at))
+                return std::nullopt;
+            return block.substr(at + 4, be32(block, at));
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 bool keepUneditedOggComments(const std::string& source, const std::string& output,
-                             const std::array<bool, kMetaFieldCount>& edited)
+                             const std::array<bool, kMetaFieldCount>& edited,
+                             const std::optional<std::optional<std::string>>& pictures)
 {
     bool otherCodec = false;
     const std::optional<StreamHeaders> from = readStreamHeaders(source, &otherCodec);
@@ -385,6 +458,8 @@ bool keepUneditedOggComments(const std::string& source, const std::string& outpu
     }
     CommentPacket kept = from->comments;
     kept.entries = mergedVorbisComments(from->comments.entries, into->comments.entries, edited);
+    if (pictures)
+        kept.entries = withPictureEntry(kept.entries, *pictures);
     // The source's own pages but for the comment header, so that every other page stays as it
     // was: the audio, and the later streams of a chained file, which the rewrite does not hold.
     std::vector<std::string> packets = from->headers.packets;
@@ -394,6 +469,10 @@ bool keepUneditedOggComments(const std::string& source, const std::string& outpu
         return false;
     }
     packets[1] = *comments;
+    // Ogg FLAC may hold pictures as PICTURE blocks too: all go with a removal, the front cover's
+    // with a new cover.
+    if (pictures && from->headers.flac)
+        dropPictureBlocks(packets, pictures->has_value());
     if (!replaceFileRange(output, 0, into->bytes.size(), withHeaders(*from, packets)))
         return false;
     // Read back: the written stream holds exactly these headers.

@@ -2,6 +2,10 @@
 
 #include "platform/foundation/AsciiCase.h"
 
+extern "C" {
+#include <libavutil/base64.h>
+}
+
 #include <algorithm>
 
 namespace metaedit {
@@ -16,7 +20,74 @@ constexpr std::array<std::array<const char*, 2>, kMetaFieldCount> kCommentNames{
     {"ENCODEDBY", "ENCODED_BY"},
 }};
 
+constexpr std::string_view kPictureName = "METADATA_BLOCK_PICTURE";
+
+bool isPictureEntry(const std::string& entry)
+{
+    return entry.size() > kPictureName.size() && entry[kPictureName.size()] == '='
+           && platform::asciiUpper(entry.substr(0, kPictureName.size())) == kPictureName;
+}
+
+// The picture type a picture entry declares; -1 when its value is no picture block.
+int64_t pictureType(const std::string& entry)
+{
+    const std::string value = entry.substr(kPictureName.size() + 1, 12);
+    uint8_t head[9] = {};
+    if (av_base64_decode(head, value.c_str(), int(sizeof head)) < 4)
+        return -1;
+    return int64_t(head[0]) << 24 | int64_t(head[1]) << 16 | int64_t(head[2]) << 8 | head[3];
+}
+
+void putBe32(std::string& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xff);
+}
+
 } // namespace
+
+std::string pictureCommentEntry(const std::string& picture, const std::string& mime, uint32_t width, uint32_t height)
+{
+    std::string block;
+    putBe32(block, 3);
+    putBe32(block, uint32_t(mime.size()));
+    block += mime;
+    putBe32(block, 0);
+    for (const uint32_t value : {width, height, 24u, 0u, uint32_t(picture.size())})
+        putBe32(block, value);
+    block += picture;
+    std::string encoded(AV_BASE64_SIZE(block.size()), '\0');
+    av_base64_encode(encoded.data(), int(encoded.size()), reinterpret_cast<const uint8_t*>(block.data()), int(block.size()));
+    encoded.pop_back(); // its terminating zero
+    return std::string(kPictureName) + "=" + encoded;
+}
+
+std::vector<std::string> withPictureEntry(const std::vector<std::string>& entries, const std::optional<std::string>& cover)
+{
+    // The cover goes where the first picture was, so that it is the one readers show; the one it
+    // replaces (the front cover, else that first picture) goes.
+    std::size_t first = entries.size(), replaced = entries.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!isPictureEntry(entries[i]))
+            continue;
+        first = std::min(first, i);
+        if (replaced == entries.size() && pictureType(entries[i]) == 3)
+            replaced = i;
+    }
+    if (replaced == entries.size())
+        replaced = first;
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (cover && i == first)
+            kept.push_back(*cover);
+        if (isPictureEntry(entries[i]) && (!cover || i == replaced))
+            continue;
+        kept.push_back(entries[i]);
+    }
+    if (cover && first == entries.size())
+        kept.push_back(*cover);
+    return kept;
+}
 
 std::size_t vorbisCommentField(std::string_view entry)
 {

@@ -3,6 +3,8 @@
 #include "tagging/editor/TagEditMetaDic.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +22,15 @@ std::size_t vorbisCommentField(std::string_view entry);
 std::vector<std::string> mergedVorbisComments(const std::vector<std::string>& source,
                                               const std::vector<std::string>& rewritten,
                                               const std::array<bool, kMetaFieldCount>& edited);
+
+// A METADATA_BLOCK_PICTURE entry of a front cover: the base64 of a FLAC picture block's content
+// (type 3, the MIME type, no description, the size in pixels, depth 24, the picture's bytes).
+std::string pictureCommentEntry(const std::string& picture, const std::string& mime, uint32_t width, uint32_t height);
+
+// The entries with their pictures (METADATA_BLOCK_PICTURE entries) changed: `cover` (a whole
+// entry) in the place of the first picture's entry (else at the end), the front cover's entry
+// (else that first one) gone; without a cover every picture entry gone. The other entries stay as
+// they are, in order.
+std::vector<std::string> withPictureEntry(const std::vector<std::string>& entries, const std::optional<std::string>& cover);
 
 } // namespace metaedit

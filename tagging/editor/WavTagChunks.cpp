@@ -126,7 +126,8 @@ std::string infoListBytes(const std::vector<InfoEntry>& entries)
 } // namespace
 
 bool keepUneditedWavChunks(const std::string& source, const std::string& output,
-                           const std::array<bool, kMetaFieldCount>& edited, const MetaValues& values)
+                           const std::array<bool, kMetaFieldCount>& edited, const MetaValues& values,
+                           Id3Pictures pictures, const std::optional<std::string>& cover)
 {
     std::string problem;
     const std::optional<RiffLayout> from = readRiffLayout(source, "RIFF", problem);
@@ -153,12 +154,13 @@ bool keepUneditedWavChunks(const std::string& source, const std::string& output,
         for (std::size_t field = 0; field < kMetaFieldCount; ++field)
             inTag[field] = edited[field] && std::none_of(std::begin(kInfoFields), std::end(kInfoFields),
                                                          [&](const InfoEntryField& e) { return std::size_t(e.field) == field; });
-    const std::optional<Id3FrameList> made = id3ValueFrames(frames->major == 4 ? 4 : 3, inTag, values, *frames);
+    const std::optional<Id3FrameList> made = id3ValueFrames(frames->major == 4 ? 4 : 3, inTag, values, *frames,
+                                                            pictures == Id3Pictures::NewFrontCover ? cover : std::nullopt);
     if (!made) {
         platform::log("The edited fields of '" + source + "' have no frames in its ID3 chunk's version.");
         return false;
     }
-    const Id3FrameList carried = carriedId3Frames(*frames, *made, inTag, Id3Pictures::Kept);
+    const Id3FrameList carried = carriedId3Frames(*frames, *made, inTag, pictures);
     const bool withTag = ownTag || !carried.frames.empty();
     const std::optional<std::string> tag = withTag ? id3TagBytes(carried.major, carried.frames, ownTag ? ownTag->size : 0)
                                                    : std::string();

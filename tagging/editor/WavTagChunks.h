@@ -1,8 +1,10 @@
 #pragma once
 
+#include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/TagEditMetaDic.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace metaedit {
@@ -16,11 +18,13 @@ namespace metaedit {
 // is an entry to hold; one with an ID3 chunk alone gets none (readers that find INFO entries
 // pass over the ID3 chunk). A source without an ID3 chunk gets one at its end for the edited
 // fields INFO has no entry for (composer, disc, album artist, conductor), when there is a value
-// to hold. The written chunks are read back. True with
+// to hold. The chunk's pictures go as `pictures` says, a new front cover being an APIC frame of
+// `cover` (JPEG bytes); a source without an ID3 chunk gets one for it. The written chunks are read back. True with
 // nothing done when the source is not a RIFF WAVE file; false, logged, when the output could not
 // be completed or the source's ID3 chunk cannot be taken apart (the output is then to be
 // discarded).
 bool keepUneditedWavChunks(const std::string& source, const std::string& output,
-                           const std::array<bool, kMetaFieldCount>& edited, const MetaValues& values);
+                           const std::array<bool, kMetaFieldCount>& edited, const MetaValues& values,
+                           Id3Pictures pictures = Id3Pictures::Kept, const std::optional<std::string>& cover = std::nullopt);
 
 } // namespace metaedit

@@ -345,11 +345,24 @@ TEST_F(MetaEditorWindow, SavingOneEntryWritesTagsAndArtByFormat)
     const std::vector<Case> cases = {
         {"a.mp3", Add, 1},    {"b.mp3", Remove, 0}, {"c.mp3", Keep, 1},  {"d.flac", Add, 1},
         {"e.flac", Remove, 0}, {"f.flac", Keep, 1}, {"g.m4a", Add, 1},   {"h.m4a", Remove, 0},
-        {"i.aiff", Add, 1},   {"j.wav", Add, 0, true}, {"k.dsf", Add, 1}, {"l.dff", Remove, 0},
+        {"i.aiff", Add, 1},   {"j.wav", Add, 1},    {"k.dsf", Add, 1},   {"l.dff", Remove, 0},
+        {"m.ogg", Add, 1},    {"n.opus", Add, 1},   {"o.wav", Remove, 0}, {"p.mka", Add, 0, true},
     };
-    for (const Case& c : cases)
-        addFile(c.file, {{"title", "Old"}, {"artist", "Old Artist"}},
-                c.file.find("aiff") != std::string::npos || c.file.find("wav") != std::string::npos ? "" : own);
+    for (const Case& c : cases) {
+        const me::Tags tags = {{"title", "Old"}, {"artist", "Old Artist"}};
+        if (c.file == "p.mka") {
+            vorn::test::AvSpec spec;
+            spec.format = "matroska";
+            spec.codec = "flac";
+            spec.tags = tags;
+            vorn::test::writeAvFile(dir.file(c.file), spec);
+            addRow(dir.file(c.file));
+            continue;
+        }
+        // The fixture writer gives no picture to these.
+        const bool ownArt = !std::set<std::string>{"i.aiff", "j.wav", "m.ogg", "n.opus"}.contains(c.file);
+        addFile(c.file, tags, ownArt ? own : "");
+    }
     auto& e = make();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -666,6 +679,55 @@ TEST_F(MetaEditorWindow, TheArtWellCutsCopiesAndPastes)
     EXPECT_EQ(well->menuForEvent()->actions().size(), 3);
 }
 
+// On a file whose format cannot store a picture the well refuses every change with the reason,
+// before any edit; the text edit still saves, and the cover stays. A file that holds pictures
+// takes the same changes.
+TEST_F(MetaEditorWindow, TheWellOfAFileThatCannotHoldAPictureRefusesChanges)
+{
+    vorn::test::AvSpec spec;
+    spec.format = "matroska";
+    spec.codec = "flac";
+    spec.tags = {{"title", "Old"}};
+    vorn::test::writeAvFile(dir.file("a.mka"), spec);
+    addRow(dir.file("a.mka"));
+    addFile("b.mp3", {{"title", "Old"}}, vorn::test::makeJpeg(16, 16));
+    auto& e = make();
+    HVImageView* well = e.albumArt();
+    platform::ui::setClipboardImage(solidImage(10, 10, Qt::blue));
+    const auto key = [&](Qt::Key pressed, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, pressed, modifiers);
+        QApplication::sendEvent(well, &event);
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"paste", [&] { key(Qt::Key_V, Qt::ControlModifier); }},
+        {"delete", [&] { key(Qt::Key_Delete, Qt::NoModifier); }},
+        {"cut", [&] { well->doAlbumArtCut(); }},
+        {"remove", [&] { e.removeAlbumArt(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        show(0);
+        const QImage shown = well->image();
+        modal->alerts.clear();
+        change();
+        ASSERT_EQ(modal->alerts.size(), 1u);
+        EXPECT_EQ(modal->alerts[0].informativeText.toStdString(), "a.mka: its format cannot hold a picture");
+        EXPECT_EQ(well->image(), shown);
+        EXPECT_FALSE(g->artWorkDone());
+        show(1);
+        modal->alerts.clear();
+        change();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_TRUE(g->artWorkDone());
+    }
+    show(0);
+    e.setFieldText(MetaField::Title, "New");
+    modal->alerts.clear();
+    save();
+    EXPECT_TRUE(modal->alerts.empty());
+    EXPECT_EQ(me::probe(dir.file("a.mka")).tags["title"], "New");
+}
+
 TEST_F(MetaEditorWindow, AddedArtIsResizedAndStoredAsJpeg)
 {
     auto& e = make();
@@ -794,9 +856,8 @@ TEST_F(MetaEditorWindow, MultiEditArtFollowsTheWell)
     e.albumArt()->changeImage(solidImage(50, 40, Qt::green));
     g->setArtWorkDone(true);
     save();
-    for (std::size_t i = 0; i + 1 < files.size(); ++i)
+    for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(pictureSize(i), QSize(50, 40)) << files[i];
-    EXPECT_EQ(pictureSize(5), QSize());
     EXPECT_TRUE(noTemporaryFiles());
 }
 
@@ -1072,8 +1133,8 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
         {"alac.m4a", true, 1}, {"has-tags.m4a", true, 1}, {"no-tags.m4a", true, 1},
         {"flac_application.flac", true, 1}, {"no-tags.flac", true, 1}, {"silence-44-s.flac", true, 1},
         {"id3v22-test.mp3", true, 1}, {"no-tags.mp3", true, 1}, {"silence-44-s.mp3", true, 1},
-        {"multipagecomment.ogg", true, 0}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 1},
-        {"silence-2s-PCM-44100-16-ID3v23.wav", true, 0},
+        {"multipagecomment.ogg", true, 1}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 1},
+        {"silence-2s-PCM-44100-16-ID3v23.wav", true, 1},
     };
     for (const Case& c : cases) {
         vorn::test::writeFile(dir.file(c.real), readFile(vorn::test::realFixture(c.real)));
@@ -1227,6 +1288,105 @@ TEST_F(MetaEditorWindow, SavesLeaveArtTheUserDidNotTouch)
         EXPECT_EQ(after.tags.at("artist"), "Everyone");
         EXPECT_EQ(after.pictures, before[i].pictures);
     }
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
+namespace {
+
+std::string le16(uint32_t v)
+{
+    return {char(v & 0xff), char(v >> 8 & 0xff)};
+}
+std::string le32(uint32_t v)
+{
+    return le16(v & 0xffff) + le16(v >> 16);
+}
+
+// Text as a Windows Media attribute holds it: UTF-16LE, zero-terminated.
+std::string utf16Zero(const std::string& ascii)
+{
+    std::string out;
+    for (const char c : ascii + std::string(1, '\0'))
+        out += std::string{c, '\0'};
+    return out;
+}
+
+// An ASF file (as the ASF writer makes it) given a WM/Picture attribute at the end of its
+// extended content description object (one of its own at the end of the header when it has none),
+// as a player's tagger stores a cover: the picture type, the data length, the MIME type, the
+// description, the picture.
+std::string withWmPicture(std::string asf, const std::string& jpeg, uint8_t type = 3)
+{
+    const std::string headerGuid("\x30\x26\xb2\x75\x8e\x66\xcf\x11\xa6\xd9\x00\xaa\x00\x62\xce\x6c", 16);
+    const std::string extendedGuid("\x40\xa4\xd0\xd2\x07\xe3\xd2\x11\x97\xf0\x00\xa0\xc9\x5e\xa8\x50", 16);
+    const std::string propertiesGuid("\xa1\xdc\xab\x8c\x47\xa9\xcf\x11\x8e\xe4\x00\xc0\x0c\x20\x53\x65", 16);
+    if (asf.compare(0, 16, headerGuid) != 0)
+        throw std::runtime_error("no ASF header object");
+    const auto le = [&](std::size_t at, std::size_t count) {
+        uint64_t v = 0;
+        for (std::size_t i = count; i-- > 0;)
+            v = v << 8 | uint8_t(asf.at(at + i));
+        return v;
+    };
+    const auto putLe64 = [&](std::size_t at, uint64_t v) { asf.replace(at, 8, le32(uint32_t(v)) + le32(uint32_t(v >> 32))); };
+    const std::string value = std::string(1, char(type)) + le32(uint32_t(jpeg.size())) + utf16Zero("image/jpeg") + utf16Zero("") + jpeg;
+    const std::string name = utf16Zero("WM/Picture");
+    const std::string descriptor = le16(uint32_t(name.size())) + name + le16(1) + le16(uint32_t(value.size())) + value;
+    const std::size_t headerSize = std::size_t(le(16, 8));
+    std::size_t extended = 0, properties = 0;
+    for (std::size_t at = 30; at + 24 <= headerSize; at += std::size_t(le(at + 16, 8))) {
+        if (asf.compare(at, 16, extendedGuid) == 0)
+            extended = at;
+        if (asf.compare(at, 16, propertiesGuid) == 0)
+            properties = at;
+    }
+    if (extended) {
+        const std::size_t size = std::size_t(le(extended + 16, 8));
+        const uint32_t count = uint32_t(le(extended + 24, 2));
+        asf.insert(extended + size, descriptor);
+        asf.replace(extended + 24, 2, le16(count + 1));
+        putLe64(extended + 16, size + descriptor.size());
+    } else {
+        const std::string object = extendedGuid + le32(uint32_t(26 + descriptor.size())) + le32(0) + le16(1) + descriptor;
+        asf.insert(headerSize, object);
+        asf.replace(24, 4, le32(uint32_t(le(24, 4)) + 1));
+    }
+    putLe64(16, headerSize + (extended ? descriptor.size() : 26 + descriptor.size()));
+    if (properties > extended && extended)
+        properties += descriptor.size();
+    putLe64(properties + 40, asf.size());
+    return asf;
+}
+
+} // namespace
+
+// A WMA file's cover, stored by another tagger as a WM/Picture attribute, stays through a save of
+// its tags; the audio stays as it was.
+TEST_F(MetaEditorWindow, AWmaCoverStaysThroughATagSave)
+{
+    const std::string jpeg = vorn::test::makeJpeg(16, 16);
+    vorn::test::AvSpec spec;
+    spec.format = "asf";
+    spec.codec = "wmav2";
+    spec.tags = {{"title", "Old"}, {"artist", "Band"}};
+    const std::string path = dir.file("cover.wma");
+    vorn::test::writeAvFile(path, spec);
+    writeFile(path, withWmPicture(readFile(path), jpeg));
+    const me::Probe before = me::probe(path);
+    ASSERT_EQ(before.pictures, std::vector<std::string>{jpeg});
+    addRow(path);
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Title, "New");
+    modal->alerts.clear();
+    save();
+    for (const auto& alert : modal->alerts)
+        ADD_FAILURE() << alert.informativeText.toStdString();
+    const me::Probe after = me::probe(path);
+    EXPECT_EQ(after.tags.at("title"), "New");
+    EXPECT_EQ(after.tags.at("artist"), "Band");
+    EXPECT_EQ(after.audio, before.audio);
+    EXPECT_EQ(after.pictures, before.pictures);
     EXPECT_TRUE(noTemporaryFiles());
 }
 
@@ -2383,15 +2543,6 @@ TagUnits flacBlockUnits(const std::string& path)
     return units;
 }
 
-// A FLAC picture block's content as METADATA_BLOCK_PICTURE holds it, base64.
-std::string pictureEntry(const std::string& picture, const std::string& mime = "image/png")
-{
-    const auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    const std::string block = be(3) + be(uint32_t(mime.size())) + mime + be(5) + "Front" + be(16) + be(16) + be(24) + be(0)
-                              + be(uint32_t(picture.size())) + picture;
-    return "METADATA_BLOCK_PICTURE=" + QByteArray::fromStdString(block).toBase64().toStdString();
-}
-
 // The tags that end a file, in file order, read from its end: an ID3v1 tag as its title field
 // ("ID3v1/TITLE") and the rest of it ("ID3v1/REST"), a Lyrics3 version 2 block whole ("LYRICS3"),
 // an APE tag's items ("APE/<key>" upper-cased, each whole) and its header and footer but for the
@@ -2577,7 +2728,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         me::writeTagged(path, {{"title", "Old"}});
         me::setOggComments(path, "Some Encoder 1.0",
                            {"TITLE=Song", "ARTIST=First", "ARTIST=Second", "GENRE=Rock", "GENRE=Pop", "DESCRIPTION=Desc",
-                            "COMMENT=Note", "REPLAYGAIN_TRACK_GAIN=-6.00 dB", pictureEntry(png)});
+                            "COMMENT=Note", "REPLAYGAIN_TRACK_GAIN=-6.00 dB", me::pictureEntry(png)});
     };
     const std::string dsdFrames =
         id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TPE1", id3TextContent("First"))
@@ -2708,7 +2859,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         me::writeTagged(path, {{"title", "Old"}});
         me::setOggComments(path, "Another Encoder 2.0",
                            {"TITLE=Song", "Artist=First", "ARTIST=Second", "no equals sign", "R128_TRACK_GAIN=-512",
-                            "genre=Rock", "Genre=Pop", "comment=Note", "Description=Desc", pictureEntry(bigJpeg, "image/jpeg"),
+                            "genre=Rock", "Genre=Pop", "comment=Note", "Description=Desc", me::pictureEntry(bigJpeg, "image/jpeg"),
                             "ALBUM=Album"});
     };
     // Two logical streams one after the other, each with its own comments.
@@ -3405,6 +3556,40 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
         }
         return names;
     };
+    // Ogg Vorbis, Opus and Ogg FLAC comments with a back cover before the front cover, as a
+    // tagger leaves them; a picture entry stands as its type and MIME type.
+    const std::vector<std::string> oggEntries = {"TITLE=Song", me::pictureEntry(png, "image/png", 4, "Back"), "GENRE=Rock",
+                                                 me::pictureEntry(png, "image/png", 3), "CATALOG=X1"};
+    const auto oggFile = [&](const std::string& path) {
+        me::writeTagged(path, {{"title", "Old"}});
+        me::setOggComments(path, "Other Tagger 1.0", oggEntries);
+    };
+    const auto oggFlacFile = [&](const std::string& path) {
+        vorn::test::FlacAudio audio;
+        audio.ogg = true;
+        std::vector<vorn::test::FlacBlock> blocks;
+        blocks.push_back(vorn::test::flacVorbisComment(oggEntries));
+        vorn::test::writeFlac(path, audio, blocks);
+    };
+    const auto oggNames = [](const std::string& path) {
+        std::vector<std::string> names;
+        for (const std::string& entry : me::oggComments(path)) {
+            std::string name = entry.substr(0, entry.find('='));
+            if (name == "METADATA_BLOCK_PICTURE") {
+                const std::string block = QByteArray::fromBase64(QByteArray::fromStdString(entry.substr(name.size() + 1))).toStdString();
+                const std::size_t mime = std::size_t(numberAt(block, 4, 4, false));
+                name += ":" + std::to_string(numberAt(block, 0, 4, false)) + ":" + block.substr(8, mime);
+            }
+            names.push_back(name);
+        }
+        return names;
+    };
+    // WAV: the pictures of an "id3 " chunk behind the audio and INFO texts; a file with INFO texts alone.
+    const auto [fmt, data] = wavAudioChunks();
+    const std::string info = vorn::test::riffChunk("LIST", "INFO" + vorn::test::riffChunk("INAM", "Song" + nul));
+    const std::string wav = riffFile("RIFF", "WAVE", {fmt, info, data, vorn::test::riffChunk("id3 ", mp3Tag)});
+    const auto wavFile = [wav](const std::string& path) { writeFile(path, wav); };
+    const auto wavInfoFile = [&](const std::string& path) { writeFile(path, riffFile("RIFF", "WAVE", {fmt, info, data})); };
     const auto mp3Names = [](const std::string& path) {
         std::vector<std::string> names;
         for (const auto& [id, bytes] : me::id3RawFrames(path))
@@ -3429,6 +3614,19 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
          {"COMM", "ID3/TIT2", "ID3/APIC:3", "ID3/APIC:4", "ID3/TCON", "ID3/PRIV", "SSND", "APPL"}},
         {"art.mp3", mp3File, mp3Names, true, {"TIT2", "APIC:3", "APIC:4", "TCON", "PRIV"}},
         {"removed.aiff", aiffFile, aiffNames, false, {"COMM", "ID3/TIT2", "ID3/TCON", "ID3/PRIV", "SSND", "APPL"}},
+        {"art.ogg", oggFile, oggNames, true,
+         {"TITLE", "METADATA_BLOCK_PICTURE:3:image/jpeg", "METADATA_BLOCK_PICTURE:4:image/png", "GENRE", "CATALOG"}},
+        {"removed.ogg", oggFile, oggNames, false, {"TITLE", "GENRE", "CATALOG"}},
+        {"art.opus", oggFile, oggNames, true,
+         {"TITLE", "METADATA_BLOCK_PICTURE:3:image/jpeg", "METADATA_BLOCK_PICTURE:4:image/png", "GENRE", "CATALOG"}},
+        {"art.oga", oggFlacFile, oggNames, true,
+         {"TITLE", "METADATA_BLOCK_PICTURE:3:image/jpeg", "METADATA_BLOCK_PICTURE:4:image/png", "GENRE", "CATALOG"}},
+        {"removed.oga", oggFlacFile, oggNames, false, {"TITLE", "GENRE", "CATALOG"}},
+        {"art.wav", wavFile, aiffNames, true,
+         {"fmt ", "INFO/INAM", "data", "ID3/TIT2", "ID3/APIC:3", "ID3/APIC:4", "ID3/TCON", "ID3/PRIV"}},
+        {"removed.wav", wavFile, aiffNames, false, {"fmt ", "INFO/INAM", "data", "ID3/TIT2", "ID3/TCON", "ID3/PRIV"}},
+        // Without an ID3 chunk: a new one at the end holds the cover.
+        {"info-only.wav", wavInfoFile, aiffNames, true, {"fmt ", "INFO/INAM", "data", "ID3/APIC:3"}},
     };
     for (const Case& c : cases) {
         c.write(dir.file(c.name));
@@ -3452,6 +3650,85 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
         EXPECT_TRUE(modal->alerts.empty());
         EXPECT_EQ(c.names(path), c.expected);
         EXPECT_EQ(me::probe(path).audio, audio);
+        EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// Ogg FLAC keeps pictures as PICTURE blocks too: the editor shows the first, a removal takes
+// them all away, a new cover (a comment entry) the front cover's; the other blocks and entries
+// stay in order.
+TEST_F(MetaEditorWindow, AnOggFlacsPictureBlocksFollowAnArtChange)
+{
+    const std::string jpeg = vorn::test::makeJpeg(16, 16), png = vorn::test::makePng(8, 8);
+    const auto write = [&](const std::string& path) {
+        vorn::test::FlacAudio audio;
+        audio.ogg = true;
+        std::vector<vorn::test::FlacBlock> blocks;
+        blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", "GENRE=Rock"}));
+        blocks.push_back(vorn::test::flacApplication("abcd", "data"));
+        blocks.push_back(vorn::test::flacPicture(3, "image/jpeg", "Front", 16, 16, 24, 0, jpeg));
+        blocks.push_back(vorn::test::flacPicture(4, "image/png", "Back", 8, 8, 24, 0, png));
+        vorn::test::writeFlac(path, audio, blocks);
+    };
+    // The metadata blocks as libFLAC reads them: their types, a picture's with its picture type.
+    const auto blockNames = [](const std::string& path) {
+        std::vector<std::string> names;
+        FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
+        if (FLAC__metadata_chain_read_ogg(chain, path.c_str())) {
+            FLAC__Metadata_Iterator* it = FLAC__metadata_iterator_new();
+            FLAC__metadata_iterator_init(it, chain);
+            do {
+                const FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(it);
+                names.push_back(std::to_string(block->type)
+                                + (block->type == FLAC__METADATA_TYPE_PICTURE ? ":" + std::to_string(block->data.picture.type) : ""));
+            } while (FLAC__metadata_iterator_next(it));
+            FLAC__metadata_iterator_delete(it);
+        }
+        FLAC__metadata_chain_delete(chain);
+        return names;
+    };
+    const std::string picture = std::to_string(FLAC__METADATA_TYPE_PICTURE);
+    struct Case {
+        std::string name;
+        bool add;
+        std::vector<std::string> blocks;
+        std::vector<std::string> entries; // the comment entries' names
+    };
+    const std::vector<Case> cases = {
+        {"removed.oga", false, {"0", "4", "2"}, {"TITLE", "GENRE"}},
+        {"added.oga", true, {"0", "4", "2", picture + ":4"}, {"TITLE", "GENRE", "METADATA_BLOCK_PICTURE"}},
+    };
+    for (const Case& c : cases) {
+        write(dir.file(c.name));
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const std::vector<std::string> audio = me::probe(path).audio;
+        show(int(i));
+        EXPECT_EQ(e.albumArt()->image().size(), QSize(16, 16));
+        if (c.add) {
+            e.albumArt()->changeImage(solidImage(40, 30, Qt::red));
+            g->setArtWorkDone(true);
+        } else {
+            e.removeAlbumArt();
+        }
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(blockNames(path), c.blocks);
+        std::vector<std::string> entries;
+        for (const std::string& entry : me::oggComments(path))
+            entries.push_back(entry.substr(0, entry.find('=')));
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_EQ(me::probe(path).audio, audio);
+        EXPECT_EQ(e.albumArt()->image().isNull(), !c.add);
+        if (c.add) {
+            EXPECT_EQ(e.albumArt()->image().size(), QSize(40, 30));
+        }
         EXPECT_TRUE(noTemporaryFiles());
     }
 }

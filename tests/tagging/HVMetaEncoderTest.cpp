@@ -1,11 +1,9 @@
 #include "tagging/editor/HVMetaEncoder.h"
-#include "tagging/editor/Mp3InfoFrame.h"
 #include "tagging/editor/TagEditMetaDic.h"
 
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/VbriMp3.h"
 #include "tests/tagging/MetaEditorFixtures.h"
 
 #include <gtest/gtest.h>
@@ -184,63 +182,19 @@ namespace {
 
 // A save rewrites the container around the same packets; a player must decode exactly the
 // samples it decoded before.
-void expectSameSampleCount(HVMetaEncoder& encoder, const std::string& source, bool withArt)
-{
-    const long long before = me::decodedSamples(source);
-    ASSERT_GT(before, 0);
-    const auto dic = dicWith("New Artist", "New Title");
-    const int result = withArt ? encoder.saveMetaInfoWithAlbumArt(source, dic, std::nullopt)
-                               : encoder.saveMetaInfo(source, dic);
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(me::decodedSamples(source), before);
-}
-
-TEST_F(MetaEncoder, SavesKeepTheDecodedSampleCount)
-{
-    // An encoder's MP3 with an info frame that announces its delay and padding.
-    for (const bool withArt : {false, true}) {
-        const std::string mp3 = dir.file("lame.mp3");
-        me::writeTagged(mp3, {{"artist", "Old"}});
-        ASSERT_EQ(mp3InfoFrame(mp3), Mp3InfoFrameKind::XingOrInfo);
-        expectSameSampleCount(encoder, mp3, withArt);
-    }
-}
-
 TEST_F(MetaEncoder, SavesOfRealFilesKeepTheDecodedSampleCount)
 {
-    struct Case {
-        const char* file;   // a real fixture, or the VBRI file made here
-        bool withArt;       // the shape that picks the streams itself
-        Mp3InfoFrameKind infoFrame;
-    } const cases[] = {
-        {"silence-44-s.mp3", false, Mp3InfoFrameKind::None}, {"silence-44-s.mp3", true, Mp3InfoFrameKind::None},
-        {"id3v22-test.mp3", false, Mp3InfoFrameKind::None},  {"multipagecomment.ogg", false, Mp3InfoFrameKind::None},
-        {"silence-44-s.flac", false, Mp3InfoFrameKind::None}, {"vbri.mp3", false, Mp3InfoFrameKind::Vbri},
-        {"vbri.mp3", true, Mp3InfoFrameKind::Vbri},
-    };
-    const bool haveReal = std::filesystem::exists(vorn::test::realFixture(""));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + (c.withArt ? " with art" : ""));
-        const std::string source = dir.file(std::string("copy-") + c.file);
-        if (c.infoFrame == Mp3InfoFrameKind::Vbri) {
-            vorn::test::writeVbriMp3(source);
-        } else if (!haveReal) {
-            continue; // the real fixtures are not here
-        } else {
-            writeFile(source, readFile(vorn::test::realFixture(c.file)));
-        }
-        const std::string before = readFile(source);
-        EXPECT_EQ(mp3InfoFrame(source), c.infoFrame);
-        expectSameSampleCount(encoder, source, c.withArt);
-        // The VBRI frame stays, byte for byte, in front of the same audio.
-        EXPECT_EQ(mp3InfoFrame(source), c.infoFrame);
-        if (c.infoFrame == Mp3InfoFrameKind::Vbri) {
-            EXPECT_NE(readFile(source).find(before.substr(before.find("VBRI") - 36)), std::string::npos)
-                << "the VBRI frame and the audio frames after it changed";
-        }
+    if (!std::filesystem::exists(vorn::test::realFixture("")))
+        GTEST_SKIP() << "the real fixtures are not here";
+    for (const char* file : {"multipagecomment.ogg", "silence-44-s.flac"}) {
+        SCOPED_TRACE(file);
+        const std::string source = dir.file(std::string("copy-") + file);
+        writeFile(source, readFile(vorn::test::realFixture(file)));
+        const long long before = me::decodedSamples(source);
+        ASSERT_GT(before, 0);
+        ASSERT_EQ(encoder.saveMetaInfo(source, dicWith("New Artist", "New Title")), 0);
+        EXPECT_EQ(me::decodedSamples(source), before);
     }
-    if (!haveReal)
-        GTEST_SKIP() << "the real fixtures are not here; only the VBRI rows ran";
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "tagging/editor/HVMetaEncoder.h"
 
 #include "platform/foundation/TextEncoding.h"
+#include "tests/support/AiffFixture.h"
 #include "tests/support/DsdFixtures.h"
+#include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -173,4 +176,61 @@ TEST_F(MetaReader, AWavFilesId3ChunkGivesTheFieldsItsInfoListLacks)
     const MetaReadResult read = readMetaTags(wav);
     ASSERT_EQ(read.result, 0);
     EXPECT_EQ(read.values, (MetaValues{"Song", "Band", "", "한국어", "Conductor", "", "2/3", "", "", "Note", "", "Various", "Label"}));
+}
+
+// Pictures as other taggers store them where libavformat may or may not look: a
+// METADATA_BLOCK_PICTURE comment of Vorbis, Opus and Ogg FLAC, a PICTURE block of Ogg FLAC, the
+// APIC frame of a WAV file's ID3 chunk (behind INFO texts and broadcast data too) and of an AIFF's.
+TEST_F(MetaReader, APictureAnotherTaggerStoredIsShown)
+{
+    using vorn::test::id3Frame;
+    using vorn::test::id3TextContent;
+    const std::string jpeg = vorn::test::makeJpeg(16, 16);
+    const std::string nul(1, '\0');
+    const auto comments = [&](const std::vector<std::string>& entries) {
+        return [=](const std::string& path) {
+            me::writeTagged(path, {{"title", "Old"}});
+            me::setOggComments(path, "Other Tagger 1.0", entries);
+        };
+    };
+    const auto oggFlac = [&](std::vector<std::string> entries, bool pictureBlocks = false) {
+        return [=](const std::string& path) {
+            vorn::test::FlacAudio audio;
+            audio.ogg = true;
+            std::vector<vorn::test::FlacBlock> blocks;
+            blocks.push_back(vorn::test::flacVorbisComment(entries));
+            if (pictureBlocks) {
+                blocks.push_back(vorn::test::flacPicture(3, "image/jpeg", "Front", 16, 16, 24, 0, jpeg));
+                blocks.push_back(vorn::test::flacPicture(4, "image/png", "", 8, 8, 24, 0, vorn::test::makePng(8, 8)));
+            }
+            vorn::test::writeFlac(path, audio, blocks);
+        };
+    };
+    const std::string apic = id3Frame("APIC", vorn::test::id3PictureContent("image/jpeg", jpeg, 3));
+    const std::string tag = vorn::test::id3v2Tag(id3Frame("TIT2", id3TextContent("Song")) + apic);
+    const std::string info = vorn::test::riffChunk("LIST", "INFO" + vorn::test::riffChunk("INAM", "Song" + nul));
+    const std::string bext = vorn::test::riffChunk("bext", "Take one" + std::string(602 - 8, '\0'));
+    const auto bytes = [](std::string made) { return [made](const std::string& path) { vorn::test::writeFile(path, made); }; };
+    struct Case {
+        const char* file;
+        std::function<void(const std::string&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"vorbis.ogg", comments({"TITLE=Song", me::pictureEntry(jpeg, "image/jpeg")})},
+        {"opus.opus", comments({"TITLE=Song", me::pictureEntry(jpeg, "image/jpeg")})},
+        {"comment.oga", oggFlac({"TITLE=Song", me::pictureEntry(jpeg, "image/jpeg")})},
+        {"blocks.oga", oggFlac({"TITLE=Song"}, true)},
+        {"lower.wav", bytes(vorn::test::wavBytes(vorn::test::PcmSpec{}, vorn::test::riffChunk("id3 ", tag)))},
+        {"info-bext.wav", bytes(vorn::test::wavBytes(vorn::test::PcmSpec{}, bext + info + vorn::test::riffChunk("ID3 ", tag)))},
+        {"id3.aiff", bytes(vorn::test::aiffBytes(vorn::test::PcmSpec{}, vorn::test::iffChunk("ID3 ", tag)))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        c.write(path);
+        const MetaReadResult read = readMetaTags(path);
+        EXPECT_GE(read.result, 0);
+        EXPECT_EQ(read.values[index(MetaField::Title)], "Song");
+        EXPECT_EQ(read.artBytes.value_or("none"), jpeg);
+    }
 }

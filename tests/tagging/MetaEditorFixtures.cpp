@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/base64.h>
 }
 
 #include <algorithm>
@@ -378,6 +379,17 @@ void setOggComments(const std::string& path, const std::string& vendor, const st
         out += withCrc(later);
     }
     writeFile(path, out);
+}
+
+std::string pictureEntry(const std::string& picture, const std::string& mime, uint32_t type, const std::string& description)
+{
+    const auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string block = be(type) + be(uint32_t(mime.size())) + mime + be(uint32_t(description.size())) + description
+                              + be(16) + be(16) + be(24) + be(0) + be(uint32_t(picture.size())) + picture;
+    std::string encoded(AV_BASE64_SIZE(block.size()), '\0');
+    av_base64_encode(encoded.data(), int(encoded.size()), reinterpret_cast<const uint8_t*>(block.data()), int(block.size()));
+    encoded.resize(encoded.size() - 1);
+    return "METADATA_BLOCK_PICTURE=" + encoded;
 }
 
 void chainOggFiles(const std::string& path, const std::vector<std::string>& parts)

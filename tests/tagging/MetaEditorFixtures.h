@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -37,6 +38,11 @@ std::vector<std::string> oggComments(const std::string& path);
 // and all) into an Ogg Vorbis or Opus file of one stream in place of its own, on one page of its
 // own or as many as it takes, the later pages renumbered.
 void setOggComments(const std::string& path, const std::string& vendor, const std::vector<std::string>& entries);
+
+// A METADATA_BLOCK_PICTURE comment entry as taggers write it: the base64 of a FLAC picture block's
+// content (type, MIME type, description, 16 x 16 pixels of depth 24, the picture).
+std::string pictureEntry(const std::string& picture, const std::string& mime = "image/png", uint32_t type = 3,
+                         const std::string& description = "Front");
 
 // A chained Ogg file: the Ogg files one after another, the streams of each given a serial number
 // of their own.
