@@ -1,5 +1,7 @@
 #include "app/HVAppDelegate.h"
 
+#include "Converter/ui/OutputFolderChoice.h"
+
 #include "core/HVFolderGrant.h"
 #include "core/HVGlobalData.h"
 #include "core/PlaylistEntry.h"
@@ -364,30 +366,7 @@ void HVAppDelegate::openManualWindow()
 
 std::optional<std::string> HVAppDelegate::doSelectDirectory(const std::string& startFolder)
 {
-    platform::ui::OpenPanelRequest panel;
-    panel.chooseFiles = false;
-    panel.chooseFolders = true;
-    panel.multiple = false;
-    panel.canCreateFolders = true;
-    panel.message = localized("Select Output Directory for Converted Music Files.");
-    panel.prompt = localized("Choose Output Directory");
-    panel.startFolder = QString::fromStdString(startFolder);
-    const auto chosen = platform::ui::modal()->runOpenPanel(panel);
-    if (!chosen || chosen->paths.isEmpty())
-        return std::nullopt;
-    const std::string path = chosen->paths.front().toStdString();
-    platform::log("tmpPath: " + path);
-    if (const auto bookmark = HVFolderGrant::makeBookmark(path)) {
-        platform::log("bookmarkconvert: " + *bookmark);
-        defaults_.set(HVFolderGrant::kConvertBookmark, *bookmark);
-    } else {
-        platform::log("Error creating bookmark for URL (" + path + "): not an existing folder");
-        platform::ui::showAlert(localized("The folder permission could not be stored."), QString::fromStdString(path));
-        // The earlier grant stays; the folder is still used for this job.
-    }
-    defaults_.synchronize();
-    HVGlobalData::theGlobalData().setLastOpenDir(path);
-    return path;
+    return chooseOutputFolder(startFolder, HVGlobalData::theGlobalData(), defaults_);
 }
 
 // --- notification handlers ---

@@ -4,6 +4,7 @@
 #include "Converter/ui/HVConvertlistCellView.h"
 #include "Converter/ui/HVConvertlistTableView.h"
 #include "Converter/ui/HVConvertlistView.h"
+#include "Converter/ui/OutputFolderChoice.h"
 #include "core/ConvertListEntry.h"
 #include "core/HVFolderGrant.h"
 #include "core/HVGlobalData.h"
@@ -413,29 +414,10 @@ void HVConverterWindowController::setSameDirectory()
 
 bool HVConverterWindowController::doSelectDirectory()
 {
-    platform::ui::OpenPanelRequest panel;
-    panel.chooseFiles = false;
-    panel.chooseFolders = true;
-    panel.multiple = false;
-    panel.canCreateFolders = true;
-    panel.message = localized("Select Output Directory for Converted Music Files.");
-    panel.prompt = localized("Choose Output Directory");
-    panel.startFolder = QString::fromStdString(globals_.lastOpenDir());
-    const auto chosen = platform::ui::modal()->runOpenPanel(panel);
-    if (!chosen || chosen->paths.isEmpty())
+    const auto path = chooseOutputFolder(globals_.lastOpenDir(), globals_, defaults_);
+    if (!path)
         return false;
-    const std::string path = chosen->paths.front().toStdString();
-    platform::log("tmpPath: " + path);
-    if (const auto bookmark = HVFolderGrant::makeBookmark(path)) {
-        platform::log("bookmarkconvert: " + *bookmark);
-        defaults_.set(HVFolderGrant::kConvertBookmark, *bookmark);
-        defaults_.synchronize();
-    } else {
-        platform::log("Error creating bookmark for URL (" + path + "): not an existing folder");
-        platform::ui::showAlert(localized("The folder permission could not be stored."), QString::fromStdString(path));
-    }
-    globals_.setLastOpenDir(path);
-    const QString text = QString::fromStdString(path);
+    const QString text = QString::fromStdString(*path);
     if (comboOutput_->findText(text) < 0)
         comboOutput_->addItem(text);
     comboOutput_->setCurrentText(text);
