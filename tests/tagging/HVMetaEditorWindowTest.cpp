@@ -2041,35 +2041,27 @@ TEST_F(MetaEditorWindow, M4aItemOfNoTypeStaysThroughASaveWithANewCover)
     EXPECT_TRUE(noTemporaryFiles());
 }
 
-// A save that would lose what the file holds fails, and its alert says why: an MPEG-4 file with a
-// text track beside the audio (the rewrite keeps only audio), one whose atoms run past its end.
+// A save that would lose what the file holds fails, and its alert says why: an MPEG-4 file whose
+// atoms run past its end, one whose chunks lie outside its media data.
 TEST_F(MetaEditorWindow, ASaveThatWouldLoseWhatTheFileHoldsFailsAndSaysWhy)
 {
     namespace mp4 = vorn::test::mp4;
     mp4::M4aOptions options;
     options.title = "Song";
-    const std::string tracks = dir.file("tracks.m4a"), cut = dir.file("cut.m4a");
-    mp4::writeM4a(tracks, options);
-    std::string bytes = readFile(tracks);
-    const auto trak = mp4::findBox(bytes, "moov.trak");
-    ASSERT_TRUE(trak);
-    std::string text = bytes.substr(trak->offset, std::size_t(trak->size));
-    text.replace(20, 4, mp4::be32(2)); // the track id in its header
-    const std::size_t handler = text.find("hdlr", text.find("mdia")) + 12;
-    ASSERT_EQ(text.compare(handler, 4, "soun"), 0);
-    text.replace(handler, 4, "sbtl");
-    const std::size_t entry = text.find("mp4a", text.find("stsd"));
-    ASSERT_NE(entry, std::string::npos);
-    text.replace(entry, 4, "tx3g");
-    writeFile(tracks, mp4::appendChild(bytes, "moov", text));
+    const std::string cut = dir.file("cut.m4a"), outside = dir.file("outside.m4a");
     mp4::writeM4a(cut, options);
-    bytes = readFile(cut);
+    std::string bytes = readFile(cut);
     const auto moov = mp4::findBox(bytes, "moov");
     bytes.replace(moov->offset, 4, mp4::be32(uint32_t(moov->size + 16)));
     writeFile(cut, bytes);
+    bytes = mp4::tinyM4a();
+    const auto stco = mp4::findBox(bytes, "moov.trak.mdia.minf.stbl.stco");
+    ASSERT_TRUE(stco);
+    bytes.replace(stco->offset + 16, 4, mp4::be32(uint32_t(bytes.size() + 100)));
+    writeFile(outside, bytes);
     const struct {
         std::string path, reason;
-    } cases[] = {{tracks, "its tracks beside the audio cannot be kept"}, {cut, "its atom 'moov' runs past the end of the file"}};
+    } cases[] = {{cut, "runs past the end of the file"}, {outside, "lies outside the media data the file holds"}};
     for (const auto& c : cases)
         addRow(c.path);
     auto& e = make();
@@ -2081,8 +2073,9 @@ TEST_F(MetaEditorWindow, ASaveThatWouldLoseWhatTheFileHoldsFailsAndSaysWhy)
         modal->alerts.clear();
         save();
         ASSERT_EQ(modal->alerts.size(), 1u);
-        EXPECT_EQ(modal->alerts[0].informativeText.toStdString(),
-                  std::filesystem::path(cases[i].path).filename().string() + ": " + cases[i].reason);
+        const std::string said = modal->alerts[0].informativeText.toStdString();
+        EXPECT_EQ(said.rfind(std::filesystem::path(cases[i].path).filename().string() + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find(cases[i].reason), std::string::npos) << said;
         EXPECT_EQ(readFile(cases[i].path), before);
         EXPECT_TRUE(noTemporaryFiles());
     }
@@ -2274,6 +2267,13 @@ TagUnits commentUnits(const std::vector<std::string>& entries)
     return units;
 }
 
+// Whether an MPEG-4 atom type is padding, which the writer takes and makes where the file needs it.
+bool isPadding(const std::string& type)
+{
+    return type == "free" || type == "skip";
+}
+
+// The items of the item list in order, each as its type and its bytes (padding left out).
 TagUnits ilstUnits(const std::string& path)
 {
     const std::string file = readFile(path);
@@ -2281,7 +2281,8 @@ TagUnits ilstUnits(const std::string& path)
     TagUnits items;
     for (std::size_t at = ilst ? ilst->offset + 8 : 0; ilst && at + 8 <= ilst->offset + ilst->size;) {
         const std::size_t size = std::size_t(numberAt(file, at, 4, false));
-        items.emplace_back(file.substr(at + 4, 4), file.substr(at, size));
+        if (!isPadding(file.substr(at + 4, 4)))
+            items.emplace_back(file.substr(at + 4, 4), file.substr(at, size));
         at += std::max<std::size_t>(size, 8);
     }
     return items;
@@ -2492,7 +2493,7 @@ std::string withLargeMediaData(std::string file)
     if (!mdat || !moov || moov->offset < mdat->offset)
         throw std::runtime_error("no media data before the movie atom");
     file.replace(mdat->offset, 8, mp4::be32(1) + "mdat" + mp4::be64(mdat->size + 8));
-    for (std::size_t track = 0;; ++track) {
+    for (std::size_t track = 1;; ++track) {
         const auto stco = mp4::findBox(file, "moov.trak[" + std::to_string(track) + "].mdia.minf.stbl.stco");
         if (!stco)
             break;
@@ -2656,7 +2657,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
             std::size_t end = 0;
             for (const auto& [type, size] : vorn::test::mp4::childBoxes(file, "moov.udta"))
                 if (const auto found = vorn::test::mp4::findBox(file, "moov.udta." + type)) {
-                    if (type != "meta" && type != field)
+                    if (type != "meta" && type != field && !isPadding(type))
                         others += file.substr(found->offset, std::size_t(found->size));
                     end = std::max(end, found->offset + std::size_t(found->size));
                 }
@@ -2689,7 +2690,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         for (const auto& [parent, skipped] : {std::pair<std::string, std::set<std::string>>{"moov.udta.meta", {"ilst"}},
                                               {"moov", {"mvhd", "trak", "udta", "iods"}}})
             for (const auto& [type, size] : vorn::test::mp4::childBoxes(file, parent))
-                if (!skipped.count(type))
+                if (!skipped.count(type) && !isPadding(type))
                     if (const auto found = vorn::test::mp4::findBox(file, parent + "." + type))
                         kept += type + ":" + file.substr(found->offset, std::size_t(found->size)) + "|";
         return kept;

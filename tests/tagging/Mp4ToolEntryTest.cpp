@@ -196,6 +196,15 @@ TEST_F(EntryEditRun, OutputEqualToTheMediaLeavesATemporaryBesideIt)
 
 class MetaMpegAudio : public EntryEditRun {};
 
+// An edit of the cover alone: `image` as its only image.
+vorn::mp4_tool::ItemEdit coverEdit(const std::string& image)
+{
+    vorn::mp4_tool::ItemEdit edit;
+    edit.cover = vorn::mp4_tool::ItemEdit::Cover::Replace;
+    edit.image.assign(image.begin(), image.end());
+    return edit;
+}
+
 TEST_F(MetaMpegAudio, SaveAlbumArtResults)
 {
     HVMetaMpegAudio writer;
@@ -218,8 +227,8 @@ TEST_F(MetaMpegAudio, SaveAlbumArtResults)
     EXPECT_EQ(writer.runMetaMpeg({"halvoran", media}, std::string(4096, 'x')), -1);
 }
 
-// The cover of a save goes into the save's own temporary, in place: into an empty cover item
-// where the caller put one, with the items around it and the audio as they were.
+// The cover of a save goes into the save's own temporary, in place: into the cover item where
+// the file has one, with the items around it and the audio as they were.
 TEST_F(MetaMpegAudio, AlbumArtInPlaceFillsTheCoverItem)
 {
     const std::string emptyCover = mp4::box("covr", "");
@@ -232,7 +241,7 @@ TEST_F(MetaMpegAudio, AlbumArtInPlaceFillsTheCoverItem)
         }));
         writeFile(media, before);
         const std::string png = readFile(image);
-        ASSERT_TRUE(HVMetaMpegAudio().addAlbumArtInPlace(media, png));
+        ASSERT_TRUE(HVMetaMpegAudio().editItemsInPlace(media, coverEdit(png)));
         const std::string after = readFile(media);
         EXPECT_EQ(boxTypes(mp4::childBoxes(after, "moov.udta.meta.ilst")), (std::vector<std::string>{"\xA9nam", "covr", "\xA9" "day"}));
         const auto data = mp4::findBox(after, "moov.udta.meta.ilst.covr.data");
@@ -245,7 +254,7 @@ TEST_F(MetaMpegAudio, AlbumArtInPlaceFillsTheCoverItem)
     const std::string file = readFile(media);
     std::string problem;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(HVMetaMpegAudio().addAlbumArtInPlace(media, "not an image", &problem));
+    EXPECT_FALSE(HVMetaMpegAudio().editItemsInPlace(media, coverEdit("not an image"), &problem));
     EXPECT_NE(testing::internal::GetCapturedStderr().find(problem), std::string::npos);
     EXPECT_EQ(problem, "the cover is neither a JPEG nor a PNG image.");
     EXPECT_EQ(readFile(media), file);
@@ -264,7 +273,7 @@ TEST_F(MetaMpegAudio, AlbumArtInPlaceRefusesChunksOutsideTheMediaData)
         writeFile(media, bytes);
         std::string problem;
         testing::internal::CaptureStderr();
-        const bool updated = HVMetaMpegAudio().addAlbumArtInPlace(media, readFile(image), &problem);
+        const bool updated = HVMetaMpegAudio().editItemsInPlace(media, coverEdit(readFile(image)), &problem);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(updated);
         EXPECT_NE(problem.find("chunk 1 of track 1 (offset " + std::to_string(bytes.size() + 100) + ") lies outside the media data"),
