@@ -641,7 +641,8 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
             else if (uint32_t h = sample_entry_header_size(r.type()); h && s.deepScan) total = h;
         }
     }
-    if (r.ancillary == kFlagMark && (r.is("mvhd") || r.is("tkhd")) && length >= 20 && length < (1u << 20)) {
+    if (r.ancillary == kFlagMark && !s.keepModificationTimes && (r.is("mvhd") || r.is("tkhd")) && length >= 20
+        && length < (1u << 20)) {
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
         if (!w.source->readAt(r.start, bytes.data(), bytes.size())) return false;
         const uint64_t now = mac_time_now();

@@ -85,6 +85,25 @@ bool set_field(ToolState& s, const ItemEdit::Field& field)
     return true;
 }
 
+// A meta made for the items of a udta that holds metas of other handlers goes before them:
+// readers take the items of the first meta alone.
+void make_item_meta_first(ToolState& s)
+{
+    if (find_atom(s, itunes_meta_path(s), FindOptions{}) >= 0) return;
+    ensure_itunes_handler(s);
+    const int meta = find_atom(s, itunes_meta_path(s), FindOptions{});
+    const int udta = meta >= 0 ? parent_atom(s, meta) : -1;
+    if (udta < 0 || !s.atoms[size_t(udta)].is("udta")) return;
+    std::vector<int> others;
+    for (int n = 1, other; (other = nth_child_named(s, udta, "meta", n)) >= 0; ++n)
+        if (other != meta) others.push_back(other);
+    int after = meta;
+    for (int other : others) {
+        move_atom(s, other, after);
+        after = other;
+    }
+}
+
 } // namespace
 
 bool apply_item_edit(ToolState& s, const ItemEdit& edit)
@@ -97,6 +116,7 @@ bool apply_item_edit(ToolState& s, const ItemEdit& edit)
         report_error(s, s.sourcePath + " has no movie atom.");
         return false;
     }
+    if (!edit.fields.empty() || edit.cover == ItemEdit::Cover::Replace) make_item_meta_first(s);
     for (const ItemEdit::Field& field : edit.fields)
         if (field.items.empty() || !set_field(s, field)) return false;
     if (const int moov = find_atom(s, "moov", FindOptions{}); moov >= 0 && !edit.userDataTexts.empty())
@@ -123,8 +143,7 @@ bool apply_item_edit(ToolState& s, const ItemEdit& edit)
         }
     }
     // A tag edit is no change of the movie: its times stay.
-    for (AtomRecord& r : s.atoms)
-        if (r.ancillary == kFlagMark && (r.is("mvhd") || r.is("tkhd"))) r.ancillary = 0;
+    s.keepModificationTimes = true;
     return true;
 }
 

@@ -20,10 +20,10 @@ std::string itunes_meta_path(ToolState& s)
 {
     const int moov = find_atom(s, "moov", FindOptions{});
     if (moov < 0) return "moov.udta.meta";
-    for (int n = 1, udta; (udta = nth_child_named(s, moov, "udta", n)) >= 0; ++n) {
-        const int meta = nth_child_named(s, udta, "meta", 1);
-        if (meta >= 0 && holds_itunes_items(s, meta)) return "moov.udta[" + std::to_string(n) + "].meta";
-    }
+    for (int n = 1, udta; (udta = nth_child_named(s, moov, "udta", n)) >= 0; ++n)
+        for (int m = 1, meta; (meta = nth_child_named(s, udta, "meta", m)) >= 0; ++m)
+            if (holds_itunes_items(s, meta))
+                return "moov.udta[" + std::to_string(n) + "].meta" + (m == 1 ? std::string() : "[" + std::to_string(m) + "]");
     for (int n = 1, meta; (meta = nth_child_named(s, moov, "meta", n)) >= 0; ++n)
         if (holds_itunes_items(s, meta)) return "moov.meta[" + std::to_string(n) + "]";
     // A new meta beside those of other handlers in the first udta: none of them takes the items.

@@ -11,10 +11,10 @@ namespace vorn::mp4_tool {
 // the writer's padding find the item list through it, so none makes a second list beside the
 // file's own.
 
-// The meta that holds the items: the first udta's meta that holds them (by its "mdir" handler,
-// or an item list under no handler of another kind: a QuickTime "mdta" meta keys its items by
-// number), else such a meta of moov itself, else a meta of the first udta made when an item is
-// added (after any meta of another handler there, which keeps its children).
+// The meta that holds the items: the first meta of a udta that holds them (by its "mdir"
+// handler, or an item list under no handler of another kind: a QuickTime "mdta" meta keys its
+// items by number), else such a meta of moov itself, else a meta of the first udta made when an
+// item is added (beside any meta of another handler there, which keeps its children).
 std::string itunes_meta_path(ToolState& s);
 // The item list in that meta.
 std::string item_list_path(ToolState& s);

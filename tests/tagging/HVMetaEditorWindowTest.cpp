@@ -2273,11 +2273,14 @@ bool isPadding(const std::string& type)
     return type == "free" || type == "skip";
 }
 
-// The items of the item list in order, each as its type and its bytes (padding left out).
+// The items of the item list (in the first meta of the user data that has one) in order, each as
+// its type and its bytes (padding left out).
 TagUnits ilstUnits(const std::string& path)
 {
     const std::string file = readFile(path);
-    const auto ilst = vorn::test::mp4::findBox(file, "moov.udta.meta.ilst");
+    std::optional<vorn::test::mp4::BoxRef> ilst;
+    for (int n = 1; !ilst && vorn::test::mp4::findBox(file, "moov.udta.meta[" + std::to_string(n) + "]"); ++n)
+        ilst = vorn::test::mp4::findBox(file, "moov.udta.meta[" + std::to_string(n) + "].ilst");
     TagUnits items;
     for (std::size_t at = ilst ? ilst->offset + 8 : 0; ilst && at + 8 <= ilst->offset + ilst->size;) {
         const std::size_t size = std::size_t(numberAt(file, at, 4, false));
@@ -2481,6 +2484,80 @@ std::string audioWithoutTag(const std::string& path, const std::string& format, 
         bytes.resize(bytes.size() - size - (header ? 32 : 0));
     }
     return bytes;
+}
+
+// The atoms of an MPEG-4 file but its items, in order, each as its path and bytes: containers by
+// their children, padding left out (the writer takes and makes it), the chunk offsets as
+// distances into the media data (which moves when the movie atom before it grows), the media
+// data's payload whole. The meta of the items (an "mdir" handler) is left to the item checks; a
+// meta of another handler counts whole.
+std::string atomsButItems(const std::string& path)
+{
+    const std::string file = readFile(path);
+    struct Atom {
+        std::string type;
+        std::size_t at = 0, header = 8, size = 0;
+    };
+    const auto atomsIn = [&file](std::size_t from, std::size_t to) {
+        std::vector<Atom> atoms;
+        while (from + 8 <= to) {
+            Atom a{file.substr(from + 4, 4), from, 8, std::size_t(numberAt(file, from, 4, false))};
+            if (a.size == 1 && from + 16 <= to) {
+                a.header = 16;
+                a.size = std::size_t(numberAt(file, from + 8, 8, false));
+            } else if (a.size == 0) {
+                a.size = to - from;
+            }
+            if (a.size < a.header || a.size > to - from)
+                break;
+            atoms.push_back(a);
+            from += a.size;
+        }
+        return atoms;
+    };
+    std::size_t media = 0;
+    for (const Atom& a : atomsIn(0, file.size()))
+        if (a.type == "mdat")
+            media = a.at + a.header;
+    std::string out;
+    const std::function<void(const std::string&, std::size_t, std::size_t)> walk = [&](const std::string& parent, std::size_t from,
+                                                                                     std::size_t to) {
+        std::map<std::string, int> seen;
+        for (const Atom& a : atomsIn(from, to)) {
+            const std::string bytes = file.substr(a.at, a.size);
+            const std::size_t metaChildren = bytes.substr(std::min<std::size_t>(16, bytes.size()), 4) == "hdlr" ? 12 : 8;
+            if (isPadding(a.type) || (a.type == "meta" && bytes.substr(std::min(metaChildren + 16, bytes.size()), 4) == "mdir"))
+                continue;
+            const std::string where = parent + a.type + "[" + std::to_string(++seen[a.type]) + "]";
+            if (a.type == "meta") {
+                out += where + ":" + bytes + "|";
+            } else if (a.type == "stco" || a.type == "co64") {
+                const std::size_t width = a.type == "stco" ? 4 : 8;
+                out += where + ":";
+                for (std::size_t at = a.at + 16; at + width <= a.at + a.size; at += width)
+                    out += std::to_string(int64_t(numberAt(file, at, width, false)) - int64_t(media)) + ",";
+                out += "|";
+            } else if (a.type == "mdat") {
+                out += where + ":" + bytes.substr(a.header) + "|";
+            } else if (std::set<std::string>{"moov", "trak", "mdia", "minf", "stbl", "udta", "edts", "dinf", "tref"}.count(a.type)) {
+                const std::size_t start = out.size();
+                walk(where + ".", a.at + a.header, a.at + a.size);
+                // A user data list ended by four zero bytes keeps them.
+                const std::vector<Atom> inner = atomsIn(a.at + a.header, a.at + a.size);
+                const std::size_t end = inner.empty() ? a.at + a.header : inner.back().at + inner.back().size;
+                const std::string tail = file.substr(end, a.at + a.size - end);
+                // User data of nothing but the items is theirs.
+                if (a.type == "udta" && out.size() == start && tail.empty())
+                    continue;
+                out.insert(start, where + "{");
+                out += "}" + tail + "|";
+            } else {
+                out += where + ":" + bytes + "|";
+            }
+        }
+    };
+    walk("", 0, file.size());
+    return out;
 }
 
 // An MPEG-4 file whose media data atom (before the movie atom) has the 64-bit size form, as a
@@ -2969,7 +3046,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"voice.opus", ogg, oggUnits, {"GENRE"}},
         {"song.dsf", dsd(true), dsdUnits, {"TCON"}},
         {"song.dff", dsd(false), dsdUnits, {"TCON"}},
-        {"song.m4a", m4a, ilstUnits, {"\xa9gen", "gnre"}},
+        {"song.m4a", m4a, ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, atomsButItems},
         {"shapes.m4a", m4aShapes(false), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData},
         {"quicktime-meta.m4a", m4aShapes(true), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData},
         {"title.m4a", m4aShapes(false), ilstUnits, {"\xa9nam"}, {}, {}, MetaField::Title, "New title", {}, userDataBut("\xa9nam")},
@@ -3135,7 +3212,50 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
                                                                vorn::test::mp4::box("\xa9" "day", vorn::test::mp4::be16(4) + vorn::test::mp4::be16(0x15c7) + "2024"));
                          writeFile(path, withLargeMediaData(bytes));
                      },
-                     ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData});
+                     ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, atomsButItems});
+    // User data without items: a date and a place as QuickTime texts, chapters, a meta of another
+    // handler; the new item goes into a meta of its own beside them.
+    cases.push_back({"user-data-no-items.m4a", [&](const std::string& path) {
+                         namespace mp4 = vorn::test::mp4;
+                         mp4::writeM4a(path, {});
+                         const std::string text = mp4::be16(4) + mp4::be16(0x15c7);
+                         const std::string chapters = mp4::fullBox("chpl", 0x01000000, mp4::be32(0) + "\x01" + mp4::be64(0) + "\x05" "Intro");
+                         const std::string otherMeta = mp4::fullBox("meta", 0, mp4::fullBox("hdlr", 0, mp4::be32(0) + "mp7t" + std::string(13, '\0'))
+                                                                             + mp4::box("xml ", std::string(4, '\0') + "<Mpeg7/>"));
+                         const std::string udta = mp4::box("udta", mp4::box("\xa9" "day", text + "2024") + mp4::box("\xa9xyz", text + "+1+2/")
+                                                                       + chapters + otherMeta);
+                         const std::string bytes = readFile(path);
+                         writeFile(path, mp4::findBox(bytes, "moov.udta") ? mp4::replaceBox(bytes, "moov.udta", udta)
+                                                                          : mp4::appendChild(bytes, "moov", udta));
+                     },
+                     ilstUnits, {"\xa9nam"}, {}, {"\xa9nam"}, MetaField::Title, "New title", {}, atomsButItems});
+    // Items of a phone's keyed meta (keys, and items named by number) in the movie atom, and a
+    // chapter text track the audio refers to; no item list of the iTunes kind.
+    cases.push_back({"keyed-chapters.m4a", [&](const std::string& path) {
+                         namespace mp4 = vorn::test::mp4;
+                         mp4::M4aOptions options;
+                         options.chapters = {"One", "Two"};
+                         mp4::writeM4a(path, options);
+                         std::string bytes = readFile(path);
+                         if (mp4::findBox(bytes, "moov.udta"))
+                             bytes = mp4::replaceBox(bytes, "moov.udta", {});
+                         const std::string key = "com.apple.quicktime.make";
+                         bytes = mp4::appendChild(bytes, "moov",
+                             mp4::fullBox("meta", 0, mp4::fullBox("hdlr", 0, mp4::be32(0) + "mdta" + std::string(13, '\0'))
+                                                      + mp4::fullBox("keys", 0, mp4::be32(1) + mp4::be32(uint32_t(8 + key.size())) + "mdta" + key)
+                                                      + mp4::box("ilst", mp4::box(mp4::be32(1), mp4::box("data", mp4::be32(1) + mp4::be32(0) + "Phone")))));
+                         writeFile(path, bytes);
+                     },
+                     ilstUnits, {"\xa9nam"}, {}, {"\xa9nam"}, MetaField::Title, "New title", {}, atomsButItems});
+    // The movie atom before the media data, without room to grow: the media data moves behind it,
+    // and the chunk offsets with it.
+    cases.push_back({"moov-first.m4a", [&](const std::string& path) {
+                         vorn::test::mp4::M4aOptions options;
+                         options.title = "Song";
+                         options.faststart = true;
+                         vorn::test::mp4::writeM4a(path, options);
+                     },
+                     ilstUnits, {"\xa9" "alb"}, {}, {"\xa9" "alb"}, MetaField::Album, std::string(3000, 'a'), {}, atomsButItems});
     // Files of other programs, as they came.
     const auto real = [](const std::string& name) {
         return [name](const std::string& path) { writeFile(path, readFile(*vorn::test::realFixtureIfPresent(name))); };
