@@ -1517,9 +1517,10 @@ TEST_F(MetaEditorWindow, ASaveWhoseFileDoesNotHoldTheEditFailsAndKeepsTheFile)
 {
     struct Case {
         std::string name;
-        MetaField field; // one the writer of the format drops
+        MetaField field; // one the writer of the format drops, or a value it cannot take
+        std::string value = "2";
     };
-    const std::vector<Case> cases = {{"a.m4a", MetaField::Conductors}};
+    const std::vector<Case> cases = {{"a.m4a", MetaField::Conductors}, {"b.m4a", MetaField::Publisher}, {"c.m4a", MetaField::Track, "two"}};
     for (const Case& c : cases)
         addFile(c.name, {{"title", "Old"}});
     auto& e = make();
@@ -1529,7 +1530,7 @@ TEST_F(MetaEditorWindow, ASaveWhoseFileDoesNotHoldTheEditFailsAndKeepsTheFile)
         const std::string bytes = readFile(dir.file(c.name));
         show(int(i));
         e.setFieldText(MetaField::Title, "New");
-        e.setFieldText(c.field, "2");
+        e.setFieldText(c.field, QString::fromStdString(c.value));
         modal->alerts.clear();
         save();
         ASSERT_EQ(modal->alerts.size(), 1u);
