@@ -3048,6 +3048,8 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"song.dsf", dsd(true), dsdUnits, {"TCON"}},
         {"song.dff", dsd(false), dsdUnits, {"TCON"}},
         {"song.m4a", m4a, ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, atomsButItems},
+        // Every MPEG-4 file, whatever its extension.
+        {"song.mp4", m4a, ilstUnits, {"\xa9" "cmt"}, {}, {"\xa9" "cmt"}, MetaField::Comment, "New note", {}, atomsButItems},
         {"shapes.m4a", m4aShapes(false), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData},
         {"quicktime-meta.m4a", m4aShapes(true), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData},
         {"title.m4a", m4aShapes(false), ilstUnits, {"\xa9nam"}, {}, {}, MetaField::Title, "New title", {}, userDataBut("\xa9nam")},
