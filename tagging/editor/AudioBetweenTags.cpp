@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileReplace.h"
 #include "tagging/editor/Id3FrameList.h"
+#include "tagging/editor/MetaFileReplace.h"
 #include "tagging/editor/TailTags.h"
 
 #include <fstream>
@@ -42,21 +43,6 @@ std::optional<std::string> leadingTags(const Id3FrameList& from, const AudioTagE
     if (!tag)
         problem = "its ID3 tag would be too large";
     return tag;
-}
-
-bool copyInto(std::ifstream& in, uint64_t offset, uint64_t length, platform::FileReplacement& output)
-{
-    in.clear();
-    if (!in.seekg(std::streamoff(offset)))
-        return false;
-    std::string buffer(kStep, '\0');
-    while (length > 0) {
-        const auto step = std::size_t(std::min<uint64_t>(length, buffer.size()));
-        if (!in.read(buffer.data(), std::streamsize(step)) || !output.write(std::string_view(buffer.data(), step)))
-            return false;
-        length -= step;
-    }
-    return true;
 }
 
 // The `length` bytes of `a` from `aAt` are those of `b` from `bAt`.
@@ -114,7 +100,7 @@ bool writeAudioBetweenTags(const std::string& source, TagPlace place, const Audi
     if (!end)
         return false;
     const uint64_t audio = tail->start - audioAt;
-    if (!output.write(*head) || !copyInto(in, audioAt, audio, output) || !output.write(*end)) {
+    if (!output.write(*head) || !copyFileRange(in, audioAt, audio, output) || !output.write(*end)) {
         problem = output.error().empty() ? "it cannot be read" : output.error();
         return false;
     }

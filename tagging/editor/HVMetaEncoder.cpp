@@ -84,33 +84,10 @@ void appendId3Options(std::vector<std::string>& arguments, const std::string& in
     arguments.insert(arguments.end(), {"-id3v2_version", version4 ? "4" : "3", "-write_id3v2", "1"});
 }
 
-// Whether the writer of the format takes every audio stream of the file.
-bool takesAudioOf(const AVOutputFormat* format, const std::string& in)
-{
-    AVFormatContext* raw = nullptr;
-    if (openInput(&raw, in) < 0)
-        return true; // the run itself reports the file
-    const InputContext context(raw);
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVCodecParameters* codec = context->streams[i]->codecpar;
-        if (codec->codec_type == AVMEDIA_TYPE_AUDIO && avformat_query_codec(format, codec->codec_id, FF_COMPLIANCE_NORMAL) != 1)
-            return false;
-    }
-    return true;
-}
-
-// The output is written in the source's format whatever the temporary's name says; an MPEG-4
-// audio file of a codec the iTunes-style writer does not take (FLAC, Opus, E-AC-3) by the general
-// MPEG-4 writer.
+// The output is written in the source's format whatever the temporary's name says.
 void appendFormat(std::vector<std::string>& arguments, const std::string& in)
 {
-    const AVOutputFormat* format = av_guess_format(nullptr, in.c_str(), nullptr);
-    if (format && std::string_view(format->name) == "ipod" && !takesAudioOf(format, in)) {
-        // Which marks FLAC and Opus experimental: the file holds them already.
-        format = av_guess_format("mp4", nullptr, nullptr);
-        arguments.insert(arguments.end(), {"-strict", "experimental"});
-    }
-    if (format)
+    if (const AVOutputFormat* format = av_guess_format(nullptr, in.c_str(), nullptr))
         arguments.insert(arguments.end(), {"-f", format->name});
 }
 
@@ -222,17 +199,6 @@ std::vector<std::string> HVMetaEncoder::keptStreamsArguments(const std::string& 
                              in, out, passed);
 }
 
-std::vector<std::string> HVMetaEncoder::m4aArguments(const std::string& in, const nlohmann::json& metaInfo,
-                                                     const std::string& out, const PassedFields& passed)
-{
-    std::vector<std::string> arguments{kProgramName, "-y", "-i", in, "-vn", "-c:a", "copy"};
-    appendMetadata(arguments, metaInfo, in, passed);
-    appendId3Options(arguments, in);
-    appendFormat(arguments, in);
-    arguments.push_back(out);
-    return arguments;
-}
-
 int HVMetaEncoder::saveMetaInfoWithAlbumArt(const std::string& path, const nlohmann::json& metaInfo,
                                             const std::optional<std::string>& albumArtPath)
 {
@@ -263,14 +229,6 @@ int HVMetaEncoder::saveAudioWithTags(const std::string& path, const nlohmann::js
 {
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
         return albumArtArguments(path, metaInfo, std::nullopt, output, passed_);
-    }, nullptr);
-}
-
-int HVMetaEncoder::saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo, bool keepPictures)
-{
-    return runAndReplace(path, metaInfo, [&](const std::string& output) {
-        return keepPictures ? keptStreamsArguments(path, metaInfo, output, passed_)
-                            : m4aArguments(path, metaInfo, output, passed_);
     }, nullptr);
 }
 

@@ -31,9 +31,6 @@ public:
     int saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo);
     // Tags with every audio stream and no picture. Replaces the source on success.
     int saveAudioWithTags(const std::string& path, const nlohmann::json& metaInfo);
-    // Tags of an MPEG-4 file with its audio, and with `keepPictures` its attached pictures as they
-    // are, but no video stream. Replaces the source on success.
-    int saveMetaInfoM4A(const std::string& path, const nlohmann::json& metaInfo, bool keepPictures);
     // One driver run; -1 (nothing run) when the vector does not fit the tool call.
     int runEncode(const std::vector<std::string>& arguments, meta_encoder_progress_fn callback);
 
@@ -84,8 +81,6 @@ public:
                                                  const std::string& out, const PassedFields& passed = kAllFields);
     static std::vector<std::string> keptStreamsArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                          const std::string& out, const PassedFields& passed = kAllFields);
-    static std::vector<std::string> m4aArguments(const std::string& in, const nlohmann::json& metaInfo,
-                                                 const std::string& out, const PassedFields& passed = kAllFields);
 
 private:
     // Runs the writer (arguments for the output path) into the temporary of a replacement of the

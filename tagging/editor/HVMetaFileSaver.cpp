@@ -20,10 +20,11 @@
 #include "tagging/editor/MetaFileReplace.h"
 #include "tagging/editor/MetaSaveCheck.h"
 #include "tagging/editor/Mp3TagFrames.h"
-#include "tagging/editor/Mp4ItemCarry.h"
+#include "tagging/editor/Mp4ItemEdits.h"
 #include "tagging/editor/OggComments.h"
 #include "tagging/editor/VorbisCommentMerge.h"
 #include "tagging/flac_tool/PictureSpecification.h"
+#include "tagging/mp4_tool/HVMetaMpegAudio.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,16 +34,20 @@
 
 namespace {
 
-// MPEG-4 audio: songs and audiobooks, written by the tag writer and the MPEG-4 tag tool.
 // AIFF and AIFF-C files, by the extensions they go by.
 bool isAiff(const std::string& format)
 {
     return format == "AIF" || format == "AIFF" || format == "AIFC";
 }
 
-bool isMpeg4Audio(const std::string& format)
+// MPEG-4 files (songs, audiobooks, ringtones, ALS and video in MPEG-4, QuickTime and 3GPP
+// files), written by the MPEG-4 tag tool.
+bool isMpeg4(const std::string& format)
 {
-    return format == "M4A" || format == "M4B";
+    for (const char* mpeg4 : {"M4A", "M4B", "M4R", "MP4", "MOV", "3GP"})
+        if (format == mpeg4)
+            return true;
+    return false;
 }
 
 // What every save starts from: the file as it was, and the art it is to hold.
@@ -280,11 +285,11 @@ bool saveFlac(const SaveContext& save, std::string& problem)
     return writerSucceeded(result, encoder, problem);
 }
 
-// M4A: the driver rewrites the tags into the temporary of the file's replacement (audio and
-// pictures as they are when the art stays, else the audio only), whose movie atom then gets the
-// file's own items but for those of the fields the user edited, and the new cover; only a
-// complete result that holds every audio sample of the file replaces it.
-bool saveM4a(const SaveContext& save, bool keepStreams, std::string& problem)
+// MPEG-4: a copy of the file in the replacement's temporary whose items the MPEG-4 tag tool
+// edits in place: the edited fields' items and the cover change, every other atom and the media
+// data stay as they are. Only a copy that reads back as saved and holds every audio sample of
+// the file replaces it.
+bool saveMp4(const SaveContext& save, std::string& problem)
 {
     const MetaSaveInput& input = save.input;
     std::optional<std::string> cover;
@@ -293,19 +298,43 @@ bool saveM4a(const SaveContext& save, bool keepStreams, std::string& problem)
         platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
         return false;
     }
-    HVMetaEncoder encoder = encoderFor(input);
-    encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        if (!metaedit::holdsEveryAudioSample(source, output)) {
-            problem = "the rewrite does not hold every audio sample of the file";
-            return false;
-        }
-        return metaedit::keepUneditedMp4Items(source, output, input.edited, keepStreams, cover, problem)
-               && holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
-    });
+    std::array<bool, kMetaFieldCount> edited{};
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        edited[i] = input.edited[i] || input.cleared[i];
+    const metaedit::Mp4Cover coverEdit = save.art == SavedArt::AsBefore ? metaedit::Mp4Cover::Keep
+                                         : cover                        ? metaedit::Mp4Cover::Replace
+                                                                        : metaedit::Mp4Cover::Remove;
+    const auto edit = metaedit::mp4ItemEdit(input.values, edited, coverEdit, cover.value_or(std::string()), problem);
+    if (!edit) {
+        platform::log("The tags of '" + input.path + "' cannot be saved: " + problem + "; it is left as it was.");
+        return false;
+    }
+    if (save.art != SavedArt::AsBefore)
+        save.g.setArtWorkDone(true);
     HVFileRewrite::Scope rewriting;
-    const int result = encoder.saveMetaInfoM4A(input.path, makeTagEditMetaDic(input.values), keepStreams);
-    platform::log("encode_res=" + std::to_string(result));
-    return writerSucceeded(result, encoder, problem);
+    platform::FileReplacement replacement(input.path);
+    if (!replacement.isOpen()) {
+        problem = replacement.error();
+        platform::log("Could not write '" + input.path + "': " + problem);
+        return false;
+    }
+    const std::string& temporary = replacement.temporaryPath();
+    if (!metaedit::copyFileInto(input.path, replacement)) {
+        problem = "it cannot be copied";
+        platform::log("Could not copy '" + input.path + "'; it is left as it was.");
+        return false;
+    }
+    const bool written = HVMetaMpegAudio().editItemsInPlace(temporary, *edit, &problem);
+    platform::log("encode_res=" + std::to_string(written ? 0 : -1));
+    if (!written) {
+        platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
+        return false;
+    }
+    if (!metaedit::holdsEveryAudioSample(input.path, temporary)) {
+        problem = "the written file does not hold every audio sample of the file";
+        return false;
+    }
+    return commitWhenHeld(save, replacement, problem);
 }
 
 // What an Ogg save does to its picture entries: nothing while the art stays, else the new
@@ -329,14 +358,11 @@ bool saveContainer(const SaveContext& save, std::string& problem)
         return saveFlac(save, problem);
     const bool aiff = isAiff(format);
     const bool ogg = format == "OGG" || format == "OGA" || format == "OPUS";
-    // M4A and AIFF whose art stays copy their own pictures as they are (every one of them), never
+    // AIFF whose art stays copies its own pictures as they are (every one of them), never
     // re-encoded from the well.
-    const bool mpeg4 = isMpeg4Audio(format);
-    const bool keepStreams = (mpeg4 || aiff) && save.art == SavedArt::AsBefore;
+    const bool keepStreams = aiff && save.art == SavedArt::AsBefore;
     if (!keepStreams && !input.image.isNull())
         save.g.setArtWorkDone(true);
-    if (mpeg4)
-        return saveM4a(save, keepStreams, problem);
     // Ogg keeps its pictures as comment entries, WAV as frames of its ID3 chunk.
     const bool wav = format == "WAV";
     // The ASF writer stores no picture (it would make a video of the cover): the audio alone is
@@ -408,10 +434,10 @@ bool formatHoldsPictures(const std::string& format)
 {
     if (isAiff(format))
         return true;
-    for (const char* taking : {"MP3", "M4A", "M4B", "FLAC", "DSF", "DFF", "OGG", "OGA", "OPUS", "WAV"})
+    for (const char* taking : {"MP3", "FLAC", "DSF", "DFF", "OGG", "OGA", "OPUS", "WAV"})
         if (format == taking)
             return true;
-    return isApeTagged(format);
+    return isMpeg4(format) || isApeTagged(format);
 }
 
 namespace {
@@ -488,6 +514,7 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     const bool written = format == "DSF" || format == "DFF" ? saveDsd(save, problem)
                          : format == "MP3"                  ? saveAudioBetweenTags(save, metaedit::TagPlace::Id3InFront, problem)
                          : isApeTagged(format)              ? saveAudioBetweenTags(save, metaedit::TagPlace::ApeBehind, problem)
+                         : isMpeg4(format)                  ? saveMp4(save, problem)
                                                             : saveContainer(save, problem);
     if (!written)
         return {MetaSaveResult::Failed, input.values, problem};

@@ -1,8 +1,10 @@
 #include "tagging/editor/MetaFileReplace.h"
 
 #include "platform/foundation/FileRange.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,6 +28,30 @@ bool replaceFileRange(const std::string& path, uint64_t offset, uint64_t oldSize
         platform::log("Could not rewrite '" + path + "' in place: " + std::strerror(errno));
     ok = ::close(fd) == 0 && ok;
     return ok;
+}
+
+bool copyFileRange(std::ifstream& in, uint64_t offset, uint64_t length, platform::FileReplacement& output)
+{
+    constexpr std::size_t kStep = std::size_t(1) << 20;
+    in.clear();
+    if (!in.seekg(std::streamoff(offset)))
+        return false;
+    std::string buffer(std::size_t(std::min<uint64_t>(length, kStep)), '\0');
+    while (length > 0) {
+        const auto step = std::size_t(std::min<uint64_t>(length, buffer.size()));
+        if (!in.read(buffer.data(), std::streamsize(step)) || !output.write(std::string_view(buffer.data(), step)))
+            return false;
+        length -= step;
+    }
+    return true;
+}
+
+bool copyFileInto(const std::string& path, platform::FileReplacement& output)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const uint64_t size = fs::file_size(path, ec);
+    return in && !ec && copyFileRange(in, 0, size, output) && in.peek() == std::ifstream::traits_type::eof();
 }
 
 void removeFileIfPresent(const std::string& path)

@@ -248,6 +248,7 @@ void ensure_itunes_handler(ToolState& s)
     h.versionFlags = 0;
     h.containerKind = kLeaf;
     h.atomClass = kFullBox;
+    h.ancillary = four_cc("mdir"); // the handler type, as the scan records it
     for (uint32_t v : {0u, four_cc("mdir"), four_cc("appl"), 0u, 0u}) append_value(s, s.hdlrAtom, v, 32);
     append_value(s, s.hdlrAtom, 0, 16); // empty name: 34 bytes in all
 }

@@ -12,6 +12,7 @@
 #include "tagging/mp4_tool/SourceFile.h"
 #include "platform/foundation/FileRange.h"
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/HeldNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,7 +57,7 @@ struct WriteState {
     std::vector<uint8_t> pending;  // small atoms gathered into one write
     bool kernelCopy = true;        // copy_file_range until the system refuses it
     bool drawProgress = true;      // no progress bar while updating in place
-    bool keepLayout = false;       // moov stays on its side of the media data (an update in place)
+    bool keepLayout = false;       // the atoms keep their order, moov its side of the media data (an update in place)
     bool reported = false;         // a failure of the write has printed its reason
     bool startWriteBack = true;    // the output is flushed at the end: send pieces out early
     uint64_t written = 0;
@@ -178,8 +179,9 @@ void reorder(WriteState& w)
     const int mdat = first_file_level(s, "mdat");
     const bool fragmented = first_file_level(s, "moof") >= 0 || first_file_level(s, "mfra") >= 0;
     w.mdatBeforeMoov = moov >= 0 && mdat >= 0 && position_of(s, mdat) < position_of(s, moov);
-    if (s.msnvBrand || moov < 0) return;
-    if (!fragmented && w.mdatBeforeMoov && !w.keepLayout) {
+    // An update in place keeps the atoms in the file's order.
+    if (s.msnvBrand || moov < 0 || w.keepLayout) return;
+    if (!fragmented && w.mdatBeforeMoov) {
         move_atom(s, moov, mdat);
         w.moovMoved = true;
     }
@@ -639,7 +641,8 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
             else if (uint32_t h = sample_entry_header_size(r.type()); h && s.deepScan) total = h;
         }
     }
-    if (r.ancillary == kFlagMark && (r.is("mvhd") || r.is("tkhd")) && length >= 20 && length < (1u << 20)) {
+    if (r.ancillary == kFlagMark && !s.keepModificationTimes && (r.is("mvhd") || r.is("tkhd")) && length >= 20
+        && length < (1u << 20)) {
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
         if (!w.source->readAt(r.start, bytes.data(), bytes.size())) return false;
         const uint64_t now = mac_time_now();
@@ -823,7 +826,9 @@ bool update_in_place(WriteState& w, const std::string& path)
     std::string bytes(size_t(ok ? w.written : 0), '\0');
     ok = ok && ::pread(span, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size());
     ::close(span);
-    const int target = ok ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    // A temporary this process holds is written through its own descriptor.
+    int target = ok ? platform::openHeldName(path) : -1;
+    if (ok && target < 0) target = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     // The file at the path must still be the one that was read.
     struct stat now {}, read {};
     const bool same = target >= 0 && ::fstat(target, &now) == 0 && ::fstat(w.source->fd(), &read) == 0

@@ -1,7 +1,6 @@
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
 
 #include "platform/foundation/NamedLocks.h"
-#include "tagging/mp4_tool/Artwork.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/Helpers.h"
@@ -41,32 +40,21 @@ int HVMetaMpegAudio::saveAlbumArt(const std::optional<std::string>& mediaPath,
     return runMetaMpeg(arguments, outPath) == 0 ? 0 : -1;
 }
 
-bool HVMetaMpegAudio::addAlbumArtInPlace(const std::string& path, const std::string& image, std::string* problem)
+bool HVMetaMpegAudio::editItemsInPlace(const std::string& path, const vorn::mp4_tool::ItemEdit& edit, std::string* problem)
 {
     namespace tool = vorn::mp4_tool;
     std::lock_guard lock(platform::namedLock(platform::lockname::mpeg4Albumart));
     tool::ToolState s;
     const bool updated = [&] {
-        const std::vector<uint8_t> bytes(image.begin(), image.end());
-        const int type = tool::image_signature_type(bytes.data(), bytes.size());
-        if (type == 0) {
-            tool::report_error(s, "the cover is neither a JPEG nor a PNG image.");
-            return false;
-        }
         tool::set_write_report(nullptr);
         tool::read_padding_preferences(s, std::getenv("VM_PADDING"));
         tool::scan_file(s, path, false);
-        if (s.stopped()) return false;
-        if (s.metadataStyle != tool::kStyleITunes) {
-            tool::report_error(s, path + " is of a kind that takes no iTunes-style items.");
+        if (s.stopped()) {
+            if (s.problem.empty()) tool::report_error(s, path + " is of a kind the MPEG-4 tag tool does not write.");
             return false;
         }
-        tool::add_cover_image(s, bytes, type);
-        if (!s.modified) {
-            tool::report_error(s, "the cover could not be added to the items of " + path + ".");
-            return false;
-        }
-        return tool::compute_atom_lengths(s) && tool::write_file_in_place(s, path);
+        if (!tool::apply_item_edit(s, edit)) return false;
+        return !s.modified || (tool::compute_atom_lengths(s) && tool::write_file_in_place(s, path));
     }();
     if (!updated && problem) *problem = s.problem.empty() ? "the MPEG-4 tag tool could not update " + path : s.problem;
     return updated;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "tagging/mp4_tool/ItemEdit.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-// Puts cover art into MPEG-4 audio files through one run of the MPEG-4 tag tool.
+// Puts cover art and items into MPEG-4 audio files through the MPEG-4 tag tool.
 class HVMetaMpegAudio {
 public:
     HVMetaMpegAudio();
@@ -17,13 +19,13 @@ public:
     // tool completed no output (the caller then keeps its own file).
     int saveAlbumArt(const std::optional<std::string>& mediaPath, const std::optional<std::string>& imagePath,
         const std::string& outPath);
-    // Adds `image` (JPEG or PNG bytes) to the cover item of `path`, a file of the caller's own
-    // (the temporary of a save), in place through the tool, under the tool's lock; the item
-    // list the file has takes it (an empty cover item, where the caller wants the cover, is
-    // filled). True when the file was updated; false leaves it to be discarded, with the reason
-    // (also on standard error) in `problem`. The update makes the tool's check before every
-    // write: every chunk lies in the media data.
-    bool addAlbumArtInPlace(const std::string& path, const std::string& image, std::string* problem = nullptr);
+    // Applies `edit` to the items of `path`, a file of the caller's own (the copy a save writes),
+    // in place through the tool, under the tool's lock: every other atom stays as it is, the
+    // media data keeps its bytes (moved, with the chunk offsets, when the movie atom before it
+    // outgrows its padding). True when the file was updated or there was nothing to change;
+    // false leaves it to be discarded, with the reason (also on standard error) in `problem`. The
+    // update makes the tool's check before every write: every chunk lies in the media data.
+    bool editItemsInPlace(const std::string& path, const vorn::mp4_tool::ItemEdit& edit, std::string* problem = nullptr);
     // One tool run on an argument list (first element "halvoran"); must run under the tool's
     // lock. Returns the tool's status, -1 when the arguments do not fit the tool's limits.
     int runMetaMpeg(const std::vector<std::string>& arguments, const std::string& outPath);

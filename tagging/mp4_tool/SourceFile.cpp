@@ -1,5 +1,7 @@
 #include "tagging/mp4_tool/SourceFile.h"
 
+#include "platform/foundation/HeldNames.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +13,9 @@ namespace vorn::mp4_tool {
 
 SourceFile::SourceFile(const std::string& path)
 {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A temporary this process holds is read through its own descriptor, not by its name.
+    fd_ = platform::openHeldName(path);
+    if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) std::printf("VM error trying to fopen %s: %s\n", path.c_str(), std::strerror(errno));
 }
 

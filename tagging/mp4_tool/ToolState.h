@@ -76,6 +76,7 @@ struct ToolState {
     bool deepScan = false;
     bool modified = false;
     bool paddingRemoved = false;
+    bool keepModificationTimes = false; // the movie's and tracks' times stay as the file has them
     std::string sourcePath;         // the scanned file
     uint64_t sourceSize = 0;        // size of the source file on disk
     uint64_t fileSize = 0;          // source size plus the image bytes read

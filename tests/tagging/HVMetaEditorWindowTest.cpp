@@ -1677,9 +1677,10 @@ TEST_F(MetaEditorWindow, ASaveWhoseFileDoesNotHoldTheEditFailsAndKeepsTheFile)
 {
     struct Case {
         std::string name;
-        MetaField field; // one the writer of the format drops
+        MetaField field; // one the writer of the format drops, or a value it cannot take
+        std::string value = "2";
     };
-    const std::vector<Case> cases = {{"a.m4a", MetaField::Conductors}};
+    const std::vector<Case> cases = {{"a.m4a", MetaField::Conductors}, {"b.m4a", MetaField::Publisher}, {"c.m4a", MetaField::Track, "two"}};
     for (const Case& c : cases)
         addFile(c.name, {{"title", "Old"}});
     auto& e = make();
@@ -1689,7 +1690,7 @@ TEST_F(MetaEditorWindow, ASaveWhoseFileDoesNotHoldTheEditFailsAndKeepsTheFile)
         const std::string bytes = readFile(dir.file(c.name));
         show(int(i));
         e.setFieldText(MetaField::Title, "New");
-        e.setFieldText(c.field, "2");
+        e.setFieldText(c.field, QString::fromStdString(c.value));
         modal->alerts.clear();
         save();
         ASSERT_EQ(modal->alerts.size(), 1u);
@@ -2201,35 +2202,27 @@ TEST_F(MetaEditorWindow, M4aItemOfNoTypeStaysThroughASaveWithANewCover)
     EXPECT_TRUE(noTemporaryFiles());
 }
 
-// A save that would lose what the file holds fails, and its alert says why: an MPEG-4 file with a
-// text track beside the audio (the rewrite keeps only audio), one whose atoms run past its end.
+// A save that would lose what the file holds fails, and its alert says why: an MPEG-4 file whose
+// atoms run past its end, one whose chunks lie outside its media data.
 TEST_F(MetaEditorWindow, ASaveThatWouldLoseWhatTheFileHoldsFailsAndSaysWhy)
 {
     namespace mp4 = vorn::test::mp4;
     mp4::M4aOptions options;
     options.title = "Song";
-    const std::string tracks = dir.file("tracks.m4a"), cut = dir.file("cut.m4a");
-    mp4::writeM4a(tracks, options);
-    std::string bytes = readFile(tracks);
-    const auto trak = mp4::findBox(bytes, "moov.trak");
-    ASSERT_TRUE(trak);
-    std::string text = bytes.substr(trak->offset, std::size_t(trak->size));
-    text.replace(20, 4, mp4::be32(2)); // the track id in its header
-    const std::size_t handler = text.find("hdlr", text.find("mdia")) + 12;
-    ASSERT_EQ(text.compare(handler, 4, "soun"), 0);
-    text.replace(handler, 4, "sbtl");
-    const std::size_t entry = text.find("mp4a", text.find("stsd"));
-    ASSERT_NE(entry, std::string::npos);
-    text.replace(entry, 4, "tx3g");
-    writeFile(tracks, mp4::appendChild(bytes, "moov", text));
+    const std::string cut = dir.file("cut.m4a"), outside = dir.file("outside.m4a");
     mp4::writeM4a(cut, options);
-    bytes = readFile(cut);
+    std::string bytes = readFile(cut);
     const auto moov = mp4::findBox(bytes, "moov");
     bytes.replace(moov->offset, 4, mp4::be32(uint32_t(moov->size + 16)));
     writeFile(cut, bytes);
+    bytes = mp4::tinyM4a();
+    const auto stco = mp4::findBox(bytes, "moov.trak.mdia.minf.stbl.stco");
+    ASSERT_TRUE(stco);
+    bytes.replace(stco->offset + 16, 4, mp4::be32(uint32_t(bytes.size() + 100)));
+    writeFile(outside, bytes);
     const struct {
         std::string path, reason;
-    } cases[] = {{tracks, "its tracks beside the audio cannot be kept"}, {cut, "its atom 'moov' runs past the end of the file"}};
+    } cases[] = {{cut, "runs past the end of the file"}, {outside, "lies outside the media data the file holds"}};
     for (const auto& c : cases)
         addRow(c.path);
     auto& e = make();
@@ -2241,8 +2234,9 @@ TEST_F(MetaEditorWindow, ASaveThatWouldLoseWhatTheFileHoldsFailsAndSaysWhy)
         modal->alerts.clear();
         save();
         ASSERT_EQ(modal->alerts.size(), 1u);
-        EXPECT_EQ(modal->alerts[0].informativeText.toStdString(),
-                  std::filesystem::path(cases[i].path).filename().string() + ": " + cases[i].reason);
+        const std::string said = modal->alerts[0].informativeText.toStdString();
+        EXPECT_EQ(said.rfind(std::filesystem::path(cases[i].path).filename().string() + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find(cases[i].reason), std::string::npos) << said;
         EXPECT_EQ(readFile(cases[i].path), before);
         EXPECT_TRUE(noTemporaryFiles());
     }
@@ -2434,14 +2428,25 @@ TagUnits commentUnits(const std::vector<std::string>& entries)
     return units;
 }
 
+// Whether an MPEG-4 atom type is padding, which the writer takes and makes where the file needs it.
+bool isPadding(const std::string& type)
+{
+    return type == "free" || type == "skip";
+}
+
+// The items of the item list (in the first meta of the user data that has one) in order, each as
+// its type and its bytes (padding left out).
 TagUnits ilstUnits(const std::string& path)
 {
     const std::string file = readFile(path);
-    const auto ilst = vorn::test::mp4::findBox(file, "moov.udta.meta.ilst");
+    std::optional<vorn::test::mp4::BoxRef> ilst;
+    for (int n = 1; !ilst && vorn::test::mp4::findBox(file, "moov.udta.meta[" + std::to_string(n) + "]"); ++n)
+        ilst = vorn::test::mp4::findBox(file, "moov.udta.meta[" + std::to_string(n) + "].ilst");
     TagUnits items;
     for (std::size_t at = ilst ? ilst->offset + 8 : 0; ilst && at + 8 <= ilst->offset + ilst->size;) {
         const std::size_t size = std::size_t(numberAt(file, at, 4, false));
-        items.emplace_back(file.substr(at + 4, 4), file.substr(at, size));
+        if (!isPadding(file.substr(at + 4, 4)))
+            items.emplace_back(file.substr(at + 4, 4), file.substr(at, size));
         at += std::max<std::size_t>(size, 8);
     }
     return items;
@@ -2633,6 +2638,80 @@ std::string audioWithoutTag(const std::string& path, const std::string& format, 
     return bytes;
 }
 
+// The atoms of an MPEG-4 file but its items, in order, each as its path and bytes: containers by
+// their children, padding left out (the writer takes and makes it), the chunk offsets as
+// distances into the media data (which moves when the movie atom before it grows), the media
+// data's payload whole. The meta of the items (an "mdir" handler) is left to the item checks; a
+// meta of another handler counts whole.
+std::string atomsButItems(const std::string& path)
+{
+    const std::string file = readFile(path);
+    struct Atom {
+        std::string type;
+        std::size_t at = 0, header = 8, size = 0;
+    };
+    const auto atomsIn = [&file](std::size_t from, std::size_t to) {
+        std::vector<Atom> atoms;
+        while (from + 8 <= to) {
+            Atom a{file.substr(from + 4, 4), from, 8, std::size_t(numberAt(file, from, 4, false))};
+            if (a.size == 1 && from + 16 <= to) {
+                a.header = 16;
+                a.size = std::size_t(numberAt(file, from + 8, 8, false));
+            } else if (a.size == 0) {
+                a.size = to - from;
+            }
+            if (a.size < a.header || a.size > to - from)
+                break;
+            atoms.push_back(a);
+            from += a.size;
+        }
+        return atoms;
+    };
+    std::size_t media = 0;
+    for (const Atom& a : atomsIn(0, file.size()))
+        if (a.type == "mdat")
+            media = a.at + a.header;
+    std::string out;
+    const std::function<void(const std::string&, std::size_t, std::size_t)> walk = [&](const std::string& parent, std::size_t from,
+                                                                                     std::size_t to) {
+        std::map<std::string, int> seen;
+        for (const Atom& a : atomsIn(from, to)) {
+            const std::string bytes = file.substr(a.at, a.size);
+            const std::size_t metaChildren = bytes.substr(std::min<std::size_t>(16, bytes.size()), 4) == "hdlr" ? 12 : 8;
+            if (isPadding(a.type) || (a.type == "meta" && bytes.substr(std::min(metaChildren + 16, bytes.size()), 4) == "mdir"))
+                continue;
+            const std::string where = parent + a.type + "[" + std::to_string(++seen[a.type]) + "]";
+            if (a.type == "meta") {
+                out += where + ":" + bytes + "|";
+            } else if (a.type == "stco" || a.type == "co64") {
+                const std::size_t width = a.type == "stco" ? 4 : 8;
+                out += where + ":";
+                for (std::size_t at = a.at + 16; at + width <= a.at + a.size; at += width)
+                    out += std::to_string(int64_t(numberAt(file, at, width, false)) - int64_t(media)) + ",";
+                out += "|";
+            } else if (a.type == "mdat") {
+                out += where + ":" + bytes.substr(a.header) + "|";
+            } else if (std::set<std::string>{"moov", "trak", "mdia", "minf", "stbl", "udta", "edts", "dinf", "tref"}.count(a.type)) {
+                const std::size_t start = out.size();
+                walk(where + ".", a.at + a.header, a.at + a.size);
+                // A user data list ended by four zero bytes keeps them.
+                const std::vector<Atom> inner = atomsIn(a.at + a.header, a.at + a.size);
+                const std::size_t end = inner.empty() ? a.at + a.header : inner.back().at + inner.back().size;
+                const std::string tail = file.substr(end, a.at + a.size - end);
+                // User data of nothing but the items is theirs.
+                if (a.type == "udta" && out.size() == start && tail.empty())
+                    continue;
+                out.insert(start, where + "{");
+                out += "}" + tail + "|";
+            } else {
+                out += where + ":" + bytes + "|";
+            }
+        }
+    };
+    walk("", 0, file.size());
+    return out;
+}
+
 // An MPEG-4 file whose media data atom (before the movie atom) has the 64-bit size form, as a
 // phone's recorder writes it: the chunk offsets of its tracks moved with the data.
 std::string withLargeMediaData(std::string file)
@@ -2643,7 +2722,7 @@ std::string withLargeMediaData(std::string file)
     if (!mdat || !moov || moov->offset < mdat->offset)
         throw std::runtime_error("no media data before the movie atom");
     file.replace(mdat->offset, 8, mp4::be32(1) + "mdat" + mp4::be64(mdat->size + 8));
-    for (std::size_t track = 0;; ++track) {
+    for (std::size_t track = 1;; ++track) {
         const auto stco = mp4::findBox(file, "moov.trak[" + std::to_string(track) + "].mdia.minf.stbl.stco");
         if (!stco)
             break;
@@ -2807,7 +2886,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
             std::size_t end = 0;
             for (const auto& [type, size] : vorn::test::mp4::childBoxes(file, "moov.udta"))
                 if (const auto found = vorn::test::mp4::findBox(file, "moov.udta." + type)) {
-                    if (type != "meta" && type != field)
+                    if (type != "meta" && type != field && !isPadding(type))
                         others += file.substr(found->offset, std::size_t(found->size));
                     end = std::max(end, found->offset + std::size_t(found->size));
                 }
@@ -2840,7 +2919,7 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         for (const auto& [parent, skipped] : {std::pair<std::string, std::set<std::string>>{"moov.udta.meta", {"ilst"}},
                                               {"moov", {"mvhd", "trak", "udta", "iods"}}})
             for (const auto& [type, size] : vorn::test::mp4::childBoxes(file, parent))
-                if (!skipped.count(type))
+                if (!skipped.count(type) && !isPadding(type))
                     if (const auto found = vorn::test::mp4::findBox(file, parent + "." + type))
                         kept += type + ":" + file.substr(found->offset, std::size_t(found->size)) + "|";
         return kept;
@@ -3119,7 +3198,9 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"voice.opus", ogg, oggUnits, {"GENRE"}},
         {"song.dsf", dsd(true), dsdUnits, {"TCON"}},
         {"song.dff", dsd(false), dsdUnits, {"TCON"}},
-        {"song.m4a", m4a, ilstUnits, {"\xa9gen", "gnre"}},
+        {"song.m4a", m4a, ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, atomsButItems},
+        // Every MPEG-4 file, whatever its extension.
+        {"song.mp4", m4a, ilstUnits, {"\xa9" "cmt"}, {}, {"\xa9" "cmt"}, MetaField::Comment, "New note", {}, atomsButItems},
         {"shapes.m4a", m4aShapes(false), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData},
         {"quicktime-meta.m4a", m4aShapes(true), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData},
         {"title.m4a", m4aShapes(false), ilstUnits, {"\xa9nam"}, {}, {}, MetaField::Title, "New title", {}, userDataBut("\xa9nam")},
@@ -3285,7 +3366,50 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
                                                                vorn::test::mp4::box("\xa9" "day", vorn::test::mp4::be16(4) + vorn::test::mp4::be16(0x15c7) + "2024"));
                          writeFile(path, withLargeMediaData(bytes));
                      },
-                     ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, userData});
+                     ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz", {}, atomsButItems});
+    // User data without items: a date and a place as QuickTime texts, chapters, a meta of another
+    // handler; the new item goes into a meta of its own beside them.
+    cases.push_back({"user-data-no-items.m4a", [&](const std::string& path) {
+                         namespace mp4 = vorn::test::mp4;
+                         mp4::writeM4a(path, {});
+                         const std::string text = mp4::be16(4) + mp4::be16(0x15c7);
+                         const std::string chapters = mp4::fullBox("chpl", 0x01000000, mp4::be32(0) + "\x01" + mp4::be64(0) + "\x05" "Intro");
+                         const std::string otherMeta = mp4::fullBox("meta", 0, mp4::fullBox("hdlr", 0, mp4::be32(0) + "mp7t" + std::string(13, '\0'))
+                                                                             + mp4::box("xml ", std::string(4, '\0') + "<Mpeg7/>"));
+                         const std::string udta = mp4::box("udta", mp4::box("\xa9" "day", text + "2024") + mp4::box("\xa9xyz", text + "+1+2/")
+                                                                       + chapters + otherMeta);
+                         const std::string bytes = readFile(path);
+                         writeFile(path, mp4::findBox(bytes, "moov.udta") ? mp4::replaceBox(bytes, "moov.udta", udta)
+                                                                          : mp4::appendChild(bytes, "moov", udta));
+                     },
+                     ilstUnits, {"\xa9nam"}, {}, {"\xa9nam"}, MetaField::Title, "New title", {}, atomsButItems});
+    // Items of a phone's keyed meta (keys, and items named by number) in the movie atom, and a
+    // chapter text track the audio refers to; no item list of the iTunes kind.
+    cases.push_back({"keyed-chapters.m4a", [&](const std::string& path) {
+                         namespace mp4 = vorn::test::mp4;
+                         mp4::M4aOptions options;
+                         options.chapters = {"One", "Two"};
+                         mp4::writeM4a(path, options);
+                         std::string bytes = readFile(path);
+                         if (mp4::findBox(bytes, "moov.udta"))
+                             bytes = mp4::replaceBox(bytes, "moov.udta", {});
+                         const std::string key = "com.apple.quicktime.make";
+                         bytes = mp4::appendChild(bytes, "moov",
+                             mp4::fullBox("meta", 0, mp4::fullBox("hdlr", 0, mp4::be32(0) + "mdta" + std::string(13, '\0'))
+                                                      + mp4::fullBox("keys", 0, mp4::be32(1) + mp4::be32(uint32_t(8 + key.size())) + "mdta" + key)
+                                                      + mp4::box("ilst", mp4::box(mp4::be32(1), mp4::box("data", mp4::be32(1) + mp4::be32(0) + "Phone")))));
+                         writeFile(path, bytes);
+                     },
+                     ilstUnits, {"\xa9nam"}, {}, {"\xa9nam"}, MetaField::Title, "New title", {}, atomsButItems});
+    // The movie atom before the media data, without room to grow: the media data moves behind it,
+    // and the chunk offsets with it.
+    cases.push_back({"moov-first.m4a", [&](const std::string& path) {
+                         vorn::test::mp4::M4aOptions options;
+                         options.title = "Song";
+                         options.faststart = true;
+                         vorn::test::mp4::writeM4a(path, options);
+                     },
+                     ilstUnits, {"\xa9" "alb"}, {}, {"\xa9" "alb"}, MetaField::Album, std::string(3000, 'a'), {}, atomsButItems});
     // Files of other programs, as they came.
     const auto real = [](const std::string& name) {
         return [name](const std::string& path) { writeFile(path, readFile(*vorn::test::realFixtureIfPresent(name))); };

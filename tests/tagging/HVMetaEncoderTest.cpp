@@ -69,7 +69,6 @@ TEST_F(MetaEncoder, MetadataItemsFollowTheDictionaryAndFillMissingKeys)
     EXPECT_EQ(HVMetaEncoder::albumArtArguments("in", dic, std::string("art"), "out").size(), 47u);
     EXPECT_EQ(HVMetaEncoder::albumArtArguments("in", dic, std::nullopt, "out").size(), 43u);
     EXPECT_EQ(HVMetaEncoder::tagArguments("in", dic, "out").size(), 39u);
-    EXPECT_EQ(HVMetaEncoder::m4aArguments("in.m4a", dic, "out").size(), 42u);
 }
 
 TEST_F(MetaEncoder, EachShapeRewritesARealFileAndKeepsItsAudio)
@@ -81,7 +80,7 @@ TEST_F(MetaEncoder, EachShapeRewritesARealFileAndKeepsItsAudio)
         const char* name;
         const char* file;
         std::string sourceArt;
-        enum { WithArt, WithoutArt, TagsOnly, Mpeg4 } shape;
+        enum { WithArt, WithoutArt, TagsOnly } shape;
         std::vector<std::string> pictures;
     };
     const std::vector<Case> cases = {
@@ -89,7 +88,6 @@ TEST_F(MetaEncoder, EachShapeRewritesARealFileAndKeepsItsAudio)
         {"picture dropped", "b.mp3", oldArt, Case::WithoutArt, {}},
         {"aiff with a picture", "c.aiff", "", Case::WithArt, {newArt}},
         {"tags only", "d.flac", "", Case::TagsOnly, {}},
-        {"mpeg-4 without video", "e.m4a", vorn::test::makePng(16, 16), Case::Mpeg4, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +102,6 @@ TEST_F(MetaEncoder, EachShapeRewritesARealFileAndKeepsItsAudio)
         case Case::WithArt: result = encoder.saveMetaInfoWithAlbumArt(source, dic, artPath); break;
         case Case::WithoutArt: result = encoder.saveMetaInfoWithAlbumArt(source, dic, std::nullopt); break;
         case Case::TagsOnly: result = encoder.saveMetaInfo(source, dic); break;
-        case Case::Mpeg4: result = encoder.saveMetaInfoM4A(source, dic, false); break;
         }
         ASSERT_EQ(result, 0);
         me::Probe after = me::probe(source);
@@ -143,8 +140,6 @@ TEST_F(MetaEncoder, AFailedOrRefusedRunLeavesTheSourceAndNoTemporaryFile)
          [&](const std::string& p) { return encoder.saveMetaInfoWithAlbumArt(p, dicWith("A", "T"), std::string()); }},
         {"value too long for an argument", good,
          [&](const std::string& p) { return encoder.saveMetaInfo(p, dicWith(tooLong, "T")); }},
-        {"mpeg-4 of a broken file", broken,
-         [&](const std::string& p) { return encoder.saveMetaInfoM4A(p, dicWith("A", "T"), false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -196,6 +198,15 @@ TEST_F(EntryEditRun, OutputEqualToTheMediaLeavesATemporaryBesideIt)
 
 class MetaMpegAudio : public EntryEditRun {};
 
+// An edit of the cover alone: `image` as its only image.
+vorn::mp4_tool::ItemEdit coverEdit(const std::string& image)
+{
+    vorn::mp4_tool::ItemEdit edit;
+    edit.cover = vorn::mp4_tool::ItemEdit::Cover::Replace;
+    edit.image.assign(image.begin(), image.end());
+    return edit;
+}
+
 TEST_F(MetaMpegAudio, SaveAlbumArtResults)
 {
     HVMetaMpegAudio writer;
@@ -218,8 +229,8 @@ TEST_F(MetaMpegAudio, SaveAlbumArtResults)
     EXPECT_EQ(writer.runMetaMpeg({"halvoran", media}, std::string(4096, 'x')), -1);
 }
 
-// The cover of a save goes into the save's own temporary, in place: into an empty cover item
-// where the caller put one, with the items around it and the audio as they were.
+// The cover of a save goes into the save's own temporary, in place: into the cover item where
+// the file has one, with the items around it and the audio as they were.
 TEST_F(MetaMpegAudio, AlbumArtInPlaceFillsTheCoverItem)
 {
     const std::string emptyCover = mp4::box("covr", "");
@@ -232,7 +243,7 @@ TEST_F(MetaMpegAudio, AlbumArtInPlaceFillsTheCoverItem)
         }));
         writeFile(media, before);
         const std::string png = readFile(image);
-        ASSERT_TRUE(HVMetaMpegAudio().addAlbumArtInPlace(media, png));
+        ASSERT_TRUE(HVMetaMpegAudio().editItemsInPlace(media, coverEdit(png)));
         const std::string after = readFile(media);
         EXPECT_EQ(boxTypes(mp4::childBoxes(after, "moov.udta.meta.ilst")), (std::vector<std::string>{"\xA9nam", "covr", "\xA9" "day"}));
         const auto data = mp4::findBox(after, "moov.udta.meta.ilst.covr.data");
@@ -245,7 +256,7 @@ TEST_F(MetaMpegAudio, AlbumArtInPlaceFillsTheCoverItem)
     const std::string file = readFile(media);
     std::string problem;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(HVMetaMpegAudio().addAlbumArtInPlace(media, "not an image", &problem));
+    EXPECT_FALSE(HVMetaMpegAudio().editItemsInPlace(media, coverEdit("not an image"), &problem));
     EXPECT_NE(testing::internal::GetCapturedStderr().find(problem), std::string::npos);
     EXPECT_EQ(problem, "the cover is neither a JPEG nor a PNG image.");
     EXPECT_EQ(readFile(media), file);
@@ -264,7 +275,7 @@ TEST_F(MetaMpegAudio, AlbumArtInPlaceRefusesChunksOutsideTheMediaData)
         writeFile(media, bytes);
         std::string problem;
         testing::internal::CaptureStderr();
-        const bool updated = HVMetaMpegAudio().addAlbumArtInPlace(media, readFile(image), &problem);
+        const bool updated = HVMetaMpegAudio().editItemsInPlace(media, coverEdit(readFile(image)), &problem);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(updated);
         EXPECT_NE(problem.find("chunk 1 of track 1 (offset " + std::to_string(bytes.size() + 100) + ") lies outside the media data"),
@@ -272,6 +283,107 @@ TEST_F(MetaMpegAudio, AlbumArtInPlaceRefusesChunksOutsideTheMediaData)
         EXPECT_NE(err.find(problem), std::string::npos) << err;
         EXPECT_TRUE(readFile(media) == bytes) << "the file changed";
     }
+}
+
+// Each field edit changes its own items alone, in their place: a field of several values or
+// items becomes one item of one value, numbers take their item's layout, an empty value removes
+// the field, the cover is replaced or removed where it stands, a plain user-data text of the
+// field goes. Every other item, the movie header and the audio stay byte for byte, whichever side
+// of the media data the movie atom is on.
+TEST_F(MetaMpegAudio, AnItemEditChangesItsOwnItemsAlone)
+{
+    using Edit = vorn::mp4_tool::ItemEdit;
+    const auto data = [](uint32_t type, const std::string& value) { return mp4::fullBox("data", type, mp4::be32(0) + value); };
+    const std::string jpeg = makeJpeg(8, 8), png = readFile(image);
+    const std::string items = mp4::box("\xA9" "ART", data(1, "First") + data(1, "Second")) + mp4::box("\xA9gen", data(1, "Rock"))
+                              + mp4::box("trkn", data(0, std::string("\0\0\0\x03\0\x0c\0\0", 8))) + mp4::box("covr", data(13, jpeg) + data(13, jpeg))
+                              + mp4::box("\xA9gen", data(1, "Pop")) + mp4::box("\xA9" "cmt", data(1, "Note"));
+    const std::string userTitle = mp4::box("\xA9nam", mp4::be16(4) + mp4::be16(0x15c7) + "Song");
+    const auto text = [](std::vector<std::string> types, std::string value) {
+        Edit edit;
+        edit.fields.push_back({std::move(types), Edit::Kind::Text, std::move(value)});
+        return edit;
+    };
+    const auto number = [](std::string type, uint16_t n, uint16_t total, bool remove = false) {
+        Edit edit;
+        edit.fields.push_back({{std::move(type)}, Edit::Kind::Number, {}, n, total, remove});
+        return edit;
+    };
+    const auto cover = [&](Edit::Cover how) {
+        Edit edit;
+        edit.cover = how;
+        edit.image.assign(png.begin(), png.end());
+        return edit;
+    };
+    Edit titleEdit = text({"\xA9nam"}, "New");
+    titleEdit.userDataTexts = {"\xA9nam"};
+    struct Case {
+        const char* name;
+        Edit edit;
+        std::vector<std::string> types;        // the items afterwards
+        std::map<std::string, std::string> changed; // item type -> its new bytes
+    };
+    const std::vector<Case> cases = {
+        {"artist", text({"\xA9" "ART"}, "New"), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen", "\xA9" "cmt"},
+         {{"\xA9" "ART", mp4::box("\xA9" "ART", data(1, "New"))}}},
+        {"genre", text({"\xA9gen", "gnre"}, "Jazz"), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9" "cmt"},
+         {{"\xA9gen", mp4::box("\xA9gen", data(1, "Jazz"))}}},
+        {"track", number("trkn", 5, 9), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen", "\xA9" "cmt"},
+         {{"trkn", mp4::box("trkn", data(0, std::string("\0\0\0\x05\0\x09\0\0", 8)))}}},
+        {"new disc", number("disk", 1, 2), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen", "\xA9" "cmt", "disk"},
+         {{"disk", mp4::box("disk", data(0, std::string("\0\0\0\x01\0\x02", 6)))}}},
+        {"track removed", number("trkn", 0, 0, true), {"\xA9nam", "\xA9" "ART", "\xA9gen", "covr", "\xA9gen", "\xA9" "cmt"}, {}},
+        {"comment removed", text({"\xA9" "cmt"}, ""), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen"}, {}},
+        {"cover replaced", cover(Edit::Cover::Replace), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen", "\xA9" "cmt"},
+         {{"covr", mp4::box("covr", data(14, png))}}},
+        {"cover removed", cover(Edit::Cover::Remove), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "\xA9gen", "\xA9" "cmt"}, {}},
+        {"title", titleEdit, {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen", "\xA9" "cmt"},
+         {{"\xA9nam", mp4::box("\xA9nam", data(1, "New"))}}},
+    };
+    for (const bool moovFirst : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (moovFirst ? ", moov first" : ", moov last"));
+            const std::string before = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) {
+                o.mdatFirst = !moovFirst;
+                o.extraItems = items;
+                o.extraUserData = userTitle;
+            }));
+            writeFile(media, before);
+            std::string problem;
+            ASSERT_TRUE(HVMetaMpegAudio().editItemsInPlace(media, c.edit, &problem)) << problem;
+            const std::string after = readFile(media);
+            const auto itemsOf = [](const std::string& file) {
+                std::vector<std::pair<std::string, std::string>> list;
+                const auto ilst = mp4::findBox(file, "moov.udta.meta.ilst");
+                for (size_t at = ilst->offset + 8; at < ilst->offset + ilst->size;) {
+                    const uint32_t length = uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16
+                                            | uint32_t(uint8_t(file[at + 2])) << 8 | uint8_t(file[at + 3]);
+                    if (file.compare(at + 4, 4, "free") != 0) list.emplace_back(file.substr(at + 4, 4), file.substr(at, length));
+                    at += std::max<uint32_t>(length, 8);
+                }
+                return list;
+            };
+            const auto was = itemsOf(before), now = itemsOf(after);
+            std::vector<std::string> types;
+            for (const auto& [type, bytes] : now) {
+                types.push_back(type);
+                const auto changed = c.changed.find(type);
+                if (changed != c.changed.end()) {
+                    EXPECT_EQ(bytes, changed->second) << type;
+                } else {
+                    EXPECT_NE(std::find(was.begin(), was.end(), std::make_pair(type, bytes)), was.end()) << type << " changed";
+                }
+            }
+            EXPECT_EQ(types, c.types);
+            const auto userData = boxTypes(mp4::childBoxes(after, "moov.udta"));
+            EXPECT_EQ(std::count(userData.begin(), userData.end(), "\xA9nam"), c.edit.userDataTexts.empty() ? 1 : 0);
+            const auto mvhd = [](const std::string& file) {
+                const auto box = mp4::findBox(file, "moov.mvhd");
+                return file.substr(box->offset, size_t(box->size));
+            };
+            EXPECT_EQ(mvhd(after), mvhd(before));
+            expectChunksKept(before, after);
+        }
 }
 
 TEST_F(MetaMpegAudio, TwoThreadsAtOnce)
