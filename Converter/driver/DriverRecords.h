@@ -4,6 +4,7 @@
 #include "Converter/driver/DeclaredLength.h"
 #include "Converter/driver/Dict.h"
 #include "Converter/driver/OutputTarget.h"
+#include "platform/foundation/DescriptorIo.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -108,7 +109,7 @@ struct DriverInputFile {
     ~DriverInputFile()
     {
         stop_reader(*this); // the reader reads the demuxer
-        avformat_close_input(&demuxer);
+        platform::closeDemuxer(&demuxer);
     }
 };
 
