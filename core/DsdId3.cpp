@@ -4,6 +4,7 @@
 #include "core/Id3Frames.h"
 
 #include "platform/foundation/EmptyFile.h"
+#include "platform/foundation/HeldNames.h"
 #include "platform/foundation/Id3Genres.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
@@ -57,12 +58,15 @@ bool isExt(const char* extension, const char* name)
     return extension && std::strcmp(extension, name) == 0;
 }
 
+// The stream's position stays; one without a descriptor (platform::openForReading) is asked.
 int64_t fileLength(FILE* f)
 {
     struct stat st {};
-    if (fstat(fileno(f), &st) != 0)
-        return -1;
-    return st.st_size;
+    if (fileno(f) >= 0)
+        return fstat(fileno(f), &st) == 0 ? st.st_size : -1;
+    const off_t at = ftello(f);
+    const off_t end = at >= 0 && fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;
+    return at >= 0 && fseeko(f, at, SEEK_SET) == 0 ? end : -1;
 }
 
 bool readAt(FILE* f, int64_t offset, unsigned char* out, size_t n)
@@ -401,7 +405,7 @@ int64_t tagPosition(FILE* file, const char* extension, int64_t& declared)
 
 int64_t dsd_id3_tag_position(const char* path, const char* extension)
 {
-    File file(path ? std::fopen(path, "rb") : nullptr);
+    File file(path ? platform::openForReading(path) : nullptr);
     return dsd_id3_tag_position(file.get(), extension);
 }
 
@@ -415,7 +419,7 @@ int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)
 {
     if (!path || !tags)
         return -1;
-    File file(std::fopen(path, "rb"));
+    File file(platform::openForReading(path));
     if (!file)
         return -1;
     int64_t declared = 0;
@@ -614,7 +618,7 @@ bool savedChunksAreSound(FILE* file, const Placement& placed, int64_t tagLength)
 // are those of the source with the sizes the tag gives them.
 bool savedFileIsSound(const char* path, const char* extension, const Placement& placed, int64_t tagLength)
 {
-    File file(std::fopen(path, "rb"));
+    File file(platform::openForReading(path));
     if (!file || fileLength(file.get()) != placed.length)
         return false;
     const bool layoutSound = placed.source ? savedChunksAreSound(file.get(), placed, tagLength)

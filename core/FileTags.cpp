@@ -6,6 +6,7 @@
 #include "core/TagTextOrigin.h"
 #include "core/TagTextRepair.h"
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/HeldNames.h"
 #include "platform/foundation/TextEncoding.h"
 
 extern "C" {
@@ -100,7 +101,7 @@ TagList passedOverTags(const AVFormatContext* context, const std::string& path)
 {
     if (!context->iformat || std::string_view(context->iformat->name) != "wav")
         return {};
-    const std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const std::unique_ptr<FILE, FileCloser> file(platform::openForReading(path));
     if (!file)
         return {};
     const std::vector<filebytes::Chunk> chunks =

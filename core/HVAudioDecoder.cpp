@@ -216,7 +216,7 @@ void HVAudioDecoder::initCodec()
 void HVAudioDecoder::closeInput()
 {
     avcodec_free_context(&mAudioCodecContext_);
-    avformat_close_input(&mInputFormatContext_);
+    closeInputContext(&mInputFormatContext_);
     mAudioStream_ = nullptr;
     dropPacket();
 }
@@ -361,10 +361,10 @@ bool HVAudioDecoder::rewindInput()
         return false;
     if (findStreamInfo(fresh) < 0 || mAudioStreamIndex_ >= static_cast<std::int64_t>(fresh->nb_streams) ||
         fresh->streams[mAudioStreamIndex_]->codecpar->codec_id != mAudioStream_->codecpar->codec_id) {
-        avformat_close_input(&fresh);
+        closeInputContext(&fresh);
         return false;
     }
-    avformat_close_input(&mInputFormatContext_);
+    closeInputContext(&mInputFormatContext_);
     mInputFormatContext_ = fresh;
     mAudioStream_ = fresh->streams[mAudioStreamIndex_];
     return true;

@@ -1,6 +1,8 @@
 #include "core/StreamOpen.h"
 
 #include "core/HVGlobalData.h"
+#include "platform/foundation/DescriptorIo.h"
+#include "platform/foundation/HeldNames.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -17,9 +19,14 @@ bool isStreamAddress(const std::string& path)
     return HVGlobalData::checkInternetUrl(path);
 }
 
+void closeInputContext(AVFormatContext** context)
+{
+    platform::closeDemuxer(context);
+}
+
 void CloseInput::operator()(AVFormatContext* context) const
 {
-    avformat_close_input(&context);
+    closeInputContext(&context);
 }
 
 namespace {
@@ -81,7 +88,10 @@ std::chrono::milliseconds streamTimeout()
 int openInput(AVFormatContext** context, const std::string& path, InputWatch* watch)
 {
     const bool stream = isStreamAddress(path);
-    if (!stream && !isRegularFile(path))
+    // A name this process holds (a source opened beneath its folder, a reserved output) is read
+    // from the file it holds, never from what is at the name now.
+    const bool held = !stream && platform::isHeldName(path);
+    if (!stream && !held && !isRegularFile(path))
         return AVERROR(EINVAL);
     if (stream) {
         static std::once_flag network;
@@ -95,16 +105,18 @@ int openInput(AVFormatContext** context, const std::string& path, InputWatch* wa
         av_dict_set(&options, "rw_timeout", timeout.c_str(), 0);
         av_dict_set(&options, "timeout", timeout.c_str(), 0);
     }
+    if ((watch || !stream) && !*context && !(*context = avformat_alloc_context())) {
+        av_dict_free(&options);
+        return AVERROR(ENOMEM);
+    }
+    if (!stream)
+        (*context)->io_open = platform::openHeldOrNamed;
     if (watch) {
-        if (!*context && !(*context = avformat_alloc_context())) {
-            av_dict_free(&options);
-            return AVERROR(ENOMEM);
-        }
         if (stream)
             watch->startOpen();
         (*context)->interrupt_callback = {stopRequested, watch};
     }
-    const int r = avformat_open_input(context, path.c_str(), nullptr, &options);
+    const int r = platform::openDemuxer(context, path.c_str(), nullptr, &options);
     av_dict_free(&options);
     return r;
 }

@@ -38,7 +38,10 @@ inline bool hasStreamScheme(std::string_view text)
 // YES for a stream address (HVGlobalData::checkInternetUrl).
 bool isStreamAddress(const std::string& path);
 
-// Owns an opened input and closes it (avformat_close_input).
+// Closes an input openInput opened (avformat_close_input, and the I/O of a held name).
+void closeInputContext(AVFormatContext** context);
+
+// Owns an opened input and closes it (closeInputContext).
 struct CloseInput {
     void operator()(AVFormatContext* context) const;
 };
@@ -72,7 +75,9 @@ private:
 // address also gets the stream time-out for every wait; with `watch`, any wait of the open and of
 // later reads ends as soon as it is stopped, and for a stream once the whole open took longer
 // than the time-out. A local path that is not a regular file (a FIFO, a device, a folder) is
-// refused before it is opened for reading, so no open waits for a writer (AVERROR(EINVAL)).
+// refused before it is opened for reading, so no open waits for a writer (AVERROR(EINVAL)). A
+// local name this process holds (platform/foundation/HeldNames.h), and any file the input opens
+// by such a name, is read from the held file.
 int openInput(AVFormatContext** context, const std::string& path, InputWatch* watch = nullptr);
 
 // Index of the first audio stream with a sample rate, -1 when there is none (a stream probed

@@ -33,8 +33,7 @@ DeclaredLength wavDataLength(const char* path)
     if (!path || !*path)
         return {};
     // A source this process holds open is read from the file it holds, as the demuxer reads it.
-    const platform::HeldForReading held(path);
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(held.name().c_str(), "rb"));
+    std::unique_ptr<FILE, FileCloser> file(platform::openForReading(path));
     if (!file)
         return {};
     const std::string riff = filebytes::readAt(file.get(), 0, 12);

@@ -5,6 +5,7 @@
 #include "Converter/driver/DeclaredLength.h"
 #include "Converter/driver/Dict.h"
 #include "Converter/driver/OutputTarget.h"
+#include "platform/foundation/DescriptorIo.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -118,7 +119,7 @@ struct DriverInputFile {
         stop_reader(*this); // the reader reads the demuxer
         for (AVPacket*& pkt : read_ahead)
             av_packet_free(&pkt);
-        avformat_close_input(&demuxer);
+        platform::closeDemuxer(&demuxer);
     }
 };
 

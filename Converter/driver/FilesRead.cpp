@@ -1,6 +1,7 @@
 #include "Converter/driver/FilesRead.h"
 
 #include "Converter/driver/DriverRunState.h"
+#include "platform/foundation/DescriptorIo.h"
 #include "platform/foundation/HeldNames.h"
 
 extern "C" {
@@ -17,7 +18,8 @@ extern "C" {
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <iterator>
 #include <mutex>
 
@@ -26,20 +28,6 @@ namespace fs = std::filesystem;
 namespace driver {
 
 namespace {
-
-using IoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
-
-// The library's own open callback, which every context starts with.
-IoOpen libraryOpen()
-{
-    static const IoOpen open = [] {
-        AVFormatContext* context = avformat_alloc_context();
-        const IoOpen f = context ? context->io_open : nullptr;
-        avformat_free_context(context);
-        return f;
-    }();
-    return open;
-}
 
 LocalFile localFile(const std::string& path, const std::string& url)
 {
@@ -77,28 +65,20 @@ int openWatched(AVFormatContext* s, AVIOContext** pb, const char* url, int flags
         }
         state->files_read.push_back(file);
     }
-    const IoOpen open = libraryOpen();
-    if (!open)
-        return AVERROR(ENOSYS);
     // A source this process holds open is read from the file it holds.
-    if (!path.empty() && !(flags & AVIO_FLAG_WRITE)) {
-        const platform::HeldForReading held(path);
-        if (held.isHeld())
-            return open(s, pb, ("file:" + held.name()).c_str(), flags, options);
-    }
-    return open(s, pb, url, flags, options);
+    return platform::openHeldOrNamed(s, pb, url, flags, options);
 }
 
 // The entries of a concat list as its reader takes them: a "file" line's name (quoted and escaped
 // as the reader unquotes it), relative to the list's folder unless absolute or of a protocol.
 std::vector<std::string> concatEntries(const std::string& listPath)
 {
-    constexpr std::streamsize kLimit = 16 << 20;
-    std::ifstream in(listPath, std::ios::binary);
+    constexpr size_t kLimit = 16 << 20;
     std::string text;
-    text.resize(static_cast<size_t>(kLimit));
-    in.read(text.data(), kLimit);
-    text.resize(static_cast<size_t>(in.gcount()));
+    if (const std::unique_ptr<FILE, int (*)(FILE*)> in(platform::openForReading(listPath), std::fclose); in) {
+        text.resize(kLimit);
+        text.resize(std::fread(text.data(), 1, kLimit, in.get()));
+    }
     const std::string folder = fs::path(listPath).parent_path().string();
     std::vector<std::string> entries;
     size_t at = 0;
@@ -131,10 +111,9 @@ std::vector<std::string> concatEntries(const std::string& listPath)
 bool isConcatList(const std::string& path)
 {
     static constexpr char kHeader[] = "ffconcat version 1.0";
-    std::ifstream in(path, std::ios::binary);
+    const std::unique_ptr<FILE, int (*)(FILE*)> in(platform::openForReading(path), std::fclose);
     char head[sizeof kHeader - 1] = {};
-    in.read(head, sizeof head);
-    return in.gcount() == static_cast<std::streamsize>(sizeof head) && std::memcmp(head, kHeader, sizeof head) == 0;
+    return in && std::fread(head, 1, sizeof head, in.get()) == sizeof head && std::memcmp(head, kHeader, sizeof head) == 0;
 }
 
 // The descriptor a pipe: url reads ("-" and "pipe:" standard input); -1 for another protocol.

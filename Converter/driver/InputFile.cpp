@@ -1,9 +1,11 @@
+#include "Converter/driver/DeclaredLength.h"
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/StreamOptions.h"
-#include "Converter/driver/DeclaredLength.h"
 #include "Converter/driver/TrailingTags.h"
 #include "core/StreamOpen.h"
+#include "platform/foundation/DescriptorIo.h"
+#include "platform/foundation/HeldNames.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -13,7 +15,8 @@ extern "C" {
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -64,18 +67,18 @@ bool contentMatchesNoFormat(const std::string& filename)
     std::error_code ec;
     if (!protocol || std::string_view(protocol) != "file" || !std::filesystem::is_regular_file(filename, ec))
         return false;
-    std::ifstream in(filename, std::ios::binary);
+    const std::unique_ptr<FILE, int (*)(FILE*)> in(platform::openForReading(filename), std::fclose);
     if (!in)
         return false;
     constexpr std::size_t kProbeBytes = 1 << 20;
     std::vector<unsigned char> buffer(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
-    in.read(reinterpret_cast<char*>(buffer.data()), kProbeBytes);
-    if (in.bad())
+    const std::size_t got = std::fread(buffer.data(), 1, kProbeBytes, in.get());
+    if (std::ferror(in.get()))
         return false;
     AVProbeData probe{};
     probe.filename = filename.c_str();
     probe.buf = buffer.data();
-    probe.buf_size = static_cast<int>(in.gcount());
+    probe.buf_size = static_cast<int>(got);
     int score = 0;
     av_probe_input_format3(&probe, 1, &score);
     return score <= kNameOnlyScore;
@@ -331,7 +334,7 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
     if (scanAllPmtsSet)
         group.format_opts.set("scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
 
-    int ret = avformat_open_input(&ic, filename.c_str(), format, group.format_opts.ptr());
+    int ret = platform::openDemuxer(&ic, filename.c_str(), format, group.format_opts.ptr());
     if (ret < 0 && !format && contentMatchesNoFormat(filename)) {
         logNoMediaFile(state, filename);
         return AVERROR_INVALIDDATA;

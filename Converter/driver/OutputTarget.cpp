@@ -1,5 +1,6 @@
 #include "Converter/driver/OutputTarget.h"
 
+#include "platform/foundation/DescriptorIo.h"
 #include "platform/foundation/HeldNames.h"
 
 #include <fcntl.h>
@@ -10,99 +11,6 @@
 #include <cstring>
 
 namespace driver {
-
-namespace {
-
-constexpr int kBufferSize = 1 << 16;
-
-} // namespace
-
-// One AVIOContext's view of the descriptor: its own position, so that a reader and the writer of
-// one file never move each other.
-struct OutputTarget::Io {
-    int fd;
-    bool seekable;
-    int64_t position = 0;
-
-    static int write(void* opaque, uint8_t* data, int size)
-    {
-        Io& io = *static_cast<Io*>(opaque);
-        int done = 0;
-        while (done < size) {
-            const ssize_t n = io.seekable ? ::pwrite(io.fd, data + done, size - done, io.position)
-                                          : ::write(io.fd, data + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return n < 0 ? AVERROR(errno) : AVERROR(EIO);
-            done += static_cast<int>(n);
-            io.position += n;
-        }
-        return done;
-    }
-
-    static int read(void* opaque, uint8_t* data, int size)
-    {
-        Io& io = *static_cast<Io*>(opaque);
-        ssize_t n;
-        while ((n = ::pread(io.fd, data, size, io.position)) < 0 && errno == EINTR) {
-        }
-        if (n < 0)
-            return AVERROR(errno);
-        if (n == 0)
-            return AVERROR_EOF;
-        io.position += n;
-        return static_cast<int>(n);
-    }
-
-    static int64_t seek(void* opaque, int64_t offset, int whence)
-    {
-        Io& io = *static_cast<Io*>(opaque);
-        if (!io.seekable)
-            return AVERROR(ESPIPE);
-        struct stat st {};
-        switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE: return ::fstat(io.fd, &st) == 0 ? st.st_size : AVERROR(errno);
-        case SEEK_SET: break;
-        case SEEK_CUR: offset += io.position; break;
-        case SEEK_END:
-            if (::fstat(io.fd, &st) != 0)
-                return AVERROR(errno);
-            offset += st.st_size;
-            break;
-        default: return AVERROR(EINVAL);
-        }
-        if (offset < 0)
-            return AVERROR(EINVAL);
-        return io.position = offset;
-    }
-
-    // A context over the descriptor, for writing or for reading; nullptr when out of memory.
-    static AVIOContext* context(int fd, bool seekable, bool writing)
-    {
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-        auto* io = new Io{fd, seekable};
-        AVIOContext* pb = buffer ? avio_alloc_context(buffer, kBufferSize, writing ? 1 : 0, io, writing ? nullptr : read,
-                                                      writing ? write : nullptr, seek)
-                                 : nullptr;
-        if (!pb) {
-            av_free(buffer);
-            delete io;
-            return nullptr;
-        }
-        pb->seekable = seekable ? AVIO_SEEKABLE_NORMAL : 0;
-        return pb;
-    }
-
-    static void free(AVIOContext*& pb)
-    {
-        if (!pb)
-            return;
-        delete static_cast<Io*>(pb->opaque);
-        av_freep(&pb->buffer);
-        avio_context_free(&pb);
-    }
-};
 
 int OutputTarget::open(AVFormatContext* muxer, const std::string& path, bool replaceExisting,
                        std::unique_ptr<OutputTarget>& target, std::string& error)
@@ -171,7 +79,7 @@ int OutputTarget::open(AVFormatContext* muxer, const std::string& path, bool rep
     }
     made->fd_ = fd;
     made->seekable_ = seekable;
-    made->pb_ = Io::context(fd, seekable, true);
+    made->pb_ = platform::descriptorIo(fd, seekable, true, false);
     if (!made->pb_) {
         error = "out of memory";
         return AVERROR(ENOMEM);
@@ -190,7 +98,7 @@ OutputTarget::~OutputTarget()
 {
     if (muxer_ && muxer_->pb == pb_)
         muxer_->pb = nullptr;
-    Io::free(pb_);
+    platform::freeDescriptorIo(pb_);
     if (fd_ >= 0)
         ::close(fd_);
     if (folderFd_ >= 0)
@@ -203,7 +111,7 @@ int OutputTarget::ioOpen(AVFormatContext* s, AVIOContext** pb, const char* url, 
     // The muxer reading back what it wrote: the very file it writes, not the name.
     const bool same = url && (self.path_ == url || "file:" + self.path_ == url);
     if (same && (flags & AVIO_FLAG_READ) && !(flags & AVIO_FLAG_WRITE) && self.seekable_) {
-        *pb = Io::context(self.fd_, true, false);
+        *pb = platform::descriptorIo(self.fd_, true, false, false);
         return *pb ? 0 : AVERROR(ENOMEM);
     }
     return self.defaultOpen_(s, pb, url, flags, options);
@@ -212,10 +120,8 @@ int OutputTarget::ioOpen(AVFormatContext* s, AVIOContext** pb, const char* url, 
 int OutputTarget::ioClose(AVFormatContext* s, AVIOContext* pb)
 {
     auto& self = *static_cast<OutputTarget*>(s->opaque);
-    if (pb && pb != self.pb_ && pb->read_packet == Io::read) {
-        Io::free(pb);
+    if (pb != self.pb_ && platform::freeDescriptorIo(pb))
         return 0;
-    }
     return self.defaultClose_ ? self.defaultClose_(s, pb) : avio_close(pb);
 }
 

@@ -46,7 +46,6 @@ private:
     static int ioOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options);
     static int ioClose(AVFormatContext* s, AVIOContext* pb);
 
-    struct Io;
     AVFormatContext* muxer_ = nullptr;
     std::string path_;
     int fd_ = -1;

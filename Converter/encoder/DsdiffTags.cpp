@@ -5,6 +5,7 @@
 #include "core/FileBytes.h"
 #include "core/FileTags.h"
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/HeldNames.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +37,7 @@ struct FileCloser {
 // chunk; empty when there is none.
 std::string tagBytes(const std::string& path)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<FILE, FileCloser> file(platform::openForReading(path));
     if (!file)
         return {};
     const int64_t offset = dsd_id3_tag_position(file.get(), "dff");

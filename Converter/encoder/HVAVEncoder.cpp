@@ -334,7 +334,7 @@ int HVAVEncoder::getMetaInfo(const std::string& source)
         metaArtist_ = tags.artist;
         metaAlbum_ = tags.album;
     }
-    avformat_close_input(&context);
+    closeInputContext(&context);
     return result;
 }
 

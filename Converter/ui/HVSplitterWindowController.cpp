@@ -380,9 +380,13 @@ void HVSplitterWindowController::runSplitCue(const CueJob& job)
         if (!cut.tailSource.empty())
             tail.emplace(folder.fd, job.folder, beneath(cut.tailSource));
         if (!source.isHeld() || (tail && !tail->isHeld())) {
-            platform::log(format("Track %lld refused: %s", static_cast<long long>(track.number),
-                                 (source.isHeld() ? tail->error() : source.error()).c_str()));
+            const platform::HeldSource& refused = source.isHeld() ? *tail : source;
+            platform::log(format("Track %lld refused: %s", static_cast<long long>(track.number), refused.error().c_str()));
             result.failed.push_back(track.number);
+            // A link put on the way since the sheet was read leads out of its folder.
+            const std::string name = beneath(source.isHeld() ? cut.tailSource : cut.source);
+            if (refused.ledOutOfFolder() && std::find(result.outside.begin(), result.outside.end(), name) == result.outside.end())
+                result.outside.push_back(name);
             continue;
         }
         if (!job.extension.empty())

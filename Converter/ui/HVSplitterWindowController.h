@@ -83,7 +83,7 @@ public:
         uint64_t tracks = 0;          // tracks of the sheet
         uint64_t written = 0;         // tracks whose file was written
         std::vector<int64_t> failed;  // numbers of the tracks whose cut failed or was refused
-        std::vector<std::string> outside;  // FILE names of refused tracks, outside the sheet's folder
+        std::vector<std::string> outside;  // FILE names of refused tracks that lie or lead outside the folder
         std::vector<int64_t> shorter;  // numbers of the tracks written shorter than the sheet says
         bool cancelled = false;
         bool unreadable = false;      // the sheet holds no tracks because it cannot be read

@@ -8,12 +8,16 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -302,12 +306,75 @@ Locked tryWriteLock(int fd)
     return Locked::Busy;
 }
 
+// Our rewriters' own claim on a file, which no reader takes, so that they take turns also while
+// readers' read locks keep the write lock from them: an abstract socket name made of the user, the
+// file's device and inode, bound and listened on by one process at a time and let go when that
+// closes it or ends. A name another account bound is none of ours and is passed by.
+enum class Claim { Made, Busy, Passed };
+
+sockaddr_un claimAddress(const struct stat& file, socklen_t& length)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const int n = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "vorn-rewrite/%u/%llu/%llu",
+                                unsigned(::geteuid()), static_cast<unsigned long long>(file.st_dev),
+                                static_cast<unsigned long long>(file.st_ino));
+    length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::min<size_t>(size_t(n), sizeof address.sun_path - 2));
+    return address;
+}
+
+// Whether the name is bound by a process of this user (its listener says who it is).
+bool claimedByThisUser(const sockaddr_un& address, socklen_t length)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    const bool ours = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0
+        && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+    ::close(fd);
+    return ours;
+}
+
+Claim claimRewrite(const struct stat& file, int& claimFd)
+{
+    socklen_t length = 0;
+    const sockaddr_un address = claimAddress(file, length);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Claim::Passed;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && ::listen(fd, SOMAXCONN) == 0) {
+        claimFd = fd;
+        return Claim::Made;
+    }
+    const int error = errno;
+    ::close(fd);
+    return error == EADDRINUSE && claimedByThisUser(address, length) ? Claim::Busy : Claim::Passed;
+}
+
 } // namespace
 
 RewriteLock::RewriteLock(const std::string& path, std::function<bool()> cancelled)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + kRewriteLockWait;
+    std::chrono::milliseconds pause{5};
+    // Whether to wait on: false once the wait is cancelled or over, error_ saying which.
+    const auto waitOn = [&] {
+        if (cancelled && cancelled()) {
+            cancelled_ = true;
+            error_ = "the wait for another program's rewrite of " + path + " was cancelled";
+            return false;
+        }
+        if (Clock::now() >= deadline) {
+            error_ = "another program is rewriting " + path;
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+        return true;
+    };
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         // Opened for writing (never truncated) so that a reader of the file cannot take this lock.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -323,33 +390,38 @@ RewriteLock::RewriteLock(const std::string& path, std::function<bool()> cancelle
             file_ = held;
             return;
         }
+        // Our own rewriters first, then any program's write lock.
+        int claim = -1;
+        while (claimRewrite(held, claim) == Claim::Busy) {
+            if (!waitOn()) {
+                ::close(fd);
+                return;
+            }
+        }
         Locked locked;
-        std::chrono::milliseconds pause{5};
         while ((locked = tryWriteLock(fd)) == Locked::Busy) {
-            if (cancelled && cancelled()) {
-                cancelled_ = true;
-                error_ = "the wait for another program's rewrite of " + path + " was cancelled";
+            if (!waitOn()) {
                 ::close(fd);
+                if (claim >= 0)
+                    ::close(claim);
                 return;
             }
-            if (Clock::now() >= deadline) {
-                error_ = "another program is rewriting " + path;
-                ::close(fd);
-                return;
-            }
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::milliseconds(100));
         }
         // The holder may have put a new file in the old one's place; that one is locked next.
         const bool same = ::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-        if (locked == Locked::Yes && same) {
+        // Under readers' read locks (or without locks) the claim alone keeps our rewriters out.
+        const bool holding = locked == Locked::Yes || claim >= 0;
+        if (same && holding) {
             fd_ = fd;
+            claimFd_ = claim;
             file_ = held;
             holdFirst(held);
             return;
         }
         ::close(fd);
-        if (locked != Locked::Yes)
+        if (claim >= 0)
+            ::close(claim);
+        if (!holding)
             return;
     }
 }
@@ -388,6 +460,8 @@ RewriteLock::~RewriteLock()
         return;
     release(file_);
     ::close(fd_);
+    if (claimFd_ >= 0)
+        ::close(claimFd_);
 }
 
 FileReplacement::FileReplacement(const std::string& target, Existing existing) : existing_(existing)
@@ -587,6 +661,8 @@ bool FileReplacement::commit(Flush flush)
         discard();
         return false;
     }
+    if (keepTimes_)
+        ::futimens(fd_, keptTimes_);
     if (closeTemporary() != 0) {
         fail("Could not write '" + temporary_ + "'");
         discard();
@@ -651,6 +727,8 @@ bool FileReplacement::commitByCopyBack(const struct stat& original)
     // A stop that comes in meanwhile takes effect once the target is complete.
     const StopSignalsHeld held;
     bool copied = copyInto(targetFd, true);
+    if (copied && keepTimes_)
+        ::futimens(targetFd, keptTimes_);
     if (::close(targetFd) != 0 && copied)
         copied = fail("Could not write '" + target_ + "'");
     if (!copied) {

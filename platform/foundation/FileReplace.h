@@ -47,13 +47,16 @@ inline constexpr std::chrono::milliseconds kRewriteLockWait{5000};
 
 // Held from before a program reads a user's file until its rewrite is committed, so that two
 // rewrites of one file take turns and neither loses the other's update: an open-file-description
-// write lock on a descriptor opened for writing, which only who may write the file can take. It
-// waits at most kRewriteLockWait while another process holds it (or until `cancelled` returns
-// true; it is asked while waiting), and follows the file should the holder have replaced it
-// meanwhile; a wait that ends without the lock is refused() and no rewrite may start. Only a
-// write lock is waited for: a file that only readers hold read locks on, one that cannot be
-// opened for writing or locked (a read-only file, a FIFO, a file system without locks) is read
-// unlocked. A process that holds the lock of a file already is given it again at once.
+// write lock on a descriptor opened for writing, which only who may write the file can take, and
+// our rewriters' own claim on the file (a name of the user's that no reader takes), which keeps
+// this user's rewriters taking turns also while readers' read locks keep the write lock from
+// them. It waits at most kRewriteLockWait while another process holds either (or until
+// `cancelled` returns true; it is asked while waiting), and follows the file should the holder
+// have replaced it meanwhile; a wait that ends without the lock is refused() and no rewrite may
+// start. Only a write lock and a claim of this user's are waited for: a reader's read lock never
+// holds a rewrite up; a file that cannot be opened for writing (a read-only file, a FIFO) is read
+// unlocked, as is one that neither lock nor claim can be had on. A process that holds the lock
+// of a file already is given it again at once.
 class RewriteLock {
 public:
     explicit RewriteLock(const std::string& path, std::function<bool()> cancelled = {});
@@ -74,6 +77,7 @@ private:
     static void release(const struct stat& file);
 
     int fd_ = -1;
+    int claimFd_ = -1;   // our rewriters' claim
     struct stat file_ {};
     std::string error_;
     bool cancelled_ = false;
@@ -140,6 +144,14 @@ public:
     // Has commit() leave the file to its owner alone: a new file gets mode 0600, a file renamed
     // over loses its group's and others' permissions (a copy-back keeps the mode as it is).
     void keepToOwner() { ownerOnly_ = true; }
+    // Has commit() give the file these access and modification times, through the descriptor it
+    // writes (where the file system allows it: a file of another owner keeps the new ones).
+    void keepTimes(const struct timespec& accessed, const struct timespec& modified)
+    {
+        keptTimes_[0] = accessed;
+        keptTimes_[1] = modified;
+        keepTimes_ = true;
+    }
     // Closes and removes the temporary.
     void discard();
 
@@ -169,6 +181,8 @@ private:
     off_t flushStarted_ = 0;    // bytes startFlush() has handed to the disk
     bool intoTarget_ = false;   // a device or a FIFO, written into
     bool ownerOnly_ = false;    // keepToOwner()
+    bool keepTimes_ = false;    // keepTimes()
+    struct timespec keptTimes_[2] {};
     Existing existing_;
 };
 

@@ -65,6 +65,32 @@ int openHeldName(const std::string& path)
     return held == heldNames().end() ? -1 : ::fcntl(held->second.fd, F_DUPFD_CLOEXEC, 0);
 }
 
+bool isHeldName(const std::string& path)
+{
+    const std::lock_guard guard(heldMutex);
+    return heldNames().count(path) != 0;
+}
+
+int openHeldForReading(const std::string& path, bool& held)
+{
+    const std::lock_guard guard(heldMutex);
+    const auto found = heldNames().find(path);
+    held = found != heldNames().end();
+    if (!held)
+        return -1;
+    if (!found->second.owned)
+        return ::fcntl(found->second.fd, F_DUPFD_CLOEXEC, 0);
+    const int fd = ::openat(found->second.folderFd, found->second.name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 int openHeldFolder(const std::string& path, std::string& name)
 {
     const std::lock_guard guard(heldMutex);
@@ -153,9 +179,10 @@ HeldSource::HeldSource(int folderFd, const std::string& folder, const std::strin
         errno = EINVAL;
     }
     if (fd_ < 0) {
+        ledOut_ = errno == ELOOP || errno == EXDEV;
         error_ = "Could not open '" + relative + "' beneath '" + folder + "': "
-            + (errno == ELOOP || errno == EXDEV ? std::string("a symbolic link is on the way or it lies outside the folder")
-                                                : std::string(std::strerror(errno)));
+            + (ledOut_ ? std::string("a symbolic link is on the way or it lies outside the folder")
+                       : std::string(std::strerror(errno)));
         return;
     }
     holdName(path_, folderFd_, relative, fd_);
@@ -171,15 +198,71 @@ HeldSource::~HeldSource()
         ::close(folderFd_);
 }
 
-HeldForReading::HeldForReading(const std::string& path) : fd_(openHeldName(path))
-{
-    name_ = fd_ >= 0 ? "/proc/self/fd/" + std::to_string(fd_) : path;
-}
+namespace {
 
-HeldForReading::~HeldForReading()
+// A read-only stream's view of a held descriptor: its own position.
+struct HeldStream {
+    int fd;
+    off64_t position = 0;
+
+    static ssize_t read(void* cookie, char* to, size_t size)
+    {
+        auto& stream = *static_cast<HeldStream*>(cookie);
+        ssize_t n;
+        while ((n = ::pread(stream.fd, to, size, stream.position)) < 0 && errno == EINTR) {
+        }
+        if (n > 0)
+            stream.position += n;
+        return n;
+    }
+
+    static int seek(void* cookie, off64_t* offset, int whence)
+    {
+        auto& stream = *static_cast<HeldStream*>(cookie);
+        off64_t base = 0;
+        struct stat st {};
+        if (whence == SEEK_CUR)
+            base = stream.position;
+        else if (whence == SEEK_END) {
+            if (::fstat(stream.fd, &st) != 0)
+                return -1;
+            base = st.st_size;
+        } else if (whence != SEEK_SET) {
+            errno = EINVAL;
+            return -1;
+        }
+        if (base + *offset < 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        *offset = stream.position = base + *offset;
+        return 0;
+    }
+
+    static int close(void* cookie)
+    {
+        const auto* stream = static_cast<HeldStream*>(cookie);
+        const int result = ::close(stream->fd);
+        delete stream;
+        return result;
+    }
+};
+
+} // namespace
+
+std::FILE* openForReading(const std::string& path)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    bool held = false;
+    const int fd = openHeldForReading(path, held);
+    if (!held)
+        return std::fopen(path.c_str(), "rbe");
+    if (fd < 0)
+        return nullptr;
+    auto* stream = new HeldStream{fd};
+    std::FILE* file = ::fopencookie(stream, "rb", {HeldStream::read, nullptr, HeldStream::seek, HeldStream::close});
+    if (!file)
+        HeldStream::close(stream);
+    return file;
 }
 
 } // namespace platform

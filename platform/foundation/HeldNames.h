@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -18,6 +19,12 @@ void holdName(const std::string& path, int folderFd, const std::string& name, in
 void releaseHeldName(const std::string& path);
 // A new descriptor (close-on-exec) of the file held under `path`, or -1 when none is.
 int openHeldName(const std::string& path);
+bool isHeldName(const std::string& path);
+// A new descriptor (close-on-exec) for reading the file a reader in this process takes for the
+// name held under `path`: a held source or temporary itself; for a reservation, the regular file
+// at its name in its folder now (a file put in its place, as by a replacement, never through a
+// link). -1 when none is held (`held` false) or it cannot be opened (`held` true, errno set).
+int openHeldForReading(const std::string& path, bool& held);
 // A new descriptor of the folder of the name held under `path`, its name in it set; -1 when none.
 int openHeldFolder(const std::string& path, std::string& name);
 // Whether the file held under `path` is still at its name in its folder (a writer checks this
@@ -46,8 +53,9 @@ struct HeldFolder {
 };
 
 // A source opened beneath a folder the user chose (openBeneath: nothing above it, through no link
-// that leads out) right before it is read, and held under folder + "/" + relative while this lives, so that every
-// reader in the process given that name reads the file opened here (HeldForReading).
+// that leads out) right before it is read, and held under folder + "/" + relative while this
+// lives, so that every reader in the process given that name reads the file opened here
+// (openForReading, heldReadIo in DescriptorIo.h).
 // `folderFd`: that folder, opened when it was chosen (the caller's; -1 opens `folder` now).
 class HeldSource {
 public:
@@ -59,30 +67,20 @@ public:
     bool isHeld() const { return fd_ >= 0; }
     // Why it could not be opened, when it could not.
     const std::string& error() const { return error_; }
+    // Whether it was refused for a symbolic link on the way or a name that leads out of the folder.
+    bool ledOutOfFolder() const { return ledOut_; }
 
 private:
     std::string path_;
     int folderFd_ = -1;
     int fd_ = -1;
     std::string error_;
+    bool ledOut_ = false;
 };
 
-// What a reader in this process opens for `path`: while the name is held, the name of a new
-// descriptor of the held file ("/proc/self/fd/N", which opens that very file whatever is at
-// `path` now), open while this lives; else `path` itself.
-class HeldForReading {
-public:
-    explicit HeldForReading(const std::string& path);
-    ~HeldForReading();
-    HeldForReading(const HeldForReading&) = delete;
-    HeldForReading& operator=(const HeldForReading&) = delete;
-
-    const std::string& name() const { return name_; }
-    bool isHeld() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-    std::string name_;
-};
+// What a reader in this process reads for `path` ("rb"): while the name is held, the held file,
+// through a descriptor of its own read at a position of its own (pread), whatever is at `path`
+// now; else the file at `path`. nullptr when it cannot be opened. The caller closes it (fclose).
+std::FILE* openForReading(const std::string& path);
 
 } // namespace platform

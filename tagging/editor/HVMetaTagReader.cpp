@@ -23,7 +23,7 @@ constexpr std::string_view kSeparators{"\b\n\v\f\r", 5};
 constexpr std::string_view kSpaces{" \t\n\v\f\r", 6};
 
 struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { closeInputContext(&context); }
 };
 struct PacketFree {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }

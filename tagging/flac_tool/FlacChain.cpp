@@ -299,15 +299,20 @@ bool FlacChain::write(bool usePadding, bool preserveModtime)
             close(sourceFd);
         return failReopen();
     }
-    const bool ok = !FLAC__metadata_chain_check_if_tempfile_needed(chain_, usePadding) ? writeInPlace(usePadding, source.get())
-                    : file_ == File::OwnTemporary ? writeMovingAudio(usePadding, source.get())
-                                                  : writeThroughReplacement(usePadding, source.get());
-    if (ok && preserveModtime) {
-        const struct timespec times[2] = {before.st_atim, before.st_mtim};
-        // The edit itself is done; the times are put back where the file system allows it.
-        utimensat(AT_FDCWD, path_.c_str(), times, 0);
-    }
-    return ok;
+    // The times of the very file read, not of whatever is at its name now.
+    keptTimes_.reset();
+    if (preserveModtime && fstat(sourceFd, &before) == 0)
+        keptTimes_ = std::array<struct timespec, 2>{before.st_atim, before.st_mtim};
+    return !FLAC__metadata_chain_check_if_tempfile_needed(chain_, usePadding) ? writeInPlace(usePadding, source.get())
+           : file_ == File::OwnTemporary ? writeMovingAudio(usePadding, source.get())
+                                         : writeThroughReplacement(usePadding, source.get());
+}
+
+void FlacChain::keepTimes(int fd) const
+{
+    // The edit itself is done; a file system that refuses the times keeps the new ones.
+    if (keptTimes_)
+        futimens(fd, keptTimes_->data());
 }
 
 std::optional<FlacLayout> FlacChain::layoutOf(int fd)
@@ -356,6 +361,8 @@ bool FlacChain::writeInPlace(bool usePadding, std::FILE* source)
     const size_t from = size_t(old->marker);
     const size_t count = size_t(old->audio) - from;
     bool ok = pwrite(fd, image.bytes.data() + from, count, off_t(from)) == ssize_t(count);
+    if (ok)
+        keepTimes(fd);
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
     return ok || fail(FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR);
@@ -429,6 +436,8 @@ bool FlacChain::writeThroughReplacement(bool usePadding, std::FILE* source)
     if (!problem.empty())
         return fail(FLAC__METADATA_CHAIN_STATUS_BAD_METADATA,
                     "The rewritten metadata does not read back as written (" + problem + ")" + kUnchanged + ".");
+    if (keptTimes_)
+        replacement.keepTimes((*keptTimes_)[0], (*keptTimes_)[1]);
     if (!replacement.commit())
         return fail(FLAC__METADATA_CHAIN_STATUS_WRITE_ERROR, replacement.error() + ".");
     return true;
@@ -474,6 +483,8 @@ bool FlacChain::writeMovingAudio(bool usePadding, std::FILE* source)
     if (moved && !(written && sizeOf(out) == newSize && written->audio == layout->audio
                    && check_layout_against_chain(chain_, *written, readerOf(out), newSize).empty()))
         reason = "the result does not read back as written";
+    if (reason.empty())
+        keepTimes(out);
     if (close(out) != 0 && reason.empty())
         reason = std::strerror(errno);
     return reason.empty()

@@ -5,6 +5,7 @@
 
 #include <FLAC/metadata.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,8 @@ public:
     FLAC__Metadata_Chain* get() const { return chain_; }
 
     bool read(const std::string& path, bool ogg);
+    // `preserveModtime`: the file written keeps the access and modification times it had, set
+    // through the descriptor that wrote it.
     bool write(bool usePadding, bool preserveModtime);
     // The status of the last failure (then reset to OK), like FLAC__metadata_chain_status.
     FLAC__Metadata_ChainStatus status();
@@ -74,12 +77,15 @@ private:
     int reopen(int flags);
     // Fails as a reopen that gave -1 says.
     bool failReopen();
+    // Puts the kept times on the file written through `fd`, where the file system allows it.
+    void keepTimes(int fd) const;
 
     FLAC__Metadata_Chain* chain_;
     File file_;
     std::optional<platform::RewriteLock> lock_;
     std::string path_;
     struct stat read_{};   // the file read() read
+    std::optional<std::array<struct timespec, 2>> keptTimes_;  // the times a write keeps
     bool ogg_ = false;
     FLAC__Metadata_ChainStatus status_ = FLAC__METADATA_CHAIN_STATUS_OK;
     std::string detail_;

@@ -5,6 +5,7 @@
 #include "Converter/encoder/HVConverterJobs.h"
 #include "core/ConvertListEntry.h"
 #include "core/HVCueParser.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 #include "platform/ui/ScriptedModal.h"
 #include "tests/support/AudioProbe.h"
@@ -17,7 +18,9 @@
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/SacdImage.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/ScopedChdir.h"
 #include "tests/support/WavFixture.h"
 
@@ -26,6 +29,10 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
 
 using namespace vorn::test;
@@ -548,6 +555,80 @@ TEST_F(SplitterTest, SheetFileNamesAreFoundAsThePlayerFindsThemInsideTheSheetsFo
         ASSERT_EQ(outputs(), std::vector<std::string>{"01. One.wav"});
         EXPECT_EQ(splitter->lastCueResult().outside, c.outside);
         EXPECT_EQ(pcmDifference(decodedPcm(out + "/01. One.wav"), decodedPcm(dir.file("sheets/" + c.source))), "");
+    }
+}
+
+// Another user swaps what a shared sheet folder holds while the split runs: the folder of track
+// 2's file for a link to the victim's private folder while track 1 is cut (track 2 is refused and
+// its file named), or track 2's file for a link to the victim's file once it was opened (track 2
+// is cut from the true file, its cover look-up included). The victim's file (3 s, 48 kHz, with a
+// cover) goes into no track.
+TEST_F(SplitterTest, AFileSwappedByAnotherUserWhileTheSplitRunsIsNeverCut)
+{
+    if (!canActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as another user";
+    const std::string sheet = "TITLE \"A\"\nFILE \"disc1/a.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                              "FILE \"disc2/b.wav\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:00:00\n";
+    struct Case {
+        const char* what;
+        std::string when;  // the start of the splitter's log line at which the swap is made
+        bool folder;       // the folder swapped, else the file
+        QString label;
+        std::vector<std::string> outputs;
+    } const cases[] = {
+        {"the folder, while track 1 is cut", "destPath=" + out + "/01. One.flac", true,
+         "Finished - Tracks not written: 2 - Files outside the sheet's folder: disc2/b.wav", {"01. One.flac"}},
+        {"the file, once it was opened", "", false, "Finished", {"01. One.flac", "02. Two.flac"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        const SharedAndPrivate place(root.path());
+        const std::string disc2 = place.shared + "/disc2", b = disc2 + "/b.wav";
+        for (const std::string& folder : {place.shared + "/disc1", disc2}) {
+            fs::create_directory(folder);
+            ::chmod(folder.c_str(), 0777);
+        }
+        writeWav(place.shared + "/disc1/a.wav", 8000, 1, 1.0);
+        writeWav(b, 8000, 1, 1.5);
+        const std::string victim = place.privateFolder + "/b.wav", cover = jpegBytes();
+        const FlacPicture picture{"image/jpeg", cover};
+        writeFlac(victim, PcmSpec{2, 48000, 16, false, 3 * 48000}, {}, &picture);
+        for (const auto& name : outputs())
+            fs::remove(out + "/" + name);
+
+        const std::string when = c.folder ? c.when : b + " : ";
+        std::atomic<bool> swapped = false;
+        const platform::LogHook previous = platform::setLogHook([&](const std::string& line) {
+            if (swapped.load() || line.rfind(when, 0) != 0)
+                return;
+            swapped = asOtherUser([&] {
+                if (c.folder)
+                    return ::rename(disc2.c_str(), (disc2 + "-moved").c_str()) == 0
+                        && ::symlink(place.privateFolder.c_str(), disc2.c_str()) == 0;
+                return ::rename(b.c_str(), (b + ".old").c_str()) == 0 && ::symlink(victim.c_str(), b.c_str()) == 0;
+            });
+        });
+        writeFile(place.shared + "/album.cue", sheet);
+        const auto tracks = HVCueParser().doParse(place.shared + "/album.cue");
+        splitter->setOutFolder(out);
+        splitter->setCueFilePath(place.shared + "/album.cue");
+        splitter->setCueArray(tracks.value_or(nlohmann::json::array()));
+        splitter->initControls();
+        splitter->spliteFilesDefault();
+        const bool done = ended(c.label);
+        platform::setLogHook(previous);
+        ASSERT_TRUE(done) << splitter->labelInfo()->text().toStdString();
+        EXPECT_TRUE(swapped.load());
+        ASSERT_EQ(outputs(), c.outputs);
+        for (const std::string& name : c.outputs)
+            EXPECT_TRUE(coverBytes(out + "/" + name).empty()) << name;
+        if (!c.folder) {
+            // The true file's one channel and 1.5 s, not the victim's two and 3 s.
+            const DecodedPcm two = decodedPcm(out + "/02. Two.flac");
+            EXPECT_EQ(two.channels, 1);
+            EXPECT_NEAR(double(two.frames()) / two.sampleRate, 1.5, 0.01);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include "platform/foundation/HeldNames.h"
 #include "tests/converter/DriverHarness.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/FlacFixture.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
@@ -98,13 +100,16 @@ TEST(ReservedOutput, ALinkSwappedInAfterTheReservationIsNeverWrittenThrough)
 }
 
 // A source is opened beneath its folder right before it is read: a link another user put on the
-// way is refused, and a name swapped after the open is not what the driver reads.
+// way is refused, and a name swapped after the open is not what the driver, the cover look-up,
+// the rate look-up or the declared length read (the victim's file: 48 kHz, 3 s, a cover).
 TEST(ReservedOutput, ASourceIsReadFromWhatWasOpenedBeneathItsFolder)
 {
     if (!canActAsOtherUser())
         GTEST_SKIP() << "needs root to act as another user";
     const Scene scene;
-    writeWav(scene.victim, 44100, 2, 3.0);
+    const std::string picture = jpegBytes();
+    const FlacPicture cover{"image/jpeg", picture};
+    writeFlac(scene.victim, PcmSpec{2, 48000, 16, false, 3 * 48000}, {}, &cover);
     const std::string image = scene.album + "/image.wav";
     writeWav(image, 44100, 2, 1.0);
     const platform::HeldFolder folder(scene.place.shared);
@@ -121,6 +126,10 @@ TEST(ReservedOutput, ASourceIsReadFromWhatWasOpenedBeneathItsFolder)
     ASSERT_TRUE(asOtherUser([&] {
         return ::rename(image.c_str(), (image + ".old").c_str()) == 0 && ::symlink(scene.victim.c_str(), image.c_str()) == 0;
     }));
+    EXPECT_EQ(converter::audioSampleRate(image), 44100);
+    EXPECT_EQ(converter::fileCover(image).stream, -1);
+    EXPECT_EQ(converter::coverArguments(image, true), (std::vector<std::string>{"-map", "0:a:0"}));
+    EXPECT_NEAR(converter::audioSeconds(image), 1.0, 0.01);
     DriverHarness h(Open::Everything);
     const std::string out = scene.dir.file("cut.wav");
     ASSERT_EQ(h.run({"halvoran", "-y", "-i", image, out}), 0);

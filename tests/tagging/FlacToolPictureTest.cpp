@@ -1,8 +1,10 @@
+#include "platform/foundation/FileReplace.h"
 #include "tagging/flac_tool/FlacNames.h"
 #include "tagging/flac_tool/ImageHeader.h"
 #include "tagging/flac_tool/PictureSpecification.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 #include "tests/tagging/FlacToolFixtures.h"
 #include "tests/tagging/FlacToolRun.h"
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vorn::test;
 using namespace vorn::flac_tool;
@@ -347,6 +350,53 @@ TEST_F(FlacToolPictureImport, PreserveModtime)
         ASSERT_EQ(runTool({"--import-picture-from=" + cover, flac}).rc, 0);
         EXPECT_GT(fs::last_write_time(flac), old);
     }
+}
+
+namespace {
+
+// The other user's swap at the first block of a copy-back: the rewritten name becomes a link to
+// the victim's file.
+std::string swapName, swapVictim;
+bool swapAtCopyBack(long long copied)
+{
+    if (copied == 0) {
+        platform::setCopyBackHook(nullptr);
+        asOtherUser([] {
+            return ::rename(swapName.c_str(), (swapName + ".old").c_str()) == 0
+                && ::symlink(swapVictim.c_str(), swapName.c_str()) == 0;
+        });
+    }
+    return true;
+}
+
+} // namespace
+
+// The times are kept on the file written, through its descriptor: a link another user puts at
+// the name while a hard-linked file's new bytes are copied back into it gets none of them, and
+// the victim's file keeps its own.
+TEST_F(FlacToolPictureImport, PreserveModtimeSetsTheTimesOfTheFileWrittenNotOfTheName)
+{
+    if (!canActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as another user";
+    const SharedAndPrivate place(dir.path());
+    const std::string shared = place.shared + "/song.flac", second = place.shared + "/second.flac";
+    writeTaggedFlac(shared, 0);
+    ASSERT_EQ(::link(shared.c_str(), second.c_str()), 0);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    const auto victimTime = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(shared, old);
+    fs::last_write_time(place.victim, victimTime);
+    const std::string cover = picture("c.png", pngBytes(1, 1, 8, 2));
+    swapName = shared;
+    swapVictim = place.victim;
+    platform::setCopyBackHook(swapAtCopyBack);
+    const ToolResult r = runTool({"--preserve-modtime", "--import-picture-from=" + cover, shared});
+    platform::setCopyBackHook(nullptr);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    ASSERT_TRUE(fs::is_symlink(shared));
+    EXPECT_EQ(fs::last_write_time(place.victim), victimTime);
+    EXPECT_EQ(fs::last_write_time(second), old);
+    EXPECT_EQ(blockTypes(second), (Types{"STREAMINFO", "VORBIS_COMMENT", "PICTURE"}));
 }
 
 TEST_F(FlacToolPictureImport, Export)
