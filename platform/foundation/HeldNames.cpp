@@ -23,10 +23,12 @@ struct Held {
 };
 
 std::mutex heldMutex;
+// Never destroyed: objects destroyed at exit (a pending playlist save's temporary) release their
+// names here after every other static is gone.
 std::map<std::string, Held>& heldNames()
 {
-    static std::map<std::string, Held> names;
-    return names;
+    static auto* names = new std::map<std::string, Held>;
+    return *names;
 }
 
 void closeOwned(const Held& held)
