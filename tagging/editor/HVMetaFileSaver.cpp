@@ -50,6 +50,16 @@ bool isMpeg4(const std::string& format)
     return false;
 }
 
+// Whether the replacement's temporary is open; else its reason is the save's problem, logged.
+bool replacementOpened(const platform::FileReplacement& replacement, const std::string& path, std::string& problem)
+{
+    if (replacement.isOpen())
+        return true;
+    problem = replacement.error();
+    platform::log("Could not write '" + path + "': " + problem);
+    return false;
+}
+
 // What every save starts from: the file as it was, and the art it is to hold.
 struct SaveContext {
     const MetaSaveInput& input;
@@ -134,11 +144,8 @@ bool saveDsd(const SaveContext& save, std::string& problem)
     HVFileRewrite::Scope rewriting;
     // Written straight into the replacement's temporary: one copy of the file.
     platform::FileReplacement replacement(input.path);
-    if (!replacement.isOpen()) {
-        problem = replacement.error();
-        platform::log("Could not write '" + input.path + "': " + problem);
+    if (!replacementOpened(replacement, input.path, problem))
         return false;
-    }
     const std::string& temporary = replacement.temporaryPath();
     const int64_t written = dsd_save_file_with_tag(input.path.c_str(), temporary.c_str(), *bytes, extension.c_str(), &problem);
     platform::log("encode_res=" + std::to_string(written));
@@ -191,11 +198,8 @@ bool saveAudioBetweenTags(const SaveContext& save, metaedit::TagPlace place, std
         save.g.setArtWorkDone(true);
     HVFileRewrite::Scope rewriting;
     platform::FileReplacement replacement(input.path);
-    if (!replacement.isOpen()) {
-        problem = replacement.error();
-        platform::log("Could not write '" + input.path + "': " + problem);
+    if (!replacementOpened(replacement, input.path, problem))
         return false;
-    }
     if (!metaedit::writeAudioBetweenTags(input.path, place, edit, replacement, problem)) {
         platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
         return false;
@@ -313,11 +317,8 @@ bool saveMp4(const SaveContext& save, std::string& problem)
         save.g.setArtWorkDone(true);
     HVFileRewrite::Scope rewriting;
     platform::FileReplacement replacement(input.path);
-    if (!replacement.isOpen()) {
-        problem = replacement.error();
-        platform::log("Could not write '" + input.path + "': " + problem);
+    if (!replacementOpened(replacement, input.path, problem))
         return false;
-    }
     const std::string& temporary = replacement.temporaryPath();
     if (!metaedit::copyFileInto(input.path, replacement)) {
         problem = "it cannot be copied";
