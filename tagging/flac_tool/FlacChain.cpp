@@ -250,11 +250,14 @@ bool FlacChain::takeHeldEntries(int fd, unsigned number, FLAC__StreamMetadata& b
     const uint32_t count = le32(from - 4);
     std::vector<std::string> entries;
     bool whole = true;
-    while (whole && from < bytes.size()) {
+    while (from < bytes.size()) {
+        // A length field cut by the block's end is read no further.
         whole = bytes.size() - from >= 4 && bytes.size() - from - 4 >= le32(from);
-        if (whole)
-            entries.push_back(bytes.substr(size_t(from) + 4, le32(from)));
-        from += 4 + uint64_t(le32(from));
+        if (!whole)
+            break;
+        const uint32_t length = le32(from);
+        entries.push_back(bytes.substr(size_t(from) + 4, length));
+        from += 4 + uint64_t(length);
     }
     // Bytes after the counted entries that are no entries (zeros some writers leave): where
     // libFLAC read every counted entry its reading stands, as every reader takes the block.
