@@ -94,6 +94,9 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("LC_ALL", "C.UTF-8");
         env.insert("VORN_AUDIO_SINK", QString::fromStdString("wav:" + capture));
+        for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})  // a sanitized build's settings
+            if (qEnvironmentVariableIsSet(sanitizer))
+                env.insert(sanitizer, qEnvironmentVariable(sanitizer));
         if (!pacedClock)
             env.insert("VORN_AUDIO_CLOCK", "fast");
         auto process = std::make_unique<QProcess>();
