@@ -42,7 +42,11 @@ protected:
 
     void ask(HVGlobalData& g)
     {
+        // The step comes once the worker sleeps on the burst (a step before it would leave the
+        // sleep waiting for another), or after 0.2 s when the worker is busy or has nothing queued.
+        const std::uint64_t sleeps = time->sleepCalls();
         HVGlobalData::prepareStoredPlaylistSaves(g);
+        time->waitForSleepCalls(sleeps + 1, std::chrono::milliseconds(200));
         time->advance(std::chrono::seconds(10));
     }
 
