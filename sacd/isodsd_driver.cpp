@@ -4,7 +4,6 @@
 #include "libsacd/input_stop.h"
 #include "libsacd/output_names.h"
 #include "libsacd/scarletbook_read.h"
-#include "output/area_scan.h"
 #include "output/cue_sheet.h"
 #include "output/extract_job.h"
 #include "output/output_queue.h"
@@ -239,9 +238,9 @@ private:
 };
 
 // Queues the jobs of the run; false when nothing can be extracted. incomplete: selected tracks
-// are missing from the area (the others are queued).
+// are missing from the area, or the table of contents cannot place them (the others are queued).
 bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const options& o, bool& incomplete,
-                working_folder_outputs& outputs, const std::atomic<bool>& stop)
+                working_folder_outputs& outputs)
 {
     std::string album = o.album_name.empty() ? album_dir_name(handle) : o.album_name;
     if (o.kind == output_kind::raw) {
@@ -263,24 +262,24 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         if (!(o.export_cue ? outputs.reserve(album, {"dff", "cue"}) : outputs.reserve(album, {"dff"})))
             return false;
         const std::string audio = build_path({}, {}, album, "dff");
-        std::optional<std::vector<track_account>> written;
+        std::function<bool(const std::vector<track_account>&)> sheet;
         if (o.export_cue) {
             const std::string cue = build_path({}, {}, album, "cue");
             out_line("Exporting CUE sheet [" + cue + "]\n");
-            // The sheet places each track where its frames will be in the audio.
-            written = scan_area(handle, area, stop);
-            if (!written)
-                return false;
-            errno = 0;
-            if (cue_write(handle, audio, area, cue, &*written) != 0) {
-                // The sheet comes before the audio, so nothing is written without it.
-                const int error = errno;
-                std::fprintf(stderr, "Cannot write %s%s%s\n", cue.c_str(), error ? ": " : "", error ? std::strerror(error) : "");
-                return false;
-            }
-            outputs.rewritten(cue);
+            // Written once the audio is read, before its file is in place: the sheet places each
+            // track where its frames are in the audio.
+            sheet = [&handle, &outputs, audio, cue, area](const std::vector<track_account>& written) {
+                errno = 0;
+                if (cue_write(handle, audio, area, cue, &written) != 0) {
+                    const int error = errno;
+                    std::fprintf(stderr, "Cannot write %s%s%s\n", cue.c_str(), error ? ": " : "", error ? std::strerror(error) : "");
+                    return false;
+                }
+                outputs.rewritten(cue);
+                return true;
+            };
         }
-        return output_queue_add_track(queue, area, 0, audio, "dsdiff_edit_master", plain, written ? &*written : nullptr) == 0;
+        return output_queue_add_track(queue, area, 0, audio, "dsdiff_edit_master", plain, std::move(sheet)) == 0;
     }
 
     const char* area_name = area == handle.two_channel_area ? "two-channel" : "multichannel";
@@ -315,6 +314,7 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         unique_dir_name({}, album);
         folder = album;
     }
+    int queued = 0;
     for (int k : tracks) {
         std::string name;
         if (o.number_names) {
@@ -326,9 +326,14 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
         }
         const bool dsf = o.kind == output_kind::dsf;
         const std::string path = build_path(folder, {}, name, dsf ? "dsf" : "dff");
+        // A track the table of contents cannot place is left out (a message says so); the others go.
         if (output_queue_add_track(queue, area, k, path, dsf ? "dsf" : "dsdiff", dsf || plain) != 0)
-            return false;
+            incomplete = true;
+        else
+            ++queued;
     }
+    if (queued == 0)
+        return false;
     if (make_dirs(folder, 0774) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "Cannot create the folder %s: %s\n", folder.c_str(), std::strerror(errno));
         return false;
@@ -443,7 +448,7 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     output_queue* queue = output_queue_create(handle.get(), hooks);
     int result = -1;
     bool incomplete = false;
-    if (queue_jobs(queue, *handle, area, o, incomplete, outputs, run.stop)) {
+    if (queue_jobs(queue, *handle, area, o, incomplete, outputs)) {
         // A stop that came while the image opened reaches the queue before it writes anything.
         {
             std::lock_guard lock(runs_mutex_);

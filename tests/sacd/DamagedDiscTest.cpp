@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -174,6 +175,125 @@ std::vector<AreaKind> areaKinds()
 
 } // namespace
 
+namespace {
+
+// How a run over a damaged image must end, beyond what its lost frames say.
+struct Verdict {
+    std::set<std::size_t> refused;   // tracks (from 0) not written; the edit master is not either
+    std::map<std::size_t, std::vector<std::string>> said;   // further messages of each track's file (FILE)
+    bool trackTimes = true;          // the track times can be read: they place a track file's end mark
+};
+
+std::string named(std::string text, const std::string& file)
+{
+    for (std::size_t at = text.find("FILE"); at != std::string::npos; at = text.find("FILE", at + file.size()))
+        text.replace(at, 4, file);
+    return text;
+}
+
+// Extracts image (as bytes holds it) in track files and as an edit master. The files hold what
+// the sectors in lost leave (a frame beginning in one of them is missing, one reaching into one
+// is incomplete), which is said in track time and fails the run; the sheet and the marks follow
+// the audio. places: the area's frames, read from the undamaged image.
+void checkDamagedRun(const std::string& what, const si::Image& img, const std::string& bytes, bool multichannel,
+                     const std::vector<FramePlace>& places, const std::set<std::uint32_t>& lost, const Verdict& verdict = {})
+{
+    const si::AreaLayout& area = multichannel ? img.multichannel : img.twoChannel;
+    TempDir dir;
+    const std::string iso = dir.file("disc.iso");
+    writeFile(iso, bytes);
+
+    testing::internal::CaptureStderr();
+    const char* areaArg = multichannel ? "m" : "2";
+    const DriverRun tracks = runDriver(isodsd_mount_main, {"isodsd", areaArg, "t", "n", iso, dir.file("out")});
+    DriverRun master;
+    {
+        const ScopedChdir in(dir.path());
+        master = runDriver(isodsd_mount_main, {"isodsd", areaArg, "e", "n", iso, "", "", "Master"});
+    }
+    const std::string messages = testing::internal::GetCapturedStderr();
+
+    const std::size_t n = area.trackFrames.size();
+    bool anyLost = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "out/%02zu.dff", k + 1);
+        const std::string file = dir.file(name);
+        const auto said = verdict.said.find(k);
+        for (const std::string& s : said == verdict.said.end() ? std::vector<std::string>{} : said->second)
+            EXPECT_NE(messages.find(named(s, file)), std::string::npos) << what << "\n" << named(s, file) << "\n" << messages;
+        if (verdict.refused.count(k)) {
+            EXPECT_FALSE(std::filesystem::exists(file)) << what << ": track " << k + 1;
+            continue;
+        }
+        const Expected e = expect(area, places, lost, k, k, file);
+        if (!std::filesystem::exists(file)) {
+            ADD_FAILURE() << what << ": track " << k + 1 << " is not written\n" << messages;
+            anyLost = true;
+            continue;
+        }
+        anyLost = anyLost || !e.message.empty();
+        if (e.message.empty() && said == verdict.said.end()) {
+            EXPECT_EQ(messages.find(file), std::string::npos) << what << messages;
+        } else if (!e.message.empty()) {
+            EXPECT_NE(messages.find("\n" + e.message + "\n"), std::string::npos) << what << "\n" << e.message << "\n" << messages;
+        }
+        EXPECT_EQ(frameNumbers(file, area), e.written) << what << ": track " << k + 1;
+        // At the track's length in the track times, else where its frames end.
+        const long length = verdict.trackTimes ? static_cast<long>(area.trackFrames[k]) : static_cast<long>(e.written.size());
+        EXPECT_EQ(marks(file, 4), (std::vector<long>{length})) << what << ": track " << k + 1;
+    }
+    const bool failed = anyLost || !verdict.refused.empty();
+    EXPECT_EQ(tracks.result, failed ? -1 : 0) << what << messages;
+    EXPECT_EQ(master.result, failed ? -1 : 0) << what << messages;
+    if (!verdict.refused.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(dir.file("Master.dff"))) << what;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("Master.cue"))) << what;
+        return;
+    }
+
+    // The edit master holds every whole frame; its sheet and its marks put each track where its
+    // first frame is in it, and a track none of whose frames is there is named in a remark.
+    const Expected e = expect(area, places, lost, 0, n - 1, "Master.dff");
+    if (!e.message.empty()) {
+        EXPECT_NE(messages.find("\n" + e.message + "\n"), std::string::npos) << what << "\n" << e.message << "\n" << messages;
+    }
+    if (!std::filesystem::exists(dir.file("Master.dff"))) {
+        ADD_FAILURE() << what << ": the edit master is not written\n" << messages;
+        return;
+    }
+    EXPECT_EQ(frameNumbers(dir.file("Master.dff"), area), e.written) << what;
+    std::vector<long> starts;
+    const std::string cue = readFile(dir.file("Master.cue"));
+    for (std::size_t k = 0; k < n; ++k) {
+        char remark[96];
+        std::snprintf(remark, sizeof remark, "  REM TRACK %02zu is not in the audio file", k + 1);
+        EXPECT_EQ(cue.find(remark) != std::string::npos, !e.starts[k]) << what << cue;
+        if (e.starts[k])
+            starts.push_back(*e.starts[k]);
+    }
+    EXPECT_EQ(sheetStarts(cue), starts) << what << cue;
+    EXPECT_EQ(marks(dir.file("Master.dff"), 0), starts) << what;
+    // The area is read once, its progress shown.
+    std::vector<std::uint32_t> percents;
+    for (const Progress& p : master.progress)
+        percents.push_back(p.totalPercent);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << what;
+    if (!failed) {
+        EXPECT_TRUE(!percents.empty() && percents.back() == 100) << what;
+    }
+}
+
+si::Disc plainStereo()
+{
+    si::Disc d = si::stereoDisc();
+    for (si::Track& t : d.twoChannel->tracks)
+        t.frameCount = 40;
+    return d;
+}
+
+} // namespace
+
 TEST(DamagedDisc, MissingFramesFailTheRunAreNamedInTrackTimeAndTheSheetFollowsTheAudio)
 {
     // Sectors [first, end) zero-filled; a run of at most ten, within the track it is named after.
@@ -196,96 +316,150 @@ TEST(DamagedDisc, MissingFramesFailTheRunAreNamedInTrackTimeAndTheSheetFollowsTh
     for (const AreaKind& kind : areaKinds()) {
         const si::Disc disc = kind.disc();
         for (const auto& damage : damages) {
-            const std::string what = std::string(kind.what) + ", " + damage.what;
-            TempDir dir;
             si::Image img = si::build(disc);
             const si::AreaLayout& area = kind.multichannel ? img.multichannel : img.twoChannel;
             const std::vector<FramePlace> places = framePlaces(img, area);
-            ASSERT_EQ(places.size(), area.frames.size()) << what;
             const auto [first, end] = damage.zeroed(area);
             std::set<std::uint32_t> zeroed;
             for (std::uint32_t s = first; s < end; ++s) {
                 img.patch(s, 0, std::string(si::kSectorSize, '\0'));
                 zeroed.insert(s);
             }
-            const std::string iso = dir.file("disc.iso");
-            img.write(iso);
-
-            testing::internal::CaptureStderr();
-            const char* areaArg = kind.multichannel ? "m" : "2";
-            const DriverRun tracks = runDriver(isodsd_mount_main, {"isodsd", areaArg, "t", "n", iso, dir.file("out")});
-            DriverRun master;
-            {
-                const ScopedChdir in(dir.path());
-                master = runDriver(isodsd_mount_main, {"isodsd", areaArg, "e", "n", iso, "", "", "Master"});
-            }
-            const std::string messages = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(tracks.result, -1) << what;
-            EXPECT_EQ(master.result, -1) << what;
-
-            const std::size_t n = area.trackFrames.size();
-            for (std::size_t k = 0; k < n; ++k) {
-                char name[32];
-                std::snprintf(name, sizeof name, "out/%02zu.dff", k + 1);
-                const Expected e = expect(area, places, zeroed, k, k, dir.file(name));
-                if (e.message.empty()) {
-                    EXPECT_EQ(messages.find(dir.file(name)), std::string::npos) << what << messages;
-                } else {
-                    EXPECT_NE(messages.find("\n" + e.message + "\n"), std::string::npos) << what << "\n" << e.message << "\n" << messages;
-                }
-                EXPECT_EQ(frameNumbers(dir.file(name), area), e.written) << what << ": track " << k + 1;
-                EXPECT_EQ(marks(dir.file(name), 4), (std::vector<long>{static_cast<long>(e.written.size())})) << what << ": track " << k + 1;
-            }
-
-            // The edit master holds every whole frame; its sheet and its marks put each track where
-            // its first frame is in it, and a track none of whose frames is there is named in a remark.
-            const Expected e = expect(area, places, zeroed, 0, n - 1, "Master.dff");
-            EXPECT_NE(messages.find("\n" + e.message + "\n"), std::string::npos) << what << "\n" << e.message << "\n" << messages;
-            EXPECT_EQ(frameNumbers(dir.file("Master.dff"), area), e.written) << what;
-            std::vector<long> starts;
-            const std::string cue = readFile(dir.file("Master.cue"));
-            for (std::size_t k = 0; k < n; ++k) {
-                char remark[96];
-                std::snprintf(remark, sizeof remark, "  REM TRACK %02zu is not in the audio file", k + 1);
-                EXPECT_EQ(cue.find(remark) != std::string::npos, !e.starts[k]) << what << cue;
-                if (e.starts[k])
-                    starts.push_back(*e.starts[k]);
-            }
-            EXPECT_EQ(sheetStarts(cue), starts) << what << cue;
-            EXPECT_EQ(marks(dir.file("Master.dff"), 0), starts) << what;
+            checkDamagedRun(std::string(kind.what) + ", " + damage.what, img, img.bytes, kind.multichannel, places, zeroed);
         }
     }
 }
 
-TEST(DamagedDisc, ATableOfContentsThatContradictsItselfIsReportedNotGuessed)
+// Other damage a rescue copy holds: sectors of another frame format than the area's, a table
+// that cannot be read or contradicts itself, an image cut short, time codes that start late.
+TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
 {
-    // Track 2 is said to start on track 3's first sector, while 40 frames are declared for it.
-    TempDir dir;
-    si::Disc disc = si::stereoDisc();
-    for (si::Track& t : disc.twoChannel->tracks)
-        t.frameCount = 40;
-    si::Image img = si::build(disc);
-    img.patch32(img.twoChannel.trackList, 8 + 4 * 1, img.twoChannel.trackStart[2]);
-    const std::string iso = dir.file("disc.iso");
-    img.write(iso);
-
-    testing::internal::CaptureStderr();
-    const DriverRun tracks = runDriver(isodsd_mount_main, {"isodsd", "2", "t", "n", iso, dir.file("out")});
-    DriverRun master;
-    {
-        const ScopedChdir in(dir.path());
-        master = runDriver(isodsd_mount_main, {"isodsd", "2", "e", "n", iso, "", "", "Master"});
+    struct Case {
+        const char* what;
+        std::function<si::Disc()> disc;
+        // Damages the image (img.bytes, or the bytes written in its place); gives the sectors whose
+        // frames are lost as in zero-filled ones.
+        std::function<std::set<std::uint32_t>(si::Image& img, std::string& bytes)> damage;
+        std::function<Verdict(const si::AreaLayout&)> verdict;
+    };
+    const auto dataSectors = [](const si::AreaLayout& a, std::uint32_t from) {
+        std::set<std::uint32_t> s;
+        for (std::uint32_t n = from; n <= a.dataEnd; ++n)
+            s.insert(n);
+        return s;
+    };
+    const auto dst = [] { return dstDisc({12, 12, 12}).disc; };
+    const auto none = [](const si::AreaLayout&) { return Verdict{}; };
+    // Without track times the later tracks' beginnings in the sectors they share are guesses.
+    const auto noTrackTimes = [](const si::AreaLayout&) {
+        const auto guess = [](int track) { return "track " + std::to_string(track) + " of FILE: no track times tell where it begins"; };
+        return Verdict{{}, {{1, {guess(2)}}, {2, {guess(3)}}}, false};
+    };
+    const Case cases[] = {
+        {"an area labelled DST over plain sectors", plainStereo,
+         [&](si::Image& img, std::string&) {
+             img.patchByte(img.twoChannel.toc, 21, 0);
+             return dataSectors(img.twoChannel, img.twoChannel.dataStart);
+         },
+         [](const si::AreaLayout&) {
+             const std::vector<std::string> note{"\nFILE: sectors that do not hold the area's DST frames were skipped: "};
+             return Verdict{{}, {{0, note}, {1, note}, {2, note}}};
+         }},
+        {"an area labelled plain DSD over DST sectors", dst,
+         [&](si::Image& img, std::string&) {
+             img.patchByte(img.twoChannel.toc, 21, 2);
+             return dataSectors(img.twoChannel, img.twoChannel.dataStart);
+         },
+         none},
+        {"foreign bytes over two sectors", plainStereo,
+         [](si::Image& img, std::string&) {
+             const std::uint32_t s = img.twoChannel.dataStart;
+             // The DST flag set in both headers, and a sector span for frame 0.
+             img.patchByte(s, 0, 0x25);
+             img.patchByte(s, 6, 5 << 2);
+             img.patchByte(s + 1, 0, 0x21);
+             return std::set<std::uint32_t>{s, s + 1};
+         },
+         none},
+        {"a damaged SACDTRL2", plainStereo,
+         [](si::Image& img, std::string&) {
+             img.patch(img.twoChannel.trackTimes, 0, "SACDTRLX");
+             return std::set<std::uint32_t>{};
+         },
+         noTrackTimes},
+        {"a damaged SACDTRL2 and zeroed sectors in track 2", plainStereo,
+         [](si::Image& img, std::string&) {
+             img.patch(img.twoChannel.trackTimes, 0, "SACDTRLX");
+             const std::uint32_t s = img.twoChannel.trackStart[1] + 20;
+             for (std::uint32_t n = s; n < s + 10; ++n)
+                 img.patch(n, 0, std::string(si::kSectorSize, '\0'));
+             std::set<std::uint32_t> zeroed;
+             for (std::uint32_t n = s; n < s + 10; ++n)
+                 zeroed.insert(n);
+             return zeroed;
+         },
+         noTrackTimes},
+        {"an image cut in track 2", plainStereo,
+         [&](si::Image& img, std::string& bytes) {
+             const std::uint32_t cut = img.twoChannel.trackStart[1] + 30;
+             bytes = img.bytes;
+             bytes.resize(cut * si::kSectorSize + 700);
+             return dataSectors(img.twoChannel, cut);
+         },
+         none},
+        {"an image 100 bytes short", plainStereo,
+         [&](si::Image& img, std::string& bytes) {
+             bytes = img.bytes;
+             bytes.resize(bytes.size() - 100);
+             return std::set<std::uint32_t>{};
+         },
+         // The area's last sector is cut; it held no frame.
+         [](const si::AreaLayout& a) {
+             return Verdict{{}, {{2, {"The image ends at sector " + std::to_string(a.dataEnd) + ", within the sectors of FILE"}}}};
+         }},
+        {"time codes from 00:00:02.00, as the track times say",
+         [] {
+             si::Disc d = plainStereo();
+             d.twoChannel->frameTime = [](std::uint32_t f) { return f + 150; };
+             return d;
+         },
+         [](si::Image& img, std::string&) {
+             for (std::uint32_t k = 0; k < 3; ++k) {
+                 const std::uint32_t t = 40 * k + 150;
+                 img.patch(img.twoChannel.trackTimes, 8 + 4 * k,
+                           std::string{static_cast<char>(t / 4500), static_cast<char>(t / 75 % 60), static_cast<char>(t % 75)});
+             }
+             return std::set<std::uint32_t>{};
+         },
+         none},
+        {"a track length that reaches past the next track's start", plainStereo,
+         [](si::Image& img, std::string&) {
+             img.patchByte(img.twoChannel.trackTimes, 1028 + 2, 45);
+             return std::set<std::uint32_t>{};
+         },
+         [](const si::AreaLayout&) {
+             return Verdict{{}, {{0, {"track 1 of FILE: its length 00:00:00.45 reaches past the start of track 2 at 00:00:00.40; "
+                                 "it was taken to end there"}}}};
+         }},
+        {"two tracks starting on one sector", plainStereo,
+         [](si::Image& img, std::string&) {
+             img.patch32(img.twoChannel.trackList, 8 + 4 * 1, img.twoChannel.trackStart[2]);
+             return std::set<std::uint32_t>{};
+         },
+         [](const si::AreaLayout& a) {
+             return Verdict{{1, 2}, {{1, {"The table of contents contradicts itself: track 2 starts on the same sector as "
+                                          "track 3 (" + std::to_string(a.trackStart[2]) + "), yet the table of contents "
+                                          "declares 40 frames for it (from 00:00:00.40), more than can begin in one sector; "
+                                          "FILE is not written.\n"}}}};
+         }},
+    };
+    for (const Case& c : cases) {
+        si::Image img = si::build(c.disc());
+        const std::vector<FramePlace> places = framePlaces(img, img.twoChannel);
+        std::string cut;
+        const std::set<std::uint32_t> lost = c.damage(img, cut);
+        checkDamagedRun(c.what, img, cut.empty() ? img.bytes : cut, false, places, lost, c.verdict(img.twoChannel));
     }
-    const std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(tracks.result, -1);
-    EXPECT_EQ(master.result, -1);
-    const std::string said = "The table of contents contradicts itself: track 2 starts on the same sector as track 3 ("
-                             + std::to_string(img.twoChannel.trackStart[2])
-                             + "), yet the table of contents declares 40 frames for it (from 00:00:00.40), more than can "
-                               "begin in one sector; ";
-    EXPECT_NE(messages.find(said), std::string::npos) << messages;
-    EXPECT_TRUE(filesIn(dir.file("out")).empty());
-    EXPECT_EQ(filesIn(dir.path().string()), (std::vector<std::string>{"disc.iso"}));
 }
 
 TEST(DamagedDisc, TimeCodesOffByAConstantKeepEveryFrameInItsTrack)

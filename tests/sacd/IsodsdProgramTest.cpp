@@ -327,7 +327,10 @@ TEST(IsodsdProgram, TracksThatCannotBeWrittenAreNamed)
         const Finished f = waitIsodsd(spawnIsodsd(args, dir), dir);
         EXPECT_EQ(f.status, 1) << c.what;
         EXPECT_NE(f.err.find(c.message), std::string::npos) << c.what << ": " << f.err;
-        EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << c.what;
+        // Only the tracks the table cannot place are left out.
+        EXPECT_EQ(filesIn(dir.file("out")), c.layout == Layout::sharedStart ? std::vector<std::string>{"01.dff"}
+                                                                            : std::vector<std::string>{})
+            << c.what;
     }
 }
 
@@ -480,9 +483,10 @@ TEST(IsodsdProgram, ARunThatWritesLessThanAskedFails)
          "Track 9 is not on the two-channel area, which holds 3 tracks.", {"02.dff"}, false},
         {"a selection of which two tracks are missing", {"out", "9 1 4"},
          "Tracks 4, 9 are not on the two-channel area, which holds 3 tracks.", {"01.dff"}, false},
-        // The sheet is larger than the program may write; no audio without it, and neither of the
-        // two names it reserved stays.
-        {"a CUE sheet that cannot be written", {"", "", "Album"}, "Cannot write Album.cue: " + std::string(std::strerror(EFBIG)),
+        // The audio is larger than the program may write: no sheet without it (the sheet is written
+        // from the frames the audio holds, before the audio is put in place), and neither of the two
+        // names the run reserved stays.
+        {"an edit master that cannot be written", {"", "", "Album"}, "Cannot write Album.dff: " + std::string(std::strerror(EFBIG)),
          {"disc.iso"}, true},
     };
     for (const Case& c : cases) {

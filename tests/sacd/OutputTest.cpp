@@ -1,7 +1,6 @@
 // The writers, the frame assembly and the output queue's job ranges, on hand-made inputs.
 #include "libid3/id3.h"
 #include "libsacd/scarletbook_read.h"
-#include "output/area_scan.h"
 #include "output/cue_sheet.h"
 #include "output/extract_job.h"
 #include "output/frame_assembly.h"
@@ -248,7 +247,7 @@ TEST(FrameList, TracksAreAccountedInTrackTimeAndTheSheetFollowsTheWrittenFrames)
                 f.loss = frame_loss::incomplete;
             frames.push_back(f);
         }
-        const std::vector<track_account> accounts = account_tracks(d.area[0], offset, frames, 0, 1);
+        const std::vector<track_account> accounts = account_tracks(d.area[0], track_ranges(d.area[0], offset), frames, 0, 1);
         ASSERT_EQ(accounts.size(), 2u);
         EXPECT_EQ(accounts[0].declared, 3750u);
         EXPECT_EQ(accounts[0].lead_in, 0u);
@@ -263,47 +262,6 @@ TEST(FrameList, TracksAreAccountedInTrackTimeAndTheSheetFollowsTheWrittenFrames)
         const std::string cue = cue_sheet_text(d, "A.dff", 0, &accounts);
         EXPECT_NE(cue.find("      INDEX 00 00:00:00\n      INDEX 01 00:02:00\n"), std::string::npos) << cue;
         EXPECT_NE(cue.find("      INDEX 00 00:51:65\n      INDEX 01 00:59:65\n"), std::string::npos) << cue;
-    }
-}
-
-// The edit master's sheet is made from a reading of the area before its audio is written; the
-// audio's own frames must land where that reading put them.
-TEST(FrameList, AnEditMasterWhoseFramesLandOtherwiseThanItsSheetSaysFails)
-{
-    TempDir dir;
-    const std::string iso = dir.file("disc.iso");
-    vorn::test::sacdimage::build(vorn::test::sacdimage::stereoDisc()).write(iso);
-    disc_reader_ptr reader = disc_reader_open(iso.c_str());
-    ASSERT_TRUE(reader);
-    disc_handle_ptr d = disc_open(reader.get());
-    ASSERT_TRUE(d);
-    const std::atomic<bool> stop{false};
-    const std::optional<std::vector<track_account>> scanned = scan_area(*d, 0, stop);
-    ASSERT_TRUE(scanned);
-    ASSERT_EQ(scanned->size(), 3u);
-    EXPECT_EQ((*scanned)[2].start, 6u);   // three frames a track
-
-    const std::vector<track_account> shifted = [&] {
-        std::vector<track_account> sheet = *scanned;
-        ++*sheet[2].start;
-        return sheet;
-    }();
-    for (const std::vector<track_account>* sheet : {&*scanned, &shifted}) {
-        std::vector<std::string> said;
-        output_queue_hooks hooks;
-        hooks.userdata = &said;
-        hooks.damaged = [](const std::string& m, void* u) { static_cast<std::vector<std::string>*>(u)->push_back(m); };
-        output_queue* queue = output_queue_create(d.get(), hooks);
-        ASSERT_EQ(output_queue_add_track(queue, 0, 0, dir.file("m.dff"), "dsdiff_edit_master", true, sheet), 0);
-        ASSERT_EQ(output_queue_start(queue), 0);
-        output_queue_wait(queue);
-        const bool agrees = sheet == &*scanned;
-        EXPECT_EQ(output_queue_succeeded(queue), agrees);
-        EXPECT_EQ(said, agrees ? std::vector<std::string>{}
-                               : std::vector<std::string>{"the CUE sheet of " + dir.file("m.dff")
-                                                          + " no longer matches its audio: the image read differently when "
-                                                            "the audio was written"});
-        output_queue_destroy(queue);
     }
 }
 
@@ -449,10 +407,10 @@ TEST(TrackRanges, ASectorOfOneTrackIsItsWholeAndASharedOneIsPartedWhereTheTrackB
         {"the area's last sector", {10, 20, 30}, {0, 100, 200}, 99, {7}, {2}},
     };
     for (const Case& c : cases) {
-        const track_ranges ranges(areaOf(c.starts, c.times));
+        const track_ranges ranges(areaOf(c.starts, c.times), 0);
         track_ranges::start_times times{};
         std::copy(c.codes.begin(), c.codes.end(), times.begin());
-        const track_ranges::owners owners = ranges.owners_of(c.sector, times, static_cast<int>(c.codes.size()));
+        const track_ranges::owners owners = track_cursor(ranges, c.sector).next(c.sector, times, static_cast<int>(c.codes.size()));
         EXPECT_EQ(std::vector<int>(owners.begin(), owners.begin() + static_cast<std::ptrdiff_t>(c.codes.size())), c.owners)
             << c.what;
     }
@@ -480,12 +438,13 @@ TEST(FrameAssembly, ATrackTakesTheFramesOfItsSectorsAndItsPartOfTheSharedOne)
         {"track 3", 2, {12}, "E"},
         {"the whole area", std::nullopt, {10, 11, 12}, "ABCDE"},
     };
+    const track_ranges ranges(area, 0);
     for (const Case& c : cases) {
-        frame_assembly assembly = c.track ? frame_assembly(2, track_ranges(area), *c.track) : frame_assembly(2);
+        frame_assembly assembly = c.track ? frame_assembly(2, true, &ranges, *c.track, c.sectors[0]) : frame_assembly(2, true);
         Collected out;
         for (std::uint32_t n : c.sectors)
             ASSERT_TRUE(assembly.sector(bytesOf(n == 10 ? s10 : n == 11 ? s11 : s12), n, out.sink()));
-        ASSERT_TRUE(assembly.end(out.sink()));
+        assembly.end(out.sink());
         EXPECT_EQ(out.firstLetters(), c.frames) << c.what;
         EXPECT_TRUE(out.lost.empty()) << c.what;
         EXPECT_EQ(assembly.frames(), c.frames.size()) << c.what;
@@ -507,16 +466,30 @@ TEST(FrameAssembly, FramesThatCannotBeWrittenAreReportedLostByNumberAndSector)
         std::vector<std::string> sectors;
         std::size_t delivered;
         Lost lost;
+        std::uint32_t foreignPackets = 0;
+        std::uint32_t foreignSectors = 0;
     } cases[] = {
         {"a DSD frame that lacks its last packet (9000 bytes when the next starts)", false,
          {dsdStart(std::string(1800, 'x')), dsdMore(std::string(1800, 'x')), dsdMore(std::string(1800, 'x')),
           dsdMore(std::string(1800, 'x')), dsdMore(std::string(1800, 'x')), dsdStart(whole), dsdMore(whole),
           dsdMore(whole), dsdMore(whole), dsdMore(whole), dsdMore(whole)},
          1, {{1, 0, frame_loss::incomplete}}},
-        {"a DSD frame longer than a frame", false,
+        {"a piece after a whole DSD frame, which is delivered as it is whole", false,
          {dsdStart(whole), dsdMore(whole), dsdMore(whole), dsdMore(whole), dsdMore(whole), dsdMore(whole), dsdMore("x"),
           dsdStart("y")},
-         0, {{1, 0, frame_loss::oversized}, {2, 7, frame_loss::cut_off}}},
+         1, {{2, 7, frame_loss::cut_off}}, 1},
+        {"a DSD frame longer than a frame within a packet", false,
+         {dsdStart(whole), dsdMore(whole), dsdMore(whole), dsdMore(whole), dsdMore(whole), dsdMore(whole + "x"),
+          dsdStart(whole)},
+         0, {{1, 0, frame_loss::oversized}, {2, 6, frame_loss::cut_off}}},
+        {"a sector flagged DST in a plain DSD area ends the frame running through it", false,
+         {dsdStart(whole), dsdMore(whole), audioSector(true, {{false, whole}}, {}), dsdMore(whole), dsdStart(whole)},
+         0, {{1, 0, frame_loss::incomplete}, {2, 4, frame_loss::cut_off}}, 0, 1},
+        {"a plain sector in a DST area", true,
+         {audioSector(true, {{true, "abc"}}, {2}), dsdMore("def"), audioSector(true, {{true, "g"}}, {1})}, 1,
+         {{1, 0, frame_loss::incomplete}}, 0, 1},
+        {"a sector that begins more frames than it has entries for", false,
+         {audioSector(false, {{true, whole}, {true, whole}}, {0}), dsdStart(whole)}, 0, {{1, 1, frame_loss::cut_off}}, 0, 1},
         {"a frame past 65535 bytes", false,
          [&] {
              std::vector<std::string> s{dsdStart(std::string(2000, 'z'))};
@@ -534,29 +507,30 @@ TEST(FrameAssembly, FramesThatCannotBeWrittenAreReportedLostByNumberAndSector)
          {{1, 0, frame_loss::incomplete}}},
     };
     for (const Case& c : cases) {
-        frame_assembly assembly(2);
+        frame_assembly assembly(2, c.dst);
         Collected out;
         for (std::size_t n = 0; n < c.sectors.size(); ++n)
             ASSERT_TRUE(assembly.sector(bytesOf(c.sectors[n]), static_cast<std::uint32_t>(n), out.sink()));
-        ASSERT_TRUE(assembly.end(out.sink()));
+        assembly.end(out.sink());
         EXPECT_EQ(out.frames.size(), c.delivered) << c.what;
         EXPECT_EQ(out.lost, c.lost) << c.what;
         EXPECT_EQ(assembly.frames(), c.delivered + c.lost.size()) << c.what;
+        EXPECT_EQ(assembly.foreign_packets(), c.foreignPackets) << c.what;
+        EXPECT_EQ(assembly.foreign_sectors(), c.foreignSectors) << c.what;
     }
 }
 
-TEST(FrameAssembly, PacketLengthsAreClippedToTheSector)
+TEST(FrameAssembly, ASectorWhosePacketsDoNotFitItIsDamage)
 {
-    // The second packet claims 2047 bytes: it is cut at the sector's end, the third is lost.
+    // The second packet claims 2047 bytes, past the sector's end.
     const std::string s = audioSector(true, {{true, "head"}, {true, std::string(2040 - 9 - 8, 'z')}, {true, "x"}},
                                       {1, 1, 1}, {4, 2047, 1});
-    frame_assembly assembly(2);
+    frame_assembly assembly(2, true);
     Collected out;
     assembly.sector(bytesOf(s), 0, out.sink());
     assembly.end(out.sink());
-    ASSERT_EQ(out.frames.size(), 2u);
-    EXPECT_EQ(out.frames[0], "head");
-    EXPECT_EQ(out.frames[1].size(), 2048u - 1 - 6 - 12 - 4);
+    EXPECT_TRUE(out.frames.empty());
+    EXPECT_EQ(assembly.foreign_sectors(), 1u);
 }
 
 TEST(OutputQueue, TrackRangesIncludeTheNextTracksFirstSectorAndTheAreasLast)

@@ -227,7 +227,8 @@ TEST(IsoWrapper, DamageReportsNameTheFilesOfTheLatestRun)
         const char* out;
         std::vector<std::string> reports;
     } cases[] = {
-        {scratched, "a", {"1 of 3 DST frames of " + dir.file("a") + "/02. Vienna Orchestra-Andante con moto.dsf could not be decoded"}},
+        {scratched, "a",
+         {"1 of 3 DST frames of " + dir.file("a") + "/02. Vienna Orchestra-Andante con moto.dsf could not be decoded: track 2: 00:00:00.01"}},
         {sound, "b", {}},   // a later run keeps no report of an earlier one
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "libsacd/charset.h"
 #include "libsacd/string_utils.h"
 #include "output/byte_buffer.h"
+#include "output/frame_list.h"
 #include "output/extract_job.h"
 #include "output/output_format.h"
 #include "output/track_tag.h"
@@ -249,13 +250,12 @@ private:
             diin.be(0, 8);
             if (area)
                 edit_master_marks(diin, *area, job.accounts);
-        } else if (!job.accounts.empty()) {
-            // The track's end where its frames end in the file, which frames lost bring forward.
-            mark(diin, static_cast<std::uint32_t>(job.accounts[0].end.value_or(0)), mark_index, 0);
-        } else if (area && static_cast<std::size_t>(job.track) < area->track_length_time.size()) {
-            mark(diin, frames_of(area->track_length_time[static_cast<std::size_t>(job.track)]), mark_index, 0);
+        } else if (const std::uint32_t length = area ? declared_frames(*area, job.track) : 0; length > 0) {
+            // The track's length in its track times.
+            mark(diin, length, mark_index, 0);
         } else {
-            mark(diin, 0, mark_index, 0);
+            // Without them, where its frames end in the file.
+            mark(diin, static_cast<std::uint32_t>(job.accounts.empty() ? 0 : job.accounts[0].end.value_or(0)), mark_index, 0);
         }
         // The edit master carries the album's texts, a track file its track's.
         const int track = edit_master_ ? -1 : job.track;

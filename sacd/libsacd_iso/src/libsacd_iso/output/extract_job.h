@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +28,9 @@ struct extract_job {
     std::uint32_t first_sector = 0;
     std::uint32_t sector_count = 0;
     std::uint32_t current_sector = 0;
-    // The area's tracks, whose frames are parted by them; none: the job takes every frame.
+    // The area's tracks, whose frames are parted by them (made when the job starts); none: the
+    // job takes every frame.
+    bool by_tracks = false;
     std::optional<track_ranges> ranges;
 
     std::string path;              // the file the job makes
@@ -39,16 +43,20 @@ struct extract_job {
     // write thread; read once the decoder has finished).
     std::uint64_t dst_frames = 0;
     std::atomic<std::uint64_t> dst_frames_failed{0};
+    mutable std::mutex failed_mutex;
+    std::vector<std::uint64_t> failed_frames;   // their numbers among the frames handed over, from 0
     // The frames of the job read from the disc, in order, and their account against the tracks'
-    // declared frames (made once the job's sectors are read; the edit master's marks use it).
-    std::int64_t time_offset = 0;   // see track_ranges::set_time_offset
+    // declared frames (made once the job's sectors are read; the marks and the sheet use it).
     std::vector<frame_record> frames;
     std::vector<track_account> accounts;
     std::vector<frame_assembly::guessed_start> guesses;
-    // The edit master: the accounts its sheet was made from, and whether the tracks' places in
-    // the written frames differ from them.
-    std::vector<track_account> sheet;
-    bool sheet_differs = false;
+    std::uint32_t unread_sectors = 0;                // that could not be read (the image ends early)
+    std::uint32_t foreign_sectors = 0;               // sectors not of the area's frame format
+    std::optional<std::uint32_t> first_foreign_sector;
+    std::uint32_t foreign_packets = 0;               // audio packets of no frame
+    // The edit master's sheet, written from the accounts once the audio is read and before its
+    // file is in place; false fails the job.
+    std::function<bool(const std::vector<track_account>&)> sheet;
 
     int channel_count = 2;
     bool dst_area = false;

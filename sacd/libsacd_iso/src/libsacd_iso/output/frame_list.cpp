@@ -35,41 +35,56 @@ const char* gap_text(const std::optional<frame_loss>& why)
     return "";
 }
 
-track_account account_track(const area_info& area, bool timed, std::int64_t offset,
-                            const std::vector<frame_record>& frames, int k)
+track_account account_track(const area_info& area, const track_ranges& ranges, const std::vector<frame_record>& frames, int k)
 {
-    const std::size_t t = static_cast<std::size_t>(k);
     track_account account;
     account.track = k;
+    const bool timed = ranges.timed() && area.track_length_time.size() == ranges.tracks();
+    // Without track times the track's time counts from its first frame's code, and what it
+    // declares runs to its last frame's: a gap in the codes between them is still a loss.
     std::int64_t start = 0, lo = 0, hi = std::numeric_limits<std::int64_t>::max();
     if (timed) {
-        start = std::int64_t{frames_of(area.track_start_time[t])} + offset;
-        lo = k == 0 ? offset : start;   // the first track's frames before its start time are its lead-in
-        if (t + 1 < area.track_start_time.size())
-            hi = std::int64_t{frames_of(area.track_start_time[t + 1])} + offset;
-        account.declared = frames_of(area.track_length_time[t]);
+        start = ranges.start_code(k);
+        lo = k == 0 ? ranges.time_offset() : start;   // the first track's frames before its start are its lead-in
+        if (static_cast<std::size_t>(k) + 1 < ranges.tracks())
+            hi = ranges.start_code(k + 1);
+        account.declared = declared_frames(area, k);
     } else {
         for (const frame_record& f : frames)
-            account.declared += f.track == k ? 1 : 0;
+            if (f.track == k && f.time) {
+                start = lo = *f.time;
+                break;
+            }
     }
 
-    std::vector<std::uint8_t> places(account.declared, PLACE_MISSING);
+    // Each frame's place in track time, in order.
     std::optional<std::int64_t> previous;
+    for (const frame_record& f : frames) {
+        if (f.track != k)
+            continue;
+        std::int64_t place = previous ? *previous + 1 : 0;
+        if (f.time) {
+            const std::int64_t code = *f.time;
+            if (code >= lo && code < hi && (!previous || code - start > *previous))
+                place = code - start;
+            else if (timed || previous)
+                ++account.disagreeing;
+        }
+        previous = place;
+        account.places.push_back(place);
+    }
+    if (!timed && !account.places.empty())
+        account.declared = static_cast<std::uint32_t>(std::max<std::int64_t>(previous.value_or(0) + 1, 0));
+
+    std::vector<std::uint8_t> places(account.declared, PLACE_MISSING);
     std::uint64_t written = 0;
+    std::size_t next = 0;
     for (const frame_record& f : frames) {
         const std::uint64_t index = written;
         written += f.loss ? 0 : 1;
         if (f.track != k)
             continue;
-        std::int64_t place = previous ? *previous + 1 : 0;
-        if (timed && f.time) {
-            const std::int64_t code = *f.time;
-            if (code >= lo && code < hi && (!previous || code - start > *previous))
-                place = code - start;
-            else
-                ++account.disagreeing;
-        }
-        previous = place;
+        const std::int64_t place = account.places[next++];
         if (place < 0) {
             if (!f.loss && !account.lead_in)
                 account.lead_in = index;
@@ -103,21 +118,36 @@ track_account account_track(const area_info& area, bool timed, std::int64_t offs
 
 } // namespace
 
-std::vector<track_account> account_tracks(const area_info& area, std::int64_t time_offset,
+std::vector<track_account> account_tracks(const area_info& area, const track_ranges& ranges,
                                           const std::vector<frame_record>& frames, int first, int last)
 {
-    const bool timed = track_ranges::times_usable(area) && area.track_length_time.size() == area.track_start_time.size();
     std::vector<track_account> accounts;
     for (int k = first; k <= last; ++k)
-        accounts.push_back(account_track(area, timed, time_offset, frames, k));
+        accounts.push_back(account_track(area, ranges, frames, k));
     return accounts;
 }
 
-bool same_places(const std::vector<track_account>& a, const std::vector<track_account>& b)
+std::uint32_t declared_frames(const area_info& area, int track)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const track_account& x, const track_account& y) {
-        return x.lead_in == y.lead_in && x.start == y.start && x.end == y.end && x.pause == y.pause;
-    });
+    const std::size_t k = static_cast<std::size_t>(track);
+    if (!track_ranges::times_usable(area) || k >= area.track_length_time.size()
+        || area.track_length_time.size() != area.track_start_time.size())
+        return 0;
+    const std::uint32_t length = frames_of(area.track_length_time[k]);
+    if (k + 1 == area.track_start_time.size())
+        return length;
+    return std::min(length, frames_of(area.track_start_time[k + 1]) - frames_of(area.track_start_time[k]));
+}
+
+std::string length_overlap(const std::string& file, const area_info& area, int track)
+{
+    const std::size_t k = static_cast<std::size_t>(track);
+    if (!track_ranges::times_usable(area) || k + 1 >= area.track_start_time.size() || k >= area.track_length_time.size()
+        || frames_of(area.track_length_time[k]) == declared_frames(area, track))
+        return {};
+    return "track " + std::to_string(k + 1) + " of " + file + ": its length " + track_time_text(frames_of(area.track_length_time[k]))
+           + " reaches past the start of track " + std::to_string(k + 2) + " at "
+           + track_time_text(frames_of(area.track_start_time[k + 1])) + "; it was taken to end there";
 }
 
 std::string lost_frames_message(const std::string& file, const std::vector<track_account>& accounts)
@@ -143,6 +173,35 @@ std::string lost_frames_message(const std::string& file, const std::vector<track
     if (gaps > named)
         message += ", and " + std::to_string(gaps - named) + " more";
     return message;
+}
+
+std::string written_frames_text(const std::vector<frame_record>& frames, const std::vector<track_account>& accounts,
+                                std::vector<std::uint64_t> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    std::string text;
+    std::size_t named = 0, wanted = 0;
+    std::uint64_t whole = 0;
+    std::vector<std::size_t> ordinal(accounts.size(), 0);   // of the next frame of each track
+    for (const frame_record& f : frames) {
+        const auto a = std::find_if(accounts.begin(), accounts.end(), [&](const track_account& t) { return t.track == f.track; });
+        const std::size_t at = a == accounts.end() ? 0 : static_cast<std::size_t>(a - accounts.begin());
+        const std::size_t own = a == accounts.end() ? 0 : ordinal[at]++;   // at is valid only then
+        if (f.loss)
+            continue;
+        const std::uint64_t number = whole++;
+        if (wanted == numbers.size() || numbers[wanted] != number)
+            continue;
+        ++wanted;
+        if (named == GAPS_NAMED || a == accounts.end() || own >= a->places.size())
+            continue;
+        const std::int64_t place = a->places[own];
+        text += (named++ ? ", track " : ": track ") + std::to_string(f.track + 1) + ": "
+                + (place < 0 ? "-" + track_time_text(static_cast<std::uint64_t>(-place)) : track_time_text(static_cast<std::uint64_t>(place)));
+    }
+    if (numbers.size() > named && named > 0)
+        text += ", and " + std::to_string(numbers.size() - named) + " more";
+    return text;
 }
 
 std::vector<std::string> disagreement_messages(const std::string& file, const std::vector<track_account>& accounts)

@@ -2,10 +2,10 @@
 
 #include "libdstdec/dst_decoder.h"
 #include "libsacd/scarletbook_read.h"
-#include "output/area_scan.h"
 #include "output/extract_job.h"
 #include "output/frame_assembly.h"
 #include "output/output_format.h"
+#include "output/time_offset.h"
 #include "output/track_ranges.h"
 
 #include <algorithm>
@@ -90,6 +90,10 @@ void frame_failed(int frame, int, const char* message, void* userdata)
 {
     const auto* target = static_cast<decode_target*>(userdata);
     ++target->job->dst_frames_failed;
+    {
+        std::lock_guard lock(target->job->failed_mutex);
+        target->job->failed_frames.push_back(static_cast<std::uint64_t>(frame));
+    }
     const output_queue_hooks* hooks = target->hooks;
     if (hooks->frame_error)
         hooks->frame_error(frame, message, hooks->userdata);
@@ -116,13 +120,15 @@ void output_queue::account(extract_job& job, const frame_assembly& assembly) con
 {
     job.frames = assembly.records();
     job.guesses = assembly.guesses();
+    job.foreign_sectors = assembly.foreign_sectors();
+    job.first_foreign_sector = assembly.first_foreign_sector();
+    job.foreign_packets = assembly.foreign_packets();
     if (!job.ranges)
         return;
     const area_info& info = handle->area[static_cast<std::size_t>(job.area)];
     const bool edit_master = (job.format->flags & OUTPUT_FLAG_EDIT_MASTER) != 0;
     const int last = edit_master ? static_cast<int>(info.track_start.size()) - 1 : job.track;
-    job.accounts = account_tracks(info, job.time_offset, job.frames, edit_master ? 0 : job.track, last);
-    job.sheet_differs = edit_master && !job.sheet.empty() && !same_places(job.sheet, job.accounts);
+    job.accounts = account_tracks(info, *job.ranges, job.frames, edit_master ? 0 : job.track, last);
 }
 
 // Reads and passes on the job's sectors; false when the job failed or the queue was stopped.
@@ -130,7 +136,8 @@ bool output_queue::read_job(extract_job& job)
 {
     const bool frames = (job.format->flags & (OUTPUT_FLAG_DSD | OUTPUT_FLAG_DST)) != 0;
     const bool edit_master = (job.format->flags & OUTPUT_FLAG_EDIT_MASTER) != 0;
-    frame_assembly assembly(job.channel_count, job.ranges, edit_master ? frame_assembly::ALL_TRACKS : job.track);
+    frame_assembly assembly(job.channel_count, job.dst_area, job.ranges ? &*job.ranges : nullptr,
+                            edit_master ? frame_assembly::ALL_TRACKS : job.track, job.first_sector);
     frame_assembly::sink sink;
     sink.deliver = [&job](const std::uint8_t* frame, std::size_t length) {
         if (job.decode_dst()) {
@@ -140,23 +147,42 @@ bool output_queue::read_job(extract_job& job)
         return job.writer->write(job, frame, length) == 0;
     };
     const std::uint32_t end = job.first_sector + job.sector_count;
+    bool image_ended = false;
     while (job.current_sector < end) {
-        const std::uint32_t block = block_end(job.current_sector, end) - job.current_sector;
+        std::uint32_t block = block_end(job.current_sector, end) - job.current_sector;
         const std::span<std::uint8_t> span(buffer.data(), std::size_t{block} * SECTOR_SIZE);
-        const int got = disc_reader_read_sectors(handle->reader, job.current_sector, span);
-        if (got != static_cast<int>(block)) {
+        const int read = image_ended ? 0 : disc_reader_read_sectors(handle->reader, job.current_sector, span);
+        const std::uint32_t got = static_cast<std::uint32_t>(std::max(read, 0));
+        if (got != block) {
             if (stop)
                 return false;   // a stop ends the reading under way too; the stop is what is said
-            std::fprintf(stderr, "Read error at sector %u of %s\n", job.current_sector + static_cast<std::uint32_t>(std::max(got, 0)),
-                         job.path.c_str());
-            return false;
+            // Sectors that cannot be read are damage like zero-filled ones; the account names the
+            // frames they held. Past the image's end none can be, so the rest of the job goes at once.
+            const std::uint32_t failed = job.current_sector + got;
+            if (!frames) {
+                std::fprintf(stderr, "Read error at sector %u of %s\n", failed, job.path.c_str());
+                return false;
+            }
+            if (!image_ended && failed >= disc_reader_total_sectors(handle->reader)) {
+                image_ended = true;
+                std::fprintf(stderr, "\nThe image ends at sector %u, within the sectors of %s (%u to %u).\n", failed,
+                             job.path.c_str(), job.first_sector, end - 1);
+                block = end - job.current_sector;
+            } else if (!image_ended) {
+                std::fprintf(stderr, "\nCannot read sectors %u to %u of %s.\n", failed, job.current_sector + block - 1,
+                             job.path.c_str());
+            }
         }
         bool ok = true;
         if (frames) {
-            for (std::uint32_t i = 0; i < block && ok; ++i)
+            for (std::uint32_t i = 0; i < got && ok; ++i)
                 ok = assembly.sector(buffer.data() + std::size_t{i} * SECTOR_SIZE, job.current_sector + i, sink);
+            if (got < block) {
+                assembly.unreadable(sink);
+                job.unread_sectors += block - got;
+            }
             if (ok && job.current_sector + block == end) {
-                ok = assembly.end(sink);
+                assembly.end(sink);
                 account(job, assembly);
             }
         } else {
@@ -192,9 +218,9 @@ bool output_queue::process(extract_job& job)
         job.decoder = nullptr;
         return false;
     }
-    if (job.ranges) {
-        job.time_offset = area_time_offset(*handle, handle->area[static_cast<std::size_t>(job.area)]);
-        job.ranges->set_time_offset(job.time_offset);
+    if (job.by_tracks) {
+        const area_info& area = handle->area[static_cast<std::size_t>(job.area)];
+        job.ranges.emplace(area, area_time_offset(*handle, area));
     }
     bool ok = job.writer->start(job) == 0 && read_job(job);
     if (job.decoder) {
@@ -208,6 +234,8 @@ bool output_queue::process(extract_job& job)
         return false;
     }
     ok = ok && !job.io_failed && job.writer->finish(job) == 0;
+    // The sheet is written before the audio file is in place, from the frames the audio holds.
+    ok = ok && (!job.sheet || job.sheet(job.accounts));
     if (!ok) {
         job.discard_file();
         return false;
@@ -250,24 +278,42 @@ void output_queue::report_damage(const extract_job& job)
         all_delivered = false;
         messages.push_back(lost);
     }
+    const area_info* area = job.ranges ? &handle->area[static_cast<std::size_t>(job.area)] : nullptr;
+    if (job.unread_sectors > 0 && !(job.ranges && job.ranges->timed())) {
+        // Without track times nothing counts the frames they held.
+        all_delivered = false;
+        messages.push_back(std::to_string(job.unread_sectors) + " sectors of " + job.path
+                           + " could not be read, and no track times tell how many frames they held");
+    }
+    if (job.foreign_sectors > 0) {
+        messages.push_back(job.path + ": sectors that do not hold the area's " + (job.dst_area ? "DST" : "plain DSD")
+                           + " frames were skipped: " + std::to_string(job.foreign_sectors) + ", the first "
+                           + std::to_string(job.first_foreign_sector.value_or(0)));
+    }
+    if (job.foreign_packets > 0)
+        messages.push_back(job.path + ": audio packets that belong to no frame were skipped: "
+                           + std::to_string(job.foreign_packets));
     // Where frames were placed by a guess, the run says so; the account above tells whether any
     // frame was lost by it.
-    if (job.ranges) {
-        const area_info& area = handle->area[static_cast<std::size_t>(job.area)];
+    if (area) {
         for (const frame_assembly::guessed_start& g : job.guesses)
-            messages.push_back(guess_message(job, g, area));
+            messages.push_back(guess_message(job, g, *area));
+        for (const track_account& a : job.accounts)
+            if (std::string overlap = length_overlap(job.path, *area, a.track); !overlap.empty())
+                messages.push_back(std::move(overlap));
     }
     for (std::string& message : disagreement_messages(job.path, job.accounts))
         messages.push_back(std::move(message));
-    if (job.sheet_differs) {
-        all_delivered = false;
-        messages.push_back("the CUE sheet of " + job.path + " no longer matches its audio: the image read differently "
-                           "when the audio was written");
-    }
     if (job.dst_frames_failed > 0) {
         all_decoded = false;
+        std::vector<std::uint64_t> failed;
+        {
+            std::lock_guard lock(job.failed_mutex);
+            failed = job.failed_frames;
+        }
         messages.push_back(std::to_string(job.dst_frames_failed.load()) + " of " + std::to_string(job.dst_frames)
-                           + " DST frames of " + job.path + " could not be decoded");
+                           + " DST frames of " + job.path + " could not be decoded"
+                           + written_frames_text(job.frames, job.accounts, failed));
     }
     for (const std::string& message : messages) {
         std::fprintf(stderr, "\n%s\n", message.c_str());
@@ -312,7 +358,7 @@ output_queue* output_queue_create(const disc_handle* handle, const output_queue_
 
 int output_queue_add_track(output_queue* queue, int area, int track, const std::string& path,
                            const std::string& format_name, bool plain_dsd_output,
-                           const std::vector<track_account>* sheet)
+                           std::function<bool(const std::vector<track_account>&)> sheet)
 {
     const output_format* format = output_format_find(format_name);
     if (!queue || queue->started || !format || area < 0 || area >= queue->handle->area_count)
@@ -321,20 +367,24 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
     const int tracks = static_cast<int>(info.track_start.size());
     if (track < 0 || (track >= tracks && !(format->flags & OUTPUT_FLAG_EDIT_MASTER)))
         return -1;
-    const std::size_t next = static_cast<std::size_t>(track) + 1;
-    if (!(format->flags & OUTPUT_FLAG_EDIT_MASTER) && next < info.track_start.size()
-        && info.track_start[next] <= (track == 0 ? info.toc.track_start : info.track_start[next - 1])
-        && !track_ranges::times_usable(info)) {
-        // The track lies within the sector the next one starts on, and no time parts them.
-        std::fprintf(stderr, "Track %d starts on the same sector as track %zu and the area's track times cannot part them; "
-                     "%s is not written.\n", track + 1, next + 1, path.c_str());
-        return -1;
-    }
-    if (const std::string contradiction = track_ranges::contradiction(info); !contradiction.empty()) {
-        std::fprintf(stderr, "The table of contents contradicts itself: %s; %s is not written.\n", contradiction.c_str(),
-                     path.c_str());
-        return -1;
-    }
+    // A track that lies within the sector the next one starts on, where no time parts them: it
+    // and the next are left out.
+    const auto within_next = [&info](std::size_t k) {
+        return k + 1 < info.track_start.size() && info.track_start[k + 1] <= (k == 0 ? info.toc.track_start : info.track_start[k]);
+    };
+    for (std::size_t k = track > 0 ? static_cast<std::size_t>(track) - 1 : 0; k <= static_cast<std::size_t>(track); ++k)
+        if (!(format->flags & OUTPUT_FLAG_EDIT_MASTER) && within_next(k) && !track_ranges::times_usable(info)) {
+            std::fprintf(stderr, "Track %zu starts on the same sector as track %zu and the area's track times cannot part "
+                         "them; %s is not written.\n", k + 1, k + 2, path.c_str());
+            return -1;
+        }
+    // The tracks the contradiction is about; the edit master holds them all.
+    for (int k = track; k <= ((format->flags & OUTPUT_FLAG_EDIT_MASTER) ? tracks - 1 : track); ++k)
+        if (const std::string contradiction = track_ranges::contradiction(info, k); !contradiction.empty()) {
+            std::fprintf(stderr, "The table of contents contradicts itself: %s; %s is not written.\n", contradiction.c_str(),
+                         path.c_str());
+            return -1;
+        }
 
     auto job = new_job(queue->handle, path, format);
     job->area = area;
@@ -345,10 +395,8 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
     if (format->flags & OUTPUT_FLAG_EDIT_MASTER) {
         job->first_sector = info.toc.track_start;
         job->sector_count = info.toc.track_end - info.toc.track_start + 1;
-        if (!info.track_start.empty())
-            job->ranges.emplace(info);
-        if (sheet)
-            job->sheet = *sheet;
+        job->by_tracks = !info.track_start.empty();
+        job->sheet = std::move(sheet);
     } else {
         const std::size_t k = static_cast<std::size_t>(track);
         job->first_sector = track == 0 ? info.toc.track_start : info.track_start[k];
@@ -358,7 +406,7 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
             job->sector_count = info.track_start[k + 1] - job->first_sector + 1;
         else
             job->sector_count = info.toc.track_end - job->first_sector + 1;
-        job->ranges.emplace(info);
+        job->by_tracks = true;
     }
     job->current_sector = job->first_sector;
     queue->jobs.push_back(std::move(job));

@@ -7,6 +7,7 @@
 #include "output/frame_list.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,14 @@ struct output_queue_hooks {
     int (*frame_error)(int frame, const char* message, void* userdata) = nullptr;
     // A file written without some of the frames its tracks declare: "N of M frames of FILE were
     // lost: track 2: 00:01:05.20 to 00:01:09.00 missing, ..." (in track time: missing, as where
-    // sectors are zero-filled, or not whole, too large, or cut off at the end of the track's
-    // sectors), or with DST frames that could not be decoded (silence holds their place): "N of M
-    // DST frames of FILE could not be decoded"; these fail the run. Also where frames were placed
-    // by a guess (a track's start time not among its first sector's time codes, time codes that
-    // disagree with the table of contents), which does not; or with tracks placed otherwise than
-    // its CUE sheet says ("the CUE sheet of FILE no longer matches its audio: ..."), which fails
-    // it. Also written to standard error.
+    // sectors are zero-filled, unreadable or not of the area's frame format, or not whole, too
+    // large, or cut off at the end of the track's sectors), or with DST frames that could not be
+    // decoded (silence holds their place): "N of M DST frames of FILE could not be decoded: track
+    // 2: 00:00:01.05, ..."; these fail the run. Also, without failing it: sectors skipped as not
+    // of the area's format, audio packets of no frame, frames placed by a guess (a track's start
+    // time not among its first sector's time codes, time codes that disagree with the table of
+    // contents), a track length that reaches past the next track's start. Also written to
+    // standard error.
     void (*damaged)(const std::string& message, void* userdata) = nullptr;
     void* userdata = nullptr;
 };
@@ -43,11 +45,11 @@ output_queue* output_queue_create(const disc_handle* handle, const output_queue_
 
 // Appends a job for track (from 0) of area, written as format_name. 0, or -1 for an unknown
 // format, area or track, or a table of contents that contradicts itself (a message says so).
-// plain_dsd_output: DST frames are decoded. sheet (the edit master): the track accounts its CUE
-// sheet was made from; a job whose frames land elsewhere (the image read differently) fails.
+// plain_dsd_output: DST frames are decoded. sheet (the edit master): writes its CUE sheet from
+// the track accounts of the frames read, before the audio file is put in place; false fails the job.
 int output_queue_add_track(output_queue* queue, int area, int track, const std::string& path,
                            const std::string& format_name, bool plain_dsd_output,
-                           const std::vector<track_account>* sheet = nullptr);
+                           std::function<bool(const std::vector<track_account>&)> sheet = {});
 // Appends a raw job over count sectors from first.
 int output_queue_add_range(output_queue* queue, std::uint32_t first, std::uint32_t count, const std::string& path,
                            const std::string& format_name);

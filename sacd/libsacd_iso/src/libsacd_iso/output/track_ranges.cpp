@@ -5,7 +5,7 @@
 
 namespace sacd {
 
-track_ranges::track_ranges(const area_info& area) : first_(area.track_start)
+track_ranges::track_ranges(const area_info& area, std::int64_t time_offset) : first_(area.track_start), offset_(time_offset)
 {
     if (!first_.empty())
         first_[0] = area.toc.track_start;
@@ -25,11 +25,12 @@ bool track_ranges::times_usable(const area_info& area)
     return true;
 }
 
-std::string track_ranges::contradiction(const area_info& area)
+std::string track_ranges::contradiction(const area_info& area, int track)
 {
     if (!times_usable(area) || area.track_length_time.size() != area.track_start.size())
         return {};
-    for (std::size_t k = 0; k + 1 < area.track_start.size(); ++k) {
+    for (std::size_t k = track > 0 ? static_cast<std::size_t>(track) - 1 : 0;
+         k <= static_cast<std::size_t>(track) && k + 1 < area.track_start.size(); ++k) {
         const std::uint32_t first = k == 0 ? area.toc.track_start : area.track_start[k];
         const std::uint32_t declared = frames_of(area.track_length_time[k]);
         if (area.track_start[k + 1] <= first && declared > static_cast<std::uint32_t>(MAX_STARTS)) {
@@ -45,52 +46,62 @@ std::string track_ranges::contradiction(const area_info& area)
     return {};
 }
 
-int track_ranges::first_frame_of(int track, const start_times& times, int from, int count, guess& how) const
+track_cursor::track_cursor(const track_ranges& ranges, std::uint32_t first_sector) : ranges_(ranges)
 {
-    const auto time = [&times](int i) { return times[static_cast<std::size_t>(i)]; };
-    how = guess::none;
-    if (!times_.empty()) {
-        const std::int64_t start = std::int64_t{times_[static_cast<std::size_t>(track)]} + offset_;
-        for (int i = from; i < count; ++i)
-            if (time(i) && std::int64_t{*time(i)} == start)
-                return i;
-    }
-    // Time codes that restart with the track, or its first one damaged to a low value, go back
-    // where the track begins.
-    how = guess::time_codes_go_back;
-    for (int i = from + 1; i < count; ++i)
-        if (time(i) && time(i - 1) && *time(i) < *time(i - 1))
-            return i;
-    how = guess::last_frame_start;
-    return std::max(count - 1, 0);
+    // The earliest track whose sectors hold the first: its range reaches the next one's first.
+    const int n = static_cast<int>(ranges.tracks());
+    while (track_ + 1 < n && ranges.first_sector(track_ + 1) < first_sector)
+        ++track_;
 }
 
-track_ranges::owners track_ranges::owners_of(std::uint32_t sector, const start_times& times, int count,
-                                             std::vector<guessed_start>* guesses) const
+track_ranges::owners track_cursor::next(std::uint32_t sector, const track_ranges::start_times& times, int count,
+                                        std::vector<track_ranges::guessed_start>* guesses)
 {
-    owners result{};
-    if (first_.empty())
-        return result;
-    // The tracks whose sectors hold this one: from the last that starts at or before it (last)
-    // back over those whose range ends on it (first).
-    const auto after = std::upper_bound(first_.begin(), first_.end(), sector);
-    const int last = std::max(0, static_cast<int>(after - first_.begin()) - 1);
-    int first = last;
-    while (first > 0 && first_[static_cast<std::size_t>(first)] == sector)
-        --first;
-
-    int from = 0;   // the first frame not given to an earlier track
-    for (int track = first + 1; track <= last; ++track) {
-        guess how = guess::none;
-        const int begins = std::max(from, first_frame_of(track, times, from, count, how));
-        if (how != guess::none && guesses && count > 0)
-            guesses->push_back({track, how});
-        for (int i = from; i < begins; ++i)
-            result[static_cast<std::size_t>(i)] = track - 1;
-        from = begins;
+    using guess = track_ranges::guess;
+    track_ranges::owners result{};
+    const int n = static_cast<int>(ranges_.tracks());
+    const auto carries = [&](int i, int track) {
+        return ranges_.timed() && times[static_cast<std::size_t>(i)]
+               && std::int64_t{*times[static_cast<std::size_t>(i)]} == ranges_.start_code(track);
+    };
+    for (int i = 0; i < count; ++i) {
+        while (track_ + 1 < n) {
+            const int next = track_ + 1;
+            const std::uint32_t first = ranges_.first_sector(next);
+            if (carries(i, next) || sector > first) {
+                ++track_;
+                continue;
+            }
+            if (sector < first)
+                break;
+            // The next track's first sector: its start time later in it, else a guess.
+            bool later = false;
+            for (int j = i + 1; j < count; ++j)
+                later = later || carries(j, next);
+            if (later)
+                break;
+            // Where the codes go back within the sector (a lower code in an earlier sector may
+            // be a damaged one of the track going on).
+            guess how = guess::time_codes_go_back;
+            int begins = -1;
+            for (int j = std::max(i, 1); j < count && begins < 0; ++j) {
+                const auto& code = times[static_cast<std::size_t>(j)];
+                const auto& before = times[static_cast<std::size_t>(j - 1)];
+                if (code && before && *code < *before)
+                    begins = j;
+            }
+            if (begins < 0) {
+                how = guess::last_frame_start;
+                begins = std::max(count - 1, i);
+            }
+            if (begins != i)
+                break;
+            if (guesses)
+                guesses->push_back({next, how});
+            ++track_;
+        }
+        result[static_cast<std::size_t>(i)] = track_;
     }
-    for (int i = from; i < count; ++i)
-        result[static_cast<std::size_t>(i)] = last;
     return result;
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 
-// Which track of an area each frame belongs to. A track runs from its first sector up to and
-// including the next track's first sector: a frame that begins in a sector of one track alone is
-// that track's, whatever its time code says. Only a sector that tracks share (a track's first
-// sector, where the previous track may end) is parted, by the frames' time codes: a track begins
-// at the frame whose time code is the track's start time (moved by the area's time-code offset,
-// see set_time_offset). Where no frame of the sector has it (time codes restarting or damaged,
-// or no usable track times), it is a guess, and the caller is told: the track begins where the
-// time codes go back (they restart with the track, or its first one reads low), else at the
-// sector's last frame start, since a track's first frame begins in its first sector. Each frame
-// has one track either way.
+// Which track of an area each frame belongs to, decided once, frame by frame in the order they
+// come (track_cursor). A track's frames lie in its sectors, from its first sector up to and
+// including the next track's first sector. The next track begins at the frame whose time code
+// is its start time (moved by the area's time-code offset, see area_time_offset), wherever that
+// frame lies; else in its first sector, where the beginning is a guess the caller is told of:
+// where the time codes go back (they restart with the track, or its first one reads low), else
+// at the sector's last frame start, since a track's first frame begins in its first sector. A
+// frame beginning after the next track's first sector is that track's.
 
 #include "libsacd/disc_handle.h"
 
@@ -36,32 +34,41 @@ public:
         guess how = guess::none;
     };
 
-    explicit track_ranges(const area_info& area);
+    track_ranges(const area_info& area, std::int64_t time_offset);
 
-    // The time code the area's first frame carries where the track times count from 0: a disc
-    // whose codes all run ahead (or behind) by a constant keeps its tracks' frames.
-    void set_time_offset(std::int64_t offset) { offset_ = offset; }
+    std::size_t tracks() const { return first_.size(); }
+    std::uint32_t first_sector(int track) const { return first_[static_cast<std::size_t>(track)]; }
+    bool timed() const { return !times_.empty(); }
     std::int64_t time_offset() const { return offset_; }
-
-    // The track (from 0) of each of the count frames that begin in sector. Each track whose
-    // beginning in this sector had to be guessed is added to guesses, when given.
-    owners owners_of(std::uint32_t sector, const start_times& times, int count,
-                     std::vector<guessed_start>* guesses = nullptr) const;
+    // The area's time code of the track's start time (track times usable).
+    std::int64_t start_code(int track) const { return std::int64_t{times_[static_cast<std::size_t>(track)]} + offset_; }
 
     // The area's track start times are usable: one per track, increasing.
     static bool times_usable(const area_info& area);
-    // What makes the area's table of contents contradict itself, for the message: a track that
-    // starts on the same sector as the next one although more frames are declared for it than
-    // can begin in one sector. Empty when it does not.
-    static std::string contradiction(const area_info& area);
+    // What makes the area's table of contents contradict itself about track (from 0), for the
+    // message: it, or the track before it, starts on the same sector as the next one although
+    // more frames are declared for it than can begin in one sector. Empty when it does not.
+    static std::string contradiction(const area_info& area, int track);
 
 private:
-    // Where in the sector's frames (from on) the track begins, and whether that was a guess.
-    int first_frame_of(int track, const start_times& times, int from, int count, guess& how) const;
-
     std::vector<std::uint32_t> first_;   // each track's first sector (track 0: the area's first)
     std::vector<std::uint32_t> times_;   // each track's start time, when usable
     std::int64_t offset_ = 0;
+};
+
+// The track of each frame of a run of sectors, in order (a job's sectors, from its first).
+class track_cursor {
+public:
+    track_cursor(const track_ranges& ranges, std::uint32_t first_sector);
+
+    // The track (from 0) of each of the count frames that begin in sector. Each track whose
+    // beginning in this sector had to be guessed is added to guesses, when given.
+    track_ranges::owners next(std::uint32_t sector, const track_ranges::start_times& times, int count,
+                              std::vector<track_ranges::guessed_start>* guesses = nullptr);
+
+private:
+    const track_ranges& ranges_;
+    int track_ = 0;
 };
 
 // "HH:MM:SS.FF" of a count of frames (75 a second).
