@@ -757,7 +757,7 @@ TEST_F(SplitterTest, SacdTracksFromADamagedDiscAreKeptAndTheDamageIsShown)
     splitter->initControlsISO(true);
     splitter->spliteDSDFiles();
     const QString said = QStringLiteral("Finished\n1 of 3 DST frames of %1/02. Vienna Orchestra-Andante con moto.dsf could "
-                                        "not be decoded").arg(QString::fromStdString(out));
+                                        "not be decoded: track 2: 00:00:00.01").arg(QString::fromStdString(out));
     ASSERT_TRUE(ended(said)) << splitter->labelInfo()->text().toStdString();
     EXPECT_EQ(outputs().size(), 3u);
     EXPECT_EQ(splitter->indicatorSplitter()->value(), 100);
