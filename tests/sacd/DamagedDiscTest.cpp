@@ -399,6 +399,17 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
              return zeroed;
          },
          noTrackTimes},
+        {"a damaged SACDTRL2 and zeroed sectors at track 2's end", plainStereo,
+         [](si::Image& img, std::string&) {
+             img.patch(img.twoChannel.trackTimes, 0, "SACDTRLX");
+             std::set<std::uint32_t> zeroed;
+             for (std::uint32_t n = img.twoChannel.trackStart[2] - 10; n < img.twoChannel.trackStart[2]; ++n) {
+                 img.patch(n, 0, std::string(si::kSectorSize, '\0'));
+                 zeroed.insert(n);
+             }
+             return zeroed;
+         },
+         noTrackTimes},
         {"an image cut in track 2", plainStereo,
          [&](si::Image& img, std::string& bytes) {
              const std::uint32_t cut = img.twoChannel.trackStart[1] + 30;

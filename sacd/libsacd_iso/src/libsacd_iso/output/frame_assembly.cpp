@@ -96,8 +96,9 @@ bool frame_assembly::whole() const
     return dst_area_ ? sectors_expected_ == 0 : length_ == dsd_frame_bytes_;
 }
 
-void frame_assembly::unreadable(const sink& out)
+void frame_assembly::unreadable(const sink& out, std::uint32_t count)
 {
+    damaged_sectors_ += count;
     lose(out, frame_loss::incomplete);
 }
 
@@ -118,7 +119,7 @@ bool frame_assembly::sector(const std::uint8_t* s, std::uint32_t number, const s
             if (!first_foreign_)
                 first_foreign_ = number;
         }
-        unreadable(out);
+        unreadable(out, 1);
         after_whole_ = false;
         return true;
     }
@@ -142,8 +143,11 @@ bool frame_assembly::sector(const std::uint8_t* s, std::uint32_t number, const s
             lose(out, frame_loss::incomplete);
             after_whole_ = false;
             const int owner = owners[static_cast<std::size_t>(entry)];
-            if (track_ != ALL_TRACKS && owner != (cursor_ ? track_ : 0))
+            if (track_ != ALL_TRACKS && owner != (cursor_ ? track_ : 0)) {
+                if (owner > track_ && !next_track_code_)
+                    next_track_code_ = l.times[static_cast<std::size_t>(entry)];
                 continue;
+            }
             records_.push_back({number, l.times[static_cast<std::size_t>(entry)], owner, {}});
             frame_sector_ = number;
             length_ = 0;

@@ -43,8 +43,8 @@ public:
 
     // The 2048-byte audio sector of that number. False when delivery failed.
     bool sector(const std::uint8_t* data, std::uint32_t number, const sink& out);
-    // A sector that could not be read: it ends the frame running through it.
-    void unreadable(const sink& out);
+    // Sectors that could not be read: they end the frame running through them.
+    void unreadable(const sink& out, std::uint32_t count);
     // After the last sector: the frame in progress is lost, cut off.
     void end(const sink& out);
 
@@ -58,11 +58,15 @@ public:
         std::uint32_t sector;
     };
     const std::vector<guessed_start>& guesses() const { return guesses_; }
+    // Sectors that are damage: zero-filled, unreadable or not of the area's frame format.
+    std::uint32_t damaged_sectors() const { return damaged_sectors_; }
     // Sectors not of the area's frame format (zero-filled ones aside), and the first of them.
     std::uint32_t foreign_sectors() const { return foreign_sectors_; }
     std::optional<std::uint32_t> first_foreign_sector() const { return first_foreign_; }
     // Audio packets that belong to no frame.
     std::uint32_t foreign_packets() const { return foreign_packets_; }
+    // The time code of the first frame of a later track than the one assembled.
+    std::optional<std::uint32_t> next_track_code() const { return next_track_code_; }
 
 private:
     void lose(const sink& out, frame_loss why);
@@ -84,6 +88,8 @@ private:
     std::uint32_t foreign_sectors_ = 0;
     std::optional<std::uint32_t> first_foreign_;
     std::uint32_t foreign_packets_ = 0;
+    std::optional<std::uint32_t> next_track_code_;
+    std::uint32_t damaged_sectors_ = 0;
 };
 
 // The time code of the first frame that begins in an audio sector; none when no frame does.

@@ -35,13 +35,15 @@ const char* gap_text(const std::optional<frame_loss>& why)
     return "";
 }
 
-track_account account_track(const area_info& area, const track_ranges& ranges, const std::vector<frame_record>& frames, int k)
+track_account account_track(const area_info& area, const track_ranges& ranges, const std::vector<frame_record>& frames, int k,
+                            std::optional<std::uint32_t> next_code, bool damaged)
 {
     track_account account;
     account.track = k;
     const bool timed = ranges.timed() && area.track_length_time.size() == ranges.tracks();
     // Without track times the track's time counts from its first frame's code, and what it
-    // declares runs to its last frame's: a gap in the codes between them is still a loss.
+    // declares runs to its last frame's, or (where sectors were damaged) up to the next track's
+    // first code when that is later: a gap in the codes is still a loss.
     std::int64_t start = 0, lo = 0, hi = std::numeric_limits<std::int64_t>::max();
     if (timed) {
         start = ranges.start_code(k);
@@ -73,8 +75,17 @@ track_account account_track(const area_info& area, const track_ranges& ranges, c
         previous = place;
         account.places.push_back(place);
     }
-    if (!timed && !account.places.empty())
-        account.declared = static_cast<std::uint32_t>(std::max<std::int64_t>(previous.value_or(0) + 1, 0));
+    if (!timed && !account.places.empty()) {
+        std::int64_t end = *previous + 1;
+        for (const frame_record& f : frames)
+            if (f.track > k && f.time) {
+                next_code = f.time;
+                break;
+            }
+        if (damaged && next_code && std::int64_t{*next_code} - start > end)
+            end = std::int64_t{*next_code} - start;
+        account.declared = static_cast<std::uint32_t>(std::max<std::int64_t>(end, 0));
+    }
 
     std::vector<std::uint8_t> places(account.declared, PLACE_MISSING);
     std::uint64_t written = 0;
@@ -119,11 +130,12 @@ track_account account_track(const area_info& area, const track_ranges& ranges, c
 } // namespace
 
 std::vector<track_account> account_tracks(const area_info& area, const track_ranges& ranges,
-                                          const std::vector<frame_record>& frames, int first, int last)
+                                          const std::vector<frame_record>& frames, int first, int last,
+                                          std::optional<std::uint32_t> next_code, bool damaged)
 {
     std::vector<track_account> accounts;
     for (int k = first; k <= last; ++k)
-        accounts.push_back(account_track(area, ranges, frames, k));
+        accounts.push_back(account_track(area, ranges, frames, k, k == last ? next_code : std::nullopt, damaged));
     return accounts;
 }
 

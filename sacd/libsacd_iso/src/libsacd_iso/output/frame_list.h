@@ -51,9 +51,12 @@ struct track_account {
     std::optional<std::uint64_t> pause;     // the first after the declared length
 };
 
-// The accounts of the tracks first to last (from 0) of area, from a job's frames.
+// The accounts of the tracks first to last (from 0) of area, from a job's frames. next_code: the
+// time code of the first frame after them that the job saw (the next track's first); damaged:
+// the job met sectors that are damage.
 std::vector<track_account> account_tracks(const area_info& area, const track_ranges& ranges,
-                                          const std::vector<frame_record>& frames, int first, int last);
+                                          const std::vector<frame_record>& frames, int first, int last,
+                                          std::optional<std::uint32_t> next_code = std::nullopt, bool damaged = false);
 
 // The frames the table of contents declares for track (from 0): its length, up to the next
 // track's start where it reaches past it; 0 without usable track times.

@@ -128,7 +128,8 @@ void output_queue::account(extract_job& job, const frame_assembly& assembly) con
     const area_info& info = handle->area[static_cast<std::size_t>(job.area)];
     const bool edit_master = (job.format->flags & OUTPUT_FLAG_EDIT_MASTER) != 0;
     const int last = edit_master ? static_cast<int>(info.track_start.size()) - 1 : job.track;
-    job.accounts = account_tracks(info, *job.ranges, job.frames, edit_master ? 0 : job.track, last);
+    job.accounts = account_tracks(info, *job.ranges, job.frames, edit_master ? 0 : job.track, last, assembly.next_track_code(),
+                                  assembly.damaged_sectors() > 0);
 }
 
 // Reads and passes on the job's sectors; false when the job failed or the queue was stopped.
@@ -178,7 +179,7 @@ bool output_queue::read_job(extract_job& job)
             for (std::uint32_t i = 0; i < got && ok; ++i)
                 ok = assembly.sector(buffer.data() + std::size_t{i} * SECTOR_SIZE, job.current_sector + i, sink);
             if (got < block) {
-                assembly.unreadable(sink);
+                assembly.unreadable(sink, block - got);
                 job.unread_sectors += block - got;
             }
             if (ok && job.current_sector + block == end) {
