@@ -410,6 +410,16 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
              return zeroed;
          },
          noTrackTimes},
+        {"a foreign audio packet after track 1's last frame",
+         [] {
+             si::Disc d = plainStereo();
+             d.twoChannel->foreignAfter[39] = std::string(100, 'x');
+             return d;
+         },
+         [](si::Image&, std::string&) { return std::set<std::uint32_t>{}; },
+         [](const si::AreaLayout&) {
+             return Verdict{{}, {{0, {"FILE: audio packets that belong to no frame were skipped: 1\n"}}}};
+         }},
         {"an image cut in track 2", plainStereo,
          [&](si::Image& img, std::string& bytes) {
              const std::uint32_t cut = img.twoChannel.trackStart[1] + 30;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 namespace vorn::test::sacdimage {
@@ -77,39 +78,43 @@ void putTime(Sector& s, std::size_t at, TimeCode tc)
     put8(s, at + 2, tc.frames);
 }
 
-// One packet of an audio sector: a piece of one frame.
+// One packet of an audio sector: a piece of one frame (or of foreign bytes).
 struct Packet {
-    std::size_t frame;
+    std::size_t piece;
     std::size_t offset;
     std::size_t length;
     bool frameStart;
 };
 
-// Splits the frames into sectors of at most 7 packets and 7 frame starts each.
-std::vector<std::vector<Packet>> planSectors(const std::vector<std::string>& frames, bool dst)
+constexpr std::size_t kNoFrame = static_cast<std::size_t>(-1);
+
+// Splits the pieces (frames, and foreign bytes where frameOf is kNoFrame) into sectors of at
+// most 7 packets and 7 frame starts each.
+std::vector<std::vector<Packet>> planSectors(const std::vector<std::string>& pieces, const std::vector<std::size_t>& frameOf,
+                                             bool dst)
 {
     const std::size_t frameEntry = dst ? 4 : 3;
     std::vector<std::vector<Packet>> plan;
-    std::size_t frame = 0, offset = 0;
-    while (frame < frames.size()) {
+    std::size_t piece = 0, offset = 0;
+    while (piece < pieces.size()) {
         std::vector<Packet> sector;
         std::size_t used = 1;
         int starts = 0;
-        while (frame < frames.size() && static_cast<int>(sector.size()) < kMaxPacketsPerSector) {
-            const bool start = offset == 0;
+        while (piece < pieces.size() && static_cast<int>(sector.size()) < kMaxPacketsPerSector) {
+            const bool start = offset == 0 && frameOf[piece] != kNoFrame;
             if (start && starts == kMaxFrameStartsPerSector)
                 break;
             const std::size_t cost = 2 + (start ? frameEntry : 0);
             if (used + cost >= kSectorSize)
                 break;
             const std::size_t length =
-                std::min({kSectorSize - used - cost, frames[frame].size() - offset, kMaxPacket});
-            sector.push_back({frame, offset, length, start});
+                std::min({kSectorSize - used - cost, pieces[piece].size() - offset, kMaxPacket});
+            sector.push_back({piece, offset, length, start});
             starts += start ? 1 : 0;
             used += cost + length;
             offset += length;
-            if (offset == frames[frame].size()) {
-                ++frame;
+            if (offset == pieces[piece].size()) {
+                ++piece;
                 offset = 0;
             }
         }
@@ -124,20 +129,32 @@ struct AudioData {
 };
 
 AudioData audioSectors(const std::vector<std::string>& frames, bool dst,
-                       const std::function<std::uint32_t(std::uint32_t)>& frameTime)
+                       const std::function<std::uint32_t(std::uint32_t)>& frameTime,
+                       const std::map<std::uint32_t, std::string>& foreignAfter)
 {
-    for (const auto& f : frames)
-        if (f.empty())
+    std::vector<std::string> pieces;
+    std::vector<std::size_t> frameOf;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        if (frames[f].empty())
             throw std::invalid_argument("SACD image: empty frame");
-    const auto plan = planSectors(frames, dst);
+        pieces.push_back(frames[f]);
+        frameOf.push_back(f);
+        if (const auto foreign = foreignAfter.find(static_cast<std::uint32_t>(f)); foreign != foreignAfter.end()) {
+            pieces.push_back(foreign->second);
+            frameOf.push_back(kNoFrame);
+        }
+    }
+    const auto plan = planSectors(pieces, frameOf, dst);
     std::vector<int> spans(frames.size(), 0);
     AudioData audio;
     audio.frameSector.resize(frames.size());
     for (std::size_t s = 0; s < plan.size(); ++s)
         for (const Packet& p : plan[s]) {
-            ++spans[p.frame];
+            if (frameOf[p.piece] == kNoFrame)
+                continue;
+            ++spans[frameOf[p.piece]];
             if (p.frameStart)
-                audio.frameSector[p.frame] = s;
+                audio.frameSector[frameOf[p.piece]] = s;
         }
     for (const auto& packets : plan) {
         Sector sector = emptySector();
@@ -154,18 +171,18 @@ AudioData audioSectors(const std::vector<std::string>& frames, bool dst,
         for (const Packet& p : packets) {
             if (!p.frameStart)
                 continue;
-            const auto frame = static_cast<std::uint32_t>(p.frame);
+            const auto frame = static_cast<std::uint32_t>(frameOf[p.piece]);
             putTime(sector, pos, timeOf(frameTime ? frameTime(frame) : frame));
             pos += 3;
             if (dst) {
-                if (spans[p.frame] > 31)
+                if (spans[frame] > 31)
                     throw std::length_error("SACD image: DST frame spans more than 31 sectors");
-                put8(sector, pos, static_cast<std::uint8_t>(spans[p.frame] << 2));
+                put8(sector, pos, static_cast<std::uint8_t>(spans[frame] << 2));
                 pos += 1;
             }
         }
         for (const Packet& p : packets) {
-            putBytes(sector, pos, std::string_view(frames[p.frame]).substr(p.offset, p.length));
+            putBytes(sector, pos, std::string_view(pieces[p.piece]).substr(p.offset, p.length));
             pos += p.length;
         }
         audio.sectors.push_back(std::move(sector));
@@ -284,7 +301,7 @@ AreaSectors buildArea(const Area& area, std::size_t areaIndex, std::uint32_t toc
     AreaSectors out;
     layout.toc = tocStart;
     layout.frames = areaFrames(area, areaIndex, layout);
-    out.audio = audioSectors(layout.frames, area.frameFormat == 0, area.frameTime);
+    out.audio = audioSectors(layout.frames, area.frameFormat == 0, area.frameTime, area.foreignAfter);
 
     // Table sectors after the Area TOC sector, in the order real discs use.
     std::uint32_t next = tocStart + 1;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ struct Area {
     // The time code written for each frame, in frames, by its number in the area; none: that
     // number, which the track times agree with.
     std::function<std::uint32_t(std::uint32_t frame)> frameTime;
+    // Bytes that belong to no frame, put after a frame (by its number in the area) in an audio
+    // packet without the frame-start flag.
+    std::map<std::uint32_t, std::string> foreignAfter;
     std::vector<Track> tracks;
 };
 
