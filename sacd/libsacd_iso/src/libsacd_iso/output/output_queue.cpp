@@ -164,10 +164,11 @@ bool output_queue::read_job(extract_job& job)
                 std::fprintf(stderr, "Read error at sector %u of %s\n", failed, job.path.c_str());
                 return false;
             }
-            if (!image_ended && failed >= disc_reader_total_sectors(handle->reader)) {
+            const std::uint32_t total = disc_reader_total_sectors(handle->reader);
+            if (!image_ended && failed >= total) {
                 image_ended = true;
-                std::fprintf(stderr, "\nThe image ends at sector %u, within the sectors of %s (%u to %u).\n", failed,
-                             job.path.c_str(), job.first_sector, end - 1);
+                std::fprintf(stderr, "\nThe image ends at sector %u, %s the sectors of %s (%u to %u).\n", total,
+                             total > job.first_sector ? "within" : "before", job.path.c_str(), job.first_sector, end - 1);
                 block = end - job.current_sector;
             } else if (!image_ended) {
                 std::fprintf(stderr, "\nCannot read sectors %u to %u of %s.\n", failed, job.current_sector + block - 1,
