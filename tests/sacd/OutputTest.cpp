@@ -380,7 +380,9 @@ area_info areaOf(std::vector<std::uint32_t> starts, std::vector<std::uint32_t> t
 
 } // namespace
 
-TEST(TrackRanges, ASectorOfOneTrackIsItsWholeAndASharedOneIsPartedWhereTheTrackBegins)
+// The track of each frame, decided once as they come: the next track begins at the frame that
+// carries its start time, else in its first sector, parted there by a guess.
+TEST(TrackCursor, ASectorOfOneTrackIsItsWholeAndASharedOneIsPartedWhereTheTrackBegins)
 {
     constexpr std::nullopt_t none = std::nullopt;
     struct Case {
@@ -390,7 +392,8 @@ TEST(TrackRanges, ASectorOfOneTrackIsItsWholeAndASharedOneIsPartedWhereTheTrackB
         std::vector<std::optional<std::uint32_t>> codes;   // of the frames beginning there
         std::vector<int> owners;
     } cases[] = {
-        {"inside a track, time codes ignored", {10, 20, 30}, {0, 100, 200}, 25, {0, 999}, {1, 1}},
+        {"inside a track, time codes that are no track's start", {10, 20, 30}, {0, 100, 200}, 25, {0, 999}, {1, 1}},
+        {"inside a track, the next track's start time", {10, 20, 30}, {0, 100, 200}, 25, {199, 200}, {1, 2}},
         {"shared: parted at the start time", {10, 20, 30}, {0, 100, 200}, 20, {98, 99, 100, 101}, {0, 0, 1, 1}},
         {"shared, time codes shifted: the last start begins the track", {10, 20, 30}, {0, 100, 200}, 20, {128, 129, 130},
          {0, 0, 1}},
