@@ -375,7 +375,9 @@ TEST(IsodsdProgram, DstFramesThatCannotBeDecodedAreCountedAndFailTheRun)
         const std::string second = fileStartingWith(dir.file("bad"), "02");
         ASSERT_FALSE(second.empty()) << c.what;
         EXPECT_EQ(filesIn(dir.file("bad")), filesIn(dir.file("good"))) << c.what;
-        const std::string message = "2 of 3 DST frames of " + dir.file("bad") + "/" + second + " could not be decoded";
+        // Named in track time.
+        const std::string message = "2 of 3 DST frames of " + dir.file("bad") + "/" + second
+                                    + " could not be decoded: track 2: 00:00:00.00, track 2: 00:00:00.02\n";
         if (c.decoded) {
             // Every file is there and the damaged one keeps its length, silence in place of the
             // frames that could not be decoded.

@@ -194,20 +194,24 @@ std::string written_frames_text(const std::vector<frame_record>& frames, const s
     std::string text;
     std::size_t named = 0, wanted = 0;
     std::uint64_t whole = 0;
-    std::vector<std::size_t> ordinal(accounts.size(), 0);   // of the next frame of each track
+    // The accounts are of consecutive tracks; ordinal: the next frame of each.
+    std::vector<std::size_t> ordinal(accounts.size(), 0);
     for (const frame_record& f : frames) {
-        const auto a = std::find_if(accounts.begin(), accounts.end(), [&](const track_account& t) { return t.track == f.track; });
-        const std::size_t at = a == accounts.end() ? 0 : static_cast<std::size_t>(a - accounts.begin());
-        const std::size_t own = a == accounts.end() ? 0 : ordinal[at]++;   // at is valid only then
+        const std::int64_t at = accounts.empty() ? -1 : std::int64_t{f.track} - accounts.front().track;
+        const bool accounted = at >= 0 && at < static_cast<std::int64_t>(accounts.size());
+        const std::size_t own = accounted ? ordinal[static_cast<std::size_t>(at)]++ : 0;
         if (f.loss)
             continue;
         const std::uint64_t number = whole++;
         if (wanted == numbers.size() || numbers[wanted] != number)
             continue;
         ++wanted;
-        if (named == GAPS_NAMED || a == accounts.end() || own >= a->places.size())
+        if (named == GAPS_NAMED || !accounted)
             continue;
-        const std::int64_t place = a->places[own];
+        const track_account& a = accounts[static_cast<std::size_t>(at)];
+        if (own >= a.places.size())
+            continue;
+        const std::int64_t place = a.places[own];
         text += (named++ ? ", track " : ": track ") + std::to_string(f.track + 1) + ": "
                 + (place < 0 ? "-" + track_time_text(static_cast<std::uint64_t>(-place)) : track_time_text(static_cast<std::uint64_t>(place)));
     }
