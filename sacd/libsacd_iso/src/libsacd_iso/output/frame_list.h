@@ -6,7 +6,8 @@
 // in its track (track time, frame 0 at the track's start time) is its time code less the
 // track's start time and the area's time-code offset; a frame whose code does not fit there (a
 // damaged code, codes that restart) takes the place after the frame before it. Without track
-// times a track's time runs from its first frame's code to its last's. Every declared place
+// times a track's time runs from its first frame's code to its last's (where sectors were
+// damaged, up to the next track's first code). Every declared place
 // that holds no whole frame was lost: missing (no frame began there, as in zero-filled or
 // unreadable sectors) or damaged.
 
