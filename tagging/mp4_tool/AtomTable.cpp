@@ -301,15 +301,6 @@ void remove_atom(ToolState& s, int atom, int linkTarget)
     mark_modified_time(s, atom);
     int before = predecessor(s, atom);
     if (before < 0) return;
-    bool beforeMdat = true;
-    for (int a : list_order(s)) {
-        if (a == atom) break;
-        if (s.atoms[a].level == 1 && s.atoms[a].is("mdat")) {
-            beforeMdat = false;
-            break;
-        }
-    }
-    if (beforeMdat) s.removedBeforeMdat += atom_size(s, s.atoms[atom]);
     s.atoms[before].next = linkTarget;
     std::memset(s.atoms[atom].name.data(), 0, 4);
     s.atoms[atom].atomNumber = -1;

@@ -187,19 +187,18 @@ void reorder(WriteState& w)
     }
     if (int meta = first_file_level(s, "meta"); meta >= 0 && position_of(s, meta) > position_of(s, moov))
         move_atom(s, meta, moov);
-    // Inside moov: udta (or meta) ends moov; other children stand before it.
-    int tail = nth_child_named(s, moov, "meta", 1);
-    if (tail < 0) tail = nth_child_named(s, moov, "udta", 1);
-    if (tail >= 0) {
-        bool trakAfter = false;
-        for (int n = 1, c; (c = child_count_or_nth(s, moov, n)) >= 0; ++n) {
-            if (position_of(s, c) <= position_of(s, tail)) continue;
-            const AtomRecord& r = s.atoms[size_t(c)];
-            if (r.is("trak")) trakAfter = true;
-            else if (!is_padding(r)) move_atom(s, c, tail);
-        }
-        if (trakAfter) move_to_end(s, tail, moov);
+    // Inside moov: the udta and meta atoms that stand before a trak go to its end, in their
+    // order. Readers make streams in the order they meet them, so the audio stays the first
+    // stream and a cover the items hold comes after it.
+    std::vector<int> tails;
+    bool trakAfterTails = false;
+    for (int n = 1, c; (c = child_count_or_nth(s, moov, n)) >= 0; ++n) {
+        const AtomRecord& r = s.atoms[size_t(c)];
+        if (r.is("udta") || r.is("meta")) tails.push_back(c);
+        else if (r.is("trak")) trakAfterTails = trakAfterTails || !tails.empty();
     }
+    if (trakAfterTails)
+        for (int tail : tails) move_to_end(s, tail, moov);
     // Rewriting, the run of file-level free atoms in front of moov and mdat goes; padding is made anew.
     if (w.inPlace) return;
     std::vector<int> order = list_order(s);

@@ -3,6 +3,7 @@
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/MediaMap.h"
 #include "tagging/mp4_tool/SourceFile.h"
 
 #include <algorithm>
@@ -33,39 +34,24 @@ struct Checker {
         return nullptr;
     }
 
-    bool chunks_of_track(int n)
+    // Every chunk of the tracks whose data is in this file lies, from its first byte to the end
+    // of its last sample, in one mdat.
+    bool chunks_lie_in_media()
     {
-        char path[64];
-        std::snprintf(path, sizeof path, "moov.trak[%d].mdia.minf.stbl", n);
-        const int stbl = find_atom(s, path, FindOptions{});
-        int table = stbl >= 0 ? nth_child_named(s, stbl, "stco", 1) : -1;
-        if (stbl >= 0 && table < 0) table = nth_child_named(s, stbl, "co64", 1);
-        if (table < 0) {
-            report_error(s, "the chunk offset table of track " + std::to_string(n) + " was not found, so where its media data lies is not known. Aborting.");
-            return false;
-        }
-        const AtomRecord& r = s.atoms[size_t(table)];
-        if (r.ancillary != 1) return true; // the chunks are in another file
-        const uint64_t size = atom_size(s, r);
-        const size_t width = r.is("co64") ? 8 : 4;
-        if (size < 16) return true; // no entries
-        if (size > (uint64_t(1) << 31)) {
-            report_error(s, "the chunk offsets of track " + std::to_string(n) + " cannot be checked. Aborting.");
-            return false;
-        }
-        std::vector<uint8_t> entries(size_t(size - 12));
-        if (!source.readAt(r.start + 12, entries.data(), entries.size())) {
-            report_error(s, "the chunk offsets of track " + std::to_string(n) + " could not be read. Aborting.");
-            return false;
-        }
-        const uint64_t count = std::min<uint64_t>(read_be32(entries.data()), (entries.size() - 4) / width);
-        for (uint64_t i = 0; i < count; ++i) {
-            const uint8_t* field = entries.data() + 4 + i * width;
-            const uint64_t offset = width == 8 ? read_be64(field) : read_be32(field);
-            if (!media_at(offset)) {
-                report_error(s, "chunk " + std::to_string(i + 1) + " of track " + std::to_string(n) + " (offset "
-                    + std::to_string(offset) + ") lies outside the media data the file holds. Aborting.");
-                return false;
+        const std::optional<MediaMap> map = media_map(s, source);
+        if (!map) return false;
+        for (size_t t = 0; t < map->tracks.size(); ++t) {
+            if (map->tracks[t].external) continue;
+            const std::vector<MediaChunk>& chunks = map->tracks[t].chunks;
+            for (size_t c = 0; c < chunks.size(); ++c) {
+                const MediaSpan* m = media_at(chunks[c].offset);
+                if (!m || chunks[c].size > m->end - chunks[c].offset) {
+                    const std::string chunk = "chunk " + std::to_string(c + 1) + " of track " + std::to_string(t + 1)
+                        + " (offset " + std::to_string(chunks[c].offset);
+                    report_error(s, m ? chunk + ", " + std::to_string(chunks[c].size) + " bytes) runs past the end of the media data. Aborting."
+                                      : chunk + ") lies outside the media data the file holds. Aborting.");
+                    return false;
+                }
             }
         }
         return true;
@@ -116,9 +102,7 @@ struct Checker {
             const uint64_t header = r.length == 1 ? 16 : 8;
             media.push_back({r.start + header, r.start + atom_size(s, r), move_of(moves, r.start, 0)});
         }
-        const int tracks = track_count_or_find(s, 0, {});
-        for (int n = 1; n <= tracks; ++n)
-            if (!chunks_of_track(n)) return false;
+        if (!chunks_lie_in_media()) return false;
         for (int a : list_order(s)) {
             const AtomRecord& moof = s.atoms[size_t(a)];
             if (moof.level != 1 || !moof.is("moof")) continue;

@@ -79,7 +79,7 @@ int edit_run(int argc, const char* const* argv, const char* outPath)
                 media.c_str());
             return 1;
         }
-        if (argc >= 4 && argv[3]) set_artwork(s, argv[3]);
+        if (argc >= 4 && argv[3] && !set_artwork(s, argv[3])) return 1;
     } else {
         warn_unless(false, 1, "coverart");
     }

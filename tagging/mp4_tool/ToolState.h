@@ -89,7 +89,6 @@ struct ToolState {
     bool msnvBrand = false;
     int hdlrAtom = -1;              // cached moov.udta.meta.hdlr
     int mvhdAtom = -1;              // cached moov.mvhd
-    uint64_t removedBeforeMdat = 0;
     PaddingPreferences padding;
     int argCount = 0;
     bool tableFull = false;         // more atoms than kMaxAtoms: the run ends without writing

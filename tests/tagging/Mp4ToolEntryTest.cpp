@@ -335,7 +335,7 @@ TEST_F(MetaMpegAudio, AnItemEditChangesItsOwnItemsAlone)
         {"track removed", number("trkn", 0, 0, true), {"\xA9nam", "\xA9" "ART", "\xA9gen", "covr", "\xA9gen", "\xA9" "cmt"}, {}},
         {"comment removed", text({"\xA9" "cmt"}, ""), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen"}, {}},
         {"cover replaced", cover(Edit::Cover::Replace), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen", "\xA9" "cmt"},
-         {{"covr", mp4::box("covr", data(14, png))}}},
+         {{"covr", mp4::box("covr", data(14, png) + data(13, jpeg))}}},
         {"cover removed", cover(Edit::Cover::Remove), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "\xA9gen", "\xA9" "cmt"}, {}},
         {"title", titleEdit, {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen", "\xA9" "cmt"},
          {{"\xA9nam", mp4::box("\xA9nam", data(1, "New"))}}},
