@@ -9,6 +9,7 @@
 #include "tagging/mp4_tool/Uuid.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -484,7 +485,7 @@ void scan_file(ToolState& s, const std::string& path, bool deepScan)
     s.sourceSize = s.fileSize = file_size(path);
     source_open_close(s, path, true); // kept open for the readers of the scanned table
     if (!s.source->isOpen()) {
-        s.problem = "the file could not be opened for reading";
+        report_error(s, "can't open " + path + " for reading: " + std::strerror(errno));
         s.stopStatus = 1;
         return;
     }

@@ -56,7 +56,6 @@ int edit_run(int argc, const char* const* argv, const char* outPath)
     } else {
         const int error = errno;
         std::printf("VM error trying to fopen %s: %s\n", media.c_str(), std::strerror(error));
-        std::fprintf(stderr, "VornMP4 error: can't open %s for reading: %s\n", media.c_str(), std::strerror(error));
     }
     read_padding_preferences(s, std::getenv("VM_PADDING"));
     if (media.size() + 11 > kMaxMediaPath) {
