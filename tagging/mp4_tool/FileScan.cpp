@@ -53,7 +53,7 @@ struct Scanner {
     void stop_with(const std::string& message)
     {
         report_error(s, message + ". Aborting.");
-        s.atoms.clear();
+        clear_table(s);
         s.stopStatus = 1;
     }
 
@@ -91,14 +91,8 @@ struct Scanner {
         return true;
     }
 
-    bool add(AtomRecord r)
-    {
-        if (!table_has_room(s)) return false;
-        r.atomNumber = int32_t(s.atomCount());
-        if (!s.atoms.empty()) s.atoms.back().next = r.atomNumber;
-        s.atoms.push_back(std::move(r));
-        return true;
-    }
+    // Atoms are read in file order: each is the last child so far of the container it lies in.
+    bool add(AtomRecord r) { return append_scanned_atom(s, std::move(r), enclosing()); }
 
     bool first_atom()
     {
@@ -187,7 +181,7 @@ struct Scanner {
     void scan()
     {
         if (!first_atom()) {
-            s.atoms.clear();
+            clear_table(s);
             if (s.stopStatus < 0) s.stopStatus = 1;
             return;
         }
@@ -234,7 +228,7 @@ struct Scanner {
             std::memcpy(r.name.data(), head + 4, 4);
             if (jpeg2000 && s.atomCount() == 1) {
                 if (!r.is("ftyp") || remaining < 12) {
-                    s.atoms.clear();
+                    clear_table(s);
                     s.stopStatus = 0;
                     return;
                 }

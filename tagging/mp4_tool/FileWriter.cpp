@@ -160,18 +160,6 @@ void set_padding(WriteState& w, uint64_t size)
     }
 }
 
-// Moves an atom with its descendants to the end of a container.
-void move_to_end(ToolState& s, int atom, int container)
-{
-    const int last = last_descendant(s, atom);
-    const int before = predecessor(s, atom);
-    if (before < 0) return;
-    s.atoms[size_t(before)].next = s.atoms[size_t(last)].next < 0 ? 0 : s.atoms[size_t(last)].next;
-    const int end = last_descendant(s, container);
-    s.atoms[size_t(last)].next = s.atoms[size_t(end)].next;
-    s.atoms[size_t(end)].next = atom;
-}
-
 void reorder(WriteState& w)
 {
     ToolState& s = w.s;
@@ -632,7 +620,7 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
     // children follow as atoms of their own.
     uint64_t total = length;
     if (r.containerKind == kDataContainer) {
-        const bool hasChildren = r.next > 0 && s.atoms[size_t(r.next)].level > r.level;
+        const bool hasChildren = !r.children.empty();
         if (hasChildren) {
             if (r.is("dref") || (r.is("stsd") && s.deepScan)) total = 16;
             else if (r.is("iinf")) total = 14;

@@ -92,6 +92,53 @@ TEST_F(Scan, CreationChainOnAFileWithoutUdta)
     EXPECT_EQ(parent_atom(s, covr), ilst);
 }
 
+// The box tree and the file order agree after every kind of edit: each atom is a child of its
+// parent, one level below it, and file order is the tree's pre-order.
+void expectTreeHolds(const ToolState& s, const std::string& after)
+{
+    SCOPED_TRACE(after);
+    std::vector<int> preorder;
+    std::function<void(int)> walk = [&](int a) {
+        preorder.push_back(a);
+        for (int c : s.atoms[size_t(a)].children) {
+            EXPECT_EQ(s.atoms[size_t(c)].parent, a);
+            EXPECT_EQ(s.atoms[size_t(c)].level, s.atoms[size_t(a)].level + 1);
+            walk(c);
+        }
+    };
+    for (int a : s.fileLevel) {
+        EXPECT_EQ(s.atoms[size_t(a)].parent, -1);
+        EXPECT_EQ(s.atoms[size_t(a)].level, 1);
+        walk(a);
+    }
+    EXPECT_EQ(list_order(s), preorder);
+    for (int a : preorder) EXPECT_FALSE(s.atoms[size_t(a)].removed());
+}
+
+TEST_F(Scan, TreeAndFileOrderAgreeThroughEdits)
+{
+    scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.withTags = false; o.extraFileLevel = mp4::box("free", ""); })));
+    expectTreeHolds(s, "scan");
+    const int covr = find_atom(s, "moov.udta.meta.ilst.covr", with<FindOptions>([&](auto& o) { o.create = true; o.atomClass = kBox; }));
+    ASSERT_GE(covr, 0);
+    expectTreeHolds(s, "created");
+    const int moov = find_atom(s, "moov", {}), mdat = find_atom(s, "mdat", {});
+    move_atom(s, moov, mdat);
+    expectTreeHolds(s, "moved");
+    EXPECT_LT(std::find(s.fileLevel.begin(), s.fileLevel.end(), moov), std::find(s.fileLevel.begin(), s.fileLevel.end(), mdat));
+    remove_atom_by_path(s, "moov.udta", kBox, 0);
+    expectTreeHolds(s, "removed");
+    EXPECT_LT(find_atom(s, "moov.udta", {}), 0);
+    EXPECT_LT(find_atom(s, "moov.udta.meta.ilst.covr", {}), 0) << "its descendants went with it";
+    remove_padding_atoms(s, -1);
+    expectTreeHolds(s, "padding removed");
+    EXPECT_EQ(boxTypes([&] {
+        std::vector<std::pair<std::string, uint64_t>> top;
+        for (int a : s.fileLevel) top.emplace_back(std::string(s.atoms[size_t(a)].type()), 0);
+        return top;
+    }()), (std::vector<std::string>{"ftyp", "moov", "mdat"}));
+}
+
 TEST_F(Scan, SetArtworkBuildsTheItemAndRefusesBadImages)
 {
     scan(mp4::tinyM4a());
