@@ -1,5 +1,6 @@
 #include "tagging/mp4_tool/AtomTable.h"
 
+#include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/KnownAtoms.h"
 
 #include <algorithm>
@@ -195,7 +196,7 @@ bool table_has_room(ToolState& s)
 {
     if (s.atomCount() < kMaxAtoms) return true;
     if (!s.tableFull)
-        std::fprintf(stderr, "VornMP4 error: the file holds more than %d atoms, more than the tool takes. Aborting.\n", kMaxAtoms);
+        report_error(s, "the file holds more than " + std::to_string(kMaxAtoms) + " atoms, more than the tool takes. Aborting.");
     s.tableFull = true;
     return false;
 }

@@ -421,7 +421,10 @@ bool shift_offsets(WriteState& w)
         if (atom_size(s, r) < 16) continue; // no room for offsets: nothing to shift
         std::vector<uint8_t> payload;
         if (!offset_payload(w, r, payload)) return false;
-        if (!shift_offsets_in(r.type(), r.versionFlags, payload, m.moves, m.mediaMove)) return false;
+        if (std::string why; !shift_offsets_in(r.type(), r.versionFlags, payload, m.moves, m.mediaMove, why)) {
+            report_error(s, why);
+            return false;
+        }
         r.data = std::move(payload);
         if (chunkOffsets) r.versionFlags = 0;
         r.atomClass = kFullBox;
