@@ -7,6 +7,7 @@
 #include "tagging/mp4_tool/SourceFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 namespace vorn::mp4_tool {
@@ -129,6 +130,96 @@ struct TrackReader {
     }
 };
 
+// A payload read after an atom's version and flags; empty when it has none or cannot be read.
+std::vector<uint8_t> payload_of(ToolState& s, const SourceFile& source, int atom)
+{
+    const AtomRecord& r = s.atoms[size_t(atom)];
+    const uint64_t size = atom_size(s, r);
+    std::vector<uint8_t> bytes(size > 12 && size <= kMaxTableBytes ? size_t(size - 12) : 0);
+    if (!source.readAt(r.start + 12, bytes.data(), bytes.size())) bytes.clear();
+    return bytes;
+}
+
+// The runs of the movie fragments (moof.traf.trun), with the default sample sizes of the tracks
+// (moov.mvex.trex) and of each fragment (tfhd).
+struct FragmentReader {
+    ToolState& s;
+    const SourceFile& source;
+    std::vector<std::pair<uint32_t, uint32_t>> trackDefaults; // track id, default sample size
+
+    bool fail(uint64_t moof, const std::string& why) const
+    {
+        report_error(s, "the track fragment of the fragment at offset " + std::to_string(moof) + " " + why
+                            + ", so where its media data lies is not known. Aborting.");
+        return false;
+    }
+
+    void read_defaults()
+    {
+        const int mvex = find_atom(s, "moov.mvex", FindOptions{});
+        for (int n = 1, trex; mvex >= 0 && (trex = nth_child_named(s, mvex, "trex", n)) >= 0; ++n) {
+            const std::vector<uint8_t> p = payload_of(s, source, trex);
+            if (p.size() >= 16) trackDefaults.emplace_back(read_be32(p.data()), read_be32(p.data() + 12));
+        }
+    }
+
+    // `implicit`: where the data of a track fragment without a base of its own starts, the end
+    // of the fragment's data before it (the moof's start for the first).
+    bool read_fragment(const AtomRecord& moof, int traf, uint64_t& implicit, std::vector<FragmentRun>& runs) const
+    {
+        const int tfhd = nth_child_named(s, traf, "tfhd", 1);
+        if (tfhd < 0) return fail(moof.start, "has no header");
+        const std::vector<uint8_t> h = payload_of(s, source, tfhd);
+        const uint32_t flags = s.atoms[size_t(tfhd)].versionFlags & 0xFFFFFF;
+        // track id, then the fields the flags name: base offset, description, duration, size
+        const size_t sizeAt = 4 + (flags & 0x1 ? 8 : 0) + (flags & 0x2 ? 4 : 0) + (flags & 0x8 ? 4 : 0);
+        if (h.size() < 4 + (flags & 0x1 ? 8u : 0u) || ((flags & 0x10) && h.size() < sizeAt + 4)) return fail(moof.start, "has a header cut short");
+        const uint64_t base = flags & 0x1 ? read_be64(h.data() + 4) : flags & 0x20000 ? moof.start : implicit;
+        uint64_t defaultSize = 0;
+        if (flags & 0x10) {
+            defaultSize = read_be32(h.data() + sizeAt);
+        } else {
+            for (const auto& [track, size] : trackDefaults)
+                if (track == read_be32(h.data())) defaultSize = size;
+        }
+        uint64_t next = base;
+        for (int child : s.atoms[size_t(traf)].children) {
+            const AtomRecord& r = s.atoms[size_t(child)];
+            if (!r.is("trun")) continue;
+            const std::vector<uint8_t> run = payload_of(s, source, child);
+            const uint32_t f = r.versionFlags & 0xFFFFFF;
+            const size_t head = 4 + (f & 0x1 ? 4 : 0) + (f & 0x4 ? 4 : 0);
+            const size_t entry = size_t(std::popcount(f & 0xF00u)) * 4;
+            const uint64_t count = run.size() >= 4 ? read_be32(run.data()) : 0;
+            if (run.size() < head || (run.size() - head) < count * entry) return fail(moof.start, "has a run cut short");
+            FragmentRun out;
+            out.moof = moof.start;
+            out.base = base;
+            out.data.offset = f & 0x1 ? uint64_t(int64_t(base) + int32_t(read_be32(run.data() + 4))) : next;
+            const size_t sizeField = f & 0x100 ? 4 : 0;
+            for (uint64_t i = 0; i < count; ++i)
+                out.data.size += f & 0x200 ? read_be32(run.data() + head + i * entry + sizeField) : defaultSize;
+            next = out.data.offset + out.data.size;
+            runs.push_back(out);
+        }
+        implicit = next;
+        return true;
+    }
+
+    bool read(std::vector<FragmentRun>& runs)
+    {
+        read_defaults();
+        for (int a : s.fileLevel) {
+            const AtomRecord& moof = s.atoms[size_t(a)];
+            if (!moof.is("moof")) continue;
+            uint64_t implicit = moof.start;
+            for (int traf : moof.children)
+                if (s.atoms[size_t(traf)].is("traf") && !read_fragment(moof, traf, implicit, runs)) return false;
+        }
+        return true;
+    }
+};
+
 struct OpenedMap {
     ToolState state;
     std::optional<MediaMap> map;
@@ -149,6 +240,64 @@ std::string chunk_name(size_t track, size_t chunk)
     return "chunk " + std::to_string(chunk + 1) + " of track " + std::to_string(track + 1);
 }
 
+// The media maps of a file and its rewrite, compared: each text is empty, else what differs.
+struct MapComparison {
+    OpenedMap from, into;
+    std::vector<uint8_t> a = std::vector<uint8_t>(1 << 20), b = std::vector<uint8_t>(1 << 20);
+
+    // The bytes of one extent in each file.
+    std::string extent(const MediaChunk& x, const MediaChunk& y, const std::string& name)
+    {
+        if (x.size != y.size) return name + " holds " + std::to_string(y.size) + " bytes where it held " + std::to_string(x.size);
+        for (uint64_t done = 0; done < x.size;) {
+            const size_t n = size_t(std::min<uint64_t>(a.size(), x.size - done));
+            if (!from.state.source->readAt(x.offset + done, a.data(), n) || !into.state.source->readAt(y.offset + done, b.data(), n))
+                return name + " runs past the end of its file";
+            if (!std::equal(a.begin(), a.begin() + ptrdiff_t(n), b.begin())) return name + " does not hold the bytes it held";
+            done += n;
+        }
+        return {};
+    }
+
+    std::string tracks()
+    {
+        const std::vector<TrackMedia>& x = from.map->tracks;
+        const std::vector<TrackMedia>& y = into.map->tracks;
+        if (x.size() != y.size())
+            return "it holds " + std::to_string(y.size()) + " tracks where the file held " + std::to_string(x.size());
+        for (size_t t = 0; t < x.size(); ++t) {
+            if (x[t].chunks.size() != y[t].chunks.size())
+                return "track " + std::to_string(t + 1) + " has " + std::to_string(y[t].chunks.size()) + " chunks where it had "
+                    + std::to_string(x[t].chunks.size());
+            for (size_t c = 0; c < x[t].chunks.size(); ++c) {
+                const std::string name = chunk_name(t, c);
+                // Chunks in another file: the same offsets into it.
+                if (x[t].external || y[t].external) {
+                    if (x[t].external != y[t].external || x[t].chunks[c].offset != y[t].chunks[c].offset
+                        || x[t].chunks[c].size != y[t].chunks[c].size)
+                        return name + " of another file is no longer addressed as it was";
+                } else if (std::string differs = extent(x[t].chunks[c], y[t].chunks[c], name); !differs.empty()) {
+                    return differs;
+                }
+            }
+        }
+        return {};
+    }
+
+    std::string runs()
+    {
+        const std::vector<FragmentRun>& x = from.map->runs;
+        const std::vector<FragmentRun>& y = into.map->runs;
+        if (x.size() != y.size())
+            return "it holds " + std::to_string(y.size()) + " fragment runs where the file held " + std::to_string(x.size());
+        for (size_t r = 0; r < x.size(); ++r)
+            if (std::string differs = extent(x[r].data, y[r].data, "fragment run " + std::to_string(r + 1)); !differs.empty())
+                return differs;
+        return {};
+    }
+};
+
+
 } // namespace
 
 std::optional<MediaMap> media_map(ToolState& s, const SourceFile& source)
@@ -160,47 +309,19 @@ std::optional<MediaMap> media_map(ToolState& s, const SourceFile& source)
         if (!track) return std::nullopt;
         map.tracks.push_back(std::move(*track));
     }
+    if (!FragmentReader{s, source, {}}.read(map.runs)) return std::nullopt;
     return map;
 }
 
 std::string media_differs(const std::string& original, const std::string& written)
 {
-    OpenedMap from, into;
-    read_file_map(from, original);
-    if (!from.map) return original + ": " + from.state.problem;
-    read_file_map(into, written);
-    if (!into.map) return written + ": " + into.state.problem;
-    if (into.map->tracks.size() != from.map->tracks.size())
-        return "it holds " + std::to_string(into.map->tracks.size()) + " tracks where the file held "
-            + std::to_string(from.map->tracks.size());
-    std::vector<uint8_t> a(1 << 20), b(1 << 20);
-    for (size_t t = 0; t < from.map->tracks.size(); ++t) {
-        const TrackMedia& x = from.map->tracks[t];
-        const TrackMedia& y = into.map->tracks[t];
-        if (x.chunks.size() != y.chunks.size())
-            return "track " + std::to_string(t + 1) + " has " + std::to_string(y.chunks.size()) + " chunks where it had "
-                + std::to_string(x.chunks.size());
-        for (size_t c = 0; c < x.chunks.size(); ++c) {
-            if (x.chunks[c].size != y.chunks[c].size)
-                return chunk_name(t, c) + " holds " + std::to_string(y.chunks[c].size) + " bytes where it held "
-                    + std::to_string(x.chunks[c].size);
-            if (x.external || y.external) {
-                if (x.external != y.external || x.chunks[c].offset != y.chunks[c].offset)
-                    return chunk_name(t, c) + " of another file is no longer addressed as it was";
-                continue;
-            }
-            for (uint64_t done = 0; done < x.chunks[c].size;) {
-                const size_t n = size_t(std::min<uint64_t>(a.size(), x.chunks[c].size - done));
-                if (!from.state.source->readAt(x.chunks[c].offset + done, a.data(), n)
-                    || !into.state.source->readAt(y.chunks[c].offset + done, b.data(), n))
-                    return chunk_name(t, c) + " runs past the end of its file";
-                if (!std::equal(a.begin(), a.begin() + ptrdiff_t(n), b.begin()))
-                    return chunk_name(t, c) + " does not hold the bytes it held";
-                done += n;
-            }
-        }
-    }
-    return {};
+    MapComparison c;
+    read_file_map(c.from, original);
+    if (!c.from.map) return original + ": " + c.from.state.problem;
+    read_file_map(c.into, written);
+    if (!c.into.map) return written + ": " + c.into.state.problem;
+    std::string differs = c.tracks();
+    return differs.empty() ? c.runs() : differs;
 }
 
 } // namespace vorn::mp4_tool

@@ -25,9 +25,20 @@ struct TrackMedia {
     std::vector<MediaChunk> chunks;
 };
 
-// Every track's chunks, in track order, as the scanned table lays them out in its file.
+// One run of samples of a movie fragment (trun): its extent, from the fragment's base (`base`:
+// the tfhd's base data offset, else the moof's start) and the run's data offset, or right
+// after the run before; its samples' sizes from the run, else the tfhd's or the trex's default.
+struct FragmentRun {
+    uint64_t moof = 0;
+    uint64_t base = 0;
+    MediaChunk data;
+};
+
+// Every track's chunks, in track order, and every fragment's runs, in file order, as the scanned
+// table lays them out in its file.
 struct MediaMap {
     std::vector<TrackMedia> tracks;
+    std::vector<FragmentRun> runs;
 };
 
 // The media map of the scanned table, read from `source` (the file the table was scanned
@@ -35,8 +46,8 @@ struct MediaMap {
 // cannot be read or do not fit together.
 std::optional<MediaMap> media_map(ToolState& s, const SourceFile& source);
 
-// Whether `written` holds every sample of `original`: the same tracks with the same chunks,
-// each chunk's bytes the same wherever it now lies. An empty text, else what differs (or why a
+// Whether `written` holds every sample of `original`: the same tracks with the same chunks and
+// the same fragment runs, each one's bytes the same wherever it now lies. An empty text, else what differs (or why a
 // file could not be read).
 std::string media_differs(const std::string& original, const std::string& written);
 

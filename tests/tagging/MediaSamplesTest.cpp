@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 using namespace vorn::test;
 
@@ -18,6 +19,7 @@ const std::string kSource = mp4::tinyM4a();
 
 struct ReadBackCase {
     const char* name;
+    std::function<std::string()> source;
     std::function<std::string()> written;
     const char* said; // what differs; none: every chunk is held
 };
@@ -34,6 +36,33 @@ std::string chunkMoved(size_t chunk, int delta)
     return file;
 }
 
+// A file as a streaming writer makes it: an empty moov, then moof + mdat pairs.
+std::string fragmented()
+{
+    TempDir dir;
+    mp4::M4aOptions o;
+    o.movflags = "frag_keyframe+empty_moov";
+    o.fragmentMicroseconds = 200000;
+    o.frames = 40;
+    mp4::writeM4a(dir.file("f.m4a"), o);
+    return readFile(dir.file("f.m4a"));
+}
+
+// The fragmented file with the data offset of its second moof's run moved by 8 bytes.
+std::string fragmentRunMoved()
+{
+    std::string file = fragmented();
+    const auto trun = mp4::findBox(file, "moof[2].traf.trun");
+    if (!trun || !(uint8_t(file[trun->offset + 11]) & 0x1)) throw std::runtime_error("no run with a data offset");
+    const size_t at = trun->offset + 16;
+    const uint32_t offset = uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16
+        | uint32_t(uint8_t(file[at + 2])) << 8 | uint8_t(file[at + 3]);
+    file.replace(at, 4, mp4::be32(offset + 8));
+    return file;
+}
+
+const auto kTiny = [] { return kSource; };
+
 class MediaReadBack : public testing::TestWithParam<ReadBackCase> {};
 
 TEST_P(MediaReadBack, ComparesEveryChunk)
@@ -41,7 +70,7 @@ TEST_P(MediaReadBack, ComparesEveryChunk)
     const ReadBackCase& c = GetParam();
     TempDir dir;
     const std::string source = dir.file("in.m4a"), written = dir.file("out.m4a");
-    writeFile(source, kSource);
+    writeFile(source, c.source());
     writeFile(written, c.written());
     std::string problem;
     testing::internal::CaptureStderr();
@@ -56,18 +85,20 @@ TEST_P(MediaReadBack, ComparesEveryChunk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp4, MediaReadBack,
-    testing::Values(ReadBackCase{"Same", [] { return kSource; }, nullptr},
+    testing::Values(ReadBackCase{"Same", kTiny, kTiny, nullptr},
         // The movie atom moved in front of the media data: every offset shifted with it.
-        ReadBackCase{"MovieMovedToTheFront",
+        ReadBackCase{"MovieMovedToTheFront", kTiny,
             [] {
                 mp4::TinyOptions o;
                 o.mdatFirst = false;
                 return mp4::tinyM4a(o);
             },
             nullptr},
-        ReadBackCase{"ChunkOffsetWrong", [] { return chunkMoved(1, 8); }, "chunk 2 of track 1 does not hold the bytes it held"},
-        ReadBackCase{"LastChunkPastTheEnd", [] { return chunkMoved(2, 4000); }, "chunk 3 of track 1 runs past the end of its file"},
-        ReadBackCase{"TrackLost", [] { return mp4::replaceBox(kSource, "moov.trak", ""); }, "it holds 0 tracks where the file held 1"}),
+        ReadBackCase{"ChunkOffsetWrong", kTiny, [] { return chunkMoved(1, 8); }, "chunk 2 of track 1 does not hold the bytes it held"},
+        ReadBackCase{"LastChunkPastTheEnd", kTiny, [] { return chunkMoved(2, 4000); }, "chunk 3 of track 1 runs past the end of its file"},
+        ReadBackCase{"TrackLost", kTiny, [] { return mp4::replaceBox(kSource, "moov.trak", ""); }, "it holds 0 tracks where the file held 1"},
+        ReadBackCase{"Fragments", fragmented, fragmented, nullptr},
+        ReadBackCase{"FragmentRunOffsetWrong", fragmented, fragmentRunMoved, "does not hold the bytes it held"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
