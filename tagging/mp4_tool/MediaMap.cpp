@@ -17,6 +17,14 @@ namespace {
 // Sample tables larger than this are taken for damage rather than read into memory.
 constexpr uint64_t kMaxTableBytes = uint64_t(1) << 31;
 
+// n samples of `size` bytes each added to an extent, which stops at the largest size (a size no
+// file holds, so it lies in no mdat).
+void add_samples(MediaChunk& extent, uint64_t n, uint64_t size)
+{
+    const uint64_t room = UINT64_MAX - extent.size;
+    extent.size = size && n > room / size ? UINT64_MAX : extent.size + n * size;
+}
+
 struct TrackReader {
     ToolState& s;
     const SourceFile& source;
@@ -116,14 +124,20 @@ struct TrackReader {
             const uint8_t* e = toChunk.data() + 4 + run * 12;
             const uint64_t first = read_be32(e), perChunk = read_be32(e + 4);
             const uint64_t last = run + 1 < runs ? uint64_t(read_be32(e + 12)) : std::max(chunkCount + 1, first);
-            if (first == 0 || first > last || (run == 0 && first != 1)) {
+            if (first == 0 || first > last) {
                 fail("stsc table", "has run " + std::to_string(run + 1) + " start at chunk " + std::to_string(first));
                 return std::nullopt;
             }
-            for (uint64_t c = first; c < last && c <= chunkCount; ++c) {
+            // Samples the sizes table does not hold are none (as players read such a table).
+            for (uint64_t c = first; c < last && c <= chunkCount && sample < sampleCount; ++c) {
                 MediaChunk& chunk = media.chunks[size_t(c - 1)];
-                // Samples the sizes table does not hold are none (as players read such a table).
-                for (uint64_t k = 0; k < perChunk && sample < sampleCount; ++k) chunk.size += sample_size(sample++);
+                const uint64_t n = std::min(perChunk, sampleCount - sample);
+                if (fixedSize) {
+                    add_samples(chunk, n, fixedSize);
+                    sample += n;
+                } else {
+                    for (const uint64_t end = sample + n; sample < end; ++sample) add_samples(chunk, 1, sample_size(sample));
+                }
             }
         }
         return media;
@@ -195,10 +209,14 @@ struct FragmentReader {
             FragmentRun out;
             out.moof = moof.start;
             out.base = base;
-            out.data.offset = f & 0x1 ? uint64_t(int64_t(base) + int32_t(read_be32(run.data() + 4))) : next;
+            // The data offset is signed; the sum wraps as the file's 64-bit offsets do.
+            out.data.offset = f & 0x1 ? base + uint64_t(int64_t(int32_t(read_be32(run.data() + 4)))) : next;
             const size_t sizeField = f & 0x100 ? 4 : 0;
-            for (uint64_t i = 0; i < count; ++i)
-                out.data.size += f & 0x200 ? read_be32(run.data() + head + i * entry + sizeField) : defaultSize;
+            if (f & 0x200) {
+                for (uint64_t i = 0; i < count; ++i) add_samples(out.data, 1, read_be32(run.data() + head + i * entry + sizeField));
+            } else {
+                add_samples(out.data, count, defaultSize);
+            }
             next = out.data.offset + out.data.size;
             runs.push_back(out);
         }

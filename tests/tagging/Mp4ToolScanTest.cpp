@@ -444,6 +444,8 @@ TEST_F(Scan, ThreeGppAssetsRoundTrip)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("asset is only available on 3GPP files"), std::string::npos);
 }
 
+constexpr const char* kStbl = "moov.trak.mdia.minf.stbl";
+
 // A cover write that cannot be done says why on standard error and writes nothing; the
 // counter-rows are written with every chunk where it was.
 struct WriteRefusal {
@@ -504,7 +506,29 @@ INSTANTIATE_TEST_SUITE_P(Scan, WriteRefusals,
         WriteRefusal{"ChunkRunsOutOfMdat", [] { return chunkMovedTo(2, 40); },
             "chunk 3 of track 1 (offset "},
         WriteRefusal{"ChunkEndsWithMdat", [] { return chunkMovedTo(2, 100); }, nullptr},
-        WriteRefusal{"MdatOverDeclared", [] { return chunkMovedTo(2, 100, 500); }, nullptr}),
+        WriteRefusal{"MdatOverDeclared", [] { return chunkMovedTo(2, 100, 500); }, nullptr},
+        // Damaged sample tables: said, and no table makes the check run for long.
+        WriteRefusal{"StscRunsOutOfOrder",
+            [] {
+                const std::string stsc = mp4::fullBox("stsc", 0, mp4::be32(2) + mp4::be32(2) + mp4::be32(1) + mp4::be32(1)
+                    + mp4::be32(1) + mp4::be32(1) + mp4::be32(1));
+                return mp4::replaceBox(mp4::tinyM4a(), std::string(kStbl) + ".stsc", stsc);
+            },
+            "the stsc table of track 1 has run 1 start at chunk 2"},
+        WriteRefusal{"StcoDeclaresMoreThanItHolds",
+            [] {
+                std::string file = mp4::tinyM4a();
+                file.replace(mp4::findBox(file, std::string(kStbl) + ".stco")->offset + 12, 4, mp4::be32(1000));
+                return file;
+            },
+            "the stco table of track 1 declares 1000 entries that it does not hold"},
+        WriteRefusal{"FixedSizeSamplesBeyondTheChunks",
+            [] {
+                std::string file = mp4::tinyM4a();
+                file.replace(mp4::findBox(file, std::string(kStbl) + ".stsz")->offset + 16, 4, mp4::be32(0xFFFFFFFF));
+                return file;
+            },
+            nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KnownAtoms, Rows)
