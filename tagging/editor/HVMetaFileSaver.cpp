@@ -291,8 +291,8 @@ bool saveFlac(const SaveContext& save, std::string& problem)
 
 // MPEG-4: a copy of the file in the replacement's temporary whose items the MPEG-4 tag tool
 // edits in place: the edited fields' items and the cover change, every other atom and the media
-// data stay as they are. Only a copy that reads back as saved and holds every audio sample of
-// the file replaces it.
+// data stay as they are. Only a copy that reads back as saved and holds every chunk of the
+// file's media, byte for byte, replaces it.
 bool saveMp4(const SaveContext& save, std::string& problem)
 {
     const MetaSaveInput& input = save.input;
@@ -331,10 +331,8 @@ bool saveMp4(const SaveContext& save, std::string& problem)
         platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
         return false;
     }
-    if (!metaedit::holdsEveryAudioSample(input.path, temporary)) {
-        problem = "the written file does not hold every audio sample of the file";
+    if (!metaedit::holdsEveryMediaChunk(input.path, temporary, problem))
         return false;
-    }
     return commitWhenHeld(save, replacement, problem);
 }
 

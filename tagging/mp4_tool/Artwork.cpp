@@ -10,8 +10,10 @@
 #include "tagging/mp4_tool/Uuid.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace vorn::mp4_tool {
 
@@ -58,6 +60,36 @@ bool file_attachment(const std::string& path, std::string_view description, std:
     put32(file.size());
     payload.insert(payload.end(), file.begin(), file.end());
     return true;
+}
+
+// Reads a cover image file whole: its type (13 JPEG, 14 PNG), or 0 with the reason reported
+// when it cannot be opened or read, is empty, too large for an item or neither JPEG nor PNG.
+int read_cover_image(ToolState& s, const std::string& path, std::vector<uint8_t>& bytes)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) {
+        report_error(s, "can't open " + path + " for reading: " + std::strerror(errno));
+        return 0;
+    }
+    uint8_t buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) {
+        if (bytes.size() + got > 0xFFFFFFFFull - 16) {
+            report_error(s, path + "\n\t image file is too large to be embedded.");
+            return 0;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    if (std::ferror(f.get())) {
+        report_error(s, path + "\n\t image file could not be read.");
+        return 0;
+    }
+    if (bytes.empty()) {
+        report_error(s, path + "\n\t image file is empty and cannot be embedded.");
+        return 0;
+    }
+    const int type = image_signature_type(bytes.data(), bytes.size());
+    if (type == 0) report_error(s, path + "\n\t image file is not jpg/png and cannot be embedded.");
+    return type;
 }
 
 } // namespace
@@ -253,27 +285,21 @@ void ensure_itunes_handler(ToolState& s)
     append_value(s, s.hdlrAtom, 0, 16); // empty name: 34 bytes in all
 }
 
-void set_artwork(ToolState& s, const std::string& imagePath)
+bool set_artwork(ToolState& s, const std::string& imagePath)
 {
-    if (s.metadataStyle != kStyleITunes) return;
+    if (s.metadataStyle != kStyleITunes) return true;
     if (imagePath == "REMOVE_ALL") {
         remove_atom_by_path(s, item_list_path(s) + ".covr", kBox, 0);
         if (s.mvhdAtom < 0) s.mvhdAtom = find_atom(s, "moov.mvhd", FindOptions{});
         if (s.mvhdAtom >= 0) mark_modified_time(s, s.mvhdAtom);
-        return;
+        return true;
     }
-    // The image is checked before the table is touched, so a bad image changes nothing.
-    test_readable(imagePath, false);
-    const uint64_t size = file_size(imagePath);
-    if (size == 0) {
-        std::printf("VornMP4 error: %s\n\t image file is empty and cannot be embedded.\n", imagePath.c_str());
-        return;
-    }
-    const int type = image_type(imagePath);
-    if (type == 0) return;
+    // The image is read and checked before the table is touched, so a bad image changes nothing.
     std::vector<uint8_t> image;
-    if (size > 0xFFFFFFFFull - 16 || !read_image(imagePath, size, image)) return;
+    const int type = read_cover_image(s, imagePath, image);
+    if (type == 0) return false;
     add_cover_image(s, image, type);
+    return true;
 }
 
 void add_cover_image(ToolState& s, const std::vector<uint8_t>& image, int type)
@@ -293,7 +319,11 @@ void add_cover_image(ToolState& s, const std::vector<uint8_t>& image, int type)
     for (int n = 1, c; (c = child_count_or_nth(s, covr, n)) >= 0 && s.atoms[size_t(c)].is("data"); ++n)
         after = last_descendant(s, c);
     int data = create_child_atom(s, "data", row.containerKind, row.atomClass, 16, 0, 0, uint8_t(s.atoms[size_t(covr)].level + 1), after);
-    if (data < 0) return;
+    if (data >= 0) replace_cover_image(s, data, image, type);
+}
+
+void replace_cover_image(ToolState& s, int data, const std::vector<uint8_t>& image, int type)
+{
     prepare_value_atom(s, data, uint32_t(type), 0, image.size());
     AtomRecord& d = s.atoms[size_t(data)];
     d.data->insert(d.data->end(), image.begin(), image.end());

@@ -10,11 +10,13 @@
 namespace vorn::mp4_tool {
 
 // Adds one image to the covr item of the file's item list (ItemList.h), or removes covr with
-// "REMOVE_ALL". iTunes-style files only. An image that is empty or neither JPEG nor PNG leaves
-// the table as it was.
-void set_artwork(ToolState& s, const std::string& imagePath);
+// "REMOVE_ALL". iTunes-style files only. An image that cannot be read, is empty or is neither
+// JPEG nor PNG leaves the table as it was: false, with the reason reported (report_error).
+bool set_artwork(ToolState& s, const std::string& imagePath);
 // Adds one image of `type` (13 JPEG, 14 PNG) to the covr item, as set_artwork does.
 void add_cover_image(ToolState& s, const std::vector<uint8_t>& image, int type);
+// The image becomes the payload of the covr 'data' atom `data`, in its place.
+void replace_cover_image(ToolState& s, int data, const std::vector<uint8_t>& image, int type);
 void ensure_itunes_handler(ToolState& s);
 // A value atom: empty payload of the given type, `length` = 16 + offset.
 void prepare_value_atom(ToolState& s, int atom, uint32_t dataType, uint32_t valueOffset, size_t capacity);

@@ -1,9 +1,12 @@
 #include "tagging/mp4_tool/AtomTable.h"
 
+#include "tagging/mp4_tool/Helpers.h"
 #include "tagging/mp4_tool/KnownAtoms.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace vorn::mp4_tool {
 
@@ -58,6 +61,49 @@ std::vector<Component> parse_path(std::string_view path, uint8_t atomClass)
     return parts;
 }
 
+// The children of an atom, or the file-level atoms.
+std::vector<int32_t>& siblings_of(ToolState& s, int parent) { return parent < 0 ? s.fileLevel : s.atoms[size_t(parent)].children; }
+
+// Takes an atom (with its descendants) out of its parent's children.
+void detach(ToolState& s, int atom)
+{
+    std::vector<int32_t>& list = siblings_of(s, s.atoms[size_t(atom)].parent);
+    list.erase(std::remove(list.begin(), list.end(), atom), list.end());
+    s.atoms[size_t(atom)].parent = -1;
+}
+
+// Puts an atom (with its descendants) among `parent`'s children before position `index`.
+void attach(ToolState& s, int atom, int parent, size_t index)
+{
+    std::vector<int32_t>& list = siblings_of(s, parent);
+    list.insert(list.begin() + ptrdiff_t(std::min(index, list.size())), atom);
+    s.atoms[size_t(atom)].parent = parent;
+}
+
+size_t index_among_siblings(ToolState& s, int atom)
+{
+    const std::vector<int32_t>& list = siblings_of(s, s.atoms[size_t(atom)].parent);
+    return size_t(std::find(list.begin(), list.end(), atom) - list.begin());
+}
+
+// Reads `next` and `level` from the tree: file order is the tree's pre-order.
+void relink(ToolState& s)
+{
+    int previous = -1;
+    std::vector<std::pair<int32_t, uint8_t>> pending;
+    for (auto a = s.fileLevel.rbegin(); a != s.fileLevel.rend(); ++a) pending.emplace_back(*a, uint8_t(1));
+    while (!pending.empty()) {
+        const auto [atom, level] = pending.back();
+        pending.pop_back();
+        AtomRecord& r = s.atoms[size_t(atom)];
+        r.level = level;
+        if (previous >= 0) s.atoms[size_t(previous)].next = atom;
+        previous = atom;
+        for (auto c = r.children.rbegin(); c != r.children.rend(); ++c) pending.emplace_back(*c, uint8_t(level + 1));
+    }
+    if (previous >= 0) s.atoms[size_t(previous)].next = 0;
+}
+
 bool name_equals(const AtomRecord& atom, const std::string& name, bool fullUuids)
 {
     size_t n = fullUuids && name.size() == 16 ? 16 : 4;
@@ -86,43 +132,28 @@ int predecessor(const ToolState& s, int atom)
 
 int parent_atom(const ToolState& s, int atom)
 {
-    if (!valid(s, atom)) return -1;
-    int parent = -1;
-    uint8_t want = uint8_t(s.atoms[atom].level - 1);
-    for (int a : list_order(s)) {
-        if (a == atom) return parent;
-        if (s.atoms[a].level == want) parent = a;
-    }
-    return -1;
+    return valid(s, atom) && !s.atoms[atom].removed() ? s.atoms[atom].parent : -1;
 }
 
 int last_descendant(const ToolState& s, int atom)
 {
     int last = atom;
-    for (int a = next_of(s, atom), steps = 0; a >= 0 && steps < s.atomCount(); a = next_of(s, a), ++steps) {
-        if (s.atoms[a].level <= s.atoms[atom].level) break;
-        last = a;
-    }
+    while (!s.atoms[last].children.empty()) last = s.atoms[last].children.back();
     return last;
 }
 
 int child_count_or_nth(const ToolState& s, int atom, int n)
 {
-    int count = 0;
-    for (int a = next_of(s, atom), steps = 0; a >= 0 && steps < s.atomCount(); a = next_of(s, a), ++steps) {
-        if (s.atoms[a].level <= s.atoms[atom].level) break;
-        if (s.atoms[a].level == s.atoms[atom].level + 1 && ++count == n) return a;
-    }
-    return n == 0 ? count : -1;
+    const std::vector<int32_t>& children = s.atoms[atom].children;
+    if (n == 0) return int(children.size());
+    return n > 0 && size_t(n) <= children.size() ? children[size_t(n - 1)] : -1;
 }
 
 int nth_child_named(const ToolState& s, int atom, std::string_view name, int n)
 {
     int count = 0;
-    for (int a = next_of(s, atom), steps = 0; a >= 0 && steps < s.atomCount(); a = next_of(s, a), ++steps) {
-        if (s.atoms[a].level <= s.atoms[atom].level) break;
-        if (s.atoms[a].level == s.atoms[atom].level + 1 && s.atoms[a].is(name) && ++count == n) return a;
-    }
+    for (int child : s.atoms[atom].children)
+        if (s.atoms[child].is(name) && ++count == n) return child;
     return -1;
 }
 
@@ -165,7 +196,7 @@ bool table_has_room(ToolState& s)
 {
     if (s.atomCount() < kMaxAtoms) return true;
     if (!s.tableFull)
-        std::fprintf(stderr, "VornMP4 error: the file holds more than %d atoms, more than the tool takes. Aborting.\n", kMaxAtoms);
+        report_error(s, "the file holds more than " + std::to_string(kMaxAtoms) + " atoms, more than the tool takes. Aborting.");
     s.tableFull = true;
     return false;
 }
@@ -202,12 +233,38 @@ int create_child_atom(ToolState& s, std::string_view name, uint8_t kind, uint8_t
     r.versionFlags = versionFlags;
     r.packedLanguage = language;
     r.level = level;
-    if (valid(s, after)) {
-        r.next = s.atoms[after].next;
-        s.atoms[after].next = r.atomNumber;
-    }
+    const int atom = r.atomNumber;
     s.atoms.push_back(std::move(r));
-    return s.atomCount() - 1;
+    if (!valid(s, after) || s.atoms[after].removed()) return atom;
+    // Right after `after` in file order at `level`: its first child one level below it, else
+    // the sibling after its ancestor at that level.
+    if (level > s.atoms[after].level) {
+        attach(s, atom, after, 0);
+    } else {
+        int sibling = after;
+        while (s.atoms[sibling].level > level && s.atoms[sibling].parent >= 0) sibling = s.atoms[sibling].parent;
+        attach(s, atom, s.atoms[sibling].parent, index_among_siblings(s, sibling) + 1);
+    }
+    relink(s);
+    return atom;
+}
+
+void clear_table(ToolState& s)
+{
+    s.atoms.clear();
+    s.fileLevel.clear();
+}
+
+bool append_scanned_atom(ToolState& s, AtomRecord r, int parent)
+{
+    if (!table_has_room(s)) return false;
+    r.atomNumber = int32_t(s.atomCount());
+    r.parent = parent;
+    r.next = 0;
+    if (!s.atoms.empty()) s.atoms.back().next = r.atomNumber;
+    siblings_of(s, parent).push_back(r.atomNumber);
+    s.atoms.push_back(std::move(r));
+    return true;
 }
 
 int find_atom(ToolState& s, std::string_view path, const FindOptions& o)
@@ -299,21 +356,43 @@ void remove_atom(ToolState& s, int atom, int linkTarget)
 {
     if (atom <= 0 || atom >= s.atomCount() || linkTarget < 0 || linkTarget >= s.atomCount()) return;
     mark_modified_time(s, atom);
-    int before = predecessor(s, atom);
-    if (before < 0) return;
-    bool beforeMdat = true;
-    for (int a : list_order(s)) {
-        if (a == atom) break;
-        if (s.atoms[a].level == 1 && s.atoms[a].is("mdat")) {
-            beforeMdat = false;
-            break;
-        }
+    if (predecessor(s, atom) < 0) return;
+    // The atoms from `atom` up to `linkTarget` in file order go; a child of one of them that
+    // stays takes its place.
+    const std::vector<int> order = list_order(s);
+    const auto from = std::find(order.begin(), order.end(), atom);
+    auto to = linkTarget == 0 ? order.end() : std::find(from, order.end(), linkTarget);
+    if (to == order.end() && linkTarget != 0) // a target not after it: the atom and its descendants
+        to = std::find(from, order.end(), last_descendant(s, atom)) + 1;
+    std::vector<int> parents;
+    for (auto a = from; a != to; ++a) {
+        AtomRecord& r = s.atoms[size_t(*a)];
+        std::memset(r.name.data(), 0, 4);
+        r.atomNumber = -1;
+        if (r.parent < 0 || !s.atoms[size_t(r.parent)].removed()) parents.push_back(r.parent);
     }
-    if (beforeMdat) s.removedBeforeMdat += atom_size(s, s.atoms[atom]);
-    s.atoms[before].next = linkTarget;
-    std::memset(s.atoms[atom].name.data(), 0, 4);
-    s.atoms[atom].atomNumber = -1;
-    s.atoms[atom].next = -1;
+    std::function<void(int, std::vector<int32_t>&)> keep = [&](int a, std::vector<int32_t>& into) {
+        if (!s.atoms[size_t(a)].removed()) {
+            into.push_back(a);
+            return;
+        }
+        for (int c : s.atoms[size_t(a)].children) keep(c, into);
+    };
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (int parent : parents) {
+        std::vector<int32_t> kept;
+        for (int c : siblings_of(s, parent)) keep(c, kept);
+        for (int c : kept) s.atoms[size_t(c)].parent = parent;
+        siblings_of(s, parent) = std::move(kept);
+    }
+    for (auto a = from; a != to; ++a) {
+        AtomRecord& r = s.atoms[size_t(*a)];
+        r.next = -1;
+        r.parent = -1;
+        r.children.clear();
+    }
+    relink(s);
 }
 
 namespace {
@@ -372,21 +451,24 @@ void remove_padding_atoms(ToolState& s, int level)
 void move_atom(ToolState& s, int atom, int target)
 {
     if (atom <= 0 || target < 0 || atom == target || !valid(s, atom) || !valid(s, target)) return;
-    const int last = last_descendant(s, atom);
-    const int before = predecessor(s, atom);
-    if (before < 0) return;
-    s.atoms[before].next = s.atoms[last].next < 0 ? 0 : s.atoms[last].next;
+    if (s.atoms[atom].removed() || s.atoms[target].removed()) return;
+    for (int a = target; a >= 0; a = s.atoms[a].parent)
+        if (a == atom) return; // not into itself
     auto isBranch = [&](int a) { return s.atoms[a].containerKind <= kDataContainer; };
-    if (!isBranch(atom) || !isBranch(target)) {
-        int targetBefore = predecessor(s, target);
-        if (targetBefore < 0) return;
-        s.atoms[targetBefore].next = atom;
-        s.atoms[last].next = target;
-    } else {
-        int targetLast = last_descendant(s, target);
-        s.atoms[last].next = s.atoms[targetLast].next;
-        s.atoms[targetLast].next = atom;
-    }
+    const bool before = !isBranch(atom) || !isBranch(target);
+    detach(s, atom);
+    attach(s, atom, s.atoms[target].parent, index_among_siblings(s, target) + (before ? 0 : 1));
+    relink(s);
+}
+
+void move_to_end(ToolState& s, int atom, int container)
+{
+    if (atom <= 0 || !valid(s, atom) || !valid(s, container) || atom == container) return;
+    for (int a = container; a >= 0; a = s.atoms[a].parent)
+        if (a == atom) return;
+    detach(s, atom);
+    attach(s, atom, container, s.atoms[container].children.size());
+    relink(s);
 }
 
 void mark_modified_time(ToolState& s, int atom)

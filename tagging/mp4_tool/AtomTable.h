@@ -10,6 +10,12 @@ namespace vorn::mp4_tool {
 
 inline constexpr uint32_t kFlagMark = 0x666c6167; // "flag": rewrite the modification time
 
+// Empties the table and its tree.
+void clear_table(ToolState& s);
+// Adds a record read from the file as the last child of `parent` (-1: at file level); false,
+// with the message of table_has_room, when the table is full.
+bool append_scanned_atom(ToolState& s, AtomRecord r, int parent);
+
 // Atom indices in file order, following `next` from record 0.
 std::vector<int> list_order(const ToolState& s);
 int predecessor(const ToolState& s, int atom);
@@ -52,6 +58,8 @@ void remove_atom_by_path(ToolState& s, std::string_view path, uint8_t atomClass,
 // those at `level` or shallower, 0 meaning every level but the file-level ones between moov and mdat.
 void remove_padding_atoms(ToolState& s, int level);
 void move_atom(ToolState& s, int atom, int target);
+// Moves an atom with its descendants to the end of a container's children.
+void move_to_end(ToolState& s, int atom, int container);
 void mark_modified_time(ToolState& s, int atom);
 
 // Effective size of an atom: the 64-bit size, or the rest of the source for a length of 0.

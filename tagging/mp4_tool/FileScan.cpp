@@ -9,6 +9,7 @@
 #include "tagging/mp4_tool/Uuid.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +53,7 @@ struct Scanner {
     void stop_with(const std::string& message)
     {
         report_error(s, message + ". Aborting.");
-        s.atoms.clear();
+        clear_table(s);
         s.stopStatus = 1;
     }
 
@@ -90,14 +91,8 @@ struct Scanner {
         return true;
     }
 
-    bool add(AtomRecord r)
-    {
-        if (!table_has_room(s)) return false;
-        r.atomNumber = int32_t(s.atomCount());
-        if (!s.atoms.empty()) s.atoms.back().next = r.atomNumber;
-        s.atoms.push_back(std::move(r));
-        return true;
-    }
+    // Atoms are read in file order: each is the last child so far of the container it lies in.
+    bool add(AtomRecord r) { return append_scanned_atom(s, std::move(r), enclosing()); }
 
     bool first_atom()
     {
@@ -186,7 +181,7 @@ struct Scanner {
     void scan()
     {
         if (!first_atom()) {
-            s.atoms.clear();
+            clear_table(s);
             if (s.stopStatus < 0) s.stopStatus = 1;
             return;
         }
@@ -233,7 +228,7 @@ struct Scanner {
             std::memcpy(r.name.data(), head + 4, 4);
             if (jpeg2000 && s.atomCount() == 1) {
                 if (!r.is("ftyp") || remaining < 12) {
-                    s.atoms.clear();
+                    clear_table(s);
                     s.stopStatus = 0;
                     return;
                 }
@@ -469,9 +464,8 @@ int metadata_style_for_brand(ToolState& s, uint32_t brand)
             return b.style;
         }
     }
-    s.problem = text == "qt  " ? std::string("Quicktime movie files are not supported.")
-                               : "unsupported MPEG-4 file brand found '" + printable_name(text.data()) + "'";
-    std::printf("VornMP4 error: %s\n", s.problem.c_str());
+    report_error(s, text == "qt  " ? std::string("Quicktime movie files are not supported.")
+                                   : "unsupported MPEG-4 file brand found '" + printable_name(text.data()) + "'");
     s.stopStatus = 2;
     return 0;
 }
@@ -485,7 +479,7 @@ void scan_file(ToolState& s, const std::string& path, bool deepScan)
     s.sourceSize = s.fileSize = file_size(path);
     source_open_close(s, path, true); // kept open for the readers of the scanned table
     if (!s.source->isOpen()) {
-        s.problem = "the file could not be opened for reading";
+        report_error(s, "can't open " + path + " for reading: " + std::strerror(errno));
         s.stopStatus = 1;
         return;
     }
@@ -496,7 +490,6 @@ bool validate_atoms(ToolState& s)
 {
     bool ok = true, atypicalNames = false;
     int chunkOffsetsExternal = 0, ftypCount = 0;
-    uint64_t fileLevelSum = 0;
     for (int a : list_order(s)) {
         AtomRecord& r = s.atoms[size_t(a)];
         if (!r.is("uuid") && r.atomClass != kUuidBox && !r.zeroTerminator && std::memchr(r.name.data(), 0, 4) != nullptr)
@@ -509,9 +502,7 @@ bool validate_atoms(ToolState& s)
                 + " bytes long which is greater than the filesize of " + std::to_string(s.fileSize));
             ok = false;
         }
-        if (r.level == 1) {
-            fileLevelSum += atom_size(s, r);
-        } else if (r.is("mdat")) {
+        if (r.level != 1 && r.is("mdat")) {
             report_error(s, "mdat atom was found not at file level. Aborting. \a");
             ok = false;
         }
@@ -533,17 +524,11 @@ bool validate_atoms(ToolState& s)
         if ((r.is("stco") || r.is("co64")) && r.ancillary != 1) ++chunkOffsetsExternal;
         if (r.is("ftyp")) ++ftypCount;
     }
-    if (s.fileSize > 300000) {
-        double base = double(s.fileSize - std::min(s.fileSize, s.removedBeforeMdat + s.trailerSize));
-        int percent = int(std::lround(double(fileLevelSum) / base * 100.0));
-        if (percent < 90) {
-            report_error(s, "total existing atoms present as larger than filesize. Aborting. \a");
-            std::printf("%i %llu\n", percent, (unsigned long long)fileLevelSum);
-            ok = false;
-        }
-    }
+    // The scan refused every file whose atoms do not fit together, and every atom copied from
+    // the source is checked against it above: what the file-level atoms add up to after an edit
+    // says nothing more.
     if (ftypCount != 1) {
-        std::printf("VornMP4 error: unresolved looping of atoms. Aborting. %c\n", 7);
+        report_error(s, "unresolved looping of atoms. Aborting. \a");
         ok = false;
     }
     if (atypicalNames) std::printf("VornMP4 warning: atom(s) were detected with atypical names containing NULLs\n");

@@ -160,18 +160,6 @@ void set_padding(WriteState& w, uint64_t size)
     }
 }
 
-// Moves an atom with its descendants to the end of a container.
-void move_to_end(ToolState& s, int atom, int container)
-{
-    const int last = last_descendant(s, atom);
-    const int before = predecessor(s, atom);
-    if (before < 0) return;
-    s.atoms[size_t(before)].next = s.atoms[size_t(last)].next < 0 ? 0 : s.atoms[size_t(last)].next;
-    const int end = last_descendant(s, container);
-    s.atoms[size_t(last)].next = s.atoms[size_t(end)].next;
-    s.atoms[size_t(end)].next = atom;
-}
-
 void reorder(WriteState& w)
 {
     ToolState& s = w.s;
@@ -187,19 +175,18 @@ void reorder(WriteState& w)
     }
     if (int meta = first_file_level(s, "meta"); meta >= 0 && position_of(s, meta) > position_of(s, moov))
         move_atom(s, meta, moov);
-    // Inside moov: udta (or meta) ends moov; other children stand before it.
-    int tail = nth_child_named(s, moov, "meta", 1);
-    if (tail < 0) tail = nth_child_named(s, moov, "udta", 1);
-    if (tail >= 0) {
-        bool trakAfter = false;
-        for (int n = 1, c; (c = child_count_or_nth(s, moov, n)) >= 0; ++n) {
-            if (position_of(s, c) <= position_of(s, tail)) continue;
-            const AtomRecord& r = s.atoms[size_t(c)];
-            if (r.is("trak")) trakAfter = true;
-            else if (!is_padding(r)) move_atom(s, c, tail);
-        }
-        if (trakAfter) move_to_end(s, tail, moov);
+    // Inside moov: the udta and meta atoms that stand before a trak go to its end, in their
+    // order. Readers make streams in the order they meet them, so the audio stays the first
+    // stream and a cover the items hold comes after it.
+    std::vector<int> tails;
+    bool trakAfterTails = false;
+    for (int n = 1, c; (c = child_count_or_nth(s, moov, n)) >= 0; ++n) {
+        const AtomRecord& r = s.atoms[size_t(c)];
+        if (r.is("udta") || r.is("meta")) tails.push_back(c);
+        else if (r.is("trak")) trakAfterTails = trakAfterTails || !tails.empty();
     }
+    if (trakAfterTails)
+        for (int tail : tails) move_to_end(s, tail, moov);
     // Rewriting, the run of file-level free atoms in front of moov and mdat goes; padding is made anew.
     if (w.inPlace) return;
     std::vector<int> order = list_order(s);
@@ -434,7 +421,10 @@ bool shift_offsets(WriteState& w)
         if (atom_size(s, r) < 16) continue; // no room for offsets: nothing to shift
         std::vector<uint8_t> payload;
         if (!offset_payload(w, r, payload)) return false;
-        if (!shift_offsets_in(r.type(), r.versionFlags, payload, m.moves, m.mediaMove)) return false;
+        if (std::string why; !shift_offsets_in(r.type(), r.versionFlags, payload, m.moves, m.mediaMove, why)) {
+            report_error(s, why);
+            return false;
+        }
         r.data = std::move(payload);
         if (chunkOffsets) r.versionFlags = 0;
         r.atomClass = kFullBox;
@@ -633,7 +623,7 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
     // children follow as atoms of their own.
     uint64_t total = length;
     if (r.containerKind == kDataContainer) {
-        const bool hasChildren = r.next > 0 && s.atoms[size_t(r.next)].level > r.level;
+        const bool hasChildren = !r.children.empty();
         if (hasChildren) {
             if (r.is("dref") || (r.is("stsd") && s.deepScan)) total = 16;
             else if (r.is("iinf")) total = 14;

@@ -4,6 +4,7 @@
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
 #include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/MediaMap.h"
 #include "tagging/mp4_tool/Mp4TagTool.h"
 
 #include <cstdlib>
@@ -58,6 +59,12 @@ bool HVMetaMpegAudio::editItemsInPlace(const std::string& path, const vorn::mp4_
     }();
     if (!updated && problem) *problem = s.problem.empty() ? "the MPEG-4 tag tool could not update " + path : s.problem;
     return updated;
+}
+
+std::string HVMetaMpegAudio::mediaDiffers(const std::string& original, const std::string& written)
+{
+    std::lock_guard lock(platform::namedLock(platform::lockname::mpeg4Albumart));
+    return vorn::mp4_tool::media_differs(original, written);
 }
 
 int HVMetaMpegAudio::runMetaMpeg(const std::vector<std::string>& arguments, const std::string& outPath)

@@ -26,6 +26,9 @@ public:
     // false leaves it to be discarded, with the reason (also on standard error) in `problem`. The
     // update makes the tool's check before every write: every chunk lies in the media data.
     bool editItemsInPlace(const std::string& path, const vorn::mp4_tool::ItemEdit& edit, std::string* problem = nullptr);
+    // What of the media of `original` the file `written` does not hold (the tool's media map of
+    // both, every chunk compared byte for byte), under the tool's lock: empty when it holds all.
+    std::string mediaDiffers(const std::string& original, const std::string& written);
     // One tool run on an argument list (first element "halvoran"); must run under the tool's
     // lock. Returns the tool's status, -1 when the arguments do not fit the tool's limits.
     int runMetaMpeg(const std::vector<std::string>& arguments, const std::string& outPath);

@@ -360,21 +360,6 @@ int image_signature_type(const uint8_t* bytes, size_t n)
     return 0;
 }
 
-int image_type(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        std::printf("VornMP4 error: %s\n\t image file could not be opened.\n", path.c_str());
-        return 0;
-    }
-    uint8_t head[8] = {};
-    size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    if (const int type = image_signature_type(head, got)) return type;
-    std::printf("VornMP4 error: %s\n\t image file is not jpg/png and cannot be embedded.\n", path.c_str());
-    return 0;
-}
-
 void report_error(ToolState& s, const std::string& text)
 {
     std::fprintf(stderr, "VornMP4 error: %s\n", text.c_str());

@@ -110,8 +110,6 @@ std::string hfs_type_code(const ToolState& s, const std::string& source, const s
 
 // Image type by signature: 14 PNG, 13 JPEG (a start of image followed by any marker), 0 other.
 int image_signature_type(const uint8_t* bytes, size_t n);
-// Image type of a picture file: 14 PNG, 13 JPEG, 0 other (with a message).
-int image_type(const std::string& path);
 
 // Numbered warnings: prints the message of `code` unless the condition holds.
 bool warn_unless(bool condition, int code, const char* text);

@@ -26,6 +26,7 @@ void remove_with_descendants(ToolState& s, int atom)
 // The n-th child of `parent` (from 1) whose type is one of `types`; -1 when there is none.
 int nth_child_of_types(const ToolState& s, int parent, const std::vector<std::string>& types, int n)
 {
+    if (parent < 0) return -1;
     for (int k = 1, child; (child = child_count_or_nth(s, parent, k)) >= 0; ++k)
         if (is_one_of(s.atoms[size_t(child)], types) && --n == 0) return child;
     return -1;
@@ -132,13 +133,18 @@ bool apply_item_edit(ToolState& s, const ItemEdit& edit)
                 report_error(s, "the cover is neither a JPEG nor a PNG image.");
                 return false;
             }
-            // The new image alone in the first cover item, where the file has one.
-            keep_first_child(s, keep_first_child(s, list, {"covr"}, false), {"data"}, true);
-            const uint64_t before = s.fileSize;
-            add_cover_image(s, edit.image, type);
-            if (s.fileSize == before) {
-                report_error(s, "the cover could not be added to the items of " + s.sourcePath + ".");
-                return false;
+            // The new image takes the place of the front cover (the first image of the first
+            // cover item); the file's other images stay.
+            const int front = nth_child_of_types(s, nth_child_of_types(s, list, {"covr"}, 1), {"data"}, 1);
+            if (front >= 0) {
+                replace_cover_image(s, front, edit.image, type);
+            } else {
+                const uint64_t before = s.fileSize;
+                add_cover_image(s, edit.image, type);
+                if (s.fileSize == before) {
+                    report_error(s, "the cover could not be added to the items of " + s.sourcePath + ".");
+                    return false;
+                }
             }
         }
     }

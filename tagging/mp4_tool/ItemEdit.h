@@ -28,7 +28,7 @@ struct ItemEdit {
     std::vector<std::string> userDataTexts;
     enum class Cover { Keep, Replace, Remove };
     Cover cover = Cover::Keep;
-    std::vector<uint8_t> image; // with Replace: JPEG or PNG bytes, the only image of the cover item
+    std::vector<uint8_t> image; // with Replace: JPEG or PNG bytes in place of the front (first) image
 };
 
 // Applies `edit` to the scanned table. The movie's and tracks' modification times stay as they

@@ -3,6 +3,7 @@
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
+#include "tagging/mp4_tool/MediaMap.h"
 #include "tagging/mp4_tool/SourceFile.h"
 
 #include <algorithm>
@@ -33,79 +34,39 @@ struct Checker {
         return nullptr;
     }
 
-    bool chunks_of_track(int n)
+    // Every chunk of the tracks whose data is in this file lies, from its first byte to the end
+    // of its last sample, in one mdat; so does every fragment run, and it moves with its base.
+    bool media_lies_in_mdat()
     {
-        char path[64];
-        std::snprintf(path, sizeof path, "moov.trak[%d].mdia.minf.stbl", n);
-        const int stbl = find_atom(s, path, FindOptions{});
-        int table = stbl >= 0 ? nth_child_named(s, stbl, "stco", 1) : -1;
-        if (stbl >= 0 && table < 0) table = nth_child_named(s, stbl, "co64", 1);
-        if (table < 0) {
-            report_error(s, "the chunk offset table of track " + std::to_string(n) + " was not found, so where its media data lies is not known. Aborting.");
-            return false;
+        const std::optional<MediaMap> map = media_map(s, source);
+        if (!map) return false;
+        for (size_t t = 0; t < map->tracks.size(); ++t) {
+            if (map->tracks[t].external) continue;
+            const std::vector<MediaChunk>& chunks = map->tracks[t].chunks;
+            for (size_t c = 0; c < chunks.size(); ++c)
+                if (!lies_in_mdat(chunks[c], "chunk " + std::to_string(c + 1) + " of track " + std::to_string(t + 1))) return false;
         }
-        const AtomRecord& r = s.atoms[size_t(table)];
-        if (r.ancillary != 1) return true; // the chunks are in another file
-        const uint64_t size = atom_size(s, r);
-        const size_t width = r.is("co64") ? 8 : 4;
-        if (size < 16) return true; // no entries
-        if (size > (uint64_t(1) << 31)) {
-            report_error(s, "the chunk offsets of track " + std::to_string(n) + " cannot be checked. Aborting.");
-            return false;
-        }
-        std::vector<uint8_t> entries(size_t(size - 12));
-        if (!source.readAt(r.start + 12, entries.data(), entries.size())) {
-            report_error(s, "the chunk offsets of track " + std::to_string(n) + " could not be read. Aborting.");
-            return false;
-        }
-        const uint64_t count = std::min<uint64_t>(read_be32(entries.data()), (entries.size() - 4) / width);
-        for (uint64_t i = 0; i < count; ++i) {
-            const uint8_t* field = entries.data() + 4 + i * width;
-            const uint64_t offset = width == 8 ? read_be64(field) : read_be32(field);
-            if (!media_at(offset)) {
-                report_error(s, "chunk " + std::to_string(i + 1) + " of track " + std::to_string(n) + " (offset "
-                    + std::to_string(offset) + ") lies outside the media data the file holds. Aborting.");
+        for (const FragmentRun& run : map->runs) {
+            if (run.data.size == 0) continue;
+            const std::string name = "a track run of the fragment at offset " + std::to_string(run.moof);
+            if (!lies_in_mdat(run.data, name)) return false;
+            if (media_at(run.data.offset)->delta != move_of(moves, run.base, 0)) {
+                report_error(s, name + " would no longer address its data once the media data moves. Aborting.");
                 return false;
             }
         }
         return true;
     }
 
-    // The runs of one track fragment: each run's data start, from the fragment's base (the
-    // tfhd's base data offset, else the moof) and the run's data offset.
-    bool runs_of_fragment(const AtomRecord& moof, int traf)
+    // An extent without samples addresses nothing.
+    bool lies_in_mdat(const MediaChunk& extent, const std::string& name)
     {
-        const int tfhd = nth_child_named(s, traf, "tfhd", 1);
-        uint64_t base = moof.start;
-        uint8_t field[8];
-        if (tfhd >= 0) {
-            const AtomRecord& h = s.atoms[size_t(tfhd)];
-            if ((h.versionFlags & 1) && atom_size(s, h) >= 24 && source.readAt(h.start + 16, field, 8)) base = read_be64(field);
-        }
-        const int64_t baseMove = move_of(moves, base, 0);
-        bool firstRun = true;
-        for (int n = 1, c; (c = child_count_or_nth(s, traf, n)) >= 0; ++n) {
-            const AtomRecord& run = s.atoms[size_t(c)];
-            if (!run.is("trun")) continue;
-            int64_t start = int64_t(base);
-            if ((run.versionFlags & 1) && atom_size(s, run) >= 20 && source.readAt(run.start + 16, field, 4))
-                start += int32_t(read_be32(field));
-            else if (!firstRun)
-                continue; // it follows the run before
-            firstRun = false;
-            const MediaSpan* m = start >= 0 ? media_at(uint64_t(start)) : nullptr;
-            if (!m) {
-                report_error(s, "a track run of the fragment at offset " + std::to_string(moof.start)
-                    + " addresses bytes outside the media data the file holds. Aborting.");
-                return false;
-            }
-            if (m->delta != baseMove) {
-                report_error(s, "a track run of the fragment at offset " + std::to_string(moof.start)
-                    + " would no longer address its data once the media data moves. Aborting.");
-                return false;
-            }
-        }
-        return true;
+        const MediaSpan* m = extent.size ? media_at(extent.offset) : nullptr;
+        if (extent.size == 0 || (m && extent.size <= m->end - extent.offset)) return true;
+        const std::string at = name + " (offset " + std::to_string(extent.offset);
+        report_error(s, m ? at + ", " + std::to_string(extent.size) + " bytes) runs past the end of the media data. Aborting."
+                          : at + ") lies outside the media data the file holds. Aborting.");
+        return false;
     }
 
     bool check()
@@ -116,16 +77,7 @@ struct Checker {
             const uint64_t header = r.length == 1 ? 16 : 8;
             media.push_back({r.start + header, r.start + atom_size(s, r), move_of(moves, r.start, 0)});
         }
-        const int tracks = track_count_or_find(s, 0, {});
-        for (int n = 1; n <= tracks; ++n)
-            if (!chunks_of_track(n)) return false;
-        for (int a : list_order(s)) {
-            const AtomRecord& moof = s.atoms[size_t(a)];
-            if (moof.level != 1 || !moof.is("moof")) continue;
-            for (int n = 1, c; (c = child_count_or_nth(s, a, n)) >= 0; ++n)
-                if (s.atoms[size_t(c)].is("traf") && !runs_of_fragment(moof, c)) return false;
-        }
-        return true;
+        return media_lies_in_mdat();
     }
 };
 

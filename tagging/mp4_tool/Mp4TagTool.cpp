@@ -56,7 +56,6 @@ int edit_run(int argc, const char* const* argv, const char* outPath)
     } else {
         const int error = errno;
         std::printf("VM error trying to fopen %s: %s\n", media.c_str(), std::strerror(error));
-        std::fprintf(stderr, "VornMP4 error: can't open %s for reading: %s\n", media.c_str(), std::strerror(error));
     }
     read_padding_preferences(s, std::getenv("VM_PADDING"));
     if (media.size() + 11 > kMaxMediaPath) {
@@ -75,11 +74,10 @@ int edit_run(int argc, const char* const* argv, const char* outPath)
     if (s.stopped()) return s.stopStatus > 0 ? s.stopStatus : 1;
     if (s.metadataStyle == kStyleITunes) {
         if (argc >= 4 && argv[3] && find_atom(s, "moov", FindOptions{}) < 0) {
-            std::fprintf(stderr, "VornMP4 error: %s has no 'moov' atom (the file may be cut short); nothing was written.\n",
-                media.c_str());
+            report_error(s, media + " has no 'moov' atom (the file may be cut short); nothing was written.");
             return 1;
         }
-        if (argc >= 4 && argv[3]) set_artwork(s, argv[3]);
+        if (argc >= 4 && argv[3] && !set_artwork(s, argv[3])) return 1;
     } else {
         warn_unless(false, 1, "coverart");
     }
@@ -87,7 +85,7 @@ int edit_run(int argc, const char* const* argv, const char* outPath)
     if (!s.modified) {
         if (argc >= 4 && !deep) {
             std::printf("No changes.\n");
-            std::fprintf(stderr, "VornMP4 error: no cover was set in %s, so nothing was written.\n", media.c_str());
+            report_error(s, "no cover was set in " + media + ", so nothing was written.");
         }
         return 1;
     }

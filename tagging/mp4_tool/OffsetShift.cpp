@@ -1,7 +1,6 @@
 #include "tagging/mp4_tool/OffsetShift.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace vorn::mp4_tool {
 
@@ -52,9 +51,9 @@ private:
     bool ok_ = true;
 };
 
-bool refuse(std::string_view type, const char* why)
+bool refuse(std::string& problem, std::string_view type, const char* why)
 {
-    std::fprintf(stderr, "VornMP4 error: the offsets of a '%.*s' atom %s. Aborting.\n", int(type.size()), type.data(), why);
+    problem = "the offsets of a '" + std::string(type) + "' atom " + why + ". Aborting.";
     return false;
 }
 
@@ -62,31 +61,31 @@ constexpr const char* kMalformed = "could not be read";
 constexpr const char* kTooFar = "would not fit their fields after the media data moved";
 
 bool shift_chunk_offsets(std::string_view type, std::vector<uint8_t>& payload, const std::vector<AtomMove>& moves,
-    int64_t fallback)
+    int64_t fallback, std::string& problem)
 {
     const size_t width = type == "co64" ? 8 : 4;
     FieldCursor c(payload);
     const uint64_t count = c.read(4);
     if (!c.ok() || count > (payload.size() - 4) / width)
-        return refuse(type, "hold more entries than there is room for");
+        return refuse(problem, type, "hold more entries than there is room for");
     for (uint64_t i = 0; i < count; ++i) {
         c.read(width);
-        if (!c.shift(c.position(), width, moves, fallback)) return refuse(type, kTooFar);
+        if (!c.shift(c.position(), width, moves, fallback)) return refuse(problem, type, kTooFar);
     }
     return true;
 }
 
-bool shift_tfhd(std::vector<uint8_t>& payload, uint32_t flags, const std::vector<AtomMove>& moves)
+bool shift_tfhd(std::vector<uint8_t>& payload, uint32_t flags, const std::vector<AtomMove>& moves, std::string& problem)
 {
     if (!(flags & 1)) return true; // offsets relative to the moof move with it
     FieldCursor c(payload);
     c.read(4); // track
     c.read(8);
-    if (!c.ok()) return refuse("tfhd", kMalformed);
-    return c.shift(c.position(), 8, moves, 0) || refuse("tfhd", kTooFar);
+    if (!c.ok()) return refuse(problem, "tfhd", kMalformed);
+    return c.shift(c.position(), 8, moves, 0) || refuse(problem, "tfhd", kTooFar);
 }
 
-bool shift_tfra(std::vector<uint8_t>& payload, uint32_t versionFlags, const std::vector<AtomMove>& moves)
+bool shift_tfra(std::vector<uint8_t>& payload, uint32_t versionFlags, const std::vector<AtomMove>& moves, std::string& problem)
 {
     const size_t width = versionFlags >> 24 == 1 ? 8 : 4;
     FieldCursor c(payload);
@@ -97,16 +96,16 @@ bool shift_tfra(std::vector<uint8_t>& payload, uint32_t versionFlags, const std:
     for (uint64_t i = 0; c.ok() && i < entries; ++i) {
         c.read(width); // time
         c.read(width);
-        if (c.ok() && !c.shift(c.position(), width, moves, 0)) return refuse("tfra", kTooFar);
+        if (c.ok() && !c.shift(c.position(), width, moves, 0)) return refuse(problem, "tfra", kTooFar);
         c.skip(numbers);
     }
-    return c.ok() || refuse("tfra", kMalformed);
+    return c.ok() || refuse(problem, "tfra", kMalformed);
 }
 
-bool shift_iloc(std::vector<uint8_t>& payload, uint32_t versionFlags, const std::vector<AtomMove>& moves)
+bool shift_iloc(std::vector<uint8_t>& payload, uint32_t versionFlags, const std::vector<AtomMove>& moves, std::string& problem)
 {
     const unsigned version = versionFlags >> 24;
-    if (version > 2) return refuse("iloc", kMalformed);
+    if (version > 2) return refuse(problem, "iloc", kMalformed);
     FieldCursor c(payload);
     const uint64_t sizes = c.read(2);
     const size_t offsetSize = size_t(sizes >> 12), lengthSize = size_t(sizes >> 8 & 15), baseSize = size_t(sizes >> 4 & 15);
@@ -127,15 +126,15 @@ bool shift_iloc(std::vector<uint8_t>& payload, uint32_t versionFlags, const std:
             const size_t offsetEnd = c.position();
             c.read(lengthSize);
             if (!c.ok() || !fileOffsets) continue;
-            if (baseSize == 0 && !c.shift(offsetEnd, offsetSize, moves, 0)) return refuse("iloc", kTooFar);
+            if (baseSize == 0 && !c.shift(offsetEnd, offsetSize, moves, 0)) return refuse(problem, "iloc", kTooFar);
             if (baseSize != 0 && e == 0) {
                 // The base moves with the atom that holds the item's first extent.
                 const std::vector<AtomMove> itsMove{{0, UINT64_MAX, move_of(moves, base + offset, 0)}};
-                if (!c.shift(baseEnd, baseSize, itsMove, 0)) return refuse("iloc", kTooFar);
+                if (!c.shift(baseEnd, baseSize, itsMove, 0)) return refuse(problem, "iloc", kTooFar);
             }
         }
     }
-    return c.ok() || refuse("iloc", kMalformed);
+    return c.ok() || refuse(problem, "iloc", kMalformed);
 }
 
 } // namespace
@@ -148,12 +147,12 @@ int64_t move_of(const std::vector<AtomMove>& moves, uint64_t offset, int64_t fal
 }
 
 bool shift_offsets_in(std::string_view type, uint32_t versionFlags, std::vector<uint8_t>& payload,
-    const std::vector<AtomMove>& moves, int64_t fallback)
+    const std::vector<AtomMove>& moves, int64_t fallback, std::string& problem)
 {
-    if (type == "stco" || type == "co64") return shift_chunk_offsets(type, payload, moves, fallback);
-    if (type == "tfhd") return shift_tfhd(payload, versionFlags & 0xFFFFFF, moves);
-    if (type == "tfra") return shift_tfra(payload, versionFlags, moves);
-    if (type == "iloc") return shift_iloc(payload, versionFlags, moves);
+    if (type == "stco" || type == "co64") return shift_chunk_offsets(type, payload, moves, fallback, problem);
+    if (type == "tfhd") return shift_tfhd(payload, versionFlags & 0xFFFFFF, moves, problem);
+    if (type == "tfra") return shift_tfra(payload, versionFlags, moves, problem);
+    if (type == "iloc") return shift_iloc(payload, versionFlags, moves, problem);
     return true;
 }
 

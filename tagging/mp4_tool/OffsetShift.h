@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,9 +19,9 @@ int64_t move_of(const std::vector<AtomMove>& moves, uint64_t offset, int64_t fal
 
 // Shift the absolute file offsets in the payload (after version and flags) of one atom of the
 // given type: stco, co64, tfhd (base data offset), tfra (moof offsets) or iloc (extents stored
-// in this file). False, with a message naming the atom, when the payload is malformed or a
-// shifted offset does not fit its field; the payload is then not to be used.
+// in this file). False, with the reason naming the atom in `problem`, when the payload is
+// malformed or a shifted offset does not fit its field; the payload is then not to be used.
 bool shift_offsets_in(std::string_view type, uint32_t versionFlags, std::vector<uint8_t>& payload,
-    const std::vector<AtomMove>& moves, int64_t fallback);
+    const std::vector<AtomMove>& moves, int64_t fallback, std::string& problem);
 
 } // namespace vorn::mp4_tool

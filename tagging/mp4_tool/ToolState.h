@@ -48,6 +48,11 @@ struct AtomRecord {
     uint8_t level = 1;
     // Payload after the header (and after version/flags for full boxes); none = copy from source.
     std::optional<std::vector<uint8_t>> data;
+    // The box tree: the enclosing atom (-1 at file level) and the children in file order. `next`
+    // (the atom after this one in file order, 0 at the end) and `level` are read from the tree
+    // whenever it changes (AtomTable.h), for the walks in file order and the listings.
+    int32_t parent = -1;
+    std::vector<int32_t> children;
     int32_t next = 0;
     uint32_t ancillary = 0;
     uint8_t uuidStyle = 0;
@@ -72,6 +77,7 @@ struct PaddingPreferences {
 struct ToolState {
     // The atom table; atoms[0] is the file's first atom. Records keep their place as the table grows.
     std::deque<AtomRecord> atoms;
+    std::vector<int32_t> fileLevel; // the file-level atoms of the box tree, in file order
     bool parsed = false;
     bool deepScan = false;
     bool modified = false;
@@ -89,7 +95,6 @@ struct ToolState {
     bool msnvBrand = false;
     int hdlrAtom = -1;              // cached moov.udta.meta.hdlr
     int mvhdAtom = -1;              // cached moov.mvhd
-    uint64_t removedBeforeMdat = 0;
     PaddingPreferences padding;
     int argCount = 0;
     bool tableFull = false;         // more atoms than kMaxAtoms: the run ends without writing

@@ -1130,7 +1130,7 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
         {"48k-2ch-s16-silence.aif", true, 1}, {"with-id3.aif", true, 1},
         {"5644800-2ch-s01-silence.dsf", true, 1}, {"with-id3.dsf", true, 1},
         {"5644800-2ch-s01-silence.dff", false, -1},
-        {"alac.m4a", true, 1}, {"has-tags.m4a", true, 1}, {"no-tags.m4a", true, 1},
+        {"alac.m4a", true, 1}, {"has-tags.m4a", true, 2}, {"no-tags.m4a", true, 1},
         {"flac_application.flac", true, 1}, {"no-tags.flac", true, 1}, {"silence-44-s.flac", true, 1},
         {"id3v22-test.mp3", true, 1}, {"no-tags.mp3", true, 1}, {"silence-44-s.mp3", true, 1},
         {"multipagecomment.ogg", true, 1}, {"silence-1.wma", true, 0}, {"silence-44-s.wv", true, 1},
@@ -1183,8 +1183,9 @@ TEST_F(MetaEditorWindow, RealFilesTakeTheEditAndKeepEverythingElse)
         if (c.pictures >= 0) {
             EXPECT_EQ(int(after.pictures.size()), c.pictures);
         }
+        // The new art is the front cover; a back cover the file holds stays after it.
         if (c.pictures > 0 && !after.pictures.empty()) {
-            EXPECT_EQ(metaedit::imageFromBytes(after.pictures.back()).size(), QSize(40, 30));
+            EXPECT_EQ(metaedit::imageFromBytes(after.pictures.front()).size(), QSize(40, 30));
         }
         if (c.tagsReadable) {
             for (const auto& [key, value] : edit) {
@@ -1545,10 +1546,12 @@ TEST_F(MetaEditorWindow, AMultiEditOfAnAlbumKeepsTheCoversItShares)
         SCOPED_TRACE(name);
         const me::Probe after = me::probe(dir.file(name));
         const std::vector<std::string> art = name.ends_with(".dsf") ? std::vector{dsfPicture(dir.file(name))} : after.pictures;
-        const bool withBack = name.ends_with(".flac") || name.ends_with(".mp3");
+        const bool withBack = !name.ends_with(".dsf");
         ASSERT_EQ(art.size(), withBack ? 2u : 1u);
         EXPECT_EQ(metaedit::imageFromBytes(art[0]).size(), QSize(40, 30));
-        if (withBack) {
+        if (name.ends_with(".m4a")) {
+            EXPECT_EQ(art.at(1), jpeg);
+        } else if (withBack) {
             EXPECT_EQ(pictures(name).at(1), before[i].at(1));
         }
     }

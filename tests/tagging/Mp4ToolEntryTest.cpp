@@ -285,6 +285,39 @@ TEST_F(MetaMpegAudio, AlbumArtInPlaceRefusesChunksOutsideTheMediaData)
     }
 }
 
+// An edit the tool refuses gives the editor the tool's reason, as standard error has it, and
+// leaves the file as it was.
+TEST_F(MetaMpegAudio, AnItemEditTheToolRefusesSaysWhy)
+{
+    std::string cutChunk = mp4::tinyM4a();
+    const auto stco = mp4::findBox(cutChunk, "moov.trak.mdia.minf.stbl.stco");
+    const auto mdat = mp4::findBox(cutChunk, "mdat");
+    ASSERT_TRUE(stco && mdat);
+    cutChunk.replace(stco->offset + 24, 4, mp4::be32(uint32_t(mdat->offset + mdat->size - 40)));
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"two ftyp", mp4::tinyM4a(with<mp4::TinyOptions>([](auto& o) { o.extraFileLevel = mp4::box("ftyp", "M4A " + mp4::be32(0)); })),
+         "unresolved looping of atoms. Aborting."},
+        {"brand", mp4::tinyM4a(with<mp4::TinyOptions>([](auto& o) { o.brand = "qt  "; })), "Quicktime movie files are not supported."},
+        {"chunk out of mdat", cutChunk, "chunk 3 of track 1 (offset " + std::to_string(mdat->offset + mdat->size - 40)
+                                            + ", 100 bytes) runs past the end of the media data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(media, c.bytes);
+        std::string problem;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(HVMetaMpegAudio().editItemsInPlace(media, coverEdit(readFile(image)), &problem));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        EXPECT_NE(err.find(problem), std::string::npos) << err;
+        EXPECT_TRUE(readFile(media) == c.bytes) << "the file changed";
+    }
+}
+
 // Each field edit changes its own items alone, in their place: a field of several values or
 // items becomes one item of one value, numbers take their item's layout, an empty value removes
 // the field, the cover is replaced or removed where it stands, a plain user-data text of the
@@ -335,7 +368,7 @@ TEST_F(MetaMpegAudio, AnItemEditChangesItsOwnItemsAlone)
         {"track removed", number("trkn", 0, 0, true), {"\xA9nam", "\xA9" "ART", "\xA9gen", "covr", "\xA9gen", "\xA9" "cmt"}, {}},
         {"comment removed", text({"\xA9" "cmt"}, ""), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen"}, {}},
         {"cover replaced", cover(Edit::Cover::Replace), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen", "\xA9" "cmt"},
-         {{"covr", mp4::box("covr", data(14, png))}}},
+         {{"covr", mp4::box("covr", data(14, png) + data(13, jpeg))}}},
         {"cover removed", cover(Edit::Cover::Remove), {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "\xA9gen", "\xA9" "cmt"}, {}},
         {"title", titleEdit, {"\xA9nam", "\xA9" "ART", "\xA9gen", "trkn", "covr", "\xA9gen", "\xA9" "cmt"},
          {{"\xA9nam", mp4::box("\xA9nam", data(1, "New"))}}},

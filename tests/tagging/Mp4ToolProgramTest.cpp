@@ -152,6 +152,33 @@ INSTANTIATE_TEST_SUITE_P(Lines, RefusedCommandLine,
             "unexpected argument '--artwrk'."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the program cannot do it says on standard error, where a user's script or the editor
+// looks, and it writes nothing.
+TEST_F(Mp4ToolCommandLine, FailuresSayWhyOnStandardError)
+{
+    const std::string twoFtyp = dir.file("two-ftyp.m4a");
+    const auto ftyp = mp4::findBox(before, "ftyp");
+    ASSERT_TRUE(ftyp);
+    writeFile(twoFtyp, before.substr(0, size_t(ftyp->size)) + before);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {"missing image", {source, "--artwork", dir.file("gone.png"), "-o", out},
+         "VornMP4 error: can't open " + dir.file("gone.png") + " for reading: No such file or directory"},
+        {"two ftyp", {twoFtyp, "--artwork", image, "-o", out}, "VornMP4 error: unresolved looping of atoms. Aborting."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
 TEST_F(Mp4ToolCommandLine, ResultBesideTheSourceIsNamedAndStalePartialsGo)
 {
     // What a run stopped by SIGKILL left, and hidden files that are not this tool's.

@@ -4,6 +4,7 @@
 #include "tagging/mp4_tool/Artwork.h"
 #include "tagging/mp4_tool/FileScan.h"
 #include "tagging/mp4_tool/FileWriter.h"
+#include "tagging/mp4_tool/HVMetaMpegAudio.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
 #include "tests/support/Mp4MediaReferences.h"
@@ -194,6 +195,24 @@ void keepsTheZeroTypeItem(const std::string& after)
         (std::vector<std::string>{"\xA9nam", "\xA9too", std::string(4, '\0'), "covr"}));
 }
 
+const std::string kReservedZeros(320000, '\0');
+
+void endsInTheZeros(const std::string& after)
+{
+    ASSERT_GE(after.size(), kReservedZeros.size());
+    EXPECT_TRUE(after.substr(after.size() - kReservedZeros.size()) == kReservedZeros);
+}
+
+// The user data and metas follow every track, so the audio stays the first stream and the cover
+// comes after it.
+void userDataAfterTheTracks(const std::string& after)
+{
+    const std::vector<std::string> movie = boxTypes(mp4::childBoxes(after, "moov"));
+    const auto lastTrak = std::find(movie.rbegin(), movie.rend(), "trak");
+    ASSERT_NE(lastTrak, movie.rend());
+    for (auto t = lastTrak; t != movie.rend(); ++t) EXPECT_TRUE(*t != "udta" && *t != "meta") << "before a trak: " << *t;
+}
+
 void offsetsWidened(const std::string& head)
 {
     EXPECT_FALSE(mp4::findBox(head, "moov.trak.mdia.minf.stbl.stco"));
@@ -273,7 +292,79 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RealLayout,
             edited([](const std::string& f) { return mp4::insertBefore(f, "moov.udta", kFirstUserData); },
                 [](const std::string&) { return kFirstUserData; }),
             "moov.udta[2].meta.ilst.covr"},
-        LayoutCase{"MetaWithoutUdta", edited(metaWithoutUdta, nothing), "moov.meta.ilst.covr"}),
+        LayoutCase{"MetaWithoutUdta", edited(metaWithoutUdta, nothing), "moov.meta.ilst.covr"},
+        // A phone's keyed meta before the track, and no user data: the new udta follows the track.
+        LayoutCase{"KeyedMetaBeforeTrak",
+            edited([](const std::string& f) { return mp4::insertBefore(mp4::replaceBox(f, "moov.udta", ""), "moov.trak", quickTimeMeta()); },
+                [](const std::string&) { return quickTimeMeta(); }),
+            "moov.udta.meta.ilst.covr", userDataAfterTheTracks},
+        // A recorder's file padded with zeros to the size it reserved: more zeros than atoms.
+        LayoutCase{"FollowedByZeros", edited([](const std::string& f) { return f + kReservedZeros; }, nothing),
+            "moov.udta.meta.ilst.covr", endsInTheZeros}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Cover changes of the tag editor (an item edit in place) on muxed files, their movie atom
+// last as converters without a "fast start" pass write them: the audio keeps its packets and
+// its place as the first stream, and every image the change does not replace stays.
+struct CoverChangeCase {
+    const char* name;
+    std::function<std::string(const std::string&)> edit; // the muxed file -> the source
+    vorn::mp4_tool::ItemEdit::Cover cover;
+    std::function<std::vector<std::string>(const std::string&)> images; // the new image -> the covers after
+};
+
+void PrintTo(const CoverChangeCase& c, std::ostream* os) { *os << c.name; }
+
+std::string coverData(const std::string& image) { return mp4::fullBox("data", 13, mp4::be32(0) + image); }
+
+// A JPEG-signed image of 400 KB, as a scanned booklet page is.
+const std::string kLargeCover = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(400000, '\x5A') + std::string("\xFF\xD9", 2);
+const std::string kFront = std::string("\xFF\xD8\xFF\xE0", 4) + "front" + std::string("\xFF\xD9", 2);
+const std::string kBack = std::string("\xFF\xD8\xFF\xE0", 4) + "back" + std::string("\xFF\xD9", 2);
+
+std::string withCovers(const std::string& file, std::vector<std::string> images)
+{
+    std::string covr;
+    for (const std::string& i : images) covr += coverData(i);
+    return mp4::appendChild(file, "moov.udta.meta.ilst", mp4::box("covr", covr));
+}
+
+class CoverChange : public Mp4ArtworkWrite, public testing::WithParamInterface<CoverChangeCase> {};
+
+TEST_P(CoverChange, KeepsTheAudioAndTheOtherImages)
+{
+    using Cover = vorn::mp4_tool::ItemEdit::Cover;
+    const CoverChangeCase& c = GetParam();
+    const std::string before = c.edit(muxed(media));
+    writeFile(media, before);
+    const std::vector<std::string> packets = mp4::audioPackets(media);
+    ASSERT_GT(packets.size(), 10u) << "other readers play the source";
+    vorn::mp4_tool::ItemEdit edit;
+    edit.cover = c.cover;
+    if (c.cover == Cover::Replace) edit.image.assign(jpeg.begin(), jpeg.end());
+    std::string problem;
+    testing::internal::CaptureStderr();
+    const bool updated = HVMetaMpegAudio().editItemsInPlace(media, edit, &problem);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(updated) << problem << err;
+    const std::string after = readFile(media);
+    EXPECT_TRUE(mp4::audioPackets(media) == packets) << "the packets differ";
+    EXPECT_EQ(mp4::mediaReferencesDiffer(before, after), "");
+    EXPECT_EQ(mp4::coverImages(media), c.images(jpeg));
+    userDataAfterTheTracks(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CoverChange,
+    testing::Values(
+        CoverChangeCase{"LargeCoverRemovedMoovLast", [](const std::string& f) { return withCovers(f, {kLargeCover}); },
+            vorn::mp4_tool::ItemEdit::Cover::Remove, [](const std::string&) { return std::vector<std::string>{}; }},
+        CoverChangeCase{"LargeCoverShrunkMoovLast", [](const std::string& f) { return withCovers(f, {kLargeCover}); },
+            vorn::mp4_tool::ItemEdit::Cover::Replace, [](const std::string& image) { return std::vector<std::string>{image}; }},
+        CoverChangeCase{"FrontAndBackCovers", [](const std::string& f) { return withCovers(f, {kFront, kBack}); },
+            vorn::mp4_tool::ItemEdit::Cover::Replace,
+            [](const std::string& image) { return std::vector<std::string>{image, kBack}; }},
+        CoverChangeCase{"NoUserData", [](const std::string& f) { return mp4::replaceBox(f, "moov.udta", ""); },
+            vorn::mp4_tool::ItemEdit::Cover::Replace, [](const std::string& image) { return std::vector<std::string>{image}; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace vorn::test;
@@ -91,6 +92,53 @@ TEST_F(Scan, CreationChainOnAFileWithoutUdta)
     EXPECT_EQ(parent_atom(s, covr), ilst);
 }
 
+// The box tree and the file order agree after every kind of edit: each atom is a child of its
+// parent, one level below it, and file order is the tree's pre-order.
+void expectTreeHolds(const ToolState& s, const std::string& after)
+{
+    SCOPED_TRACE(after);
+    std::vector<int> preorder;
+    std::function<void(int)> walk = [&](int a) {
+        preorder.push_back(a);
+        for (int c : s.atoms[size_t(a)].children) {
+            EXPECT_EQ(s.atoms[size_t(c)].parent, a);
+            EXPECT_EQ(s.atoms[size_t(c)].level, s.atoms[size_t(a)].level + 1);
+            walk(c);
+        }
+    };
+    for (int a : s.fileLevel) {
+        EXPECT_EQ(s.atoms[size_t(a)].parent, -1);
+        EXPECT_EQ(s.atoms[size_t(a)].level, 1);
+        walk(a);
+    }
+    EXPECT_EQ(list_order(s), preorder);
+    for (int a : preorder) EXPECT_FALSE(s.atoms[size_t(a)].removed());
+}
+
+TEST_F(Scan, TreeAndFileOrderAgreeThroughEdits)
+{
+    scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.withTags = false; o.extraFileLevel = mp4::box("free", ""); })));
+    expectTreeHolds(s, "scan");
+    const int covr = find_atom(s, "moov.udta.meta.ilst.covr", with<FindOptions>([&](auto& o) { o.create = true; o.atomClass = kBox; }));
+    ASSERT_GE(covr, 0);
+    expectTreeHolds(s, "created");
+    const int moov = find_atom(s, "moov", {}), mdat = find_atom(s, "mdat", {});
+    move_atom(s, moov, mdat);
+    expectTreeHolds(s, "moved");
+    EXPECT_LT(std::find(s.fileLevel.begin(), s.fileLevel.end(), moov), std::find(s.fileLevel.begin(), s.fileLevel.end(), mdat));
+    remove_atom_by_path(s, "moov.udta", kBox, 0);
+    expectTreeHolds(s, "removed");
+    EXPECT_LT(find_atom(s, "moov.udta", {}), 0);
+    EXPECT_LT(find_atom(s, "moov.udta.meta.ilst.covr", {}), 0) << "its descendants went with it";
+    remove_padding_atoms(s, -1);
+    expectTreeHolds(s, "padding removed");
+    EXPECT_EQ(boxTypes([&] {
+        std::vector<std::pair<std::string, uint64_t>> top;
+        for (int a : s.fileLevel) top.emplace_back(std::string(s.atoms[size_t(a)].type()), 0);
+        return top;
+    }()), (std::vector<std::string>{"ftyp", "moov", "mdat"}));
+}
+
 TEST_F(Scan, SetArtworkBuildsTheItemAndRefusesBadImages)
 {
     scan(mp4::tinyM4a());
@@ -156,7 +204,7 @@ TEST_F(Scan, Brands)
         scan(mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.brand = c.brand; })));
         EXPECT_EQ(s.metadataStyle, c.style) << c.brand;
         if (c.message) {
-            EXPECT_EQ(out, c.message);
+            EXPECT_EQ(err, c.message);
             EXPECT_EQ(s.stopStatus, 2);
             EXPECT_TRUE(s.atoms.empty());
         }
@@ -395,6 +443,93 @@ TEST_F(Scan, ThreeGppAssetsRoundTrip)
     set_3gp_asset(s, "titl", "x", 0, 0, false);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("asset is only available on 3GPP files"), std::string::npos);
 }
+
+constexpr const char* kStbl = "moov.trak.mdia.minf.stbl";
+
+// A cover write that cannot be done says why on standard error and writes nothing; the
+// counter-rows are written with every chunk where it was.
+struct WriteRefusal {
+    const char* name;
+    std::function<std::string()> file;
+    const char* said; // none: the write succeeds
+    bool imagePresent = true;
+};
+
+void PrintTo(const WriteRefusal& c, std::ostream* os) { *os << c.name; }
+
+// moov last; chunk `chunk` (from 0) moved to start `fromEnd` bytes before the end of the mdat.
+std::string chunkMovedTo(size_t chunk, size_t fromEnd, size_t mediaFill = 0)
+{
+    std::string file = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.mediaFill = mediaFill; }));
+    const auto stco = mp4::findBox(file, "moov.trak.mdia.minf.stbl.stco");
+    const auto mdat = mp4::findBox(file, "mdat");
+    file.replace(stco->offset + 16 + chunk * 4, 4, mp4::be32(uint32_t(mdat->offset + mdat->size - fromEnd)));
+    return file;
+}
+
+class WriteRefusals : public Mp4ArtworkWrite, public testing::WithParamInterface<WriteRefusal> {};
+
+TEST_P(WriteRefusals, SayWhyOnStandardError)
+{
+    const WriteRefusal& c = GetParam();
+    const std::string before = c.file();
+    writeFile(media, before);
+    if (c.imagePresent) writeFile(image, jpeg);
+    const Mp4RunResult r = runMp4Tool({media, "--artwork", image}, out);
+    if (!c.said) {
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        expectChunksKept(before, readFile(out));
+        return;
+    }
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("error"), std::string::npos) << "an error only on standard output: " << r.out;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scan, WriteRefusals,
+    testing::Values(
+        WriteRefusal{"TwoFtyp",
+            [] {
+                return mp4::tinyM4a(with<mp4::TinyOptions>(
+                    [](auto& o) { o.extraFileLevel = mp4::box("ftyp", "M4A " + mp4::be32(0) + "M4A "); }));
+            },
+            "VornMP4 error: unresolved looping of atoms. Aborting."},
+        WriteRefusal{"QuickTimeBrand",
+            [] { return mp4::tinyM4a(with<mp4::TinyOptions>([](auto& o) { o.brand = "qt  "; })); },
+            "VornMP4 error: Quicktime movie files are not supported."},
+        WriteRefusal{"UnknownBrand",
+            [] { return mp4::tinyM4a(with<mp4::TinyOptions>([](auto& o) { o.brand = "abcd"; })); },
+            "VornMP4 error: unsupported MPEG-4 file brand found 'abcd'"},
+        WriteRefusal{"MissingImage", [] { return mp4::tinyM4a(); }, "for reading: No such file or directory", false},
+        // The last chunk starts inside the mdat; its samples run into the moov after it.
+        WriteRefusal{"ChunkRunsOutOfMdat", [] { return chunkMovedTo(2, 40); },
+            "chunk 3 of track 1 (offset "},
+        WriteRefusal{"ChunkEndsWithMdat", [] { return chunkMovedTo(2, 100); }, nullptr},
+        WriteRefusal{"MdatOverDeclared", [] { return chunkMovedTo(2, 100, 500); }, nullptr},
+        // Damaged sample tables: said, and no table makes the check run for long.
+        WriteRefusal{"StscRunsOutOfOrder",
+            [] {
+                const std::string stsc = mp4::fullBox("stsc", 0, mp4::be32(2) + mp4::be32(2) + mp4::be32(1) + mp4::be32(1)
+                    + mp4::be32(1) + mp4::be32(1) + mp4::be32(1));
+                return mp4::replaceBox(mp4::tinyM4a(), std::string(kStbl) + ".stsc", stsc);
+            },
+            "the stsc table of track 1 has run 1 start at chunk 2"},
+        WriteRefusal{"StcoDeclaresMoreThanItHolds",
+            [] {
+                std::string file = mp4::tinyM4a();
+                file.replace(mp4::findBox(file, std::string(kStbl) + ".stco")->offset + 12, 4, mp4::be32(1000));
+                return file;
+            },
+            "the stco table of track 1 declares 1000 entries that it does not hold"},
+        WriteRefusal{"FixedSizeSamplesBeyondTheChunks",
+            [] {
+                std::string file = mp4::tinyM4a();
+                file.replace(mp4::findBox(file, std::string(kStbl) + ".stsz")->offset + 16, 4, mp4::be32(0xFFFFFFFF));
+                return file;
+            },
+            nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KnownAtoms, Rows)
 {

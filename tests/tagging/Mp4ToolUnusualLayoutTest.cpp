@@ -151,6 +151,28 @@ TEST_P(MoovToTheEnd, KeepsItsTracks)
 INSTANTIATE_TEST_SUITE_P(Writes, MoovToTheEnd, testing::Values(false, true),
     [](const auto& info) { return info.param ? "InPlace" : "NewOutput"; });
 
+// A fragment run whose samples run past the mdat after its moof (its first sample's size grown)
+// is refused like a chunk that does: the write would carry a run the file does not hold.
+TEST_F(UnusualLayout, AFragmentRunPastItsMdatIsRefused)
+{
+    std::string bytes = fragmentedM4a(media);
+    const auto moof = mp4::findBox(bytes, "moof");
+    const auto trun = mp4::findBox(bytes, "moof.traf.trun");
+    ASSERT_TRUE(moof && trun);
+    const uint32_t flags = uint32_t(uint8_t(bytes[trun->offset + 9])) << 16 | uint32_t(uint8_t(bytes[trun->offset + 10])) << 8
+        | uint8_t(bytes[trun->offset + 11]);
+    ASSERT_TRUE(flags & 0x200) << "the muxer writes each sample's size";
+    const size_t firstSize = trun->offset + 16 + (flags & 0x1 ? 4 : 0) + (flags & 0x4 ? 4 : 0) + (flags & 0x100 ? 4 : 0);
+    bytes.replace(firstSize, 4, mp4::be32(1000000));
+    writeFile(media, bytes);
+    std::string messages;
+    EXPECT_FALSE(addCover(false, messages)) << messages;
+    EXPECT_NE(messages.find("a track run of the fragment at offset " + std::to_string(moof->offset) + " (offset "), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("runs past the end of the media data"), std::string::npos) << messages;
+    EXPECT_FALSE(fs::exists(out));
+}
+
 // Layouts where media data would move while a table that addresses it is out of the tool's
 // reach: the tool refuses, writes nothing and leaves the source as it was.
 struct HiddenTableCase {
