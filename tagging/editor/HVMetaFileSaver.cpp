@@ -22,6 +22,7 @@
 #include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/Mp4ItemEdits.h"
 #include "tagging/editor/OggComments.h"
+#include "tagging/editor/RiffChunks.h"
 #include "tagging/editor/TagRoutes.h"
 #include "tagging/editor/WavTagChunks.h"
 #include "tagging/editor/VorbisCommentMerge.h"
@@ -507,8 +508,9 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     case TagRoute::Mpeg4: written = saveMp4(save, problem); break;
     case TagRoute::Flac: written = saveFlac(save, problem); break;
     case TagRoute::Ogg: written = saveOgg(save, problem); break;
-    case TagRoute::Aiff:
-    case TagRoute::Wav: written = saveChunks(save, route, problem); break;
+    case TagRoute::Aiff: written = saveChunks(save, route, problem); break;
+    // The big-endian RIFX form has no chunk writer here.
+    case TagRoute::Wav: written = metaedit::isRifxFile(current.path) ? saveRewrite(save, problem) : saveChunks(save, route, problem); break;
     case TagRoute::Asf: written = saveAsf(save, problem); break;
     case TagRoute::Rewrite: written = saveRewrite(save, problem); break;
     }

@@ -120,6 +120,13 @@ std::optional<RiffLayout> readRiffLayout(const std::string& path, const std::str
     return layout;
 }
 
+bool isRifxFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    return in.read(head, 4) && std::string(head, 4) == "RIFX";
+}
+
 std::optional<std::string> readChunkData(const std::string& path, const RiffChunk& chunk)
 {
     std::ifstream in(path, std::ios::binary);

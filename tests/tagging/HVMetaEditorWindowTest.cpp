@@ -3339,6 +3339,14 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
                      },
                      flacStored, {"TITLE"}, {}, {}, MetaField::Title, "New title"});
     cases.back().newHolds = "Title=";
+    // A long comment that a short one replaces: the headers take as many pages as before, so that
+    // every audio page stays byte for byte.
+    cases.push_back({"long-comment.ogg",
+                     [&](const std::string& path) {
+                         me::writeTagged(path, {{"title", "Old"}});
+                         me::setOggComments(path, "Other Tagger 1.0", {"TITLE=Song", "COMMENT=" + std::string(70'000, 'c'), "GENRE=Rock"});
+                     },
+                     oggUnits, {"COMMENT", "DESCRIPTION"}, {}, {}, MetaField::Comment, "Short"});
     cases.push_back({"artist-case.ogg", oggShapes, oggUnits, {"ARTIST"}, {}, {}, MetaField::Artist, "New Band"});
     cases.back().newHolds = "Artist=";
     cases.push_back({"upper-case.flac", flac, flacStored, {"GENRE"}});
@@ -3536,6 +3544,25 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         cases.push_back({"real-with-id3.aif", copyOf(*real), riffUnits, {"ID3/TCON"}, {}, {"ID3/TCON"}});
     if (const auto real = vorn::test::realFixtureIfPresent("silence-2s-PCM-44100-16-ID3v23.wav"))
         cases.push_back({"real-id3v23.wav", copyOf(*real), riffUnits, {"INFO/IGNR", "ID3/TCON"}});
+    // An Ogg file's pages from its first audio page on (the first of a granule position past the
+    // headers', 0): where the headers grow no page, they stay byte for byte.
+    const auto oggAudioPages = [](const std::string& path) {
+        const std::string bytes = readFile(path);
+        for (std::size_t at = 0; at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0;) {
+            const uint64_t granule = numberAt(bytes, at + 6, 8, true);
+            if (granule != 0 && granule != ~uint64_t(0))
+                return bytes.substr(at);
+            std::size_t size = 27 + uint8_t(bytes[at + 26]);
+            for (std::size_t i = 0; i < uint8_t(bytes[at + 26]); ++i)
+                size += uint8_t(bytes[at + 27 + i]);
+            at += size;
+        }
+        return std::string("no audio page");
+    };
+    for (Case& c : cases)
+        if (!c.untouched && !c.name.starts_with("real-")
+            && (c.name.ends_with(".ogg") || c.name.ends_with(".opus") || c.name.ends_with(".oga")))
+            c.untouched = oggAudioPages;
     for (const Case& c : cases) {
         c.write(dir.file(c.name));
         addRow(dir.file(c.name));
@@ -3622,6 +3649,33 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         EXPECT_EQ(e.fieldText(c.field).toStdString(), c.value);
         EXPECT_TRUE(noTemporaryFiles());
     }
+}
+
+// A WAV file in the big-endian RIFX form, which has no chunk writer here, is saved through the
+// driver's rewrite: the edit holds and the samples stay.
+TEST_F(MetaEditorWindow, ABigEndianWavIsSavedThroughTheRewrite)
+{
+    const auto be16 = [](unsigned v) { return std::string{char(v >> 8), char(v & 0xff)}; };
+    const auto be32 = [](uint32_t v) { return vorn::test::mp4::be32(v); };
+    std::string samples;
+    for (unsigned i = 0; i < 4410 * 2; ++i)
+        samples += be16((i * 337u) & 0xffffu);
+    const std::string fmt = "fmt " + be32(16) + be16(1) + be16(2) + be32(44100) + be32(44100 * 4) + be16(4) + be16(16);
+    const std::string body = "WAVE" + fmt + "data" + be32(uint32_t(samples.size())) + samples;
+    const std::string path = dir.file("big-endian.wav");
+    writeFile(path, "RIFX" + be32(uint32_t(body.size())) + body);
+    addRow(path);
+    const std::vector<std::string> audio = me::probe(path).audio;
+    ASSERT_FALSE(audio.empty());
+    auto& e = make();
+    show(0);
+    e.setFieldText(MetaField::Genre, "Jazz");
+    modal->alerts.clear();
+    save();
+    EXPECT_TRUE(modal->alerts.empty());
+    EXPECT_EQ(me::probe(path).tags["genre"], "Jazz");
+    EXPECT_EQ(me::probe(path).audio, audio);
+    EXPECT_TRUE(noTemporaryFiles());
 }
 
 // An AIFF or WAV save changes only the edited field's own chunk, INFO entry or ID3 frame: the
