@@ -3276,6 +3276,9 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
             id3Frame("TIT2", id3TextContent("Song")) + id3Frame("APIC", nul + "image/x-ilbm" + nul + "\x03" + nul + ilbm)
             + id3Frame("TCON", id3TextContent("Rock")));
         cases.push_back({"ilbm.aiff", aiff(riffFile("FORM", "AIFF", {comm, ssnd, iff("ID3 ", ilbmTag)})), riffUnits, {"ID3/TCON"}});
+        // The picture as an IFF form of its own among the chunks.
+        cases.push_back({"ilbm-form.aiff", aiff(riffFile("FORM", "AIFF", {comm, ilbm, ssnd, iff("NAME", "Song")})), riffUnits, {"ID3/TCON"},
+                         {}, {"ID3/TCON"}});
         const auto le16 = [](unsigned v) { return std::string{char(v & 0xff), char(v >> 8)}; };
         const auto le32 = [](uint32_t v) { return std::string{char(v & 0xff), char(v >> 8), char(v >> 16), char(v >> 24)}; };
         std::string samples;
