@@ -507,7 +507,8 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     case TagRoute::ApeBehind: written = saveAudioBetweenTags(save, metaedit::TagPlace::ApeBehind, problem); break;
     case TagRoute::Mpeg4: written = saveMp4(save, problem); break;
     case TagRoute::Flac: written = saveFlac(save, problem); break;
-    case TagRoute::Ogg: written = saveOgg(save, problem); break;
+    // Other codecs (Speex, Theora first) have no comment writer here.
+    case TagRoute::Ogg: written = metaedit::oggCommentsEditable(current.path) ? saveOgg(save, problem) : saveRewrite(save, problem); break;
     case TagRoute::Aiff: written = saveChunks(save, route, problem); break;
     // The big-endian RIFX form has no chunk writer here.
     case TagRoute::Wav: written = metaedit::isRifxFile(current.path) ? saveRewrite(save, problem) : saveChunks(save, route, problem); break;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace metaedit {
@@ -487,6 +488,19 @@ std::optional<std::string> oggFlacPicture(const std::string& path)
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool oggCommentsEditable(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(kPageHeader + 255 + 9, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(std::size_t(in.gcount()));
+    if (head.size() < kPageHeader || head.compare(0, 4, "OggS") != 0)
+        return false;
+    const std::size_t data = kPageHeader + uint8_t(head[26]);
+    const std::string_view id = std::string_view(head).substr(std::min(data, head.size()));
+    return id.starts_with("\x01vorbis") || id.starts_with("OpusHead") || id.starts_with("\x7f" "FLAC");
 }
 
 bool writeOggComments(const std::string& source, const std::array<bool, kMetaFieldCount>& edited, const MetaValues& values,

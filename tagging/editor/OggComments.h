@@ -16,6 +16,10 @@ namespace metaedit {
 // none of them); nullopt when it has none or is no Ogg FLAC file.
 std::optional<std::string> oggFlacPicture(const std::string& path);
 
+// Whether the first stream of the Ogg file at `path` is Vorbis, Opus or FLAC, whose comment
+// header writeOggComments edits (its first page holds the identification packet).
+bool oggCommentsEditable(const std::string& path);
+
 // Writes `output` (a fresh replacement) as the Ogg Vorbis, Opus or FLAC file `source` with its
 // first stream's comment header edited: its vendor string and its entries in order, repeated
 // names and pictures (METADATA_BLOCK_PICTURE) included, each byte for byte, but for the entries

@@ -3654,9 +3654,10 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     }
 }
 
-// A WAV file in the big-endian RIFX form, which has no chunk writer here, is saved through the
-// driver's rewrite: the edit holds and the samples stay.
-TEST_F(MetaEditorWindow, ABigEndianWavIsSavedThroughTheRewrite)
+// Files of a format with a writer of ours but a shape it does not write (a WAV file in the
+// big-endian RIFX form, an Ogg file of Speex) are saved through the driver's rewrite: the edit
+// holds and the audio stays.
+TEST_F(MetaEditorWindow, ShapesWithoutALayoutWriterAreSavedThroughTheRewrite)
 {
     const auto be16 = [](unsigned v) { return std::string{char(v >> 8), char(v & 0xff)}; };
     const auto be32 = [](uint32_t v) { return vorn::test::mp4::be32(v); };
@@ -3665,19 +3666,31 @@ TEST_F(MetaEditorWindow, ABigEndianWavIsSavedThroughTheRewrite)
         samples += be16((i * 337u) & 0xffffu);
     const std::string fmt = "fmt " + be32(16) + be16(1) + be16(2) + be32(44100) + be32(44100 * 4) + be16(4) + be16(16);
     const std::string body = "WAVE" + fmt + "data" + be32(uint32_t(samples.size())) + samples;
-    const std::string path = dir.file("big-endian.wav");
-    writeFile(path, "RIFX" + be32(uint32_t(body.size())) + body);
-    addRow(path);
-    const std::vector<std::string> audio = me::probe(path).audio;
-    ASSERT_FALSE(audio.empty());
+    writeFile(dir.file("big-endian.wav"), "RIFX" + be32(uint32_t(body.size())) + body);
+    vorn::test::AvSpec speex;
+    speex.format = "ogg";
+    speex.codec = "libspeex";
+    speex.pcm.channels = 1;
+    speex.pcm.sampleRate = 16000;
+    speex.tags = {{"title", "Song"}};
+    vorn::test::writeAvFile(dir.file("speech.ogg"), speex);
+    const std::vector<std::string> files = {"big-endian.wav", "speech.ogg"};
+    for (const std::string& file : files)
+        addRow(dir.file(file));
     auto& e = make();
-    show(0);
-    e.setFieldText(MetaField::Genre, "Jazz");
-    modal->alerts.clear();
-    save();
-    EXPECT_TRUE(modal->alerts.empty());
-    EXPECT_EQ(me::probe(path).tags["genre"], "Jazz");
-    EXPECT_EQ(me::probe(path).audio, audio);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::string path = dir.file(files[i]);
+        const std::vector<std::string> audio = me::probe(path).audio;
+        ASSERT_FALSE(audio.empty());
+        show(int(i));
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(me::probe(path).tags["genre"], "Jazz");
+        EXPECT_EQ(me::probe(path).audio, audio);
+    }
     EXPECT_TRUE(noTemporaryFiles());
 }
 
