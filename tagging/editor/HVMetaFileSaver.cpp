@@ -22,7 +22,6 @@
 #include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/Mp4ItemEdits.h"
 #include "tagging/editor/OggComments.h"
-#include "tagging/editor/RiffChunks.h"
 #include "tagging/editor/TagRoutes.h"
 #include "tagging/editor/WavTagChunks.h"
 #include "tagging/editor/VorbisCommentMerge.h"
@@ -501,17 +500,15 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     const SaveContext save{current, g, now.artBytes, savedArt(current)};
     std::string problem;
     bool written = false;
-    switch (const TagRoute route = tagRoute(current.codecFormat)) {
+    switch (const TagRoute route = fileTagRoute(current.path, current.codecFormat)) {
     case TagRoute::Dsd: written = saveDsd(save, problem); break;
     case TagRoute::Id3InFront: written = saveAudioBetweenTags(save, metaedit::TagPlace::Id3InFront, problem); break;
     case TagRoute::ApeBehind: written = saveAudioBetweenTags(save, metaedit::TagPlace::ApeBehind, problem); break;
     case TagRoute::Mpeg4: written = saveMp4(save, problem); break;
     case TagRoute::Flac: written = saveFlac(save, problem); break;
-    // Other codecs (Speex, Theora first) have no comment writer here.
-    case TagRoute::Ogg: written = metaedit::oggCommentsEditable(current.path) ? saveOgg(save, problem) : saveRewrite(save, problem); break;
-    case TagRoute::Aiff: written = saveChunks(save, route, problem); break;
-    // The big-endian RIFX form has no chunk writer here.
-    case TagRoute::Wav: written = metaedit::isRifxFile(current.path) ? saveRewrite(save, problem) : saveChunks(save, route, problem); break;
+    case TagRoute::Ogg: written = saveOgg(save, problem); break;
+    case TagRoute::Aiff:
+    case TagRoute::Wav: written = saveChunks(save, route, problem); break;
     case TagRoute::Asf: written = saveAsf(save, problem); break;
     case TagRoute::Rewrite: written = saveRewrite(save, problem); break;
     }

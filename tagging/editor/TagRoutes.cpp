@@ -1,5 +1,8 @@
 #include "tagging/editor/TagRoutes.h"
 
+#include "tagging/editor/OggComments.h"
+#include "tagging/editor/RiffChunks.h"
+
 #include <array>
 #include <string_view>
 #include <utility>
@@ -25,6 +28,14 @@ TagRoute tagRoute(const std::string& codecFormat)
         if (codecFormat == format)
             return route;
     return TagRoute::Rewrite;
+}
+
+TagRoute fileTagRoute(const std::string& path, const std::string& codecFormat)
+{
+    const TagRoute route = tagRoute(codecFormat);
+    if ((route == TagRoute::Wav && metaedit::isRifxFile(path)) || (route == TagRoute::Ogg && !metaedit::oggCommentsEditable(path)))
+        return TagRoute::Rewrite;
+    return route;
 }
 
 bool formatHoldsPictures(const std::string& codecFormat)

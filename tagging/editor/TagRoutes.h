@@ -18,6 +18,10 @@ enum class TagRoute {
 };
 
 TagRoute tagRoute(const std::string& codecFormat);
+// The route of the file at `path` read as `codecFormat`: its format's, but the rewrite for the
+// shapes of it that our writer does not take (a WAV file in the big-endian RIFX form, an Ogg file
+// whose first stream is neither Vorbis, Opus nor FLAC).
+TagRoute fileTagRoute(const std::string& path, const std::string& codecFormat);
 
 // Whether a save of the format can store a picture from the well; the others keep the pictures
 // they have and refuse an art change.
