@@ -3936,6 +3936,14 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
         cases.push_back({"no-front." + format, apeFile(noFront), apeNames, true,
                          {"APE/<edge>", "APE/COVER ART (FRONT)", "APE/TITLE", "APE/COVER ART (ARTIST)", "APE/<edge>"}});
     }
+    // An ID3v1 tag behind the APE tag, of another genre: the APE tag's cover and fields count.
+    {
+        const std::string stream = audioWithoutTag(dir.file("audio-v1.wv"), "wv", "wavpack");
+        const std::string tags = vorn::test::apeTag({{"Title", "Song"}, {"Genre", "Chillwave"}, {"Cover Art (Front)", "front" + nul + jpeg, 2}})
+                                 + vorn::test::id3v1Tag("Song", "Band", "", "", "", 0, 17);
+        cases.push_back({"covers-v1.wv", [stream, tags](const std::string& path) { writeFile(path, stream + tags); }, apeNames, true,
+                         {"APE/<edge>", "APE/TITLE", "APE/GENRE", "APE/COVER ART (FRONT)", "APE/<edge>", "ID3v1/TITLE", "ID3v1/REST"}});
+    }
     for (const Case& c : cases) {
         c.write(dir.file(c.name));
         addRow(dir.file(c.name));
