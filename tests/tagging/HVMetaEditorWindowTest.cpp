@@ -4049,6 +4049,48 @@ TEST_F(MetaEditorWindow, AnOggFlacsPictureBlocksFollowAnArtChange)
     }
 }
 
+// An ID3v1 tag behind a WavPack file's APE tag: the editor shows the APE tag's values, and a
+// save keeps the ID3v1 tag in step as far as it can hold them (30 bytes a field, its genre list).
+TEST_F(MetaEditorWindow, AnId3v1TagBehindAnApeTagIsKeptInStep)
+{
+    const std::string longTitle = "A Song Whose Title Runs Past Thirty";
+    const std::string stream = audioWithoutTag(dir.file("audio.wv"), "wv", "wavpack");
+    const std::string path = dir.file("both.wv");
+    writeFile(path, stream + vorn::test::apeTag({{"Title", longTitle}, {"Genre", "Rock"}})
+                        + vorn::test::id3v1Tag(longTitle, "Band", "Album", "2001", "", 1, 17));
+    addRow(path);
+    auto& e = make();
+    show(0);
+    EXPECT_EQ(e.fieldText(MetaField::Title).toStdString(), longTitle);
+    const auto v1 = [&] {
+        const std::string bytes = readFile(path);
+        return bytes.substr(bytes.size() - 128);
+    };
+    struct Step {
+        MetaField field;
+        std::string value;
+        std::string v1Title; // the ID3v1 title field afterwards, zeros cut
+        uint8_t v1Genre;
+    };
+    const std::vector<Step> steps = {{MetaField::Genre, "Chillwave", longTitle.substr(0, 30), 255},
+                                     {MetaField::Genre, "Jazz", longTitle.substr(0, 30), 8},
+                                     {MetaField::Title, "Short", "Short", 8}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.value);
+        e.setFieldText(step.field, QString::fromStdString(step.value));
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(e.fieldText(step.field).toStdString(), step.value);
+        const std::string tag = v1();
+        ASSERT_EQ(tag.substr(0, 3), "TAG");
+        EXPECT_EQ(tag.substr(3, 30).substr(0, tag.substr(3, 30).find('\0')), step.v1Title);
+        EXPECT_EQ(uint8_t(tag[127]), step.v1Genre);
+        EXPECT_EQ(readFile(path).substr(0, stream.size()), stream);
+    }
+    EXPECT_TRUE(noTemporaryFiles());
+}
+
 // The ID3v1 and APE tags that end an MP3 (either order, with or without a leading ID3v2 tag) stay
 // at its end through a save: the edited fields updated in them where they hold them (ID3v1's
 // fields cut at a character boundary, its genre by the list's number), every other byte and APE
