@@ -1,6 +1,5 @@
 #include "tagging/editor/AiffTagChunks.h"
 
-#include "platform/foundation/Log.h"
 #include "tagging/editor/Id3FrameList.h"
 #include "tagging/editor/RiffChunks.h"
 
@@ -36,41 +35,39 @@ int aiffId3Version(const std::string& path)
     return tag ? tag->major : 0;
 }
 
-bool keepUneditedAiffChunks(const std::string& source, const std::string& output,
-                            const std::array<bool, kMetaFieldCount>& edited, const MetaValues& values,
-                            Id3Pictures pictures)
+bool writeAiffTags(const std::string& source, const std::string& output, const std::array<bool, kMetaFieldCount>& edited,
+                   const MetaValues& values, Id3Pictures pictures, const std::optional<std::string>& cover,
+                   std::string& problem)
 {
-    std::string problem;
     const std::optional<RiffLayout> from = readRiffLayout(source, "FORM", problem);
-    const std::optional<RiffLayout> rewrite = from ? readRiffLayout(output, "FORM", problem) : std::nullopt;
-    if (!rewrite) {
-        platform::log("Could not read the chunks of '" + source + "' and its rewrite: " + problem + ".");
+    if (!from)
         return false;
-    }
     const RiffChunk* ownTag = firstId3Chunk(*from);
     const std::optional<Id3FrameList> own = id3ChunkFrames(source, ownTag);
-    const std::optional<Id3FrameList> rewritten = id3ChunkFrames(output, firstId3Chunk(*rewrite));
-    if (!own || !rewritten || !rewritten->framesRead) {
-        platform::log("Could not read the ID3 chunks of '" + source + "' and its rewrite '" + output + "'.");
+    if (!own) {
+        problem = "its ID3 chunk cannot be read";
         return false;
     }
     if (!own->framesRead) {
-        platform::log("The ID3 chunk of '" + source + "' cannot be carried over: " + own->problem + ".");
+        problem = own->problem;
         return false;
     }
-    Id3FrameList rewriteTag = *rewritten;
-    if (rewriteTag.major == 0)
-        rewriteTag.major = 3;
     // Without an ID3 chunk of its own, the file's text chunks keep holding the fields they hold.
     std::array<bool, kMetaFieldCount> inTag = edited;
     for (const RiffChunk& chunk : from->chunks)
         if (const int field = textChunkField(chunk.id); !ownTag && field >= 0)
             inTag[std::size_t(field)] = false;
-    const Id3FrameList carried = carriedId3Frames(*own, rewriteTag, inTag, pictures);
+    const std::optional<Id3FrameList> made =
+        id3ValueFrames(own->major == 4 ? 4 : 3, inTag, values, *own, pictures == Id3Pictures::NewFrontCover ? cover : std::nullopt);
+    if (!made) {
+        problem = "an edited field has no frame in its ID3 chunk's version";
+        return false;
+    }
+    const Id3FrameList carried = carriedId3Frames(*own, *made, inTag, pictures);
     // The chunk keeps its size where the frames fit in it.
     const std::optional<std::string> tag = id3TagBytes(carried.major, carried.frames, ownTag ? ownTag->size : 0);
     if (!tag) {
-        platform::log("The ID3 chunk of '" + source + "' would be too large.");
+        problem = "its ID3 chunk would be too large";
         return false;
     }
     const bool withTag = ownTag || !carried.frames.empty();
@@ -91,9 +88,11 @@ bool keepUneditedAiffChunks(const std::string& source, const std::string& output
     }
     if (!ownTag && withTag)
         parts.push_back({std::nullopt, chunkBytes(true, "ID3 ", *tag)});
-    if (!writeRiffFile(source, *from, parts, output))
+    if (!writeRiffFile(source, *from, parts, output) || (withTag && !holdsId3Frames(output, "FORM", carried))) {
+        problem = "the chunks written do not read back as written";
         return false;
-    return !withTag || holdsId3Frames(output, "FORM", carried);
+    }
+    return true;
 }
 
 } // namespace metaedit

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AsciiCase.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,11 +20,11 @@ constexpr std::size_t kItemHeadSize = 8;
 constexpr const char* kPictureKey = "COVER ART ("; // upper-cased
 constexpr const char* kFrontCoverKey = "Cover Art (Front)";
 
-// The item keys of each field (upper-cased) as APE tags name them; the first, as written, names a
-// new item.
-constexpr std::array<std::array<const char*, 2>, kMetaFieldCount> kKeys{{
-    {"Title"}, {"Artist"}, {"Album"}, {"Composer"}, {"Conductor"}, {"Genre"}, {"Disc"}, {"Track"}, {"Year"},
-    {"Comment"}, {"Copyright"}, {"Album Artist", "AlbumArtist"}, {"Publisher"},
+// The item keys of each field as APE tags name them (compared without case); the first, as
+// written, names a new item.
+constexpr std::array<std::array<const char*, 3>, kMetaFieldCount> kKeys{{
+    {"Title"}, {"Artist"}, {"Album"}, {"Composer"}, {"Conductor"}, {"Genre"}, {"Disc"}, {"Track"}, {"Year", "Date"},
+    {"Comment"}, {"Copyright"}, {"Album Artist", "AlbumArtist", "Album_Artist"}, {"Publisher"},
 }};
 
 uint32_t le32(const std::string& bytes, std::size_t at)
@@ -62,6 +63,21 @@ bool isPicture(const Item& item)
     return (item.flags & kKindMask) == kBinary && item.key.starts_with(kPictureKey);
 }
 
+bool isFrontCover(const Item& item)
+{
+    return isPicture(item) && item.key == platform::asciiUpper(kFrontCoverKey);
+}
+
+// The picture a cover item holds: its value past the file name and its NUL.
+std::optional<std::string> pictureOf(const Item& item)
+{
+    const std::size_t valueAt = item.bytes.find('\0', kItemHeadSize) + 1;
+    const std::size_t nameEnd = item.bytes.find('\0', valueAt);
+    if (nameEnd == std::string::npos || nameEnd + 1 == item.bytes.size())
+        return std::nullopt;
+    return item.bytes.substr(nameEnd + 1);
+}
+
 std::string itemBytes(const std::string& key, uint32_t flags, const std::string& value)
 {
     return le32Bytes(uint32_t(value.size())) + le32Bytes(flags) + key + std::string(1, '\0') + value;
@@ -97,11 +113,18 @@ std::string edge(std::string bytes, uint32_t size, uint32_t count)
 }
 
 // The items of a tag, edited: `items` as stored, in order, with the fields' and pictures' new items.
+// A new cover takes the front cover's place (the first cover's where there is none); a removal
+// takes every cover.
 std::vector<std::string> editedItems(const std::vector<Item>& items, const ApeTagEdit& edit, bool& changed)
 {
     std::vector<std::string> written;
     std::array<bool, kMetaFieldCount> placed{};
     bool picturePlaced = false;
+    const bool hasFront = std::any_of(items.begin(), items.end(), isFrontCover);
+    // The one cover a new cover replaces, or every cover when there is no new one.
+    const auto replaced = [&](const Item& item) {
+        return edit.picturesReplaced && isPicture(item) && (!edit.cover || (hasFront ? isFrontCover(item) : !picturePlaced));
+    };
     const auto putField = [&](std::size_t field, const std::string& key) {
         placed[field] = true;
         if (!edit.values[field].empty())
@@ -114,7 +137,7 @@ std::vector<std::string> editedItems(const std::vector<Item>& items, const ApeTa
     };
     for (const Item& item : items) {
         const int field = fieldOf(item);
-        if (edit.picturesReplaced && isPicture(item)) {
+        if (replaced(item)) {
             changed = true;
             if (!picturePlaced)
                 putPicture();
@@ -145,32 +168,81 @@ std::vector<std::string> editedItems(const std::vector<Item>& items, const ApeTa
     return written;
 }
 
-} // namespace
+// A whole tag (header, when it has one, to footer) taken apart.
+struct TagParts {
+    std::string footer;
+    bool hasHeader = false;
+    std::string area; // between header and footer
+    std::vector<Item> items;
+    std::size_t itemsEnd = 0; // within `area`
+};
 
-std::optional<std::string> editedApeTag(const std::string& tag, const ApeTagEdit& edit, std::string& problem)
+std::optional<TagParts> partsOf(const std::string& tag, std::string& problem)
 {
-    const std::string footer = tag.substr(tag.size() - kEdgeSize);
-    const bool hasHeader = (le32(footer, kFlagsAt) & kHasHeader) != 0;
-    const std::size_t itemsAt = hasHeader ? kEdgeSize : 0;
-    const std::string area = tag.substr(itemsAt, tag.size() - kEdgeSize - itemsAt);
-    std::size_t itemsEnd = 0;
-    std::optional<std::vector<Item>> items = itemsOf(area, le32(footer, kCountAt), itemsEnd);
+    TagParts parts;
+    if (tag.size() < kEdgeSize) {
+        problem = "its APE tag is cut short";
+        return std::nullopt;
+    }
+    parts.footer = tag.substr(tag.size() - kEdgeSize);
+    parts.hasHeader = (le32(parts.footer, kFlagsAt) & kHasHeader) != 0;
+    const std::size_t itemsAt = parts.hasHeader ? kEdgeSize : 0;
+    if (tag.size() < kEdgeSize + itemsAt) {
+        problem = "its APE tag is cut short";
+        return std::nullopt;
+    }
+    parts.area = tag.substr(itemsAt, tag.size() - kEdgeSize - itemsAt);
+    std::optional<std::vector<Item>> items = itemsOf(parts.area, le32(parts.footer, kCountAt), parts.itemsEnd);
     if (!items) {
         problem = "its APE tag's items run past the tag";
         return std::nullopt;
     }
+    parts.items = std::move(*items);
+    return parts;
+}
+
+} // namespace
+
+std::optional<ApeTagContent> apeTagContent(const std::string& tag, std::string& problem)
+{
+    const std::optional<TagParts> parts = partsOf(tag, problem);
+    if (!parts)
+        return std::nullopt;
+    ApeTagContent content;
+    std::array<bool, kMetaFieldCount> seen{};
+    const Item* cover = nullptr;
+    for (const Item& item : parts->items) {
+        if (isPicture(item) && (!cover || (isFrontCover(item) && !isFrontCover(*cover))))
+            cover = &item;
+        const int field = fieldOf(item);
+        if (field < 0 || seen[std::size_t(field)])
+            continue;
+        seen[std::size_t(field)] = true;
+        const std::string value = item.bytes.substr(item.bytes.find('\0', kItemHeadSize) + 1);
+        content.values[std::size_t(field)] = value.substr(0, value.find('\0'));
+    }
+    if (cover)
+        content.cover = pictureOf(*cover);
+    return content;
+}
+
+std::optional<std::string> editedApeTag(const std::string& tag, const ApeTagEdit& edit, std::string& problem)
+{
+    const std::optional<TagParts> parts = partsOf(tag, problem);
+    if (!parts)
+        return std::nullopt;
     bool changed = false;
-    const std::vector<std::string> written = editedItems(*items, edit, changed);
+    const std::vector<std::string> written = editedItems(parts->items, edit, changed);
     if (!changed)
         return tag;
     std::string body;
     for (const std::string& item : written)
         body += item;
     // Bytes after the counted items (padding some writers leave) stay before the footer.
-    body += area.substr(itemsEnd);
+    body += parts->area.substr(parts->itemsEnd);
     const auto size = uint32_t(body.size() + kEdgeSize);
     const auto count = uint32_t(written.size());
-    return (hasHeader ? edge(tag.substr(0, kEdgeSize), size, count) : std::string()) + body + edge(footer, size, count);
+    return (parts->hasHeader ? edge(tag.substr(0, kEdgeSize), size, count) : std::string()) + body + edge(parts->footer, size, count);
 }
 
 std::string newApeTag(const ApeTagEdit& edit)

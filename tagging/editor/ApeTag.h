@@ -33,4 +33,14 @@ std::optional<std::string> editedApeTag(const std::string& tag, const ApeTagEdit
 // would hold no item.
 std::string newApeTag(const ApeTagEdit& edit);
 
+// What a tag holds for the editor, as its saves write it: each field's first text item (its first
+// value, as stored), and the front cover's picture (else the first cover's), whatever the cover's
+// file name says.
+struct ApeTagContent {
+    MetaValues values;
+    std::optional<std::string> cover;
+};
+// nullopt, with the reason in `problem`, when its items cannot be taken apart.
+std::optional<ApeTagContent> apeTagContent(const std::string& tag, std::string& problem);
+
 } // namespace metaedit

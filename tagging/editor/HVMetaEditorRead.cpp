@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationNames.h"
 #include "platform/ui/Localized.h"
 #include "tagging/editor/HVComboBox.h"
+#include "tagging/editor/TagRoutes.h"
 #include "tagging/editor/HVImageView.h"
 #include "tagging/editor/HVMetaFileSaver.h"
 #include "tagging/editor/HVMetaImage.h"

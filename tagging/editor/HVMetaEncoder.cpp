@@ -8,7 +8,6 @@
 #include "platform/foundation/Log.h"
 #include "tagging/editor/AiffTagChunks.h"
 #include "tagging/editor/Mp3TagFrames.h"
-#include "tagging/editor/WavTagChunks.h"
 #include "tagging/flac_tool/OutputFolder.h"
 
 extern "C" {
@@ -89,18 +88,6 @@ void appendFormat(std::vector<std::string>& arguments, const std::string& in)
 {
     if (const AVOutputFormat* format = av_guess_format(nullptr, in.c_str(), nullptr))
         arguments.insert(arguments.end(), {"-f", format->name});
-}
-
-// The values of a TagEditMetaDic by field.
-MetaValues valuesOf(const nlohmann::json& metaInfo)
-{
-    MetaValues values;
-    for (std::size_t i = 0; i < kMetaFieldCount; ++i) {
-        const auto found = metaInfo.is_object() ? metaInfo.find(kMetaFields[i].dicKey) : metaInfo.end();
-        if (metaInfo.is_object() && found != metaInfo.end() && found->is_string())
-            values[i] = found->get<std::string>();
-    }
-    return values;
 }
 
 // The tail every copying shape shares: the tags, the codec choice, the ID3 options, the output.
@@ -191,50 +178,30 @@ std::vector<std::string> HVMetaEncoder::tagArguments(const std::string& in, cons
     return withTagsAndOutput({kProgramName, "-y", "-i", in}, metaInfo, {"-c:a", "copy"}, in, out, passed);
 }
 
-std::vector<std::string> HVMetaEncoder::keptStreamsArguments(const std::string& in, const nlohmann::json& metaInfo,
-                                                             const std::string& out, const PassedFields& passed)
-{
-    // Audio and attached pictures; data and text tracks stay out as in the other shapes.
-    return withTagsAndOutput({kProgramName, "-y", "-i", in, "-map", "0:a", "-map", "0:v?"}, metaInfo, {"-c", "copy"},
-                             in, out, passed);
-}
-
 int HVMetaEncoder::saveMetaInfoWithAlbumArt(const std::string& path, const nlohmann::json& metaInfo,
                                             const std::optional<std::string>& albumArtPath)
 {
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
         return albumArtArguments(path, metaInfo, albumArtPath, output, passed_);
-    }, nullptr);
+    });
 }
 
 int HVMetaEncoder::saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo)
 {
-    // What the rewrite drops and the source's own bytes give back: a WAV file's chunks (its ID3
-    // chunk among them) and the tags of the fields not passed.
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
         return tagArguments(path, metaInfo, output, passed_);
-    }, [&](const std::string& source, const std::string& output) {
-        return metaedit::keepUneditedWavChunks(source, output, passed_, valuesOf(metaInfo), wavPictures_, wavCover_);
     });
-}
-
-int HVMetaEncoder::saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo)
-{
-    return runAndReplace(path, metaInfo, [&](const std::string& output) {
-        return keptStreamsArguments(path, metaInfo, output, passed_);
-    }, nullptr);
 }
 
 int HVMetaEncoder::saveAudioWithTags(const std::string& path, const nlohmann::json& metaInfo)
 {
     return runAndReplace(path, metaInfo, [&](const std::string& output) {
         return albumArtArguments(path, metaInfo, std::nullopt, output, passed_);
-    }, nullptr);
+    });
 }
 
 int HVMetaEncoder::runAndReplace(const std::string& source, const nlohmann::json& metaInfo,
-                                 const std::function<std::vector<std::string>(const std::string&)>& arguments,
-                                 const Completion& finish)
+                                 const std::function<std::vector<std::string>(const std::string&)>& arguments)
 {
     HVFileRewrite::Scope rewriting;
     problem_.clear();
@@ -252,7 +219,7 @@ int HVMetaEncoder::runAndReplace(const std::string& source, const nlohmann::json
     struct stat written {};
     if (result == 0 && (::fstat(replacement.fd(), &written) != 0 || written.st_size == 0))
         result = -1;
-    if (result == 0 && ((finish && !finish(source, output)) || (completion_ && !completion_(source, output)))) {
+    if (result == 0 && completion_ && !completion_(source, output)) {
         platform::log("Could not complete '" + output + "'; '" + source + "' is left as it was.");
         result = -1;
     }

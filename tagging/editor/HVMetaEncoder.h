@@ -26,9 +26,6 @@ public:
                                  const std::optional<std::string>& albumArtPath);
     // Tags only; the streams are chosen by the driver. Replaces the source on success.
     int saveMetaInfo(const std::string& path, const nlohmann::json& metaInfo);
-    // Tags with the audio and the attached pictures copied as they are. Replaces the source on
-    // success.
-    int saveMetaInfoKeepingStreams(const std::string& path, const nlohmann::json& metaInfo);
     // Tags with every audio stream and no picture. Replaces the source on success.
     int saveAudioWithTags(const std::string& path, const nlohmann::json& metaInfo);
     // One driver run; -1 (nothing run) when the vector does not fit the tool call.
@@ -61,14 +58,6 @@ public:
     }();
     void setPassedFields(const PassedFields& passed) { passed_ = passed; }
 
-    // What saveMetaInfo does to the pictures of a WAV file's ID3 chunk: kept unless set; a new
-    // front cover is `cover` (JPEG bytes).
-    void setWavPictures(metaedit::Id3Pictures pictures, std::optional<std::string> cover = std::nullopt)
-    {
-        wavPictures_ = pictures;
-        wavCover_ = std::move(cover);
-    }
-
     // The fourteen "-metadata" values of a TagEditMetaDic, in writing order; of the passed
     // fields only.
     static std::vector<std::string> metadataItems(const nlohmann::json& metaInfo,
@@ -79,21 +68,16 @@ public:
                                                       const std::string& out, const PassedFields& passed = kAllFields);
     static std::vector<std::string> tagArguments(const std::string& in, const nlohmann::json& metaInfo,
                                                  const std::string& out, const PassedFields& passed = kAllFields);
-    static std::vector<std::string> keptStreamsArguments(const std::string& in, const nlohmann::json& metaInfo,
-                                                         const std::string& out, const PassedFields& passed = kAllFields);
 
 private:
     // Runs the writer (arguments for the output path) into the temporary of a replacement of the
-    // source, lets `finish` and the completion complete it in place, then puts it in the source's
-    // place; a failure at any step removes the temporary.
+    // source, lets the completion complete it in place, then puts it in the source's place; a
+    // failure at any step removes the temporary.
     int runAndReplace(const std::string& source, const nlohmann::json& metaInfo,
-                      const std::function<std::vector<std::string>(const std::string&)>& arguments,
-                      const Completion& finish);
+                      const std::function<std::vector<std::string>(const std::string&)>& arguments);
 
     std::string encoderVersion_;
     std::string problem_;
     Completion completion_;
     PassedFields passed_ = kAllFields;
-    metaedit::Id3Pictures wavPictures_ = metaedit::Id3Pictures::Kept;
-    std::optional<std::string> wavCover_;
 };

@@ -22,6 +22,8 @@
 #include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/Mp4ItemEdits.h"
 #include "tagging/editor/OggComments.h"
+#include "tagging/editor/TagRoutes.h"
+#include "tagging/editor/WavTagChunks.h"
 #include "tagging/editor/VorbisCommentMerge.h"
 #include "tagging/flac_tool/PictureSpecification.h"
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
@@ -33,22 +35,6 @@
 #include <optional>
 
 namespace {
-
-// AIFF and AIFF-C files, by the extensions they go by.
-bool isAiff(const std::string& format)
-{
-    return format == "AIF" || format == "AIFF" || format == "AIFC";
-}
-
-// MPEG-4 files (songs, audiobooks, ringtones, ALS and video in MPEG-4, QuickTime and 3GPP
-// files), written by the MPEG-4 tag tool.
-bool isMpeg4(const std::string& format)
-{
-    for (const char* mpeg4 : {"M4A", "M4B", "M4R", "MP4", "MOV", "3GP"})
-        if (format == mpeg4)
-            return true;
-    return false;
-}
 
 // Whether the replacement's temporary is open; else its reason is the save's problem, logged.
 bool replacementOpened(const platform::FileReplacement& replacement, const std::string& path, std::string& problem)
@@ -68,15 +54,34 @@ struct SaveContext {
     SavedArt art = SavedArt::AsBefore;
 };
 
+// The fields a save writes: those the user edited or cleared.
+std::array<bool, kMetaFieldCount> writtenFields(const MetaSaveInput& input)
+{
+    std::array<bool, kMetaFieldCount> written{};
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        written[i] = input.edited[i] || input.cleared[i];
+    return written;
+}
+
+// The JPEG bytes of the new front cover when the save stores the well's image (else none, and
+// true); false, logged, when they cannot be made.
+bool newCover(const SaveContext& save, std::optional<std::string>& cover, std::string& problem)
+{
+    if (save.art != SavedArt::NewImage)
+        return true;
+    if ((cover = metaedit::artJpegBytes(save.input.image)))
+        return true;
+    problem = "its picture cannot be made";
+    platform::log("Could not make the picture of '" + save.input.path + "'; it is left as it was.");
+    return false;
+}
+
 // The writer gets the values of the fields the user changed only: the others stay as the file
 // holds them, whatever their length.
 HVMetaEncoder encoderFor(const MetaSaveInput& input)
 {
     HVMetaEncoder encoder;
-    HVMetaEncoder::PassedFields passed{};
-    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
-        passed[i] = input.edited[i] || input.cleared[i];
-    encoder.setPassedFields(passed);
+    encoder.setPassedFields(writtenFields(input));
     return encoder;
 }
 
@@ -117,8 +122,7 @@ bool saveDsd(const SaveContext& save, std::string& problem)
     const std::string extension = platform::asciiLower(input.codecFormat);
     metaedit::DsdTagEdit edit;
     edit.values = input.values;
-    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
-        edit.edited[i] = input.edited[i] || input.cleared[i];
+    edit.edited = writtenFields(input);
     if (save.art == SavedArt::NewImage) {
         const auto jpeg = metaedit::jpegBytes(input.image);
         if (!jpeg) {
@@ -169,15 +173,6 @@ metaedit::Id3Pictures id3Pictures(SavedArt art)
                                        : metaedit::Id3Pictures::Removed;
 }
 
-// The files whose tag is an APE tag at their end.
-bool isApeTagged(const std::string& format)
-{
-    for (const char* tagged : {"WV", "APE", "MPC", "TTA"})
-        if (format == tagged)
-            return true;
-    return false;
-}
-
 // MP3 and the APE-tagged formats: the file's own tags with the edit, written around a copy of its
 // audio straight into the replacement's temporary, read back part by part and as the editor reads
 // files. A failure's reason goes to `problem` as well as to the log.
@@ -186,14 +181,10 @@ bool saveAudioBetweenTags(const SaveContext& save, metaedit::TagPlace place, std
     const MetaSaveInput& input = save.input;
     metaedit::AudioTagEdit edit;
     edit.values = input.values;
-    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
-        edit.edited[i] = input.edited[i] || input.cleared[i];
+    edit.edited = writtenFields(input);
     edit.pictures = id3Pictures(save.art);
-    if (save.art == SavedArt::NewImage && !(edit.cover = metaedit::artJpegBytes(input.image))) {
-        problem = "its picture cannot be made";
-        platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
+    if (!newCover(save, edit.cover, problem))
         return false;
-    }
     if (save.art != SavedArt::AsBefore)
         save.g.setArtWorkDone(true);
     HVFileRewrite::Scope rewriting;
@@ -349,97 +340,94 @@ std::optional<std::optional<std::string>> pictureEntryChange(SavedArt art, const
         metaedit::pictureCommentEntry(*cover, "image/jpeg", uint32_t(size.width()), uint32_t(size.height()))));
 }
 
-bool saveContainer(const SaveContext& save, std::string& problem)
+// Writes the replacement's temporary with `write` (the source's own layout with the edit, the
+// audio copied as it is, read back by the writer), then reads it back as the editor reads files
+// and commits it. A failure's reason goes to `problem` as well as to the log.
+bool saveThroughLayout(const SaveContext& save, std::string& problem,
+                       const std::function<bool(platform::FileReplacement&, std::string&)>& write)
 {
     const MetaSaveInput& input = save.input;
-    const std::string& format = input.codecFormat;
-    if (format == "FLAC")
-        return saveFlac(save, problem);
-    const bool aiff = isAiff(format);
-    const bool ogg = format == "OGG" || format == "OGA" || format == "OPUS";
-    // AIFF whose art stays copies its own pictures as they are (every one of them), never
-    // re-encoded from the well.
-    const bool keepStreams = aiff && save.art == SavedArt::AsBefore;
-    if (!keepStreams && !input.image.isNull())
+    if (save.art != SavedArt::AsBefore)
         save.g.setArtWorkDone(true);
-    // Ogg keeps its pictures as comment entries, WAV as frames of its ID3 chunk.
-    const bool wav = format == "WAV";
-    // The ASF writer stores no picture (it would make a video of the cover): the audio alone is
-    // rewritten and the file's own covers are put back in its header.
-    const bool wma = format == "WMA";
-    std::optional<std::string> cover;
-    if ((ogg || wav) && save.art == SavedArt::NewImage && !(cover = metaedit::artJpegBytes(input.image))) {
-        problem = "its picture cannot be made";
-        platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
+    HVFileRewrite::Scope rewriting;
+    platform::FileReplacement replacement(input.path);
+    if (!replacementOpened(replacement, input.path, problem))
+        return false;
+    const bool written = write(replacement, problem);
+    platform::log("encode_res=" + std::to_string(written ? 0 : -1));
+    if (!written) {
+        platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
         return false;
     }
-    const auto oggPictures = ogg ? pictureEntryChange(save.art, cover) : std::nullopt;
+    return commitWhenHeld(save, replacement, problem);
+}
+
+// AIFF and WAV: the file's chunks again, each byte for byte and in order, but for the edited
+// fields' text chunks, INFO entries and ID3 frames and, when the art changed, the ID3 chunk's
+// pictures.
+bool saveChunks(const SaveContext& save, TagRoute route, std::string& problem)
+{
+    const MetaSaveInput& input = save.input;
+    std::optional<std::string> cover;
+    if (!newCover(save, cover, problem))
+        return false;
+    return saveThroughLayout(save, problem, [&](platform::FileReplacement& replacement, std::string& reason) {
+        const auto write = route == TagRoute::Aiff ? metaedit::writeAiffTags : metaedit::writeWavTags;
+        return write(input.path, replacement.temporaryPath(), writtenFields(input), input.values, id3Pictures(save.art), cover,
+                     reason);
+    });
+}
+
+// Ogg: the first stream's comment header with the edit, the audio pages as they are.
+bool saveOgg(const SaveContext& save, std::string& problem)
+{
+    const MetaSaveInput& input = save.input;
+    std::optional<std::string> cover;
+    if (!newCover(save, cover, problem))
+        return false;
+    const auto pictures = pictureEntryChange(save.art, cover);
+    return saveThroughLayout(save, problem, [&](platform::FileReplacement& replacement, std::string& reason) {
+        return metaedit::writeOggComments(input.path, writtenFields(input), input.values, pictures, replacement, reason);
+    });
+}
+
+// WMA: the driver rewrites the audio with the tags; the file's own covers are put back in its
+// header.
+bool saveAsf(const SaveContext& save, std::string& problem)
+{
+    const MetaSaveInput& input = save.input;
+    if (!input.image.isNull())
+        save.g.setArtWorkDone(true);
     HVMetaEncoder encoder = encoderFor(input);
-    if (wav)
-        encoder.setWavPictures(id3Pictures(save.art), cover);
-    // Before the rewrite replaces the file: an AIFF or Ogg file gets back its own tag but for the
-    // fields the user edited (an AIFF its other chunks and its audio as they were), and every
-    // rewrite must hold what was saved.
     encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        if (aiff && !metaedit::keepUneditedAiffChunks(source, output, input.edited, input.values, id3Pictures(save.art))) {
-            problem = "its chunks cannot be carried over";
-            return false;
-        }
-        if (ogg && !metaedit::keepUneditedOggComments(source, output, input.edited, oggPictures)) {
-            problem = "its comments cannot be carried over";
-            return false;
-        }
-        if (wma && !metaedit::keepAsfPictures(source, output)) {
+        if (!metaedit::keepAsfPictures(source, output)) {
             problem = "its pictures cannot be carried over";
             return false;
         }
         return holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
     });
-    if (keepStreams) {
-        const int result = encoder.saveMetaInfoKeepingStreams(input.path, makeTagEditMetaDic(input.values));
-        platform::log("encode_res=" + std::to_string(result));
-        return writerSucceeded(result, encoder, problem);
-    }
-    std::optional<std::string> picture;
-    if (save.art == SavedArt::NewImage && aiff) {
-        const std::string path = pictureTemporaryPath(input.path);
-        if (!metaedit::saveImage(input.image, path)) {
-            // Going on would drop the file's art: nothing is written.
-            problem = "its picture cannot be made";
-            platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
-            metaedit::removeFileIfPresent(path);
-            return false;
-        }
-        picture = path;
-    }
-    const nlohmann::json dic = makeTagEditMetaDic(input.values);
     HVFileRewrite::Scope rewriting;
-    int result = 0;
-    if (aiff)
-        result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
-    else if (ogg || wma)
-        result = encoder.saveAudioWithTags(input.path, dic); // its pictures are comments, or attributes
-    else
-        result = encoder.saveMetaInfo(input.path, dic);
+    const int result = encoder.saveAudioWithTags(input.path, makeTagEditMetaDic(input.values));
     platform::log("encode_res=" + std::to_string(result));
-    if (picture)
-        metaedit::removeFileIfPresent(*picture);
     return writerSucceeded(result, encoder, problem);
 }
 
-} // namespace
-
-bool formatHoldsPictures(const std::string& format)
+// What has no layout here (Matroska and the like): the driver's rewrite of the tags, which must
+// hold what was saved.
+bool saveRewrite(const SaveContext& save, std::string& problem)
 {
-    if (isAiff(format))
-        return true;
-    for (const char* taking : {"MP3", "FLAC", "DSF", "DFF", "OGG", "OGA", "OPUS", "WAV"})
-        if (format == taking)
-            return true;
-    return isMpeg4(format) || isApeTagged(format);
+    const MetaSaveInput& input = save.input;
+    if (!input.image.isNull())
+        save.g.setArtWorkDone(true);
+    HVMetaEncoder encoder = encoderFor(input);
+    encoder.setCompletion([&](const std::string&, const std::string& output) {
+        return holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
+    });
+    HVFileRewrite::Scope rewriting;
+    const int result = encoder.saveMetaInfo(input.path, makeTagEditMetaDic(input.values));
+    platform::log("encode_res=" + std::to_string(result));
+    return writerSucceeded(result, encoder, problem);
 }
-
-namespace {
 
 // The art a save leaves: the well's content when the user changed it (in multi-edit only a
 // picture replaces), else the file's own.
@@ -476,11 +464,11 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     if (input.isError)
         return {MetaSaveResult::Unchanged, input.values, {}};
     const bool wanted = input.changed || input.artChanged;
-    if (!metaedit::folderWritable(input.path) || !metaedit::fileWritable(input.path)) {
+    if (const std::string notWritable = metaedit::whyNotWritable(input.path); !notWritable.empty()) {
         if (!wanted)
             return {MetaSaveResult::Unchanged, input.values, {}};
-        platform::log("'" + input.path + "' cannot be written; its tags are left as they were.");
-        return {MetaSaveResult::Failed, input.values, {}};
+        platform::log("'" + input.path + "' cannot be written (" + notWritable + "); its tags are left as they were.");
+        return {MetaSaveResult::Failed, input.values, notWritable};
     }
     center.post(platform::notification::restartplay);
     if (!wanted)
@@ -509,12 +497,19 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
             current.values[i] = now.values[i];
     const SaveContext save{current, g, now.artBytes, savedArt(current)};
     std::string problem;
-    const std::string& format = current.codecFormat;
-    const bool written = format == "DSF" || format == "DFF" ? saveDsd(save, problem)
-                         : format == "MP3"                  ? saveAudioBetweenTags(save, metaedit::TagPlace::Id3InFront, problem)
-                         : isApeTagged(format)              ? saveAudioBetweenTags(save, metaedit::TagPlace::ApeBehind, problem)
-                         : isMpeg4(format)                  ? saveMp4(save, problem)
-                                                            : saveContainer(save, problem);
+    bool written = false;
+    switch (const TagRoute route = fileTagRoute(current.path, current.codecFormat)) {
+    case TagRoute::Dsd: written = saveDsd(save, problem); break;
+    case TagRoute::Id3InFront: written = saveAudioBetweenTags(save, metaedit::TagPlace::Id3InFront, problem); break;
+    case TagRoute::ApeBehind: written = saveAudioBetweenTags(save, metaedit::TagPlace::ApeBehind, problem); break;
+    case TagRoute::Mpeg4: written = saveMp4(save, problem); break;
+    case TagRoute::Flac: written = saveFlac(save, problem); break;
+    case TagRoute::Ogg: written = saveOgg(save, problem); break;
+    case TagRoute::Aiff:
+    case TagRoute::Wav: written = saveChunks(save, route, problem); break;
+    case TagRoute::Asf: written = saveAsf(save, problem); break;
+    case TagRoute::Rewrite: written = saveRewrite(save, problem); break;
+    }
     if (!written)
         return {MetaSaveResult::Failed, input.values, problem};
     return {MetaSaveResult::Written, std::move(current.values), {}};

@@ -50,19 +50,14 @@ struct MetaSaveOutcome {
     std::string problem;
 };
 
-// Writes the tags and art of one file by its format: DSF and DSDIFF through the DSD tag code,
-// FLAC through the tag writer and the FLAC metadata tool's chain, the rest through the tag
-// writer, each into the one temporary of the file's replacement. Posts
+// Writes the tags and art of one file by its format's route (TagRoutes.h), each into the one
+// temporary of the file's replacement. Posts
 // "restartplay-notification" before a writable file is touched, then holds the file's rewrite
 // lock until the save is done; a save whose lock another program kept all the wait, or whose
 // wait `cancelled` ended, fails. A failure at any step leaves the file as it was and no temporary
 // file. Any thread; one save at a time.
 MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData,
                                  platform::NotificationCenter& center, const std::function<bool()>& cancelled = {});
-
-// Whether a save of a file of the format (upper-case extension) can store a picture from the
-// well; the others keep the pictures they have and refuse an art change.
-bool formatHoldsPictures(const std::string& codecFormat);
 
 // The picture file beside the edited file that the tag writer and the FLAC tool take.
 std::string pictureTemporaryPath(const std::string& path);

@@ -9,6 +9,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 #include "tagging/editor/OggComments.h"
+#include "tagging/editor/TagRoutes.h"
+#include "tagging/editor/TailTags.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -131,6 +133,24 @@ void readContainerTags(const AVFormatContext* context, const std::string& path, 
         }
 }
 
+// The fields and cover of the file's APE tag, as its saves write them; false when it has none.
+bool readApeTag(const std::string& path, MetaReadResult& read)
+{
+    const std::optional<std::string> tag = metaedit::fileApeTag(path);
+    std::string problem;
+    const std::optional<metaedit::ApeTagContent> content = tag && !tag->empty() ? metaedit::apeTagContent(*tag, problem)
+                                                                                 : std::nullopt;
+    if (!content) {
+        if (!problem.empty())
+            platform::log("The APE tag of '" + path + "' cannot be read: " + problem + ".");
+        return false;
+    }
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        read.values[i] = tagValueText(content->values[i], false);
+    read.artBytes = content->cover;
+    return true;
+}
+
 } // namespace
 
 std::string trimString(std::string_view text)
@@ -200,6 +220,10 @@ MetaReadResult readMetaTags(const std::string& path, const std::string& codecFor
     readContainerArt(context.get(), read);
     if (!read.artBytes && isOggFlac(context.get()))
         read.artBytes = metaedit::oggFlacPicture(path);
+    // The APE tag is the file's tag where it has one, also when an ID3v1 tag behind it is what
+    // libavformat finds, and its cover whatever the cover's file name says.
+    if (tagRoute(codecFormat) == TagRoute::ApeBehind && readApeTag(path, read))
+        return read;
     readContainerTags(context.get(), path, read);
     return read;
 }

@@ -37,11 +37,16 @@ const char* idAt(std::size_t group, std::size_t place, bool version2, Id3Publish
     return (version2 ? kVersion2GroupFrames : kGroupFrames)[group][place];
 }
 
+// A version 2.2 id padded with a space or a NUL in a later tag ("TP1 ", "TP1\0"), as some
+// encoders write them: the id it stands for.
+std::string_view unpadded(std::string_view id)
+{
+    return id.size() == 4 && (id[3] == ' ' || id[3] == '\0') ? id.substr(0, 3) : id;
+}
+
 FramePlace placeOf(std::string_view id, Id3Publisher publisher)
 {
-    // A version 2.2 id padded with a space in a later tag ("TP1 ") stands for that id.
-    if (id.size() == 4 && id[3] == ' ')
-        id = id.substr(0, 3);
+    id = unpadded(id);
     const bool version2 = id.size() == 3;
     for (std::size_t g = 0; g < kId3GroupCount; ++g)
         for (std::size_t p = 0; p < 4; ++p)
@@ -89,32 +94,38 @@ std::string resynchronised(const std::string& body)
     return out;
 }
 
-// Capital letters and digits; a four-character id may end with a space (a version 2.2 id, as
-// some encoders write them in later tags).
+// Capital letters and digits; a four-character id may end with padding (see unpadded).
 bool isFrameId(std::string_view id)
 {
-    if (id.size() == 4 && id[3] == ' ')
-        id = id.substr(0, 3);
+    id = unpadded(id);
     for (const char c : id)
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
     return true;
 }
 
-// The frames of a tag body from `at`, with sizes read as synchsafe or plain numbers; nullopt
-// when a frame reaches past the body. The frames end at padding or at bytes that name no frame.
-std::optional<std::vector<Id3RawFrame>> framesOf(const std::string& body, std::size_t at, int major, bool synchsafeSizes)
+// The frames of a tag body from `at`, with sizes read as synchsafe or plain numbers, up to the
+// padding (zero bytes to the body's end) or the end. nullopt, with the reason in `problem`, when
+// a frame reaches past the body or bytes there are neither a frame nor padding.
+std::optional<std::vector<Id3RawFrame>> framesOf(const std::string& body, std::size_t at, int major, bool synchsafeSizes,
+                                                 std::string& problem)
 {
     const std::size_t idSize = major == 2 ? 3 : 4;
     const std::size_t headerSize = major == 2 ? 6 : 10;
     std::vector<Id3RawFrame> frames;
-    while (at + headerSize <= body.size() && isFrameId(std::string_view(body).substr(at, idSize))) {
+    while (at < body.size() && body.find_first_not_of('\0', at) != std::string::npos) {
+        if (at + headerSize > body.size() || !isFrameId(std::string_view(body).substr(at, idSize))) {
+            problem = "its ID3 tag holds bytes that are no frame at byte " + std::to_string(at) + " of the tag";
+            return std::nullopt;
+        }
         const auto* p = reinterpret_cast<const unsigned char*>(body.data() + at);
         const uint64_t size = headerSize + uint64_t(major == 2 ? bigEndian(p + 3, 3)
                                                     : synchsafeSizes ? synchsafe(p + 4)
                                                                      : bigEndian(p + 4, 4));
-        if (at + size > body.size())
+        if (at + size > body.size()) {
+            problem = "a frame of its ID3 tag reaches past the tag";
             return std::nullopt;
+        }
         frames.push_back({body.substr(at, idSize), body.substr(at, std::size_t(size)), major});
         at += std::size_t(size);
     }
@@ -152,13 +163,11 @@ bool readOneTag(std::istream& in, const unsigned char* header, Id3FrameList& lis
         const auto* p = reinterpret_cast<const unsigned char*>(body.data());
         at = major == 4 ? synchsafe(p) : bigEndian(p, 4) + 4;
     }
-    std::optional<std::vector<Id3RawFrame>> frames = framesOf(body, at, major, major == 4);
+    std::optional<std::vector<Id3RawFrame>> frames = framesOf(body, at, major, major == 4, list.problem);
     if (!frames && major == 4)
-        frames = framesOf(body, at, major, false);
-    if (!frames) {
-        list.problem = "a frame of its ID3 tag reaches past the tag";
+        frames = framesOf(body, at, major, false, list.problem);
+    if (!frames)
         return false;
-    }
     // A version 2.4 tag unsynchronised as a whole has it on every frame: each frame says so
     // itself, for it is carried into tags that do not.
     if (major == 4 && (flags & 0x80))

@@ -20,6 +20,9 @@ bool copyFileRange(std::ifstream& in, uint64_t offset, uint64_t length, platform
 // Appends the whole file at `path` to the replacement's temporary.
 bool copyFileInto(const std::string& path, platform::FileReplacement& output);
 
+// The `length` bytes of the file `a` from `aAt` are those of the file `b` from `bAt`.
+bool sameFileBytes(const std::string& a, uint64_t aAt, const std::string& b, uint64_t bAt, uint64_t length);
+
 // Removes a file when one is there; logs a failure.
 void removeFileIfPresent(const std::string& path);
 
@@ -28,5 +31,8 @@ bool folderWritable(const std::string& path);
 // The file exists and is meant to be written: it has a write permission bit (also for root)
 // and this process may write it.
 bool fileWritable(const std::string& path);
+// Why a save cannot write the file at `path` (folderWritable, fileWritable), as an alert says it;
+// empty when it can.
+std::string whyNotWritable(const std::string& path);
 
 } // namespace metaedit

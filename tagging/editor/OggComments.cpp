@@ -1,13 +1,14 @@
 #include "tagging/editor/OggComments.h"
 
-#include "platform/foundation/Log.h"
-#include "tagging/editor/MetaFileReplace.h"
+#include "platform/foundation/FileReplace.h"
 #include "tagging/editor/VorbisCommentMerge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace metaedit {
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::size_t kPageHeader = 27;
 constexpr uint64_t kNoGranule = ~uint64_t(0);
-constexpr const char* kOtherCodec = "its first stream is neither Vorbis, Opus nor FLAC";
 
 uint32_t le32(const std::string& bytes, std::size_t at)
 {
@@ -147,7 +147,7 @@ std::optional<Headers> headersOf(const std::string& bytes, const Pages& file, st
                     headers.commentPrefix = 4;
                     headers.flac = true;
                 } else {
-                    problem = kOtherCodec;
+                    problem = "its first stream is neither Vorbis, Opus nor FLAC";
                     return std::nullopt;
                 }
             }
@@ -239,11 +239,27 @@ std::string page(uint8_t flags, uint64_t granule, uint32_t serial, uint32_t sequ
     return out;
 }
 
-// The packets as pages of the stream from `sequence` on: the first packet alone on the
-// stream's first page when `first`, the others after it as few pages as hold them.
-std::vector<std::string> pagesOfPackets(const std::vector<std::string>& packets, uint32_t serial, uint32_t sequence,
-                                        bool first)
+// The segments the packets take on pages: a packet of n bytes takes n / 255 + 1.
+std::size_t segmentCount(const std::vector<std::string>& packets)
 {
+    std::size_t count = 0;
+    for (const std::string& packet : packets)
+        count += packet.size() / 255 + 1;
+    return count;
+}
+
+// The packets as pages of the stream from `sequence` on: the first packet alone on the
+// stream's first page when `first`, the others after it as few pages as hold them, or, with
+// `pageCount`, their segments shared out over that many pages (where there are as many).
+std::vector<std::string> pagesOfPackets(const std::vector<std::string>& packets, uint32_t serial, uint32_t sequence,
+                                        bool first, std::size_t pageCount = 0)
+{
+    const std::size_t segments = segmentCount(packets);
+    const bool spread = pageCount > 0 && !first && segments >= pageCount;
+    // The segments the page being filled may take.
+    const auto room = [&](std::size_t page) {
+        return spread ? segments / pageCount + (page < segments % pageCount ? 1 : 0) : std::size_t(255);
+    };
     std::vector<std::string> pages;
     std::string lacing;
     std::string data;
@@ -261,7 +277,7 @@ std::vector<std::string> pagesOfPackets(const std::vector<std::string>& packets,
         const std::string& packet = packets[p];
         std::size_t at = 0;
         while (true) {
-            if (lacing.size() == 255)
+            if (lacing.size() == room(pages.size()))
                 flush(at != 0);
             const std::size_t length = std::min<std::size_t>(255, packet.size() - at);
             lacing += char(length);
@@ -333,34 +349,67 @@ struct StreamHeaders {
     CommentPacket comments;
 };
 
-std::optional<StreamHeaders> readStreamHeaders(const std::string& path, bool* otherCodec = nullptr)
+// The file's pages and its first stream's headers; nullopt, with the reason in `problem`, when
+// they cannot be taken apart.
+std::optional<StreamHeaders> readStreamHeaders(const std::string& path, std::string& problem)
 {
     StreamHeaders read;
     std::optional<std::string> bytes = readWhole(path);
     if (!bytes) {
-        platform::log("Could not read '" + path + "'.");
+        problem = "it cannot be read";
         return std::nullopt;
     }
     read.bytes = std::move(*bytes);
     read.pages = pagesOf(read.bytes);
-    std::string problem;
     std::optional<Headers> headers = headersOf(read.bytes, read.pages, problem);
     std::optional<CommentPacket> comments;
     if (headers && !(comments = commentsOf(headers->packets[1], headers->commentPrefix)))
         problem = "its comment header is cut short";
-    if (otherCodec)
-        *otherCodec = problem == kOtherCodec;
-    if (!comments) {
-        platform::log("The comments of '" + path + "' cannot be carried over: " + problem + ".");
+    if (!comments)
         return std::nullopt;
-    }
     read.headers = std::move(*headers);
     read.comments = std::move(*comments);
     return read;
 }
 
-// The file with the headers' pages in place of its own ones of that stream, the stream's later
-// pages renumbered.
+// Every page of `written` but its first stream's header pages is the page of `from` in the same
+// place among the others, byte for byte; the first stream's may differ in their sequence number
+// alone (and so their checksum), by one shift for all, and their checksums hold. The bytes around
+// the pages are the same too.
+bool sameOtherPages(const StreamHeaders& from, const StreamHeaders& written)
+{
+    const auto others = [](const StreamHeaders& file) {
+        std::vector<Page> pages;
+        for (std::size_t p = 0; p < file.pages.pages.size(); ++p)
+            if (std::find(file.headers.pages.begin(), file.headers.pages.end(), p) == file.headers.pages.end())
+                pages.push_back(file.pages.pages[p]);
+        return pages;
+    };
+    const std::vector<Page> before = others(from), after = others(written);
+    const Page& firstBefore = from.pages.pages[from.headers.pages.front()];
+    const Page& firstAfter = written.pages.pages[written.headers.pages.front()];
+    if (before.size() != after.size() || firstBefore.offset != firstAfter.offset
+        || from.bytes.compare(0, firstBefore.offset, written.bytes, 0, firstAfter.offset) != 0
+        || from.bytes.compare(from.pages.end, std::string::npos, written.bytes, written.pages.end, std::string::npos) != 0)
+        return false;
+    const int64_t shift = int64_t(written.headers.pages.size()) - int64_t(from.headers.pages.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        std::string old = from.bytes.substr(before[i].offset, before[i].size);
+        const std::string now = written.bytes.substr(after[i].offset, after[i].size);
+        if (before[i].serial == from.headers.serial && shift != 0) {
+            if (int64_t(after[i].sequence) != int64_t(before[i].sequence) + shift || le32(now, 22) != pageCrc(now))
+                return false;
+            old.replace(18, 8, now.substr(18, 8));
+        }
+        if (old != now)
+            return false;
+    }
+    return true;
+}
+
+// The file with the headers' pages in place of its own ones of that stream: as many pages as
+// before where they fit in them, so that the later pages stay byte for byte; else more, the
+// stream's later pages renumbered.
 std::string withHeaders(const StreamHeaders& file, const std::vector<std::string>& packets)
 {
     const std::vector<std::size_t>& old = file.headers.pages;
@@ -368,7 +417,9 @@ std::string withHeaders(const StreamHeaders& file, const std::vector<std::string
     const uint32_t serial = file.headers.serial;
     const std::vector<std::string> identity = pagesOfPackets({packets.front()}, serial, firstPage.sequence, true);
     const std::vector<std::string> rest(packets.begin() + 1, packets.end());
-    const std::vector<std::string> others = pagesOfPackets(rest, serial, firstPage.sequence + 1, false);
+    std::vector<std::string> others = pagesOfPackets(rest, serial, firstPage.sequence + 1, false);
+    if (identity.size() + others.size() < old.size())
+        others = pagesOfPackets(rest, serial, firstPage.sequence + 1, false, old.size() - identity.size());
     const int64_t shift = int64_t(identity.size() + others.size()) - int64_t(old.size());
     std::string out;
     out.reserve(file.bytes.size() + 4096);
@@ -439,33 +490,34 @@ std::optional<std::string> oggFlacPicture(const std::string& path)
     return std::nullopt;
 }
 
-bool keepUneditedOggComments(const std::string& source, const std::string& output,
-                             const std::array<bool, kMetaFieldCount>& edited,
-                             const std::optional<std::optional<std::string>>& pictures)
+bool oggCommentsEditable(const std::string& path)
 {
-    bool otherCodec = false;
-    const std::optional<StreamHeaders> from = readStreamHeaders(source, &otherCodec);
-    if (!from && otherCodec)
-        return true; // the rewrite's comments stand
-    const std::optional<StreamHeaders> into = from ? readStreamHeaders(output) : std::nullopt;
-    if (!into)
+    std::ifstream in(path, std::ios::binary);
+    std::string head(kPageHeader + 255 + 9, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(std::size_t(in.gcount()));
+    if (head.size() < kPageHeader || head.compare(0, 4, "OggS") != 0)
         return false;
-    // A FLAC rewrite may hold other metadata blocks than the source; only its comments are taken.
-    if (from->headers.flac != into->headers.flac
-        || (!from->headers.flac && from->headers.packets.size() != into->headers.packets.size())) {
-        platform::log("The rewrite of '" + source + "' holds a stream of another kind.");
+    const std::size_t data = kPageHeader + uint8_t(head[26]);
+    const std::string_view id = std::string_view(head).substr(std::min(data, head.size()));
+    return id.starts_with("\x01vorbis") || id.starts_with("OpusHead") || id.starts_with("\x7f" "FLAC");
+}
+
+bool writeOggComments(const std::string& source, const std::array<bool, kMetaFieldCount>& edited, const MetaValues& values,
+                      const std::optional<std::optional<std::string>>& pictures, platform::FileReplacement& output,
+                      std::string& problem)
+{
+    const std::optional<StreamHeaders> from = readStreamHeaders(source, problem);
+    if (!from)
         return false;
-    }
     CommentPacket kept = from->comments;
-    kept.entries = mergedVorbisComments(from->comments.entries, into->comments.entries, edited);
+    kept.entries = mergedVorbisComments(from->comments.entries, vorbisValueEntries(values, edited), edited);
     if (pictures)
         kept.entries = withPictureEntry(kept.entries, *pictures);
-    // The source's own pages but for the comment header, so that every other page stays as it
-    // was: the audio, and the later streams of a chained file, which the rewrite does not hold.
     std::vector<std::string> packets = from->headers.packets;
     const std::optional<std::string> comments = commentPacket(kept, from->headers.flac);
     if (!comments) {
-        platform::log("The comments of '" + source + "' do not fit into a FLAC metadata block.");
+        problem = "its comments do not fit into a FLAC metadata block";
         return false;
     }
     packets[1] = *comments;
@@ -473,12 +525,20 @@ bool keepUneditedOggComments(const std::string& source, const std::string& outpu
     // with a new cover.
     if (pictures && from->headers.flac)
         dropPictureBlocks(packets, pictures->has_value());
-    if (!replaceFileRange(output, 0, into->bytes.size(), withHeaders(*from, packets)))
+    if (!output.write(withHeaders(*from, packets))) {
+        problem = output.error();
         return false;
-    // Read back: the written stream holds exactly these headers.
-    const std::optional<StreamHeaders> written = readStreamHeaders(output);
+    }
+    // Read back: the written stream holds exactly these headers, and every other page is the
+    // source's.
+    std::string unread;
+    const std::optional<StreamHeaders> written = readStreamHeaders(output.temporaryPath(), unread);
     if (!written || written->headers.packets != packets) {
-        platform::log("The comments written to '" + output + "' are not those it was given.");
+        problem = "the comments written do not read back as written";
+        return false;
+    }
+    if (!sameOtherPages(*from, *written)) {
+        problem = "the audio pages written are not the file's";
         return false;
     }
     return true;

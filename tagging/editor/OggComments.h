@@ -6,25 +6,33 @@
 #include <optional>
 #include <string>
 
+namespace platform {
+class FileReplacement;
+}
+
 namespace metaedit {
 
 // The picture of the first PICTURE block of an Ogg FLAC file's first stream (libavformat reads
 // none of them); nullopt when it has none or is no Ogg FLAC file.
 std::optional<std::string> oggFlacPicture(const std::string& path);
 
-// Gives the rewritten Ogg Vorbis, Opus or FLAC file `output` the comment header of `source`'s first
-// stream: its vendor string and its entries in order, repeated names and pictures
-// (METADATA_BLOCK_PICTURE) included, each byte for byte, but for the entries of the edited fields,
-// which are the rewrite's. The output becomes the source itself with that header: the stream's
-// header pages paged anew and its later pages renumbered, every other page (the audio, the later
-// streams of a chained file) as it is. The written header is read back and must hold those entries. True
-// when the output was completed or the source's first stream is of another codec (its rewrite's
-// comments stand); false, logged, when the headers of either file cannot be read or the output
-// cannot be rewritten (it is then to be discarded). With `pictures` the picture entries change as
-// withPictureEntry changes them (a new cover's entry, or none to remove them), and an Ogg FLAC
-// stream's PICTURE blocks go with them (with a new cover those of front covers only).
-bool keepUneditedOggComments(const std::string& source, const std::string& output,
-                             const std::array<bool, kMetaFieldCount>& edited,
-                             const std::optional<std::optional<std::string>>& pictures = std::nullopt);
+// Whether the first stream of the Ogg file at `path` is Vorbis, Opus or FLAC, whose comment
+// header writeOggComments edits (its first page holds the identification packet).
+bool oggCommentsEditable(const std::string& path);
+
+// Writes `output` (a fresh replacement) as the Ogg Vorbis, Opus or FLAC file `source` with its
+// first stream's comment header edited: its vendor string and its entries in order, repeated
+// names and pictures (METADATA_BLOCK_PICTURE) included, each byte for byte, but for the entries
+// of the edited fields, which give way to one entry of each value (mergedVorbisComments). Only
+// the stream's header pages are made anew (as many as before where they fit, else more, the
+// stream's later pages renumbered); every other page (the audio, the later streams of a chained
+// file) stays as it is. With `pictures` the picture entries change as withPictureEntry changes
+// them (a new cover's entry, or none to remove them), and an Ogg FLAC stream's PICTURE blocks go
+// with them (with a new cover those of front covers only). The written headers and pages are
+// read back. False, with the reason in `problem`, when the source's headers cannot be taken
+// apart or the output cannot be written or read back so.
+bool writeOggComments(const std::string& source, const std::array<bool, kMetaFieldCount>& edited, const MetaValues& values,
+                      const std::optional<std::optional<std::string>>& pictures, platform::FileReplacement& output,
+                      std::string& problem);
 
 } // namespace metaedit

@@ -2,6 +2,7 @@
 
 #include "core/FileBytes.h"
 #include "platform/foundation/Log.h"
+#include "tagging/editor/MetaFileReplace.h"
 
 #include <algorithm>
 #include <fstream>
@@ -119,6 +120,13 @@ std::optional<RiffLayout> readRiffLayout(const std::string& path, const std::str
     return layout;
 }
 
+bool isRifxFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    return in.read(head, 4) && std::string(head, 4) == "RIFX";
+}
+
 std::optional<std::string> readChunkData(const std::string& path, const RiffChunk& chunk)
 {
     std::ifstream in(path, std::ios::binary);
@@ -233,6 +241,19 @@ bool writeRiffFile(const std::string& source, const RiffLayout& layout, const st
         held.emplace_back(chunk.id, chunk.cut ? UINT64_MAX : chunk.size);
     if (!written || held != expected || written->fileSize - written->end != layout.fileSize - layout.end) {
         platform::log("The chunks written to '" + output + "' are not those of '" + source + "' it was given.");
+        return false;
+    }
+    // The kept chunks (the audio among them) and the bytes past the container, byte for byte.
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::optional<RiffChunk>& kept = parts[i].kept;
+        if (kept && !(sixtyFour && kept->id == "ds64")
+            && !sameFileBytes(source, kept->offset + 8, output, written->chunks[i].offset + 8, kept->size)) {
+            platform::log("The chunk '" + kept->id + "' written to '" + output + "' is not that of '" + source + "'.");
+            return false;
+        }
+    }
+    if (!sameFileBytes(source, layout.end, output, written->end, layout.fileSize - layout.end)) {
+        platform::log("The bytes past the chunks written to '" + output + "' are not those of '" + source + "'.");
         return false;
     }
     return true;

@@ -35,6 +35,9 @@ struct RiffLayout {
 // than the file holds ends with the file.
 std::optional<RiffLayout> readRiffLayout(const std::string& path, const std::string& container, std::string& problem);
 
+// Whether the file is a WAV file in the big-endian RIFX form, which has no writer here.
+bool isRifxFile(const std::string& path);
+
 // The data of a chunk; nullopt when it cannot be read.
 std::optional<std::string> readChunkData(const std::string& path, const RiffChunk& chunk);
 

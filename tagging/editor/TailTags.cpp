@@ -28,6 +28,23 @@ std::optional<TailTags> readTailTags(const std::string& path, uint64_t notBefore
     return tail;
 }
 
+std::optional<std::string> fileApeTag(const std::string& path)
+{
+    const std::optional<TailTags> tail = readTailTags(path, 0);
+    if (!tail)
+        return std::nullopt;
+    for (const driver::TrailingTag& tag : tail->tags) {
+        if (tag.kind != driver::TrailingTagKind::Ape)
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes(std::size_t(tag.size), '\0');
+        if (!in.seekg(std::streamoff(tag.offset)) || !in.read(bytes.data(), std::streamsize(bytes.size())))
+            return std::nullopt;
+        return bytes;
+    }
+    return std::string();
+}
+
 std::optional<std::string> editedTailTags(const std::string& path, const TailTags& tail, const ApeTagEdit& ape,
                                           std::string& problem)
 {

@@ -21,6 +21,10 @@ struct TailTags {
 // when it cannot be read.
 std::optional<TailTags> readTailTags(const std::string& path, uint64_t notBefore);
 
+// The first APE tag among the tags that end the file at `path`, whole; empty when it has none,
+// nullopt when the file cannot be read.
+std::optional<std::string> fileApeTag(const std::string& path);
+
 // The bytes that take the tail's place in a save: each tag in its order, an ID3v1 tag with the
 // edited fields it holds set (see Id3v1Tag.h), an APE tag as `ape` says, a Lyrics3 block and an
 // appended ID3v2 tag as they are. Where the APE tag is the file's own (`ape.addsItems`) a tail

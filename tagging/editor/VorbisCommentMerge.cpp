@@ -99,6 +99,15 @@ std::size_t vorbisCommentField(std::string_view entry)
     return kMetaFieldCount;
 }
 
+std::vector<std::string> vorbisValueEntries(const MetaValues& values, const std::array<bool, kMetaFieldCount>& edited)
+{
+    std::vector<std::string> entries;
+    for (std::size_t field = 0; field < kMetaFieldCount; ++field)
+        if (edited[field] && !values[field].empty())
+            entries.push_back(std::string(kCommentNames[field][0]) + "=" + values[field]);
+    return entries;
+}
+
 std::vector<std::string> mergedVorbisComments(const std::vector<std::string>& source,
                                               const std::vector<std::string>& rewritten,
                                               const std::array<bool, kMetaFieldCount>& edited)

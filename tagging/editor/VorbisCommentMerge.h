@@ -23,6 +23,10 @@ std::vector<std::string> mergedVorbisComments(const std::vector<std::string>& so
                                               const std::vector<std::string>& rewritten,
                                               const std::array<bool, kMetaFieldCount>& edited);
 
+// One entry of each edited field's value ("NAME=value" under the field's usual upper-case name;
+// none for an empty value), in field order: what mergedVorbisComments takes as the rewrite's.
+std::vector<std::string> vorbisValueEntries(const MetaValues& values, const std::array<bool, kMetaFieldCount>& edited);
+
 // A METADATA_BLOCK_PICTURE entry of a front cover: the base64 of a FLAC picture block's content
 // (type 3, the MIME type, no description, the size in pixels, depth 24, the picture's bytes).
 std::string pictureCommentEntry(const std::string& picture, const std::string& mime, uint32_t width, uint32_t height);

@@ -1,6 +1,5 @@
 #include "tagging/editor/WavTagChunks.h"
 
-#include "platform/foundation/Log.h"
 #include "tagging/editor/Id3FrameList.h"
 #include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/RiffChunks.h"
@@ -125,18 +124,20 @@ std::string infoListBytes(const std::vector<InfoEntry>& entries)
 
 } // namespace
 
-bool keepUneditedWavChunks(const std::string& source, const std::string& output,
-                           const std::array<bool, kMetaFieldCount>& edited, const MetaValues& values,
-                           Id3Pictures pictures, const std::optional<std::string>& cover)
+bool writeWavTags(const std::string& source, const std::string& output, const std::array<bool, kMetaFieldCount>& edited,
+                  const MetaValues& values, Id3Pictures pictures, const std::optional<std::string>& cover, std::string& problem)
 {
-    std::string problem;
     const std::optional<RiffLayout> from = readRiffLayout(source, "RIFF", problem);
-    if (!from || from->form != "WAVE")
-        return true;
+    if (!from)
+        return false;
+    if (from->form != "WAVE") {
+        problem = "it is no WAVE file";
+        return false;
+    }
     const RiffChunk* ownInfo = firstInfoList(source, *from);
     const std::optional<std::vector<InfoEntry>> own = infoEntries(source, ownInfo);
     if (!own) {
-        platform::log("The INFO list of '" + source + "' cannot be taken apart.");
+        problem = "its INFO list cannot be taken apart";
         return false;
     }
     const std::vector<InfoEntry> info = mergedInfo(*own, edited, values);
@@ -144,8 +145,7 @@ bool keepUneditedWavChunks(const std::string& source, const std::string& output,
     const RiffChunk* ownTag = firstId3Chunk(*from);
     const std::optional<Id3FrameList> frames = id3ChunkFrames(source, ownTag);
     if (!frames || !frames->framesRead) {
-        platform::log("The ID3 chunk of '" + source + "' cannot be carried over"
-                      + (frames ? ": " + frames->problem : std::string()) + ".");
+        problem = frames ? frames->problem : "its ID3 chunk cannot be read";
         return false;
     }
     // Without an ID3 chunk of its own, the fields INFO has no entry for go into a new one.
@@ -157,7 +157,7 @@ bool keepUneditedWavChunks(const std::string& source, const std::string& output,
     const std::optional<Id3FrameList> made = id3ValueFrames(frames->major == 4 ? 4 : 3, inTag, values, *frames,
                                                             pictures == Id3Pictures::NewFrontCover ? cover : std::nullopt);
     if (!made) {
-        platform::log("The edited fields of '" + source + "' have no frames in its ID3 chunk's version.");
+        problem = "an edited field has no frame in its ID3 chunk's version";
         return false;
     }
     const Id3FrameList carried = carriedId3Frames(*frames, *made, inTag, pictures);
@@ -165,7 +165,7 @@ bool keepUneditedWavChunks(const std::string& source, const std::string& output,
     const std::optional<std::string> tag = withTag ? id3TagBytes(carried.major, carried.frames, ownTag ? ownTag->size : 0)
                                                    : std::string();
     if (!tag) {
-        platform::log("The ID3 chunk of '" + source + "' would be too large.");
+        problem = "its ID3 chunk would be too large";
         return false;
     }
 
@@ -191,7 +191,11 @@ bool keepUneditedWavChunks(const std::string& source, const std::string& output,
         putInfo();
     if (!ownTag && withTag)
         parts.push_back({std::nullopt, chunkBytes(false, "id3 ", *tag)});
-    return writeRiffFile(source, *from, parts, output) && (!withTag || holdsId3Frames(output, "RIFF", carried));
+    if (!writeRiffFile(source, *from, parts, output) || (withTag && !holdsId3Frames(output, "RIFF", carried))) {
+        problem = "the chunks written do not read back as written";
+        return false;
+    }
+    return true;
 }
 
 } // namespace metaedit

@@ -1246,12 +1246,19 @@ TEST_F(MetaEditorWindow, SavesLeaveArtTheUserDidNotTouch)
     ASSERT_EQ(HVMetaEncoder().saveMetaInfoWithAlbumArt(dir.file("c.aiff"), makeTagEditMetaDic({}), dir.file("cover.png")), 0);
     std::filesystem::remove(dir.file("cover.png"));
     addRow(dir.file("c.aiff"));
-    std::vector<std::string> files = {"a.mp3", "b.mp3", "d.m4a", "c.aiff"};
+    // A WAV whose picture is in its ID3 chunk.
+    addFile("f.wav", {{"title", "Old"}, {"artist", "A"}}, vorn::test::makeJpeg(16, 16));
+    std::vector<std::string> files = {"a.mp3", "b.mp3", "d.m4a", "c.aiff", "f.wav"};
     // A real M4A with two covers, PNG and JPEG, and an iTunNORM item.
     if (const auto real = vorn::test::realFixtureIfPresent("has-tags.m4a")) {
         vorn::test::writeFile(dir.file("e.m4a"), readFile(*real));
         addRow(dir.file("e.m4a"));
         files.push_back("e.m4a");
+    }
+    if (const auto real = vorn::test::realFixtureIfPresent("silence-2s-PCM-44100-16-ID3v23.wav")) {
+        vorn::test::writeFile(dir.file("g.wav"), readFile(*real));
+        addRow(dir.file("g.wav"));
+        files.push_back("g.wav");
     }
     std::vector<me::Probe> before;
     for (const std::string& name : files) {
@@ -2223,9 +2230,22 @@ TEST_F(MetaEditorWindow, ASaveThatWouldLoseWhatTheFileHoldsFailsAndSaysWhy)
     ASSERT_TRUE(stco);
     bytes.replace(stco->offset + 16, 4, mp4::be32(uint32_t(bytes.size() + 100)));
     writeFile(outside, bytes);
+    // A 3GPP2 file of its own brand, whose items are no iTunes-style items: never rewritten into
+    // another brand.
+    const std::string thirdGeneration = dir.file("phone.3g2");
+    mp4::writeM4a(thirdGeneration, options);
+    writeFile(thirdGeneration, readFile(thirdGeneration).replace(8, 4, "3g2a").replace(16, 4, "3g2a"));
+    // A file the user may not write.
+    const std::string readOnly = dir.file("read-only.m4a");
+    mp4::writeM4a(readOnly, options);
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+                                               | std::filesystem::perms::others_read);
     const struct {
         std::string path, reason;
-    } cases[] = {{cut, "runs past the end of the file"}, {outside, "lies outside the media data the file holds"}};
+    } cases[] = {{cut, "runs past the end of the file"},
+                 {outside, "lies outside the media data the file holds"},
+                 {thirdGeneration, "takes no iTunes-style items"},
+                 {readOnly, "the file is read-only"}};
     for (const auto& c : cases)
         addRow(c.path);
     auto& e = make();
@@ -3241,6 +3261,42 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         + id3Frame("COM ", vorn::test::id3LanguageTextContent("Note")) + id3Frame("TCON", id3TextContent("Rock")));
     cases.push_back({"spaced-ids.mp3", mp3(spacedIds), id3Units, {"TCON"}});
     cases.push_back({"spaced-ids-artist.mp3", mp3(spacedIds), id3Units, {"TP1 ", "TPE1"}, {}, {}, MetaField::Artist, "New Band"});
+    // The same ids padded with NUL, as the store's encoder writes them in its real files.
+    const std::string tp1(std::string("TP1") + nul);
+    const std::string nulIds = vorn::test::id3v2Tag(
+        id3Frame("TIT2", id3TextContent("Song")) + id3Frame(tp1, id3TextContent("Band")) + id3Frame("TAL" + nul, id3TextContent("Album"))
+        + id3Frame("COM" + nul, vorn::test::id3LanguageTextContent("Note")) + id3Frame("TCON", id3TextContent("Rock")));
+    cases.push_back({"nul-ids.mp3", mp3(nulIds), id3Units, {"TCON"}});
+    cases.push_back({"nul-ids-artist.mp3", mp3(nulIds), id3Units, {tp1, "TPE1"}, {}, {}, MetaField::Artist, "New Band"});
+    // An AIFF whose ID3 chunk holds an IFF ILBM picture (an Amiga tagger's), and WAV files of
+    // 24-bit samples in 4-byte containers: extensible and plain PCM formats.
+    {
+        const auto iff = [](const std::string& id, const std::string& content) { return vorn::test::iffChunk(id, content); };
+        const std::string bmhd = vorn::test::mp4::be16(8) + vorn::test::mp4::be16(8) + std::string(4, '\0') + "\x01" + std::string(3, '\0')
+                                 + std::string(2, '\0') + "\x0a\x0b" + vorn::test::mp4::be16(8) + vorn::test::mp4::be16(8);
+        const std::string ilbm = "FORM" + vorn::test::mp4::be32(uint32_t(4 + 28 + 24)) + "ILBM" + iff("BMHD", bmhd) + iff("BODY", std::string(16, '\x5a'));
+        const std::string ilbmTag = vorn::test::id3v2Tag(
+            id3Frame("TIT2", id3TextContent("Song")) + id3Frame("APIC", nul + "image/x-ilbm" + nul + "\x03" + nul + ilbm)
+            + id3Frame("TCON", id3TextContent("Rock")));
+        cases.push_back({"ilbm.aiff", aiff(riffFile("FORM", "AIFF", {comm, ssnd, iff("ID3 ", ilbmTag)})), riffUnits, {"ID3/TCON"}});
+        // The picture as an IFF form of its own among the chunks.
+        cases.push_back({"ilbm-form.aiff", aiff(riffFile("FORM", "AIFF", {comm, ilbm, ssnd, iff("NAME", "Song")})), riffUnits, {"ID3/TCON"},
+                         {}, {"ID3/TCON"}});
+        const auto le16 = [](unsigned v) { return std::string{char(v & 0xff), char(v >> 8)}; };
+        const auto le32 = [](uint32_t v) { return std::string{char(v & 0xff), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+        std::string samples;
+        for (uint32_t frame = 0; frame < 4410; ++frame)
+            for (int channel = 0; channel < 2; ++channel)
+                samples += le32(((frame * 977u + uint32_t(channel) * 131u) & 0xffffffu) << 8);
+        const std::string common = le16(2) + le32(44100) + le32(44100 * 8) + le16(8);
+        const std::string extensible = riffChunk("fmt ", le16(0xfffe) + common + le16(32) + le16(22) + le16(24) + le32(3)
+                                                             + std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 16));
+        const std::string plain = riffChunk("fmt ", le16(1) + common + le16(24));
+        cases.push_back({"24-in-32-extensible.wav", wav(riffFile("RIFF", "WAVE", {extensible, riffChunk("data", samples), info})), riffUnits,
+                         {"INFO/IGNR"}});
+        cases.push_back({"24-in-32-plain.wav", wav(riffFile("RIFF", "WAVE", {plain, riffChunk("data", samples), info, wavId3})), riffUnits,
+                         {"INFO/IGNR", "ID3/TCON"}});
+    }
     // A comment block with bytes after its last entry, which libFLAC reads past.
     const auto flacTrailing = [&](std::size_t extra) {
         return [&, extra](const std::string& path) {
@@ -3289,6 +3345,14 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
                      },
                      flacStored, {"TITLE"}, {}, {}, MetaField::Title, "New title"});
     cases.back().newHolds = "Title=";
+    // A long comment that a short one replaces: the headers take as many pages as before, so that
+    // every audio page stays byte for byte.
+    cases.push_back({"long-comment.ogg",
+                     [&](const std::string& path) {
+                         me::writeTagged(path, {{"title", "Old"}});
+                         me::setOggComments(path, "Other Tagger 1.0", {"TITLE=Song", "COMMENT=" + std::string(70'000, 'c'), "GENRE=Rock"});
+                     },
+                     oggUnits, {"COMMENT", "DESCRIPTION"}, {}, {}, MetaField::Comment, "Short"});
     cases.push_back({"artist-case.ogg", oggShapes, oggUnits, {"ARTIST"}, {}, {}, MetaField::Artist, "New Band"});
     cases.back().newHolds = "Artist=";
     cases.push_back({"upper-case.flac", flac, flacStored, {"GENRE"}});
@@ -3360,6 +3424,22 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         cases.push_back({name, [stream, apeItems](const std::string& path) { writeFile(path, stream + apeItems); }, tailUnits, {"APE/GENRE"}});
         cases.back().untouched = [size = stream.size()](const std::string& path) { return readFile(path).substr(0, size); };
     }
+    // An APE tag and an ID3v1 tag behind it, as taggers leave both: the APE tag is the file's tag
+    // (a title longer than ID3v1's field, a genre outside ID3v1's list).
+    const auto apeOnly = [](const std::string& path) {
+        TagUnits units = tailUnits(path);
+        std::erase_if(units, [](const auto& unit) { return !unit.first.starts_with("APE/"); });
+        return units;
+    };
+    {
+        const std::string stream = audioWithoutTag(dir.file("audio-ape-id3v1.wv"), "wv", "wavpack");
+        const std::string tags = apeTag({{"Title", "A Song Whose Title Runs Past Thirty"}, {"Genre", "Rock"},
+                                         {"Cover Art (Front)", "front.jpg" + nul + jpeg, 2}})
+                                 + vorn::test::id3v1Tag("A Song Whose Title Runs Past Thirty", "Band", "Album", "2001", "", 1, 17);
+        cases.push_back({"ape-id3v1.wv", [stream, tags](const std::string& path) { writeFile(path, stream + tags); }, apeOnly,
+                         {"APE/GENRE"}, {}, {}, MetaField::Genre, "Chillwave"});
+        cases.back().untouched = [size = stream.size()](const std::string& path) { return readFile(path).substr(0, size); };
+    }
     // A phone's recording: a 64-bit media data atom before the movie atom, freeform and encoder
     // items, a date in the user data.
     cases.push_back({"phone.m4a", [&](const std::string& path) {
@@ -3413,6 +3493,24 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
                          vorn::test::mp4::writeM4a(path, options);
                      },
                      ilstUnits, {"\xa9" "alb"}, {}, {"\xa9" "alb"}, MetaField::Album, std::string(3000, 'a'), {}, atomsButItems});
+    // MPEG-4 files of other extensions: a video file's brand, a 3GPP2 one's; a creation time.
+    const auto mpeg4Branded = [&](const std::string& brand, const std::string& compatible) {
+        return [&, brand, compatible](const std::string& path) {
+            namespace mp4 = vorn::test::mp4;
+            m4a(path);
+            // In place, so that no offset moves: the major brand, then the first compatible one.
+            std::string bytes = readFile(path);
+            bytes.replace(8, 4, brand);
+            bytes.replace(16, 4, compatible);
+            const auto mvhd = mp4::findBox(bytes, "moov.mvhd");
+            bytes.replace(mvhd->offset + 12, 8, mp4::be32(0xdb2d1c80) + mp4::be32(0xdb2d1c80));
+            writeFile(path, bytes);
+        };
+    };
+    cases.push_back({"video.m4v", mpeg4Branded("M4V ", "M4V "), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre,
+                     "Jazz", {}, atomsButItems});
+    cases.push_back({"phone.3g2", mpeg4Branded("mp42", "3g2a"), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz",
+                     {}, atomsButItems});
     // Files of other programs, as they came.
     const auto real = [](const std::string& name) {
         return [name](const std::string& path) { writeFile(path, readFile(*vorn::test::realFixtureIfPresent(name))); };
@@ -3452,6 +3550,25 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         cases.push_back({"real-with-id3.aif", copyOf(*real), riffUnits, {"ID3/TCON"}, {}, {"ID3/TCON"}});
     if (const auto real = vorn::test::realFixtureIfPresent("silence-2s-PCM-44100-16-ID3v23.wav"))
         cases.push_back({"real-id3v23.wav", copyOf(*real), riffUnits, {"INFO/IGNR", "ID3/TCON"}});
+    // An Ogg file's pages from its first audio page on (the first of a granule position past the
+    // headers', 0): where the headers grow no page, they stay byte for byte.
+    const auto oggAudioPages = [](const std::string& path) {
+        const std::string bytes = readFile(path);
+        for (std::size_t at = 0; at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0;) {
+            const uint64_t granule = numberAt(bytes, at + 6, 8, true);
+            if (granule != 0 && granule != ~uint64_t(0))
+                return bytes.substr(at);
+            std::size_t size = 27 + uint8_t(bytes[at + 26]);
+            for (std::size_t i = 0; i < uint8_t(bytes[at + 26]); ++i)
+                size += uint8_t(bytes[at + 27 + i]);
+            at += size;
+        }
+        return std::string("no audio page");
+    };
+    for (Case& c : cases)
+        if (!c.untouched && !c.name.starts_with("real-")
+            && (c.name.ends_with(".ogg") || c.name.ends_with(".opus") || c.name.ends_with(".oga")))
+            c.untouched = oggAudioPages;
     for (const Case& c : cases) {
         c.write(dir.file(c.name));
         addRow(dir.file(c.name));
@@ -3538,6 +3655,46 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         EXPECT_EQ(e.fieldText(c.field).toStdString(), c.value);
         EXPECT_TRUE(noTemporaryFiles());
     }
+}
+
+// Files of a format with a writer of ours but a shape it does not write (a WAV file in the
+// big-endian RIFX form, an Ogg file of Speex) are saved through the driver's rewrite: the edit
+// holds and the audio stays.
+TEST_F(MetaEditorWindow, ShapesWithoutALayoutWriterAreSavedThroughTheRewrite)
+{
+    const auto be16 = [](unsigned v) { return std::string{char(v >> 8), char(v & 0xff)}; };
+    const auto be32 = [](uint32_t v) { return vorn::test::mp4::be32(v); };
+    std::string samples;
+    for (unsigned i = 0; i < 4410 * 2; ++i)
+        samples += be16((i * 337u) & 0xffffu);
+    const std::string fmt = "fmt " + be32(16) + be16(1) + be16(2) + be32(44100) + be32(44100 * 4) + be16(4) + be16(16);
+    const std::string body = "WAVE" + fmt + "data" + be32(uint32_t(samples.size())) + samples;
+    writeFile(dir.file("big-endian.wav"), "RIFX" + be32(uint32_t(body.size())) + body);
+    vorn::test::AvSpec speex;
+    speex.format = "ogg";
+    speex.codec = "libspeex";
+    speex.pcm.channels = 1;
+    speex.pcm.sampleRate = 16000;
+    speex.tags = {{"title", "Song"}};
+    vorn::test::writeAvFile(dir.file("speech.ogg"), speex);
+    const std::vector<std::string> files = {"big-endian.wav", "speech.ogg"};
+    for (const std::string& file : files)
+        addRow(dir.file(file));
+    auto& e = make();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::string path = dir.file(files[i]);
+        const std::vector<std::string> audio = me::probe(path).audio;
+        ASSERT_FALSE(audio.empty());
+        show(int(i));
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(me::probe(path).tags["genre"], "Jazz");
+        EXPECT_EQ(me::probe(path).audio, audio);
+    }
+    EXPECT_TRUE(noTemporaryFiles());
 }
 
 // An AIFF or WAV save changes only the edited field's own chunk, INFO entry or ID3 frame: the
@@ -3731,7 +3888,7 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
         std::vector<std::string> expected;
     };
     const std::string picture = std::to_string(FLAC__METADATA_TYPE_PICTURE);
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"back-front.flac", flacOf(4, 3), flacNames, true,
          {"2", picture + ":3:", picture + ":4:One", "VENDOR", "TITLE", "5"}},
         {"no-front.flac", flacOf(4, 5), flacNames, true,
@@ -3755,6 +3912,41 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
         // Without an ID3 chunk: a new one at the end holds the cover.
         {"info-only.wav", wavInfoFile, aiffNames, true, {"fmt ", "INFO/INAM", "data", "ID3/APIC:3"}},
     };
+    // APE tags of WavPack and TTA files with a back cover before the front cover and an artist's
+    // picture, as taggers leave them: a new cover takes the front cover's place, a removal takes
+    // them all; a tag without a front cover has its first cover replaced.
+    const auto apeNames = [](const std::string& path) {
+        std::vector<std::string> names;
+        for (const auto& [key, bytes] : tailUnits(path))
+            names.push_back(key);
+        return names;
+    };
+    const std::string jpeg = vorn::test::makeJpeg(12, 12);
+    const std::vector<vorn::test::ApeItem> covers = {
+        {"Title", "Song"}, {"Cover Art (Back)", "back.jpg" + nul + jpeg, 2}, {"Genre", "Rock"},
+        {"Cover Art (Front)", "front.jpg" + nul + jpeg, 2}, {"Cover Art (artist)", "artist.png" + nul + png, 2}};
+    const std::vector<vorn::test::ApeItem> noFront = {{"Cover Art (Back)", "back.jpg" + nul + jpeg, 2}, {"Title", "Song"},
+                                                      {"Cover Art (artist)", "artist.png" + nul + png, 2}};
+    for (const auto& [format, codec] : {std::pair<std::string, std::string>{"wv", "wavpack"}, {"tta", "tta"}}) {
+        const std::string stream = audioWithoutTag(dir.file("audio." + format), format, codec);
+        const auto apeFile = [stream](const std::vector<vorn::test::ApeItem>& items) {
+            return [stream, items](const std::string& path) { writeFile(path, stream + vorn::test::apeTag(items)); };
+        };
+        cases.push_back({"covers." + format, apeFile(covers), apeNames, true,
+                         {"APE/<edge>", "APE/TITLE", "APE/COVER ART (BACK)", "APE/GENRE", "APE/COVER ART (FRONT)", "APE/COVER ART (ARTIST)",
+                          "APE/<edge>"}});
+        cases.push_back({"removed." + format, apeFile(covers), apeNames, false, {"APE/<edge>", "APE/TITLE", "APE/GENRE", "APE/<edge>"}});
+        cases.push_back({"no-front." + format, apeFile(noFront), apeNames, true,
+                         {"APE/<edge>", "APE/COVER ART (FRONT)", "APE/TITLE", "APE/COVER ART (ARTIST)", "APE/<edge>"}});
+    }
+    // An ID3v1 tag behind the APE tag, of another genre: the APE tag's cover and fields count.
+    {
+        const std::string stream = audioWithoutTag(dir.file("audio-v1.wv"), "wv", "wavpack");
+        const std::string tags = vorn::test::apeTag({{"Title", "Song"}, {"Genre", "Chillwave"}, {"Cover Art (Front)", "front" + nul + jpeg, 2}})
+                                 + vorn::test::id3v1Tag("Song", "Band", "", "", "", 0, 17);
+        cases.push_back({"covers-v1.wv", [stream, tags](const std::string& path) { writeFile(path, stream + tags); }, apeNames, true,
+                         {"APE/<edge>", "APE/TITLE", "APE/GENRE", "APE/COVER ART (FRONT)", "APE/<edge>", "ID3v1/TITLE", "ID3v1/REST"}});
+    }
     for (const Case& c : cases) {
         c.write(dir.file(c.name));
         addRow(dir.file(c.name));
@@ -3858,6 +4050,48 @@ TEST_F(MetaEditorWindow, AnOggFlacsPictureBlocksFollowAnArtChange)
         }
         EXPECT_TRUE(noTemporaryFiles());
     }
+}
+
+// An ID3v1 tag behind a WavPack file's APE tag: the editor shows the APE tag's values, and a
+// save keeps the ID3v1 tag in step as far as it can hold them (30 bytes a field, its genre list).
+TEST_F(MetaEditorWindow, AnId3v1TagBehindAnApeTagIsKeptInStep)
+{
+    const std::string longTitle = "A Song Whose Title Runs Past Thirty";
+    const std::string stream = audioWithoutTag(dir.file("audio.wv"), "wv", "wavpack");
+    const std::string path = dir.file("both.wv");
+    writeFile(path, stream + vorn::test::apeTag({{"Title", longTitle}, {"Genre", "Rock"}})
+                        + vorn::test::id3v1Tag(longTitle, "Band", "Album", "2001", "", 1, 17));
+    addRow(path);
+    auto& e = make();
+    show(0);
+    EXPECT_EQ(e.fieldText(MetaField::Title).toStdString(), longTitle);
+    const auto v1 = [&] {
+        const std::string bytes = readFile(path);
+        return bytes.substr(bytes.size() - 128);
+    };
+    struct Step {
+        MetaField field;
+        std::string value;
+        std::string v1Title; // the ID3v1 title field afterwards, zeros cut
+        uint8_t v1Genre;
+    };
+    const std::vector<Step> steps = {{MetaField::Genre, "Chillwave", longTitle.substr(0, 30), 255},
+                                     {MetaField::Genre, "Jazz", longTitle.substr(0, 30), 8},
+                                     {MetaField::Title, "Short", "Short", 8}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.value);
+        e.setFieldText(step.field, QString::fromStdString(step.value));
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(modal->alerts.empty());
+        EXPECT_EQ(e.fieldText(step.field).toStdString(), step.value);
+        const std::string tag = v1();
+        ASSERT_EQ(tag.substr(0, 3), "TAG");
+        EXPECT_EQ(tag.substr(3, 30).substr(0, tag.substr(3, 30).find('\0')), step.v1Title);
+        EXPECT_EQ(uint8_t(tag[127]), step.v1Genre);
+        EXPECT_EQ(readFile(path).substr(0, stream.size()), stream);
+    }
+    EXPECT_TRUE(noTemporaryFiles());
 }
 
 // The ID3v1 and APE tags that end an MP3 (either order, with or without a leading ID3v2 tag) stay

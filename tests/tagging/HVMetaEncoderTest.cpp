@@ -214,37 +214,3 @@ TEST_F(MetaEncoder, ASaveThroughALinkKeepsTheLinkAndTheFilesNames)
 }
 
 } // namespace
-
-namespace {
-
-// The WAV writer keeps no ID3 chunk: a tag save carries the source's pictures over, and readers
-// find the new tags, the same audio and the same pictures.
-TEST_F(MetaEncoder, AWavSaveKeepsThePicturesOfItsId3Chunk)
-{
-    std::vector<std::string> sources;
-    sources.push_back(dir.file("generated.wav"));
-    me::writeTagged(sources.back(), {{"title", "Old"}, {"artist", "Old Artist"}}, vorn::test::makeJpeg(16, 16));
-    if (const auto real = vorn::test::realFixtureIfPresent("silence-2s-PCM-44100-16-ID3v23.wav")) {
-        sources.push_back(dir.file("real.wav"));
-        writeFile(sources.back(), readFile(*real));
-    }
-    for (const std::string& source : sources) {
-        SCOPED_TRACE(source);
-        const me::Probe before = me::probe(source);
-        ASSERT_TRUE(before.ok);
-        ASSERT_EQ(before.pictures.size(), 1u);
-        ASSERT_EQ(encoder.saveMetaInfo(source, dicWith("New Artist", "New Title")), 0);
-        const me::Probe after = me::probe(source);
-        ASSERT_TRUE(after.ok);
-        EXPECT_EQ(after.tags.at("title"), "New Title");
-        EXPECT_EQ(after.tags.at("artist"), "New Artist");
-        EXPECT_EQ(after.audio, before.audio);
-        EXPECT_EQ(after.pictures, before.pictures);
-        EXPECT_FALSE(hasTmpFile(dir.path().string()));
-        // A second save does not add a second chunk.
-        ASSERT_EQ(encoder.saveMetaInfo(source, dicWith("Third Artist", "Third Title")), 0);
-        EXPECT_EQ(me::probe(source).pictures, before.pictures);
-    }
-}
-
-} // namespace

@@ -4,10 +4,12 @@
 
 #include "platform/foundation/TextEncoding.h"
 #include "tests/support/AiffFixture.h"
+#include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 #include "tests/tagging/MetaEditorFixtures.h"
@@ -211,6 +213,20 @@ TEST_F(MetaReader, APictureAnotherTaggerStoredIsShown)
     const std::string info = vorn::test::riffChunk("LIST", "INFO" + vorn::test::riffChunk("INAM", "Song" + nul));
     const std::string bext = vorn::test::riffChunk("bext", "Take one" + std::string(602 - 8, '\0'));
     const auto bytes = [](std::string made) { return [made](const std::string& path) { vorn::test::writeFile(path, made); }; };
+    const std::string png = vorn::test::makePng(8, 8);
+    // The audio of a muxer's file without the APE tag it may end with, then `tags`.
+    const auto apeTagged = [this](const std::string& format, const std::string& codec, const std::string& tags) {
+        return [=, this](const std::string& path) {
+            vorn::test::AvSpec spec;
+            spec.format = format;
+            spec.codec = codec;
+            vorn::test::writeAvFile(dir.file("plain." + format), spec);
+            std::string audio = vorn::test::readFile(dir.file("plain." + format));
+            if (const auto ape = audio.rfind("APETAGEX"); ape != std::string::npos && ape + 32 == audio.size())
+                audio.resize(audio.find("APETAGEX"));
+            vorn::test::writeFile(path, audio + tags);
+        };
+    };
     struct Case {
         const char* file;
         std::function<void(const std::string&)> write;
@@ -223,6 +239,13 @@ TEST_F(MetaReader, APictureAnotherTaggerStoredIsShown)
         {"lower.wav", bytes(vorn::test::wavBytes(vorn::test::PcmSpec{}, vorn::test::riffChunk("id3 ", tag)))},
         {"info-bext.wav", bytes(vorn::test::wavBytes(vorn::test::PcmSpec{}, bext + info + vorn::test::riffChunk("ID3 ", tag)))},
         {"id3.aiff", bytes(vorn::test::aiffBytes(vorn::test::PcmSpec{}, vorn::test::iffChunk("ID3 ", tag)))},
+        // An APE cover item whose name has no extension, after a back cover; one behind which an
+        // ID3v1 tag ends the file (its title cut to 30 characters), which is not the file's tag.
+        {"front.wv", apeTagged("wv", "wavpack", vorn::test::apeTag({{"Title", "Song"}, {"Cover Art (Back)", "back" + nul + png, 2},
+                                                                     {"Cover Art (Front)", "front" + nul + jpeg, 2}}))},
+        {"front.tta", apeTagged("tta", "tta", vorn::test::apeTag({{"Cover Art (Front)", "front" + nul + jpeg, 2}, {"Title", "Song"}}))},
+        {"v1-behind.wv", apeTagged("wv", "wavpack", vorn::test::apeTag({{"Title", "Song"}, {"Cover Art (Front)", "cover.jpg" + nul + jpeg, 2}})
+                                                        + vorn::test::id3v1Tag("Another Title", "Band", "", "", "", 0, 255))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
