@@ -135,7 +135,6 @@ protected:
         g.setIndexPlaying(-1);
         g.setIsMyPlaylist(true);
         g.setIsDeletePlaylistOpen(false);
-        playLock() = 0;
         platform::UserDefaults::standard().set("soundWarnings", "no");
     }
     void TearDown() override

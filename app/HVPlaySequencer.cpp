@@ -1,0 +1,70 @@
+#include "app/HVPlaySequencer.h"
+
+#include <algorithm>
+
+bool HVPlaySequencer::defer(Kind kind, Task request)
+{
+    if (!busy())
+        return false;
+    if (kind == Kind::Choice) {
+        // The later choice is the one the user means.
+        waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                      [](const Waiting& w) { return w.kind == Kind::Choice; }),
+                       waiting_.end());
+        hasChoice_ = true;
+    }
+    waiting_.push_back({kind, std::move(request)});
+    return true;
+}
+
+void HVPlaySequencer::step(Task task)
+{
+    post_([this, run = run_, task = std::move(task)] {
+        if (run == run_)
+            task();
+    });
+}
+
+void HVPlaySequencer::beginRun()
+{
+    ++run_;
+    listsOfRun_.clear();
+}
+
+void HVPlaySequencer::stop()
+{
+    beginRun();
+    waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                  [](const Waiting& w) { return w.kind == Kind::Choice; }),
+                   waiting_.end());
+    hasChoice_ = false;
+}
+
+void HVPlaySequencer::ended()
+{
+    if (--opens_ == 0 && !waiting_.empty())
+        postServe();
+}
+
+void HVPlaySequencer::postServe()
+{
+    if (serving_)
+        return;
+    serving_ = true;
+    post_([this] { serveNext(); });
+}
+
+void HVPlaySequencer::serveNext()
+{
+    serving_ = false;
+    if (busy() || waiting_.empty())
+        return;
+    Waiting next = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (next.kind == Kind::Choice)
+        hasChoice_ = false;
+    next.request();
+    // A request that opened nothing leaves the rest to be served all the same.
+    if (!busy() && !waiting_.empty())
+        postServe();
+}
