@@ -413,8 +413,8 @@ private:
     void stopOnFailedRow();
     // The open that made the player while it is the current one; 0 for a player replaced since.
     std::uint64_t openOf(const std::shared_ptr<HVAudioPlayer>& player) const;
-    // Main thread: the one place where the outcome of an open becomes the next step. Every
-    // outcome lets the play lock go. Playing: the list's count of failed rows starts again. A
+    // Main thread: the one place where the outcome of an open becomes the next step. Playing:
+    // the list's count of failed rows starts again. A
     // hand-off steps on as a failure does, saying and marking nothing. A
     // failure (said and marked once per open, with the file's name) steps to the next row (the
     // previous one going back) as afterFailedOpen rules, and Step leaves playingIndex on the row

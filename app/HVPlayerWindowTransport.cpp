@@ -264,7 +264,7 @@ void HVPlayerWindowController::openPlayingRow(bool forward)
 
 // Next and previous run the window again: it is running (isStop_ NO) from the moment an open is
 // made, so that stepping over rows that fail goes on, and a failure that ends the stepping
-// leaves it stopped. A press that opens nothing (dropped by the play lock) leaves it as it was.
+// leaves it stopped. A press made while an open is in progress waits for it.
 void HVPlayerWindowController::nextAudioFunction()
 {
     if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this] { nextAudioFunction(); }))

@@ -953,11 +953,14 @@ TEST_F(PlayerProgramTest, ARunOfMissingRowsKeepsTheWindowServedAndAQuitIsServedA
         << textOf(log).substr(0, 4000);
     const auto signalled = std::chrono::steady_clock::now();
     ::kill(static_cast<pid_t>(player->processId()), SIGTERM);
-    const bool ended = player->waitForFinished(15000);
+    // Served at once: the quit's first save is under way within a second. Its writes flush to a
+    // disk that a busy machine may make slow, so the end itself gets more time.
+    const bool served = waitFor([&] { return textOf(log).find("saveiTunesPlaylistFile=") != std::string::npos; }, 15s);
     const auto took = std::chrono::steady_clock::now() - signalled;
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(player->exitCode(), 0);
+    ASSERT_TRUE(served);
     EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    ASSERT_TRUE(player->waitForFinished(10000));
+    EXPECT_EQ(player->exitCode(), 0);
     const std::string text = textOf(log);
     EXPECT_EQ(text.find("File does not exist. : " + gone(1000) + "\n"), std::string::npos) << "stepped on too far";
     const nlohmann::json stored = storedPlaylist();
