@@ -20,7 +20,8 @@ bool HVPlaySequencer::defer(Kind kind, Task request)
 void HVPlaySequencer::step(Task task)
 {
     post_([this, run = run_, task = std::move(task)] {
-        if (run == run_)
+        // An open begun meanwhile (its events served this one) has taken the run over.
+        if (run == run_ && !busy())
             task();
     });
 }

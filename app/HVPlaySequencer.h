@@ -50,7 +50,8 @@ public:
     // A choice waits: the open in progress need not wait any longer for its file.
     bool choiceWaiting() const { return hasChoice_; }
 
-    // The next step of the run, queued as an event; it does nothing once the run was left.
+    // The next step of the run, queued as an event; it does nothing once the run was left, or
+    // when it comes while another open is in progress.
     void step(Task task);
     // A request from outside the run begins a new one: queued steps are dropped and the
     // playlist files handed over in the last run may be read again.

@@ -281,7 +281,8 @@ void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter,
         if (isoExtractor_ == mounter)
             isoExtractor_.reset();
     }
-    postToMain([this, ok, damage, iso, index, trackCount, open] {
+    // The end is settled once no open is in progress, as any report is.
+    const auto finish = [this, ok, damage, iso, index, trackCount, open] {
         hideProgressView();
         isIOSMounting_ = false;
         if (isISOCancel_)
@@ -309,7 +310,8 @@ void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter,
                 lines.push_back(QString::fromStdString(line));
             platform::ui::showAlert(lines.join(QStringLiteral("\n")), QString());
         }
-    });
+    };
+    postToMain([this, finish] { afterRoad(finish); });
 }
 
 void HVPlayerWindowController::crossFadeOut(std::shared_ptr<HVAudioPlayer> player)
