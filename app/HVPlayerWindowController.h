@@ -351,7 +351,7 @@ private:
     void levelMeterLoop();
     bool sacdBranch(const std::string& path, long track, std::string& playPath);
     // The tags of the player's file, read off the main thread while it serves its events; null
-    // when the player was replaced meanwhile or the window quits.
+    // when the player was replaced meanwhile, a row was chosen meanwhile or the window quits.
     struct TagRead {
         std::atomic<bool> done{false};
         long result = -1;

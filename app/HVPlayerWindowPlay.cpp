@@ -128,7 +128,8 @@ hvplayer::OpenOutcome HVPlayerWindowController::openAudioFile(const std::string&
     // disk that hangs): the main thread goes on serving meanwhile.
     const bool stream = HVGlobalData::checkInternetUrl(playPath);
     waitForLoad(player, stream, platform::mainQueue().isMainThread());
-    // Otherwise the window quits.
+    // Otherwise a later open (one not kept for after this one, from the open panel) took the
+    // window over, or the window quits.
     if (mAudioPlayer() == player) {
         rowMarks_.clear(path);  // a failure to start marks it again
         runOnMain([this] { displayAudioInfo(); });
