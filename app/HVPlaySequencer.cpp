@@ -11,10 +11,20 @@ bool HVPlaySequencer::defer(Kind kind, Task request)
         waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
                                       [](const Waiting& w) { return w.kind == Kind::Choice; }),
                        waiting_.end());
-        hasChoice_ = true;
     }
     waiting_.push_back({kind, std::move(request)});
     return true;
+}
+
+bool HVPlaySequencer::choiceWaiting() const
+{
+    for (const Waiting& w : waiting_) {
+        if (w.kind == Kind::HandOver)
+            return false;
+        if (w.kind == Kind::Choice)
+            return true;
+    }
+    return false;
 }
 
 void HVPlaySequencer::step(Task task)
@@ -38,7 +48,6 @@ void HVPlaySequencer::stop()
     waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
                                   [](const Waiting& w) { return w.kind == Kind::Choice; }),
                    waiting_.end());
-    hasChoice_ = false;
 }
 
 void HVPlaySequencer::ended()
@@ -62,8 +71,6 @@ void HVPlaySequencer::serveNext()
         return;
     Waiting next = std::move(waiting_.front());
     waiting_.pop_front();
-    if (next.kind == Kind::Choice)
-        hasChoice_ = false;
     next.request();
     // A request that opened nothing leaves the rest to be served all the same.
     if (!busy() && !waiting_.empty())

@@ -47,8 +47,9 @@ public:
     std::uint64_t current() const { return serial_; }
     // True when the request was kept for later: an open is in progress.
     bool defer(Kind kind, Task request);
-    // A choice waits: the open in progress need not wait any longer for its file.
-    bool choiceWaiting() const { return hasChoice_; }
+    // A choice waits, with no hand-over before it: the open in progress need not wait any
+    // longer for its file (a hand-over waiting gets its own open in full first).
+    bool choiceWaiting() const;
 
     // The next step of the run, queued as an event; it does nothing once the run was left, or
     // when it comes while another open is in progress.
@@ -77,7 +78,6 @@ private:
     std::uint64_t serial_ = 0;
     std::uint64_t run_ = 0;  // steps carry the run they belong to
     std::deque<Waiting> waiting_;
-    bool hasChoice_ = false;
     bool serving_ = false;  // a serveNext is queued
     std::set<std::string> listsOfRun_;
 };

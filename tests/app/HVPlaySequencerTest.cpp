@@ -41,9 +41,11 @@ TEST(PlaySequencer, RequestsDuringAnOpenAreServedInOrderOnceItEnds)
     {
         const HVPlaySequencer::Open open(h.s);
         EXPECT_TRUE(h.s.busy());
+        EXPECT_TRUE(h.s.defer(Kind::Choice, h.record("row 1")));
+        EXPECT_TRUE(h.s.choiceWaiting());  // the open in progress may give up its wait for it
         EXPECT_TRUE(h.s.defer(Kind::HandOver, h.record("one.wav")));
         EXPECT_TRUE(h.s.defer(Kind::Choice, h.record("row 3")));
-        EXPECT_TRUE(h.s.choiceWaiting());
+        EXPECT_FALSE(h.s.choiceWaiting());  // not while a hand-over waits before it
         EXPECT_TRUE(h.s.defer(Kind::Report, h.record("report")));
         EXPECT_TRUE(h.s.defer(Kind::HandOver, [&h] {
             h.ran.push_back("two.wav");
@@ -57,7 +59,6 @@ TEST(PlaySequencer, RequestsDuringAnOpenAreServedInOrderOnceItEnds)
     ASSERT_EQ(h.posted.size(), 1u);  // one event at a time
     h.serve();
     EXPECT_EQ(h.ran, (std::vector<std::string>{"one.wav", "report", "two.wav", "row 5", "three.wav"}));
-    EXPECT_FALSE(h.s.choiceWaiting());
 }
 
 // Steps run only within their run: a new run, or a stop, drops the ones still queued. A stop also

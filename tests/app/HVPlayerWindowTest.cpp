@@ -284,6 +284,12 @@ TEST_F(PlayerWindowTest, RequestsDuringAnOpenWaitForItAndAreServedInOrder)
     make();
     const std::string a = wav("a.wav"), b = wav("b.wav"), c2 = wav("c.wav"), x = wav("x.wav"), y = wav("y.wav");
     addRows({a, b, c2});
+    std::vector<std::string> opened;  // the file of each open that played, as it ended
+    const vorn::test::ScopedObserver played(note::mainplay, [&](const platform::Notification&) {
+        const std::string path = c->mAudioPlayer()->mPlayingFilePath();
+        if (opened.empty() || opened.back() != path)
+            opened.push_back(path);
+    });
     bool askedDuringTheOpen = false;
     QTimer::singleShot(0, [&] {
         askedDuringTheOpen = c->playLock();
@@ -297,13 +303,6 @@ TEST_F(PlayerWindowTest, RequestsDuringAnOpenWaitForItAndAreServedInOrder)
     EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), a);
     ASSERT_TRUE(waitFor([&] { return !c->playLock() && c->mAudioPlayer()->mPlayingFilePath() == c2; }));
     mainQueue->pump();
-    std::vector<std::string> opened;
-    {
-        std::lock_guard lock(logMutex);
-        for (const std::string& line : logLines)
-            if (line.rfind("File path: ", 0) == 0)
-                opened.push_back(line.substr(11));
-    }
     EXPECT_EQ(opened, (std::vector<std::string>{a, x, y, c2}));
     EXPECT_EQ(c->playingIndex(), 2);
     EXPECT_FALSE(logged("PLAY LOCKED #3"));
