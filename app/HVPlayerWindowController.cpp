@@ -36,12 +36,6 @@ namespace note = platform::notification;
 using platform::ui::localized;
 using platform::ui::setImage;
 
-std::atomic<int>& playLock()
-{
-    static std::atomic<int> lock{0};
-    return lock;
-}
-
 namespace {
 
 // Reports the window's closing and miniaturising, lays the playlist panel out on resizes and
@@ -251,13 +245,7 @@ void HVPlayerWindowController::windowDidLoad()
         });
     });
     observe(note::playnextcue, [this](N) {
-        postToMain([this] {
-            auto p = mAudioPlayer();
-            if (!p)
-                return;
-            isRestart_ = false;
-            openAudioFileWithTrack(p->cueFilePath(), p->cueIndex() + 1);
-        });
+        postToMain([this] { playNextCueTrack(); });
     });
     observe(note::filenotfound, [this](N) { fileNotFound(); });
     observe(note::mute, [this](N) { setMute(); });
@@ -272,20 +260,7 @@ void HVPlayerWindowController::windowDidLoad()
         p->cmdStop();
     });
     observe(note::seekplay, [this](N) {
-        postToMain([this] {
-            auto& gd = HVGlobalData::theGlobalData();
-            if (isStop_ || isPause_ || currentPlayingPath_.empty())
-                return;
-            if (gd.metaIndex() == playingIndex()) {
-                isRestart_ = true;
-                openAudioFile(currentPlayingPath_, 0, static_cast<float>(mCurrentTime_.load()));
-                playRow(gd.metaIndex());
-            } else if (gd.isRestartPlay()) {
-                isRestart_ = true;
-                openAudioFile(currentPlayingPath_, 0, static_cast<float>(mCurrentTime_.load()));
-                gd.setIsRestartPlay(false);
-            }
-        });
+        postToMain([this] { restartPlaying(); });
     });
     observe(note::prev, [this](N) {
         post(isStop_ ? note::artpause : note::artplay);
@@ -373,7 +348,6 @@ void HVPlayerWindowController::fileNotFound()
                 return;
             }
             // The device failed, not the file: the list does not go on.
-            playLock() = 0;
             if (openOf(failed.lock()) != 0) {
                 setErrorMessage(message);
                 platform::ui::showAlert(localized("Audio device initialization error."),
@@ -381,7 +355,6 @@ void HVPlayerWindowController::fileNotFound()
             }
         });
     });
-    playLock() = 0;
 }
 
 void HVPlayerWindowController::observe(const char* name, std::function<void(const platform::Notification&)> handler)

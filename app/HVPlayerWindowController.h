@@ -2,6 +2,7 @@
 
 #include "app/HVIsoMounter.h"
 #include "app/HVPlayerWindowRules.h"
+#include "app/HVPlaySequencer.h"
 #include "app/HVPlayingRow.h"
 #include "app/HVProgressView.h"
 #include "app/HVRowMarks.h"
@@ -46,10 +47,6 @@ class QWidget;
 class HVProgressView;
 class HVSearchField;
 struct HVPlayerWindowUi;
-
-// The process-wide play lock: 1 while a play request is being opened. A request that finds it
-// taken is dropped and clears it.
-std::atomic<int>& playLock();
 
 // What the player window is built with; tests replace any of it.
 struct HVPlayerWindowDeps {
@@ -116,6 +113,7 @@ public:
     void searchTitleGoogleActionMain() override;
     void searchTitleAmazonActionMain() override;
     // --- IPlayerWindow ---
+    void markMissingFiles(const std::vector<std::string>& paths) override;
     void refreshPlaylistTable() override;
     void refreshGenreList() override;
 
@@ -160,6 +158,8 @@ public:
     void setRepeatModeAllNone() override { setRepeatMode(3); }
 
     // --- opening and playing ---
+    // The play lock: an open is in progress (requests made meanwhile wait for it to end).
+    bool playLock() const { return sequencer_.busy(); }
     // The play road: every request to play something passes here.
     hvplayer::OpenOutcome openAudioFile(const std::string& path, long track, float startPos);
     bool openAudioFormAppRequest(const std::string& path);
@@ -183,8 +183,9 @@ public:
     void importPlaylistFile(const std::string& path);
     // Appends a playlist file's entries to the shown list. An import points the playing row at
     // row 0; a file the list reached as one of its rows (`listRow`) keeps it there, so the list
-    // steps on from it.
-    void addPlaylistFile(const std::string& path, bool listRow = false);
+    // steps on from it. A file that cannot be read changes nothing and answers false: with
+    // `problem` the caller is told why, otherwise an alert says so.
+    bool addPlaylistFile(const std::string& path, bool listRow = false, std::string* problem = nullptr);
     const std::string& playlistPath() const { return playlistPath_; }
 
     // --- playlist editing (HVPlayerWindowEditing.cpp) ---
@@ -350,7 +351,7 @@ private:
     void levelMeterLoop();
     bool sacdBranch(const std::string& path, long track, std::string& playPath);
     // The tags of the player's file, read off the main thread while it serves its events; null
-    // when the player was replaced meanwhile or the window quits.
+    // when the player was replaced meanwhile, a row was chosen meanwhile or the window quits.
     struct TagRead {
         std::atomic<bool> done{false};
         long result = -1;
@@ -361,10 +362,14 @@ private:
     // The road's wait for the player's load (about 10 s at most); with serveMain it goes on
     // serving the main thread's events and queue.
     void waitForLoad(const std::shared_ptr<HVAudioPlayer>& player, bool stream, bool serveMain);
-    // Main thread: a failure report of the player is shown once the road now opening has
-    // finished (and its caller with it), so that the road's own display never covers it.
+    // Main thread: a failure report of the player is shown once the open in progress has
+    // ended (and its caller with it), so that the road's own display never covers it.
     void afterRoad(std::function<void()> report);
-    void endServedRoad();
+    // The road's hand-off of a playlist file (`requested`: the path the road was given).
+    hvplayer::OpenOutcome handOff(const std::string& list, const std::string& requested);
+    // The file playing until now joins the own list before another replaces it, when its time
+    // has not shown yet (the time display adds it otherwise).
+    void joinReplacedFile();
     // `open`: the open that started the extraction, settled when it cannot play.
     void doMountISO(std::shared_ptr<HVIsoMounter> mounter, std::string iso, std::uint64_t index,
                     std::uint64_t trackCount, std::uint64_t open);
@@ -408,8 +413,8 @@ private:
     void stopOnFailedRow();
     // The open that made the player while it is the current one; 0 for a player replaced since.
     std::uint64_t openOf(const std::shared_ptr<HVAudioPlayer>& player) const;
-    // Main thread: the one place where the outcome of an open becomes the next step. Every
-    // outcome lets the play lock go. Playing: the list's count of failed rows starts again. A
+    // Main thread: the one place where the outcome of an open becomes the next step. Playing:
+    // the list's count of failed rows starts again. A
     // hand-off steps on as a failure does, saying and marking nothing. A
     // failure (said and marked once per open, with the file's name) steps to the next row (the
     // previous one going back) as afterFailedOpen rules, and Step leaves playingIndex on the row
@@ -426,9 +431,16 @@ private:
     // its failure.
     void trackEnded(const std::shared_ptr<HVAudioPlayer>& player, bool reported);
     void playOrPause(bool followInTagEditor);
-    void playAudioWithIndexLocked();
-    void playPrevAudioWithIndexLocked();
-    bool stepOverFailedRows(bool forward);
+    // Opens the row at playingIndex; the next row after one that fails is opened by a step of
+    // its own (the previous one going back).
+    void openPlayingRow(bool forward);
+    // The stepping gave up after a run of missing rows: the window says how many.
+    void sayMissingRun(std::int64_t rows);
+    // "playnextcue-notification": the sheet's next track, its file opened anew.
+    void playNextCueTrack();
+    // "seekplay-notification": the playing file opened again at its position (a tag or
+    // equaliser change takes effect).
+    void restartPlaying();
     // Marks the window running, then makes the open.
     void runAgain(const std::function<void()>& open);
     void crossFadeOut(std::shared_ptr<HVAudioPlayer> player);
@@ -467,6 +479,8 @@ private:
     // Lets go of rows a list no longer holds off this thread: freeing a large list's rows takes
     // longer than the window may wait.
     void releaseRows(HVRows rows);
+    // The alert for a playlist file that cannot be read: the file and, when known, why.
+    static void showUnreadable(const std::string& path, const std::string& problem);
     // The ".vnl" file the user picks in an open panel; it becomes the last folder opened.
     std::optional<std::string> pickPlaylistFile();
 
@@ -500,16 +514,15 @@ private:
     std::atomic<bool> levelMeterStarted_{false};
     std::atomic<bool> loadAbandoned_{false};  // the player will not load what it was given
     std::atomic<std::size_t> failedOpens_{0};  // opens that failed in a row since one last played
-    // Each road's open has a serial; the player it made carries it (playerSerial_).
-    std::atomic<std::uint64_t> openSerial_{0};
+    // The player carries the number of the open that made it (playerSerial_).
     std::atomic<std::uint64_t> movedOnSerial_{0};  // the open whose failure or end took its next step
     std::uint64_t playerSerial_ = 0;               // guarded by playerMutex_
     HVRowMarks rowMarks_;
     double monitorPrevPosition_ = -1;  // monitor thread only
 
     // Main thread only.
-    int roadsServing_ = 0;  // roads waiting on the main thread for their load
-    std::vector<std::function<void()>> reportsAfterRoad_;
+    HVPlaySequencer sequencer_{[this](HVPlaySequencer::Task task) { postToMain(std::move(task)); }};
+    std::optional<QString> openProblem_;  // why the last open failed, when the road said more
     nlohmann::json mMetaData_;
     std::string metaGenre_;
     std::string currentPlayingPath_;

@@ -51,7 +51,8 @@ std::shared_ptr<HVPlayerWindowController::TagRead> HVPlayerWindowController::rea
         read->done = true;
     }).detach();
     while (!read->done) {
-        if (isExitThread_ || mAudioPlayer() != player)
+        // A row chosen meanwhile is not held by a disk that hangs.
+        if (isExitThread_ || mAudioPlayer() != player || sequencer_.choiceWaiting())
             return nullptr;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         deps_.roadSleeper->sleepFor(std::chrono::milliseconds(2));

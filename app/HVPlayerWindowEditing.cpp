@@ -47,6 +47,11 @@ public:
     void sortPlaylistByTrack() override { forward(&IPlayerWindow::sortPlaylistByTrack); }
     void refreshPlaylistTable() override { forward(&IPlayerWindow::refreshPlaylistTable); }
     void refreshGenreList() override { forward(&IPlayerWindow::refreshGenreList); }
+    void markMissingFiles(const std::vector<std::string>& paths) override
+    {
+        if (const auto window = window_.lock())
+            window->markMissingFiles(paths);
+    }
 
 private:
     void forward(void (IPlayerWindow::*call)())

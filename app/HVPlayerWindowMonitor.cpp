@@ -44,13 +44,11 @@ void HVPlayerWindowController::monitorPass()
         const int before = monitorCount_.fetch_add(2);
         if (before < 4)
             break;
-        playLock() = 0;
         monitorCount_ = 0;
         if (listCount() > 0 || !p)
             break;
         p->cmdStop();
         isStop_ = true;
-        playLock() = 0;
         post(note::artpause);
         post(note::mainpause);
         postToMain([this] { resetPlaybackTimeText(); });

@@ -41,22 +41,20 @@ hvplayer::OpenOutcome HVPlayerWindowController::openAudioFile(const std::string&
 {
     using hvplayer::OpenOutcome;
     auto& g = HVGlobalData::theGlobalData();
-    ++openSerial_;
+    const HVPlaySequencer::Open open(sequencer_);
+    openProblem_.reset();
     mATime_ = mBTime_ = 0;
     mATimeOn_ = mBTimeOn_ = false;
     isFileNotFound_ = false;
     postToMain([this] { setABRepeatButton(); });
     if (path.empty())
         return OpenOutcome::Refused;
-    if (!HVGlobalData::checkValidMusicFile(path)) {
-        playLock() = 0;
+    if (!HVGlobalData::checkValidMusicFile(path))
         return OpenOutcome::Refused;
-    }
     std::string playPath = path;
     if (!HVGlobalData::checkInternetUrl(path)) {
         if (!fs::exists(path)) {
             notFoundCount_ += 1;
-            playLock() = 0;
             setErrorMessage(std::nullopt);
             return OpenOutcome::Missing;
         }
@@ -91,11 +89,8 @@ hvplayer::OpenOutcome HVPlayerWindowController::openAudioFile(const std::string&
                 p->setMState(0);
             HVFolderGrant::doAllowPowerBox();
         }
-        if (HVPlaylistEditing::isPlaylistExtension(hvplayer::upperExtension(playPath))) {
-            addPlaylistFile(playPath, isPlaylist_ && rowPath(playingIndex()) == path);
-            playLock() = 0;
-            return OpenOutcome::HandedOff;
-        }
+        if (HVPlaylistEditing::isPlaylistExtension(hvplayer::upperExtension(playPath)))
+            return handOff(playPath, path);
     }
 
     std::shared_ptr<HVAudioPlayer> old;
@@ -112,6 +107,7 @@ hvplayer::OpenOutcome HVPlayerWindowController::openAudioFile(const std::string&
         crossFadeTails_.emplace_back([this, old] { crossFadeOut(old); });
         isDoCrossFade_ = false;
     } else if (old) {
+        joinReplacedFile();
         isDoCrossFade_ = false;
         g.setIsPlaying(false);
         old->stopAudioQueue();
@@ -121,7 +117,7 @@ hvplayer::OpenOutcome HVPlayerWindowController::openAudioFile(const std::string&
     {
         std::lock_guard lock(playerMutex_);
         mAudioPlayer_ = player;
-        playerSerial_ = openSerial_;
+        playerSerial_ = sequencer_.current();
     }
     if (deps_.startThreads)
         startThread(timeThread_, &HVPlayerWindowController::timeThreadLoop);
@@ -131,11 +127,9 @@ hvplayer::OpenOutcome HVPlayerWindowController::openAudioFile(const std::string&
     // A stream's open waits for the network, a file's load for its disk (one spun down, a network
     // disk that hangs): the main thread goes on serving meanwhile.
     const bool stream = HVGlobalData::checkInternetUrl(playPath);
-    const bool served = platform::mainQueue().isMainThread();
-    if (served)
-        ++roadsServing_;
-    waitForLoad(player, stream, served);
-    // Otherwise a request served during the wait has taken the window over.
+    waitForLoad(player, stream, platform::mainQueue().isMainThread());
+    // Otherwise a later open (one not kept for after this one, from the open panel) took the
+    // window over, or the window quits.
     if (mAudioPlayer() == player) {
         rowMarks_.clear(path);  // a failure to start marks it again
         runOnMain([this] { displayAudioInfo(); });
@@ -146,15 +140,49 @@ hvplayer::OpenOutcome HVPlayerWindowController::openAudioFile(const std::string&
         post(note::mainplay);
         isStop_ = false;
     }
-    if (served)
-        endServedRoad();
     return OpenOutcome::Playing;
+}
+
+hvplayer::OpenOutcome HVPlayerWindowController::handOff(const std::string& list, const std::string& requested)
+{
+    const bool listRow = isPlaylist_ && rowPath(playingIndex()) == requested;
+    // A list that names itself, or lists naming each other, add their entries once in a run.
+    if (listRow && !sequencer_.firstInRun(list)) {
+        platform::log("Handed over once in this run: " + list);
+        return hvplayer::OpenOutcome::HandedOff;
+    }
+    std::string problem;
+    if (addPlaylistFile(list, listRow, &problem))
+        return hvplayer::OpenOutcome::HandedOff;
+    // A row is marked and stepped over; a file handed over alone is told once the open ended.
+    openProblem_ = localized("The playlist file could not be read.");
+    if (!listRow)
+        afterRoad([list, problem] { showUnreadable(list, problem); });
+    return hvplayer::OpenOutcome::Refused;
+}
+
+void HVPlayerWindowController::joinReplacedFile()
+{
+    if (!isPlaylistNeedAdd_ || isRestart_)
+        return;
+    isPlaylistNeedAdd_ = false;
+    // The row the new open takes stays the playing one.
+    const std::int64_t row = playingIndex();
+    const std::int64_t selected = seletedIndex_;
+    const bool listRow = isPlaylist_;
+    addPlaylistIfNeed();
+    if (listRow) {
+        playRow(row);
+        seletedIndex_ = selected;
+    }
 }
 
 void HVPlayerWindowController::waitForLoad(const std::shared_ptr<HVAudioPlayer>& player, bool stream, bool serveMain)
 {
     const auto settled = [&] {
-        if (loadAbandoned_ || isExitThread_ || mAudioPlayer() != player)
+        // A row chosen meanwhile takes the window over: a stream that cannot be reached or a disk
+        // that hangs holds no one.
+        if (loadAbandoned_ || isExitThread_ || mAudioPlayer() != player || sequencer_.choiceWaiting())
             return true;
         // A stream's open waits for the network (up to its time-out): until it is reached or
         // given up, so that its tags are never read from a stream that cannot be reached.
@@ -175,18 +203,8 @@ void HVPlayerWindowController::waitForLoad(const std::shared_ptr<HVAudioPlayer>&
 
 void HVPlayerWindowController::afterRoad(std::function<void()> report)
 {
-    if (roadsServing_ > 0)
-        reportsAfterRoad_.push_back(std::move(report));
-    else
+    if (!sequencer_.defer(HVPlaySequencer::Kind::Report, report))
         report();
-}
-
-void HVPlayerWindowController::endServedRoad()
-{
-    if (--roadsServing_ > 0)
-        return;
-    for (auto& report : std::exchange(reportsAfterRoad_, {}))
-        postToMain(std::move(report));
 }
 
 bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, std::string& playPath)
@@ -195,7 +213,6 @@ bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, s
         return false;  // one extraction at a time
     if (!deps_.makeIsoMounter) {
         setErrorMessage(localized("The file can not be played."));
-        playLock() = 0;
         return false;
     }
     if (!fs::isReadable(path))
@@ -222,7 +239,6 @@ bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, s
     std::shared_ptr<HVIsoMounter> mounter = deps_.makeIsoMounter();
     if (!mounter->extractDSDFromISO(path, folder)) {
         setErrorMessage(localized("The file can not be played."));
-        playLock() = 0;
         return false;
     }
     isIOSMounting_ = true;
@@ -238,7 +254,7 @@ bool HVPlayerWindowController::sacdBranch(const std::string& path, long track, s
     if (mountThread_.joinable())
         mountThread_.join();
     mountThread_ = std::thread(&HVPlayerWindowController::doMountISO, this, std::move(mounter), path,
-                               isoCurIndex_.load(), count, openSerial_.load());
+                               isoCurIndex_.load(), count, sequencer_.current());
     playPath.clear();
     return true;
 }
@@ -266,13 +282,12 @@ void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter,
         if (isoExtractor_ == mounter)
             isoExtractor_.reset();
     }
-    postToMain([this, ok, damage, iso, index, trackCount, open] {
+    // The end is settled once no open is in progress, as any report is.
+    const auto finish = [this, ok, damage, iso, index, trackCount, open] {
         hideProgressView();
         isIOSMounting_ = false;
-        if (isISOCancel_) {
-            playLock() = 0;
+        if (isISOCancel_)
             return;
-        }
         const std::string folder = isoTrackFolder();
         bool complete = ok;
         for (std::uint64_t t = 1; complete && t <= trackCount; ++t)
@@ -287,8 +302,7 @@ void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter,
         }
         // Written only now, so a cancelled or failed run is never taken for a complete one.
         platform::writeFileAtomically(folder + "/iso.md5", isoHashStr_);
-        if (!hvplayer::openGoesOn(openAudioFile(iso, static_cast<long>(index), 0)))
-            playLock() = 0;
+        openAudioFile(iso, static_cast<long>(index), 0);
         // Tracks from a damaged disc play, silent where it could not be decoded; the window says
         // which they are.
         if (!damage.empty()) {
@@ -297,7 +311,8 @@ void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter,
                 lines.push_back(QString::fromStdString(line));
             platform::ui::showAlert(lines.join(QStringLiteral("\n")), QString());
         }
-    });
+    };
+    postToMain([this, finish] { afterRoad(finish); });
 }
 
 void HVPlayerWindowController::crossFadeOut(std::shared_ptr<HVAudioPlayer> player)
@@ -322,12 +337,12 @@ void HVPlayerWindowController::openAudioFormApp(const std::string& path)
 
 bool HVPlayerWindowController::openAudioFormAppRequest(const std::string& path)
 {
-    if (playLock() == 1) {
-        platform::log("PLAY LOCKED #7");
-        playLock() = 0;
-        return false;
+    // Handed over while another file opens: it plays once that open has ended, in its turn.
+    if (sequencer_.defer(HVPlaySequencer::Kind::HandOver, [this, path] { openAudioFormAppRequest(path); })) {
+        platform::log("Handed over while an open is in progress, played after it: " + path);
+        return true;
     }
-    playLock() = 1;
+    sequencer_.beginRun();
     isRestart_ = false;
     const auto outcome = openAudioFile(path, 0, 0);
     const bool ok = hvplayer::openTaken(outcome);
@@ -335,7 +350,11 @@ bool HVPlayerWindowController::openAudioFormAppRequest(const std::string& path)
         post(note::mainplay);
         isStop_ = false;
     } else if (outcome == hvplayer::OpenOutcome::Refused) {
-        sayRefused(path);  // a file another program handed over is never dropped unsaid
+        // A file another program handed over is never dropped unsaid.
+        if (openProblem_)
+            setErrorMessage(*openProblem_);
+        else
+            sayRefused(path);
     }
     return ok;
 }
@@ -348,6 +367,8 @@ void HVPlayerWindowController::sayRefused(const std::string& path)
 
 QString HVPlayerWindowController::openFailureText() const
 {
+    if (openProblem_)
+        return *openProblem_;
     // Only a file the road found missing is called missing: one it refused (an extension
     // outside the audio list, an image without disc information) exists.
     return localized(isFileNotFound_ ? "File does not exist." : "The file can not be played.");
@@ -404,6 +425,14 @@ void HVPlayerWindowController::markRow(std::int64_t row, const std::string& path
         markFile(path, message);
 }
 
+void HVPlayerWindowController::markMissingFiles(const std::vector<std::string>& paths)
+{
+    const QString message = localized("File does not exist.");
+    for (const std::string& path : paths)
+        rowMarks_.mark(path, message);
+    refreshPlaylistTable();
+}
+
 void HVPlayerWindowController::markFile(const std::string& path, const QString& message)
 {
     rowMarks_.mark(path, message);
@@ -414,7 +443,6 @@ void HVPlayerWindowController::stopOnFailedRow()
 {
     if (auto p = mAudioPlayer())
         p->cmdStop();
-    playLock() = 0;
     isStop_ = true;
     failedOpens_ = 0;
     post(note::artpause);
@@ -433,13 +461,12 @@ hvplayer::NextStep HVPlayerWindowController::settleOpen(std::uint64_t open, hvpl
 {
     using hvplayer::NextStep;
     using hvplayer::OpenOutcome;
-    if (open == 0 || open != openSerial_) {
+    if (open == 0 || open != sequencer_.current()) {
         // A later request took the window over: only the file's rows tell.
         if (outcome != OpenOutcome::Playing && outcome != OpenOutcome::HandedOff && !path.empty())
             markFile(path, message);
         return NextStep::Stay;
     }
-    playLock() = 0;
     if (outcome == OpenOutcome::Playing) {
         failedOpens_ = 0;
         return NextStep::Stay;
@@ -465,22 +492,33 @@ hvplayer::NextStep HVPlayerWindowController::settleOpen(std::uint64_t open, hvpl
     if (fromList && failed)
         markFile(path, message);
     const std::size_t count = listCount();
+    const std::int64_t missing = outcome == OpenOutcome::Missing ? notFoundCount_.load() : 0;
     NextStep step = hvplayer::afterFailedOpen(fromList, isStop_, HVGlobalData::theGlobalData().repeatMode(),
-                                              ++failedOpens_, count);
+                                              ++failedOpens_, static_cast<std::size_t>(missing), count);
     if (step == NextStep::Step &&
         (!(forward ? setPlayIndexNext() : setPlayIndexPrev()) || playingIndex() < 0 ||
          playingIndex() >= static_cast<std::int64_t>(listCount())))
         step = NextStep::Stop;
-    if (step == NextStep::Stop)
+    if (step == NextStep::Stop) {
         stopOnFailedRow();
+        if (fromList && missing >= static_cast<std::int64_t>(hvplayer::kMissingRowsInARow))
+            sayMissingRun(missing);
+    }
     return step;
+}
+
+void HVPlayerWindowController::sayMissingRun(std::int64_t rows)
+{
+    const QString text = localized("%1 files in a row do not exist. Playback stopped.").arg(rows);
+    platform::log("Stepping stopped: " + text.toStdString());
+    setErrorMessage(text);
 }
 
 void HVPlayerWindowController::playerFailed(const std::weak_ptr<HVAudioPlayer>& failed, hvplayer::OpenOutcome outcome,
                                             const std::string& path, const QString& message)
 {
     if (settleOpen(openOf(failed.lock()), outcome, path, message) == hvplayer::NextStep::Step)
-        playAudioWithIndex();
+        sequencer_.step([this] { playAudioWithIndex(); });
 }
 
 bool HVPlayerWindowController::openAudioFileWithTrack(const std::string& path, long track)
@@ -491,30 +529,29 @@ bool HVPlayerWindowController::openAudioFileWithTrack(const std::string& path, l
         return true;
     showOpenFailure(true, true);
     isPlaylist_ = false;
-    playLock() = 0;
     return false;
 }
 
 void HVPlayerWindowController::openAudioIndexWithTrack(std::int64_t row, long track)
 {
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this, row, track] { openAudioIndexWithTrack(row, track); }))
+        return;
     const auto path = rowPath(row);
     if (!path)
         return;
+    sequencer_.beginRun();
     beginRowOpen(row);
     if (hvplayer::openTaken(openAudioFile(*path, track, 0)))
         return;
     showOpenFailure(false, true);
     isPlaylist_ = false;
-    playLock() = 0;
 }
 
 bool HVPlayerWindowController::openAudioWithIndex(std::int64_t row)
 {
     const auto path = rowPath(row);
-    if (!path) {
-        playLock() = 0;
+    if (!path)
         return false;
-    }
     beginRowOpen(row);
     initSoundDevice();
     if (hvplayer::openTaken(openAudioFile(*path, 0, 0)))
@@ -522,7 +559,6 @@ bool HVPlayerWindowController::openAudioWithIndex(std::int64_t row)
     // Nothing of the previous entry stays on show.
     showOpenFailure(true, true);
     markRow(row, *path, openFailureText());
-    playLock() = 0;
     isPlaylist_ = false;
     if (auto p = mAudioPlayer())
         p->cmdStop();
@@ -532,17 +568,13 @@ bool HVPlayerWindowController::openAudioWithIndex(std::int64_t row)
 void HVPlayerWindowController::doubleClick(std::int64_t row)
 {
     resetWaitCount();
-    if (playLock() == 1) {
-        platform::log("PLAY LOCKED #3");
-        playLock() = 0;
+    // Chosen while another row opens: this one is opened once that open has ended.
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this, row] { doubleClick(row); }))
         return;
-    }
-    playLock() = 1;
     // Below the last row, or a row gone since the click.
-    if (row < 0 || static_cast<std::size_t>(row) >= listCount()) {
-        playLock() = 0;
+    if (row < 0 || static_cast<std::size_t>(row) >= listCount())
         return;
-    }
+    sequencer_.beginRun();
     if (openAudioWithIndex(row)) {
         isStop_ = false;
         post(note::artplay);
@@ -568,6 +600,7 @@ void HVPlayerWindowController::openAudio()
     const std::size_t oldCount = list->size();
     const std::string first = result->paths.front().toStdString();
     g.setLastOpenDir(fs::deletingLastPathComponent(first));
+    sequencer_.beginRun();
     if (result->paths.size() == 1 && !fs::isFolder(first)) {
         isRestart_ = false;
         openAudioFile(first, 0, 0);

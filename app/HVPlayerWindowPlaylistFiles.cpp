@@ -27,14 +27,13 @@ QString qs(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// The file and, when there is more to say than that it could not be read, why.
-void showUnreadable(const std::string& path, const std::string& problem)
+} // namespace
+
+void HVPlayerWindowController::showUnreadable(const std::string& path, const std::string& problem)
 {
     platform::ui::showAlert(localized("The playlist file could not be read."),
                             problem.empty() ? qs(path) : qs(path + "\n" + problem));
 }
-
-} // namespace
 
 void HVPlayerWindowController::savePlaylistAs()
 {
@@ -141,19 +140,23 @@ void HVPlayerWindowController::importPlaylistFile(const std::string& path)
     refreshGenreList();
 }
 
-void HVPlayerWindowController::addPlaylistFile(const std::string& path, bool listRow)
+bool HVPlayerWindowController::addPlaylistFile(const std::string& path, bool listRow, std::string* problem)
 {
     if (!platform::mainQueue().isMainThread()) {
-        runOnMain([this, path, listRow] { addPlaylistFile(path, listRow); });
-        return;
+        bool added = false;
+        runOnMain([&] { added = addPlaylistFile(path, listRow, problem); });
+        return added;
     }
     doReturnPlaylistTable();
-    std::string problem;
-    const auto entries = HVPlaylistFiles::readPlaylistFile(path, &problem);
+    std::string why;
+    const auto entries = HVPlaylistFiles::readPlaylistFile(path, &why);
     if (!entries) {
         platform::log("Could not read playlist file " + path);
-        showUnreadable(path, problem);
-        return;
+        if (problem)
+            *problem = why;
+        else
+            showUnreadable(path, why);
+        return false;
     }
     if (!listRow)
         indexReset();
@@ -169,4 +172,5 @@ void HVPlayerWindowController::addPlaylistFile(const std::string& path, bool lis
     refreshGenreList();
     if (!listRow)
         resetPlayingIndexIcon(first);
+    return true;
 }

@@ -172,9 +172,10 @@ std::string positionText(double position, double duration)
     return minutesSeconds(position) + " / " + minutesSeconds(duration);
 }
 
-NextStep afterFailedOpen(bool rowOfTheList, bool stopped, int repeatMode, std::size_t failuresInARow, std::size_t count)
+NextStep afterFailedOpen(bool rowOfTheList, bool stopped, int repeatMode, std::size_t failuresInARow,
+                         std::size_t missingInARow, std::size_t count)
 {
-    if (!rowOfTheList || stopped || repeatMode == 1 || failuresInARow >= count)
+    if (!rowOfTheList || stopped || repeatMode == 1 || failuresInARow >= count || missingInARow >= kMissingRowsInARow)
         return NextStep::Stop;
     return NextStep::Step;
 }

@@ -84,10 +84,15 @@ inline bool openTaken(OpenOutcome outcome)
 }
 enum class NextStep { Stay, Step, Stop };
 
+// Missing files met in a row after which the list stops stepping: a disk that is not mounted
+// makes whole albums missing, and the rows after them are rarely elsewhere.
+inline constexpr std::size_t kMissingRowsInARow = 100;
+
 // After a failed open: Step (to the next or previous row) while the failed file is the row the
-// list reached, the window runs, the row is not to be repeated and fewer rows than the list
-// holds failed in a row; Stop otherwise.
-NextStep afterFailedOpen(bool rowOfTheList, bool stopped, int repeatMode, std::size_t failuresInARow, std::size_t count);
+// list reached, the window runs, the row is not to be repeated, fewer rows than the list holds
+// failed in a row and fewer than kMissingRowsInARow files were missing in a row; Stop otherwise.
+NextStep afterFailedOpen(bool rowOfTheList, bool stopped, int repeatMode, std::size_t failuresInARow,
+                         std::size_t missingInARow, std::size_t count);
 
 // --- cross-fade ---
 

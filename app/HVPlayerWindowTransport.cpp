@@ -58,6 +58,9 @@ void HVPlayerWindowController::playOrPause(bool followInTagEditor)
 
 void HVPlayerWindowController::playAudioFunction()
 {
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this] { playAudioFunction(); }))
+        return;
+    sequencer_.beginRun();
     if (auto p = mAudioPlayer(); p && p->isCue()) {
         p->cmdPlay();
         return;
@@ -76,7 +79,7 @@ void HVPlayerWindowController::stopMusicFile()
 {
     if (auto p = mAudioPlayer())
         p->cmdStop();
-    playLock() = 0;
+    sequencer_.stop();
     post(note::artpause);
     post(note::mainpause);
     postToMain([this] { resetPlaybackTimeText(); });
@@ -180,9 +183,9 @@ void HVPlayerWindowController::indexReset()
 
 bool HVPlayerWindowController::setPlayIndexNext()
 {
-    if (playLock() == 1) {
+    // The row is not moved under an open in progress.
+    if (playLock()) {
         platform::log("PLAY LOCKED #1");
-        playLock() = 0;
         return false;
     }
     auto& g = HVGlobalData::theGlobalData();
@@ -200,9 +203,8 @@ bool HVPlayerWindowController::setPlayIndexNext()
 
 bool HVPlayerWindowController::setPlayIndexPrev()
 {
-    if (playLock() == 1) {
+    if (playLock()) {
         platform::log("PLAY LOCKED #6");
-        playLock() = 0;
         return false;
     }
     auto rows = rowState();
@@ -214,13 +216,9 @@ bool HVPlayerWindowController::setPlayIndexPrev()
 
 void HVPlayerWindowController::playAudioWithIndex()
 {
-    std::lock_guard lock(windowLock_);
-    if (playLock() == 1) {
-        platform::log("PLAY LOCKED #2");
-        playLock() = 0;
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this] { playAudioWithIndex(); }))
         return;
-    }
-    playLock() = 1;
+    std::lock_guard lock(windowLock_);
     if (isISODSD_) {
         const int mode = HVGlobalData::theGlobalData().repeatMode();
         const std::uint64_t next = mode == 1 ? isoCurIndex_.load() : isoCurIndex_ + 1;
@@ -230,51 +228,48 @@ void HVPlayerWindowController::playAudioWithIndex()
         }
         isISODSD_ = false;
     }
-    stepOverFailedRows(true);
+    openPlayingRow(true);
 }
 
 void HVPlayerWindowController::playPrevAudioWithIndex()
 {
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this] { playPrevAudioWithIndex(); }))
+        return;
     std::lock_guard lock(windowLock_);
-    stepOverFailedRows(false);
+    openPlayingRow(false);
 }
 
-// Opens the row at playingIndex; a row the road cannot open is settled as any failed open, and
-// while that steps on the next (or previous) row is opened, in a loop, so a list of thousands of
-// missing files never nests a call a row.
-bool HVPlayerWindowController::stepOverFailedRows(bool forward)
+void HVPlayerWindowController::openPlayingRow(bool forward)
 {
-    for (;;) {
-        const std::int64_t row = playingIndex();
-        if (row < 0 || static_cast<std::size_t>(row) >= listCount()) {
-            playLock() = 0;
-            return false;
-        }
-        beginRowOpen(row);
-        const auto path = rowPath(row);
-        const auto outcome = path ? openAudioFile(*path, 0, 0) : hvplayer::OpenOutcome::Refused;
-        if (hvplayer::openGoesOn(outcome))
-            return true;
-        if (forward && isStop_)
-            return false;
-        if (outcome != hvplayer::OpenOutcome::HandedOff)
-            platform::log(openFailureText().toStdString() + " : " + path.value_or(std::string()));
-        if (settleOpen(openSerial_, outcome, path.value_or(std::string()), openFailureText(), forward) !=
-            hvplayer::NextStep::Step) {
-            if (isFileNotFound_)
-                notFoundCount_ = 0;
-            return false;
-        }
-        if (forward)
-            playLock() = 1;
-    }
+    const std::int64_t row = playingIndex();
+    if (row < 0 || static_cast<std::size_t>(row) >= listCount())
+        return;
+    beginRowOpen(row);
+    const auto path = rowPath(row);
+    const auto outcome = path ? openAudioFile(*path, 0, 0) : hvplayer::OpenOutcome::Refused;
+    if (hvplayer::openGoesOn(outcome) || (forward && isStop_))
+        return;
+    if (outcome != hvplayer::OpenOutcome::HandedOff)
+        platform::log(openFailureText().toStdString() + " : " + path.value_or(std::string()));
+    // One row per event: the window answers, and a quit is served, between any two rows.
+    if (settleOpen(sequencer_.current(), outcome, path.value_or(std::string()), openFailureText(), forward) ==
+        hvplayer::NextStep::Step)
+        sequencer_.step([this, forward] {
+            std::lock_guard lock(windowLock_);
+            openPlayingRow(forward);
+        });
+    else if (isFileNotFound_)
+        notFoundCount_ = 0;
 }
 
 // Next and previous run the window again: it is running (isStop_ NO) from the moment an open is
 // made, so that stepping over rows that fail goes on, and a failure that ends the stepping
-// leaves it stopped. A press that opens nothing (dropped by the play lock) leaves it as it was.
+// leaves it stopped. A press made while an open is in progress waits for it.
 void HVPlayerWindowController::nextAudioFunction()
 {
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this] { nextAudioFunction(); }))
+        return;
+    sequencer_.beginRun();
     const auto p = mAudioPlayer();
     if (p && p->isCue()) {
         p->cmdNext(false);
@@ -303,6 +298,9 @@ void HVPlayerWindowController::nextAudioFunction()
 
 void HVPlayerWindowController::prevAudioFunction()
 {
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this] { prevAudioFunction(); }))
+        return;
+    sequencer_.beginRun();
     const auto p = mAudioPlayer();
     if (p && p->isCue()) {
         p->cmdPrev();
@@ -323,6 +321,35 @@ void HVPlayerWindowController::prevAudioFunction()
             runAgain([this] { playPrevAudioWithIndex(); });
     }
     runOnMain([this] { refreshPlaylistTable(); });
+}
+
+void HVPlayerWindowController::playNextCueTrack()
+{
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this] { playNextCueTrack(); }))
+        return;
+    const auto p = mAudioPlayer();
+    if (!p)
+        return;
+    isRestart_ = false;
+    openAudioFileWithTrack(p->cueFilePath(), p->cueIndex() + 1);
+}
+
+void HVPlayerWindowController::restartPlaying()
+{
+    if (sequencer_.defer(HVPlaySequencer::Kind::Report, [this] { restartPlaying(); }))
+        return;
+    auto& g = HVGlobalData::theGlobalData();
+    if (isStop_ || isPause_ || currentPlayingPath_.empty())
+        return;
+    if (g.metaIndex() == playingIndex()) {
+        isRestart_ = true;
+        openAudioFile(currentPlayingPath_, 0, static_cast<float>(mCurrentTime_.load()));
+        playRow(g.metaIndex());
+    } else if (g.isRestartPlay()) {
+        isRestart_ = true;
+        openAudioFile(currentPlayingPath_, 0, static_cast<float>(mCurrentTime_.load()));
+        g.setIsRestartPlay(false);
+    }
 }
 
 void HVPlayerWindowController::runAgain(const std::function<void()>& open)
@@ -369,7 +396,9 @@ void HVPlayerWindowController::timeThreadPass()
 void HVPlayerWindowController::trackEnded(const std::shared_ptr<HVAudioPlayer>& p, bool reported)
 {
     const std::uint64_t open = openOf(p);
-    if (open == 0 || movedOnSerial_ == open)
+    // Acted upon once, and only while no later open (one that failed without replacing the
+    // player) has taken over; under an open in progress the end waits for the next pass.
+    if (open == 0 || open != sequencer_.current() || movedOnSerial_ == open || playLock())
         return;
     if (p->isBroken()) {
         playerFailed(p, hvplayer::OpenOutcome::Broken, p->mPlayingFilePath(),
@@ -414,8 +443,6 @@ void HVPlayerWindowController::trackEnded(const std::shared_ptr<HVAudioPlayer>& 
         p->cmdNext(true);
     } else if (setPlayIndexNext()) {
         playAudioWithIndex();
-    } else {
-        movedOnSerial_ = 0;  // a request holds the lock: the next pass tries again
     }
 }
 
@@ -471,7 +498,7 @@ void HVPlayerWindowController::updatePlaybackTimeText()
         in.repeatMode = mode;
         in.playingIndex = playingIndex();
         in.count = listCount();
-        if (hvplayer::crossFadeDue(in) && setPlayIndexNext()) {
+        if (!playLock() && hvplayer::crossFadeDue(in) && setPlayIndexNext()) {
             isDoCrossFade_ = true;
             playAudioWithIndex();
         }

@@ -24,7 +24,8 @@ public:
 // The player window (HVPlayerWindowController).
 class HVPlayerWindowInterface : public HVWindowControllerInterface {
 public:
-    // Takes the play lock and plays the path.
+    // Plays the path: a file handed over by another program, played once the open in progress
+    // (if any) has ended.
     virtual void openAudioFormApp(const std::string& path) = 0;
     // Adds files and folders to the playlist without playing them.
     virtual void addPlayistFromArray(const QStringList& paths) = 0;

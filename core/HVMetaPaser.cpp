@@ -278,12 +278,15 @@ void HVMetaPaser::start(std::shared_ptr<IPlayerWindow> controller)
 
 namespace {
 
-// Reads one file and fills every row of it.
-void fillRowsOf(const std::string& path)
+// Reads one file and fills every row of it; false when the file is absent (its rows are left
+// as they are).
+bool fillRowsOf(const std::string& path)
 {
     // Only music files by extension; playlist files and stream addresses are not opened.
     if (!HVGlobalData::checkValidMusicFile(path) || isPlaylistFile(path) || isStreamAddress(path))
-        return;
+        return true;
+    if (!platform::fs::exists(path))
+        return false;
     const std::string ext = extensionOf(path);
     if (ext == "cue") {
         HVCueParser parser;
@@ -313,6 +316,7 @@ void fillRowsOf(const std::string& path)
         const std::optional<json> d = result == 0 ? std::optional<json>(meta) : std::nullopt;
         replaceRowsOf(path, [&](const json& old) { return rowFromMeta(old, d); });
     }
+    return true;
 }
 
 } // namespace
@@ -330,8 +334,10 @@ void HVMetaPaser::updateLoop()
         std::unordered_set<std::string> met;
         for (std::vector<std::string> round = unmetPaths(list, met); !round.empty(); round = unmetPaths(list, met))
             for (const std::string& path : round)
-                fillRowsOf(path);
-        platform::log("Metadata pass done: " + std::to_string(met.size()) + " files");
+                if (!fillRowsOf(path))
+                    missing_.push_back(path);
+        platform::log("Metadata pass done: " + std::to_string(met.size()) + " files, " +
+                      std::to_string(missing_.size()) + " absent");
     }
     const auto self = shared_from_this();
     platform::mainQueue().post([self] { self->updateTable(); });
@@ -341,6 +347,8 @@ void HVMetaPaser::updateTable()
 {
     if (!playerWindowController_)
         return;
+    if (!missing_.empty())
+        playerWindowController_->markMissingFiles(missing_);
     const int sort = HVGlobalData::theGlobalData().playlistSort();
     if (sort == 1)
         playerWindowController_->sortPlaylistByAlbum();

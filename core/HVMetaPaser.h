@@ -17,7 +17,8 @@
 // genre list. Each request makes a new reader; the thread keeps it alive until the pass ends.
 //
 // Passes run one after another (passMutex()); the list itself is locked only to read a row and
-// to replace it in place, never while a file is read.
+// to replace it in place, never while a file is read. A row whose file is absent keeps what it
+// holds (the user's tags stay while a disk is not mounted); the window is told which are.
 class HVMetaPaser : public std::enable_shared_from_this<HVMetaPaser> {
 public:
     // The disc information of an SACD image (SacdDiscInfo), when it can be had.
@@ -33,7 +34,8 @@ public:
     // Tags and stream facts of one file: 0, -1 (cannot be opened), -2 (no stream information).
     static long getAudioInfo(const std::string& path, nlohmann::json& metaDic, bool needAtrwork,
                              std::vector<std::uint8_t>& artWorkData);
-    // Rebuilds the row at the index from the dictionary (nullopt: from the file name alone).
+    // Rebuilds the row at the index from the dictionary (nullopt: from the file name alone, for
+    // a file that exists but cannot be read).
     static void updatePlaylist(const std::optional<nlohmann::json>& metaDic, std::size_t playlistIndex);
     // Rebuilds a CUE row from the sheet's album title and performer while its "time" is 0.
     static void updatePlaylistTitle(const std::string& title, const std::string& artist, std::size_t playlistIndex);
@@ -50,4 +52,5 @@ private:
     void updateTable();
 
     std::shared_ptr<IPlayerWindow> playerWindowController_;
+    std::vector<std::string> missing_;  // written by the pass, read on the main thread after it
 };

@@ -648,6 +648,10 @@
         <translation>Wiedergabeliste exportieren</translation>
     </message>
     <message>
+        <source>%1 files in a row do not exist. Playback stopped.</source>
+        <translation>%1 Dateien in Folge existieren nicht. Die Wiedergabe wurde beendet.</translation>
+    </message>
+    <message>
         <source>File does not exist.</source>
         <translation>Die Datei existiert nicht.</translation>
     </message>

@@ -648,6 +648,10 @@
         <translation>Export play list file</translation>
     </message>
     <message>
+        <source>%1 files in a row do not exist. Playback stopped.</source>
+        <translation>%1 files in a row do not exist. Playback stopped.</translation>
+    </message>
+    <message>
         <source>File does not exist.</source>
         <translation>File does not exist.</translation>
     </message>

@@ -648,6 +648,10 @@
         <translation>Exportar archivo de lista</translation>
     </message>
     <message>
+        <source>%1 files in a row do not exist. Playback stopped.</source>
+        <translation>%1 archivos seguidos no existen. Se detuvo la reproducción.</translation>
+    </message>
+    <message>
         <source>File does not exist.</source>
         <translation>El archivo no existe.</translation>
     </message>

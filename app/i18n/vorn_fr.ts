@@ -648,6 +648,10 @@
         <translation>Exporter la liste de lecture</translation>
     </message>
     <message>
+        <source>%1 files in a row do not exist. Playback stopped.</source>
+        <translation>%1 fichiers à la suite n’existent pas. La lecture est arrêtée.</translation>
+    </message>
+    <message>
         <source>File does not exist.</source>
         <translation>Le fichier n'existe pas.</translation>
     </message>

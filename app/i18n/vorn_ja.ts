@@ -648,6 +648,10 @@
         <translation>プレイリストファイルを書き出す</translation>
     </message>
     <message>
+        <source>%1 files in a row do not exist. Playback stopped.</source>
+        <translation>%1 個のファイルが続けて見つかりません。再生を停止しました。</translation>
+    </message>
+    <message>
         <source>File does not exist.</source>
         <translation>ファイルが存在しません。</translation>
     </message>

@@ -648,6 +648,10 @@
         <translation>재생목록 파일 내보내기</translation>
     </message>
     <message>
+        <source>%1 files in a row do not exist. Playback stopped.</source>
+        <translation>연속된 %1개의 파일이 없습니다. 재생을 멈췄습니다.</translation>
+    </message>
+    <message>
         <source>File does not exist.</source>
         <translation>파일이 존재하지 않습니다.</translation>
     </message>

@@ -648,6 +648,10 @@
         <translation>导出播放列表文件</translation>
     </message>
     <message>
+        <source>%1 files in a row do not exist. Playback stopped.</source>
+        <translation>连续 %1 个文件不存在。已停止播放。</translation>
+    </message>
+    <message>
         <source>File does not exist.</source>
         <translation>文件不存在。</translation>
     </message>

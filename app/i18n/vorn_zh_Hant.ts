@@ -648,6 +648,10 @@
         <translation>匯出播放清單檔案</translation>
     </message>
     <message>
+        <source>%1 files in a row do not exist. Playback stopped.</source>
+        <translation>連續 %1 個檔案不存在。已停止播放。</translation>
+    </message>
+    <message>
         <source>File does not exist.</source>
         <translation>檔案不存在。</translation>
     </message>

@@ -1,6 +1,7 @@
 #include "app/HVMainMenu.h"
 #include "app/HVPlayerWindowController.h"
 #include "app/HVPlayerWindowUi.h"
+#include "app/HVPlaylistCellView.h"
 #include "app/HVPlaylistSaveAccessory.h"
 #include "app/HVProgressView.h"
 #include "app/HVSearchField.h"
@@ -18,6 +19,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DesktopServices.h"
+#include "platform/ui/Localized.h"
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/PathText.h"
 #include "platform/ui/QtModal.h"
@@ -37,6 +39,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -135,7 +138,6 @@ protected:
         g.setIndexPlaying(-1);
         g.setIsMyPlaylist(true);
         g.setIsDeletePlaylistOpen(false);
-        playLock() = 0;
         platform::UserDefaults::standard().set("soundWarnings", "no");
     }
     void TearDown() override
@@ -820,6 +822,27 @@ TEST_F(PlaylistWindowTest, SortsAndRemovalsDuringTheMetadataPassLoseNoTags)
             r.value(PlaylistEntry::artist, std::string()).empty())
             ++untagged;
     EXPECT_EQ(untagged, 0u) << "of " << rows.size();
+}
+
+// Rows whose files are on a disk that is not mounted, through a metadata pass: they keep the
+// user's artist and title, and the table shows them as missing.
+TEST_F(PlaylistWindowTest, AMetadataPassShowsRowsOfAbsentFilesMissingAndKeepsThem)
+{
+    const std::string gone = dir.file("usb/Gone.flac");
+    HVGlobalData::theGlobalData().playList()->assign(
+        json::array({{{PlaylistEntry::filepath, gone}, {PlaylistEntry::artist, "The Band"}, {PlaylistEntry::title, "Kept"},
+                      {PlaylistEntry::time, 215.5}}}));
+    make();
+    c->addPlayistFromArray({QString::fromStdString(wav("new.wav"))});
+    const QString missing = platform::ui::localized("File does not exist.");
+    ASSERT_TRUE(waitFor([&] { return c->rowMark(gone) == missing; }));
+    const json rows = shown();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].value(PlaylistEntry::artist, std::string()), "The Band");
+    EXPECT_EQ(rows[0].value(PlaylistEntry::title, std::string()), "Kept");
+    EXPECT_EQ(rows[0].value(PlaylistEntry::time, 0.0), 215.5);
+    ASSERT_TRUE(c->ui().mPlaylist->viewForRow(0));
+    EXPECT_EQ(c->ui().mPlaylist->viewForRow(0)->labelArtist()->text(), missing);
 }
 
 // A file name that is not UTF-8 (byte 0xE9) joins the list as its own bytes, is stored and read

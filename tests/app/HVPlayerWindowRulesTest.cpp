@@ -56,23 +56,28 @@ TEST(NowPlayingLabels, DerivationTable)
 }
 
 // A failed open steps on only for a row the list reached while the window runs, not for a row to
-// be repeated, and never past as many failures in a row as the list has rows.
-TEST(FailedOpen, StepsOnUntilEveryRowFailed)
+// be repeated, never past as many failures in a row as the list has rows, and not past a run of
+// missing files however long the list.
+TEST(FailedOpen, StepsOnUntilEveryRowFailedOrARunOfRowsIsMissing)
 {
+    constexpr std::size_t bound = kMissingRowsInARow;
     struct Case {
         bool rowOfTheList, stopped;
         int repeatMode;
-        std::size_t failures, count;
+        std::size_t failures, missing, count;
         NextStep step;
     } cases[] = {
-        {true, false, 0, 1, 3, NextStep::Step}, {true, false, 2, 2, 3, NextStep::Step},
-        {true, false, 3, 1, 2, NextStep::Step}, {true, false, 0, 3, 3, NextStep::Stop},
-        {true, false, 1, 1, 3, NextStep::Stop}, {true, true, 0, 1, 3, NextStep::Stop},
-        {false, false, 0, 1, 3, NextStep::Stop}, {true, false, 0, 1, 1, NextStep::Stop},
+        {true, false, 0, 1, 0, 3, NextStep::Step},          {true, false, 2, 2, 2, 3, NextStep::Step},
+        {true, false, 3, 1, 1, 2, NextStep::Step},          {true, false, 0, 3, 0, 3, NextStep::Stop},
+        {true, false, 1, 1, 0, 3, NextStep::Stop},          {true, true, 0, 1, 0, 3, NextStep::Stop},
+        {false, false, 0, 1, 0, 3, NextStep::Stop},         {true, false, 0, 1, 0, 1, NextStep::Stop},
+        {true, false, 0, bound - 1, bound - 1, 5000, NextStep::Step},
+        {true, false, 0, bound, bound, 5000, NextStep::Stop},
+        {true, false, 0, bound + 10, 3, 5000, NextStep::Step},  // files that do not decode are no run
     };
     for (const Case& c : cases)
-        EXPECT_EQ(afterFailedOpen(c.rowOfTheList, c.stopped, c.repeatMode, c.failures, c.count), c.step)
-            << c.rowOfTheList << c.stopped << c.repeatMode << " " << c.failures << "/" << c.count;
+        EXPECT_EQ(afterFailedOpen(c.rowOfTheList, c.stopped, c.repeatMode, c.failures, c.missing, c.count), c.step)
+            << c.rowOfTheList << c.stopped << c.repeatMode << " " << c.failures << "/" << c.missing << "/" << c.count;
 }
 
 TEST(NowPlayingLabels, ArtworkTipListsEveryTagWithoutTheLastBreakAndGenreIsPerFile)

@@ -164,7 +164,6 @@ protected:
         g.setHvCrossFadeOut(0);  // kept in the shared state, not among the defaults restored
         g.setIsPlayListOn(true);
         g.setIsDarkMode(false);
-        playLock() = 0;
         platform::UserDefaults::standard().set("soundWarnings", "no");
         std::filesystem::remove(HVGlobalData::getApplicationPath() + "/VornPlayer_Playlist.vnl");
         // Extracted SACD tracks of an earlier test would be reused.
@@ -267,37 +266,47 @@ TEST_F(PlayerWindowTest, PlaysAFileAndShowsItsNameFormatAndPosition)
     EXPECT_EQ(c->ui().mFileNameLabel->text(), "Tune.wav");
     EXPECT_EQ(c->ui().mTitleLabel->text(), "Tune");
     EXPECT_TRUE(c->ui().labelType->text().endsWith(QString::fromUtf8("\xE2\x88\x99 WAV")));
+    // The lock is held only while the open is in progress.
+    EXPECT_FALSE(c->playLock());
     ASSERT_TRUE(waitFor([&] { return state() >= 3; }));
-    // The lock is held until the position passes zero.
-    EXPECT_EQ(playLock().load(), 1);
     ASSERT_TRUE(waitFor([&] {
         c->updatePlaybackTimeText();
-        return playLock() == 0;
+        return c->mCurrentTime() > 0;
     }));
     EXPECT_GT(c->mCurrentTime(), 0);
     EXPECT_TRUE(c->ui().mSeekLabel->text().contains(" / 00:03"));
 }
 
-TEST_F(PlayerWindowTest, PlayLockDropsTheSecondRequestAndTheThirdPlays)
+// Requests made while an open is in progress (from the events its waits serve) wait for it:
+// files handed over each in its turn, of two rows chosen the later one; nothing is dropped.
+TEST_F(PlayerWindowTest, RequestsDuringAnOpenWaitForItAndAreServedInOrder)
 {
     make();
-    addRows({wav("a.wav"), wav("b.wav")});
+    const std::string a = wav("a.wav"), b = wav("b.wav"), c2 = wav("c.wav"), x = wav("x.wav"), y = wav("y.wav");
+    addRows({a, b, c2});
+    std::vector<std::string> opened;  // the file of each open that played, as it ended
+    const vorn::test::ScopedObserver played(note::mainplay, [&](const platform::Notification&) {
+        const std::string path = c->mAudioPlayer()->mPlayingFilePath();
+        if (opened.empty() || opened.back() != path)
+            opened.push_back(path);
+    });
+    bool askedDuringTheOpen = false;
+    QTimer::singleShot(0, [&] {
+        askedDuringTheOpen = c->playLock();
+        EXPECT_TRUE(c->openAudioFormAppRequest(x));
+        c->doubleClick(1);
+        EXPECT_TRUE(c->openAudioFormAppRequest(y));
+        c->doubleClick(2);
+    });
     c->doubleClick(0);
+    EXPECT_TRUE(askedDuringTheOpen);
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), a);
+    ASSERT_TRUE(waitFor([&] { return !c->playLock() && c->mAudioPlayer()->mPlayingFilePath() == c2; }));
     mainQueue->pump();
-    const auto first = c->mAudioPlayer();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(playLock().load(), 1);
-    c->doubleClick(1);  // while the first is still starting
-    EXPECT_TRUE(logged("PLAY LOCKED #3"));
-    EXPECT_EQ(playLock().load(), 0);
-    EXPECT_EQ(c->mAudioPlayer(), first);
-    c->doubleClick(1);
-    mainQueue->pump();
-    EXPECT_NE(c->mAudioPlayer(), first);
-    EXPECT_EQ(c->playingIndex(), 1);
-    // A Finder request while the lock is held is dropped the same way.
-    EXPECT_FALSE(c->openAudioFormAppRequest(dir.file("a.wav")));
-    EXPECT_TRUE(logged("PLAY LOCKED #7"));
+    EXPECT_EQ(opened, (std::vector<std::string>{a, x, y, c2}));
+    EXPECT_EQ(c->playingIndex(), 2);
+    EXPECT_FALSE(logged("PLAY LOCKED #3"));
+    EXPECT_FALSE(logged("PLAY LOCKED #7"));
 }
 
 TEST_F(PlayerWindowTest, MissingFilesCountAndAnExistingOneResetsTheCount)
@@ -308,7 +317,7 @@ TEST_F(PlayerWindowTest, MissingFilesCountAndAnExistingOneResetsTheCount)
     EXPECT_EQ(c->notFoundCount(), 2);
     EXPECT_TRUE(c->isFileNotFound());
     EXPECT_EQ(c->ui().labelType->text(), "File does not exist.");
-    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_FALSE(c->playLock());
     // A failed Finder request neither posts the play state nor leaves the stopped state.
     mainQueue->pump();
     EXPECT_TRUE(c->isStop());
@@ -326,10 +335,9 @@ TEST_F(PlayerWindowTest, AnM3uIsHandedToThePlaylistAndPlaybackGoesOn)
     ASSERT_TRUE(c->openAudioFormAppRequest(wav("playing.wav", 3)));
     const auto player = c->mAudioPlayer();
     vorn::test::writeFile(dir.file("list.m3u"), "#EXTM3U\nx.flac\n/abs/y.wav\n");
-    playLock() = 0;
     EXPECT_TRUE(c->openAudioFormAppRequest(dir.file("list.m3u")));
     EXPECT_EQ(c->mAudioPlayer(), player);
-    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_FALSE(c->playLock());
     const auto rows = HVGlobalData::theGlobalData().playList()->snapshot();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][PlaylistEntry::filepath], dir.file("x.flac"));
@@ -338,7 +346,10 @@ TEST_F(PlayerWindowTest, AnM3uIsHandedToThePlaylistAndPlaybackGoesOn)
     EXPECT_EQ(c->ui().mPlaylist->rowCount(), 2);
 }
 
-TEST_F(PlayerWindowTest, ThousandsOfMissingRowsStopWithoutExhaustingTheStack)
+// A list of thousands of missing files: one row is tried per event (the window's queue is served
+// between any two), and the stepping stops after a run of missing rows with a message, not after
+// trying every row. A stop while it steps ends it at once.
+TEST_F(PlayerWindowTest, ThousandsOfMissingRowsAreTriedOneAnEventAndStopAfterARun)
 {
     make();
     auto list = HVGlobalData::theGlobalData().playList();
@@ -346,12 +357,34 @@ TEST_F(PlayerWindowTest, ThousandsOfMissingRowsStopWithoutExhaustingTheStack)
     for (int i = 0; i < 5000; ++i)
         rows.push_back({{PlaylistEntry::filepath, dir.file("missing" + std::to_string(i) + ".flac")}});
     list->assign(rows);
+    const auto tried = [&] {
+        std::lock_guard lock(logMutex);
+        return std::count_if(logLines.begin(), logLines.end(),
+                             [](const std::string& l) { return l.rfind("File does not exist. : ", 0) == 0; });
+    };
     c->setIsStop(false);
     c->setPlayingIndex(0);
     c->playAudioWithIndex();
-    EXPECT_TRUE(c->isStop());
+    EXPECT_EQ(tried(), 1);  // the next row waits for its event
+    EXPECT_FALSE(c->isStop());
+    ASSERT_TRUE(waitFor([&] { return c->isStop(); }));
+    EXPECT_EQ(tried(), static_cast<long>(hvplayer::kMissingRowsInARow));
+    EXPECT_EQ(c->ui().labelType->text(), "100 files in a row do not exist. Playback stopped.");
+    EXPECT_TRUE(logged("Stepping stopped: 100 files in a row do not exist. Playback stopped."));
     EXPECT_EQ(c->notFoundCount(), 0);
-    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_FALSE(c->playLock());
+
+    // Stopped while it steps: no row is tried after the stop.
+    c->setIsStop(false);
+    c->setPlayingIndex(200);
+    c->playAudioWithIndex();
+    mainQueue->pump();
+    mainQueue->pump();
+    c->stopMusicFile();
+    const auto atStop = tried();
+    for (int i = 0; i < 5; ++i)
+        mainQueue->pump();
+    EXPECT_EQ(tried(), atStop);
 }
 
 TEST_F(PlayerWindowTest, FourMissingRowsThenStop)
@@ -361,7 +394,7 @@ TEST_F(PlayerWindowTest, FourMissingRowsThenStop)
     c->setIsStop(false);
     c->setPlayingIndex(0);
     c->playAudioWithIndex();
-    EXPECT_TRUE(c->isStop());
+    ASSERT_TRUE(waitFor([&] { return c->isStop(); }));
     EXPECT_EQ(c->ui().labelType->text(), "File does not exist.");
 }
 
@@ -379,10 +412,6 @@ TEST_F(PlayerWindowTest, NextRowByRepeatModeAndPrevWithHistory)
     c->setPlayingIndex(2);
     EXPECT_TRUE(c->setPlayIndexNext());
     EXPECT_EQ(c->playingIndex(), 0);
-    playLock() = 1;
-    EXPECT_FALSE(c->setPlayIndexNext());
-    EXPECT_TRUE(logged("PLAY LOCKED #1"));
-    EXPECT_EQ(playLock().load(), 0);
     // Shuffle from row 0 of three: two picks play the other two rows.
     g.setIsShuffle(1);
     c->setPlayingIndex(0);
@@ -423,7 +452,6 @@ TEST_F(PlayerWindowTest, PlayButtonHasTheLoadedTagEditorFollowTheNewEntry)
     EXPECT_EQ(g.metaIndex(), 1);
 
     c->stopMusicFile();
-    playLock() = 0;
     center.post(note::play);
     mainQueue->pump();
     EXPECT_FALSE(c->isStop());
@@ -443,7 +471,6 @@ TEST_F(PlayerWindowTest, EndOfTheLastRowByRepeatMode)
     for (const Case& k : {Case{0, 0, true}, Case{1, 1, true}, Case{2, -1, false}, Case{3, -1, false}}) {
         SCOPED_TRACE(k.mode);
         make();
-        playLock() = 0;
         HVGlobalData::theGlobalData().playList()->clear();
         const std::string a = wav("a.wav", 1), b = wav("b.wav", 1);
         addRows({a, b});
@@ -473,7 +500,6 @@ TEST_F(PlayerWindowTest, EndOfTheLastRowByRepeatMode)
 TEST_F(PlayerWindowTest, AnUndecodableFileIsMarkedAndTheListGoesOn)
 {
     make();
-    playLock() = 0;
     auto& g = HVGlobalData::theGlobalData();
     const auto list = g.playList();
     list->clear();
@@ -498,7 +524,6 @@ TEST_F(PlayerWindowTest, AnUndecodableFileIsMarkedAndTheListGoesOn)
     EXPECT_FALSE(logged("PLAY LOCKED #1"));
 
     ASSERT_TRUE(waitFor([&] { return state() == 8; }));
-    playLock() = 0;
     ASSERT_TRUE(c->openAudioFormAppRequest(broken));
     ASSERT_TRUE(waitFor([&] { return c->ui().mArtistLabel->text() == message; }));
     EXPECT_EQ(c->rowMark(good), std::nullopt);
@@ -589,14 +614,11 @@ TEST_F(PlayerWindowTest, PowerAssertionLifeCycleAndWatchdog)
 
     // Frozen position with an empty list: the third frozen check stops the player.
     c->setMCurrentTime(5);
-    playLock() = 1;
     c->monitorPass();  // takes the position
     c->monitorPass();
     c->monitorPass();
-    EXPECT_EQ(playLock().load(), 1);
     EXPECT_FALSE(c->isStop());
     c->monitorPass();
-    EXPECT_EQ(playLock().load(), 0);
     EXPECT_TRUE(c->isStop());
 }
 
@@ -668,7 +690,6 @@ TEST_F(PlayerWindowTest, SacdImageExtractsOnceAndReusesTheTracks)
     ASSERT_TRUE(c->mAudioPlayer());
     EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), c->isoTrackFolder() + "/01.dff");
     // Another track of the same image: nothing is extracted.
-    playLock() = 0;
     EXPECT_TRUE(c->openAudioFileWithTrack(dir.file("disc.iso"), 1));
     EXPECT_EQ(iso->extractions.load(), 1);
     EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), c->isoTrackFolder() + "/02.dff");
@@ -715,7 +736,7 @@ TEST_F(PlayerWindowTest, SacdExtractionShortOfTracksEndsWithAMessageAndNoLoop)
         mainQueue->pump();
         EXPECT_EQ(iso->extractions.load(), 1);
         EXPECT_EQ(c->ui().labelType->text(), "The file can not be played.");
-        EXPECT_EQ(playLock().load(), 0);
+        EXPECT_FALSE(c->playLock());
         EXPECT_FALSE(c->mAudioPlayer());
         EXPECT_EQ(c->progressView(), nullptr);
         EXPECT_TRUE(c->ui().mPlayButton->isEnabled());
@@ -786,7 +807,7 @@ TEST_F(PlayerWindowTest, SacdMountCancelStopsTheExtractionAndPlayback)
     c->progressView()->cancelButton()->click();
     EXPECT_TRUE(iso->cancelled);
     EXPECT_TRUE(c->isStop());
-    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_FALSE(c->playLock());
     ASSERT_TRUE(waitFor([&] { return !c->isIOSMounting(); }));
     mainQueue->pump();
     EXPECT_EQ(c->progressView(), nullptr);
@@ -830,7 +851,6 @@ TEST_F(PlayerWindowTest, CrossFadeTailStopsThePreviousPlayerAfterCPlusOneSecond)
     ASSERT_TRUE(c->openAudioFormAppRequest(wav("one.wav", 20)));
     const auto first = c->mAudioPlayer();
     ASSERT_TRUE(waitFor([&] { return state() == 3; }));
-    playLock() = 0;
     c->setIsDoCrossFade(true);
     ASSERT_TRUE(c->openAudioFormAppRequest(wav("two.wav", 20)));
     EXPECT_FALSE(c->isDoCrossFade());
@@ -1054,7 +1074,7 @@ TEST_F(PlayerWindowTest, AFailedRowOpenClearsThePreviousTrack)
     EXPECT_TRUE(u.mFileNameLabel->text().isEmpty());
     EXPECT_EQ(u.labelType->text(), "File does not exist.");
     EXPECT_TRUE(albumArtIsTheDefaultPicture());
-    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_FALSE(c->playLock());
     c->stopMusicFile();
 }
 
@@ -1217,7 +1237,6 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         make();
-        playLock() = 0;
         auto& g = HVGlobalData::theGlobalData();
         const auto list = g.playList();
         list->clear();
@@ -1248,15 +1267,15 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
         });
         c->doubleClick(0);
         if (k.next) {
-            // Once the first row has played past 0 s (the open's lock is let go then).
+            // Once the first row has played past 0 s.
             ASSERT_TRUE(waitFor([&] {
                 c->updatePlaybackTimeText();
-                return playLock() == 0;
+                return c->mCurrentTime() > 0;
             }));
             c->ui().mNextButton->click();
         } else {
             ASSERT_TRUE(waitFor([&] { return state() == 8; }));
-            c->timeThreadPass();  // finds the lock of the open still taken, and clears it
+            c->timeThreadPass();  // the end was acted upon: a second pass does nothing
             c->timeThreadPass();
         }
         auto playing = [&](const std::string& path) {
@@ -1306,7 +1325,6 @@ TEST_F(PlayerWindowTest, AStormOfNextPressesSettlesToPlayingOrStopped)
     for (const auto pause : {20ms, 5ms, 50ms}) {
         SCOPED_TRACE(std::to_string(pause.count()) + " ms apart");
         make();
-        playLock() = 0;
         HVGlobalData::theGlobalData().playList()->clear();
         addRows(rows);
         c->doubleClick(0);
@@ -1378,7 +1396,7 @@ TEST_F(PlayerWindowTest, ASilentStreamKeepsTheWindowServedAndIsReportedUnopenabl
     EXPECT_EQ(u.labelType->text(), cannotPlay);
     EXPECT_EQ(u.mSeekSlider->value(), 0);
     EXPECT_TRUE(u.mSeekLabel->text().isEmpty());
-    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_FALSE(c->playLock());
     // The tag read did not open the stream a second time.
     EXPECT_FALSE(logged("Could not load audio info file. " + server.url()));
     QCoreApplication::processEvents();
@@ -1440,16 +1458,14 @@ TEST_F(PlayerWindowTest, ARowChosenWhileAStreamOpensTakesTheWindowOver)
         if (!server.connected())
             return;
         chooser.stop();
-        c->doubleClick(1);  // dropped: the stream's open holds the play lock, which it clears
-        c->doubleClick(1);
+        c->doubleClick(1);  // waits for the stream's open, which gives up for it
     });
     chooser.start();
     const auto start = std::chrono::steady_clock::now();
     c->doubleClick(0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-    EXPECT_TRUE(logged("PLAY LOCKED #3"));
-    EXPECT_EQ(c->playingIndex(), 1);
-    EXPECT_EQ(c->ui().mTitleLabel->text(), "Tune");
+    ASSERT_TRUE(waitFor([&] { return c->playingIndex() == 1 && c->ui().mTitleLabel->text() == "Tune"; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_FALSE(c->isStop());
     ASSERT_TRUE(waitFor([&] {
         const auto p = c->mAudioPlayer();

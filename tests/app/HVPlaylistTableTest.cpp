@@ -125,7 +125,6 @@ protected:
         g.setIsSpliteRunning(false);
         g.setIsMetaWindowLoaded(false);
         g.setMetaIndexSet(std::nullopt);
-        playLock() = 0;
         platform::UserDefaults::standard().set("soundWarnings", "no");
         for (const char* name : {note::popupconverter, note::popupmetaeditor, note::popupsplitter,
                                  note::popupsplitterdff, note::play, note::menuupdate, note::artplay})
@@ -374,7 +373,7 @@ TEST_F(PlaylistTableTest, ADoubleClickBelowTheRowsDoesNothingAndLeavesTheLockFre
     const QPoint below(20, table().viewport()->height() - 4);
     ASSERT_EQ(table().rowAtPoint(below), -1);
     mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, below);
-    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_FALSE(c->playLock());
     EXPECT_FALSE(c->mAudioPlayer());
     EXPECT_TRUE(c->isStop());
 
@@ -383,7 +382,7 @@ TEST_F(PlaylistTableTest, ADoubleClickBelowTheRowsDoesNothingAndLeavesTheLockFre
     mainQueue->pump();
     EXPECT_EQ(c->ui().labelType->text(), "File does not exist.");
     EXPECT_TRUE(c->isStop());
-    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_FALSE(c->playLock());
 
     // A row that plays.
     HVGlobalData::theGlobalData().playList()->modify([&](HVRows& a) {
@@ -666,7 +665,6 @@ TEST_F(PlaylistTableTest, ThePlayingFilesRowCarriesTheTagsOfRealFiles)
     };
     for (const auto& f : cases) {
         SCOPED_TRACE(f.file);
-        playLock() = 0;
         ASSERT_TRUE(c->openAudioFormAppRequest(vorn::test::realFixture(f.file)));
         // The queue is made: the item's length replaces the load's placeholder of 1 s (no file
         // here is 1 s long).
@@ -693,7 +691,7 @@ TEST_F(PlaylistTableTest, ACueSheetWithoutTracksShowsItsMessageAndStops)
     EXPECT_EQ(c->ui().mTitleLabel->text(), "");
     EXPECT_EQ(c->ui().mArtistLabel->text(), "");
     EXPECT_EQ(platform::ui::imageName(c->ui().mArtWork), "Defaultart");
-    EXPECT_EQ(playLock().load(), 0);
+    EXPECT_FALSE(c->playLock());
 }
 
 TEST_F(PlaylistTableTest, TheGenreListHoldsEachGenreOnceAfterAllGenre)

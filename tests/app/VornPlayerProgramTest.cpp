@@ -136,6 +136,30 @@ protected:
     {
         return nlohmann::json::parse(textOf(playlistFile()), nullptr, false);
     }
+    // The stored playlist the next start reads.
+    void storeRows(const nlohmann::json& rows) const
+    {
+        std::filesystem::create_directories(std::filesystem::path(playlistFile()).parent_path());
+        std::ofstream(playlistFile()) << rows.dump(4);
+    }
+    // Starts the player on the stored rows, hands two files over (one.wav of 1 s, two.wav of 2 s),
+    // which starts a metadata pass over every row, and quits once it is done: the list stored.
+    nlohmann::json storedAfterAMetadataPass(const nlohmann::json& rows, const std::string& name)
+    {
+        storeRows(rows);
+        const std::string log = home.file(name + ".log");
+        auto player = start({}, log);
+        EXPECT_TRUE(waitUntilRunning(log)) << textOf(log);
+        const std::string one = home.file("Music/one.wav"), two = home.file("Music/two.wav");
+        vorn::test::writeWav(one, 44100, 2, 1);
+        vorn::test::writeWav(two, 44100, 2, 2);
+        const std::string handLog = home.file(name + "-second.log");
+        auto hand = start({QString::fromStdString(one), QString::fromStdString(two)}, handLog);
+        EXPECT_TRUE(hand->waitForFinished(10000)) << textOf(handLog);
+        EXPECT_TRUE(waitFor([&] { return textOf(log).find("Metadata pass done") != std::string::npos; })) << textOf(log);
+        EXPECT_EQ(quit(*player), 0) << textOf(log);
+        return storedPlaylist();
+    }
     // The settings the next start reads; keys left out keep their defaults.
     void writeSettings(const nlohmann::json& settings) const
     {
@@ -504,21 +528,7 @@ TEST_F(PlayerProgramTest, AFifoAmongTheRowsDoesNotHoldTheMetadataPass)
 {
     const std::string fifo = home.file("Music/pipe.mp3");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const nlohmann::json rows = {{{"filepath", fifo}}, {{"filepath", song}}};
-    std::filesystem::create_directories(std::filesystem::path(playlistFile()).parent_path());
-    std::ofstream(playlistFile()) << rows.dump(4);
-    const std::string log = home.file("fifo-row.log");
-    auto player = start({}, log);
-    ASSERT_TRUE(waitUntilRunning(log)) << textOf(log);
-    const std::string one = home.file("Music/one.wav"), two = home.file("Music/two.wav");
-    vorn::test::writeWav(one, 44100, 2, 1);
-    vorn::test::writeWav(two, 44100, 2, 2);
-    const std::string handLog = home.file("fifo-second.log");
-    auto hand = start({QString::fromStdString(one), QString::fromStdString(two)}, handLog);
-    ASSERT_TRUE(hand->waitForFinished(10000)) << textOf(handLog);
-    ASSERT_TRUE(waitFor([&] { return textOf(log).find("Metadata pass done") != std::string::npos; })) << textOf(log);
-    ASSERT_EQ(quit(*player), 0) << textOf(log);
-    const nlohmann::json stored = storedPlaylist();
+    const nlohmann::json stored = storedAfterAMetadataPass({{{"filepath", fifo}}, {{"filepath", song}}}, "fifo-row");
     ASSERT_TRUE(stored.is_array() && stored.size() == 4) << stored.dump();
     EXPECT_EQ(stored[0].value("filepath", ""), fifo);
     EXPECT_EQ(stored[1].value("time", 0.0), 30.0) << stored.dump();
@@ -733,8 +743,10 @@ TEST_F(PlayerProgramTest, MixedListsGoOnPastEveryFailingRowToTheGoodOne)
         }
 }
 
-// A playlist file among the list's rows, reached while the list plays on: its entries join the
-// list, nothing is said about it, and the list goes on at once with the row after it.
+// Playlist files among the list's rows, reached while the list plays on: one that reads has its
+// entries join the list with nothing said; one that cannot be read is said (in the window, the
+// row marked) without an alert that would hold the list. Either way the list goes on at once
+// with the row after it.
 TEST_F(PlayerProgramTest, APlaylistFileRowHandsItsEntriesOverAndTheListGoesOn)
 {
     writeSettings({{"repeatMode", 3}, {"playlistSort", 0}, {"isDACModeOn", true}, {"isEQModeOn", false}, {"volume", 1.0}});
@@ -746,10 +758,12 @@ TEST_F(PlayerProgramTest, APlaylistFileRowHandsItsEntriesOverAndTheListGoesOn)
     vorn::test::writeWav(entry, 44100, 2, 1);
     const std::string inner = home.file("Music/list.m3u");
     std::ofstream(inner) << "#EXTM3U\n" << entry << "\n";
+    const std::string damaged = home.file("Music/damaged.vnl");
+    std::ofstream(damaged) << R"([{"filepath": )";
     // Handed over with another file, as a file manager hands over a selection, an outer list
-    // makes its rows [list.m3u, tune2.wav] before the other file's.
+    // makes its rows [list.m3u, damaged.vnl, tune2.wav] before the other file's.
     const std::string outer = home.file("Music/outer.m3u");
-    std::ofstream(outer) << "#EXTM3U\n" << inner << "\n" << good << "\n";
+    std::ofstream(outer) << "#EXTM3U\n" << inner << "\n" << damaged << "\n" << good << "\n";
     const std::string extra = home.file("Music/extra.wav");
     vorn::test::writeWav(extra, 44100, 2, 1);
     const std::string log = home.file("handoff.log");
@@ -769,8 +783,9 @@ TEST_F(PlayerProgramTest, APlaylistFileRowHandsItsEntriesOverAndTheListGoesOn)
     std::vector<std::string> paths;
     for (const auto& row : stored)
         paths.push_back(row.value("filepath", ""));
-    EXPECT_EQ(paths, (std::vector<std::string>{tune, inner, good, extra, entry})) << stored.dump();
+    EXPECT_EQ(paths, (std::vector<std::string>{tune, inner, damaged, good, extra, entry})) << stored.dump();
     EXPECT_EQ(textOf(log).find("PLAY LOCKED"), std::string::npos) << textOf(log);
+    EXPECT_NE(textOf(log).find("Could not read playlist file " + damaged), std::string::npos) << textOf(log);
 }
 
 // A stored playlist cut short raises its alert while the player starts with a file named on the
@@ -857,10 +872,11 @@ TEST_F(PlayerProgramTest, InstalledDesktopEntryValidatesAndHandsItsFilesOver)
     const std::string text = textOf(entry);
     EXPECT_NE(text.find("\nExec=vorn-player %F\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=vorn-player\n"), std::string::npos) << text;
-    for (const char* type : {"audio/flac", "audio/mpeg", "audio/mp4", "audio/x-wav", "audio/x-dsf", "audio/x-dff",
-                             "application/x-cue", "application/x-cd-image", "audio/x-wavpack", "audio/ogg"})
+    for (const char* type : {"audio/flac", "audio/x-wav", "audio/x-aiff", "audio/x-ape", "audio/x-dsf", "audio/x-dff",
+                             "application/x-cue"})
         EXPECT_NE(text.find(std::string(type) + ";"), std::string::npos) << type;
-    // Each type the entry offers names files of an extension the player takes.
+    // Each type the entry offers names only files of extensions the player takes: "Open With" is
+    // never offered for a file it refuses.
     const std::vector<std::string>& taken = HVGlobalData::theGlobalData().codecList();
     const auto types = text.find("\nMimeType=");
     ASSERT_NE(types, std::string::npos) << text;
@@ -870,10 +886,13 @@ TEST_F(PlayerProgramTest, InstalledDesktopEntryValidatesAndHandsItsFilesOver)
         const QMimeType mime = mimes.mimeTypeForName(QString::fromStdString(type));
         if (!mime.isValid())
             continue; // a type this system's database does not know names no file here
-        const QStringList suffixes = mime.suffixes();
-        EXPECT_TRUE(std::any_of(suffixes.begin(), suffixes.end(), [&](const QString& suffix) {
-            return std::find(taken.begin(), taken.end(), suffix.toStdString()) != taken.end();
-        })) << type << " offers " << suffixes.join(' ').toStdString();
+        const QStringList patterns = mime.globPatterns();
+        EXPECT_FALSE(patterns.isEmpty()) << type;
+        for (const QString& pattern : patterns) {
+            const std::string extension = pattern.startsWith("*.") ? pattern.mid(2).toLower().toStdString() : std::string();
+            EXPECT_NE(std::find(taken.begin(), taken.end(), extension), taken.end())
+                << type << " offers " << pattern.toStdString();
+        }
     }
 
     program = prefix + "/bin/vorn-player";
@@ -892,11 +911,8 @@ TEST_F(PlayerProgramTest, InstalledDesktopEntryValidatesAndHandsItsFilesOver)
     ASSERT_TRUE(second->waitForFinished(10000)) << textOf(secondLog);
     EXPECT_EQ(second->exitCode(), 0) << textOf(secondLog);
     EXPECT_TRUE(waitFor([&] { return textOf(log).find(third) != std::string::npos; })) << textOf(log);
-    // A file of a type the entry's wider types cover (an Opus file is Ogg audio) that the player
-    // does not take, handed over alone and among others: it is said, not dropped unsaid. (A file
-    // handed over alone while the last one is in its first second is dropped by the play lock,
-    // so on a busy machine the lone hand-overs may both come too early: the one among others is
-    // said whatever the lock.)
+    // A file the player does not take (an Opus file, which another program may hand over all the
+    // same), handed over alone and among others: it is said, not dropped unsaid.
     const std::string opus = home.file("Music/voice.opus");
     vorn::test::writeFile(opus, "OggS");
     for (const QStringList& files : {QStringList{QString::fromStdString(opus)}, QStringList{QString::fromStdString(opus)},
@@ -914,6 +930,149 @@ TEST_F(PlayerProgramTest, InstalledDesktopEntryValidatesAndHandsItsFilesOver)
         paths.push_back(row.value("filepath", ""));
     EXPECT_NE(std::find(paths.begin(), paths.end(), other), paths.end()) << stored.dump();
     EXPECT_NE(std::find(paths.begin(), paths.end(), third), paths.end()) << stored.dump();
+}
+
+
+// A list stored while its disk was mounted: 5,000 rows under a folder that is gone now, after a
+// file the player plays at start. When that file ends the list goes on over the missing rows one
+// row per event: a quit signal in the middle of them is served at once, and the stepping stops
+// with a message after a run of missing rows, not after trying every one.
+TEST_F(PlayerProgramTest, ARunOfMissingRowsKeepsTheWindowServedAndAQuitIsServedAtOnce)
+{
+    nlohmann::json rows = nlohmann::json::array();
+    const auto gone = [&](int i) { return home.file("usb/Album/" + std::to_string(i) + ".flac"); };
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({{"filepath", gone(i)}, {"artist", "a"}, {"title", "t"}, {"time", 100.0}});
+    storeRows(rows);
+    writeSettings({{"repeatMode", 0}, {"playlistSort", 0}});
+    const std::string tune = home.file("Music/Tune.wav");
+    vorn::test::writeWav(tune, 44100, 2, 1);
+    const std::string log = home.file("missing-run.log");
+    auto player = start({QString::fromStdString(tune)}, log);
+    ASSERT_TRUE(waitFor([&] { return textOf(log).find("File does not exist. : " + gone(20) + "\n") != std::string::npos; }, 30s))
+        << textOf(log).substr(0, 4000);
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(static_cast<pid_t>(player->processId()), SIGTERM);
+    // Served at once: the quit's first save is under way within a second. Its writes flush to a
+    // disk that a busy machine may make slow, so the end itself gets more time.
+    const bool served = waitFor([&] { return textOf(log).find("saveiTunesPlaylistFile=") != std::string::npos; }, 15s);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    ASSERT_TRUE(served);
+    EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    ASSERT_TRUE(player->waitForFinished(10000));
+    EXPECT_EQ(player->exitCode(), 0);
+    const std::string text = textOf(log);
+    EXPECT_EQ(text.find("File does not exist. : " + gone(1000) + "\n"), std::string::npos) << "stepped on too far";
+    const nlohmann::json stored = storedPlaylist();
+    ASSERT_TRUE(stored.is_array() && stored.size() == 5001) << stored.size();
+    EXPECT_EQ(stored[0], rows[0]);
+}
+
+// Without a quit the same run stops by itself after a bound of missing rows in a row, and says so.
+TEST_F(PlayerProgramTest, ARunOfMissingRowsStopsWithAMessage)
+{
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({{"filepath", home.file("usb/" + std::to_string(i) + ".flac")}});
+    storeRows(rows);
+    writeSettings({{"repeatMode", 0}, {"playlistSort", 0}});
+    const std::string tune = home.file("Music/Tune.wav");
+    vorn::test::writeWav(tune, 44100, 2, 1);
+    const std::string log = home.file("missing-stop.log");
+    auto player = start({QString::fromStdString(tune)}, log);
+    ASSERT_TRUE(waitFor([&] { return textOf(log).find("files in a row do not exist") != std::string::npos; }, 30s))
+        << textOf(log).substr(0, 4000);
+    // The window answers: a second start hands a file over and ends.
+    const std::string handLog = home.file("missing-hand.log");
+    auto hand = start({QString::fromStdString(song), QString::fromStdString(song)}, handLog);
+    EXPECT_TRUE(hand->waitForFinished(10000)) << textOf(handLog);
+    EXPECT_EQ(hand->exitCode(), 0) << textOf(handLog);
+    EXPECT_EQ(quit(*player), 0) << textOf(log);
+}
+
+// Rows whose files are on a disk that is not mounted, through a metadata pass (files handed over
+// start one): they keep the artist, album, title and time the user had, and are stored so.
+TEST_F(PlayerProgramTest, AMetadataPassKeepsTheStoredValuesOfRowsWhoseFilesAreAbsent)
+{
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < 3; ++i)
+        rows.push_back({{"filepath", home.file("usb/" + std::to_string(i) + ".flac")}, {"artist", "The Band"},
+                        {"album", "Live"}, {"title", "Song " + std::to_string(i)}, {"time", 215.5},
+                        {"format", "24Bit"}, {"rate", "96kHz"}, {"track", "0" + std::to_string(i + 1)}, {"type", "FLAC"}});
+    const nlohmann::json stored = storedAfterAMetadataPass(rows, "absent");
+    ASSERT_TRUE(stored.is_array() && stored.size() == 5) << stored.dump();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(stored[i], rows[i]) << stored[i].dump();
+    EXPECT_EQ(stored[4].value("time", 0.0), 2.0) << stored.dump();
+}
+
+// Six files opened one after another from a file manager, 300 ms apart, while the player plays:
+// each is handed over by a launch of its own, and all six join the list and are opened in the
+// order they came.
+TEST_F(PlayerProgramTest, SixFilesHandedOverOneByOneAreAllAddedAndPlayedInOrder)
+{
+    writeSettings({{"repeatMode", 2}});
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) {
+        files.push_back(home.file("Music/hand" + std::to_string(i) + ".wav"));
+        vorn::test::writeWav(files.back(), 44100, 2, 20);
+    }
+    const std::string log = home.file("six.log");
+    auto player = start({}, log, true);
+    ASSERT_TRUE(waitUntilRunning(log)) << textOf(log);
+    auto next = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::this_thread::sleep_until(next);
+        next = std::chrono::steady_clock::now() + 300ms;
+        const std::string handLog = home.file("six-hand" + std::to_string(i) + ".log");
+        auto hand = start({QString::fromStdString(files[i])}, handLog);
+        ASSERT_TRUE(hand->waitForFinished(10000)) << textOf(handLog);
+    }
+    ASSERT_TRUE(waitFor([&] { return textOf(log).find("The playing file joins the list: " + files.back()) != std::string::npos; }))
+        << textOf(log);
+    EXPECT_EQ(quit(*player), 0) << textOf(log);
+    const std::string text = textOf(log);
+    std::size_t at = 0;
+    for (const std::string& file : files) {
+        const auto opened = text.find("File path: " + file + "\n", at);
+        EXPECT_NE(opened, std::string::npos) << file << " not opened in its turn\n" << text;
+        if (opened != std::string::npos)
+            at = opened;
+    }
+    EXPECT_EQ(text.find("PLAY LOCKED"), std::string::npos) << text;
+    std::vector<std::string> stored;
+    for (const auto& row : storedPlaylist())
+        stored.push_back(row.value("filepath", ""));
+    EXPECT_EQ(stored, files);
+}
+
+// A list that names itself among its rows, played once: its entries join the list once in the
+// run, the row met again is stepped over, and the list ends.
+TEST_F(PlayerProgramTest, ASelfListingPlaylistRowAddsItsEntriesOncePerRun)
+{
+    writeSettings({{"repeatMode", 3}, {"playlistSort", 0}});
+    const std::string tune = home.file("Music/tune.wav");
+    const std::string entry = home.file("Music/entry.wav");
+    const std::string good = home.file("Music/good.wav");
+    vorn::test::writeWav(tune, 44100, 2, 4);
+    vorn::test::writeWav(entry, 44100, 2, 1);
+    vorn::test::writeWav(good, 44100, 2, 1);
+    const std::string self = home.file("Music/self.m3u");
+    std::ofstream(self) << "#EXTM3U\n#EXTINF:1,entry\n" << entry << "\n#EXTINF:-1,self\n" << self << "\n";
+    const std::string log = home.file("self.log");
+    auto player = start({QString::fromStdString(tune)}, log, true);
+    ASSERT_TRUE(waitFor([&] { return textOf(log).find("The playing file joins the list: " + tune) != std::string::npos; }))
+        << textOf(log);
+    const std::string handLog = home.file("self-second.log");
+    auto hand = start({QString::fromStdString(self), QString::fromStdString(good)}, handLog);
+    ASSERT_TRUE(hand->waitForFinished(10000)) << textOf(handLog);
+    ASSERT_TRUE(waitFor([&] { return textOf(log).find("Handed over once in this run: " + self) != std::string::npos; }, 30s))
+        << textOf(log);
+    EXPECT_EQ(quit(*player), 0) << textOf(log);
+    std::vector<std::string> paths;
+    for (const auto& row : storedPlaylist())
+        paths.push_back(row.value("filepath", ""));
+    EXPECT_EQ(paths, (std::vector<std::string>{tune, entry, self, good, entry, self}));
 }
 
 } // namespace

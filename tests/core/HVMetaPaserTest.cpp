@@ -28,7 +28,13 @@ public:
     void sortPlaylistByTrack() override { calls.push_back("sortPlaylistByTrack"); }
     void refreshPlaylistTable() override { calls.push_back("refreshPlaylistTable"); }
     void refreshGenreList() override { calls.push_back("refreshGenreList"); }
+    void markMissingFiles(const std::vector<std::string>& paths) override
+    {
+        calls.push_back("markMissingFiles");
+        missing.insert(missing.end(), paths.begin(), paths.end());
+    }
     std::vector<std::string> calls;
+    std::vector<std::string> missing;
 };
 
 json row(const std::string& path, const std::string& type, json extra = json::object())
@@ -75,7 +81,9 @@ protected:
 } // namespace
 
 // Tagged 16-bit/44.1 kHz and 24-bit/96 kHz files; a file without tags named "Artist - Title";
-// a two-line tag keeps its second line; a missing file is rebuilt from its name.
+// a two-line tag keeps its second line; a file that is there but does not open is rebuilt from
+// its name, one that is absent (its disk not mounted) keeps what its row holds, CUE sheet and
+// all, and the window is told it is missing.
 TEST_F(MetaPaserTest, RowsFromTagsAndFileNames)
 {
     const std::string a = dir.file("a.flac"), b = dir.file("b.flac"), c = dir.file("Some Artist - Some Title.mp3");
@@ -83,10 +91,16 @@ TEST_F(MetaPaserTest, RowsFromTagsAndFileNames)
               {{"TITLE", "Song"}, {"ARTIST", "Singer"}, {"ALBUM", "Record"}, {"DISCNUMBER", "3/12"}, {"TRACKNUMBER", "7"}, {"GENRE", "Jazz"}});
     writeFlac(b, PcmSpec{2, 96000, 24, false, 9600}, {{"TITLE", "first line\nsecond line"}});
     writeAvFile(c, AvSpec{"mp3", "libmp3lame", PcmSpec{2, 44100, 16, false, 44100}, {}, {}});
-    const std::string missing = dir.file("Gone - Away.flac");
+    const std::string noise = dir.file("Noise - Bytes.flac");
+    writeFile(noise, std::string(4096, '\x5a'));
+    const std::string missing = dir.file("usb/Gone - Away.flac"), missingSheet = dir.file("usb/Live.cue");
+    const json stored = row(missing, "FLAC", {{"artist", "The Band"}, {"album", "Live"}, {"title", "Away"}, {"time", 215.5},
+                                              {"format", "24Bit"}, {"rate", "96kHz"}, {"track", "03"}, {"genre", "Rock"}});
+    const json storedSheet = row(missingSheet, "CUE", {{"artist", "The Band"}, {"title", "Live"}});
 
-    const json rows = pass({row(a, "FLAC", {{"extra", 1}}), row(b, "FLAC"), row(c, "MP3"), row(missing, "FLAC")});
-    ASSERT_EQ(rows.size(), 4u);
+    const json rows = pass({row(a, "FLAC", {{"extra", 1}}), row(b, "FLAC"), row(c, "MP3"),
+                            row(noise, "FLAC", {{"artist", "x"}}), stored, storedSheet});
+    ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], json({{"id", "0123456789abcdef0123456789abcdef"}, {"filepath", a}, {"type", "FLAC"}, {"time", 2.0},
                              {"title", "Song"}, {"artist", "Singer"}, {"album", "Record"}, {"disc", "03"}, {"track", "07"},
                              {"format", "16Bit"}, {"rate", "44.1kHz"}, {"genre", "Jazz"}}));
@@ -99,10 +113,13 @@ TEST_F(MetaPaserTest, RowsFromTagsAndFileNames)
     EXPECT_EQ(rows[2]["title"], "Some Artist - Some Title");
     EXPECT_EQ(rows[2]["artist"], "Some Artist");
     EXPECT_EQ(rows[2]["format"], "16Bit");
-    EXPECT_EQ(rows[3]["title"], "Gone - Away");
-    EXPECT_EQ(rows[3]["artist"], "Gone");
+    EXPECT_EQ(rows[3]["title"], "Noise - Bytes");
+    EXPECT_EQ(rows[3]["artist"], "Noise");
     EXPECT_EQ(rows[3]["time"], 0.0);
-    EXPECT_EQ(window->calls, (std::vector<std::string>{"refreshPlaylistTable", "refreshGenreList"}));
+    EXPECT_EQ(rows[4], stored);
+    EXPECT_EQ(rows[5], storedSheet);
+    EXPECT_EQ(window->missing, (std::vector<std::string>{missing, missingSheet}));
+    EXPECT_EQ(window->calls, (std::vector<std::string>{"markMissingFiles", "refreshPlaylistTable", "refreshGenreList"}));
 }
 
 // Ogg Vorbis and Opus keep their comments on the stream, not the container: the rows and the
@@ -210,6 +227,7 @@ TEST_F(MetaPaserTest, CuePlaylistStreamAndImageRows)
     const json list = row(dir.file("list.m3u"), "M3U");
     const json url = row("http://127.0.0.1:1/a.mp3", "MP3");
     const json other = row(dir.file("notes.txt"), "TXT");
+    writeFile(dir.file("disc.iso"), std::string(2048, '\0'));
     const json iso = row(dir.file("disc.iso"), "ISO", {{"title", "old"}});
     const json rows = pass({read, unreadCue, list, url, other, iso});
     EXPECT_EQ(rows[0], read);
