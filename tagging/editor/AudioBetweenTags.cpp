@@ -13,7 +13,6 @@ namespace {
 
 // Room left in a leading tag that outgrows the source's.
 constexpr uint64_t kPadding = 1024;
-constexpr std::size_t kStep = std::size_t(1) << 20;
 
 // The new leading tags: the source's frames with the edit, in the room its tags took where they
 // fit. A source without a tag gets one of every field's value when an edit gives it a frame
@@ -43,23 +42,6 @@ std::optional<std::string> leadingTags(const Id3FrameList& from, const AudioTagE
     if (!tag)
         problem = "its ID3 tag would be too large";
     return tag;
-}
-
-// The `length` bytes of `a` from `aAt` are those of `b` from `bAt`.
-bool sameBytes(const std::string& a, uint64_t aAt, const std::string& b, uint64_t bAt, uint64_t length)
-{
-    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
-    if (!first.seekg(std::streamoff(aAt)) || !second.seekg(std::streamoff(bAt)))
-        return false;
-    std::string x(kStep, '\0'), y(kStep, '\0');
-    while (length > 0) {
-        const auto step = std::size_t(std::min<uint64_t>(length, kStep));
-        if (!first.read(x.data(), std::streamsize(step)) || !second.read(y.data(), std::streamsize(step))
-            || x.compare(0, step, y, 0, step) != 0)
-            return false;
-        length -= step;
-    }
-    return true;
 }
 
 } // namespace
@@ -113,7 +95,7 @@ bool writeAudioBetweenTags(const std::string& source, TagPlace place, const Audi
             return false;
         }
     }
-    if (!sameBytes(source, audioAt, written, head->size(), audio)) {
+    if (!sameFileBytes(source, audioAt, written, head->size(), audio)) {
         problem = "the audio written is not the file's";
         return false;
     }

@@ -12,7 +12,7 @@
 #include "tagging/editor/AsfPictures.h"
 #include "tagging/editor/AudioBetweenTags.h"
 #include "tagging/editor/DsdTagFrames.h"
-#include "tagging/editor/FlacKeptBlocks.h"
+#include "tagging/editor/FlacTagSave.h"
 #include "tagging/editor/HVMetaEncoder.h"
 #include "tagging/editor/HVMetaImage.h"
 #include "tagging/editor/HVMetaTagReader.h"
@@ -23,7 +23,6 @@
 #include "tagging/editor/Mp4ItemEdits.h"
 #include "tagging/editor/OggComments.h"
 #include "tagging/editor/VorbisCommentMerge.h"
-#include "tagging/flac_tool/PictureSpecification.h"
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
 
 #include <algorithm>
@@ -162,6 +161,27 @@ bool saveDsd(const SaveContext& save, std::string& problem)
     return commitWhenHeld(save, replacement, problem);
 }
 
+// The fields a save writes: those edited, and in multi-edit those the delete-all marker clears.
+std::array<bool, kMetaFieldCount> editedOrCleared(const MetaSaveInput& input)
+{
+    std::array<bool, kMetaFieldCount> edited{};
+    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
+        edited[i] = input.edited[i] || input.cleared[i];
+    return edited;
+}
+
+// The JPEG bytes a new cover is stored as; nullopt, logged, with the reason in `problem`, when
+// they cannot be made.
+std::optional<std::string> coverJpeg(const MetaSaveInput& input, std::string& problem)
+{
+    std::optional<std::string> jpeg = metaedit::artJpegBytes(input.image);
+    if (!jpeg) {
+        problem = "its picture cannot be made";
+        platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
+    }
+    return jpeg;
+}
+
 metaedit::Id3Pictures id3Pictures(SavedArt art)
 {
     return art == SavedArt::AsBefore   ? metaedit::Id3Pictures::Kept
@@ -186,14 +206,10 @@ bool saveAudioBetweenTags(const SaveContext& save, metaedit::TagPlace place, std
     const MetaSaveInput& input = save.input;
     metaedit::AudioTagEdit edit;
     edit.values = input.values;
-    for (std::size_t i = 0; i < kMetaFieldCount; ++i)
-        edit.edited[i] = input.edited[i] || input.cleared[i];
+    edit.edited = editedOrCleared(input);
     edit.pictures = id3Pictures(save.art);
-    if (save.art == SavedArt::NewImage && !(edit.cover = metaedit::artJpegBytes(input.image))) {
-        problem = "its picture cannot be made";
-        platform::log("Could not make the picture of '" + input.path + "'; it is left as it was.");
+    if (save.art == SavedArt::NewImage && !(edit.cover = coverJpeg(input, problem)))
         return false;
-    }
     if (save.art != SavedArt::AsBefore)
         save.g.setArtWorkDone(true);
     HVFileRewrite::Scope rewriting;
@@ -207,86 +223,34 @@ bool saveAudioBetweenTags(const SaveContext& save, metaedit::TagPlace place, std
     return commitWhenHeld(save, replacement, problem);
 }
 
-// The FLAC tool reads a name holding "|" as a picture description (TYPE|MIME|...), so such a name never
-// reaches it: the picture goes to the convert temp folder instead, or nothing is written.
-std::string flacPicturePath(const std::string& path, HVGlobalData& g)
-{
-    std::string candidate = pictureTemporaryPath(path);
-    if (candidate.find('|') == std::string::npos)
-        return candidate;
-    const std::string folder = g.HV_CONVERT_TEMP_FOLDER();
-    if (folder.empty() || folder.find('|') != std::string::npos)
-        return {};
-    return HVGlobalData::renameDuplicate(folder + "/meta_editor_art.png");
-}
-
-// The PICTURE block of a front cover from a picture file; null, logged, when it cannot be made.
-metaedit::FlacBlockPtr frontCoverBlock(const std::string& picture)
-{
-    const char* reason = nullptr;
-    vorn::flac_tool::BlockPtr block = vorn::flac_tool::flac_tool_parse_picture_specification(picture, &reason);
-    if (!block)
-        platform::log("Could not make a picture of '" + picture + "': " + (reason ? reason : "unknown reason"));
-    return metaedit::FlacBlockPtr(block.release());
-}
-
-// FLAC: the driver rewrites the tags around the audio into the temporary of the file's
-// replacement, which then gets in one write the file's own blocks that the rewrite drops (seek
-// table, application data, cue sheet, and the pictures unless the user changed the art) in the
-// file's order, the new picture in the place of the one it replaces, and any ID3v2 tag in front
-// of the stream; only a complete result replaces the file, so any failure leaves the file as it
-// was.
+// FLAC: its own metadata blocks with the comment block and the pictures edited, written around
+// a copy of its frames straight into the replacement's temporary, read back block by block and as
+// the editor reads files. A failure's reason goes to `problem` as well as to the log.
 bool saveFlac(const SaveContext& save, std::string& problem)
 {
     const MetaSaveInput& input = save.input;
-    const bool artChanged = save.art != SavedArt::AsBefore;
-    // A new image replaces the front cover only.
-    std::optional<metaedit::FlacKeptBlocks> kept = metaedit::readFlacKeptBlocks(
-        input.path, save.art == SavedArt::AsBefore ? metaedit::KeptPictures::All
-                    : save.art == SavedArt::None   ? metaedit::KeptPictures::None
-                                                   : metaedit::KeptPictures::AllButFrontCover);
-    if (!kept) {
-        problem = "its metadata blocks cannot be read";
+    metaedit::FlacTagEdit edit;
+    edit.values = input.values;
+    edit.edited = editedOrCleared(input);
+    edit.pictures = id3Pictures(save.art);
+    if (save.art == SavedArt::NewImage) {
+        const std::optional<std::string> jpeg = coverJpeg(input, problem);
+        if (!jpeg)
+            return false;
+        const QSize size = metaedit::imageFromBytes(*jpeg).size();
+        edit.coverBlock = metaedit::frontCoverBlockContent(*jpeg, "image/jpeg", uint32_t(size.width()), uint32_t(size.height()));
+    }
+    if (save.art != SavedArt::AsBefore)
+        save.g.setArtWorkDone(true);
+    HVFileRewrite::Scope rewriting;
+    platform::FileReplacement replacement(input.path);
+    if (!replacementOpened(replacement, input.path, problem))
+        return false;
+    if (!metaedit::writeFlacTags(input.path, edit, replacement, problem)) {
+        platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
         return false;
     }
-    if (save.art == SavedArt::NewImage) {
-        problem = "its picture cannot be made";
-        const std::string path = flacPicturePath(input.path, save.g);
-        if (path.empty()) {
-            platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
-            return false;
-        }
-        const bool written = metaedit::saveImage(input.image, path);
-        metaedit::FlacBlockPtr cover = written ? frontCoverBlock(path) : nullptr;
-        metaedit::removeFileIfPresent(path);
-        if (!cover) {
-            platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
-            return false;
-        }
-        kept->insertCover(std::move(cover));
-        problem.clear();
-    }
-    if (artChanged)
-        save.g.setArtWorkDone(true);
-
-    HVMetaEncoder encoder = encoderFor(input);
-    encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        if (!metaedit::completeFlacRewrite(source, output, input.edited, *kept)) {
-            problem = "its metadata blocks cannot be carried over";
-            return false;
-        }
-        // An ID3v2 tag an older tagger put in front of the stream stays there.
-        const std::optional<std::string> id3 = metaedit::leadingId3Tag(source);
-        if (!id3 || (!id3->empty() && !metaedit::replaceFileRange(output, 0, 0, *id3))) {
-            problem = "its ID3 tag cannot be kept";
-            return false;
-        }
-        return holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
-    });
-    HVFileRewrite::Scope rewriting;
-    const int result = encoder.saveAudioWithTags(input.path, makeTagEditMetaDic(input.values));
-    platform::log("encode_res=" + std::to_string(result));
-    return writerSucceeded(result, encoder, problem);
+    return commitWhenHeld(save, replacement, problem);
 }
 
 // MPEG-4: a copy of the file in the replacement's temporary whose items the MPEG-4 tag tool

@@ -54,6 +54,23 @@ bool copyFileInto(const std::string& path, platform::FileReplacement& output)
     return in && !ec && copyFileRange(in, 0, size, output) && in.peek() == std::ifstream::traits_type::eof();
 }
 
+bool sameFileBytes(const std::string& a, uint64_t aAt, const std::string& b, uint64_t bAt, uint64_t length)
+{
+    constexpr std::size_t kStep = std::size_t(1) << 20;
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    if (!first.seekg(std::streamoff(aAt)) || !second.seekg(std::streamoff(bAt)))
+        return false;
+    std::string x(std::size_t(std::min<uint64_t>(length, kStep)), '\0'), y(x.size(), '\0');
+    while (length > 0) {
+        const auto step = std::size_t(std::min<uint64_t>(length, kStep));
+        if (!first.read(x.data(), std::streamsize(step)) || !second.read(y.data(), std::streamsize(step))
+            || x.compare(0, step, y, 0, step) != 0)
+            return false;
+        length -= step;
+    }
+    return true;
+}
+
 void removeFileIfPresent(const std::string& path)
 {
     std::error_code ec;

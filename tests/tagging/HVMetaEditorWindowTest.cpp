@@ -2515,6 +2515,26 @@ std::pair<std::string, std::string> wavAudioChunks()
     return {bytes.substr(12, 24), bytes.substr(36)};
 }
 
+// A FLAC file without its VORBIS_COMMENT blocks, the last block kept flagged as last: the shape
+// of files other taggers and rippers write (libFLAC's encoder always writes a comment block).
+std::string withoutFlacComments(const std::string& file)
+{
+    std::string out = file.substr(0, 4);
+    std::size_t at = 4, lastAt = 4;
+    for (bool last = false; !last && at + 4 <= file.size();) {
+        last = uint8_t(file[at]) & 0x80;
+        const std::size_t length = std::size_t(numberAt(file, at + 1, 3, false));
+        if ((uint8_t(file[at]) & 0x7f) != FLAC__METADATA_TYPE_VORBIS_COMMENT) {
+            lastAt = out.size();
+            out += file.substr(at, 4 + length);
+            out[lastAt] = char(uint8_t(out[lastAt]) & 0x7f);
+        }
+        at += 4 + length;
+    }
+    out[lastAt] = char(uint8_t(out[lastAt]) | 0x80);
+    return out + file.substr(at);
+}
+
 // The metadata blocks of a FLAC file in order, by type number and content, but for STREAMINFO
 // and PADDING; a comment block as its vendor string ("VENDOR") and its entries.
 TagUnits flacBlockUnits(const std::string& path)
@@ -3268,14 +3288,43 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         FLAC__metadata_object_delete(tags);
         return text;
     };
-    cases.push_back({"no-comments.flac",
-                     [](const std::string& path) {
+    // Every block but the comment block stays, and a new comment block has no vendor.
+    const auto flacBlocksAndVendor = [flacVendor](const std::string& path) {
+        std::string kept = "vendor " + flacVendor(path);
+        for (const auto& [type, content] : flacBlockUnits(path))
+            if (!type.empty() && std::isdigit(uint8_t(type[0])))
+                kept += "|" + type + ":" + content;
+        return kept;
+    };
+    const auto flacWithoutComments = [](std::vector<vorn::test::FlacBlock> (*blocks)()) {
+        return [blocks](const std::string& path) {
+            vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks());
+            writeFile(path, withoutFlacComments(readFile(path)));
+        };
+    };
+    // An APPLICATION block alone; a seek table and padding, as rippers leave them. (A file without a
+    // title shows its name as the title, which the save writes: the title is the field edited.)
+    cases.push_back({"no-comments.flac", flacWithoutComments([] {
                          std::vector<vorn::test::FlacBlock> blocks;
                          blocks.push_back(vorn::test::flacApplication("abcd", "data"));
-                         vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
-                     },
+                         return blocks;
+                     }),
                      flacUnits, {"TITLE"}, {}, {"TITLE"}, MetaField::Title, "New title"});
-    cases.back().untouched = flacVendor;
+    cases.back().untouched = flacBlocksAndVendor;
+    cases.push_back({"seektable-padding.flac", flacWithoutComments([] {
+                         std::vector<vorn::test::FlacBlock> blocks;
+                         blocks.push_back(vorn::test::flacSeektable(2));
+                         blocks.push_back(vorn::test::flacPadding(512));
+                         return blocks;
+                     }),
+                     flacUnits, {"TITLE"}, {}, {"TITLE"}, MetaField::Title, "New title"});
+    cases.back().untouched = flacBlocksAndVendor;
+    cases.back().newHolds = "TITLE=";
+    if (const auto real = vorn::test::realFixtureIfPresent("no-tags.flac")) {
+        cases.push_back({"real-no-tags.flac", copyOf(*real), flacUnits, {"TITLE"}, {}, {"TITLE"}, MetaField::Title, "New title"});
+        cases.back().untouched = flacBlocksAndVendor;
+        cases.back().newHolds = "TITLE=";
+    }
     // An edited entry keeps its name as the file spells it.
     const auto flacStored = [](const std::string& path) { return commentUnits(flacComments(path, true)); };
     cases.push_back({"title-case.flac",
@@ -3645,6 +3694,25 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
             vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
         };
     };
+    // One picture of type 0 ("Other"), as some taggers store every cover: PNG among other blocks,
+    // or JPEG first of all, before the comments and padding.
+    const std::string jpeg = vorn::test::makeJpeg(16, 16);
+    const auto flacOther = [&](bool first) {
+        return [=](const std::string& path) {
+            std::vector<vorn::test::FlacBlock> blocks;
+            if (first) {
+                blocks.push_back(vorn::test::flacPicture(0, "image/jpeg", "Other", 16, 16, 24, 0, jpeg));
+                blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song"}));
+                blocks.push_back(vorn::test::flacPadding(1024));
+            } else {
+                blocks.push_back(vorn::test::flacApplication("abcd", "first"));
+                blocks.push_back(vorn::test::flacPicture(0, "image/png", "", 8, 8, 24, 0, png));
+                blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song"}));
+                blocks.push_back(vorn::test::flacCuesheet(4410));
+            }
+            vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+        };
+    };
     const auto [comm, ssnd] = aiffAudioChunks();
     const std::string aiff = riffFile("FORM", "AIFF",
         {comm, vorn::test::iffChunk("ID3 ", vorn::test::id3v2Tag(
@@ -3734,6 +3802,9 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
         {"no-front.flac", flacOf(4, 5), flacNames, true,
          {"2", picture + ":3:", "VENDOR", "TITLE", picture + ":5:Two", "5"}},
         {"removed.flac", flacOf(4, 3), flacNames, false, {"2", "VENDOR", "TITLE", "5"}},
+        {"other.flac", flacOther(false), flacNames, true, {"2", picture + ":3:", "VENDOR", "TITLE", "5"}},
+        {"other-first.flac", flacOther(true), flacNames, true, {picture + ":3:", "VENDOR", "TITLE"}},
+        {"other-removed.flac", flacOther(true), flacNames, false, {"VENDOR", "TITLE"}},
         {"art.aiff", aiffFile, aiffNames, true,
          {"COMM", "ID3/TIT2", "ID3/APIC:3", "ID3/APIC:4", "ID3/TCON", "ID3/PRIV", "SSND", "APPL"}},
         {"art.mp3", mp3File, mp3Names, true, {"TIT2", "APIC:3", "APIC:4", "TCON", "PRIV"}},
