@@ -9,7 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
 #include "tagging/editor/AiffTagChunks.h"
-#include "tagging/editor/AsfPictures.h"
+#include "tagging/editor/AsfTagSave.h"
 #include "tagging/editor/AudioBetweenTags.h"
 #include "tagging/editor/DsdTagFrames.h"
 #include "tagging/editor/FlacTagSave.h"
@@ -103,6 +103,24 @@ bool commitWhenHeld(const SaveContext& save, platform::FileReplacement& replacem
         return false;
     }
     return true;
+}
+
+// The file written anew into the temporary of its replacement by `write`, which reads it back,
+// then read back as the editor reads files and committed. A failure's reason goes to `problem`
+// as well as to the log.
+bool savedThrough(const SaveContext& save, std::string& problem,
+                  const std::function<bool(platform::FileReplacement&, std::string&)>& write)
+{
+    const std::string& path = save.input.path;
+    HVFileRewrite::Scope rewriting;
+    platform::FileReplacement replacement(path);
+    if (!replacementOpened(replacement, path, problem))
+        return false;
+    if (!write(replacement, problem)) {
+        platform::log("The tags of '" + path + "' could not be saved: " + problem + "; it is left as it was.");
+        return false;
+    }
+    return commitWhenHeld(save, replacement, problem);
 }
 
 // DSF and DSDIFF: the file's own tag with the frames of the edited fields and, when the art
@@ -212,15 +230,9 @@ bool saveAudioBetweenTags(const SaveContext& save, metaedit::TagPlace place, std
         return false;
     if (save.art != SavedArt::AsBefore)
         save.g.setArtWorkDone(true);
-    HVFileRewrite::Scope rewriting;
-    platform::FileReplacement replacement(input.path);
-    if (!replacementOpened(replacement, input.path, problem))
-        return false;
-    if (!metaedit::writeAudioBetweenTags(input.path, place, edit, replacement, problem)) {
-        platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
-        return false;
-    }
-    return commitWhenHeld(save, replacement, problem);
+    return savedThrough(save, problem, [&](platform::FileReplacement& output, std::string& why) {
+        return metaedit::writeAudioBetweenTags(input.path, place, edit, output, why);
+    });
 }
 
 // FLAC: its own metadata blocks with the comment block and the pictures edited, written around
@@ -242,15 +254,29 @@ bool saveFlac(const SaveContext& save, std::string& problem)
     }
     if (save.art != SavedArt::AsBefore)
         save.g.setArtWorkDone(true);
-    HVFileRewrite::Scope rewriting;
-    platform::FileReplacement replacement(input.path);
-    if (!replacementOpened(replacement, input.path, problem))
-        return false;
-    if (!metaedit::writeFlacTags(input.path, edit, replacement, problem)) {
-        platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
-        return false;
-    }
-    return commitWhenHeld(save, replacement, problem);
+    return savedThrough(save, problem, [&](platform::FileReplacement& output, std::string& why) {
+        return metaedit::writeFlacTags(input.path, edit, output, why);
+    });
+}
+
+// WMA: its header objects with the edited fields' attributes changed, written in front of a copy
+// of its data object and what follows straight into the replacement's temporary, read back
+// object by object and as the editor reads files; libavformat must find every audio sample in it.
+bool saveWma(const SaveContext& save, std::string& problem)
+{
+    const MetaSaveInput& input = save.input;
+    metaedit::AsfTagEdit edit;
+    edit.values = input.values;
+    edit.edited = editedOrCleared(input);
+    return savedThrough(save, problem, [&](platform::FileReplacement& output, std::string& why) {
+        if (!metaedit::writeAsfTags(input.path, edit, output, why))
+            return false;
+        if (!metaedit::holdsEveryAudioSample(input.path, output.temporaryPath())) {
+            why = "the written file does not hold every audio sample of the file";
+            return false;
+        }
+        return true;
+    });
 }
 
 // MPEG-4: a copy of the file in the replacement's temporary whose items the MPEG-4 tag tool
@@ -321,6 +347,8 @@ bool saveContainer(const SaveContext& save, std::string& problem)
     const std::string& format = input.codecFormat;
     if (format == "FLAC")
         return saveFlac(save, problem);
+    if (format == "WMA")
+        return saveWma(save, problem);
     const bool aiff = isAiff(format);
     const bool ogg = format == "OGG" || format == "OGA" || format == "OPUS";
     // AIFF whose art stays copies its own pictures as they are (every one of them), never
@@ -330,9 +358,6 @@ bool saveContainer(const SaveContext& save, std::string& problem)
         save.g.setArtWorkDone(true);
     // Ogg keeps its pictures as comment entries, WAV as frames of its ID3 chunk.
     const bool wav = format == "WAV";
-    // The ASF writer stores no picture (it would make a video of the cover): the audio alone is
-    // rewritten and the file's own covers are put back in its header.
-    const bool wma = format == "WMA";
     std::optional<std::string> cover;
     if ((ogg || wav) && save.art == SavedArt::NewImage && !(cover = metaedit::artJpegBytes(input.image))) {
         problem = "its picture cannot be made";
@@ -353,10 +378,6 @@ bool saveContainer(const SaveContext& save, std::string& problem)
         }
         if (ogg && !metaedit::keepUneditedOggComments(source, output, input.edited, oggPictures)) {
             problem = "its comments cannot be carried over";
-            return false;
-        }
-        if (wma && !metaedit::keepAsfPictures(source, output)) {
-            problem = "its pictures cannot be carried over";
             return false;
         }
         return holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
@@ -383,8 +404,8 @@ bool saveContainer(const SaveContext& save, std::string& problem)
     int result = 0;
     if (aiff)
         result = encoder.saveMetaInfoWithAlbumArt(input.path, dic, picture);
-    else if (ogg || wma)
-        result = encoder.saveAudioWithTags(input.path, dic); // its pictures are comments, or attributes
+    else if (ogg)
+        result = encoder.saveAudioWithTags(input.path, dic); // its pictures are comments
     else
         result = encoder.saveMetaInfo(input.path, dic);
     platform::log("encode_res=" + std::to_string(result));
