@@ -4,6 +4,7 @@
 #include "tagging/editor/MetaFileReplace.h"
 #include "tagging/editor/VorbisCommentMerge.h"
 #include "tagging/flac_tool/ChainLayout.h"
+#include "tagging/flac_tool/CommentEntries.h"
 
 #include <FLAC/format.h>
 
@@ -73,47 +74,13 @@ std::optional<FlacFile> readFlacFile(const std::string& path)
     return file;
 }
 
-uint32_t le32(const std::string& bytes, std::size_t at)
-{
-    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint32_t(uint8_t(bytes[at + 2])) << 16
-           | uint32_t(uint8_t(bytes[at + 3])) << 24;
-}
-
 void putLe32(std::string& out, std::size_t value)
 {
     for (int shift = 0; shift < 32; shift += 8)
         out += char((value >> shift) & 0xff);
 }
 
-struct Comments {
-    std::string vendor;
-    std::vector<std::string> entries;
-};
-
-// The vendor string and the entries the count names; nullopt when they run past the block.
-// Bytes after the last entry are not the list's.
-std::optional<Comments> commentsOf(const std::string& content)
-{
-    Comments comments;
-    std::size_t at = 0;
-    const auto field = [&](std::string& to) {
-        if (content.size() - at < 4 || content.size() - at - 4 < le32(content, at))
-            return false;
-        to = content.substr(at + 4, le32(content, at));
-        at += 4 + to.size();
-        return true;
-    };
-    if (!field(comments.vendor) || content.size() - at < 4)
-        return std::nullopt;
-    uint32_t count = le32(content, at);
-    at += 4;
-    for (; count > 0; --count)
-        if (!field(comments.entries.emplace_back()))
-            return std::nullopt;
-    return comments;
-}
-
-std::string commentContent(const Comments& comments)
+std::string commentContent(const ft::HeldComments& comments)
 {
     std::string content;
     putLe32(content, comments.vendor.size());
@@ -167,7 +134,7 @@ std::optional<std::vector<Block>> plannedBlocks(const FlacFile& file, const Flac
     for (std::size_t i = 0; i < file.blocks.size(); ++i) {
         Block block = file.blocks[i];
         if (i == comments) {
-            std::optional<Comments> held = commentsOf(block.content);
+            std::optional<ft::HeldComments> held = ft::held_comments(block.content);
             if (!held) {
                 problem = "its comment block cannot be taken apart";
                 return std::nullopt;
@@ -183,7 +150,7 @@ std::optional<std::vector<Block>> plannedBlocks(const FlacFile& file, const Flac
         }
         blocks.push_back(std::move(block));
         if (i == 0 && !comments && !values.empty())
-            blocks.push_back({FLAC__METADATA_TYPE_VORBIS_COMMENT, commentContent({{}, mergedVorbisComments({}, values, edit.edited)})});
+            blocks.push_back({FLAC__METADATA_TYPE_VORBIS_COMMENT, commentContent({{}, mergedVorbisComments({}, values, edit.edited), false})});
     }
     if (newCover && !firstPicture) {
         auto at = blocks.end();

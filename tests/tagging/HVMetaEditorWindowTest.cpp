@@ -1560,8 +1560,8 @@ TEST_F(MetaEditorWindow, AWmaCoverStaysThroughATagSave)
     EXPECT_TRUE(noTemporaryFiles());
 }
 
-// What a WMA file keeps in its Metadata Library is shown: its cover (over 64 KB) where the
-// extended content description holds none, and a value only it holds; a first value in the
+// What a WMA file keeps in its Metadata Library is shown and kept: its cover (of any size) where
+// the extended content description holds none, and a value only it holds; a first value in the
 // extended content description comes before a second one there. A header whose object runs past it is not saved, and the
 // alert says why; one whose file properties name no file size (as streaming writers leave it) is.
 TEST_F(MetaEditorWindow, AWmaShowsWhatItsMetadataLibraryHoldsAndACutHeaderIsNotSaved)
@@ -1577,8 +1577,10 @@ TEST_F(MetaEditorWindow, AWmaShowsWhatItsMetadataLibraryHoldsAndACutHeaderIsNotS
         bytes.replace(library + 24, 2, le16(uint32_t(asf::le(bytes, library + 24, 2) + 1)));
         writeFile(path, bytes);
     };
-    // Its only cover is there.
-    const auto libraryCover = [&](const std::string& path) { asf::writeTaggerLayout(path, {}, big); };
+    // Its only cover is there, large or small (libavformat sees the small one).
+    const auto libraryCover = [&](const std::string& cover) {
+        return [&, cover](const std::string& path) { asf::writeTaggerLayout(path, {}, cover); };
+    };
     const auto unsized = [&](const std::string& path) {
         layout(path);
         std::string bytes = readFile(path);
@@ -1592,7 +1594,8 @@ TEST_F(MetaEditorWindow, AWmaShowsWhatItsMetadataLibraryHoldsAndACutHeaderIsNotS
         QSize art = QSize(16, 16);
     };
     const std::vector<Case> cases = {{"layout.wma", layout, true},
-                                     {"library-cover.wma", libraryCover, true, QSize(400, 400)},
+                                     {"library-cover.wma", libraryCover(big), true, QSize(400, 400)},
+                                     {"small-library-cover.wma", libraryCover(jpeg), true},
                                      {"cut.wma", cut, false},
                                      {"unsized.wma", unsized, true}};
     for (const Case& c : cases) {
@@ -3908,6 +3911,70 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         }
         EXPECT_EQ(e.fieldText(c.field).toStdString(), c.value);
         EXPECT_TRUE(noTemporaryFiles());
+    }
+}
+
+// A FLAC comment block is taken as every reader of the program takes it: a count that claims
+// more entries than the block holds gives the entries held; an entry that runs past the block
+// cannot be taken apart, and the save fails, says why and leaves the file as it was.
+TEST_F(MetaEditorWindow, AFlacCommentBlockIsTakenAsItsBytesHoldIt)
+{
+    // The comment block's content offset, and where its count and its last entry's length are.
+    const auto patched = [](int countChange, uint32_t lastLengthChange) {
+        return [=](const std::string& path) {
+            std::vector<vorn::test::FlacBlock> blocks;
+            blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", "ARTIST=Band", "GENRE=Rock"}));
+            vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+            std::string bytes = readFile(path);
+            std::size_t at = 4;
+            while ((uint8_t(bytes[at]) & 0x7f) != FLAC__METADATA_TYPE_VORBIS_COMMENT)
+                at += 4 + std::size_t(numberAt(bytes, at + 1, 3, false));
+            const std::size_t count = at + 4 + 4 + std::size_t(numberAt(bytes, at + 4, 4, true));
+            bytes.replace(count, 4, le32(uint32_t(numberAt(bytes, count, 4, true) + countChange)));
+            std::size_t last = count + 4;
+            for (int i = 0; i < 2; ++i)
+                last += 4 + std::size_t(numberAt(bytes, last, 4, true));
+            bytes.replace(last, 4, le32(uint32_t(numberAt(bytes, last, 4, true) + lastLengthChange)));
+            writeFile(path, bytes);
+        };
+    };
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> write;
+        std::vector<std::string> after; // the entries afterwards; empty: not saved
+    };
+    const std::vector<Case> cases = {
+        {"over-counted.flac", patched(2, 0), {"TITLE=Song", "ARTIST=Band", "GENRE=Jazz"}},
+        {"cut-entry.flac", patched(0, 100), {}},
+    };
+    for (const Case& c : cases) {
+        c.write(dir.file(c.name));
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const std::string before = readFile(path);
+        show(int(i));
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(noTemporaryFiles());
+        if (c.after.empty()) {
+            ASSERT_EQ(modal->alerts.size(), 1u);
+            EXPECT_TRUE(modal->alerts[0].informativeText.contains("comment block cannot be taken apart"))
+                << modal->alerts[0].informativeText.toStdString();
+            EXPECT_EQ(readFile(path), before);
+            continue;
+        }
+        EXPECT_TRUE(modal->alerts.empty());
+        std::vector<std::string> entries;
+        for (const auto& [name, entry] : flacBlockUnits(path))
+            if (name != "VENDOR")
+                entries.push_back(entry);
+        EXPECT_EQ(entries, c.after);
     }
 }
 
