@@ -4197,6 +4197,12 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
         {"other.flac", flacOther(false), flacNames, true, {"2", picture + ":3:", "VENDOR", "TITLE", "5"}},
         {"other-first.flac", flacOther(true), flacNames, true, {picture + ":3:", "VENDOR", "TITLE"}},
         {"other-removed.flac", flacOther(true), flacNames, false, {"VENDOR", "TITLE"}},
+        // The picture alone, without comments: the title shown (the file's name) comes with the new cover.
+        {"other-alone.flac", [&](const std::string& path) {
+             flacOther(true)(path);
+             writeFile(path, withoutFlacComments(readFile(path)));
+         },
+         flacNames, true, {"VENDOR", "TITLE", picture + ":3:"}},
         {"art.aiff", aiffFile, aiffNames, true,
          {"COMM", "ID3/TIT2", "ID3/APIC:3", "ID3/APIC:4", "ID3/TCON", "ID3/PRIV", "SSND", "APPL"}},
         {"art.mp3", mp3File, mp3Names, true, {"TIT2", "APIC:3", "APIC:4", "TCON", "PRIV"}},
