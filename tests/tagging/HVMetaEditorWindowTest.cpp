@@ -3805,6 +3805,8 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         // Without a genre: the new one goes into the extended content description.
         {"real-silence.wma", real("silence-1.wma"), asfUnits, {"ASF/WM/Genre"}, {}, {"ASF/WM/Genre"}, MetaField::Genre, "Jazz", {},
          asf::afterHeader},
+        // Its index objects follow the data object.
+        {"real-pro.wma", real("silence-2.wma"), asfUnits, {"ASF/Title"}, {}, {}, MetaField::Title, "New title", {}, asf::afterHeader},
     };
     if (vorn::test::realFixtureIfPresent("silence-44-s.mp3"))
         cases.insert(cases.end(), realCases.begin(), realCases.end());
