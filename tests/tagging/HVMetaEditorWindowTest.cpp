@@ -3781,6 +3781,22 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
     cases.back().untouched = asf::afterHeader;
     cases.push_back({"library-title.wma", wmaShapes, asfUnits, {"ASF/Title"}, {}, {}, MetaField::Title, "New title"});
     cases.back().untouched = asf::afterHeader;
+    // Without description objects: the new value's one is made (the title's in a content
+    // description, the genre's in an extended content description).
+    const auto wmaWithout = [](std::vector<std::string> objects) {
+        return [objects](const std::string& path) {
+            vorn::test::AvSpec spec;
+            spec.format = "asf";
+            spec.codec = "wmav2";
+            vorn::test::writeAvFile(path, spec);
+            writeFile(path, asf::withHeaderObjects(readFile(path), objects, {}));
+        };
+    };
+    cases.push_back({"bare.wma", wmaWithout({}), asfUnits, {"ASF/Title"}, {}, {"ASF/Title"}, MetaField::Title, "New title"});
+    cases.back().untouched = asf::afterHeader;
+    cases.push_back({"title-only.wma", wmaWithout({asf::contentDescription("Song", "", "", "")}), asfUnits, {"ASF/WM/Genre"}, {},
+                     {"ASF/WM/Genre"}});
+    cases.back().untouched = asf::afterHeader;
     // A field whose only value is in the Metadata Library keeps it there.
     cases.push_back({"library-composer.wma", wmaShapes, asfUnits, {"ASF/WM/Composer"}, {}, {}, MetaField::Composer, "New Writer"});
     cases.back().untouched = asf::afterHeader;
