@@ -9,10 +9,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
 #include "tagging/editor/AiffTagChunks.h"
-#include "tagging/editor/AsfPictures.h"
+#include "tagging/editor/AsfTagSave.h"
 #include "tagging/editor/AudioBetweenTags.h"
 #include "tagging/editor/DsdTagFrames.h"
-#include "tagging/editor/FlacKeptBlocks.h"
+#include "tagging/editor/FlacTagSave.h"
 #include "tagging/editor/HVMetaEncoder.h"
 #include "tagging/editor/HVMetaImage.h"
 #include "tagging/editor/HVMetaTagReader.h"
@@ -25,7 +25,6 @@
 #include "tagging/editor/TagRoutes.h"
 #include "tagging/editor/WavTagChunks.h"
 #include "tagging/editor/VorbisCommentMerge.h"
-#include "tagging/flac_tool/PictureSpecification.h"
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
 
 #include <algorithm>
@@ -173,6 +172,28 @@ metaedit::Id3Pictures id3Pictures(SavedArt art)
                                        : metaedit::Id3Pictures::Removed;
 }
 
+// Writes the replacement's temporary with `write` (the source's own layout with the edit, the
+// audio copied as it is, read back by the writer), then reads it back as the editor reads files
+// and commits it. A failure's reason goes to `problem` as well as to the log.
+bool saveThroughLayout(const SaveContext& save, std::string& problem,
+                       const std::function<bool(platform::FileReplacement&, std::string&)>& write)
+{
+    const MetaSaveInput& input = save.input;
+    if (save.art != SavedArt::AsBefore)
+        save.g.setArtWorkDone(true);
+    HVFileRewrite::Scope rewriting;
+    platform::FileReplacement replacement(input.path);
+    if (!replacementOpened(replacement, input.path, problem))
+        return false;
+    const bool written = write(replacement, problem);
+    platform::log("encode_res=" + std::to_string(written ? 0 : -1));
+    if (!written) {
+        platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
+        return false;
+    }
+    return commitWhenHeld(save, replacement, problem);
+}
+
 // MP3 and the APE-tagged formats: the file's own tags with the edit, written around a copy of its
 // audio straight into the replacement's temporary, read back part by part and as the editor reads
 // files. A failure's reason goes to `problem` as well as to the log.
@@ -185,99 +206,31 @@ bool saveAudioBetweenTags(const SaveContext& save, metaedit::TagPlace place, std
     edit.pictures = id3Pictures(save.art);
     if (!newCover(save, edit.cover, problem))
         return false;
-    if (save.art != SavedArt::AsBefore)
-        save.g.setArtWorkDone(true);
-    HVFileRewrite::Scope rewriting;
-    platform::FileReplacement replacement(input.path);
-    if (!replacementOpened(replacement, input.path, problem))
-        return false;
-    if (!metaedit::writeAudioBetweenTags(input.path, place, edit, replacement, problem)) {
-        platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
-        return false;
-    }
-    return commitWhenHeld(save, replacement, problem);
+    return saveThroughLayout(save, problem, [&](platform::FileReplacement& output, std::string& why) {
+        return metaedit::writeAudioBetweenTags(input.path, place, edit, output, why);
+    });
 }
 
-// The FLAC tool reads a name holding "|" as a picture description (TYPE|MIME|...), so such a name never
-// reaches it: the picture goes to the convert temp folder instead, or nothing is written.
-std::string flacPicturePath(const std::string& path, HVGlobalData& g)
-{
-    std::string candidate = pictureTemporaryPath(path);
-    if (candidate.find('|') == std::string::npos)
-        return candidate;
-    const std::string folder = g.HV_CONVERT_TEMP_FOLDER();
-    if (folder.empty() || folder.find('|') != std::string::npos)
-        return {};
-    return HVGlobalData::renameDuplicate(folder + "/meta_editor_art.png");
-}
-
-// The PICTURE block of a front cover from a picture file; null, logged, when it cannot be made.
-metaedit::FlacBlockPtr frontCoverBlock(const std::string& picture)
-{
-    const char* reason = nullptr;
-    vorn::flac_tool::BlockPtr block = vorn::flac_tool::flac_tool_parse_picture_specification(picture, &reason);
-    if (!block)
-        platform::log("Could not make a picture of '" + picture + "': " + (reason ? reason : "unknown reason"));
-    return metaedit::FlacBlockPtr(block.release());
-}
-
-// FLAC: the driver rewrites the tags around the audio into the temporary of the file's
-// replacement, which then gets in one write the file's own blocks that the rewrite drops (seek
-// table, application data, cue sheet, and the pictures unless the user changed the art) in the
-// file's order, the new picture in the place of the one it replaces, and any ID3v2 tag in front
-// of the stream; only a complete result replaces the file, so any failure leaves the file as it
-// was.
+// FLAC: its own metadata blocks with the comment block and the pictures edited, written around
+// a copy of its frames straight into the replacement's temporary, read back block by block and as
+// the editor reads files. A failure's reason goes to `problem` as well as to the log.
 bool saveFlac(const SaveContext& save, std::string& problem)
 {
     const MetaSaveInput& input = save.input;
-    const bool artChanged = save.art != SavedArt::AsBefore;
-    // A new image replaces the front cover only.
-    std::optional<metaedit::FlacKeptBlocks> kept = metaedit::readFlacKeptBlocks(
-        input.path, save.art == SavedArt::AsBefore ? metaedit::KeptPictures::All
-                    : save.art == SavedArt::None   ? metaedit::KeptPictures::None
-                                                   : metaedit::KeptPictures::AllButFrontCover);
-    if (!kept) {
-        problem = "its metadata blocks cannot be read";
+    metaedit::FlacTagEdit edit;
+    edit.values = input.values;
+    edit.edited = writtenFields(input);
+    edit.pictures = id3Pictures(save.art);
+    std::optional<std::string> cover;
+    if (!newCover(save, cover, problem))
         return false;
+    if (cover) {
+        const QSize size = metaedit::imageFromBytes(*cover).size();
+        edit.coverBlock = metaedit::frontCoverBlockContent(*cover, "image/jpeg", uint32_t(size.width()), uint32_t(size.height()));
     }
-    if (save.art == SavedArt::NewImage) {
-        problem = "its picture cannot be made";
-        const std::string path = flacPicturePath(input.path, save.g);
-        if (path.empty()) {
-            platform::log("No picture file name the FLAC tool can take for '" + input.path + "'; it is left as it was.");
-            return false;
-        }
-        const bool written = metaedit::saveImage(input.image, path);
-        metaedit::FlacBlockPtr cover = written ? frontCoverBlock(path) : nullptr;
-        metaedit::removeFileIfPresent(path);
-        if (!cover) {
-            platform::log("Could not write the picture file '" + path + "'; '" + input.path + "' is left as it was.");
-            return false;
-        }
-        kept->insertCover(std::move(cover));
-        problem.clear();
-    }
-    if (artChanged)
-        save.g.setArtWorkDone(true);
-
-    HVMetaEncoder encoder = encoderFor(input);
-    encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        if (!metaedit::completeFlacRewrite(source, output, input.edited, *kept)) {
-            problem = "its metadata blocks cannot be carried over";
-            return false;
-        }
-        // An ID3v2 tag an older tagger put in front of the stream stays there.
-        const std::optional<std::string> id3 = metaedit::leadingId3Tag(source);
-        if (!id3 || (!id3->empty() && !metaedit::replaceFileRange(output, 0, 0, *id3))) {
-            problem = "its ID3 tag cannot be kept";
-            return false;
-        }
-        return holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
+    return saveThroughLayout(save, problem, [&](platform::FileReplacement& output, std::string& why) {
+        return metaedit::writeFlacTags(input.path, edit, output, why);
     });
-    HVFileRewrite::Scope rewriting;
-    const int result = encoder.saveAudioWithTags(input.path, makeTagEditMetaDic(input.values));
-    platform::log("encode_res=" + std::to_string(result));
-    return writerSucceeded(result, encoder, problem);
 }
 
 // MPEG-4: a copy of the file in the replacement's temporary whose items the MPEG-4 tag tool
@@ -340,28 +293,6 @@ std::optional<std::optional<std::string>> pictureEntryChange(SavedArt art, const
         metaedit::pictureCommentEntry(*cover, "image/jpeg", uint32_t(size.width()), uint32_t(size.height()))));
 }
 
-// Writes the replacement's temporary with `write` (the source's own layout with the edit, the
-// audio copied as it is, read back by the writer), then reads it back as the editor reads files
-// and commits it. A failure's reason goes to `problem` as well as to the log.
-bool saveThroughLayout(const SaveContext& save, std::string& problem,
-                       const std::function<bool(platform::FileReplacement&, std::string&)>& write)
-{
-    const MetaSaveInput& input = save.input;
-    if (save.art != SavedArt::AsBefore)
-        save.g.setArtWorkDone(true);
-    HVFileRewrite::Scope rewriting;
-    platform::FileReplacement replacement(input.path);
-    if (!replacementOpened(replacement, input.path, problem))
-        return false;
-    const bool written = write(replacement, problem);
-    platform::log("encode_res=" + std::to_string(written ? 0 : -1));
-    if (!written) {
-        platform::log("The tags of '" + input.path + "' could not be saved: " + problem + "; it is left as it was.");
-        return false;
-    }
-    return commitWhenHeld(save, replacement, problem);
-}
-
 // AIFF and WAV: the file's chunks again, each byte for byte and in order, but for the edited
 // fields' text chunks, INFO entries and ID3 frames and, when the art changed, the ID3 chunk's
 // pictures.
@@ -391,25 +322,24 @@ bool saveOgg(const SaveContext& save, std::string& problem)
     });
 }
 
-// WMA: the driver rewrites the audio with the tags; the file's own covers are put back in its
-// header.
+// WMA: its header objects with the edited fields' attributes changed, written in front of a copy
+// of its data object and what follows straight into the replacement's temporary, read back
+// object by object and as the editor reads files; libavformat must find every audio sample in it.
 bool saveAsf(const SaveContext& save, std::string& problem)
 {
     const MetaSaveInput& input = save.input;
-    if (!input.image.isNull())
-        save.g.setArtWorkDone(true);
-    HVMetaEncoder encoder = encoderFor(input);
-    encoder.setCompletion([&](const std::string& source, const std::string& output) {
-        if (!metaedit::keepAsfPictures(source, output)) {
-            problem = "its pictures cannot be carried over";
+    metaedit::AsfTagEdit edit;
+    edit.values = input.values;
+    edit.edited = writtenFields(input);
+    return saveThroughLayout(save, problem, [&](platform::FileReplacement& output, std::string& why) {
+        if (!metaedit::writeAsfTags(input.path, edit, output, why))
+            return false;
+        if (!metaedit::holdsEveryAudioSample(input.path, output.temporaryPath())) {
+            why = "the written file does not hold every audio sample of the file";
             return false;
         }
-        return holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
+        return true;
     });
-    HVFileRewrite::Scope rewriting;
-    const int result = encoder.saveAudioWithTags(input.path, makeTagEditMetaDic(input.values));
-    platform::log("encode_res=" + std::to_string(result));
-    return writerSucceeded(result, encoder, problem);
 }
 
 // What has no layout here (Matroska and the like): the driver's rewrite of the tags, which must
@@ -451,11 +381,6 @@ std::array<bool, kMetaFieldCount> editedFields(const MetaValues& read, const Met
     for (std::size_t i = 0; i < kMetaFieldCount; ++i)
         edited[i] = read[i] != values[i];
     return edited;
-}
-
-std::string pictureTemporaryPath(const std::string& path)
-{
-    return HVGlobalData::renameDuplicate(path + "_tmp_.png");
 }
 
 MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, platform::NotificationCenter& center,

@@ -59,5 +59,3 @@ struct MetaSaveOutcome {
 MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& globalData,
                                  platform::NotificationCenter& center, const std::function<bool()>& cancelled = {});
 
-// The picture file beside the edited file that the tag writer and the FLAC tool take.
-std::string pictureTemporaryPath(const std::string& path);

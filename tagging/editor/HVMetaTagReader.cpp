@@ -8,6 +8,7 @@
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
+#include "tagging/editor/AsfHeader.h"
 #include "tagging/editor/OggComments.h"
 #include "tagging/editor/TagRoutes.h"
 #include "tagging/editor/TailTags.h"
@@ -151,6 +152,31 @@ bool readApeTag(const std::string& path, MetaReadResult& read)
     return true;
 }
 
+// WMA: the fields and the first picture from the attributes of its header, wherever it keeps
+// them (libavformat passes over a Metadata Library that holds a value of 64 KB or more, and all
+// that follows it). False, logged, when the header cannot be taken apart.
+bool readAsfTags(const std::string& path, MetaReadResult& read)
+{
+    namespace asf = metaedit::asf;
+    std::string problem;
+    const std::optional<asf::Header> header = asf::readHeader(path, problem);
+    const std::optional<std::vector<asf::Attribute>> attributes = header ? asf::headerAttributes(*header, problem) : std::nullopt;
+    if (!attributes) {
+        platform::log("The tags of '" + path + "' cannot be read from its header: " + problem + ".");
+        return false;
+    }
+    read.values = {};
+    read.artBytes.reset();
+    for (const asf::Attribute& attribute : *attributes) {
+        if (!read.artBytes)
+            read.artBytes = asf::pictureData(attribute);
+        const std::size_t field = asf::fieldOf(attribute.name);
+        if (field < kMetaFieldCount && read.values[field].empty())
+            read.values[field] = tagValueText(asf::attributeText(attribute), false);
+    }
+    return true;
+}
+
 } // namespace
 
 std::string trimString(std::string_view text)
@@ -218,6 +244,8 @@ MetaReadResult readMetaTags(const std::string& path, const std::string& codecFor
     read.values = {};
     read.artBytes.reset();
     readContainerArt(context.get(), read);
+    if (tagRoute(codecFormat) == TagRoute::Asf && readAsfTags(path, read))
+        return read;
     if (!read.artBytes && isOggFlac(context.get()))
         read.artBytes = metaedit::oggFlacPicture(path);
     // The APE tag is the file's tag where it has one, also when an ID3v1 tag behind it is what

@@ -20,7 +20,8 @@ bool copyFileRange(std::ifstream& in, uint64_t offset, uint64_t length, platform
 // Appends the whole file at `path` to the replacement's temporary.
 bool copyFileInto(const std::string& path, platform::FileReplacement& output);
 
-// The `length` bytes of the file `a` from `aAt` are those of the file `b` from `bAt`.
+// Whether the `length` bytes of the file `a` from `aAt` are those of the file `b` from `bAt`;
+// false also when either holds fewer.
 bool sameFileBytes(const std::string& a, uint64_t aAt, const std::string& b, uint64_t bAt, uint64_t length);
 
 // Removes a file when one is there; logs a failure.

@@ -3,7 +3,6 @@
 #include "tagging/editor/Id3FrameList.h"
 
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 namespace metaedit {
@@ -183,18 +182,6 @@ int leadingId3Version(const std::string& path)
 {
     const std::optional<Id3FrameList> tag = readId3FrameList(path, 0);
     return tag ? tag->major : 0;
-}
-
-std::optional<std::string> leadingId3Tag(const std::string& path)
-{
-    const std::optional<Id3FrameList> tag = readId3FrameList(path, 0);
-    if (!tag)
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(std::size_t(tag->size), '\0');
-    if (!in.read(bytes.data(), std::streamsize(bytes.size())))
-        return std::nullopt;
-    return bytes;
 }
 
 Id3FrameList carriedId3Frames(const Id3FrameList& source, const Id3FrameList& rewrite,

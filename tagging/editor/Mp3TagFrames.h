@@ -7,14 +7,11 @@
 #include <optional>
 #include <string>
 
-// ID3v2 tags at the start of a file (MP3, and FLAC files that older taggers gave one).
+// ID3v2 tags at the start of a file (MP3).
 namespace metaedit {
 
 // The major version of the ID3v2 tag at the start of a file (2, 3 or 4); 0 when it has none.
 int leadingId3Version(const std::string& path);
-// The bytes of that tag and those that follow it at once, footers included; empty when there is none, nullopt when the file cannot
-// be read or the tag is cut short.
-std::optional<std::string> leadingId3Tag(const std::string& path);
 
 // What an MP3 save does to the pictures.
 enum class Id3Pictures {

@@ -46,7 +46,7 @@ void putBe32(std::string& out, uint32_t value)
 
 } // namespace
 
-std::string pictureCommentEntry(const std::string& picture, const std::string& mime, uint32_t width, uint32_t height)
+std::string frontCoverBlockContent(const std::string& picture, const std::string& mime, uint32_t width, uint32_t height)
 {
     std::string block;
     putBe32(block, 3);
@@ -56,6 +56,12 @@ std::string pictureCommentEntry(const std::string& picture, const std::string& m
     for (const uint32_t value : {width, height, 24u, 0u, uint32_t(picture.size())})
         putBe32(block, value);
     block += picture;
+    return block;
+}
+
+std::string pictureCommentEntry(const std::string& picture, const std::string& mime, uint32_t width, uint32_t height)
+{
+    const std::string block = frontCoverBlockContent(picture, mime, width, height);
     std::string encoded(AV_BASE64_SIZE(block.size()), '\0');
     av_base64_encode(encoded.data(), int(encoded.size()), reinterpret_cast<const uint8_t*>(block.data()), int(block.size()));
     encoded.pop_back(); // its terminating zero
@@ -87,6 +93,11 @@ std::vector<std::string> withPictureEntry(const std::vector<std::string>& entrie
     if (cover && first == entries.size())
         kept.push_back(*cover);
     return kept;
+}
+
+std::string vorbisCommentEntry(std::size_t field, const std::string& value)
+{
+    return std::string(kCommentNames[field][0]) + "=" + value;
 }
 
 std::size_t vorbisCommentField(std::string_view entry)

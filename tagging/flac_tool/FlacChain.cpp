@@ -4,6 +4,7 @@
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/HeldNames.h"
 #include "tagging/flac_tool/ChainLayout.h"
+#include "tagging/flac_tool/CommentEntries.h"
 #include "tagging/flac_tool/FileHandle.h"
 
 #include <algorithm>
@@ -237,34 +238,13 @@ bool FlacChain::takeHeldEntries(int fd, unsigned number, FLAC__StreamMetadata& b
     std::string bytes(block.length, '\0');
     if (readerOf(fd)(at + 4, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()) != bytes.size())
         return false;
-    const auto le32 = [&](uint64_t from) {
-        uint32_t value = 0;
-        for (int i = 3; i >= 0; --i)
-            value = value << 8 | uint8_t(bytes[size_t(from) + size_t(i)]);
-        return value;
-    };
-    // The vendor string and the count, then entries up to the block's end.
-    if (bytes.size() < 8 || bytes.size() - 8 < le32(0))
+    const std::optional<HeldComments> held = held_comments(bytes);
+    if (!held)
         return false;
-    uint64_t from = 8 + uint64_t(le32(0));
-    const uint32_t count = le32(from - 4);
-    std::vector<std::string> entries;
-    bool whole = true;
-    while (from < bytes.size()) {
-        // A length field cut by the block's end is read no further.
-        whole = bytes.size() - from >= 4 && bytes.size() - from - 4 >= le32(from);
-        if (!whole)
-            break;
-        const uint32_t length = le32(from);
-        entries.push_back(bytes.substr(size_t(from) + 4, length));
-        from += 4 + uint64_t(length);
-    }
-    // Bytes after the counted entries that are no entries (zeros some writers leave): where
-    // libFLAC read every counted entry its reading stands, as every reader takes the block.
-    const bool stray = !whole || std::any_of(entries.begin() + std::min<std::ptrdiff_t>(count, std::ptrdiff_t(entries.size())),
-                                             entries.end(), [](const std::string& entry) { return entry.empty(); });
-    if (stray)
-        return count == block.data.vorbis_comment.num_comments;
+    // Where the counted entries stand, libFLAC read them as every reader takes the block.
+    if (held->counted)
+        return held->entries.size() == block.data.vorbis_comment.num_comments;
+    const std::vector<std::string>& entries = held->entries;
     if (!FLAC__metadata_object_vorbiscomment_resize_comments(&block, FLAC__uint32(entries.size())))
         return false;
     for (size_t i = 0; i < entries.size(); ++i) {

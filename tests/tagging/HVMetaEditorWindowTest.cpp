@@ -1370,6 +1370,176 @@ std::string withWmPicture(std::string asf, const std::string& jpeg, uint8_t type
 
 // A WMA file's cover, stored by another tagger as a WM/Picture attribute, stays through a save of
 // its tags; the audio stays as it was.
+namespace asf {
+
+const std::string kHeader("\x30\x26\xb2\x75\x8e\x66\xcf\x11\xa6\xd9\x00\xaa\x00\x62\xce\x6c", 16);
+const std::string kFileProperties("\xa1\xdc\xab\x8c\x47\xa9\xcf\x11\x8e\xe4\x00\xc0\x0c\x20\x53\x65", 16);
+const std::string kContentDescription("\x33\x26\xb2\x75\x8e\x66\xcf\x11\xa6\xd9\x00\xaa\x00\x62\xce\x6c", 16);
+const std::string kExtendedContent("\x40\xa4\xd0\xd2\x07\xe3\xd2\x11\x97\xf0\x00\xa0\xc9\x5e\xa8\x50", 16);
+const std::string kExtension("\xb5\x03\xbf\x5f\x2e\xa9\xcf\x11\x8e\xe3\x00\xc0\x0c\x20\x53\x65", 16);
+const std::string kExtensionReserved("\x11\xd2\xd3\xab\xba\xa9\xcf\x11\x8e\xe6\x00\xc0\x0c\x20\x53\x65", 16);
+const std::string kMetadata("\xea\xcb\xf8\xc5\xaf\x5b\x77\x48\x84\x67\xaa\x8c\x44\xfa\x4c\xca", 16);
+const std::string kMetadataLibrary("\x94\x1c\x23\x44\x98\x94\xd1\x49\xa1\x41\x1d\x13\x4e\x45\x70\x54", 16);
+
+uint64_t le(const std::string& bytes, std::size_t at, std::size_t count)
+{
+    uint64_t v = 0;
+    for (std::size_t i = count; i-- > 0;)
+        v = v << 8 | uint8_t(bytes.at(at + i));
+    return v;
+}
+
+std::string le64(uint64_t v)
+{
+    return le32(uint32_t(v)) + le32(uint32_t(v >> 32));
+}
+
+std::string object(const std::string& guid, const std::string& content)
+{
+    return guid + le64(24 + content.size()) + content;
+}
+
+// Strings of UTF-16LE, zero-terminated, of ASCII or UTF-8 text.
+std::string text(const std::string& utf8)
+{
+    const std::u16string units = QString::fromStdString(utf8).toStdU16String() + u'\0';
+    std::string out;
+    for (const char16_t unit : units)
+        out += le16(unit);
+    return out;
+}
+
+std::string contentDescription(const std::string& title, const std::string& author, const std::string& copyright,
+                               const std::string& description)
+{
+    std::string lengths, strings;
+    for (const std::string& field : {title, author, copyright, description, std::string()}) {
+        const std::string stored = field.empty() ? std::string() : text(field);
+        lengths += le16(uint32_t(stored.size()));
+        strings += stored;
+    }
+    return object(kContentDescription, lengths + strings);
+}
+
+struct Record {
+    std::string name;
+    uint16_t type = 0; // 0 text, 1 bytes, 3 32-bit number
+    std::string value;
+    uint16_t stream = 0, language = 0;
+};
+
+// The attributes but those named `without`.
+std::string extendedContent(std::vector<Record> records, const std::string& without = {})
+{
+    std::erase_if(records, [&](const Record& r) { return r.name == without; });
+    std::string content = le16(uint32_t(records.size()));
+    for (const Record& r : records)
+        content += le16(uint32_t(text(r.name).size())) + text(r.name) + le16(r.type) + le16(uint32_t(r.value.size())) + r.value;
+    return object(kExtendedContent, content);
+}
+
+// A Metadata or Metadata Library object.
+std::string metadata(const std::string& guid, const std::vector<Record>& records)
+{
+    std::string content = le16(uint32_t(records.size()));
+    for (const Record& r : records)
+        content += le16(r.language) + le16(r.stream) + le16(uint32_t(text(r.name).size())) + le16(r.type)
+                   + le32(uint32_t(r.value.size())) + text(r.name) + r.value;
+    return object(guid, content);
+}
+
+std::string picture(const std::string& jpeg, uint8_t type, const std::string& description)
+{
+    return std::string(1, char(type)) + le32(uint32_t(jpeg.size())) + text("image/jpeg") + text(description) + jpeg;
+}
+
+// The file with its header's content description and extended content description objects
+// replaced by `top` (behind the header's other objects) and `inner` put into its header extension
+// (made when it has none); the sizes, the count and the file size made true.
+std::string withHeaderObjects(const std::string& file, const std::vector<std::string>& top, const std::vector<std::string>& inner)
+{
+    if (file.compare(0, 16, kHeader) != 0)
+        throw std::runtime_error("no ASF header object");
+    const std::size_t headerSize = std::size_t(le(file, 16, 8));
+    std::vector<std::string> objects;
+    bool extended = false;
+    for (std::size_t at = 30; at + 24 <= headerSize;) {
+        const std::size_t size = std::size_t(le(file, at + 16, 8));
+        std::string o = file.substr(at, size);
+        at += size;
+        if (o.compare(0, 16, kContentDescription) == 0 || o.compare(0, 16, kExtendedContent) == 0)
+            continue;
+        if (o.compare(0, 16, kExtension) == 0) {
+            extended = true;
+            for (const std::string& i : inner)
+                o += i;
+            o.replace(16, 8, le64(o.size()));
+            o.replace(42, 4, le32(uint32_t(o.size() - 46)));
+        }
+        objects.push_back(o);
+    }
+    if (!extended) {
+        std::string data;
+        for (const std::string& i : inner)
+            data += i;
+        objects.push_back(object(kExtension, kExtensionReserved + le16(6) + le32(uint32_t(data.size())) + data));
+    }
+    objects.insert(objects.end(), top.begin(), top.end());
+    std::string header;
+    for (const std::string& o : objects)
+        header += o;
+    std::string out = kHeader + le64(30 + header.size()) + le32(uint32_t(objects.size())) + "\x01\x02" + header + file.substr(headerSize);
+    const std::size_t properties = out.find(kFileProperties);
+    out.replace(properties + 40, 8, le64(out.size()));
+    return out;
+}
+
+// What a UTF-16LE string holds, as UTF-8, without its terminating zero.
+std::string utf8(const std::string& utf16)
+{
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2)
+        units += char16_t(le(utf16, i, 2));
+    while (!units.empty() && units.back() == u'\0')
+        units.pop_back();
+    return QString::fromStdU16String(units).toStdString();
+}
+
+// The bytes from the data object on, as their size and MD5 digest.
+std::string afterHeader(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    const std::string after = bytes.compare(0, 16, kHeader) == 0 ? bytes.substr(std::min<std::size_t>(le(bytes, 16, 8), bytes.size())) : bytes;
+    return std::to_string(after.size()) + " bytes, MD5 " + platform::md5Hex(after);
+}
+
+// A WMA file as a tagger that keeps second values and large pictures in the header extension's
+// Metadata Library lays it out: texts in the content description; first values, numbers and a
+// cover in the extended content description; a stream's flag in the Metadata object; second
+// values, repeated identifiers, a value of its own and a cover of over 64 KB in the Metadata Library.
+// Without `jpeg` the extended content description holds no cover.
+void writeTaggerLayout(const std::string& path, const std::string& jpeg, const std::string& bigJpeg)
+{
+    vorn::test::AvSpec spec;
+    spec.format = "asf";
+    spec.codec = "wmav2";
+    vorn::test::writeAvFile(path, spec);
+    writeFile(path, withHeaderObjects(readFile(path),
+        {contentDescription("Song", "First", "2001 Label", "Note"),
+         extendedContent({{"WM/AlbumTitle", 0, text("Album")}, {"WM/Genre", 0, text("Rock")},
+                          {"WM/ISRC", 0, text("AA1230000001")}, {"WM/ARTISTS", 0, text("First")},
+                          {"WM/TrackNumber", 3, le32(3)}, {"WM/Picture", 1, picture(jpeg, 3, "")},
+                          {"MusicBrainz/Track Id", 0, text("5f8c-0001")}}, jpeg.empty() ? "WM/Picture" : "")},
+        {metadata(kMetadata, {{"IsVBR", 2, le16(0), 1}}),
+         metadata(kMetadataLibrary,
+                  {{"WM/Picture", 1, picture(bigJpeg, 4, "Back")}, {"WM/ISRC", 0, text("AA1230000002")},
+                   {"WM/ARTISTS", 0, text("Second")}, {"WM/Genre", 0, text("Pop")},
+                   {"WM/Composer", 0, text("Writer")}, {"MusicBrainz/Artist Id", 0, text("5f8c-0002")},
+                   {"MusicBrainz/Artist Id", 0, text("5f8c-0003")}})}));
+}
+
+} // namespace asf
+
 TEST_F(MetaEditorWindow, AWmaCoverStaysThroughATagSave)
 {
     const std::string jpeg = vorn::test::makeJpeg(16, 16);
@@ -1396,6 +1566,79 @@ TEST_F(MetaEditorWindow, AWmaCoverStaysThroughATagSave)
     EXPECT_EQ(after.audio, before.audio);
     EXPECT_EQ(after.pictures, before.pictures);
     EXPECT_TRUE(noTemporaryFiles());
+}
+
+// What a WMA file keeps in its Metadata Library is shown and kept: its cover (of any size) where
+// the extended content description holds none, and a value only it holds; a first value in the
+// extended content description comes before a second one there. A header whose object runs past it is not saved, and the
+// alert says why; one whose file properties name no file size (as streaming writers leave it) is.
+TEST_F(MetaEditorWindow, AWmaShowsWhatItsMetadataLibraryHoldsAndACutHeaderIsNotSaved)
+{
+    const std::string jpeg = vorn::test::makeJpeg(16, 16), big = vorn::test::makeNoisyJpeg(400, 400);
+    ASSERT_GT(big.size(), 65'535u);
+    const auto layout = [&](const std::string& path) { asf::writeTaggerLayout(path, jpeg, big); };
+    // The Metadata Library declares one attribute more than it holds.
+    const auto cut = [&](const std::string& path) {
+        layout(path);
+        std::string bytes = readFile(path);
+        const std::size_t library = bytes.find(asf::kMetadataLibrary);
+        bytes.replace(library + 24, 2, le16(uint32_t(asf::le(bytes, library + 24, 2) + 1)));
+        writeFile(path, bytes);
+    };
+    // Its only cover is there, large or small (libavformat sees the small one).
+    const auto libraryCover = [&](const std::string& cover) {
+        return [&, cover](const std::string& path) { asf::writeTaggerLayout(path, {}, cover); };
+    };
+    const auto unsized = [&](const std::string& path) {
+        layout(path);
+        std::string bytes = readFile(path);
+        bytes.replace(bytes.find(asf::kFileProperties) + 40, 8, std::string(8, '\0'));
+        writeFile(path, bytes);
+    };
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> write;
+        bool saved;
+        QSize art = QSize(16, 16);
+    };
+    const std::vector<Case> cases = {{"layout.wma", layout, true},
+                                     {"library-cover.wma", libraryCover(big), true, QSize(400, 400)},
+                                     {"small-library-cover.wma", libraryCover(jpeg), true},
+                                     {"cut.wma", cut, false},
+                                     {"unsized.wma", unsized, true}};
+    for (const Case& c : cases) {
+        c.write(dir.file(c.name));
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const std::string before = readFile(path);
+        show(int(i));
+        if (c.saved) {
+            EXPECT_EQ(e.albumArt()->image().size(), c.art);
+            EXPECT_EQ(e.fieldText(MetaField::Composer).toStdString(), "Writer");
+            EXPECT_EQ(e.fieldText(MetaField::Genre).toStdString(), "Rock");
+        }
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(noTemporaryFiles());
+        if (!c.saved) {
+            ASSERT_EQ(modal->alerts.size(), 1u);
+            EXPECT_TRUE(modal->alerts[0].informativeText.contains("do not fit in it")) << modal->alerts[0].informativeText.toStdString();
+            EXPECT_EQ(readFile(path), before);
+            continue;
+        }
+        EXPECT_TRUE(modal->alerts.empty());
+        show(int(i));
+        EXPECT_EQ(e.fieldText(MetaField::Genre).toStdString(), "Jazz");
+        EXPECT_EQ(e.albumArt()->image().size(), c.art);
+        EXPECT_EQ(e.fieldText(MetaField::Composer).toStdString(), "Writer");
+        EXPECT_EQ(readFile(path).substr(readFile(path).size() - 1000), before.substr(before.size() - 1000));
+    }
 }
 
 namespace {
@@ -2538,6 +2781,100 @@ std::pair<std::string, std::string> wavAudioChunks()
     return {bytes.substr(12, 24), bytes.substr(36)};
 }
 
+// The header of a WMA file as units, read for checking: each attribute ("ASF/<name>") of the content
+// description (the non-empty ones), the extended content description, the Metadata and the
+// Metadata Library objects, in that order (the one readers take them in) and each object's in
+// file order, as its object, type, stream and language and its value (text as UTF-8); then every
+// other object and object of the header extension whole ("OBJ/" and "EXT/" and the GUID's first
+// bytes), the file properties and header extension with whether their sizes are true.
+TagUnits asfUnits(const std::string& path)
+{
+    const std::string file = readFile(path);
+    enum { CD, ECD, MD, ML, Other };
+    std::array<TagUnits, 5> homes;
+    if (file.compare(0, 16, asf::kHeader) != 0)
+        return {};
+    const auto value = [](uint64_t type, const std::string& v) { return type == 0 ? asf::utf8(v) : v; };
+    const auto records = [&](const std::string& o, int home) {
+        const std::string tag = home == ECD ? "ECD:" : home == MD ? "MD:" : "ML:";
+        for (std::size_t at = 26, n = std::size_t(asf::le(o, 24, 2)); n > 0; --n) {
+            if (home != ECD) {
+                const std::size_t name = std::size_t(asf::le(o, at + 4, 2)), type = std::size_t(asf::le(o, at + 6, 2));
+                const std::size_t length = std::size_t(asf::le(o, at + 8, 4));
+                homes[home].emplace_back("ASF/" + asf::utf8(o.substr(at + 12, name)),
+                                         tag + std::to_string(type) + ":" + std::to_string(asf::le(o, at + 2, 2)) + ":"
+                                             + std::to_string(asf::le(o, at, 2)) + ":" + value(type, o.substr(at + 12 + name, length)));
+                at += 12 + name + length;
+            } else {
+                const std::size_t name = std::size_t(asf::le(o, at, 2));
+                const std::size_t type = std::size_t(asf::le(o, at + 2 + name, 2)), length = std::size_t(asf::le(o, at + 4 + name, 2));
+                homes[home].emplace_back("ASF/" + asf::utf8(o.substr(at + 2, name)),
+                                         tag + std::to_string(type) + ":" + value(type, o.substr(at + 6 + name, length)));
+                at += 6 + name + length;
+            }
+        }
+    };
+    const std::size_t headerSize = std::size_t(asf::le(file, 16, 8));
+    for (std::size_t at = 30; at + 24 <= headerSize;) {
+        const std::string o = file.substr(at, std::size_t(asf::le(file, at + 16, 8)));
+        at += std::max<std::size_t>(o.size(), 24);
+        if (o.compare(0, 16, asf::kContentDescription) == 0) {
+            std::size_t text = 34;
+            const char* names[] = {"Title", "Author", "Copyright", "Description", "Rating"};
+            for (std::size_t i = 0; i < 5; ++i) {
+                const std::size_t length = std::size_t(asf::le(o, 24 + 2 * i, 2));
+                if (length > 0 && !asf::utf8(o.substr(text, length)).empty())
+                    homes[CD].emplace_back(std::string("ASF/") + names[i], "CD:" + asf::utf8(o.substr(text, length)));
+                text += length;
+            }
+        } else if (o.compare(0, 16, asf::kExtendedContent) == 0) {
+            records(o, ECD);
+        } else if (o.compare(0, 16, asf::kExtension) == 0) {
+            for (std::size_t in = 46; in + 24 <= o.size();) {
+                const std::string inner = o.substr(in, std::size_t(asf::le(o, in + 16, 8)));
+                in += std::max<std::size_t>(inner.size(), 24);
+                if (inner.compare(0, 16, asf::kMetadata) == 0)
+                    records(inner, MD);
+                else if (inner.compare(0, 16, asf::kMetadataLibrary) == 0)
+                    records(inner, ML);
+                else
+                    homes[Other].emplace_back("EXT/" + inner.substr(0, 4), inner);
+            }
+            homes[Other].emplace_back("EXT", o.substr(24, 18) + (asf::le(o, 42, 4) == o.size() - 46 ? " sized" : " missized"));
+        } else if (o.compare(0, 16, asf::kFileProperties) == 0) {
+            std::string kept = o;
+            kept.replace(40, 8, std::string(8, '\0'));
+            homes[Other].emplace_back("OBJ/properties", kept + (asf::le(o, 40, 8) == file.size() ? " sized" : " missized"));
+        } else {
+            homes[Other].emplace_back("OBJ/" + o.substr(0, 4), o);
+        }
+    }
+    TagUnits units;
+    for (const TagUnits& home : homes)
+        units.insert(units.end(), home.begin(), home.end());
+    return units;
+}
+
+// A FLAC file without its VORBIS_COMMENT blocks, the last block kept flagged as last: the shape
+// of files other taggers and rippers write (libFLAC's encoder always writes a comment block).
+std::string withoutFlacComments(const std::string& file)
+{
+    std::string out = file.substr(0, 4);
+    std::size_t at = 4, lastAt = 4;
+    for (bool last = false; !last && at + 4 <= file.size();) {
+        last = uint8_t(file[at]) & 0x80;
+        const std::size_t length = std::size_t(numberAt(file, at + 1, 3, false));
+        if ((uint8_t(file[at]) & 0x7f) != FLAC__METADATA_TYPE_VORBIS_COMMENT) {
+            lastAt = out.size();
+            out += file.substr(at, 4 + length);
+            out[lastAt] = char(uint8_t(out[lastAt]) & 0x7f);
+        }
+        at += 4 + length;
+    }
+    out[lastAt] = char(uint8_t(out[lastAt]) | 0x80);
+    return out + file.substr(at);
+}
+
 // The metadata blocks of a FLAC file in order, by type number and content, but for STREAMINFO
 // and PADDING; a comment block as its vendor string ("VENDOR") and its entries.
 TagUnits flacBlockUnits(const std::string& path)
@@ -3327,14 +3664,43 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         FLAC__metadata_object_delete(tags);
         return text;
     };
-    cases.push_back({"no-comments.flac",
-                     [](const std::string& path) {
+    // Every block but the comment block stays, and a new comment block has no vendor.
+    const auto flacBlocksAndVendor = [flacVendor](const std::string& path) {
+        std::string kept = "vendor " + flacVendor(path);
+        for (const auto& [type, content] : flacBlockUnits(path))
+            if (!type.empty() && std::isdigit(uint8_t(type[0])))
+                kept += "|" + type + ":" + content;
+        return kept;
+    };
+    const auto flacWithoutComments = [](std::vector<vorn::test::FlacBlock> (*blocks)()) {
+        return [blocks](const std::string& path) {
+            vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks());
+            writeFile(path, withoutFlacComments(readFile(path)));
+        };
+    };
+    // An APPLICATION block alone; a seek table and padding, as rippers leave them. (A file without a
+    // title shows its name as the title, which the save writes: the title is the field edited.)
+    cases.push_back({"no-comments.flac", flacWithoutComments([] {
                          std::vector<vorn::test::FlacBlock> blocks;
                          blocks.push_back(vorn::test::flacApplication("abcd", "data"));
-                         vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
-                     },
+                         return blocks;
+                     }),
                      flacUnits, {"TITLE"}, {}, {"TITLE"}, MetaField::Title, "New title"});
-    cases.back().untouched = flacVendor;
+    cases.back().untouched = flacBlocksAndVendor;
+    cases.push_back({"seektable-padding.flac", flacWithoutComments([] {
+                         std::vector<vorn::test::FlacBlock> blocks;
+                         blocks.push_back(vorn::test::flacSeektable(2));
+                         blocks.push_back(vorn::test::flacPadding(512));
+                         return blocks;
+                     }),
+                     flacUnits, {"TITLE"}, {}, {"TITLE"}, MetaField::Title, "New title"});
+    cases.back().untouched = flacBlocksAndVendor;
+    cases.back().newHolds = "TITLE=";
+    if (const auto real = vorn::test::realFixtureIfPresent("no-tags.flac")) {
+        cases.push_back({"real-no-tags.flac", copyOf(*real), flacUnits, {"TITLE"}, {}, {"TITLE"}, MetaField::Title, "New title"});
+        cases.back().untouched = flacBlocksAndVendor;
+        cases.back().newHolds = "TITLE=";
+    }
     // An edited entry keeps its name as the file spells it.
     const auto flacStored = [](const std::string& path) { return commentUnits(flacComments(path, true)); };
     cases.push_back({"title-case.flac",
@@ -3511,6 +3877,30 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
                      "Jazz", {}, atomsButItems});
     cases.push_back({"phone.3g2", mpeg4Branded("mp42", "3g2a"), ilstUnits, {"\xa9gen", "gnre"}, {}, {}, MetaField::Genre, "Jazz",
                      {}, atomsButItems});
+    const auto wmaShapes = [&](const std::string& path) { asf::writeTaggerLayout(path, jpeg, bigJpeg); };
+    cases.push_back({"library.wma", wmaShapes, asfUnits, {"ASF/WM/Genre"}});
+    cases.back().untouched = asf::afterHeader;
+    cases.push_back({"library-title.wma", wmaShapes, asfUnits, {"ASF/Title"}, {}, {}, MetaField::Title, "New title"});
+    cases.back().untouched = asf::afterHeader;
+    // Without description objects: the new value's one is made (the title's in a content
+    // description, the genre's in an extended content description).
+    const auto wmaWithout = [](std::vector<std::string> objects) {
+        return [objects](const std::string& path) {
+            vorn::test::AvSpec spec;
+            spec.format = "asf";
+            spec.codec = "wmav2";
+            vorn::test::writeAvFile(path, spec);
+            writeFile(path, asf::withHeaderObjects(readFile(path), objects, {}));
+        };
+    };
+    cases.push_back({"bare.wma", wmaWithout({}), asfUnits, {"ASF/Title"}, {}, {"ASF/Title"}, MetaField::Title, "New title"});
+    cases.back().untouched = asf::afterHeader;
+    cases.push_back({"title-only.wma", wmaWithout({asf::contentDescription("Song", "", "", "")}), asfUnits, {"ASF/WM/Genre"}, {},
+                     {"ASF/WM/Genre"}});
+    cases.back().untouched = asf::afterHeader;
+    // A field whose only value is in the Metadata Library keeps it there.
+    cases.push_back({"library-composer.wma", wmaShapes, asfUnits, {"ASF/WM/Composer"}, {}, {}, MetaField::Composer, "New Writer"});
+    cases.back().untouched = asf::afterHeader;
     // Files of other programs, as they came.
     const auto real = [](const std::string& name) {
         return [name](const std::string& path) { writeFile(path, readFile(*vorn::test::realFixtureIfPresent(name))); };
@@ -3529,6 +3919,11 @@ TEST_F(MetaEditorWindow, AOneFieldSaveKeepsEveryOtherFrameEntryAndItem)
         {"real-tags.m4a", real("has-tags.m4a"), ilstUnits, {"\xa9nam"}, {}, {"\xa9nam"}, MetaField::Title, "New title"},
         {"real-id3.dsf", real("with-id3.dsf"), dsdUnits, {"TCON"}, {}, {"TCON"}},
         {"real-silence.dff", real("5644800-2ch-s01-silence.dff"), dsdUnits, {"TIT2"}, {}, {"TIT2"}, MetaField::Title, "New title"},
+        // Without a genre: the new one goes into the extended content description.
+        {"real-silence.wma", real("silence-1.wma"), asfUnits, {"ASF/WM/Genre"}, {}, {"ASF/WM/Genre"}, MetaField::Genre, "Jazz", {},
+         asf::afterHeader},
+        // Its index objects follow the data object.
+        {"real-pro.wma", real("silence-2.wma"), asfUnits, {"ASF/Title"}, {}, {}, MetaField::Title, "New title", {}, asf::afterHeader},
     };
     if (vorn::test::realFixtureIfPresent("silence-44-s.mp3"))
         cases.insert(cases.end(), realCases.begin(), realCases.end());
@@ -3697,6 +4092,70 @@ TEST_F(MetaEditorWindow, ShapesWithoutALayoutWriterAreSavedThroughTheRewrite)
     EXPECT_TRUE(noTemporaryFiles());
 }
 
+// A FLAC comment block is taken as every reader of the program takes it: a count that claims
+// more entries than the block holds gives the entries held; an entry that runs past the block
+// cannot be taken apart, and the save fails, says why and leaves the file as it was.
+TEST_F(MetaEditorWindow, AFlacCommentBlockIsTakenAsItsBytesHoldIt)
+{
+    // The comment block's content offset, and where its count and its last entry's length are.
+    const auto patched = [](int countChange, uint32_t lastLengthChange) {
+        return [=](const std::string& path) {
+            std::vector<vorn::test::FlacBlock> blocks;
+            blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song", "ARTIST=Band", "GENRE=Rock"}));
+            vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+            std::string bytes = readFile(path);
+            std::size_t at = 4;
+            while ((uint8_t(bytes[at]) & 0x7f) != FLAC__METADATA_TYPE_VORBIS_COMMENT)
+                at += 4 + std::size_t(numberAt(bytes, at + 1, 3, false));
+            const std::size_t count = at + 4 + 4 + std::size_t(numberAt(bytes, at + 4, 4, true));
+            bytes.replace(count, 4, le32(uint32_t(numberAt(bytes, count, 4, true) + countChange)));
+            std::size_t last = count + 4;
+            for (int i = 0; i < 2; ++i)
+                last += 4 + std::size_t(numberAt(bytes, last, 4, true));
+            bytes.replace(last, 4, le32(uint32_t(numberAt(bytes, last, 4, true) + lastLengthChange)));
+            writeFile(path, bytes);
+        };
+    };
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> write;
+        std::vector<std::string> after; // the entries afterwards; empty: not saved
+    };
+    const std::vector<Case> cases = {
+        {"over-counted.flac", patched(2, 0), {"TITLE=Song", "ARTIST=Band", "GENRE=Jazz"}},
+        {"cut-entry.flac", patched(0, 100), {}},
+    };
+    for (const Case& c : cases) {
+        c.write(dir.file(c.name));
+        addRow(dir.file(c.name));
+    }
+    auto& e = make();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        const std::string before = readFile(path);
+        show(int(i));
+        e.setFieldText(MetaField::Genre, "Jazz");
+        modal->alerts.clear();
+        save();
+        EXPECT_TRUE(noTemporaryFiles());
+        if (c.after.empty()) {
+            ASSERT_EQ(modal->alerts.size(), 1u);
+            EXPECT_TRUE(modal->alerts[0].informativeText.contains("comment block cannot be taken apart"))
+                << modal->alerts[0].informativeText.toStdString();
+            EXPECT_EQ(readFile(path), before);
+            continue;
+        }
+        EXPECT_TRUE(modal->alerts.empty());
+        std::vector<std::string> entries;
+        for (const auto& [name, entry] : flacBlockUnits(path))
+            if (name != "VENDOR")
+                entries.push_back(entry);
+        EXPECT_EQ(entries, c.after);
+    }
+}
+
 // An AIFF or WAV save changes only the edited field's own chunk, INFO entry or ID3 frame: the
 // file afterwards is the one expected byte for byte (text chunks of AIFF, entries under the ids
 // the file uses, a frame of the ID3 chunk's version, bytes past the container, a streaming
@@ -3805,6 +4264,25 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
             vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
         };
     };
+    // One picture of type 0 ("Other"), as some taggers store every cover: PNG among other blocks,
+    // or JPEG first of all, before the comments and padding.
+    const std::string jpeg = vorn::test::makeJpeg(16, 16);
+    const auto flacOther = [&](bool first) {
+        return [=](const std::string& path) {
+            std::vector<vorn::test::FlacBlock> blocks;
+            if (first) {
+                blocks.push_back(vorn::test::flacPicture(0, "image/jpeg", "Other", 16, 16, 24, 0, jpeg));
+                blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song"}));
+                blocks.push_back(vorn::test::flacPadding(1024));
+            } else {
+                blocks.push_back(vorn::test::flacApplication("abcd", "first"));
+                blocks.push_back(vorn::test::flacPicture(0, "image/png", "", 8, 8, 24, 0, png));
+                blocks.push_back(vorn::test::flacVorbisComment({"TITLE=Song"}));
+                blocks.push_back(vorn::test::flacCuesheet(4410));
+            }
+            vorn::test::writeFlac(path, vorn::test::FlacAudio{}, blocks);
+        };
+    };
     const auto [comm, ssnd] = aiffAudioChunks();
     const std::string aiff = riffFile("FORM", "AIFF",
         {comm, vorn::test::iffChunk("ID3 ", vorn::test::id3v2Tag(
@@ -3894,6 +4372,15 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
         {"no-front.flac", flacOf(4, 5), flacNames, true,
          {"2", picture + ":3:", "VENDOR", "TITLE", picture + ":5:Two", "5"}},
         {"removed.flac", flacOf(4, 3), flacNames, false, {"2", "VENDOR", "TITLE", "5"}},
+        {"other.flac", flacOther(false), flacNames, true, {"2", picture + ":3:", "VENDOR", "TITLE", "5"}},
+        {"other-first.flac", flacOther(true), flacNames, true, {picture + ":3:", "VENDOR", "TITLE"}},
+        {"other-removed.flac", flacOther(true), flacNames, false, {"VENDOR", "TITLE"}},
+        // The picture alone, without comments: the title shown (the file's name) comes with the new cover.
+        {"other-alone.flac", [&](const std::string& path) {
+             flacOther(true)(path);
+             writeFile(path, withoutFlacComments(readFile(path)));
+         },
+         flacNames, true, {"VENDOR", "TITLE", picture + ":3:"}},
         {"art.aiff", aiffFile, aiffNames, true,
          {"COMM", "ID3/TIT2", "ID3/APIC:3", "ID3/APIC:4", "ID3/TCON", "ID3/PRIV", "SSND", "APPL"}},
         {"art.mp3", mp3File, mp3Names, true, {"TIT2", "APIC:3", "APIC:4", "TCON", "PRIV"}},
@@ -3921,7 +4408,6 @@ TEST_F(MetaEditorWindow, AnArtChangeKeepsTheOrderOfTheOtherBlocksAndChunks)
             names.push_back(key);
         return names;
     };
-    const std::string jpeg = vorn::test::makeJpeg(12, 12);
     const std::vector<vorn::test::ApeItem> covers = {
         {"Title", "Song"}, {"Cover Art (Back)", "back.jpg" + nul + jpeg, 2}, {"Genre", "Rock"},
         {"Cover Art (Front)", "front.jpg" + nul + jpeg, 2}, {"Cover Art (artist)", "artist.png" + nul + png, 2}};
