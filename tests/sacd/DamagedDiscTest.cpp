@@ -473,6 +473,56 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
                                           "declares 40 frames for it (from 00:00:00.40), more than can begin in one sector; "
                                           "FILE is not written.\n"}}}};
          }},
+        // A damaged entry of the track list refuses its track, not the area; the track before
+        // it ends at its start time.
+        {"a track list entry past the area's end", plainStereo,
+         [](si::Image& img, std::string&) {
+             img.patch32(img.twoChannel.trackList, 8 + 4 * 2, img.twoChannel.dataEnd + 50);
+             return std::set<std::uint32_t>{};
+         },
+         [](const si::AreaLayout& a) {
+             return Verdict{{2}, {{2, {"The table of contents gives track 3 a first sector (" + std::to_string(a.dataEnd + 50)
+                                       + ") outside the area's track data (" + std::to_string(a.dataStart) + " to "
+                                       + std::to_string(a.dataEnd) + "); FILE is not written.\n"}}}};
+         }},
+        {"a track list entry past the area's end, without track times", plainStereo,
+         [](si::Image& img, std::string&) {
+             img.patch(img.twoChannel.trackTimes, 0, "SACDTRLX");
+             img.patch32(img.twoChannel.trackList, 8 + 4 * 2, img.twoChannel.dataEnd + 50);
+             return std::set<std::uint32_t>{};
+         },
+         [](const si::AreaLayout& a) {
+             const std::string entry = "The table of contents gives track 3 a first sector (" + std::to_string(a.dataEnd + 50)
+                                       + ") outside the area's track data (" + std::to_string(a.dataStart) + " to "
+                                       + std::to_string(a.dataEnd) + ")";
+             return Verdict{{1, 2}, {{1, {entry + ", and no track times tell where track 2 ends; FILE is not written.\n"}},
+                                     {2, {entry + "; FILE is not written.\n"}}}, false};
+         }},
+        {"track 2's track list entry past the area's end, without track times", plainStereo,
+         [](si::Image& img, std::string&) {
+             img.patch(img.twoChannel.trackTimes, 0, "SACDTRLX");
+             img.patch32(img.twoChannel.trackList, 8 + 4 * 1, img.twoChannel.dataEnd + 50);
+             return std::set<std::uint32_t>{};
+         },
+         [](const si::AreaLayout& a) {
+             const std::string entry = "The table of contents gives track 2 a first sector (" + std::to_string(a.dataEnd + 50)
+                                       + ") outside the area's track data (" + std::to_string(a.dataStart) + " to "
+                                       + std::to_string(a.dataEnd) + ")";
+             return Verdict{{0, 1}, {{0, {entry + ", and no track times tell where track 1 ends; FILE is not written.\n"}},
+                                     {1, {entry + "; FILE is not written.\n"}},
+                                     {2, {"track 3 of FILE: no track times tell where it begins"}}}, false};
+         }},
+        {"track list entries out of order", plainStereo,
+         [](si::Image& img, std::string&) {
+             img.patch32(img.twoChannel.trackList, 8 + 4 * 1, img.twoChannel.trackStart[2]);
+             img.patch32(img.twoChannel.trackList, 8 + 4 * 2, img.twoChannel.trackStart[1]);
+             return std::set<std::uint32_t>{};
+         },
+         [](const si::AreaLayout& a) {
+             const std::string order = "The table of contents gives track 3 a first sector (" + std::to_string(a.trackStart[1])
+                                       + ") before that of track 2 (" + std::to_string(a.trackStart[2]) + "); FILE is not written.\n";
+             return Verdict{{1, 2}, {{1, {order}}, {2, {order}}}};
+         }},
     };
     for (const Case& c : cases) {
         si::Image img = si::build(c.disc());

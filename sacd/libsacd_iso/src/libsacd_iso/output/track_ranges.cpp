@@ -25,12 +25,20 @@ bool track_ranges::times_usable(const area_info& area)
     return true;
 }
 
+bool track_ranges::start_damaged(const area_info& area, int track)
+{
+    return track >= 0 && static_cast<std::size_t>(track) < area.track_start_damage.size()
+           && !area.track_start_damage[static_cast<std::size_t>(track)].empty();
+}
+
 std::string track_ranges::contradiction(const area_info& area, int track)
 {
     if (!times_usable(area) || area.track_length_time.size() != area.track_start.size())
         return {};
     for (std::size_t k = track > 0 ? static_cast<std::size_t>(track) - 1 : 0;
          k <= static_cast<std::size_t>(track) && k + 1 < area.track_start.size(); ++k) {
+        if (start_damaged(area, static_cast<int>(k)) || start_damaged(area, static_cast<int>(k) + 1))
+            continue;
         const std::uint32_t first = k == 0 ? area.toc.track_start : area.track_start[k];
         const std::uint32_t declared = frames_of(area.track_length_time[k]);
         if (area.track_start[k + 1] <= first && declared > static_cast<std::uint32_t>(MAX_STARTS)) {

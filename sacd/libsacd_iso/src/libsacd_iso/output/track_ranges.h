@@ -45,6 +45,8 @@ public:
 
     // The area's track start times are usable: one per track, increasing.
     static bool times_usable(const area_info& area);
+    // The track list's entry of track (from 0) is damaged (area_info::track_start_damage).
+    static bool start_damaged(const area_info& area, int track);
     // What makes the area's table of contents contradict itself about track (from 0), for the
     // message: it, or the track before it, starts on the same sector as the next one although
     // more frames are declared for it than can begin in one sector. Empty when it does not.
