@@ -436,6 +436,16 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
          [](const si::AreaLayout&) {
              return Verdict{{}, {{0, {"FILE: audio packets that belong to no frame were skipped: 1\n"}}}};
          }},
+        {"a time code in track 1 that reads as track 2's start",
+         [] {
+             si::Disc d = plainStereo();
+             d.twoChannel->frameTime = [](std::uint32_t f) { return f == 20 ? 40 : f; };
+             return d;
+         },
+         [](si::Image&, std::string&) { return std::set<std::uint32_t>{}; },
+         [](const si::AreaLayout&) {
+             return Verdict{{}, {{0, {"track 1: 1 frame of FILE carry time codes that disagree with the table of contents"}}}};
+         }},
         {"an image cut in track 2", plainStereo,
          [&](si::Image& img, std::string& bytes) {
              const std::uint32_t cut = img.twoChannel.trackStart[1] + 30;

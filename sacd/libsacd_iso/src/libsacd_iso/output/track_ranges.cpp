@@ -72,11 +72,14 @@ track_ranges::owners track_cursor::next(std::uint32_t sector, const track_ranges
         return ranges_.timed() && times[static_cast<std::size_t>(i)]
                && std::int64_t{*times[static_cast<std::size_t>(i)]} == ranges_.start_code(track);
     };
+    // Before the next track's first sector, its start time begins it only where the codes run
+    // into it: a damaged code may read as that time.
+    const auto in_turn = [&](int track) { return last_code_ && std::int64_t{*last_code_} + 1 == ranges_.start_code(track); };
     for (int i = 0; i < count; ++i) {
         while (track_ + 1 < n) {
             const int next = track_ + 1;
             const std::uint32_t first = ranges_.first_sector(next);
-            if (carries(i, next) || sector > first) {
+            if ((carries(i, next) && (sector >= first || in_turn(next))) || sector > first) {
                 ++track_;
                 continue;
             }
@@ -109,6 +112,7 @@ track_ranges::owners track_cursor::next(std::uint32_t sector, const track_ranges
             ++track_;
         }
         result[static_cast<std::size_t>(i)] = track_;
+        last_code_ = times[static_cast<std::size_t>(i)];
     }
     return result;
 }
