@@ -539,7 +539,10 @@ INSTANTIATE_TEST_SUITE_P(Scan, WriteRefusals,
             "the file is cut short"},
         WriteRefusal{"Mdat64CutInTheMedia",
             [] {
-                const std::string whole = mp4::tinyM4a(with<mp4::TinyOptions>([](auto& o) { o.mdat64 = true; }));
+                const std::string whole = mp4::tinyM4a(with<mp4::TinyOptions>([](auto& o) {
+                    o.mdatFirst = false;
+                    o.mdat64 = true;
+                }));
                 return whole.substr(0, mp4::findBox(whole, "mdat")->offset + 20);
             },
             "the file is cut short"},
