@@ -276,6 +276,14 @@ struct Scanner {
             } else {
                 r.length = size;
             }
+            // The media data of a file whose writer declared more than it wrote ends with the
+            // file; the media check says whether samples are missing.
+            if (parent < 0 && r.is("mdat") && span > remaining) {
+                s.mdatShortBy = span - remaining;
+                span = remaining;
+                if (r.length == 1) r.extendedLength = span;
+                else r.length = span;
+            }
             if (span > remaining || span > parentEnd - pos) {
                 if (parent < 0 && take_trailer(pos, head, remaining)) break;
                 refuse(r.name.data(), pos, span,

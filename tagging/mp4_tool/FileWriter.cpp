@@ -642,6 +642,15 @@ bool write_atom(WriteState& w, int out, const AtomRecord& r)
         progress(w);
         return true;
     }
+    // The size fields come from the record, which holds the size the file has.
+    if (r.length == 1) {
+        uint8_t header[16];
+        write_be32(header, 1);
+        std::memcpy(header + 4, r.name.data(), 4);
+        write_be64(header + 8, r.extendedLength);
+        if (!emit(w, out, header, sizeof header)) return false;
+        return copy_from_source(w, out, r.start + 16, total - 16);
+    }
     uint8_t sizeField[4];
     write_be32(sizeField, uint32_t(r.length));
     if (!emit(w, out, sizeField, 4)) return false;

@@ -64,8 +64,10 @@ struct Checker {
         const MediaSpan* m = extent.size ? media_at(extent.offset) : nullptr;
         if (extent.size == 0 || (m && extent.size <= m->end - extent.offset)) return true;
         const std::string at = name + " (offset " + std::to_string(extent.offset);
-        report_error(s, m ? at + ", " + std::to_string(extent.size) + " bytes) runs past the end of the media data. Aborting."
-                          : at + ") lies outside the media data the file holds. Aborting.");
+        const std::string cut = s.mdatShortBy == 0 ? std::string()
+            : " (the file is cut short: its 'mdat' declares " + std::to_string(s.mdatShortBy) + " bytes more than it holds)";
+        report_error(s, m ? at + ", " + std::to_string(extent.size) + " bytes) runs past the end of the media data" + cut + ". Aborting."
+                          : at + ") lies outside the media data the file holds" + cut + ". Aborting.");
         return false;
     }
 

@@ -87,6 +87,9 @@ struct ToolState {
     uint64_t sourceSize = 0;        // size of the source file on disk
     uint64_t fileSize = 0;          // source size plus the image bytes read
     uint64_t trailingZeros = 0;
+    // Bytes that the last file-level mdat declares past the end of the file; it is read, checked
+    // and written with the bytes the file holds.
+    uint64_t mdatShortBy = 0;
     // Bytes after the last atom that are not atoms (an ID3v1 tag), carried to the end of the output.
     uint64_t trailerStart = 0;
     uint64_t trailerSize = 0;

@@ -349,6 +349,22 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
         return s;
     };
     const auto dst = [] { return dstDisc({12, 12, 12}).disc; };
+    // The entry of track (from 0) in the track list put past the area's end, the track times kept
+    // or damaged; what the reader says of it.
+    const auto entryPastTheEnd = [](std::size_t track, bool trackTimes) {
+        return [track, trackTimes](si::Image& img, std::string&) {
+            if (!trackTimes)
+                img.patch(img.twoChannel.trackTimes, 0, "SACDTRLX");
+            img.patch32(img.twoChannel.trackList, 8 + 4 * track, img.twoChannel.dataEnd + 50);
+            return std::set<std::uint32_t>{};
+        };
+    };
+    const auto entryOutside = [](const si::AreaLayout& a, std::size_t track) {
+        return "The table of contents gives track " + std::to_string(track + 1) + " a first sector ("
+               + std::to_string(a.dataEnd + 50) + ") outside the area's track data (" + std::to_string(a.dataStart) + " to "
+               + std::to_string(a.dataEnd) + ")";
+    };
+
     const auto none = [](const si::AreaLayout&) { return Verdict{}; };
     // Without track times the later tracks' beginnings in the sectors they share are guesses.
     const auto noTrackTimes = [](const si::AreaLayout&) {
@@ -420,6 +436,16 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
          [](const si::AreaLayout&) {
              return Verdict{{}, {{0, {"FILE: audio packets that belong to no frame were skipped: 1\n"}}}};
          }},
+        {"a time code in track 1 that reads as track 2's start",
+         [] {
+             si::Disc d = plainStereo();
+             d.twoChannel->frameTime = [](std::uint32_t f) { return f == 20 ? 40 : f; };
+             return d;
+         },
+         [](si::Image&, std::string&) { return std::set<std::uint32_t>{}; },
+         [](const si::AreaLayout&) {
+             return Verdict{{}, {{0, {"track 1: 1 frame of FILE carry time codes that disagree with the table of contents"}}}};
+         }},
         {"an image cut in track 2", plainStereo,
          [&](si::Image& img, std::string& bytes) {
              const std::uint32_t cut = img.twoChannel.trackStart[1] + 30;
@@ -472,6 +498,32 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
                                           "track 3 (" + std::to_string(a.trackStart[2]) + "), yet the table of contents "
                                           "declares 40 frames for it (from 00:00:00.40), more than can begin in one sector; "
                                           "FILE is not written.\n"}}}};
+         }},
+        // A damaged entry of the track list refuses its track, not the area; the track before
+        // it ends at its start time.
+        {"a track list entry past the area's end", plainStereo, entryPastTheEnd(2, true),
+         [&](const si::AreaLayout& a) { return Verdict{{2}, {{2, {entryOutside(a, 2) + "; FILE is not written.\n"}}}}; }},
+        {"a track list entry past the area's end, without track times", plainStereo, entryPastTheEnd(2, false),
+         [&](const si::AreaLayout& a) {
+             return Verdict{{1, 2}, {{1, {entryOutside(a, 2) + ", and no track times tell where track 2 ends; FILE is not written.\n"}},
+                                     {2, {entryOutside(a, 2) + "; FILE is not written.\n"}}}, false};
+         }},
+        {"track 2's track list entry past the area's end, without track times", plainStereo, entryPastTheEnd(1, false),
+         [&](const si::AreaLayout& a) {
+             return Verdict{{0, 1}, {{0, {entryOutside(a, 1) + ", and no track times tell where track 1 ends; FILE is not written.\n"}},
+                                     {1, {entryOutside(a, 1) + "; FILE is not written.\n"}},
+                                     {2, {"track 3 of FILE: no track times tell where it begins"}}}, false};
+         }},
+        {"track list entries out of order", plainStereo,
+         [](si::Image& img, std::string&) {
+             img.patch32(img.twoChannel.trackList, 8 + 4 * 1, img.twoChannel.trackStart[2]);
+             img.patch32(img.twoChannel.trackList, 8 + 4 * 2, img.twoChannel.trackStart[1]);
+             return std::set<std::uint32_t>{};
+         },
+         [](const si::AreaLayout& a) {
+             const std::string order = "The table of contents gives track 3 a first sector (" + std::to_string(a.trackStart[1])
+                                       + ") before that of track 2 (" + std::to_string(a.trackStart[2]) + "); FILE is not written.\n";
+             return Verdict{{1, 2}, {{1, {order}}, {2, {order}}}};
          }},
     };
     for (const Case& c : cases) {

@@ -394,6 +394,9 @@ TEST(TrackCursor, ASectorOfOneTrackIsItsWholeAndASharedOneIsPartedWhereTheTrackB
     } cases[] = {
         {"inside a track, time codes that are no track's start", {10, 20, 30}, {0, 100, 200}, 25, {0, 999}, {1, 1}},
         {"inside a track, the next track's start time", {10, 20, 30}, {0, 100, 200}, 25, {199, 200}, {1, 2}},
+        // A damaged code that reads as the next track's start, the track's own before it.
+        {"inside a track, the next track's start time out of turn", {10, 20, 30}, {0, 100, 200}, 25, {150, 200, 152},
+         {1, 1, 1}},
         {"shared: parted at the start time", {10, 20, 30}, {0, 100, 200}, 20, {98, 99, 100, 101}, {0, 0, 1, 1}},
         {"shared, time codes shifted: the last start begins the track", {10, 20, 30}, {0, 100, 200}, 20, {128, 129, 130},
          {0, 0, 1}},

@@ -113,6 +113,20 @@ std::string stcoNearTheLimit(const std::string& path)
     return {};
 }
 
+// A muxed file with moov first whose mdat, the last atom, declares 1000 bytes more than the file
+// holds, every sample being there: as a writer that counted padding it never wrote leaves it.
+std::string mdatDeclaredPastTheEnd(const std::string& path)
+{
+    mp4::M4aOptions o;
+    o.faststart = true;
+    std::string file = muxed(path, o);
+    const auto mdat = mp4::findBox(file, "mdat");
+    if (!mdat || mdat->offset + mdat->size != file.size() || mdat->size >= 0xFFFFF000u) throw std::runtime_error("unexpected layout");
+    file.replace(mdat->offset, 4, mp4::be32(uint32_t(mdat->size + 1000)));
+    writeFile(path, file);
+    return {};
+}
+
 std::string fragments(const std::string& path)
 {
     mp4::M4aOptions o;
@@ -213,6 +227,17 @@ void userDataAfterTheTracks(const std::string& after)
     for (auto t = lastTrak; t != movie.rend(); ++t) EXPECT_TRUE(*t != "udta" && *t != "meta") << "before a trak: " << *t;
 }
 
+// The media data is written with the size the file holds.
+void mdatEndsTheFile(const std::string& after)
+{
+    const std::vector<std::pair<std::string, uint64_t>> top = mp4::childBoxes(after, "");
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top.back().first, "mdat");
+    const auto mdat = mp4::findBox(after, "mdat");
+    ASSERT_TRUE(mdat);
+    EXPECT_EQ(mdat->offset + mdat->size, after.size());
+}
+
 void offsetsWidened(const std::string& head)
 {
     EXPECT_FALSE(mp4::findBox(head, "moov.trak.mdia.minf.stbl.stco"));
@@ -275,6 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RealLayout,
         LayoutCase{"DashBrand", edited([](const std::string& f) { return withBrand(f, "dash"); }, nothing),
             "moov.udta.meta.ilst.covr"},
         LayoutCase{"TwoThousandFragments", fragments, "moov.udta.meta.ilst.covr", fragmentsFollowTheirMoof},
+        LayoutCase{"MdatDeclaredPastTheEnd", mdatDeclaredPastTheEnd, "moov.udta.meta.ilst.covr", mdatEndsTheFile},
         LayoutCase{"StcoNearFourGiB", stcoNearTheLimit, "moov.udta.meta.ilst.covr", offsetsWidened, false},
         LayoutCase{"Id3v1Tail", edited([](const std::string& f) { return f + kId3v1; }, [](const std::string&) { return kId3v1; }),
             "moov.udta.meta.ilst.covr"},

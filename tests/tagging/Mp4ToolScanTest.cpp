@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -266,7 +267,6 @@ TEST_F(Scan, MalformedSizesAreRefused)
     const std::string good = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.mdatFirst = false; }));
     auto stsz = mp4::findBox(good, "moov.trak.mdia.minf.stbl.stsz");
     auto mvhd = mp4::findBox(good, "moov.mvhd");
-    auto mdat = mp4::findBox(good, "mdat");
     struct Bad {
         const char* name;
         size_t at;
@@ -274,8 +274,8 @@ TEST_F(Scan, MalformedSizesAreRefused)
     };
     const Bad cases[] = {
         {"size2", stsz->offset, 2}, {"size7", stsz->offset, 7}, {"size1OnLeaf", mvhd->offset, 1},
-        {"childOverrunsParent", stsz->offset, 5000}, {"mdatPastEnd", mdat->offset, uint32_t(mdat->size + 1)},
-        {"zeroSizeInside", stsz->offset, 0},
+        {"childOverrunsParent", stsz->offset, 5000}, {"zeroSizeInside", stsz->offset, 0},
+        {"moovPastEnd", mvhd->offset - 8, uint32_t(good.size())},
     };
     for (const Bad& c : cases) {
         std::string file = good;
@@ -291,13 +291,36 @@ TEST_F(Scan, MalformedSizesAreRefused)
     EXPECT_NE(err.find("\nVornMP4 error: bad mpeg4 file (ftyp atom missing or alignment error).\n\n"), std::string::npos);
 }
 
-// A recording that stopped inside its 64-bit mdat, in the header or in the media: a file cut short.
+// A file-level mdat that declares more than the file holds is read to the end of the file; whether
+// its samples are all there is for the media check to say.
+TEST_F(Scan, AnMdatDeclaredPastTheEndIsReadToTheEndOfTheFile)
+{
+    for (const bool wide : {false, true}) {
+        std::string file = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) {
+            o.mdatFirst = false;
+            o.mdat64 = wide;
+        }));
+        const auto mdat = mp4::findBox(file, "mdat");
+        ASSERT_TRUE(mdat && mdat->offset + mdat->size == file.size());
+        if (wide) file.replace(mdat->offset + 8, 8, mp4::be64(mdat->size + 1000));
+        else file.replace(mdat->offset, 4, mp4::be32(uint32_t(mdat->size + 1000)));
+        s = ToolState();
+        scan(file);
+        ASSERT_FALSE(s.stopped()) << wide << err;
+        const auto m = std::find_if(s.atoms.begin(), s.atoms.end(), [](const AtomRecord& r) { return r.level == 1 && r.is("mdat"); });
+        ASSERT_NE(m, s.atoms.end());
+        EXPECT_EQ(m->start + atom_size(s, *m), file.size()) << wide;
+    }
+}
+
+// A recording that stopped inside the header of its 64-bit mdat: a file cut short (one cut in
+// the media is the media check's: WriteRefusals).
 TEST_F(Scan, ACut64BitMdatIsACutFile)
 {
     const std::string whole = mp4::tinyM4a(with<mp4::TinyOptions>([&](auto& o) { o.mdat64 = true; }));
     const auto mdat = mp4::findBox(whole, "mdat");
     ASSERT_TRUE(mdat);
-    for (const size_t kept : {size_t(12), size_t(15), size_t(20)}) {
+    for (const size_t kept : {size_t(12), size_t(15)}) {
         s = ToolState();
         scan(whole.substr(0, mdat->offset + kept));
         EXPECT_TRUE(s.stopped()) << kept;
@@ -507,6 +530,22 @@ INSTANTIATE_TEST_SUITE_P(Scan, WriteRefusals,
             "chunk 3 of track 1 (offset "},
         WriteRefusal{"ChunkEndsWithMdat", [] { return chunkMovedTo(2, 100); }, nullptr},
         WriteRefusal{"MdatOverDeclared", [] { return chunkMovedTo(2, 100, 500); }, nullptr},
+        // moov first, the mdat cut inside its last chunk.
+        WriteRefusal{"MdatCut",
+            [] {
+                const std::string whole = mp4::tinyM4a(with<mp4::TinyOptions>([](auto& o) { o.mdatFirst = false; }));
+                return whole.substr(0, whole.size() - 20);
+            },
+            "the file is cut short"},
+        WriteRefusal{"Mdat64CutInTheMedia",
+            [] {
+                const std::string whole = mp4::tinyM4a(with<mp4::TinyOptions>([](auto& o) {
+                    o.mdatFirst = false;
+                    o.mdat64 = true;
+                }));
+                return whole.substr(0, mp4::findBox(whole, "mdat")->offset + 20);
+            },
+            "the file is cut short"},
         // Damaged sample tables: said, and no table makes the check run for long.
         WriteRefusal{"StscRunsOutOfOrder",
             [] {

@@ -51,15 +51,16 @@ std::string read_file(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The bytes of the first file-level mdat, or none.
+// The payload of the first file-level mdat, or none (its header says the size the file holds,
+// which a write may correct).
 std::optional<std::string> media_data(const ToolState& s, const std::string& bytes)
 {
     for (int a : list_order(s)) {
         const AtomRecord& r = s.atoms[size_t(a)];
         if (r.level != 1 || !r.is("mdat")) continue;
-        const uint64_t size = atom_size(s, r);
-        if (r.start > bytes.size() || size > bytes.size() - r.start) std::abort();
-        return bytes.substr(size_t(r.start), size_t(size));
+        const uint64_t size = atom_size(s, r), header = r.length == 1 ? 16 : 8;
+        if (r.start > bytes.size() || size > bytes.size() - r.start || size < header) std::abort();
+        return bytes.substr(size_t(r.start + header), size_t(size - header));
     }
     return std::nullopt;
 }

@@ -97,11 +97,15 @@ inline std::uint32_t frames_of(const time_code& t)
 using track_texts = std::array<std::string, TRACK_TEXT_SLOTS>;
 
 // One area. The track list always has track_count entries, never decreasing and inside
-// [track_start, track_end]; the time, ISRC and genre lists have track_count entries when the
-// area has those tables and are empty otherwise.
+// [track_start, track_end]: an entry that the table gives outside the track data, or before the
+// one of the track before it, holds the next good entry (the last sector of the track data
+// when none follows) and track_start_damage says why (empty for a good entry). The time, ISRC
+// and genre lists have track_count entries when the area has those tables and are empty
+// otherwise.
 struct area_info {
     area_toc toc;
     std::vector<std::uint32_t> track_start;     // first sector of each track
+    std::vector<std::string> track_start_damage; // what is wrong with each track's entry
     std::vector<std::uint32_t> track_length;    // sectors of each track
     std::vector<time_code> track_start_time;
     std::vector<time_code> track_length_time;

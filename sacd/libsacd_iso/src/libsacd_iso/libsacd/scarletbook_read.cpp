@@ -263,20 +263,48 @@ void parse_isrc_genre(bytes sectors, area_info& area)
     }
 }
 
-bool track_list_valid(const area_info& area)
+// Entries of the track list that cannot be their track's first sector are named and replaced
+// (see area_info); track 1 begins with the track data whatever its entry says.
+bool mark_damaged_track_starts(area_info& area)
 {
     const area_toc& toc = area.toc;
     if (toc.track_end < toc.track_start) {
         std::fputs("sacdimage: Area track data ends before it starts.\n", stderr);
         return false;
     }
-    for (std::size_t k = 0; k < area.track_start.size(); ++k) {
-        const std::uint32_t start = area.track_start[k];
-        if (start < toc.track_start || start > toc.track_end || (k > 0 && start < area.track_start[k - 1])) {
-            std::fputs("sacdimage: Track list out of order.\n", stderr);
-            return false;
+    std::vector<std::uint32_t>& start = area.track_start;
+    std::vector<std::string>& damage = area.track_start_damage;
+    damage.assign(start.size(), std::string());
+    if (start.empty())
+        return true;
+    start[0] = toc.track_start;
+    char text[160];
+    for (std::size_t k = 1; k < start.size(); ++k)
+        if (start[k] < toc.track_start || start[k] > toc.track_end) {
+            std::snprintf(text, sizeof text, "gives track %zu a first sector (%u) outside the area's track data (%u to %u)",
+                          k + 1, start[k], toc.track_start, toc.track_end);
+            damage[k] = text;
+        }
+    // Two entries out of order: either may be the wrong one. good: the last good entry before k.
+    for (std::size_t k = 1, good = 0; k < start.size(); ++k) {
+        if (!damage[k].empty())
+            continue;
+        if (start[k] >= start[good]) {
+            good = k;
+            continue;
+        }
+        std::snprintf(text, sizeof text, "gives track %zu a first sector (%u) before that of track %zu (%u)", k + 1, start[k],
+                      good + 1, start[good]);
+        damage[k] = text;
+        if (good > 0) {
+            damage[good] = text;
+            while (!damage[good].empty())
+                --good;
         }
     }
+    for (std::size_t k = start.size(); k-- > 1;)
+        if (!damage[k].empty())
+            start[k] = k + 1 < start.size() ? start[k + 1] : toc.track_end;
     return true;
 }
 
@@ -326,7 +354,7 @@ bool parse_area(bytes data, area_info& area)
         std::fputs("sacdimage: Area TOC has no track list.\n", stderr);
         return false;
     }
-    return track_list_valid(area);
+    return mark_damaged_track_starts(area);
 }
 
 bool is_two_channel(const area_info& area, std::uint8_t raw_config)

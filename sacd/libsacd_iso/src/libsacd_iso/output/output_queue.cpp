@@ -367,21 +367,38 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
         return -1;
     const area_info& info = queue->handle->area[static_cast<std::size_t>(area)];
     const int tracks = static_cast<int>(info.track_start.size());
-    if (track < 0 || (track >= tracks && !(format->flags & OUTPUT_FLAG_EDIT_MASTER)))
+    const bool edit_master = (format->flags & OUTPUT_FLAG_EDIT_MASTER) != 0;
+    if (track < 0 || (track >= tracks && !edit_master))
         return -1;
+    // A track whose entry in the track list is damaged is not written, nor is the edit master,
+    // whose sheet would place it; nor the track before one, when no track times tell where it ends.
+    for (int k = edit_master ? 0 : track; k <= (edit_master ? tracks - 1 : track); ++k)
+        if (track_ranges::start_damaged(info, k)) {
+            std::fprintf(stderr, "The table of contents %s; %s is not written.\n",
+                         info.track_start_damage[static_cast<std::size_t>(k)].c_str(), path.c_str());
+            return -1;
+        }
+    if (!edit_master && track_ranges::start_damaged(info, track + 1) && !track_ranges::times_usable(info)) {
+        std::fprintf(stderr, "The table of contents %s, and no track times tell where track %d ends; %s is not written.\n",
+                     info.track_start_damage[static_cast<std::size_t>(track) + 1].c_str(), track + 1, path.c_str());
+        return -1;
+    }
     // A track that lies within the sector the next one starts on, where no time parts them: it
-    // and the next are left out.
+    // and the next are left out (a damaged entry holds another's sector and says nothing of it).
     const auto within_next = [&info](std::size_t k) {
-        return k + 1 < info.track_start.size() && info.track_start[k + 1] <= (k == 0 ? info.toc.track_start : info.track_start[k]);
+        const int t = static_cast<int>(k);
+        return k + 1 < info.track_start.size() && !track_ranges::start_damaged(info, t)
+               && !track_ranges::start_damaged(info, t + 1)
+               && info.track_start[k + 1] <= (k == 0 ? info.toc.track_start : info.track_start[k]);
     };
     for (std::size_t k = track > 0 ? static_cast<std::size_t>(track) - 1 : 0; k <= static_cast<std::size_t>(track); ++k)
-        if (!(format->flags & OUTPUT_FLAG_EDIT_MASTER) && within_next(k) && !track_ranges::times_usable(info)) {
+        if (!edit_master && within_next(k) && !track_ranges::times_usable(info)) {
             std::fprintf(stderr, "Track %zu starts on the same sector as track %zu and the area's track times cannot part "
                          "them; %s is not written.\n", k + 1, k + 2, path.c_str());
             return -1;
         }
     // The tracks the contradiction is about; the edit master holds them all.
-    for (int k = track; k <= ((format->flags & OUTPUT_FLAG_EDIT_MASTER) ? tracks - 1 : track); ++k)
+    for (int k = track; k <= (edit_master ? tracks - 1 : track); ++k)
         if (const std::string contradiction = track_ranges::contradiction(info, k); !contradiction.empty()) {
             std::fprintf(stderr, "The table of contents contradicts itself: %s; %s is not written.\n", contradiction.c_str(),
                          path.c_str());
@@ -394,7 +411,7 @@ int output_queue_add_track(output_queue* queue, int area, int track, const std::
     job->channel_count = info.toc.channel_count;
     job->dst_area = info.toc.is_dst();
     job->plain_dsd_output = plain_dsd_output;
-    if (format->flags & OUTPUT_FLAG_EDIT_MASTER) {
+    if (edit_master) {
         job->first_sector = info.toc.track_start;
         job->sector_count = info.toc.track_end - info.toc.track_start + 1;
         job->by_tracks = !info.track_start.empty();

@@ -25,12 +25,20 @@ bool track_ranges::times_usable(const area_info& area)
     return true;
 }
 
+bool track_ranges::start_damaged(const area_info& area, int track)
+{
+    return track >= 0 && static_cast<std::size_t>(track) < area.track_start_damage.size()
+           && !area.track_start_damage[static_cast<std::size_t>(track)].empty();
+}
+
 std::string track_ranges::contradiction(const area_info& area, int track)
 {
     if (!times_usable(area) || area.track_length_time.size() != area.track_start.size())
         return {};
     for (std::size_t k = track > 0 ? static_cast<std::size_t>(track) - 1 : 0;
          k <= static_cast<std::size_t>(track) && k + 1 < area.track_start.size(); ++k) {
+        if (start_damaged(area, static_cast<int>(k)) || start_damaged(area, static_cast<int>(k) + 1))
+            continue;
         const std::uint32_t first = k == 0 ? area.toc.track_start : area.track_start[k];
         const std::uint32_t declared = frames_of(area.track_length_time[k]);
         if (area.track_start[k + 1] <= first && declared > static_cast<std::uint32_t>(MAX_STARTS)) {
@@ -64,11 +72,14 @@ track_ranges::owners track_cursor::next(std::uint32_t sector, const track_ranges
         return ranges_.timed() && times[static_cast<std::size_t>(i)]
                && std::int64_t{*times[static_cast<std::size_t>(i)]} == ranges_.start_code(track);
     };
+    // Before the next track's first sector, its start time begins it only where the codes run
+    // into it: a damaged code may read as that time.
+    const auto in_turn = [&](int track) { return last_code_ && std::int64_t{*last_code_} + 1 == ranges_.start_code(track); };
     for (int i = 0; i < count; ++i) {
         while (track_ + 1 < n) {
             const int next = track_ + 1;
             const std::uint32_t first = ranges_.first_sector(next);
-            if (carries(i, next) || sector > first) {
+            if ((carries(i, next) && (sector >= first || in_turn(next))) || sector > first) {
                 ++track_;
                 continue;
             }
@@ -101,6 +112,7 @@ track_ranges::owners track_cursor::next(std::uint32_t sector, const track_ranges
             ++track_;
         }
         result[static_cast<std::size_t>(i)] = track_;
+        last_code_ = times[static_cast<std::size_t>(i)];
     }
     return result;
 }

@@ -4,10 +4,12 @@
 // come (track_cursor). A track's frames lie in its sectors, from its first sector up to and
 // including the next track's first sector. The next track begins at the frame whose time code
 // is its start time (moved by the area's time-code offset, see area_time_offset), wherever that
-// frame lies; else in its first sector, where the beginning is a guess the caller is told of:
-// where the time codes go back (they restart with the track, or its first one reads low), else
-// at the sector's last frame start, since a track's first frame begins in its first sector. A
-// frame beginning after the next track's first sector is that track's.
+// frame lies, though before its first sector only where the frame before carries the code just
+// before (a damaged code may read as the start time); else in its first sector, where the
+// beginning is a guess the caller is told of: where the time codes go back (they restart with
+// the track, or its first one reads low), else at the sector's last frame start, since a track's
+// first frame begins in its first sector. A frame beginning after the next track's first sector
+// is that track's.
 
 #include "libsacd/disc_handle.h"
 
@@ -45,6 +47,8 @@ public:
 
     // The area's track start times are usable: one per track, increasing.
     static bool times_usable(const area_info& area);
+    // The track list's entry of track (from 0) is damaged (area_info::track_start_damage).
+    static bool start_damaged(const area_info& area, int track);
     // What makes the area's table of contents contradict itself about track (from 0), for the
     // message: it, or the track before it, starts on the same sector as the next one although
     // more frames are declared for it than can begin in one sector. Empty when it does not.
@@ -69,6 +73,7 @@ public:
 private:
     const track_ranges& ranges_;
     int track_ = 0;
+    std::optional<std::uint32_t> last_code_;   // of the frame before
 };
 
 // "HH:MM:SS.FF" of a count of frames (75 a second).
