@@ -401,7 +401,8 @@ bool FlacChain::failReopen()
 
 bool FlacChain::writeThroughReplacement(bool usePadding, std::FILE* source)
 {
-    platform::FileReplacement replacement(path_);
+    // The replacement of the very file read(): a file put at the name since is never renamed over.
+    platform::FileReplacement replacement(path_, platform::identityOf(read_));
     if (!replacement.isOpen())
         return fail(isDenied(errno) ? FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE
                                     : FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE,
