@@ -1,5 +1,6 @@
+#include "tagging/mp4_tool/Mp4ToolCommand.h"
+
 #include "platform/foundation/FileReplace.h"
-#include "platform/foundation/StopSignals.h"
 #include "tagging/mp4_tool/Mp4TagTool.h"
 
 #include <sys/stat.h>
@@ -46,12 +47,10 @@ std::optional<std::string_view> strayArgument(const std::vector<const char*>& ar
 
 } // namespace
 
-// vornmp4 FILE --artwork IMAGE [-o OUTPUT]: the tool's command line (also its help and list
-// pages, and FILE --brands). Without -o the result is written beside FILE under a "-temp-" name;
-// OUTPUT is another file than FILE. Anything the command line does not take is refused.
-int main(int argc, char** argv)
+namespace vorn::mp4_tool {
+
+int vornmp4_command(int argc, char** argv)
 {
-    const platform::StopSignals stopSignals;
     std::optional<std::string> out;
     std::vector<const char*> args;
     for (int i = 0; i < argc; ++i) {
@@ -102,5 +101,7 @@ int main(int argc, char** argv)
     }
     const int count = int(args.size());
     args.push_back(nullptr);
-    return vorn::mp4_tool::mp4_tag_tool_main(count, args.data(), output.c_str()) == 0 ? 0 : 1;
+    return mp4_tag_tool_main(count, args.data(), output.c_str()) == 0 ? 0 : 1;
 }
+
+} // namespace vorn::mp4_tool
