@@ -13,9 +13,10 @@ namespace platform {
 
 namespace {
 
-bool replaceWith(const std::string& path, std::string_view bytes, bool ownerOnly)
+bool replaceWith(const std::string& path, std::string_view bytes, bool ownerOnly,
+                 FileReplacement::Existing existing = FileReplacement::Existing::Replace)
 {
-    FileReplacement replacement(path);
+    FileReplacement replacement(path, existing);
     if (ownerOnly)
         replacement.keepToOwner();
     return replacement.isOpen() && replacement.write(bytes) && replacement.commit();
@@ -31,6 +32,11 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes)
 bool writePrivateFileAtomically(const std::string& path, std::string_view bytes)
 {
     return replaceWith(path, bytes, true);
+}
+
+bool writeNewFileAtomically(const std::string& path, std::string_view bytes)
+{
+    return replaceWith(path, bytes, false, FileReplacement::Existing::Refuse);
 }
 
 RegularFileReader::RegularFileReader(const std::string& path)
