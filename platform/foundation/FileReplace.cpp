@@ -527,6 +527,12 @@ void FileReplacement::open(const std::optional<FileIdentity>& read)
     targetWasThere_ = ::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (targetWasThere_)
         targetThen_ = st;
+    if (existing_ == Existing::Refuse && targetWasThere_ && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        // Taken already, if only by a link: a new file is never made through or over it.
+        error_ = "Could not create '" + target_ + "': something has that name already";
+        errno = EEXIST;
+        return;
+    }
     read_ = read;
     if (read_ && !targetIsTheFileRead(st))
         return;

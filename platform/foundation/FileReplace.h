@@ -121,7 +121,8 @@ public:
 
     // Creates the temporary (mode 0600) beside the real path of `target`. On failure isOpen() is
     // false, error() says why and errno holds the system's code for it. With Existing::Refuse,
-    // commit() only makes a new file.
+    // commit() only makes a new file, at the target's name itself (a link there is never
+    // followed); a name taken already by anything but a device or a FIFO fails here (EEXIST).
     explicit FileReplacement(const std::string& target, Existing existing = Existing::Replace);
     // The replacement of the file `read` (the one the caller read or locked) at `target`.
     FileReplacement(const std::string& target, const FileIdentity& read);
