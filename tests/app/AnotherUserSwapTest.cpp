@@ -196,6 +196,24 @@ void extractRow(const std::string& mode)
     EXPECT_EQ(namesIn(out + "-moved").size(), 3u);
 }
 
+// vornmp4 writing a cover into -o OUTPUT in the shared folder: the output that was there, once
+// locked, swapped for a link to the victim's file; where none was, a link put at its name.
+void vornmp4OutputRow(bool existing)
+{
+    Scene s;
+    const std::string source = s.dir.file("song.m4a"), art = s.dir.file("art.jpg"), out = s.album + "/out.m4a";
+    metaedit::writeTagged(source, {{"title", "Song"}});
+    writeFile(art, jpegBytes());
+    if (existing)
+        metaedit::writeTagged(out, {{"title", "Old"}});
+    s.victimFile("private.m4a", [](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
+    s.swapAt(SwapMoment::Replacement, 1,
+             [&] { return existing ? s.fileForLink(out) : ::symlink(s.victim.c_str(), out.c_str()) == 0; });
+    Argv args({"vornmp4", source, "--artwork", art, "-o", out});
+    EXPECT_NE(vorn::mp4_tool::vornmp4_command(args.argc(), args.argv()), 0);
+    s.expectVictimUntouched();
+}
+
 struct Row {
     const char* what;
     std::function<void()> run;
@@ -230,31 +248,8 @@ const Row kRows[] = {
              s.expectVictimUntouched();
          }
      }},
-    {"vornmp4 -o, the existing output swapped once locked",
-     [] {
-         Scene s;
-         const std::string source = s.dir.file("song.m4a"), art = s.dir.file("art.jpg"), out = s.album + "/out.m4a";
-         metaedit::writeTagged(source, {{"title", "Song"}});
-         writeFile(art, jpegBytes());
-         metaedit::writeTagged(out, {{"title", "Old"}});
-         s.victimFile("private.m4a", [](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
-         s.swapAt(SwapMoment::Replacement, 1, [&] { return s.fileForLink(out); });
-         Argv args({"vornmp4", source, "--artwork", art, "-o", out});
-         EXPECT_NE(vorn::mp4_tool::vornmp4_command(args.argc(), args.argv()), 0);
-         s.expectVictimUntouched();
-     }},
-    {"vornmp4 -o, a link put at the name of a new output (its temporary's folder)",
-     [] {
-         Scene s;
-         const std::string source = s.dir.file("song.m4a"), art = s.dir.file("art.jpg"), out = s.album + "/new.m4a";
-         metaedit::writeTagged(source, {{"title", "Song"}});
-         writeFile(art, jpegBytes());
-         s.victimFile("private.m4a", [](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
-         s.swapAt(SwapMoment::Replacement, 1, [&] { return ::symlink(s.victim.c_str(), out.c_str()) == 0; });
-         Argv args({"vornmp4", source, "--artwork", art, "-o", out});
-         EXPECT_NE(vorn::mp4_tool::vornmp4_command(args.argc(), args.argv()), 0);
-         s.expectVictimUntouched();
-     }},
+    {"vornmp4 -o, the existing output swapped once locked", [] { vornmp4OutputRow(true); }},
+    {"vornmp4 -o, a link put at the name of a new output (its temporary's folder)", [] { vornmp4OutputRow(false); }},
     {"vornmp4 in place: every \"-temp-\" name beside the source taken by a dangling link",
      [] {
          Scene s;
