@@ -1,7 +1,7 @@
 #include "platform/foundation/DescriptorIo.h"
 
 #include "platform/foundation/HeldNames.h"
-#include "platform/foundation/SwapSeam.h"
+#include "platform/foundation/NoLinkOpen.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -10,7 +10,6 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,17 +194,8 @@ int openLocalDemuxer(AVFormatContext** context, const std::string& path, const A
     const std::string& name = local.empty() ? path : local;
     bool held = false;
     int fd = openHeldForReading(name, held);
-    if (!held) {
-        atSwapMoment(SwapMoment::Open);
-        // Without waiting: a FIFO's open would wait for a writer.
-        fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat st {};
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd);
-            fd = -1;
-            errno = EINVAL;
-        }
-    }
+    if (!held)
+        fd = openRegularFile(name);
     if (fd < 0)
         return AVERROR(errno ? errno : EIO);
     AVIOContext* pb = descriptorIo(fd, true, false, true);

@@ -104,15 +104,7 @@ int openHeldForReading(const std::string& path, bool& held)
         return -1;
     if (!found->second.owned)
         return ::fcntl(found->second.fd, F_DUPFD_CLOEXEC, 0);
-    const int fd = ::openat(found->second.folderFd, found->second.name.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
+    return openRegularFile(found->second.name, found->second.folderFd, O_NOFOLLOW);
 }
 
 int openHeldFolder(const std::string& path, std::string& name)
@@ -294,9 +286,14 @@ struct HeldStream {
 std::FILE* openForReading(const std::string& path)
 {
     bool held = false;
-    const int fd = openHeldForReading(path, held);
-    if (!held)
-        return std::fopen(path.c_str(), "rbe");
+    int fd = openHeldForReading(path, held);
+    if (!held) {
+        fd = openRegularFile(path);
+        std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+        if (!file && fd >= 0)
+            ::close(fd);
+        return file;
+    }
     if (fd < 0)
         return nullptr;
     auto* stream = new HeldStream{fd};

@@ -87,7 +87,9 @@ private:
 
 // What a reader in this process reads for `path` ("rb"): while the name is held, the held file,
 // through a descriptor of its own read at a position of its own (pread), whatever is at `path`
-// now; else the file at `path`. nullptr when it cannot be opened. The caller closes it (fclose).
+// now; else the file at `path`, opened without waiting and read only when it is a regular file (a
+// FIFO or a device put there is refused, errno EINVAL). nullptr when it cannot be opened. The
+// caller closes it (fclose).
 std::FILE* openForReading(const std::string& path);
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "Converter/encoder/HVConverterJobs.h"
 #include "Converter/ui/HVSplitterWindowController.h"
 #include "core/ConvertListEntry.h"
+#include "core/DsdId3.h"
 #include "core/HVCueParser.h"
 #include "core/HVGlobalData.h"
 #include "core/HVPlaylistFiles.h"
@@ -375,30 +376,53 @@ const Row kRows[] = {
          EXPECT_NE(readFile(*written).find("/music/a.flac"), std::string::npos);
          s.expectVictimUntouched();
      }},
-    {"a FIFO swapped in for a checked input before it is opened",
+    {"a FIFO swapped in for a checked input before it is opened: the play road and the metadata pass (FFmpeg), "
+     "a DSD file's tags, a DSD save's source",
      [] {
-         Scene s;
-         const std::string file = s.album + "/track.wav";
-         writeWav(file, 8000, 1, 0.2);
-         s.victimFile("private.wav", [](const std::string& p) { writeWav(p, 8000, 1, 0.2); });
-         s.swapAt(SwapMoment::Open, 1, [&] {
-             return ::rename(file.c_str(), (file + ".old").c_str()) == 0 && ::mkfifo(file.c_str(), 0666) == 0;
-         });
-         auto opened = std::async(std::launch::async, [&] {
-             AVFormatContext* context = nullptr;
-             const int result = openInput(&context, file);
-             closeInputContext(&context);
-             return result;
-         });
-         if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-             // Lets the open go (it waits for a writer) so that the test ends.
-             const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-             if (writer >= 0)
-                 ::close(writer);
-             ADD_FAILURE() << "the open waited on the FIFO";
+         const struct Reader {
+             const char* what;
+             const char* extension;
+             std::function<bool(const std::string&)> read;   // whether it read the file
+         } readers[] = {
+             {"FFmpeg", "wav",
+              [](const std::string& path) {
+                  AVFormatContext* context = nullptr;
+                  const int result = openInput(&context, path);
+                  closeInputContext(&context);
+                  return result >= 0;
+              }},
+             {"DSD tags", "dsf",
+              [](const std::string& path) {
+                  const DsdId3TagsPtr tags(dsd_id3_tags_new());
+                  return dsd_id3_read(path.c_str(), tags.get(), "dsf") == 0;
+              }},
+             {"DSD save", "dsf",
+              [](const std::string& path) {
+                  std::string reason;
+                  return dsd_save_file_with_tag(path.c_str(), (path + ".new").c_str(), std::string(10, '\0'), "dsf",
+                                                &reason) != 0;
+              }},
+         };
+         for (const Reader& reader : readers) {
+             SCOPED_TRACE(reader.what);
+             Scene s;
+             const std::string file = s.album + "/track." + reader.extension;
+             metaedit::writeTagged(file, {{"title", "Shared"}});
+             s.victimFile("private.wav", [](const std::string& p) { writeWav(p, 8000, 1, 0.2); });
+             s.swapAt(SwapMoment::Open, 1, [&] {
+                 return ::rename(file.c_str(), (file + ".old").c_str()) == 0 && ::mkfifo(file.c_str(), 0666) == 0;
+             });
+             auto read = std::async(std::launch::async, [&] { return reader.read(file); });
+             if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                 // Lets the open go (it waits for a writer) so that the test ends.
+                 const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                 if (writer >= 0)
+                     ::close(writer);
+                 ADD_FAILURE() << "the open waited on the FIFO";
+             }
+             EXPECT_FALSE(read.get());
+             s.expectVictimUntouched();
          }
-         EXPECT_EQ(opened.get(), AVERROR(EINVAL));
-         s.expectVictimUntouched();
      }},
 };
 
