@@ -3,6 +3,7 @@
 #include "platform/foundation/FileRange.h"
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/HeldNames.h"
+#include "platform/foundation/NoLinkOpen.h"
 #include "tagging/flac_tool/ChainLayout.h"
 #include "tagging/flac_tool/FileHandle.h"
 
@@ -190,11 +191,14 @@ bool FlacChain::read(const std::string& path, bool ogg)
     lock_.reset();
     if (file_ == File::Users)
         lock_.emplace(path);
-    const int held = file_ == File::OwnTemporary ? platform::openHeldName(path) : -1;
-    FilePtr file(held >= 0 ? fdopen(held, "rb") : std::fopen(path.c_str(), "rb"));
+    int fd = file_ == File::OwnTemporary ? platform::openHeldName(path) : -1;
+    // A FIFO or a device put at the name is refused, never waited on.
+    if (fd < 0)
+        fd = platform::openRegularFile(path);
+    FilePtr file(fd >= 0 ? fdopen(fd, "rb") : nullptr);
     if (!file) {
-        if (held >= 0)
-            close(held);
+        if (fd >= 0)
+            close(fd);
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
     }
     if (fstat(fileno(file.get()), &read_) != 0)

@@ -377,7 +377,7 @@ const Row kRows[] = {
          s.expectVictimUntouched();
      }},
     {"a FIFO swapped in for a checked input before it is opened: the play road and the metadata pass (FFmpeg), "
-     "a DSD file's tags, a DSD save's source",
+     "vornflac, vornmp4, a DSD file's tags, a DSD save's source",
      [] {
          const struct Reader {
              const char* what;
@@ -395,6 +395,17 @@ const Row kRows[] = {
               [](const std::string& path) {
                   const DsdId3TagsPtr tags(dsd_id3_tags_new());
                   return dsd_id3_read(path.c_str(), tags.get(), "dsf") == 0;
+              }},
+             {"vornflac", "flac",
+              [](const std::string& path) {
+                  Argv args({"vornflac", "--list", path});
+                  return vorn::flac_tool::metadata_tool_main(args.argc(), args.argv()) == 0;
+              }},
+             {"vornmp4", "m4a",
+              [](const std::string& path) {
+                  writeFile(path + ".jpg", jpegBytes());
+                  Argv args({"vornmp4", path, "--artwork", path + ".jpg", "-o", path + ".out.m4a"});
+                  return vorn::mp4_tool::vornmp4_command(args.argc(), args.argv()) == 0;
               }},
              {"DSD save", "dsf",
               [](const std::string& path) {
