@@ -1,14 +1,17 @@
 #include "platform/foundation/SwapSeam.h"
 
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace platform {
 
 namespace {
 
-std::function<void(SwapMoment)>& swapHook()
+std::mutex hookMutex;
+std::shared_ptr<const std::function<void(SwapMoment)>>& swapHook()
 {
-    static std::function<void(SwapMoment)> hook;
+    static std::shared_ptr<const std::function<void(SwapMoment)>> hook;
     return hook;
 }
 
@@ -16,13 +19,20 @@ std::function<void(SwapMoment)>& swapHook()
 
 void setSwapHook(std::function<void(SwapMoment)> hook)
 {
-    swapHook() = std::move(hook);
+    auto next = hook ? std::make_shared<const std::function<void(SwapMoment)>>(std::move(hook)) : nullptr;
+    const std::lock_guard guard(hookMutex);
+    swapHook() = std::move(next);
 }
 
 void atSwapMoment(SwapMoment moment)
 {
-    if (const auto& hook = swapHook())
-        hook(moment);
+    std::shared_ptr<const std::function<void(SwapMoment)>> hook;
+    {
+        const std::lock_guard guard(hookMutex);
+        hook = swapHook();
+    }
+    if (hook)
+        (*hook)(moment);
 }
 
 } // namespace platform
