@@ -732,7 +732,7 @@ int64_t saveWithTag(const char* sourcePath, const char* destinationPath, const s
         return fail("the new file would be the file itself");
     if (tag.size() < 10)
         return fail("the tag cannot be encoded");
-    File source(std::fopen(sourcePath, "rb"));
+    File source(platform::openForReading(sourcePath));
     if (!source)
         return fail("it cannot be opened: " + errnoText());
     // New, or the empty file reserved for it: whatever else has the name, a planted link

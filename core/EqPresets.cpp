@@ -244,7 +244,7 @@ bool HVGlobalData::saveEQArray(HVGlobalData& g)
     const std::string text = "{\"CUSTOMEQ\":" + *presets + "}";
     platform::log("save eq data:\n" + text);
     const std::string folder = eqDataFolder();
-    if (!checkValidDirectoryAndMakeDirIfNeed(folder) || !platform::writeFileAtomically(folder + "/eqdata.dat", text)) {
+    if (!checkValidDirectoryAndMakeDirIfNeed(folder) || !platform::writePrivateFileAtomically(folder + "/eqdata.dat", text)) {
         platform::reportStoredFileProblem("Could not write equaliser presets to " + folder + "/eqdata.dat");
         return false;
     }

@@ -12,6 +12,7 @@
 #include "platform/foundation/TextEncoding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -556,13 +557,21 @@ std::optional<std::string> HVPlaylistFiles::exportText(const json& entries, cons
 
 std::optional<std::string> HVPlaylistFiles::exportPlaylistFile(const std::string& path, const json& entries)
 {
-    const std::string target = HVGlobalData::renameDuplicate(path);
-    const auto text = exportText(entries, upperExtension(target));
-    if (!text || !platform::writeFileAtomically(target, *text)) {
-        platform::log("Could not write playlist file " + target);
-        return std::nullopt;
+    // A new file under the first free name, made at that name itself: a file or a link another
+    // user puts there after the name was chosen is never written through or replaced; the next
+    // free name is taken then.
+    constexpr int kTries = 100;
+    std::string target;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        target = HVGlobalData::renameDuplicate(path);
+        const auto text = exportText(entries, upperExtension(target));
+        if (text && platform::writeNewFileAtomically(target, *text))
+            return target;
+        if (!text || errno != EEXIST)
+            break;
     }
-    return target;
+    platform::log("Could not write playlist file " + target);
+    return std::nullopt;
 }
 
 namespace {

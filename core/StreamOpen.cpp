@@ -2,7 +2,6 @@
 
 #include "core/HVGlobalData.h"
 #include "platform/foundation/DescriptorIo.h"
-#include "platform/foundation/HeldNames.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -10,9 +9,6 @@ extern "C" {
 
 #include <mutex>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 bool isStreamAddress(const std::string& path)
 {
@@ -42,19 +38,6 @@ std::int64_t steadyNow()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// Opened without waiting (a FIFO's open would wait for a writer) and checked on that descriptor.
-// A path that does not open is left to the demultiplexer's own open, which says why.
-bool isRegularFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return true;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return regular;
 }
 
 } // namespace
@@ -88,11 +71,8 @@ std::chrono::milliseconds streamTimeout()
 int openInput(AVFormatContext** context, const std::string& path, InputWatch* watch)
 {
     const bool stream = isStreamAddress(path);
-    // A name this process holds (a source opened beneath its folder, a reserved output) is read
-    // from the file it holds, never from what is at the name now.
-    const bool held = !stream && platform::isHeldName(path);
-    if (!stream && !held && !isRegularFile(path))
-        return AVERROR(EINVAL);
+    if (stream && listensForAnyone(path))
+        return AVERROR(EPERM);
     if (stream) {
         static std::once_flag network;
         std::call_once(network, [] { avformat_network_init(); });
@@ -116,7 +96,10 @@ int openInput(AVFormatContext** context, const std::string& path, InputWatch* wa
             watch->startOpen();
         (*context)->interrupt_callback = {stopRequested, watch};
     }
-    const int r = platform::openDemuxer(context, path.c_str(), nullptr, &options);
+    // A local file is read through the descriptor its check was made on (a name this process
+    // holds, through the file it holds), never opened again by its name.
+    const int r = stream ? platform::openDemuxer(context, path.c_str(), nullptr, &options)
+                         : platform::openLocalDemuxer(context, path, nullptr, &options);
     av_dict_free(&options);
     return r;
 }

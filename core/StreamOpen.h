@@ -1,5 +1,8 @@
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -33,6 +36,37 @@ inline bool hasStreamScheme(std::string_view text)
             return true;
     }
     return false;
+}
+
+// Whether opening the address for reading would have the FFmpeg libraries listen for any sender:
+// a udp:// or rtp:// address (any case) binds its port on every interface unless its host is a
+// numeric multicast group, which it binds instead (an empty host, "0.0.0.0", a unicast address
+// and a name alike listen).
+inline bool listensForAnyone(std::string_view address)
+{
+    const auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    const std::string head = lower(address.substr(0, 6));
+    const std::size_t start = head.starts_with("udp://") || head.starts_with("rtp://") ? 6 : 0;
+    if (start == 0)
+        return false;
+    std::string_view authority = address.substr(start);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string host;
+    if (authority.starts_with('[')) {
+        host = std::string(authority.substr(1, authority.find(']') - 1));
+        in6_addr v6 {};
+        return ::inet_pton(AF_INET6, host.c_str(), &v6) != 1 || !IN6_IS_ADDR_MULTICAST(&v6);
+    }
+    host = std::string(authority.substr(0, authority.find(':')));
+    in_addr v4 {};
+    return ::inet_pton(AF_INET, host.c_str(), &v4) != 1 || !IN_MULTICAST(ntohl(v4.s_addr));
 }
 
 // YES for a stream address (HVGlobalData::checkInternetUrl).
@@ -75,7 +109,8 @@ private:
 // address also gets the stream time-out for every wait; with `watch`, any wait of the open and of
 // later reads ends as soon as it is stopped, and for a stream once the whole open took longer
 // than the time-out. A local path that is not a regular file (a FIFO, a device, a folder) is
-// refused before it is opened for reading, so no open waits for a writer (AVERROR(EINVAL)). A
+// refused, so no open waits for a writer (AVERROR(EINVAL)); it is read through the descriptor it
+// was checked on (platform::openLocalDemuxer), never opened again by its name. A
 // local name this process holds (platform/foundation/HeldNames.h), and any file the input opens
 // by such a name, is read from the held file.
 int openInput(AVFormatContext** context, const std::string& path, InputWatch* watch = nullptr);

@@ -4,6 +4,7 @@
 #include "core/FileBytes.h"
 #include "core/Id3Frames.h"
 #include "core/TagTextRepair.h"
+#include "platform/foundation/HeldNames.h"
 #include "platform/foundation/TextEncoding.h"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ bool TagTextOrigin::storedAsLatin1(std::string_view value) const
         return false;
     if (!texts_) {
         texts_.emplace();
-        if (const File file{std::fopen(path_.c_str(), "rb")})
+        if (const File file{platform::openForReading(path_)})
             readTexts(file.get(), demuxer_, texts_->latin1, texts_->unicode);
     }
     const std::string key(value);

@@ -7,6 +7,7 @@
 #include "output/cue_sheet.h"
 #include "output/extract_job.h"
 #include "output/output_queue.h"
+#include "platform/foundation/HeldNames.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 
 namespace sacd {
@@ -239,8 +241,21 @@ private:
 
 // Queues the jobs of the run; false when nothing can be extracted. incomplete: selected tracks
 // are missing from the area, or the table of contents cannot place them (the others are queued).
+// Holds the folder the jobs' files go to (opened once, as it is named now) and gives it to the
+// queue: every track is made and renamed in it, whatever is put at its name later.
+bool hold_output_folder(output_queue* queue, const std::string& folder, std::unique_ptr<platform::HeldFolder>& held)
+{
+    held = std::make_unique<platform::HeldFolder>(folder);
+    if (held->fd < 0) {
+        std::fprintf(stderr, "Cannot open the folder %s: %s\n", folder.empty() ? "." : folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    output_queue_set_folder(queue, held->fd);
+    return true;
+}
+
 bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const options& o, bool& incomplete,
-                working_folder_outputs& outputs)
+                working_folder_outputs& outputs, std::unique_ptr<platform::HeldFolder>& folder_held)
 {
     std::string album = o.album_name.empty() ? album_dir_name(handle) : o.album_name;
     if (o.kind == output_kind::raw) {
@@ -250,7 +265,7 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
                          disc_reader_total_sectors(handle.reader));
             return false;
         }
-        return outputs.reserve(album, {"iso"})
+        return outputs.reserve(album, {"iso"}) && hold_output_folder(queue, {}, folder_held)
                && output_queue_add_range(queue, 0, disc_reader_total_sectors(handle.reader),
                                          build_path({}, {}, album, "iso"), "iso") == 0;
     }
@@ -259,7 +274,8 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
     const bool plain = o.decode_dst || !info.toc.is_dst();
     if (o.kind == output_kind::edit_master) {
         // The edit master and its CUE sheet go to the working folder, under a name free for both.
-        if (!(o.export_cue ? outputs.reserve(album, {"dff", "cue"}) : outputs.reserve(album, {"dff"})))
+        if (!(o.export_cue ? outputs.reserve(album, {"dff", "cue"}) : outputs.reserve(album, {"dff"}))
+            || !hold_output_folder(queue, {}, folder_held))
             return false;
         const std::string audio = build_path({}, {}, album, "dff");
         std::function<bool(const std::vector<track_account>&)> sheet;
@@ -334,10 +350,13 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
     }
     if (queued == 0)
         return false;
-    if (make_dirs(folder, 0774) != 0 && errno != EEXIST) {
+    // The folders get the mode the umask leaves of 0777, as any program's new folders do.
+    if (make_dirs(folder, 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "Cannot create the folder %s: %s\n", folder.c_str(), std::strerror(errno));
         return false;
     }
+    if (!hold_output_folder(queue, folder, folder_held))
+        return false;
     sweep_stale_temporaries(folder);
     return true;
 }
@@ -445,10 +464,11 @@ int isodsd_driver::run(int argc, char* argv[], char* info, isodsd_progress_callb
     hooks.damaged = damage_hook;
     hooks.userdata = &run;
     working_folder_outputs outputs;   // after the queue has ended: removed unless written
+    std::unique_ptr<platform::HeldFolder> folder;   // the queue's folder, held until it is freed
     output_queue* queue = output_queue_create(handle.get(), hooks);
     int result = -1;
     bool incomplete = false;
-    if (queue_jobs(queue, *handle, area, o, incomplete, outputs)) {
+    if (queue_jobs(queue, *handle, area, o, incomplete, outputs, folder)) {
         // A stop that came while the image opened reaches the queue before it writes anything.
         {
             std::lock_guard lock(runs_mutex_);

@@ -1,5 +1,7 @@
 #include "Converter/driver/DriverInstance.h"
 
+#include "platform/foundation/Log.h"
+
 #include "Converter/driver/Benchmark.h"
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/ErrorText.h"
@@ -159,8 +161,10 @@ void DriverInstance::echo(const std::vector<std::string>& args) const
     static const std::string stars(67, '*');
     std::string text = stars + "\n";
     text += "argc=" + std::to_string(args.size()) + "\n";
+    // An argument holds tag texts and names from files: escaped as the log escapes them, so that
+    // none sends a terminal sequences or breaks the listing's lines.
     for (size_t i = 0; i < args.size(); i++)
-        text += "arg[" + std::to_string(i) + "]=" + args[i] + "\n";
+        text += "arg[" + std::to_string(i) + "]=" + platform::logLineText(args[i]) + "\n";
     text += stars + "\n";
     // Standard output as the output file carries nothing but the output.
     FILE* to = writes_to_standard_output(args, table_) ? stderr : stdout;

@@ -321,6 +321,11 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
         }
     }
 
+    if (listensForAnyone(filename)) {
+        state.log(AV_LOG_ERROR, "%s: refused: reading it would listen for any sender on every interface\n", filename.c_str());
+        avformat_free_context(ic);
+        return AVERROR(EPERM);
+    }
     ic->flags |= AVFMT_FLAG_NONBLOCK;
     ic->interrupt_callback = state.interruptCallback();
     watch_input_opens(state, ic);

@@ -5,6 +5,7 @@
 #include "core/ConvertListEntry.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/HeldNames.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -32,6 +33,8 @@ struct HVConverterJobs::Batch {
     std::atomic<bool> ended{false};
     std::mutex encodersMutex;
     std::set<HVAVEncoder*> encoders;
+    // The chosen output folder, opened when the batch begins: every job's output is made in it.
+    std::unique_ptr<platform::HeldFolder> outputFolder;
 };
 
 namespace {
@@ -203,6 +206,9 @@ HVConverterJobs::Start HVConverterJobs::convertFiles(const HVConverterChoices& c
 
 void HVConverterJobs::begin(const std::shared_ptr<Batch>& batch)
 {
+    if (!globals_.isConvSameFolder())
+        batch->outputFolder = std::make_unique<platform::HeldFolder>(batch->choices.outputFolder,
+                                                                     platform::HeldFolder::Lend::ToReservations);
     std::lock_guard<std::mutex> guard(batchMutex_);
     batch->id = ++lastBatchId_;
     currentBatchId_ = batch->id;

@@ -353,6 +353,8 @@ void HVSplitterWindowController::runSplitCue(const CueJob& job)
     // The sheet's folder as it is when the plan is made; the sources are looked up beneath it.
     const platform::HeldFolder folder(job.folder);
     const auto plan = converter::planCueSplit(job.tracks, job.folder, job.artist, job.album);
+    // The output folder as it is now: every track is made in it.
+    const platform::HeldFolder output(job.outFolder, platform::HeldFolder::Lend::ToReservations);
     CueResult result;
     result.tracks = plan.size();
     result.unreadable = plan.empty() && !HVCueParser().doParse(job.sheet);

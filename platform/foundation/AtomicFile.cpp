@@ -1,10 +1,10 @@
 #include "platform/foundation/AtomicFile.h"
 
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/NoLinkOpen.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,9 +13,10 @@ namespace platform {
 
 namespace {
 
-bool replaceWith(const std::string& path, std::string_view bytes, bool ownerOnly)
+bool replaceWith(const std::string& path, std::string_view bytes, bool ownerOnly,
+                 FileReplacement::Existing existing = FileReplacement::Existing::Replace)
 {
-    FileReplacement replacement(path);
+    FileReplacement replacement(path, existing);
     if (ownerOnly)
         replacement.keepToOwner();
     return replacement.isOpen() && replacement.write(bytes) && replacement.commit();
@@ -33,15 +34,16 @@ bool writePrivateFileAtomically(const std::string& path, std::string_view bytes)
     return replaceWith(path, bytes, true);
 }
 
-RegularFileReader::RegularFileReader(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+bool writeNewFileAtomically(const std::string& path, std::string_view bytes)
+{
+    return replaceWith(path, bytes, false, FileReplacement::Existing::Refuse);
+}
+
+RegularFileReader::RegularFileReader(const std::string& path) : fd_(openRegularFile(path))
 {
     struct stat st {};
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    size_ = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0)
+        size_ = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
 }
 
 RegularFileReader::~RegularFileReader()

@@ -1,6 +1,7 @@
 #include "platform/foundation/DescriptorIo.h"
 
 #include "platform/foundation/HeldNames.h"
+#include "platform/foundation/NoLinkOpen.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -153,6 +154,26 @@ std::string localName(const char* url)
 
 } // namespace
 
+namespace {
+
+// avformat_open_input reading through `pb` (freed here when the open fails).
+int openOnIo(AVFormatContext** context, AVIOContext* pb, const char* url, const AVInputFormat* format,
+             AVDictionary** options)
+{
+    if (!*context && !(*context = avformat_alloc_context())) {
+        freeDescriptorIo(pb);
+        return AVERROR(ENOMEM);
+    }
+    (*context)->pb = pb;
+    (*context)->flags |= AVFMT_FLAG_CUSTOM_IO;
+    const int result = avformat_open_input(context, url, format, options);
+    if (result < 0)
+        freeDescriptorIo(pb);  // the library freed the context, not its caller's I/O
+    return result;
+}
+
+} // namespace
+
 int openDemuxer(AVFormatContext** context, const char* url, const AVInputFormat* format, AVDictionary** options)
 {
     const std::string name = localName(url);
@@ -160,18 +181,27 @@ int openDemuxer(AVFormatContext** context, const char* url, const AVInputFormat*
     AVIOContext* held = name.empty() ? nullptr : heldReadIo(name, isHeld);
     if (isHeld && !held)
         return AVERROR(errno ? errno : EIO);
-    if (held) {
-        if (!*context && !(*context = avformat_alloc_context())) {
-            freeDescriptorIo(held);
-            return AVERROR(ENOMEM);
-        }
-        (*context)->pb = held;
-        (*context)->flags |= AVFMT_FLAG_CUSTOM_IO;
-    }
-    const int result = avformat_open_input(context, url, format, options);
-    if (result < 0)
-        freeDescriptorIo(held);  // the library freed the context, not its caller's I/O
-    return result;
+    if (held)
+        return openOnIo(context, held, url, format, options);
+    return avformat_open_input(context, url, format, options);
+}
+
+int openLocalDemuxer(AVFormatContext** context, const std::string& path, const AVInputFormat* format,
+                     AVDictionary** options)
+{
+    // "file:" names the file after it; a name of another protocol is no file's and is not found.
+    const std::string local = localName(path.c_str());
+    const std::string& name = local.empty() ? path : local;
+    bool held = false;
+    int fd = openHeldForReading(name, held);
+    if (!held)
+        fd = openRegularFile(name);
+    if (fd < 0)
+        return AVERROR(errno ? errno : EIO);
+    AVIOContext* pb = descriptorIo(fd, true, false, true);
+    if (!pb)
+        return AVERROR(ENOMEM);
+    return openOnIo(context, pb, path.c_str(), format, options);
 }
 
 void closeDemuxer(AVFormatContext** context)

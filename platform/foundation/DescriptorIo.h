@@ -26,6 +26,13 @@ AVIOContext* heldReadIo(const std::string& path, bool& held);
 // read from the held file through heldReadIo (never by the name) (the context's I/O is then its caller's, freed by
 // closeDemuxer), any other url as the library opens it.
 int openDemuxer(AVFormatContext** context, const char* url, const AVInputFormat* format, AVDictionary** options);
+// avformat_open_input (FFmpeg's result) for a local file, read through the one descriptor opened
+// here and checked on: a name this process holds reads the held file; any other name is opened
+// once, without waiting, and only a regular file is read (anything else, a FIFO put at the name
+// included, is refused with AVERROR(EINVAL)); the library never opens the name itself. The
+// context's I/O is its caller's, freed by closeDemuxer.
+int openLocalDemuxer(AVFormatContext** context, const std::string& path, const AVInputFormat* format,
+                     AVDictionary** options);
 // avformat_close_input, freeing the I/O openDemuxer gave the context.
 void closeDemuxer(AVFormatContext** context);
 

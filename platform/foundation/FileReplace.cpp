@@ -3,6 +3,7 @@
 #include "platform/foundation/HeldNames.h"
 #include "platform/foundation/NoLinkOpen.h"
 #include "platform/foundation/StopSignals.h"
+#include "platform/foundation/SwapSeam.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,7 +43,6 @@ constexpr std::string_view kKeptSuffix = ".new";
 constexpr int kKeptNames = 99;
 
 CopyBackHook copyBackHook = nullptr;
-CommitHook commitHook = nullptr;
 
 std::string realPathOf(const std::string& path)
 {
@@ -192,11 +192,16 @@ struct HeldFile {
 std::mutex heldMutex;
 std::vector<HeldFile> heldFiles;
 
+// The names this process's rewrite locks were taken under, with the file each locked: a
+// replacement of such a name is for that file.
+std::vector<std::pair<std::string, FileIdentity>> lockedNames;
+
 std::vector<HeldFile>::iterator findHeld(const struct stat& st)
 {
     return std::find_if(heldFiles.begin(), heldFiles.end(),
         [&](const HeldFile& h) { return h.device == st.st_dev && h.inode == st.st_ino; });
 }
+
 
 } // namespace
 
@@ -215,14 +220,26 @@ bool isTemporaryName(std::string_view name)
         && isRandomPart(name.substr(name.size() - kRandomPart.size()));
 }
 
+int createTemporaryIn(int folderFd, const std::string& target, std::string& name)
+{
+    return createLockedTemporary(folderFd, nameOf(temporaryPatternFor(target)), name);
+}
+
 void setCopyBackHook(CopyBackHook hook)
 {
     copyBackHook = hook;
 }
 
-void setCommitHook(CommitHook hook)
+FileIdentity identityOf(const struct stat& file)
 {
-    commitHook = hook;
+    return {file.st_dev, file.st_ino};
+}
+
+std::optional<FileIdentity> lockedFileUnder(const std::string& path)
+{
+    const std::lock_guard guard(heldMutex);
+    const auto named = std::find_if(lockedNames.rbegin(), lockedNames.rend(), [&](const auto& n) { return n.first == path; });
+    return named == lockedNames.rend() ? std::nullopt : std::make_optional(named->second);
 }
 
 bool removeStaleTemporary(int folderFd, const char* name)
@@ -385,9 +402,10 @@ RewriteLock::RewriteLock(const std::string& path, std::function<bool()> cancelle
             ::close(fd);
             return;
         }
-        if (holdAgain(held)) {
+        if (holdAgain(held, path)) {
             fd_ = fd;
             file_ = held;
+            path_ = path;
             return;
         }
         // Our own rewriters first, then any program's write lock.
@@ -415,7 +433,8 @@ RewriteLock::RewriteLock(const std::string& path, std::function<bool()> cancelle
             fd_ = fd;
             claimFd_ = claim;
             file_ = held;
-            holdFirst(held);
+            path_ = path;
+            holdFirst(held, path);
             return;
         }
         ::close(fd);
@@ -426,17 +445,18 @@ RewriteLock::RewriteLock(const std::string& path, std::function<bool()> cancelle
     }
 }
 
-bool RewriteLock::holdAgain(const struct stat& file)
+bool RewriteLock::holdAgain(const struct stat& file, const std::string& path)
 {
     const std::lock_guard guard(heldMutex);
     const auto held = findHeld(file);
     if (held == heldFiles.end())
         return false;
     ++held->count;
+    lockedNames.emplace_back(path, identityOf(file));
     return true;
 }
 
-void RewriteLock::holdFirst(const struct stat& file)
+void RewriteLock::holdFirst(const struct stat& file, const std::string& path)
 {
     const std::lock_guard guard(heldMutex);
     const auto held = findHeld(file);
@@ -444,34 +464,52 @@ void RewriteLock::holdFirst(const struct stat& file)
         heldFiles.push_back({file.st_dev, file.st_ino, 1});
     else
         ++held->count;
+    lockedNames.emplace_back(path, identityOf(file));
 }
 
-void RewriteLock::release(const struct stat& file)
+void RewriteLock::release(const struct stat& file, const std::string& path)
 {
     const std::lock_guard guard(heldMutex);
     const auto held = findHeld(file);
     if (held != heldFiles.end() && --held->count == 0)
         heldFiles.erase(held);
+    const auto named = std::find(lockedNames.begin(), lockedNames.end(), std::make_pair(path, identityOf(file)));
+    if (named != lockedNames.end())
+        lockedNames.erase(named);
 }
 
 RewriteLock::~RewriteLock()
 {
     if (fd_ < 0)
         return;
-    release(file_);
+    release(file_, path_);
     ::close(fd_);
     if (claimFd_ >= 0)
         ::close(claimFd_);
 }
 
-FileReplacement::FileReplacement(const std::string& target, Existing existing) : existing_(existing)
+FileReplacement::FileReplacement(const std::string& target, Existing existing) : target_(target), existing_(existing)
 {
+    open(existing == Existing::Replace ? lockedFileUnder(target) : std::nullopt);
+}
+
+FileReplacement::FileReplacement(const std::string& target, const FileIdentity& read)
+    : target_(target), existing_(Existing::Replace)
+{
+    open(read);
+}
+
+void FileReplacement::open(const std::optional<FileIdentity>& read)
+{
+    const std::string target = target_;
+    atSwapMoment(SwapMoment::Replacement);
     // A name this process reserved is replaced in the folder it was made in.
     folderFd_ = openHeldFolder(target, name_);
-    if (folderFd_ >= 0) {
-        target_ = target;
-    } else {
-        target_ = resolvedPath(target);
+    if (folderFd_ < 0) {
+        // A new file is made at the name itself, never through a link there.
+        target_ = existing_ == Existing::Refuse ? realPathOf(folderOf(target)) : resolvedPath(target);
+        if (!target_.empty() && existing_ == Existing::Refuse)
+            target_ = (target_ == "/" ? "" : target_) + "/" + nameOf(target);
         if (target_.empty()) {
             fail("The folder of '" + target + "' does not exist");
             return;
@@ -489,6 +527,17 @@ FileReplacement::FileReplacement(const std::string& target, Existing existing) :
     targetWasThere_ = ::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (targetWasThere_)
         targetThen_ = st;
+    if (existing_ == Existing::Refuse && targetWasThere_ && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        // Taken already, if only by a link: a new file is never made through or over it.
+        error_ = "Could not create '" + target_ + "': something has that name already";
+        errno = EEXIST;
+        return;
+    }
+    read_ = read;
+    if (read_ && !targetIsTheFileRead(st))
+        return;
+    if (!read_ && targetWasThere_ && existing_ == Existing::Replace)
+        read_ = identityOf(st);
     std::string pattern;
     if (targetWasThere_ && !S_ISREG(st.st_mode)) {
         if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
@@ -540,6 +589,15 @@ int FileReplacement::closeTemporary()
 {
     releaseHeldName(temporary_);
     return ::close(std::exchange(fd_, -1));
+}
+
+bool FileReplacement::targetIsTheFileRead(const struct stat& now)
+{
+    if (!read_ || (S_ISREG(now.st_mode) && identityOf(now) == *read_))
+        return true;
+    error_ = "Cannot write '" + target_ + "': another file took its place since it was read";
+    errno = ESTALE;
+    return false;
 }
 
 bool FileReplacement::fail(const std::string& what)
@@ -621,9 +679,12 @@ bool FileReplacement::commit(Flush flush)
     struct stat original {};
     // Not followed: the target's links were resolved when the replacement was made.
     const bool replacing = ::fstatat(folderFd_, name_.c_str(), &original, AT_SYMLINK_NOFOLLOW) == 0;
-    if (commitHook)
-        commitHook();
     const int statError = replacing ? 0 : errno;
+    atSwapMoment(SwapMoment::Commit);
+    if ((replacing || targetWasThere_) && !targetIsTheFileRead(original)) {
+        discard();
+        return false;
+    }
     if (replacing && existing_ == Existing::Refuse) {
         errno = EEXIST;
         fail("Could not create '" + target_ + "'");

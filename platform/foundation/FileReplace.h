@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -31,16 +32,26 @@ bool removeStaleTemporary(int folderFd, const char* name);
 std::string temporaryPatternFor(const std::string& target);
 // Whether a name is one that temporaryPatternFor() gives (its X's filled in), for any target.
 bool isTemporaryName(std::string_view name);
+// Makes a temporary for `target` (named as temporaryPatternFor says) in the folder `folderFd` holds,
+// never through a link, mode 0600, locked while it is open (removeStaleTemporary passes it by).
+// Its descriptor (close-on-exec) and its name in the folder, or -1 with errno set.
+int createTemporaryIn(int folderFd, const std::string& target, std::string& name);
 
 // Test seam: called before each block that commit() copies back into a file it keeps (a hard-linked
 // one, or one whose owner cannot be kept), with the bytes copied so far; false makes that write fail
 // with errno as the hook left it. nullptr (the default) copies undisturbed.
 using CopyBackHook = bool (*)(long long copied);
 void setCopyBackHook(CopyBackHook hook);
-// Test seam: called by commit() once it has examined the target and before it writes, the moment
-// another user would swap something in. nullptr (the default) calls nothing.
-using CommitHook = void (*)();
-void setCommitHook(CommitHook hook);
+
+// The file a caller read or locked (its device and inode): what a replacement may take the place of.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity identityOf(const struct stat& file);
+// The file a RewriteLock of this process holds, taken under `path` (as given); none when no lock is.
+std::optional<FileIdentity> lockedFileUnder(const std::string& path);
 
 // How long a RewriteLock waits for another holder before it gives up.
 inline constexpr std::chrono::milliseconds kRewriteLockWait{5000};
@@ -65,6 +76,8 @@ public:
     RewriteLock& operator=(const RewriteLock&) = delete;
 
     bool isHeld() const { return fd_ >= 0; }
+    // The file locked, while isHeld().
+    FileIdentity identity() const { return identityOf(file_); }
     // Another program kept the lock all the wait, or the wait was cancelled; error() says which.
     bool refused() const { return !error_.empty(); }
     bool wasCancelled() const { return cancelled_; }
@@ -72,13 +85,14 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    static bool holdAgain(const struct stat& file);
-    static void holdFirst(const struct stat& file);
-    static void release(const struct stat& file);
+    static bool holdAgain(const struct stat& file, const std::string& path);
+    static void holdFirst(const struct stat& file, const std::string& path);
+    static void release(const struct stat& file, const std::string& path);
 
     int fd_ = -1;
     int claimFd_ = -1;   // our rewriters' claim
     struct stat file_ {};
+    std::string path_;   // the name it was taken under
     std::string error_;
     bool cancelled_ = false;
 };
@@ -86,7 +100,11 @@ private:
 // The replacement of a user's file: a temporary in the folder of the file's real path that,
 // once complete, takes the file's place with its owner, group and mode. The folder is resolved
 // once, when the replacement is made, and held open: every name in it is looked up through that
-// descriptor and no link at the target's name is followed afterwards. A file with several hard
+// descriptor and no link at the target's name is followed afterwards. The file replaced is the
+// one its caller read: the identity given, else the file this process holds a RewriteLock on
+// under the target's name, else the file at the name when the replacement was made; where the
+// name leads to another file, when the replacement is made or at commit(), it is refused (a link
+// or a file another user swapped in after the caller's read is never written or renamed over). A file with several hard
 // links keeps its inode (the checked bytes are copied back into it), so every link sees the new
 // content; so does a file of another owner that the user may write (a shared file in a group's
 // folder). A copy-back opens the target once, never through a link, writes only into the very
@@ -103,8 +121,11 @@ public:
 
     // Creates the temporary (mode 0600) beside the real path of `target`. On failure isOpen() is
     // false, error() says why and errno holds the system's code for it. With Existing::Refuse,
-    // commit() only makes a new file.
+    // commit() only makes a new file, at the target's name itself (a link there is never
+    // followed); a name taken already by anything but a device or a FIFO fails here (EEXIST).
     explicit FileReplacement(const std::string& target, Existing existing = Existing::Replace);
+    // The replacement of the file `read` (the one the caller read or locked) at `target`.
+    FileReplacement(const std::string& target, const FileIdentity& read);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -156,6 +177,10 @@ public:
     void discard();
 
 private:
+    void open(const std::optional<FileIdentity>& read);
+    // Whether the file at the target's name now is the one this replacement is for; error() says
+    // why not.
+    bool targetIsTheFileRead(const struct stat& now);
     bool fail(const std::string& what);
     // Lets go of the temporary's name in the held names and closes its descriptor.
     int closeTemporary();
@@ -172,6 +197,7 @@ private:
     std::string name_;           // the target's name in it
     bool targetWasThere_ = false;
     struct stat targetThen_ {};  // the file at the name when the replacement was made
+    std::optional<FileIdentity> read_;  // the file the caller read, where it named or locked one
     int temporaryFolderFd_ = -1;
     std::string temporaryName_;
     std::string temporary_;

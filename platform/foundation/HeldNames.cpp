@@ -1,6 +1,7 @@
 #include "platform/foundation/HeldNames.h"
 
 #include "platform/foundation/NoLinkOpen.h"
+#include "platform/foundation/SwapSeam.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -29,6 +31,26 @@ std::map<std::string, Held>& heldNames()
 {
     static auto* names = new std::map<std::string, Held>;
     return *names;
+}
+
+// The folders HeldFolders lend to reservations, by the path they were lent under; the latest
+// holder of a path lends it.
+std::multimap<std::string, int>& lentFolders()
+{
+    static auto* folders = new std::multimap<std::string, int>;
+    return *folders;
+}
+
+// A new descriptor of the folder reservations in `folder` are made in.
+int reservationFolder(const std::string& folder)
+{
+    {
+        const std::lock_guard guard(heldMutex);
+        const auto [first, last] = lentFolders().equal_range(folder);
+        if (first != last)
+            return ::fcntl(std::prev(last)->second, F_DUPFD_CLOEXEC, 0);
+    }
+    return ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 void closeOwned(const Held& held)
@@ -82,15 +104,7 @@ int openHeldForReading(const std::string& path, bool& held)
         return -1;
     if (!found->second.owned)
         return ::fcntl(found->second.fd, F_DUPFD_CLOEXEC, 0);
-    const int fd = ::openat(found->second.folderFd, found->second.name.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
+    return openRegularFile(found->second.name, found->second.folderFd, O_NOFOLLOW);
 }
 
 int openHeldFolder(const std::string& path, std::string& name)
@@ -115,7 +129,8 @@ bool heldNameIsInPlace(const std::string& path)
 
 int reserveName(const std::string& folder, const std::string& name, mode_t mode)
 {
-    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    atSwapMoment(SwapMoment::Create);
+    const int folderFd = reservationFolder(folder);
     if (folderFd < 0)
         return errno;
     const int fd = ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -156,15 +171,31 @@ void releaseReservation(const std::string& path, bool remove)
 
 namespace platform {
 
-HeldFolder::HeldFolder(const std::string& path)
+HeldFolder::HeldFolder(const std::string& path, Lend lend)
     : fd(::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
 {
+    if (fd < 0 || lend == Lend::No)
+        return;
+    const std::lock_guard guard(heldMutex);
+    lentFolders().emplace(path, fd);
+    lentAs_ = path;
+    lent_ = true;
 }
 
 HeldFolder::~HeldFolder()
 {
-    if (fd >= 0)
-        ::close(fd);
+    if (fd < 0)
+        return;
+    if (lent_) {
+        const std::lock_guard guard(heldMutex);
+        auto [first, last] = lentFolders().equal_range(lentAs_);
+        for (; first != last; ++first)
+            if (first->second == fd) {
+                lentFolders().erase(first);
+                break;
+            }
+    }
+    ::close(fd);
 }
 
 HeldSource::HeldSource(int folderFd, const std::string& folder, const std::string& relative)
@@ -255,9 +286,14 @@ struct HeldStream {
 std::FILE* openForReading(const std::string& path)
 {
     bool held = false;
-    const int fd = openHeldForReading(path, held);
-    if (!held)
-        return std::fopen(path.c_str(), "rbe");
+    int fd = openHeldForReading(path, held);
+    if (!held) {
+        fd = openRegularFile(path);
+        std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+        if (!file && fd >= 0)
+            ::close(fd);
+        return file;
+    }
     if (fd < 0)
         return nullptr;
     auto* stream = new HeldStream{fd};

@@ -31,8 +31,8 @@ int openHeldFolder(const std::string& path, std::string& name);
 // once it is done: what it wrote is then where the caller looks for it).
 bool heldNameIsInPlace(const std::string& path);
 
-// Reserves `name` in `folder` by making it (mode as given, less the umask), never through a link
-// at the name, and holds it under folder + "/" + name until releaseReservation. 0, or the
+// Reserves `name` in `folder` (the one a HeldFolder lends under that path, else the folder at the
+// path now) by making it (mode as given, less the umask), never through a link at the name, and holds it under folder + "/" + name until releaseReservation. 0, or the
 // errno of the failure (EEXIST: the name is taken).
 int reserveName(const std::string& folder, const std::string& name, mode_t mode);
 // Lets go of a reservation; with `remove`, its name goes too while it is still the file reserved.
@@ -43,13 +43,20 @@ void releaseReservation(const std::string& path, bool remove);
 namespace platform {
 
 // A folder opened once, as it is named now (the user's own links followed), and held while this
-// lives; fd is -1 when it could not be opened.
+// lives; fd is -1 when it could not be opened. Lent to reservations, every reserveName in the
+// process given its path (as given here) makes the file in the folder held here meanwhile, never
+// in whatever has that name then (a batch's or a split's output folder, held for all its files).
 struct HeldFolder {
-    explicit HeldFolder(const std::string& path);
+    enum class Lend { No, ToReservations };
+    explicit HeldFolder(const std::string& path, Lend lend = Lend::No);
     ~HeldFolder();
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
     int fd;
+
+private:
+    std::string lentAs_;   // the path lent under
+    bool lent_ = false;
 };
 
 // A source opened beneath a folder the user chose (openBeneath: nothing above it, through no link
@@ -80,7 +87,9 @@ private:
 
 // What a reader in this process reads for `path` ("rb"): while the name is held, the held file,
 // through a descriptor of its own read at a position of its own (pread), whatever is at `path`
-// now; else the file at `path`. nullptr when it cannot be opened. The caller closes it (fclose).
+// now; else the file at `path`, opened without waiting and read only when it is a regular file (a
+// FIFO or a device put there is refused, errno EINVAL). nullptr when it cannot be opened. The
+// caller closes it (fclose).
 std::FILE* openForReading(const std::string& path);
 
 } // namespace platform

@@ -1,9 +1,11 @@
 #include "platform/foundation/NoLinkOpen.h"
 
 #include "platform/foundation/Descriptor.h"
+#include "platform/foundation/SwapSeam.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -89,6 +91,19 @@ int openBeneath(int folderFd, const std::string& relative, int flags, mode_t mod
     if (fd >= 0 || errno != ENOSYS)
         return fd;
     return walk(folderFd, relative, flags, mode, true);
+}
+
+int openRegularFile(const std::string& path, int folderFd, int flags)
+{
+    atSwapMoment(SwapMoment::Open);
+    const int fd = ::openat(folderFd, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <string>
@@ -17,5 +18,11 @@ int openWithoutLinks(const std::string& path, int flags, mode_t mode = 0);
 // followed (where the kernel lacks openat2, no link is: ELOOP). Flags and mode as for open(2),
 // close-on-exec added.
 int openBeneath(int folderFd, const std::string& relative, int flags, mode_t mode = 0);
+
+// Opens `path` (relative to the folder `folderFd`, the working folder by default) for reading
+// without waiting (a FIFO's open waits for a writer), with `flags` added (O_NOFOLLOW, ...), and
+// keeps it only when it is a regular file, as checked on the descriptor opened: anything else (a
+// FIFO or a device put at the name, a folder) fails with EINVAL. Close-on-exec; -1 with errno set.
+int openRegularFile(const std::string& path, int folderFd = AT_FDCWD, int flags = 0);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/foundation/FileRange.h"
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/HeldNames.h"
+#include "platform/foundation/NoLinkOpen.h"
 #include "tagging/flac_tool/ChainLayout.h"
 #include "tagging/flac_tool/CommentEntries.h"
 #include "tagging/flac_tool/FileHandle.h"
@@ -191,11 +192,14 @@ bool FlacChain::read(const std::string& path, bool ogg)
     lock_.reset();
     if (file_ == File::Users)
         lock_.emplace(path);
-    const int held = file_ == File::OwnTemporary ? platform::openHeldName(path) : -1;
-    FilePtr file(held >= 0 ? fdopen(held, "rb") : std::fopen(path.c_str(), "rb"));
+    int fd = file_ == File::OwnTemporary ? platform::openHeldName(path) : -1;
+    // A FIFO or a device put at the name is refused, never waited on.
+    if (fd < 0)
+        fd = platform::openRegularFile(path);
+    FilePtr file(fd >= 0 ? fdopen(fd, "rb") : nullptr);
     if (!file) {
-        if (held >= 0)
-            close(held);
+        if (fd >= 0)
+            close(fd);
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
     }
     if (fstat(fileno(file.get()), &read_) != 0)
@@ -381,7 +385,8 @@ bool FlacChain::failReopen()
 
 bool FlacChain::writeThroughReplacement(bool usePadding, std::FILE* source)
 {
-    platform::FileReplacement replacement(path_);
+    // The replacement of the very file read(): a file put at the name since is never renamed over.
+    platform::FileReplacement replacement(path_, platform::identityOf(read_));
     if (!replacement.isOpen())
         return fail(isDenied(errno) ? FLAC__METADATA_CHAIN_STATUS_NOT_WRITABLE
                                     : FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE,

@@ -935,6 +935,9 @@ bool write_protected(const std::string& path)
 
 } // namespace
 
+// How many random "-temp-" names a run tries before it gives up.
+constexpr int kTemporaryNameTries = 100;
+
 bool temporary_name_fits(const std::string& source)
 {
     const size_t slash = source.rfind('/');
@@ -958,11 +961,20 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
     std::string shown = outPath;
     if (besideSource) {
         sweep_stale_results(sourcePath);
-        // A new file under a "-temp-" name that nothing has.
+        // A new file under a "-temp-" name that nothing has (not even a link); made at the name
+        // itself, never through a link put there since.
         std::string name;
         struct stat st {};
-        for (int attempt = 0; attempt < 100 && (name.empty() || ::lstat(name.c_str(), &st) == 0); ++attempt)
+        for (int attempt = 0; attempt < kTemporaryNameTries && name.empty(); ++attempt) {
             name = temporary_name(sourcePath, "-temp-");
+            if (::lstat(name.c_str(), &st) == 0 || errno != ENOENT) name.clear();
+        }
+        if (name.empty()) {
+            std::printf("VornMP4 error: an error occurred while trying to create a temp file.\n");
+            std::fprintf(stderr, "VornMP4 error: no free \"-temp-\" name beside %s after %d tries; nothing was written.\n",
+                sourcePath.c_str(), kTemporaryNameTries);
+            return false;
+        }
         replacement.emplace(name, platform::FileReplacement::Existing::Refuse);
         w.startWriteBack = false;
         shown = "temp file " + name;
@@ -971,7 +983,18 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
             std::fprintf(stderr, "VornMP4 error: the output %s is write-protected; it was left as it is.\n", outPath.c_str());
             return false;
         }
-        replacement.emplace(outPath);
+        // The file the run locked at the output (or, where it could not be locked, the one found
+        // there now) is the one replaced: a file put at its name since is never renamed over.
+        // Where none is, a new file is made at the name itself, never through a link put there.
+        struct stat found {};
+        if (const auto locked = platform::lockedFileUnder(outPath))
+            replacement.emplace(outPath, *locked);
+        else if (::stat(outPath.c_str(), &found) != 0)
+            replacement.emplace(outPath, platform::FileReplacement::Existing::Refuse);
+        else if (S_ISREG(found.st_mode))
+            replacement.emplace(outPath, platform::identityOf(found));
+        else
+            replacement.emplace(outPath);
         // A new output beside a source that stays is not flushed: a crash loses nothing the
         // source cannot give again. A file already at the output path is replaced only by
         // flushed bytes.

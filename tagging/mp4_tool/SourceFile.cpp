@@ -1,6 +1,7 @@
 #include "tagging/mp4_tool/SourceFile.h"
 
 #include "platform/foundation/HeldNames.h"
+#include "platform/foundation/NoLinkOpen.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +16,8 @@ SourceFile::SourceFile(const std::string& path)
 {
     // A temporary this process holds is read through its own descriptor, not by its name.
     fd_ = platform::openHeldName(path);
-    if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file, never waited on (a FIFO put at the name is refused).
+    if (fd_ < 0) fd_ = platform::openRegularFile(path);
     if (fd_ < 0) std::printf("VM error trying to fopen %s: %s\n", path.c_str(), std::strerror(errno));
 }
 

@@ -38,6 +38,29 @@ TEST(DriverEntry, ProgramNameAloneEchoesAndPrintsUsage)
     EXPECT_TRUE(h.logged("Use -h to get full help or, even better, run 'man hvplay'\n", AV_LOG_WARNING));
 }
 
+// Arguments carry tag texts and names from files: the echo writes their control characters as
+// the log does, so that none reaches a terminal or breaks the listing into more lines.
+TEST(DriverEntry, EchoEscapesControlCharactersAsTheLogDoes)
+{
+    DriverHarness h;
+    EXPECT_EQ(h.run({"halvoran", "-metadata", "title=a\x1b]0;owned\x07" "b\nc\xc2\x9b" "d", "-i", "in.wav"}), -1);
+    EXPECT_NE(h.echo.find("arg[2]=title=a\\x1b]0;owned\\x07b\\x0ac\\xc2\\x9bd\n"), std::string::npos) << h.echo;
+    EXPECT_EQ(h.echo.find('\x1b'), std::string::npos);
+}
+
+// An input that would have the libraries listen on a port of every interface for any sender is
+// refused before a socket is made; a multicast group is read.
+TEST(DriverEntry, AUdpOrRtpInputThatWouldListenForAnyoneIsRefused)
+{
+    TempDir dir;
+    for (const std::string address : {"udp://0.0.0.0:5004", "rtp://@:5006"}) {
+        DriverHarness h(vorn::test::Open::Everything);
+        EXPECT_EQ(h.run({"halvoran", "-y", "-i", address, dir.file("o.wav")}), -1) << address;
+        EXPECT_TRUE(h.logged(address + ": refused: reading it would listen for any sender on every interface\n",
+                             AV_LOG_ERROR)) << address;
+    }
+}
+
 TEST(DriverEntry, EchoShowsTheVectorAsReceivedAndSilentModeDropsMessages)
 {
     DriverHarness h;

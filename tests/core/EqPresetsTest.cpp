@@ -100,6 +100,9 @@ TEST_F(EqPresets, CustomPresetSavedAndReadBackAtNextStart)
         ASSERT_TRUE(HVGlobalData::saveEQArray(g));
     }
     const std::string text = vorn::test::readFile(presetFile());
+    // The owner's alone, as every file the program keeps.
+    EXPECT_EQ(std::filesystem::status(presetFile()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(text.rfind("{\"CUSTOMEQ\":[", 0), 0u);
     EXPECT_EQ(text.find('\n'), std::string::npos); // one compact line
     auto stored = platform::json::parse(text);

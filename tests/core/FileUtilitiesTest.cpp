@@ -53,6 +53,29 @@ TEST_F(FileUtilities, StreamAddresses)
         EXPECT_EQ(HVGlobalData::checkInternetUrl(text), stream) << text;
 }
 
+// A udp:// or rtp:// row is read only from a multicast group: any other host (none, the any
+// address, a unicast address or a name) would bind the port on every interface for any sender,
+// and is refused before a socket is made.
+TEST_F(FileUtilities, StreamRowsThatWouldListenForAnyoneAreRefused)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"udp://0.0.0.0:5004", true},        {"udp://@:5004", true},
+        {"udp://:5004", true},               {"UDP://127.0.0.1:5004", true},
+        {"rtp://0.0.0.0:5004", true},        {"rtp://radio.example:5004/x", true},
+        {"udp://[::]:5004", true},           {"udp://source@10.0.0.1:5004", true},
+        {"udp://239.0.0.1:5004", false},     {"udp://@239.255.0.1:1234?pkt_size=1316", false},
+        {"RTP://[ff02::1]:5004", false},     {"http://0.0.0.0:8000/x", false},
+        {"/music/udp://0.0.0.0:1", false},
+    };
+    for (const auto& [address, listens] : cases)
+        EXPECT_EQ(listensForAnyone(address), listens) << address;
+    for (const char* address : {"udp://0.0.0.0:5004", "rtp://@:5006"}) {
+        AVFormatContext* ctx = nullptr;
+        EXPECT_EQ(openInput(&ctx, address), AVERROR(EPERM)) << address;
+        EXPECT_EQ(ctx, nullptr);
+    }
+}
+
 // Every scheme taken for a stream can be opened: its protocol (or, for rtsp://, the demuxer's
 // transports) is on the stream whitelist, and an ftp:// address reaches the network instead of
 // being refused.

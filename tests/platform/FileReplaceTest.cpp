@@ -1,5 +1,6 @@
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/StopSignals.h"
+#include "platform/foundation/SwapSeam.h"
 
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
@@ -415,9 +416,9 @@ namespace {
 
 // What the other user does at the commit's widened moment, once.
 std::function<void()> commitMoment;
-void atCommit()
+void atCommit(platform::SwapMoment moment)
 {
-    if (commitMoment)
+    if (moment == platform::SwapMoment::Commit && commitMoment)
         std::exchange(commitMoment, nullptr)();
 }
 
@@ -467,9 +468,9 @@ TEST(FileReplace, ALinkAnotherUserSwapsInIsNeverWrittenThrough)
             swap();
         else
             commitMoment = swap;
-        platform::setCommitHook(atCommit);
+        platform::setSwapHook(atCommit);
         EXPECT_EQ(replacement.commit(), c.committed) << replacement.error();
-        platform::setCommitHook(nullptr);
+        platform::setSwapHook({});
         commitMoment = nullptr;
         EXPECT_EQ(vorn::test::readFile(place.victim), "the victim's own bytes");
         if (c.committed)

@@ -522,8 +522,8 @@ TEST(IsodsdProgram, FilesAndFoldersFollowTheUmask)
             EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
             return st.st_mode & 07777;
         };
-        EXPECT_EQ(mode(dir.file("out")), 0774u & ~static_cast<unsigned>(mask)) << std::oct << mask;
-        EXPECT_EQ(mode(dir.file("out/album")), 0774u & ~static_cast<unsigned>(mask)) << std::oct << mask;
+        EXPECT_EQ(mode(dir.file("out")), 0777u & ~static_cast<unsigned>(mask)) << std::oct << mask;
+        EXPECT_EQ(mode(dir.file("out/album")), 0777u & ~static_cast<unsigned>(mask)) << std::oct << mask;
         const std::vector<std::string> files = filesIn(dir.file("out/album"));
         ASSERT_EQ(files.size(), 3u);
         for (const std::string& name : files)

@@ -67,7 +67,7 @@ std::string writeJob(const disc_handle& d, const char* format, int channels, boo
     job.format = output_format_find(format);
     job.path = dir.file("out");
     job.writer = job.format->create_writer((job.format->flags & OUTPUT_FLAG_EDIT_MASTER) != 0);
-    EXPECT_TRUE(job.create_file());
+    EXPECT_TRUE(job.create_file(-1));
     EXPECT_EQ(job.writer->start(job), 0);
     for (const std::string& f : frames)
         EXPECT_EQ(job.writer->write(job, reinterpret_cast<const std::uint8_t*>(f.data()), f.size()), 0);

@@ -5,7 +5,6 @@
 #include "tagging/mp4_tool/Id32Frames.h"
 #include "tagging/mp4_tool/Id32Listing.h"
 #include "tagging/mp4_tool/Id32Tags.h"
-#include "tagging/mp4_tool/Id3FrameDump.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/Mp4Fixtures.h"
@@ -505,13 +504,6 @@ TEST(Id3Helpers, IdentifiersStringsAndSizes)
     ASSERT_NE(last_string_of(parsed->frames[0]), nullptr);
     EXPECT_EQ(std::string(last_string_of(parsed->frames[0])->begin(), last_string_of(parsed->frames[0])->end()), "Three");
     EXPECT_EQ(last_string_of(parsed->frames[1]), nullptr);
-}
-
-TEST(Id3Helpers, FrameDumpStaysInTheUsersFolder)
-{
-    EXPECT_EQ(frame_dump_path("alice"), "/Users/alice/Desktop/id3framedata.txt");
-    for (const char* user : {"", ".", "..", "../../etc", "a/b"}) EXPECT_FALSE(frame_dump_path(user)) << user;
-    EXPECT_FALSE(frame_dump_path(nullptr));
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 #include "output/output_format.h"
 
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/SwapSeam.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -62,6 +62,8 @@ extract_job::~extract_job()
 {
     if (file)
         discard_file();
+    if (folder_fd >= 0)
+        ::close(folder_fd);
 }
 
 void extract_job::fail(const char* what, int error)
@@ -70,24 +72,28 @@ void extract_job::fail(const char* what, int error)
         std::fprintf(stderr, "Cannot %s %s: %s\n", what, path.c_str(), std::strerror(error));
 }
 
-bool extract_job::create_file()
+bool extract_job::create_file(int folder)
 {
-    std::string name = platform::temporaryPatternFor(path);
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (folder_fd < 0) {
+        const std::string name = platform::folderOf(path);
+        folder_fd = folder >= 0 ? ::fcntl(folder, F_DUPFD_CLOEXEC, 0) : ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    platform::atSwapMoment(platform::SwapMoment::Create);
+    std::string name;
+    const int fd = folder_fd >= 0 ? platform::createTemporaryIn(folder_fd, path, name) : -1;
     if (fd < 0) {
         std::fprintf(stderr, "Cannot create %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    ::flock(fd, LOCK_EX | LOCK_NB);   // marks the temporary as live for sweep_stale_temporaries
     ::fchmod(fd, created_file_mode());
     file = ::fdopen(fd, "w+b");
     if (!file) {
         std::fprintf(stderr, "Cannot create %s: %s\n", path.c_str(), std::strerror(errno));
         ::close(fd);
-        ::unlink(name.c_str());
+        ::unlinkat(folder_fd, name.c_str(), 0);
         return false;
     }
-    temp_path = std::move(name);
+    temp_name = std::move(name);
     file_buffer.resize(FILE_BUFFER_SIZE);
     std::setvbuf(file, file_buffer.data(), _IOFBF, file_buffer.size());
     return true;
@@ -106,11 +112,16 @@ bool extract_job::commit_file()
     file = nullptr;
     if (closed != 0)
         fail("write", close_error);
-    if (!io_failed && ::rename(temp_path.c_str(), path.c_str()) != 0)
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!io_failed && ::renameat(folder_fd, temp_name.c_str(), folder_fd, name.c_str()) != 0)
         fail("rename the temporary file onto", errno);
-    if (!io_failed)
+    if (!io_failed) {
+        temp_name.clear();
         return true;
-    ::unlink(temp_path.c_str());
+    }
+    ::unlinkat(folder_fd, temp_name.c_str(), 0);
+    temp_name.clear();
     return false;
 }
 
@@ -120,8 +131,9 @@ void extract_job::discard_file()
         std::fclose(file);
         file = nullptr;
     }
-    if (!temp_path.empty())
-        ::unlink(temp_path.c_str());
+    if (!temp_name.empty())
+        ::unlinkat(folder_fd, temp_name.c_str(), 0);
+    temp_name.clear();
 }
 
 bool extract_job::write(const void* data, std::size_t length)

@@ -34,7 +34,8 @@ struct extract_job {
     std::optional<track_ranges> ranges;
 
     std::string path;              // the file the job makes
-    std::string temp_path;         // where it is written until it is complete
+    int folder_fd = -1;            // the folder of path, held from create_file() on
+    std::string temp_name;         // where it is written until it is complete, in that folder
     std::FILE* file = nullptr;
     std::vector<char> file_buffer;
     std::uint64_t bytes_written = 0;
@@ -73,8 +74,10 @@ struct extract_job {
     extract_job(const extract_job&) = delete;
     extract_job& operator=(const extract_job&) = delete;
 
-    // Creates the temporary file beside path with a 1 MiB buffer. False when it cannot.
-    bool create_file();
+    // Creates the temporary file beside path with a 1 MiB buffer, in `folder` (the folder of path,
+    // held by the run; -1: opened now). The temporary is made and renamed onto path only through
+    // that folder, whatever is put at the folder's name meanwhile. False when it cannot.
+    bool create_file(int folder);
     // Flushes, syncs and closes the file and renames it onto path. False on any failure
     // (the temporary is then deleted).
     bool commit_file();

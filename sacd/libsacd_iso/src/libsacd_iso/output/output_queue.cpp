@@ -30,6 +30,7 @@ constexpr std::uint32_t BLOCK_SECTORS = 512;
 struct output_queue {
     const disc_handle* handle = nullptr;
     output_queue_hooks hooks;
+    int folder_fd = -1;   // output_queue_set_folder
     std::deque<std::unique_ptr<extract_job>> jobs;
     std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(BLOCK_SECTORS * SECTOR_SIZE);
     std::thread thread;
@@ -214,7 +215,7 @@ bool output_queue::process(extract_job& job)
             return false;
         }
     }
-    if (!job.create_file()) {
+    if (!job.create_file(folder_fd)) {
         if (job.decoder)
             finish_decoding_jobs(job.decoder);
         job.decoder = nullptr;
@@ -356,6 +357,12 @@ output_queue* output_queue_create(const disc_handle* handle, const output_queue_
     queue->handle = handle;
     queue->hooks = hooks;
     return queue;
+}
+
+void output_queue_set_folder(output_queue* queue, int folder_fd)
+{
+    if (queue && !queue->started)
+        queue->folder_fd = folder_fd;
 }
 
 int output_queue_add_track(output_queue* queue, int area, int track, const std::string& path,

@@ -43,6 +43,10 @@ struct output_queue_hooks {
 // The disc handle (and its reader) must outlive the queue.
 output_queue* output_queue_create(const disc_handle* handle, const output_queue_hooks& hooks);
 
+// The folder every job's file is made and renamed in, held open by the caller until the queue is
+// freed (its jobs' paths name files in it); -1, the default: each job opens its path's folder.
+void output_queue_set_folder(output_queue* queue, int folder_fd);
+
 // Appends a job for track (from 0) of area, written as format_name. 0, or -1 for an unknown
 // format, area or track, or a table of contents that contradicts itself (a message says so).
 // plain_dsd_output: DST frames are decoded. sheet (the edit master): writes its CUE sheet from
