@@ -171,8 +171,10 @@ struct DriverInputStream {
     int hwaccel_pix_fmt = -1;
     int hwaccel_retrieved_pix_fmt = -1;
     uint64_t bytes_read = 0, packets_read = 0, frames_decoded = 0, samples_decoded = 0;
-    // The first demuxed packet's time and the end of the last one, as the file gives them.
+    // The first demuxed packet's time and the end of the last one, as the file gives them; the
+    // byte where the last packet read from the file ends (-1: none had a place).
     int64_t first_packet_ts = AV_NOPTS_VALUE, packets_end = AV_NOPTS_VALUE;
+    int64_t packets_end_byte = -1;
     int64_t non_finite_samples = 0; // decoded NaN or infinite samples replaced by silence
 
     DriverInputStream() = default;

@@ -236,6 +236,8 @@ int processInput(DriverRunState& state, int fileIndex)
             ist.first_packet_ts = ts;
         ist.packets_end = std::max(ist.packets_end == AV_NOPTS_VALUE ? INT64_MIN : ist.packets_end, ts + pkt->duration);
     }
+    if (pkt->pos >= 0)
+        ist.packets_end_byte = std::max(ist.packets_end_byte, pkt->pos + pkt->size);
     if (ist.discard) {
         av_packet_free(&pkt);
         return 0;

@@ -233,7 +233,7 @@ TEST(MetaProgramOutcome, AFailedRunLeavesNoOutputOfItsOwn)
             VORN_META_CONVERT, {"-nostdin", "-y", "-i", dir.file("cut.wav"), "-c:a", "flac", dir.file(c.output)},
             dir.path().string());
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_NE(run.err.find("samples it declares"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("its data chunk declares 529244"), std::string::npos) << run.err;
         if (c.existed) {
             EXPECT_EQ(vorn::test::readFile(dir.file(c.output)), before);
         } else {
