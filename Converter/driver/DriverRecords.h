@@ -281,6 +281,7 @@ struct DriverOutputStream {
     AVCodecParserContext* parser = nullptr;
     uint64_t bytes_written = 0, packets_written = 0, frames_encoded = 0, samples_encoded = 0;
     int64_t non_finite_samples = 0; // NaN or infinite samples (made by a filter) replaced by silence before encoding
+    int64_t limited_samples = 0;    // samples beyond what the encoder takes, limited to it
     int quality = -1;
     int picture_type = 0;
     int64_t errors[4] = {-1, -1, -1, -1};
