@@ -274,7 +274,7 @@ void regroupFailed(DriverRunState& state, const DriverOutputStream& ost, int err
 void queueAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
 {
     AudioFrameSizer& sizer = ost.frame_sizer;
-    if (!sizer.active()) {
+    if (sizer.passes(frame)) {
         encodeAudio(state, ost, frame);
         return;
     }

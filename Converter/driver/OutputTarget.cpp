@@ -85,6 +85,9 @@ int OutputTarget::open(AVFormatContext* muxer, const std::string& path, bool rep
         return AVERROR(ENOMEM);
     }
     muxer->pb = made->pb_;
+    // Whole buffers, not one write a packet: the library flushes at every packet of an I/O
+    // context of ours (it sets no smallest write). A -flush_packets the run names still holds.
+    muxer->flush_packets = 0;
     made->defaultOpen_ = muxer->io_open;
     made->defaultClose_ = muxer->io_close2;
     muxer->opaque = made.get();
