@@ -91,9 +91,10 @@ struct DriverInputFile {
     int would_block = 0;
     int first_stream = 0;
     int64_t input_offset = 0;
-    // Where the tags at the end of the file begin (-1: none, or not known): what lies there is
-    // not audio, whatever the demuxer makes of it.
+    // Where the tags at the end of the file begin (-1: none, or not known): the input ends there,
+    // so what lies there is never audio, whatever the demuxer makes of it.
     int64_t tags_at = -1;
+    int64_t file_size = -1; // the local file's size, the tags included; -1 unknown
     std::vector<DeclaredLength> declared; // by stream index, as the header names them
     int64_t ts_offset = 0;
     int64_t last_ts = AV_NOPTS_VALUE;

@@ -83,8 +83,7 @@ int64_t samplesDeclared(const DeclaredLength* declared, const DriverInputStream&
 // counts them (as some writers' sizes do), so the tags' start is where it ends.
 int64_t declaredEnd(const DeclaredLength& declared, const DriverInputFile& file)
 {
-    const int64_t size = file.demuxer->pb ? avio_size(file.demuxer->pb) : -1;
-    if (file.tags_at >= 0 && declared.audio_end >= file.tags_at && size >= 0 && declared.audio_end <= size)
+    if (file.tags_at >= 0 && declared.audio_end >= file.tags_at && declared.audio_end <= file.file_size)
         return file.tags_at;
     return declared.audio_end;
 }

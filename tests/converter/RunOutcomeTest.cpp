@@ -297,6 +297,35 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
     }
 }
 
+// An ADTS file ending in an ID3v1 tag, copied: no packet carries a byte of the tag, also where
+// the last frame's header names more bytes than come before it (the demuxer then reads the tag
+// into that frame), so that readers of the output never find the source's old tag after its audio.
+TEST(RunOutcome, NoCopiedPacketCarriesTheTagsAfterTheAudio)
+{
+    TempDir dir;
+    AvSpec spec;
+    spec.format = "adts";
+    spec.codec = "aac";
+    spec.pcm.frames = 44100;
+    writeAvFile(dir.file("plain.aac"), spec);
+    const std::string audio = readFile(dir.file("plain.aac"));
+    const struct Case {
+        std::string what;
+        std::string audio; // what comes before the tag
+    } cases[] = {
+        {"whole", audio},
+        {"the last frame runs into the tag", audio.substr(0, audio.size() - 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = withTail(dir, "tagged.aac", c.audio, id3v1Tag("Old Title"));
+        const std::string out = dir.file("out.aac");
+        DriverHarness h(Open::Everything);
+        EXPECT_EQ(h.run({"halvoran", "-y", "-i", source, "-c:a", "copy", "-f", "adts", out}), 0);
+        EXPECT_EQ(readFile(out), c.audio);
+    }
+}
+
 // The last track of a CUE image over a streamed WAV file runs to the file's end and passes.
 TEST(RunOutcome, TheLastTrackOfAnImageOverAStreamedWavPasses)
 {
