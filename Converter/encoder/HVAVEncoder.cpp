@@ -491,12 +491,26 @@ int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bi
         return -1;
     if (!isDsd(source)) {
         std::vector<std::string> args = mainRunHead(source, source);
-        for (std::string& a : converter::coverArguments(source, true))
-            args.push_back(std::move(a));
+        std::vector<std::string> cover = converter::coverArguments(source, true);
+        std::string art;
+        // A cover the run cannot map (one libavformat cannot size, an APEv2 item it keeps as an
+        // attachment) comes from its own bytes, as a second input.
+        if (const converter::Cover found = converter::fileCover(source); !found.bytes.empty() && !found.mappable) {
+            const std::optional<Art> extracted = extractArt(source, out);
+            art = extracted ? extracted->path : std::string();
+            if (!art.empty() && converter::pictureHasSize(art)) {
+                args.insert(args.begin() + 4, {"-i", art});
+                cover = {"-map", "0:a:0", "-map", "1:0", "-c:v", "copy", "-metadata:s:v",
+                         std::string("comment=") + converter::pictureTypeName(extracted->type)};
+            } else {
+                platform::log("The cover of " + source + " has no size an MP3 output can take; the output has none");
+            }
+        }
+        args.insert(args.end(), cover.begin(), cover.end());
         args.insert(args.end(), {"-codec:a", "libmp3lame", "-b:a", bitrate, out});
         const int32_t result = runEncode(args, callback, carriedTags(source));
         pause(0.1);
-        return finish(out, result, {});
+        return finish(out, result, {art});
     }
     const std::optional<Art> extracted = extractArt(source, out);
     if (!extracted)
@@ -574,9 +588,9 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
     if (out.empty())
         return -1;
     const std::string extension = platform::asciiUpper(extensionOf(source));
-    // The main run carries the picture of a WAV or AIFF source; any other source's picture
-    // goes into a FLAC output once, as a PICTURE block of its own type, after the run.
-    const bool pictureBlock = format->builder == Builder::Flac && extension != "AIFF" && extension != "WAV";
+    // A source's picture goes into a FLAC output once, as a PICTURE block of its own type, after
+    // the run: also one libavformat cannot size or map.
+    const bool pictureBlock = format->builder == Builder::Flac;
     std::optional<Art> extracted = Art{};
     std::string wav, m4a;
     std::string input = source, target = out;
@@ -599,9 +613,6 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
     std::vector<std::string> args = mainRunHead(input, source);
     if (pictureBlock)
         args.push_back("-vn");
-    else if (format->builder == Builder::Flac)
-        for (std::string& a : converter::coverArguments(source, true))
-            args.push_back(std::move(a));
     else if (format->builder == Builder::Alac)
         for (std::string& a : converter::mpeg4LyricsArguments(source))
             args.push_back(std::move(a));
