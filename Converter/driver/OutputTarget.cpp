@@ -79,7 +79,7 @@ int OutputTarget::open(AVFormatContext* muxer, const std::string& path, bool rep
     }
     made->fd_ = fd;
     made->seekable_ = seekable;
-    made->pb_ = platform::descriptorIo(fd, seekable, true, false);
+    made->pb_ = platform::descriptorIo(fd, seekable, true, false, made->replacement_.has_value());
     if (!made->pb_) {
         error = "out of memory";
         return AVERROR(ENOMEM);
