@@ -1,5 +1,9 @@
 #include "Converter/driver/AudioFrameSizer.h"
 
+extern "C" {
+#include <libavfilter/buffersink.h>
+}
+
 #include <algorithm>
 
 namespace driver {
@@ -24,6 +28,12 @@ int AudioFrameSizer::open(const AVCodecContext* enc)
     format_ = enc->sample_fmt;
     fifo_ = av_audio_fifo_alloc(format_, layout_.nb_channels, 2 * frameSize_);
     return fifo_ ? 0 : AVERROR(ENOMEM);
+}
+
+void AudioFrameSizer::sizeSink(AVFilterContext* sink) const
+{
+    if (fifo_ && sink)
+        av_buffersink_set_frame_size(sink, static_cast<unsigned>(frameSize_));
 }
 
 int AudioFrameSizer::push(const AVFrame* frame)

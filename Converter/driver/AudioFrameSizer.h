@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavutil/audio_fifo.h>
 }
 
@@ -23,6 +24,15 @@ public:
     // an encoder that takes frames of any length it stays off. 0 or an error.
     int open(const AVCodecContext* enc);
     bool active() const { return fifo_ != nullptr; }
+    // Has the filter graph's sink give frames of the encoder's size, so that they pass (below)
+    // but for a graph's last one; nothing while off.
+    void sizeSink(AVFilterContext* sink) const;
+    // Whether frame may go to the encoder as it is: nothing is queued and it is whole (what the
+    // filter graph's sink gives but at a change), so that it is never copied.
+    bool passes(const AVFrame* frame) const
+    {
+        return !fifo_ || (queued() == 0 && frame->nb_samples == frameSize_ && frame->format == format_);
+    }
 
     // Queues the samples of frame (of the encoder's format and layout). Its time, in samples,
     // places them when nothing is queued; queued samples run on without a gap. 0 or an error.

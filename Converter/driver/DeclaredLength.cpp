@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -17,72 +18,272 @@ namespace driver {
 
 namespace {
 
+using filebytes::bigEndian;
+using filebytes::littleEndian;
+using filebytes::readAt;
+
 // Most an MP3 info frame names as encoder delay and padding (12 bits each), and the decoder's
 // own delay.
 constexpr int64_t kMp3Padding = 2 * 4095 + 529;
-constexpr uint64_t kStreamingDataSize = 0xFFFFFFFFu;
+// An MP3 info frame's byte count may include an ID3v1 tag at the end.
+constexpr int64_t kId3v1Size = 128;
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
+using File = std::unique_ptr<FILE, FileCloser>;
 
-// The length a PCM WAV file's data chunk declares, in sample frames of its rate; none for no
-// such chunk, a size left open by a streaming writer, another coding.
-DeclaredLength wavDataLength(const char* path)
+// Where the ID3v2 tags at the file's start end.
+int64_t afterLeadingTags(FILE* file)
 {
-    if (!path || !*path)
-        return {};
-    // A source this process holds open is read from the file it holds, as the demuxer reads it.
-    std::unique_ptr<FILE, FileCloser> file(platform::openForReading(path));
-    if (!file)
-        return {};
-    const std::string riff = filebytes::readAt(file.get(), 0, 12);
+    int64_t at = 0;
+    for (std::string tag; !(tag = filebytes::id3TagAt(file, at)).empty();)
+        at += static_cast<int64_t>(tag.size());
+    return at;
+}
+
+DeclaredLength bytesUpTo(int64_t end, int64_t slack, const char* source)
+{
+    DeclaredLength d;
+    d.audio_end = end;
+    d.end_slack = slack;
+    d.source = source;
+    return d;
+}
+
+// A 32-bit data size: none when it is a placeholder.
+DeclaredLength chunkEnd(int64_t data, uint64_t size, int64_t slack, const char* source)
+{
+    return is_placeholder_size(size) ? DeclaredLength{} : bytesUpTo(data + static_cast<int64_t>(size), slack, source);
+}
+
+// RIFF/WAVE: the data chunk, a frame of the fmt chunk's block size short at most.
+DeclaredLength wavLength(FILE* file)
+{
+    const std::string riff = readAt(file, 0, 12);
     if (riff.size() < 12 || riff.compare(0, 4, "RIFF") != 0 || riff.compare(8, 4, "WAVE") != 0)
         return {};
-    uint64_t blockAlign = 0, rate = 0;
-    for (const filebytes::Chunk& chunk : filebytes::chunksBetween(file.get(), 12, INT64_MAX, 4, false)) {
-        if (chunk.id == "fmt " && chunk.size >= 16) {
-            const std::string fmt = filebytes::readAt(file.get(), chunk.data, 16);
-            if (fmt.size() == 16) {
-                rate = filebytes::littleEndian(std::string_view(fmt).substr(4, 4));
-                blockAlign = filebytes::littleEndian(std::string_view(fmt).substr(12, 2));
-            }
-        } else if (chunk.id == "data") {
-            if (blockAlign == 0 || rate == 0 || rate > INT_MAX || chunk.size == 0 || chunk.size == kStreamingDataSize)
-                return {};
-            return {static_cast<int64_t>(chunk.size / blockAlign), AVRational{1, static_cast<int>(rate)}};
+    uint64_t blockAlign = 1;
+    for (const filebytes::Chunk& chunk : filebytes::chunksBetween(file, 12, INT64_MAX, 4, false)) {
+        if (chunk.id == "fmt " && chunk.size >= 16)
+            blockAlign = std::max<uint64_t>(1, littleEndian(readAt(file, chunk.data + 12, 2)));
+        else if (chunk.id == "data")
+            return chunkEnd(chunk.data, chunk.size, static_cast<int64_t>(blockAlign) - 1, "data chunk");
+    }
+    return {};
+}
+
+// AIFF and AIFF-C: the SSND chunk (its COMM count may name a few frames more than it holds).
+DeclaredLength aiffLength(FILE* file)
+{
+    const std::string form = readAt(file, 0, 12);
+    if (form.size() < 12 || form.compare(0, 4, "FORM") != 0)
+        return {};
+    uint64_t frameBytes = 1;
+    for (const filebytes::Chunk& chunk : filebytes::chunksBetween(file, 12, INT64_MAX, 4, true)) {
+        if (chunk.id == "COMM" && chunk.size >= 8) {
+            const std::string comm = readAt(file, chunk.data, 8);
+            frameBytes = std::max<uint64_t>(1, bigEndian(std::string_view(comm).substr(0, 2))
+                                                   * ((bigEndian(std::string_view(comm).substr(6, 2)) + 7) / 8));
+        } else if (chunk.id == "SSND") {
+            return chunkEnd(chunk.data, chunk.size, static_cast<int64_t>(frameBytes) - 1, "SSND chunk");
         }
     }
     return {};
 }
 
+// Sony Wave64: 16-byte GUIDs and 64-bit sizes that count the chunk's header.
+DeclaredLength w64Length(FILE* file)
+{
+    static const char kData[16] = {'d', 'a', 't', 'a', '\xf3', '\xac', '\xd3', '\x11',
+                                   '\x8c', '\xd1', '\x00', '\xc0', '\x4f', '\x8e', '\xdb', '\x8a'};
+    const int64_t size = filebytes::fileLength(file);
+    for (int64_t at = 40; at + 24 <= size;) {
+        const std::string head = readAt(file, at, 24);
+        const uint64_t length = littleEndian(std::string_view(head).substr(16, 8));
+        if (head.compare(0, 16, std::string_view(kData, 16)) == 0)
+            return length < 24 ? DeclaredLength{} : bytesUpTo(at + static_cast<int64_t>(length), 0, "data chunk");
+        if (length < 24 || length > static_cast<uint64_t>(size - at))
+            return {};
+        at += static_cast<int64_t>((length + 7) & ~uint64_t(7));
+    }
+    return {};
+}
+
+// CAF: the data chunk; a size of -1 runs to the file's end, which declares nothing.
+DeclaredLength cafLength(FILE* file)
+{
+    const int64_t size = filebytes::fileLength(file);
+    for (int64_t at = 8; at + 12 <= size;) {
+        const std::string head = readAt(file, at, 12);
+        const uint64_t length = bigEndian(std::string_view(head).substr(4, 8));
+        if (head.compare(0, 4, "data") == 0)
+            return length == UINT64_MAX || length > INT64_MAX / 2 ? DeclaredLength{}
+                                                                  : bytesUpTo(at + 12 + static_cast<int64_t>(length), 0, "data chunk");
+        if (length > static_cast<uint64_t>(size - at - 12))
+            return {};
+        at += 12 + static_cast<int64_t>(length);
+    }
+    return {};
+}
+
+// Sun AU: the header's data offset and size (0xFFFFFFFF: unknown).
+DeclaredLength auLength(FILE* file)
+{
+    const std::string head = readAt(file, 0, 12);
+    if (head.size() < 12 || head.compare(0, 4, ".snd") != 0)
+        return {};
+    return chunkEnd(static_cast<int64_t>(bigEndian(std::string_view(head).substr(4, 4))),
+                    bigEndian(std::string_view(head).substr(8, 4)), 0, "header");
+}
+
+// DSF: the data chunk, whose 64-bit size counts its header.
+DeclaredLength dsfLength(FILE* file)
+{
+    const int64_t size = filebytes::fileLength(file);
+    for (int64_t at = 0; at + 12 <= size;) {
+        const std::string head = readAt(file, at, 12);
+        const uint64_t length = littleEndian(std::string_view(head).substr(4, 8));
+        if (head.compare(0, 4, "data") == 0)
+            return length < 12 || length > INT64_MAX / 2 ? DeclaredLength{}
+                                                         : bytesUpTo(at + static_cast<int64_t>(length), 0, "data chunk");
+        if (length < 12 || length > static_cast<uint64_t>(size - at))
+            return {};
+        at += static_cast<int64_t>(length);
+    }
+    return {};
+}
+
+// DSDIFF: the "DSD " or "DST " sound chunk of the FRM8 container.
+DeclaredLength dsdiffLength(FILE* file)
+{
+    const std::string form = readAt(file, 0, 16);
+    if (form.size() < 16 || form.compare(0, 4, "FRM8") != 0)
+        return {};
+    for (const filebytes::Chunk& chunk : filebytes::chunksBetween(file, 16, INT64_MAX, 8, true)) {
+        if ((chunk.id == "DSD " || chunk.id == "DST ") && chunk.size <= INT64_MAX / 2)
+            return bytesUpTo(chunk.data + static_cast<int64_t>(chunk.size), 0, "sound chunk");
+    }
+    return {};
+}
+
+// MP3: the byte count of the info frame (Xing/Info, VBRI) that opens the audio, counted from
+// that frame. Encoders differ in whether they count the tags around the audio, so a read may
+// stop short of it by the tags before the frame and an ID3v1 tag.
+DeclaredLength mp3Length(FILE* file)
+{
+    const int64_t at = afterLeadingTags(file);
+    const std::string frame = readAt(file, at, 4 + 32 + 36);
+    if (frame.size() < 4 + 32 + 36)
+        return {};
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(frame[i]); };
+    if (b(0) != 0xFF || (b(1) & 0xE0) != 0xE0)
+        return {};
+    const bool mpeg1 = (b(1) & 0x18) == 0x18;
+    const bool mono = (b(3) & 0xC0) == 0xC0;
+    const size_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const std::string_view f(frame);
+    uint64_t bytes = 0;
+    if (const std::string_view x = f.substr(4 + sideInfo, 16); x.substr(0, 4) == "Xing" || x.substr(0, 4) == "Info") {
+        const uint64_t flags = bigEndian(x.substr(4, 4));
+        if (flags & 2)
+            bytes = bigEndian(x.substr((flags & 1) ? 12 : 8, 4));
+    } else if (f.substr(4 + 32, 4) == "VBRI") {
+        bytes = bigEndian(f.substr(4 + 32 + 10, 4));
+    }
+    if (bytes == 0)
+        return {};
+    return bytesUpTo(at + static_cast<int64_t>(bytes), at + kId3v1Size, "info frame");
+}
+
+// TTA: the frames its seek table lists after the header (and any ID3v2 tag before it); the
+// demuxer hands out a frame cut short as if whole.
+DeclaredLength ttaLength(FILE* file)
+{
+    const int64_t at = afterLeadingTags(file);
+    const std::string head = readAt(file, at, 22);
+    if (head.size() < 22 || head.compare(0, 4, "TTA1") != 0)
+        return {};
+    const uint64_t rate = littleEndian(std::string_view(head).substr(10, 4));
+    const uint64_t samples = littleEndian(std::string_view(head).substr(14, 4));
+    const uint64_t frameLength = rate * 256 / 245;
+    if (frameLength == 0 || samples == 0)
+        return {};
+    const uint64_t frames = (samples + frameLength - 1) / frameLength;
+    if (frames > (1u << 24))
+        return {};
+    const std::string table = readAt(file, at + 22, static_cast<size_t>(4 * frames));
+    if (table.size() < 4 * frames)
+        return bytesUpTo(INT64_MAX / 2, 0, "seek table"); // the file ends inside its own table
+    int64_t end = at + 22 + static_cast<int64_t>(4 * frames) + 4;
+    for (uint64_t i = 0; i < frames; ++i)
+        end += static_cast<int64_t>(littleEndian(std::string_view(table).substr(4 * i, 4)));
+    return bytesUpTo(end, 0, "seek table");
+}
+
 // The stream's duration as its header names it; none when it names none.
-DeclaredLength headerLength(const AVStream* st, int64_t slack = 0)
+DeclaredLength headerLength(const AVStream* st, const char* source, int64_t slack = 0)
 {
     if (st->duration == AV_NOPTS_VALUE || st->duration <= 0)
         return {};
-    return {st->duration, st->time_base, slack};
+    DeclaredLength d;
+    d.length = st->duration;
+    d.unit = st->time_base;
+    d.slack = slack;
+    d.source = source;
+    return d;
 }
 
-DeclaredLength declaredLength(const AVFormatContext* ic, const AVStream* st, const char* path)
+// The reader of the formats whose header is read from the file itself.
+using ChunkReader = DeclaredLength (*)(FILE*);
+ChunkReader chunkReader(std::string_view format)
+{
+    if (format == "wav")
+        return wavLength;
+    if (format == "aiff")
+        return aiffLength;
+    if (format == "w64")
+        return w64Length;
+    if (format == "caf")
+        return cafLength;
+    if (format == "au")
+        return auLength;
+    if (format == "dsf")
+        return dsfLength;
+    if (format == "tta")
+        return ttaLength;
+    if (format == "iff")
+        return dsdiffLength;
+    return nullptr;
+}
+
+DeclaredLength declaredLength(const AVFormatContext* ic, const AVStream* st, FILE* file)
 {
     const std::string_view format = ic->iformat->name;
     const AVCodecParameters* par = st->codecpar;
     if (par->codec_type != AVMEDIA_TYPE_AUDIO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
         return {};
-    // libavformat takes a WAV's length from the file's size where its data chunk claims more.
-    if (format == "wav")
-        return av_get_exact_bits_per_sample(par->codec_id) > 0 ? wavDataLength(path) : DeclaredLength{};
-    if (format == "flac" || format == "aiff" || format == "ape" || format == "wv")
-        return headerLength(st);
-    if (format == "mp3")
-        return headerLength(st, kMp3Padding);
+    if (const ChunkReader read = chunkReader(format))
+        return file ? read(file) : DeclaredLength{};
+    if (format == "flac")
+        return headerLength(st, "STREAMINFO");
+    if (format == "ape" || format == "wv")
+        return headerLength(st, "header");
+    if (format == "mp3") {
+        const DeclaredLength bytes = file ? mp3Length(file) : DeclaredLength{};
+        return bytes.declaresBytes() ? bytes : headerLength(st, "info frame", kMp3Padding);
+    }
     if (format.find("mp4") != std::string_view::npos && par->codec_id == AV_CODEC_ID_ALAC)
-        return headerLength(st);
+        return headerLength(st, "sample table");
     return {};
 }
 
 } // namespace
+
+bool is_placeholder_size(uint64_t size)
+{
+    return size == 0 || size == 0x7FFFFFFFu || (size <= 0xFFFFFFFFu && size > 0xFFFFFFFFu - 0x10000u);
+}
 
 int64_t DeclaredLength::samples(int sampleRate) const
 {
@@ -93,9 +294,13 @@ int64_t DeclaredLength::samples(int sampleRate) const
 
 std::vector<DeclaredLength> declared_lengths(const AVFormatContext* ic, const char* path)
 {
+    // A source this process holds open is read from the file it holds, as the demuxer reads it.
+    File file(path && *path && (chunkReader(ic->iformat->name) || std::strcmp(ic->iformat->name, "mp3") == 0)
+                  ? platform::openForReading(path)
+                  : nullptr);
     std::vector<DeclaredLength> lengths;
     for (unsigned i = 0; i < ic->nb_streams; i++)
-        lengths.push_back(declaredLength(ic, ic->streams[i], path));
+        lengths.push_back(declaredLength(ic, ic->streams[i], file.get()));
     return lengths;
 }
 

@@ -11,21 +11,31 @@ struct AVFormatContext;
 
 namespace driver {
 
-// The samples a stream's file declares exactly in its header: a FLAC STREAMINFO, a WAV data
-// chunk (by its size, also when the file holds less), an AIFF COMM chunk, an APE or WavPack
-// header, an ALAC track's sample table, an MP3 info frame (LAME/Xing, VBRI). A decode of the
-// whole file gives that many, less the codec's padding (`slack`).
+// Where a stream's file says its audio ends, each format by its own rule: the bytes of its audio
+// chunk (a WAV, W64, CAF or AU data chunk, an AIFF SSND chunk, a DSF data chunk, a DSDIFF sound
+// chunk, the bytes an MP3 info frame counts) or the samples its header counts (a FLAC STREAMINFO,
+// an APE, WavPack or TTA header, an ALAC track's sample table, an MP3 info frame without a byte
+// count). A streaming writer's placeholder sizes declare nothing; a plausible size past the
+// file's end is kept, and such a file is cut.
 struct DeclaredLength {
-    int64_t length = -1; // in `unit`; -1: the file declares none exactly
+    int64_t length = -1; // samples, in `unit`; -1: the header counts none
     AVRational unit{0, 1};
-    int64_t slack = 0;   // in samples
+    int64_t slack = 0;   // samples a whole read may stop short by (the codec's padding)
+    int64_t audio_end = -1; // the byte where the audio chunk ends; -1: the header declares none
+    int64_t end_slack = 0;  // bytes a whole read may stop short by (a partial last frame)
+    const char* source = ""; // what declares it, for the verdict's message ("its data chunk")
 
-    // The length in samples of the rate; -1 when the file declares none.
+    bool declaresBytes() const { return audio_end >= 0; }
+    // The length in samples of the rate; -1 when the header counts none.
     int64_t samples(int sampleRate) const;
 };
 
 // For each stream of a demuxer whose header has just been read (before probing adds its
 // estimates); `path` the local file it reads, empty for another protocol.
 std::vector<DeclaredLength> declared_lengths(const AVFormatContext* ic, const char* path);
+
+// Whether a 32-bit chunk size is a streaming writer's placeholder: 0, 0x7FFFFFFF, or within
+// 64 KiB of 4 GiB (0xFFFFFFFF less a header).
+bool is_placeholder_size(uint64_t size);
 
 } // namespace driver

@@ -4,7 +4,7 @@
 #include "Converter/driver/DebugTs.h"
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/ErrorText.h"
-#include "Converter/driver/NonFiniteSamples.h"
+#include "Converter/driver/SampleGuard.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/Sub2Video.h"
 #include "Converter/driver/SubtitleHold.h"
@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <limits>
 
 namespace driver {
 
@@ -228,14 +229,14 @@ int decode_packet(DriverRunState& state, DriverInputStream& ist, int istIndex, c
                 timeAudioFrame(ist, frame);
                 // Before any filter: a format or rate conversion would turn them into full-scale
                 // samples that no later check can tell apart.
-                const int64_t replaced = silence_non_finite_samples(frame);
-                if (replaced < 0) {
+                const GuardedSamples guarded = guard_samples(frame, std::numeric_limits<double>::max());
+                if (guarded.error < 0) {
                     state.log(AV_LOG_ERROR, "Could not check the samples of input stream #%d:%d: %s\n", ist.file_index,
-                              ist.stream->index, error_text(static_cast<int>(replaced)).c_str());
+                              ist.stream->index, error_text(guarded.error).c_str());
                     av_frame_unref(frame);
-                    return static_cast<int>(replaced);
+                    return guarded.error;
                 }
-                ist.non_finite_samples += replaced;
+                ist.non_finite_samples += guarded.silenced;
             } else {
                 if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
                     frame->pts = frame->best_effort_timestamp;

@@ -91,9 +91,10 @@ struct DriverInputFile {
     int would_block = 0;
     int first_stream = 0;
     int64_t input_offset = 0;
-    // Where the tags at the end of the file begin (-1: none, or not known): what lies there is
-    // not audio, whatever the demuxer makes of it.
+    // Where the tags at the end of the file begin (-1: none, or not known): the input ends there,
+    // so what lies there is never audio, whatever the demuxer makes of it.
     int64_t tags_at = -1;
+    int64_t file_size = -1; // the local file's size, the tags included; -1 unknown
     std::vector<DeclaredLength> declared; // by stream index, as the header names them
     int64_t ts_offset = 0;
     int64_t last_ts = AV_NOPTS_VALUE;
@@ -171,8 +172,10 @@ struct DriverInputStream {
     int hwaccel_pix_fmt = -1;
     int hwaccel_retrieved_pix_fmt = -1;
     uint64_t bytes_read = 0, packets_read = 0, frames_decoded = 0, samples_decoded = 0;
-    // The first demuxed packet's time and the end of the last one, as the file gives them.
+    // The first demuxed packet's time and the end of the last one, as the file gives them; the
+    // byte where the last packet read from the file ends (-1: none had a place).
     int64_t first_packet_ts = AV_NOPTS_VALUE, packets_end = AV_NOPTS_VALUE;
+    int64_t packets_end_byte = -1;
     int64_t non_finite_samples = 0; // decoded NaN or infinite samples replaced by silence
 
     DriverInputStream() = default;
@@ -279,6 +282,7 @@ struct DriverOutputStream {
     AVCodecParserContext* parser = nullptr;
     uint64_t bytes_written = 0, packets_written = 0, frames_encoded = 0, samples_encoded = 0;
     int64_t non_finite_samples = 0; // NaN or infinite samples (made by a filter) replaced by silence before encoding
+    int64_t limited_samples = 0;    // samples beyond what the encoder takes, limited to it
     int quality = -1;
     int picture_type = 0;
     int64_t errors[4] = {-1, -1, -1, -1};

@@ -129,10 +129,9 @@ void DriverRunState::endRun()
 bool DriverRunState::finishOutputs(bool runSucceeded)
 {
     bool placed = true;
-    const bool stopped = outcome.faults == RunOutcome::StoppedEarly;
     for (const auto& of : output_files) {
         std::string error;
-        if (of->target && !of->target->finish(of->trailer_written, runSucceeded, stopped, error)) {
+        if (of->target && !of->target->finish(of->trailer_written, runSucceeded, error)) {
             log(AV_LOG_ERROR, "%s: %s\n", of->muxer->url, error.c_str());
             placed = false;
         }

@@ -4,7 +4,7 @@
 #include "Converter/driver/DebugTs.h"
 #include "Converter/driver/ErrorText.h"
 #include "Converter/driver/ForcedKeyFrames.h"
-#include "Converter/driver/NonFiniteSamples.h"
+#include "Converter/driver/SampleGuard.h"
 #include "Converter/driver/VideoStats.h"
 
 extern "C" {
@@ -226,13 +226,14 @@ void encodeAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
 {
     if (!withinRecordingTime(state, ost))
         return;
-    const int64_t replaced = silence_non_finite_samples(frame);
-    if (replaced < 0) {
+    const GuardedSamples guarded = guard_samples(frame, encoder_sample_limit(ost.encoder_context->codec_id));
+    if (guarded.error < 0) {
         state.log(AV_LOG_ERROR, "Could not check the samples of output stream #%d:%d: %s\n", ost.file_index,
-                  ost.index, error_text(static_cast<int>(replaced)).c_str());
+                  ost.index, error_text(guarded.error).c_str());
         return;
     }
-    ost.non_finite_samples += replaced;
+    ost.non_finite_samples += guarded.silenced;
+    ost.limited_samples += guarded.limited;
     if (frame->pts == AV_NOPTS_VALUE || state.opts.async < 0)
         frame->pts = ost.next_pts;
     if (!ost.frames_encoded)
@@ -273,7 +274,7 @@ void regroupFailed(DriverRunState& state, const DriverOutputStream& ost, int err
 void queueAudio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
 {
     AudioFrameSizer& sizer = ost.frame_sizer;
-    if (!sizer.active()) {
+    if (sizer.passes(frame)) {
         encodeAudio(state, ost, frame);
         return;
     }
@@ -734,6 +735,10 @@ void finish_encoding(DriverRunState& state)
         if (ost->non_finite_samples)
             state.log(AV_LOG_WARNING, "%lld non-finite samples replaced by silence in output stream #%d:%d\n",
                       static_cast<long long>(ost->non_finite_samples), ost->file_index, ost->index);
+        if (ost->limited_samples)
+            state.log(AV_LOG_WARNING, "%lld samples beyond %g limited to it in output stream #%d:%d\n",
+                      static_cast<long long>(ost->limited_samples),
+                      encoder_sample_limit(ost->encoder_context->codec_id), ost->file_index, ost->index);
     }
 }
 

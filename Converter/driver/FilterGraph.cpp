@@ -561,8 +561,10 @@ int configure_filtergraph(DriverRunState& state, DriverFilterGraph& fg)
         in->ended = false;
     }
     for (auto& out : fg.outputs) {
-        if (out->stream)
+        if (out->stream) {
             out->stream->audio_end = AV_NOPTS_VALUE;
+            out->stream->frame_sizer.sizeSink(out->filter);
+        }
     }
     return 0;
 }

@@ -360,8 +360,10 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
     auto file = std::make_unique<DriverInputFile>();
     file->demuxer = ic;
     const std::string path = local_path(ic->url);
-    if (!path.empty())
+    if (!path.empty()) {
+        file->file_size = avio_size(ic->pb);
         file->tags_at = trailing_tags_start(ic->pb);
+    }
     file->declared = declared_lengths(ic, path.c_str());
 
     // Named decoders set the streams' codec ids before probing.

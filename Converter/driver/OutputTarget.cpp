@@ -79,12 +79,15 @@ int OutputTarget::open(AVFormatContext* muxer, const std::string& path, bool rep
     }
     made->fd_ = fd;
     made->seekable_ = seekable;
-    made->pb_ = platform::descriptorIo(fd, seekable, true, false);
+    made->pb_ = platform::descriptorIo(fd, seekable, true, false, made->replacement_.has_value());
     if (!made->pb_) {
         error = "out of memory";
         return AVERROR(ENOMEM);
     }
     muxer->pb = made->pb_;
+    // Whole buffers, not one write a packet: the library flushes at every packet of an I/O
+    // context of ours (it sets no smallest write). A -flush_packets the run names still holds.
+    muxer->flush_packets = 0;
     made->defaultOpen_ = muxer->io_open;
     made->defaultClose_ = muxer->io_close2;
     muxer->opaque = made.get();
@@ -125,7 +128,7 @@ int OutputTarget::ioClose(AVFormatContext* s, AVIOContext* pb)
     return self.defaultClose_ ? self.defaultClose_(s, pb) : avio_close(pb);
 }
 
-bool OutputTarget::finish(bool complete, bool runSucceeded, bool stopped, std::string& error)
+bool OutputTarget::finish(bool complete, bool runSucceeded, std::string& error)
 {
     if (pb_)
         avio_flush(pb_);
@@ -133,7 +136,7 @@ bool OutputTarget::finish(bool complete, bool runSucceeded, bool stopped, std::s
         error = "another file took the place of the file made for the output while it was written";
         return false;
     }
-    if (made_.st_ino != 0 && !(complete && (runSucceeded || stopped))) {
+    if (made_.st_ino != 0 && !(complete && runSucceeded)) {
         // The file made here goes; one someone put in its place stays.
         struct stat now {};
         if (::fstatat(folderFd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made_.st_dev
@@ -142,7 +145,7 @@ bool OutputTarget::finish(bool complete, bool runSucceeded, bool stopped, std::s
     }
     if (!replacement_)
         return true;
-    if (!complete || (!runSucceeded && replacement_->targetExists())) {
+    if (!complete || !runSucceeded) {
         replacement_->discard();
         return true;
     }

@@ -18,8 +18,8 @@ namespace driver {
 //   is written through the descriptor it was made with, emptied first;
 // - an existing character device or FIFO is opened once, without truncation, and written into;
 // - a name nothing has is made (O_EXCL, never through a link) and written as it grows; it is
-//   removed (while it is still the file made) when it got no trailer or a fault failed the run:
-//   only a stop's complete output stays from a failed run;
+//   removed (while it is still the file made) when it got no trailer or a fault failed the run
+//   (a tag rewrite a stop ended halfway included: it holds part of its source);
 // - a name a file (or a link) has gets a temporary in the real file's folder
 //   (platform::FileReplacement) that takes its place once the output is complete and the run
 //   succeeded, so a failed run leaves the file that was there as it was. The muxer's second pass over its own output (a
@@ -35,11 +35,10 @@ public:
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;
 
-    // Puts a complete output in its place (the trailer was written and, for a failed run, no file
-    // was there; a new file also stays from a run whose only fault is that a stop ended it:
-    // `stopped`); any other output of its own making is removed. false with `error` set when the
-    // output could not take its place.
-    bool finish(bool complete, bool runSucceeded, bool stopped, std::string& error);
+    // Puts a complete output of a successful run in its place (its trailer was written); any
+    // other output of its own making is removed, and a file that was at the name stays as it
+    // was. false with `error` set when the output could not take its place.
+    bool finish(bool complete, bool runSucceeded, std::string& error);
 
 private:
     OutputTarget() = default;

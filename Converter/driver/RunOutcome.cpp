@@ -42,36 +42,50 @@ int64_t samplesFromStart(const DriverInputStream& ist, int64_t ts)
     return av_rescale_q(ts - start, st->time_base, AVRational{1, st->codecpar->sample_rate});
 }
 
-// Where the reading of ist ended, in samples from its start: what its decoder gave after the
-// first packet's place, or, for a stream that is only copied, the end of its last packet; -1 when
+// Where the reading of ist ended, in samples from its start: the end of its last packet (a
+// decoder that rejects a damaged packet leaves that end as it is), or, where the demuxer leaves
+// packets without a duration, the decoder's samples after the first packet's place; -1 when
 // unknown.
 int64_t samplesRead(const DriverInputStream& ist)
 {
     if (ist.stream->codecpar->sample_rate <= 0)
         return -1;
+    int64_t read = ist.packets_end == AV_NOPTS_VALUE ? -1 : samplesFromStart(ist, ist.packets_end);
     if (ist.decode_for) {
         const int64_t from = ist.first_packet_ts == AV_NOPTS_VALUE ? 0 : samplesFromStart(ist, ist.first_packet_ts);
-        return std::max<int64_t>(from, 0) + static_cast<int64_t>(ist.samples_decoded);
+        read = std::max(read, std::max<int64_t>(from, 0) + static_cast<int64_t>(ist.samples_decoded));
     }
-    return ist.packets_end == AV_NOPTS_VALUE ? -1 : samplesFromStart(ist, ist.packets_end);
+    return read;
 }
 
-// What the file declares for ist exactly, from its header; -1 when it declares nothing exactly.
-const DeclaredLength* exactLength(const DriverInputFile& file, const DriverInputStream& ist)
+// What the file declares for ist, from its header; nullptr when it declares nothing.
+const DeclaredLength* declaredLength(const DriverInputFile& file, const DriverInputStream& ist)
 {
     const size_t index = static_cast<size_t>(ist.stream->index);
-    const int rate = ist.stream->codecpar->sample_rate;
-    return index < file.declared.size() && file.declared[index].samples(rate) >= 0 ? &file.declared[index] : nullptr;
+    if (index >= file.declared.size())
+        return nullptr;
+    const DeclaredLength& d = file.declared[index];
+    return d.declaresBytes() || d.samples(ist.stream->codecpar->sample_rate) >= 0 ? &d : nullptr;
 }
 
-// What the file declares for ist: exactly where it does, else the demuxer's length.
-int64_t samplesDeclared(const DriverInputFile& file, const DriverInputStream& ist)
+// What the file declares for ist in samples: exactly where its header counts them, else the
+// demuxer's length.
+int64_t samplesDeclared(const DeclaredLength* declared, const DriverInputStream& ist)
 {
     const int rate = ist.stream->codecpar->sample_rate;
-    if (const DeclaredLength* exact = exactLength(file, ist))
-        return exact->samples(rate);
+    if (declared && declared->samples(rate) >= 0)
+        return declared->samples(rate);
     const AVStream* st = ist.stream;
     return DeclaredLength{st->duration == AV_NOPTS_VALUE ? -1 : st->duration, st->time_base}.samples(rate);
+}
+
+// The byte where the declared audio ends; an end that lies inside the tags at the file's end
+// counts them (as some writers' sizes do), so the tags' start is where it ends.
+int64_t declaredEnd(const DeclaredLength& declared, const DriverInputFile& file)
+{
+    if (file.tags_at >= 0 && declared.audio_end >= file.tags_at && declared.audio_end <= file.file_size)
+        return file.tags_at;
+    return declared.audio_end;
 }
 
 } // namespace
@@ -118,18 +132,25 @@ void judge_inputs(DriverRunState& state)
         if (in.end == RunOutcome::End::Stopped || (in.end == RunOutcome::End::Reading && !file.at_end))
             continue;
         const DriverInputStream* audio = firstAudioStream(state, file);
-        // A plain end of file of a decoded stream is judged against what the header declares
-        // exactly (a copy, as a tag save makes, holds what the file holds); a failed read also
-        // against the demuxer's own length, else by what follows its place.
-        const DeclaredLength* exact = audio && audio->decode_for ? exactLength(file, *audio) : nullptr;
-        if (audio && (in.read_error != 0 || exact)) {
+        // A plain end of file of a decoded stream is judged against what the header declares (a
+        // copy, as a tag save makes, holds what the file holds); a failed read also against the
+        // demuxer's own length, else by what follows its place.
+        const DeclaredLength* declared = audio && audio->decode_for ? declaredLength(file, *audio) : nullptr;
+        bool complete = in.read_error == 0 || in.rest != RunOutcome::Rest::Unknown;
+        bool byBytes = false, bySamples = false;
+        if (declared && declared->declaresBytes() && audio->packets_end_byte >= 0) {
+            in.bytes_read = audio->packets_end_byte;
+            in.bytes_declared = declaredEnd(*declared, file);
+            complete = in.bytes_read + declared->end_slack >= in.bytes_declared;
+            byBytes = true;
+        } else if (audio && (in.read_error != 0 || declared)) {
             in.samples_read = samplesRead(*audio);
-            in.samples_declared = samplesDeclared(file, *audio);
+            in.samples_declared = samplesDeclared(declared, *audio);
+            const int64_t slack = declared ? declared->slack : 0;
+            bySamples = in.samples_read >= 0 && in.samples_declared >= 0;
+            if (bySamples)
+                complete = in.samples_read + slack >= in.samples_declared;
         }
-        const int64_t slack = exact ? exact->slack : 0;
-        const bool declared = in.samples_read >= 0 && in.samples_declared >= 0;
-        const bool complete = declared ? in.samples_read + slack >= in.samples_declared
-                                       : in.read_error == 0 || in.rest != RunOutcome::Rest::Unknown;
         if (complete) {
             in.end = RunOutcome::End::ToEnd;
             if (in.read_error != 0)
@@ -145,7 +166,11 @@ void judge_inputs(DriverRunState& state)
                       error_text(in.read_error).c_str());
         else
             state.log(AV_LOG_ERROR, "Input file #%d ends before its audio does.\n", static_cast<int>(i));
-        if (declared)
+        if (byBytes)
+            state.log(AV_LOG_ERROR, "Input file #%d: its audio ends at byte %lld; its %s declares %lld.\n",
+                      static_cast<int>(i), static_cast<long long>(in.bytes_read), declared->source,
+                      static_cast<long long>(in.bytes_declared));
+        else if (bySamples)
             state.log(AV_LOG_ERROR, "Input file #%d gave %lld of the %lld samples it declares.\n", static_cast<int>(i),
                       static_cast<long long>(in.samples_read), static_cast<long long>(in.samples_declared));
     }

@@ -16,9 +16,9 @@ struct RunOutcome {
         Reading,  // not ended: the outputs were done first (-t, -frames), or the run never started
         ToEnd,    // its end of file, or a failed read, after every sample it declares
         Stopped,  // a stop interrupted it
-        CutShort, // its end of file before the samples its header declares exactly (when decoded),
-                  // or a failed read before the samples it declares (or, declaring none, before
-                  // data that is not a tag)
+        CutShort, // its read ended before the end its header declares (the bytes of its audio chunk,
+                  // or its samples beyond the codec's padding), or a failed read before the
+                  // samples it declares (or, declaring none, before data that is not a tag)
     };
     // What the file holds after the place where a read failed.
     enum class Rest { Nothing, Tags, Unknown };
@@ -29,8 +29,10 @@ struct RunOutcome {
         int64_t file_size = -1;      // -1 when unknown (a pipe)
         Rest rest = Rest::Nothing;
         int64_t tags_at = -1;        // where the tags at the file's end begin; -1 when it has none
-        int64_t samples_read = -1;   // the end of its first audio stream, in samples; -1 none
+        int64_t samples_read = -1;   // where the read of its first audio stream ended, in samples; -1 none
         int64_t samples_declared = -1; // what the file declares for that stream; -1 unknown
+        int64_t bytes_read = -1;     // the byte where that stream's last packet ends; -1 none
+        int64_t bytes_declared = -1; // the byte where its audio chunk ends, as declared; -1 unknown
     };
     enum class Stopper { None, Cancel, Signal, Key };
     // What fails a run (result 1) that set up and wrote its outputs.
@@ -65,12 +67,13 @@ struct RunOutcome {
 // file holds after that place.
 void note_read_error(DriverRunState& state, int fileIndex, int error);
 
-// After the flush: judges each input that was read to its end by the samples its first audio
-// stream gave against those it declares ("gave N of the M samples it declares"): at a plain end
-// of file, for a decoded stream, the count its header declares exactly (DeclaredLength.h; a stream
-// copy holds what the file holds), after a failed read also the
-// demuxer's length, or, declaring none, what follows the failed read's place. Logs the verdict
-// and fails the run for an input cut short.
+// After the flush: judges each input that was read to its end by where the read of its first
+// audio stream ended (its last packet's end byte and time) against where the file declares its
+// audio ends (DeclaredLength.h): at a plain end of file, for a decoded stream, the end of its
+// audio chunk or the samples its header counts (a stream copy holds what the file holds); after
+// a failed read also the demuxer's length, or, declaring none, what follows the failed read's
+// place. Damage inside the audio is the error rate's to judge. Logs the verdict and fails the
+// run for an input cut short.
 void judge_inputs(DriverRunState& state);
 
 // After the flush: fails the run for an output audio stream that was fed from audio and got no

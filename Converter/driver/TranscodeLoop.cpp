@@ -143,14 +143,22 @@ void correctDiscontinuity(DriverRunState& state, DriverInputFile& file, DriverIn
     }
 }
 
-// An audio packet read from the tags at the file's end: the audio has ended. A cover inside those
-// tags (an attached picture, which the demuxer hands out first) never ends it.
-bool audioPastTrailingTags(const DriverInputFile& file, const AVPacket& pkt)
+// The tags at the file's end end its input: an audio packet read from them ends the audio (false),
+// one that runs into them (a parser's last packet takes every byte up to the file's end) loses
+// their bytes. A cover inside those tags (an attached picture, which the demuxer hands out
+// first) is left as it is.
+bool keepBeforeTrailingTags(const DriverInputFile& file, AVPacket& pkt)
 {
-    if (file.tags_at < 0 || pkt.pos < file.tags_at || pkt.stream_index >= static_cast<int>(file.demuxer->nb_streams))
-        return false;
+    if (file.tags_at < 0 || pkt.pos < 0 || pkt.pos + pkt.size <= file.tags_at
+        || pkt.stream_index >= static_cast<int>(file.demuxer->nb_streams))
+        return true;
     const AVStream* st = file.demuxer->streams[pkt.stream_index];
-    return st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return true;
+    if (pkt.pos >= file.tags_at)
+        return false;
+    av_shrink_packet(&pkt, static_cast<int>(file.tags_at - pkt.pos));
+    return true;
 }
 
 int processInput(DriverRunState& state, int fileIndex)
@@ -171,7 +179,7 @@ int processInput(DriverRunState& state, int fileIndex)
     if (!pkt)
         return AVERROR(ENOMEM);
     int ret = read_input_packet(file, pkt);
-    if (ret >= 0 && audioPastTrailingTags(file, *pkt)) {
+    if (ret >= 0 && !keepBeforeTrailingTags(file, *pkt)) {
         // The tags after the audio, read as a packet: the audio has ended.
         state.log(AV_LOG_VERBOSE, "Input file #%d: the tags at byte %lld end its audio.\n", fileIndex,
                   static_cast<long long>(file.tags_at));
@@ -236,6 +244,8 @@ int processInput(DriverRunState& state, int fileIndex)
             ist.first_packet_ts = ts;
         ist.packets_end = std::max(ist.packets_end == AV_NOPTS_VALUE ? INT64_MIN : ist.packets_end, ts + pkt->duration);
     }
+    if (pkt->pos >= 0)
+        ist.packets_end_byte = std::max(ist.packets_end_byte, pkt->pos + pkt->size);
     if (ist.discard) {
         av_packet_free(&pkt);
         return 0;

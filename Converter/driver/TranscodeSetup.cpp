@@ -124,6 +124,7 @@ int openEncoder(DriverRunState& state, DriverOutputStream& ost)
     }
     if ((ret = ost.frame_sizer.open(enc)) < 0)
         return ret;
+    ost.frame_sizer.sizeSink(ost.filter ? ost.filter->filter : nullptr);
     report_unused_options(state, ost.encoder_options);
     if (enc->bit_rate && enc->bit_rate < 1000)
         state.log(AV_LOG_WARNING, "The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s\n");

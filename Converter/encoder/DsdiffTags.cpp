@@ -63,14 +63,4 @@ std::vector<std::uint8_t> dsdiffTagPicture(const std::string& path)
     return tag ? std::move(tag->picture) : std::vector<std::uint8_t>();
 }
 
-std::vector<std::string> metadataArguments(const TagTexts& texts)
-{
-    std::vector<std::string> args;
-    for (const auto& [key, text] : texts) {
-        args.push_back("-metadata");
-        args.push_back(key + "=" + text);
-    }
-    return args;
-}
-
 } // namespace converter

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "Converter/encoder/TagTexts.h"
+
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace converter {
-
-using TagTexts = std::vector<std::pair<std::string, std::string>>;
 
 // A DSDIFF file keeps its ID3 tag after the FRM8 container or as an "ID3 " chunk inside it (of
 // the container or of PROP), where libavformat does not read it; the player and the tag editor
@@ -18,8 +17,5 @@ TagTexts dsdiffTagTexts(const std::string& path);
 
 // That tag's picture; empty when there is none or the file is not a DSDIFF file.
 std::vector<std::uint8_t> dsdiffTagPicture(const std::string& path);
-
-// "-metadata" "key=value" for each text.
-std::vector<std::string> metadataArguments(const TagTexts& texts);
 
 } // namespace converter

@@ -140,16 +140,6 @@ std::string tagCandidate(const std::string& segment, bool storedAsLatin1)
     return repairTagText(segment.substr(0, keep), storedAsLatin1);
 }
 
-// "-metadata" arguments in place of the tags the output copies from the source: the texts the
-// player reads otherwise than stored, then a DSDIFF file's ID3 tag.
-std::vector<std::string> tagOverrides(const std::string& source)
-{
-    std::vector<std::string> args = converter::metadataArguments(converter::repairedSourceTags(source));
-    for (std::string& a : converter::metadataArguments(converter::dsdiffTagTexts(source)))
-        args.push_back(std::move(a));
-    return args;
-}
-
 struct NameTags {
     std::string title, artist, album;
 };
@@ -197,13 +187,14 @@ void HVAVEncoder::setMpeg4ArtFactory(Mpeg4ArtFactory factory)
     mpeg4Factory() = std::move(factory);
 }
 
-int32_t HVAVEncoder::runEncode(const std::vector<std::string>& args, Progress callback)
+int32_t HVAVEncoder::runEncode(const std::vector<std::string>& args, Progress callback,
+                               const converter::TagTexts& carriedTexts)
 {
     if (isCancel_.load())
         return -1;
-    // A tag value too long for its argument comes from a file instead: never cut.
+    // The carried tags, and a tag value too long for its argument, come from a file: never cut.
     const std::string tagFile = tempPath("tags", "ffmetadata");
-    const std::optional<converter::CarriedTags> carried = converter::carryLongTags(args, tagFile);
+    const std::optional<converter::CarriedTags> carried = converter::carryLongTags(args, tagFile, carriedTexts);
     std::optional<converter::ToolArgv> argv;
     if (carried)
         argv.emplace(carried->args);
@@ -350,9 +341,15 @@ std::vector<std::string> HVAVEncoder::mainRunHead(const std::string& input, cons
         // source, an input read for them alone.
         args.insert(args.end(), {"-i", source, "-map", "0:a", "-map_metadata", sourceTagMap(source, 1)});
     }
-    for (std::string& a : tagOverrides(source))
-        args.push_back(std::move(a));
     return args;
+}
+
+converter::TagTexts HVAVEncoder::carriedTags(const std::string& source)
+{
+    converter::TagTexts texts = converter::repairedSourceTags(source);
+    for (auto& text : converter::dsdiffTagTexts(source))
+        texts.push_back(std::move(text));
+    return texts;
 }
 
 std::string HVAVEncoder::sourceTagMap(const std::string& source, int index)
@@ -494,12 +491,26 @@ int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bi
         return -1;
     if (!isDsd(source)) {
         std::vector<std::string> args = mainRunHead(source, source);
-        for (std::string& a : converter::coverArguments(source, true))
-            args.push_back(std::move(a));
+        std::vector<std::string> cover = converter::coverArguments(source, true);
+        std::string art;
+        // A cover the run cannot map (one libavformat cannot size, an APEv2 item it keeps as an
+        // attachment) comes from its own bytes, as a second input.
+        if (const converter::Cover found = converter::fileCover(source); !found.bytes.empty() && !found.mappable) {
+            const std::optional<Art> extracted = extractArt(source, out);
+            art = extracted ? extracted->path : std::string();
+            if (!art.empty() && converter::pictureHasSize(art)) {
+                args.insert(args.begin() + 4, {"-i", art});
+                cover = {"-map", "0:a:0", "-map", "1:0", "-c:v", "copy", "-metadata:s:v",
+                         std::string("comment=") + converter::pictureTypeName(extracted->type)};
+            } else {
+                platform::log("The cover of " + source + " has no size an MP3 output can take; the output has none");
+            }
+        }
+        args.insert(args.end(), cover.begin(), cover.end());
         args.insert(args.end(), {"-codec:a", "libmp3lame", "-b:a", bitrate, out});
-        const int32_t result = runEncode(args, callback);
+        const int32_t result = runEncode(args, callback, carriedTags(source));
         pause(0.1);
-        return finish(out, result, {});
+        return finish(out, result, {art});
     }
     const std::optional<Art> extracted = extractArt(source, out);
     if (!extracted)
@@ -520,10 +531,8 @@ int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bi
     else
         args.insert(args.end(), {"-i", source, "-vn", "-map", "0:a"});
     args.insert(args.end(), {"-map_metadata", sourceTagMap(source, cover ? 2 : 1)});
-    for (std::string& a : tagOverrides(source))
-        args.push_back(std::move(a));
     args.insert(args.end(), {"-codec:a", "libmp3lame", "-b:a", bitrate, out});
-    const int32_t result = runEncode(args, callback);
+    const int32_t result = runEncode(args, callback, carriedTags(source));
     pause(0.1);
     return finish(out, result, {wav, art});
 }
@@ -561,7 +570,7 @@ int32_t HVAVEncoder::convertAAC(const std::string& source, const std::string& bi
     args.insert(args.end(), {"-vn", "-codec:a", converter::kAacCodec, "-ar", "48000", "-b:a", bitrate, "-cutoff",
                              "20000", "-filter", converter::kContiguousTimes, "-movie_timescale",
                              converter::kAacMovieTimescale, m4a});
-    const int32_t result = runEncode(args, callback);
+    const int32_t result = runEncode(args, callback, carriedTags(source));
     pause(0.1);
     const int32_t status = result == 0 ? placeMpeg4(m4a, art, out) : -1;
     pause(0.1);
@@ -579,9 +588,9 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
     if (out.empty())
         return -1;
     const std::string extension = platform::asciiUpper(extensionOf(source));
-    // The main run carries the picture of a WAV or AIFF source; any other source's picture
-    // goes into a FLAC output once, as a PICTURE block of its own type, after the run.
-    const bool pictureBlock = format->builder == Builder::Flac && extension != "AIFF" && extension != "WAV";
+    // A source's picture goes into a FLAC output once, as a PICTURE block of its own type, after
+    // the run: also one libavformat cannot size or map.
+    const bool pictureBlock = format->builder == Builder::Flac;
     std::optional<Art> extracted = Art{};
     std::string wav, m4a;
     std::string input = source, target = out;
@@ -604,9 +613,6 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
     std::vector<std::string> args = mainRunHead(input, source);
     if (pictureBlock)
         args.push_back("-vn");
-    else if (format->builder == Builder::Flac)
-        for (std::string& a : converter::coverArguments(source, true))
-            args.push_back(std::move(a));
     else if (format->builder == Builder::Alac)
         for (std::string& a : converter::mpeg4LyricsArguments(source))
             args.push_back(std::move(a));
@@ -620,7 +626,7 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
         args.push_back(filter);
     }
     args.push_back(target);
-    const int32_t result = runEncode(args, callback);
+    const int32_t result = runEncode(args, callback, carriedTags(source));
     pause(0.1);
     int32_t status = result == 0 ? 0 : -1;
     if (status == 0 && format->builder == Builder::Flac && readable(art)) {

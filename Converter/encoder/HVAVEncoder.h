@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Converter/encoder/TagTexts.h"
+
 #include "Converter/driver/DriverEntries.h"
 
 #include <atomic>
@@ -52,8 +54,10 @@ public:
 
     // Runs the vector on the work slot's driver instance on this thread: -1 when cancelled
     // before the run or when the vector cannot be passed, -2 for a work slot outside 0 to 5,
-    // else the driver's result (0 success).
-    int32_t runEncode(const std::vector<std::string>& args, Progress callback);
+    // else the driver's result (0 success). `carried`: the tags the output carries from the
+    // source, given to the driver in one metadata file (never as arguments, however many).
+    int32_t runEncode(const std::vector<std::string>& args, Progress callback,
+                      const converter::TagTexts& carried = {});
     // Stops the runs of every work slot (not the splitter's); every later run of this object
     // returns -1. Jobs use cancelOwnRun.
     void cancelEncode();
@@ -105,10 +109,14 @@ public:
 
 private:
     std::string volumeFilter() const;
-    // "halvoran" "-y" "-i" input, and the options that give the output the source's tags.
+    // "halvoran" "-y" "-i" input, and the options that give the output the source's tags (with
+    // carriedTags for runEncode).
     static std::vector<std::string> mainRunHead(const std::string& input, const std::string& source);
     // The -map_metadata value that takes the output's tags from the source as input `index`.
     static std::string sourceTagMap(const std::string& source, int index);
+    // The texts the output carries in place of what it would copy from the source: those the
+    // player reads otherwise than stored, then a DSDIFF file's ID3 tag.
+    static converter::TagTexts carriedTags(const std::string& source);
     std::string candidatePath(const std::string& source, const std::string& outFolder) const;
     // Common first steps: the output path, or empty after a refusal.
     std::string prepareOutput(const std::string& source, const std::string& outFolder,

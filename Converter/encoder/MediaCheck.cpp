@@ -13,6 +13,7 @@ extern "C" {
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace converter {
@@ -127,6 +128,19 @@ int pictureType(const AVStream* stream)
     return kFrontCover;
 }
 
+// An APEv2 cover item libavformat kept as an attachment (its name has no image extension): its
+// picture type by the item's key ("Cover Art (Front)"), -1 when the stream is none such.
+int apeCoverType(const AVStream* stream)
+{
+    if (stream->codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT || stream->codecpar->extradata_size <= 0)
+        return -1;
+    const AVDictionaryEntry* item = av_dict_get(stream->metadata, "Cover Art", nullptr, AV_DICT_IGNORE_SUFFIX);
+    if (!item)
+        return -1;
+    const std::string_view key = item->key;
+    return key == "Cover Art (Front)" ? kFrontCover : key == "Cover Art (Back)" ? 4 : 0;
+}
+
 } // namespace
 
 Cover fileCover(const std::string& path)
@@ -139,13 +153,42 @@ Cover fileCover(const std::string& path)
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
         const AVStream* stream = raw->streams[i];
         const AVPacket& picture = stream->attached_pic;
-        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || !picture.data || picture.size <= 0)
+        const AVCodecParameters* par = stream->codecpar;
+        Cover found;
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && picture.data && picture.size > 0) {
+            found = {int(i), pictureType(stream), {picture.data, picture.data + picture.size},
+                     par->width > 0 && par->height > 0};
+        } else if (const int type = apeCoverType(stream); type >= 0) {
+            found = {int(i), type, {par->extradata, par->extradata + par->extradata_size}, false};
+            if (!keptPictureExtension(found.bytes))
+                continue;
+        } else {
             continue;
-        const int type = pictureType(stream);
-        if (cover.stream < 0 || (type == kFrontCover && cover.type != kFrontCover))
-            cover = {int(i), type, {picture.data, picture.data + picture.size}};
+        }
+        if (cover.stream < 0 || (found.type == kFrontCover && cover.type != kFrontCover))
+            cover = std::move(found);
     }
     return cover;
+}
+
+const char* pictureTypeName(int type)
+{
+    return type >= 0 && type < int(std::size(kPictureTypeNames)) ? kPictureTypeNames[type] : kPictureTypeNames[0];
+}
+
+bool pictureHasSize(const std::string& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (openInput(&raw, path) < 0)
+        return false;
+    const InputContext context(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0)
+        return false;
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        if (raw->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && raw->streams[i]->codecpar->width > 0
+            && raw->streams[i]->codecpar->height > 0)
+            return true;
+    return false;
 }
 
 const char* keptPictureExtension(const std::vector<std::uint8_t>& picture)
@@ -164,7 +207,7 @@ std::vector<std::string> coverArguments(const std::string& path, bool mapAudio)
     if (mapAudio)
         args = {"-map", "0:a:0"};
     const Cover cover = fileCover(path);
-    if (cover.stream < 0)
+    if (!cover.mappable)
         return args;
     args.insert(args.end(), {"-map", "0:" + std::to_string(cover.stream)});
     if (keptPictureExtension(cover.bytes))

@@ -27,14 +27,25 @@ std::vector<std::string> mpeg4LyricsArguments(const std::string& path);
 // The sample rate of a file's first audio stream; 0 when it cannot be read.
 int audioSampleRate(const std::string& path);
 
-// A file's cover: of its attached pictures the first front cover (picture type 3), else the
-// first one.
+// A file's cover: of its attached pictures (and of the APEv2 cover items libavformat keeps as
+// attachments, whose names lack an image extension) the first front cover (picture type 3),
+// else the first one.
 struct Cover {
     int stream = -1; // the picture's stream; -1 when the file has none
     int type = 3;    // its picture type (ID3 and FLAC numbering); 3 when the file names none
     std::vector<std::uint8_t> bytes;
+    // Whether a run can map the stream into an output: an attached picture whose size
+    // libavformat could read (every muxer but a few wants one).
+    bool mappable = false;
 };
 Cover fileCover(const std::string& path);
+
+// The name libavformat gives picture type `type` in a picture stream's "comment" (and takes
+// from it when it writes one); "Other" for a type outside the table.
+const char* pictureTypeName(int type);
+
+// Whether a picture file's image has a size as libavformat reads it.
+bool pictureHasSize(const std::string& path);
 
 // "jpg" or "png" for a picture of a format that every output with covers takes as it is;
 // nullptr for any other.
@@ -43,7 +54,7 @@ const char* keptPictureExtension(const std::vector<std::uint8_t>& picture);
 // The arguments of a run whose output carries the cover of its input 0: the map of the first
 // audio stream (unless the run maps its audio itself) and of the cover, and "-c:v" "copy" when
 // the cover is of such a format (the run then carries its very bytes; else it encodes it anew).
-// Nothing, the audio's map apart, when the file has no cover.
+// Nothing, the audio's map apart, when the file has no cover a run can map.
 std::vector<std::string> coverArguments(const std::string& path, bool mapAudio);
 
 } // namespace converter

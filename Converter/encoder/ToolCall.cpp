@@ -57,7 +57,8 @@ std::string ffmetadataLine(const std::string& key, const std::string& value)
 
 } // namespace
 
-std::optional<CarriedTags> carryLongTags(const std::vector<std::string>& args, const std::string& tagFile)
+std::optional<CarriedTags> carryLongTags(const std::vector<std::string>& args, const std::string& tagFile,
+                                         const TagTexts& carriedTexts)
 {
     // The values that go to the file, by their place in args; the vector is built again until
     // every value left fits the buffers of its own length.
@@ -71,7 +72,9 @@ std::optional<CarriedTags> carryLongTags(const std::vector<std::string>& args, c
                 afterInputs = i + 2;
             }
         }
-        bool any = false;
+        bool any = !carriedTexts.empty();
+        for (const auto& [key, value] : carriedTexts)
+            out.fileText += ffmetadataLine(key, value);
         for (size_t i = 0; i < args.size(); ++i)
             any |= carried[i];
         for (size_t i = 0; i < args.size(); ++i) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Converter/encoder/TagTexts.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,16 +35,18 @@ private:
     std::vector<std::unique_ptr<char[]>> buffers_;
 };
 
-// A vector whose "-metadata" values do not all fit their argument buffers, with the global
-// ones that do not fit taken out into an ffmetadata file read as one more input, whose tags
-// keep the precedence of "-metadata" over the tags the output takes from its inputs: `args` is
-// the vector to run and `fileText` the file's content (empty when every value fits, and the
-// vector is unchanged). nullopt when a value of a stream or chapter does not fit, which no file
-// can carry: the run is refused rather than a tag cut.
+// A vector with the tags its output carries from the source (`carried`, however many) and the
+// global "-metadata" values that do not fit their argument buffers taken out into an ffmetadata
+// file read as one more input, whose tags keep the precedence of "-metadata" over the tags the
+// output takes from its inputs (a value of the vector over a carried one): `args` is the vector
+// to run and `fileText` the file's content (empty when nothing is carried and every value fits,
+// and the vector is unchanged). nullopt when a value of a stream or chapter does not fit, which
+// no file can carry: the run is refused rather than a tag cut.
 struct CarriedTags {
     std::vector<std::string> args;
     std::string fileText;
 };
-std::optional<CarriedTags> carryLongTags(const std::vector<std::string>& args, const std::string& tagFile);
+std::optional<CarriedTags> carryLongTags(const std::vector<std::string>& args, const std::string& tagFile,
+                                         const TagTexts& carried = {});
 
 } // namespace converter

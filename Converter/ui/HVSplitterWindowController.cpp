@@ -33,6 +33,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <unistd.h>
+
 using platform::ui::localized;
 namespace fs = std::filesystem;
 
@@ -506,16 +508,28 @@ void HVSplitterWindowController::runSplitDSDFiles(const IsoJob& job)
     }
     // 100 only when every track was written.
     durationTime_.store(extractor->getTotalProcessed());
+    // A run that ended early names the tracks from the one under way on, and a folder it could
+    // not write into.
+    QStringList notWritten;
+    if (!isSplitCancel_.load() && durationTime_.load() < 100)
+        for (uint64_t n = std::max<uint64_t>(extractor->getCurrentTrack(), 1); n <= total; ++n)
+            notWritten.push_back(QString::number(n));
+    std::error_code ec;
+    const bool folderRefused = !notWritten.isEmpty()
+        && (!fs::is_directory(outFolder, ec) || ::access(outFolder.c_str(), W_OK) != 0);
     const std::vector<std::string> damage = extractor->damageReports();
-    toMain([this, damage] {
+    toMain([this, damage, notWritten, folderRefused, outFolder] {
         hideIndicatorControl();
+        QString text = localized("Finished");
+        if (!notWritten.isEmpty())
+            text += QStringLiteral(" - %1: %2").arg(localized("Tracks not written"), notWritten.join(QStringLiteral(", ")));
+        if (folderRefused)
+            text += QStringLiteral(" - %1: %2").arg(localized("File Read/write error"), QString::fromStdString(outFolder));
         // Tracks written from a damaged disc are kept; the window says which.
-        if (!damage.empty()) {
-            QStringList lines{localized("Finished")};
-            for (const std::string& line : damage)
-                lines.push_back(QString::fromStdString(line));
-            labelInfo_->setText(lines.join(QStringLiteral("\n")));
-        }
+        QStringList lines{text};
+        for (const std::string& line : damage)
+            lines.push_back(QString::fromStdString(line));
+        labelInfo_->setText(lines.join(QStringLiteral("\n")));
     });
     globals_.setIsSpliteRunning(false);
     running_.store(false);

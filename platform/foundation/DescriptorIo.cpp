@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,11 +24,16 @@ namespace {
 
 constexpr int kBufferSize = 1 << 16;
 
+// How much a writer that hands its bytes to the disk as it goes writes between two hand-offs.
+constexpr int64_t kWriteBackStep = 8 << 20;
+
 struct Io {
     int fd;
     bool seekable;
     bool owned;
+    bool writeBack = false;
     int64_t position = 0;
+    int64_t handedOff = 0; // bytes before this have gone to the disk's queue
 };
 
 int writeAt(void* opaque, uint8_t* data, int size)
@@ -44,6 +50,11 @@ int writeAt(void* opaque, uint8_t* data, int size)
         done += static_cast<int>(n);
         io.position += n;
     }
+    // Starts the disk's writing of what is written, without waiting for it, so that a durable
+    // commit later waits only for the last bytes.
+    if (io.writeBack && io.position - io.handedOff >= kWriteBackStep
+        && ::sync_file_range(io.fd, io.handedOff, io.position - io.handedOff, SYNC_FILE_RANGE_WRITE) == 0)
+        io.handedOff = io.position;
     return done;
 }
 
@@ -90,10 +101,10 @@ bool isOurs(const AVIOContext* pb)
 
 } // namespace
 
-AVIOContext* descriptorIo(int fd, bool seekable, bool writing, bool owned)
+AVIOContext* descriptorIo(int fd, bool seekable, bool writing, bool owned, bool writeBack)
 {
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    auto* io = new Io{fd, seekable, owned};
+    auto* io = new Io{fd, seekable, owned, writeBack && seekable && writing};
     AVIOContext* pb = buffer ? avio_alloc_context(buffer, kBufferSize, writing ? 1 : 0, io, writing ? nullptr : readAt,
                                                   writing ? writeAt : nullptr, seekTo)
                              : nullptr;

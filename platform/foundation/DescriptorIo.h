@@ -12,8 +12,9 @@ namespace platform {
 // An FFmpeg I/O context over a descriptor, at a position of its own (pread, pwrite), so that the
 // readers and the writer of one file never move each other. `seekable`: a regular file (else the
 // descriptor is read or written in order). `owned`: the descriptor is closed with the context.
-// nullptr when out of memory (an owned descriptor is closed then too).
-AVIOContext* descriptorIo(int fd, bool seekable, bool writing, bool owned);
+// nullptr when out of memory (an owned descriptor is closed then too). `writeBack`: a writer of a
+// file that a durable commit follows hands its bytes to the disk as it goes.
+AVIOContext* descriptorIo(int fd, bool seekable, bool writing, bool owned, bool writeBack = false);
 // Frees a context descriptorIo made and answers true; false (nothing done) for any other.
 bool freeDescriptorIo(AVIOContext*& pb);
 

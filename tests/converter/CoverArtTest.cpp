@@ -2,6 +2,7 @@
 
 #include "tests/converter/EncoderFixture.h"
 #include "tests/support/AiffFixture.h"
+#include "tests/support/AvFixture.h"
 #include "tests/support/CoverBytes.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
@@ -220,6 +221,58 @@ TEST_F(CoverArtTest, PcmSourcesKeepTheirCoverInEveryFormatWithArt)
             auto e = encoder();
             ASSERT_EQ(e->convertMP3(source, "128k", out, nullptr), 0);
             EXPECT_EQ(probe(e->lastOutputPath()).attachedPictures, 1);
+        }
+        EXPECT_TRUE(tempFiles().empty());
+    }
+}
+
+// Covers libavformat reads but cannot hand a muxer: a WAV's ID3-chunk picture it cannot size (an
+// arithmetic-coded JPEG, which its decoder does not take) and an APEv2 cover item whose name has
+// no extension ("front"), which it keeps as an attachment. Every format converts and holds the
+// picture's own bytes once; an MP3, whose muxer takes no picture without a size, holds the
+// attachment's picture but none that cannot be sized.
+TEST_F(CoverArtTest, CoversLibavformatCannotMapReachEveryFormat)
+{
+    const std::string jpeg = makeJpeg(16, 16);
+    std::string arithmetic = jpeg;
+    arithmetic.replace(arithmetic.find("\xFF\xC0"), 2, "\xFF\xC9");
+    AvSpec wv;
+    wv.format = "wv";
+    wv.codec = "wavpack";
+    writeAvFile(dir.file("plain.wv"), wv);
+    const struct Source {
+        const char* name;
+        std::string bytes;
+        std::string picture;
+        bool inMp3;
+    } sources[] = {
+        {"Unsized.wav",
+         wavBytes(PcmSpec{}, riffChunk("id3 ", id3v2Tag(id3Frame("APIC", id3PictureContent("image/jpeg", arithmetic))))),
+         arithmetic, false},
+        {"Front.wv",
+         readFile(dir.file("plain.wv")) + apeTag({{"Title", "T"}, {"Cover Art (Front)", std::string("front\0", 6) + jpeg, 2}}),
+         jpeg, true},
+    };
+    const bool mp3 = avcodec_find_encoder_by_name("libmp3lame") != nullptr;
+    for (const Source& s : sources) {
+        SCOPED_TRACE(s.name);
+        const std::string source = dir.file(s.name);
+        writeFile(source, s.bytes);
+        const std::vector<std::pair<std::function<int32_t(HVAVEncoder&)>, bool>> jobs = {
+            {[&](HVAVEncoder& e) { return e.convertWithFormat("FLAC4", source, "16Bit", "44.1KHz", out, nullptr); }, true},
+            {[&](HVAVEncoder& e) { return e.convertWithFormat("ALAC", source, "16Bit", "44.1KHz", out, nullptr); }, true},
+            {[&](HVAVEncoder& e) { return e.convertAAC(source, "128k", out, nullptr); }, true},
+            {[&](HVAVEncoder& e) { return mp3 ? e.convertMP3(source, "128k", out, nullptr) : -9; }, s.inMp3},
+        };
+        for (size_t job = 0; job < jobs.size(); ++job) {
+            SCOPED_TRACE(job);
+            auto e = encoder();
+            const int32_t status = jobs[job].first(*e);
+            if (status == -9)
+                continue;
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(coverBytes(e->lastOutputPath()),
+                      jobs[job].second ? std::vector<std::string>{s.picture} : std::vector<std::string>{});
         }
         EXPECT_TRUE(tempFiles().empty());
     }

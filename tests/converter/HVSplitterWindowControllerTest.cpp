@@ -763,6 +763,27 @@ TEST_F(SplitterTest, SacdTracksFromADamagedDiscAreKeptAndTheDamageIsShown)
     EXPECT_EQ(splitter->indicatorSplitter()->value(), 100);
 }
 
+// An extraction into a folder it cannot write into (here a file stands at the folder's name,
+// which refuses every user as a read-only folder refuses others) ends saying which tracks were
+// not written and why, not a bare "Finished" at 0 of 100.
+TEST_F(SplitterTest, SacdTracksNotWrittenAreNamedWithTheFolderThatRefusedThem)
+{
+    const std::string image = dir.file("disc.iso");
+    sacdimage::build(sacdimage::stereoDisc()).write(image);
+    const std::string folder = dir.file("not-a-folder");
+    writeFile(folder, "a file");
+    splitter->setOutFolder(folder);
+    splitter->setCueFilePath(image);
+    splitter->showWindow();
+    splitter->initControlsISO(true);
+    splitter->spliteDSDFiles();
+    const QString said =
+        QStringLiteral("Finished - Tracks not written: 1, 2, 3 - File Read/write error: %1").arg(QString::fromStdString(folder));
+    ASSERT_TRUE(ended(said)) << splitter->labelInfo()->text().toStdString();
+    EXPECT_LT(splitter->indicatorSplitter()->value(), 100);
+    EXPECT_EQ(readFile(folder), "a file");
+}
+
 TEST_F(SplitterTest, ImageWithoutDiscInformation)
 {
     // A CUE job first, so that its tracks could linger.

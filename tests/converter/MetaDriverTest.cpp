@@ -338,17 +338,28 @@ TEST_F(MetaDriver, AStoppedRunIsNotASuccessAndStandardInputIsNotRead)
     EXPECT_EQ(whole, 0);
     EXPECT_NEAR(durationOf(dir.file("whole.flac")), 2.0, 0.05);
 
-    // a stop (what a signal does) before the input ended
-    int turns = 0;
-    h.instance.state().clock = [&] {
-        if (++turns == 3)
-            h.instance.state().stop_flag.store(15);
-        return av_gettime_relative();
-    };
-    EXPECT_EQ(h.run({"halvoran", "-y", "-i", in, "-c:a", "flac", dir.file("part.flac")}), 1);
-    EXPECT_TRUE(h.logged("Conversion stopped before the end of its input.\n"));
-    EXPECT_LT(durationOf(dir.file("part.flac")), 1.0);
-    EXPECT_EQ(h.instance.state().stop_flag.load(), 0);
+    // a stop (what a signal does) before the input ended: no part of it is left at the name, and
+    // a file that was there stays as it was
+    vorn::test::writeFile(dir.file("there.flac"), "bytes that were there");
+    for (const char* name : {"part.flac", "there.flac"}) {
+        SCOPED_TRACE(name);
+        const bool existed = std::filesystem::exists(dir.file(name));
+        int turns = 0;
+        h.instance.state().clock = [&] {
+            if (++turns == 3)
+                h.instance.state().stop_flag.store(15);
+            return av_gettime_relative();
+        };
+        EXPECT_EQ(h.run({"halvoran", "-y", "-i", in, "-c:a", "flac", dir.file(name)}), 1);
+        EXPECT_TRUE(h.logged("Conversion stopped before the end of its input.\n"));
+        if (existed) {
+            EXPECT_EQ(vorn::test::readFile(dir.file(name)), "bytes that were there");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir.file(name)));
+        }
+        EXPECT_EQ(h.instance.state().stop_flag.load(), 0);
+        h.messages.clear();
+    }
 }
 
 TEST_F(MetaDriver, ReportQuotesElementsThatAreNotPlain)

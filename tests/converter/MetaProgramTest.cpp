@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -90,9 +91,7 @@ TEST_F(MetaProgram, QOnAPipeStopsTheRunWithAFailureAndAnEndedInputDoesNothing)
     const pid_t stopped = spawn(convert("q.flac"), fds[0], -1);
     close(fds[0]);
     EXPECT_EQ(exitStatus(stopped), 1);
-    const double part = durationOf(dir.file("q.flac"));
-    EXPECT_GE(part, 0); // a complete, readable file
-    EXPECT_LT(part, 1.0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("q.flac"))); // a part of its source is no output
 
     const int devNull = open("/dev/null", O_RDONLY);
     const pid_t whole = spawn(convert("whole.flac"), devNull, -1);
@@ -176,9 +175,7 @@ TEST_F(MetaProgram, ASignalStopsTheRunAndTheTerminalIsGivenBack)
     ended.store(true);
     drainer.join();
     EXPECT_EQ(status, 1);
-    const double part = durationOf(dir.file("sig.flac"));
-    EXPECT_GE(part, 0);
-    EXPECT_LT(part, 2.0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("sig.flac")));
     struct termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -233,7 +230,7 @@ TEST(MetaProgramOutcome, AFailedRunLeavesNoOutputOfItsOwn)
             VORN_META_CONVERT, {"-nostdin", "-y", "-i", dir.file("cut.wav"), "-c:a", "flac", dir.file(c.output)},
             dir.path().string());
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_NE(run.err.find("samples it declares"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("its data chunk declares 529244"), std::string::npos) << run.err;
         if (c.existed) {
             EXPECT_EQ(vorn::test::readFile(dir.file(c.output)), before);
         } else {

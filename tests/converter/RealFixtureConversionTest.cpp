@@ -160,6 +160,21 @@ protected:
         ConverterTest::TearDown();
     }
 
+    // The source converted alone into the format in the folder: the output's path, empty when
+    // the job did not end done.
+    std::string convertAlone(const std::string& source, const converter::ConvertFormat& format, const std::string& folder)
+    {
+        globals.convertList()->clear();
+        globals.convertList()->append({{ConvertListEntry::source, source}});
+        HVConverterChoices choices;
+        choices.format = format.label;
+        choices.outputFolder = folder;
+        const std::optional<int> status = convert(choices);
+        EXPECT_EQ(status, HVConverterJobs::kDone);
+        return status == HVConverterJobs::kDone ? folder + "/" + fs::path(source).stem().string() + "." + format.extension
+                                                : std::string();
+    }
+
     // One batch of the convert list's only row: its status at the end.
     std::optional<int> convert(const HVConverterChoices& choices)
     {
@@ -546,6 +561,14 @@ const std::vector<std::string>* keptKeys(const converter::ConvertFormat& format)
     }
 }
 
+// The tags of `tags` that an output of the format holds.
+std::map<std::string, std::string> keptTags(std::map<std::string, std::string> tags, const converter::ConvertFormat& format)
+{
+    if (const auto* kept = keptKeys(format))
+        std::erase_if(tags, [&](const auto& tag) { return std::find(kept->begin(), kept->end(), tag.first) == kept->end(); });
+    return tags;
+}
+
 } // namespace
 
 // Every tag of the source that the output's format can hold arrives whole, whatever the job's
@@ -581,21 +604,15 @@ TEST_F(RealJobsTest, EveryTagReachesEveryFormat)
         ASSERT_EQ(tags.count("album_artist"), 1u);
         ASSERT_EQ(tags.at("MOOD"), "calm");
         ASSERT_EQ(tags.at("lyrics-eng"), lyrics);
-        globals.convertList()->clear();
-        globals.convertList()->append({{ConvertListEntry::source, source}});
         for (const converter::ConvertFormat& format : converter::convertFormats()) {
             SCOPED_TRACE(format.label);
-            HVConverterChoices choices;
-            choices.format = format.label;
-            choices.outputFolder = out + "/" + std::to_string(n++);
-            ASSERT_EQ(convert(choices), HVConverterJobs::kDone);
-            const std::string output = choices.outputFolder + "/" + fs::path(source).stem().string() + "." + format.extension;
+            const std::string output = convertAlone(source, format, out + "/" + std::to_string(n++));
+            ASSERT_FALSE(output.empty());
             std::map<std::string, std::string> expected = tags;
             // ID3 lyrics (USLT, read as "lyrics-<language>") are the MPEG-4 lyrics atom's.
             if (format.builder == Builder::Aac || format.builder == Builder::Alac)
                 expected["lyrics"] = tags.at("lyrics-eng");
-            if (const auto* kept = keptKeys(format))
-                std::erase_if(expected, [&](const auto& tag) { return std::find(kept->begin(), kept->end(), tag.first) == kept->end(); });
+            expected = keptTags(expected, format);
             std::map<std::string, std::string> written = allTags(output);
             if (written.count("track"))
                 written["track"] = trackNumbers(written["track"]);
@@ -653,6 +670,42 @@ TEST_F(RealJobsTest, LongDsdiffTagsArriveWhole)
             const std::string output = choices.outputFolder + "/" + fs::path(source).stem().string() + "." + format->extension;
             EXPECT_EQ(containerTags(output, "title"), std::vector<std::string>{title});
             EXPECT_EQ(containerTags(output, "artist"), std::vector<std::string>{"Band"});
+        }
+    }
+}
+
+// Sources with more tag texts than an argument vector holds (a DSDIFF with 62 ID3 texts, an MP3
+// with 52 frames whose Latin-1 texts the player reads otherwise): every format converts, and every
+// text the format keeps arrives, all of them carried in one metadata file.
+TEST_F(RealJobsTest, ManyTagTextsReachEveryFormat)
+{
+    const auto texts = [](int count, const std::string& value) {
+        std::string frames = id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TPE1", id3TextContent("Band"));
+        for (int i = 1; i <= count; ++i) {
+            const std::string key = "NOTE" + std::to_string(100 + i).substr(1);
+            frames += id3Frame("TXXX", std::string(1, '\0') + key + std::string(1, '\0') + value + std::to_string(i));
+        }
+        return id3v2Tag(frames);
+    };
+    DsdSpec dsd;
+    dsd.tag = texts(60, "calm ");
+    writeFile(dir.file("Many.dff"), dffBytes(dsd));
+    writeFile(dir.file("Many.dsf"), dsfBytes(dsd)); // libavformat reads a DSF's tag: what the outputs hold
+    if (avcodec_find_encoder_by_name("libmp3lame"))
+        writeMp3WithTag(dir.file("Many.mp3"), texts(50, "caf\xe9 "), PcmSpec{2, 44100, 16, false, 22050});
+    int n = 0;
+    for (const char* name : {"Many.dff", "Many.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::string source = dir.file(name);
+        if (!fs::exists(source))
+            continue;
+        const std::map<std::string, std::string> tags = allTags(std::string(name) == "Many.dff" ? dir.file("Many.dsf") : source);
+        ASSERT_GE(tags.size(), 52u);
+        for (const converter::ConvertFormat& format : converter::convertFormats()) {
+            SCOPED_TRACE(format.label);
+            const std::string output = convertAlone(source, format, out + "/many" + std::to_string(n++));
+            ASSERT_FALSE(output.empty());
+            EXPECT_EQ(allTags(output), keptTags(tags, format));
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "tests/support/AiffFixture.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/CoverBytes.h"
+#include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempDir.h"
@@ -130,15 +131,87 @@ TEST(RunOutcome, ACoverInTheTagsAfterTheAudioLeavesTheAudioWhole)
     }
 }
 
-// A file cut short whose reader meets a plain end of file, while its header declares every
-// sample (FLAC's STREAMINFO, a WAV data chunk or AIFF COMM chunk naming more than the file holds,
-// an MP3 info frame, a Monkey's Audio header): the run fails and says how much it gave. Whole,
-// the same files convert with success.
-TEST(RunOutcome, AFileCutShortOfWhatItsHeaderDeclaresFails)
+namespace {
+
+// Little- and big-endian fields of the hand-built headers below.
+std::string le(uint64_t v, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(v >> (8 * i)));
+    return out;
+}
+std::string be(uint64_t v, int bytes)
+{
+    std::string out = le(v, bytes);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// The interleaved 16-bit samples of a WAV file's data chunk.
+std::string wavData(const std::string& wav) { return wav.substr(wav.find("data") + 8); }
+
+// A WAV file whose RIFF and data sizes are what a streaming writer leaves.
+std::string withDataSize(std::string wav, uint32_t size)
+{
+    const size_t at = wav.find("data") + 4;
+    wav.replace(at, 4, le(size, 4));
+    wav.replace(4, 4, le(size == 0 ? 0 : size + static_cast<uint32_t>(at), 4));
+    return wav;
+}
+
+// Sony Wave64: GUID chunk ids, 64-bit sizes counting the 24-byte chunk header.
+std::string w64Bytes(const std::string& wav)
+{
+    const std::string tail = std::string("\xf3\xac\xd3\x11\x8c\xd1\x00\xc0\x4f\x8e\xdb\x8a", 12);
+    const auto chunk = [&](const char* id, const std::string& data) {
+        std::string c = std::string(id) + tail + le(24 + data.size(), 8) + data;
+        return c + std::string((8 - c.size() % 8) % 8, '\0');
+    };
+    const std::string fmt = wav.substr(wav.find("fmt ") + 8, 16);
+    const std::string body = std::string("wave") + tail + chunk("fmt ", fmt) + chunk("data", wavData(wav));
+    return std::string("riff\x2e\x91\xcf\x11\xa5\xd6\x28\xdb\x04\xc1\x00\x00", 16) + le(24 + body.size(), 8) + body;
+}
+
+// CAF: a desc chunk for little-endian 16-bit PCM and a data chunk (its edit count, the samples).
+std::string cafBytes(const std::string& wav, unsigned channels, double rate)
+{
+    uint64_t rateBits = 0;
+    std::memcpy(&rateBits, &rate, sizeof rate);
+    const std::string desc = be(rateBits, 8) + "lpcm" + be(2, 4) + be(2 * channels, 4) + be(1, 4) + be(channels, 4) + be(16, 4);
+    const std::string data = be(0, 4) + wavData(wav);
+    return std::string("caff") + be(1, 2) + be(0, 2) + "desc" + be(desc.size(), 8) + desc + "data" + be(data.size(), 8) + data;
+}
+
+// Sun AU: 24-byte header (offset, size, 16-bit linear, rate, channels), big-endian samples.
+std::string auBytes(const std::string& wav, unsigned channels, unsigned rate)
+{
+    std::string data = wavData(wav);
+    for (size_t i = 0; i + 1 < data.size(); i += 2)
+        std::swap(data[i], data[i + 1]);
+    return std::string(".snd") + be(24, 4) + be(data.size(), 4) + be(3, 4) + be(rate, 4) + be(channels, 4) + data;
+}
+
+// The bytes with `count` zero bytes written over them half-way, as a damaged copy holds them.
+std::string damagedMidWay(std::string bytes, size_t count)
+{
+    bytes.replace(bytes.size() / 2, count, std::string(count, '\0'));
+    return bytes;
+}
+
+} // namespace
+
+// A run is judged by where its read ended against where the file says its audio ends, each
+// format by its own rule (the bytes of its audio chunk or the samples its header counts): a file
+// cut short fails and says how much it gave; a whole one passes, also where its header names more
+// than its audio chunk holds (an AIFF's COMM count), where a streaming writer left a placeholder
+// size, or where a damaged spot lies inside (the error rate's to judge).
+TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
 {
     TempDir dir;
-    const PcmSpec pcm{2, 44100, 16, false, 3 * 44100};
-    const auto written = [&](const char* name, const char* format, const char* codec) {
+    const PcmSpec pcm{2, 44100, 16, false, 2 * 44100};
+    const int64_t frames = 2 * 44100;
+    const auto encoded = [&](const char* name, const char* format, const char* codec) {
         AvSpec spec;
         spec.format = format;
         spec.codec = codec;
@@ -146,33 +219,124 @@ TEST(RunOutcome, AFileCutShortOfWhatItsHeaderDeclaresFails)
         writeAvFile(dir.file(name), spec);
         return readFile(dir.file(name));
     };
-    std::vector<std::pair<std::string, std::string>> sources = {
-        {"flac", written("whole.flac", "flac", "flac")},
-        {"wav", wavBytes(pcm)},
-        {"aif", aiffBytes(pcm)},
+    const auto cut = [](const std::string& bytes) { return bytes.substr(0, bytes.size() * 6 / 10); };
+    const std::string wav = wavBytes(pcm);
+    std::string aiffOver = aiffBytes(pcm);
+    aiffOver.replace(22, 4, be(frames + 4, 4)); // COMM's frame count, 4 more than SSND holds
+    DsdSpec dsd;
+    dsd.bytesPerChannel = 20 * 4096;
+    const std::string flac = encoded("whole.flac", "flac", "flac");
+    const std::string tta = encoded("whole.tta", "tta", "tta");
+    const struct Case {
+        std::string what;
+        std::string extension;
+        std::string bytes;
+        int result;
+        int64_t frames = -1; // of the output, when the row checks it
+        std::string says = {}; // part of the error that names the verdict
+    } cases[] = {
+        {"WAV, whole", "wav", wav, 0, frames},
+        {"WAV cut at 60 %", "wav", cut(wav), 1, -1, "its data chunk declares"},
+        {"WAV, streamed: data size 0xFFFFFF9B", "wav", withDataSize(wav, 0xFFFFFF9Bu), 0, frames},
+        {"WAV, streamed: data size 0x7FFFFFFF", "wav", withDataSize(wav, 0x7FFFFFFFu), 0, frames},
+        {"WAV, streamed: data size 0xFFFFFFFF", "wav", withDataSize(wav, 0xFFFFFFFFu), 0, frames},
+        {"WAV, streamed: data size 0", "wav", withDataSize(wav, 0), 0, frames},
+        {"WAV, a plausible data size past its end", "wav", withDataSize(wav, 3 * frames * 4), 1, -1,
+         "its data chunk declares"},
+        {"AIFF, COMM over-declares by 4 frames", "aif", aiffOver, 0, frames},
+        {"AIFF cut at 60 %", "aif", cut(aiffBytes(pcm)), 1, -1, "its SSND chunk declares"},
+        {"W64, whole", "w64", w64Bytes(wav), 0, frames},
+        {"W64 cut at 60 %", "w64", cut(w64Bytes(wav)), 1, -1, "its data chunk declares"},
+        {"CAF, whole", "caf", cafBytes(wav, 2, 44100), 0, frames},
+        {"CAF cut at 60 %", "caf", cut(cafBytes(wav, 2, 44100)), 1, -1, "its data chunk declares"},
+        {"AU, whole", "au", auBytes(wav, 2, 44100), 0, frames},
+        {"AU cut at 60 %", "au", cut(auBytes(wav, 2, 44100)), 1, -1, "its header declares"},
+        {"DSF, whole", "dsf", dsfBytes(dsd), 0},
+        {"DSF cut at 60 %", "dsf", cut(dsfBytes(dsd)), 1, -1, "its data chunk declares"},
+        {"DSDIFF, whole", "dff", dffBytes(dsd), 0},
+        {"DSDIFF cut at 60 %", "dff", cut(dffBytes(dsd)), 1, -1, "its sound chunk declares"},
+        {"TTA, whole", "tta", tta, 0, frames},
+        {"TTA cut at 60 %", "tta", cut(tta), 1, -1, "its seek table declares"},
+        {"FLAC, whole", "flac", flac, 0, frames},
+        {"FLAC cut at 60 %", "flac", cut(flac), 1, -1, "samples it declares"},
+        {"FLAC, 3,000 zero bytes half-way", "flac", damagedMidWay(flac, 3000), 0},
     };
-    if (avcodec_find_encoder_by_name("libmp3lame"))
-        sources.emplace_back("mp3", written("whole.mp3", "mp3", "libmp3lame"));
-    if (const std::optional<std::string> ape = realFixtureIfPresent("mac-399.ape"))
-        sources.emplace_back("ape", readFile(*ape));
-    for (const auto& [extension, bytes] : sources) {
-        for (const bool cut : {false, true}) {
-            SCOPED_TRACE(extension + (cut ? ", cut at 60 %" : ", whole"));
-            const std::string source = dir.file((cut ? "cut." : "whole.") + extension);
-            writeFile(source, cut ? bytes.substr(0, bytes.size() * 6 / 10) : bytes);
-            DriverHarness h(Open::Everything);
-            EXPECT_EQ(h.run({"halvoran", "-y", "-i", source, "-vn", "-c:a", "pcm_s16le", dir.file("out.wav")}),
-                      cut ? 1 : 0);
-            const driver::RunOutcome::Input& in = h.instance.state().outcome.inputs.at(0);
-            EXPECT_EQ(in.end, cut ? driver::RunOutcome::End::CutShort : driver::RunOutcome::End::ToEnd);
-            if (!cut)
-                continue;
-            EXPECT_GT(in.samples_declared, in.samples_read);
-            EXPECT_TRUE(h.logged("Input file #0 gave " + std::to_string(in.samples_read) + " of the "
-                                     + std::to_string(in.samples_declared) + " samples it declares.\n",
-                                 AV_LOG_ERROR));
-        }
+    std::vector<Case> rows(std::begin(cases), std::end(cases));
+    if (avcodec_find_encoder_by_name("libmp3lame")) {
+        const std::string mp3 = encoded("whole.mp3", "mp3", "libmp3lame");
+        rows.push_back({"MP3, whole", "mp3", mp3, 0});
+        rows.push_back({"MP3 cut at 60 %", "mp3", cut(mp3), 1, -1, "its info frame declares"});
+        rows.push_back({"MP3, 2,000 zero bytes half-way", "mp3", damagedMidWay(mp3, 2000), 0});
+        rows.push_back({"MP3, 2,000 zero bytes half-way, ID3v1 after", "mp3", damagedMidWay(mp3, 2000) + id3v1Tag("Song"), 0});
     }
+    if (const std::optional<std::string> ape = realFixtureIfPresent("mac-399.ape")) {
+        rows.push_back({"APE, whole", "ape", readFile(*ape), 0});
+        rows.push_back({"APE cut at 60 %", "ape", cut(readFile(*ape)), 1, -1, "samples it declares"});
+    }
+    // Written by another tool: an ID3 chunk after the SSND chunk.
+    if (const std::optional<std::string> aif = realFixtureIfPresent("with-id3.aif"))
+        rows.push_back({"AIFF of another tool, an ID3 chunk after its audio", "aif", readFile(*aif), 0, 8000});
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.what);
+        const std::string source = dir.file("in." + c.extension);
+        writeFile(source, c.bytes);
+        const std::string out = dir.file("out.wav");
+        DriverHarness h(Open::Everything);
+        EXPECT_EQ(h.run({"halvoran", "-y", "-i", source, "-vn", "-c:a", "pcm_s16le", out}), c.result);
+        const driver::RunOutcome::Input& in = h.instance.state().outcome.inputs.at(0);
+        EXPECT_EQ(in.end, c.result ? driver::RunOutcome::End::CutShort : driver::RunOutcome::End::ToEnd);
+        if (c.result != 0) {
+            EXPECT_FALSE(fs::exists(out));
+            EXPECT_TRUE(std::any_of(h.messages.begin(), h.messages.end(), [&](const auto& m) {
+                return m.first == AV_LOG_ERROR && m.second.find(c.says) != std::string::npos;
+            }));
+        } else if (c.frames >= 0) {
+            EXPECT_EQ(decodedPcm(out).frames(), c.frames);
+        }
+        fs::remove(out);
+    }
+}
+
+// An ADTS file ending in an ID3v1 tag, copied: no packet carries a byte of the tag, also where
+// the last frame's header names more bytes than come before it (the demuxer then reads the tag
+// into that frame), so that readers of the output never find the source's old tag after its audio.
+TEST(RunOutcome, NoCopiedPacketCarriesTheTagsAfterTheAudio)
+{
+    TempDir dir;
+    AvSpec spec;
+    spec.format = "adts";
+    spec.codec = "aac";
+    spec.pcm.frames = 44100;
+    writeAvFile(dir.file("plain.aac"), spec);
+    const std::string audio = readFile(dir.file("plain.aac"));
+    const struct Case {
+        std::string what;
+        std::string audio; // what comes before the tag
+    } cases[] = {
+        {"whole", audio},
+        {"the last frame runs into the tag", audio.substr(0, audio.size() - 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = withTail(dir, "tagged.aac", c.audio, id3v1Tag("Old Title"));
+        const std::string out = dir.file("out.aac");
+        DriverHarness h(Open::Everything);
+        EXPECT_EQ(h.run({"halvoran", "-y", "-i", source, "-c:a", "copy", "-f", "adts", out}), 0);
+        EXPECT_EQ(readFile(out), c.audio);
+    }
+}
+
+// The last track of a CUE image over a streamed WAV file runs to the file's end and passes.
+TEST(RunOutcome, TheLastTrackOfAnImageOverAStreamedWavPasses)
+{
+    TempDir dir;
+    const PcmSpec pcm{2, 44100, 16, false, 3 * 44100};
+    writeFile(dir.file("image.wav"), withDataSize(wavBytes(pcm), 0xFFFFFF9Bu));
+    DriverHarness h(Open::Everything);
+    EXPECT_EQ(h.run({"halvoran", "-y", "-i", dir.file("image.wav"), "-ss", "1.000000", "-t", "99999.000000", "-c:a",
+                     "flac", dir.file("03.flac")}),
+              0);
+    EXPECT_EQ(decodedPcm(dir.file("03.flac")).frames(), 2 * 44100);
 }
 
 TEST(RunOutcome, TheTagsAtAFilesEndAreFoundInAnyOrder)
