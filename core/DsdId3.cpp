@@ -8,6 +8,7 @@
 #include "platform/foundation/Id3Genres.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
+#include "platform/foundation/UndeclaredText.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -10,6 +10,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
+#include "platform/foundation/UndeclaredText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -110,7 +110,7 @@ TEST(MetaTagText, ValuesAreReadLineByLine)
         {latin1Korean, true, "\xED\x95\x9C\xEA\xB8\x80"},
         {latin1Korean, false, latin1Korean}, // UTF-8 containers keep their text
         {"Caf\xC3\xA9", true, "Caf\xC3\xA9"},
-        {"\xFF\xFE", false, "\xC3\xBF\xC3\xBE"}, // bytes that are not UTF-8: read as undeclared text
+        {"Caf\xE9", false, "Caf\xC3\xA9"}, // bytes that are not UTF-8: read as undeclared text
         {longAscii, false, longAscii},       // nothing is cut
     };
     for (const Case& c : cases)
