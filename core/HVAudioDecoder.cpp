@@ -3,6 +3,7 @@
 #include "core/ScaledDuration.h"
 
 #include "core/HVGlobalData.h"
+#include "core/PacketGrid.h"
 #include "core/StreamInfo.h"
 #include "core/StreamOpen.h"
 #include "platform/foundation/AsciiCase.h"
@@ -37,7 +38,8 @@ bool usesAltTimeBase(const AVCodecContext* ctx)
 // decoder flushed inside the stream drops part of its first frame; a Musepack decoder keeps no
 // state a flush can rebuild (its demultiplexers land on frame boundaries the decoder does not
 // resynchronise on, giving nothing or a fraction of the samples after a seek): only a fresh
-// decoder read from the start places each sample, by counting.
+// decoder places each sample, by counting from the packet it starts at (PacketGrid.h), or from
+// the file's start where the packets give no exact place.
 bool placedByCountingFromStart(const AVCodecContext* ctx)
 {
     switch (ctx ? ctx->codec_id : AV_CODEC_ID_NONE) {
@@ -251,6 +253,7 @@ long HVAudioDecoder::openFile(const std::string& path)
     seekTarget_ = -1;
     nextSample_.reset();
     packetClock_.reset();
+    placingGrid_ = 0;
     streamStart_.reset();
     inputPath_ = path;
     inputWatch_.reset();
@@ -321,9 +324,10 @@ void HVAudioDecoder::seekTime(double seconds)
     const std::int64_t target = rate > 0 && mAudioStream_ ? std::llround(std::max(seconds, 0.0) * rate) : -1;
     nextSample_.reset();
     packetClock_.reset();
+    placingGrid_ = 0;
     if (target >= 0 && !streamStart_)
         streamStart_ = readStreamStart(inputPath_, static_cast<int>(mAudioStreamIndex_));
-    if (target >= 0 && placedByCountingFromStart(mAudioCodecContext_) && seekFromStart()) {
+    if (target >= 0 && placedByCountingFromStart(mAudioCodecContext_) && (seekByPackets(target) || seekFromStart())) {
         seekTarget_ = target;
     } else {
         int r = -1;
@@ -370,16 +374,42 @@ bool HVAudioDecoder::rewindInput()
     return true;
 }
 
+bool HVAudioDecoder::seekByPackets(std::int64_t target)
+{
+    const std::optional<PacketGrid> grid = packetGrid(mAudioStream_->codecpar);
+    const int rate = mAudioCodecContext_->sample_rate;
+    if (!grid || rate <= 0)
+        return false;
+    const std::int64_t landing = target - std::int64_t{grid->preroll} * grid->frame;
+    if (landing <= 0)
+        return false;  // as near the start, which gives the place for free
+    const std::int64_t ts = av_rescale_q_rnd(landing, AVRational{1, rate}, mAudioStream_->time_base, AV_ROUND_DOWN) + firstPacketTime();
+    // libavformat's Musepack SV8 reader times its seek table's second place as frame 1 (it is
+    // the frame of the table's spacing): a landing before the third place reads from the start.
+    if (mAudioStream_->codecpar->codec_id == AV_CODEC_ID_MUSEPACK8 && avformat_index_get_entries_count(mAudioStream_) > 2 &&
+        ts < avformat_index_get_entry(mAudioStream_, 2)->timestamp)
+        return false;
+    if (av_seek_frame(mInputFormatContext_, static_cast<int>(mAudioStreamIndex_), ts, AVSEEK_FLAG_BACKWARD) < 0 || !renewDecoder())
+        return false;
+    placingGrid_ = grid->frame;
+    return true;
+}
+
 bool HVAudioDecoder::seekFromStart()
 {
-    if (!rewindInput())
+    if (!rewindInput() || !renewDecoder())
         return false;
+    nextSample_ = 0; // the first sample decoded is the file's first
+    return true;
+}
+
+bool HVAudioDecoder::renewDecoder()
+{
     AVCodecContext* fresh = openedDecoder(mAudioStream_, mAudioCodecContext_->codec);
     if (!fresh)
         return false;
     avcodec_free_context(&mAudioCodecContext_);
     mAudioCodecContext_ = fresh;
-    nextSample_ = 0; // the first sample decoded is the file's first
     return true;
 }
 
@@ -524,6 +554,13 @@ long HVAudioDecoder::receiveBlock()
             return 0; // the decoder is full although it had no frame: the packet stays for the next call
         if (s >= 0 && seekTarget_ >= 0 && !packetClock_ && packet->pts != AV_NOPTS_VALUE)
             packetClock_ = packet->pts;
+        // The first packet a fresh decoder gets after a seek by packets places what follows.
+        if (s >= 0 && placingGrid_ > 0 && packet->pts != AV_NOPTS_VALUE) {
+            const std::int64_t at =
+                av_rescale_q(packet->pts - firstPacketTime(), mAudioStream_->time_base, AVRational{1, mAudioCodecContext_->sample_rate});
+            nextSample_ = (at + placingGrid_ / 2) / placingGrid_ * placingGrid_;
+            placingGrid_ = 0;
+        }
         dropPacket();
         if (s < 0)
             return -1;
@@ -613,6 +650,11 @@ std::int64_t HVAudioDecoder::streamOrigin() const
         return 0;
     return av_rescale_q(mAudioStream_->start_time, mAudioStream_->time_base, AVRational{1, rate});
 }
+std::int64_t HVAudioDecoder::firstPacketTime() const
+{
+    return streamStart_ && streamStart_->firstPacket ? *streamStart_->firstPacket : 0;
+}
+
 int HVAudioDecoder::samplesBeforeSeekTarget()
 {
     // The first frame after the seek is placed by its time stamp (a frame without one by the

@@ -128,9 +128,18 @@ private:
     long feedFrame();
     long receiveBlock();
     std::int64_t streamOrigin() const;
+    // The time of the stream's first packet (stream time base; 0 when unknown): where a decode
+    // from the start counts its first sample, for the codecs placed by counting.
+    std::int64_t firstPacketTime() const;
     // Rewinds the input to its start with a fresh decoder, the following samples counted from
     // the file's first; false when that cannot be done (the decoder is then unchanged).
     bool seekFromStart();
+    // Lands a fresh decoder on the packet at or before the target less its pre-roll, for the
+    // codecs whose packets lie on a grid of frames (PacketGrid.h); the first packet sent then
+    // places the samples. False when that cannot be done (the decoder is then unchanged).
+    bool seekByPackets(std::int64_t target);
+    // A fresh decoder in place of the one in use; false when none can be made (the old one stays).
+    bool renewDecoder();
     // The input back at its start: by a seek, else opened anew; false when neither works.
     bool rewindInput();
     int samplesBeforeSeekTarget();
@@ -174,6 +183,8 @@ private:
     std::optional<std::int64_t> nextSample_;
     // The time of the first packet sent since the seek: the start of frames that carry none.
     std::optional<std::int64_t> packetClock_;
+    // After a seek by packets: the frame length the first packet's time is rounded to; 0 once placed.
+    int placingGrid_ = 0;
     // Read once per opened file, at its first seek.
     std::optional<StreamStart> streamStart_;
     std::string inputPath_;
