@@ -248,6 +248,7 @@ long HVAudioDecoder::openFile(const std::string& path)
     mDrainSent_ = false;
     mResamplerFlushed_ = false;
     mResamplerBacklog_ = false;
+    resampled_ = {};
     av_frame_unref(mFrame_);  // nothing of a frame decoded before goes on being fed
     feedFrom_ = 0;
     seekTarget_ = -1;
@@ -350,6 +351,7 @@ void HVAudioDecoder::seekTime(double seconds)
     mDrainSent_ = false;
     mResamplerFlushed_ = false;
     mResamplerBacklog_ = false;
+    resampled_ = {};
     av_frame_unref(mFrame_);  // nothing of a frame decoded before goes on being fed
     feedFrom_ = 0;
 }
@@ -440,6 +442,7 @@ bool HVAudioDecoder::makeResampler(const AVFrame* frame)
     const int outRate = static_cast<int>(g.outSampleRateValue());
     resamplerOutRate_ = outRate;
     swr_free(&mSwrCtx_);
+    resampled_ = {};
     int r = swr_alloc_set_opts2(&mSwrCtx_, &mAudioTgt_.channel_layout, mAudioTgt_.fmt, outRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
     // A mono source goes to both channels at unity (the resampler's own mix is 3 dB down), so DAC
@@ -510,12 +513,18 @@ long HVAudioDecoder::convert(const std::uint8_t** input, int inputFrames)
     const int bytesPerFrame = mAudioTgt_.channels * av_get_bytes_per_sample(mAudioTgt_.fmt);
     const int outCount = blockFrames();
     std::uint8_t* out[] = {mAudioBuffer2_.data()};
-    const int n = swr_convert(mSwrCtx_, out, outCount, input, inputFrames);
+    int n = swr_convert(mSwrCtx_, out, outCount, input, inputFrames);
     if (n < 0) {
         std::fprintf(stderr, "swr_convert() failed\n");
         mResamplerBacklog_ = false;
         return 0;
     }
+    if (input && !resampled_.padded)
+        resampled_.in += inputFrames;
+    // After the silence that follows a short source, nothing beyond the source's own length.
+    if (resampled_.padded)
+        n = static_cast<int>(std::clamp<std::int64_t>(resampled_.expected - resampled_.out, 0, n));
+    resampled_.out += n;
     // A full block may leave more inside the resampler: it comes out before the next frame goes in.
     mResamplerBacklog_ = n == outCount;
     if (n == 0)
@@ -609,6 +618,8 @@ long HVAudioDecoder::decodeAudio()
             // End of input: what the resampler still holds is the file's tail.
             if (!mSwrCtx_ || mResamplerFlushed_)
                 return 0;
+            if (const long bytes = padShortSource(); bytes > 0)
+                return mDecodedDataSize_ = bytes;
             const long bytes = convert(nullptr, 0);
             if (bytes == 0)
                 mResamplerFlushed_ = true;
@@ -639,6 +650,26 @@ long HVAudioDecoder::decodeAudio()
     // The frame a seek landed in plays from the target on.
     feedFrom_ = skip;
     return feedFrame();
+}
+
+long HVAudioDecoder::padShortSource()
+{
+    // The resampler gives less than it took, or nothing, of audio shorter than its filter.
+    const std::int64_t shortBelow = mAudioSrc_.freq / 50;
+    if (resampled_.padded || resampled_.in <= 0 || resampled_.in >= shortBelow)
+        return 0;
+    resampled_.padded = true;
+    resampled_.expected = av_rescale_rnd(resampled_.in, resamplerOutRate_, mAudioSrc_.freq, AV_ROUND_NEAR_INF);
+    const int channels = std::max(mAudioSrc_.channels, 1);
+    const int frames = static_cast<int>(shortBelow);
+    std::uint8_t** silence = nullptr;
+    if (av_samples_alloc_array_and_samples(&silence, nullptr, channels, frames, mAudioSrc_.fmt, 0) < 0)
+        return 0;
+    av_samples_set_silence(silence, 0, frames, channels, mAudioSrc_.fmt);
+    const long bytes = convert(const_cast<const std::uint8_t**>(silence), frames);
+    av_freep(&silence[0]);
+    av_freep(&silence);
+    return bytes;
 }
 
 std::int64_t HVAudioDecoder::streamOrigin() const

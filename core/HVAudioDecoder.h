@@ -143,6 +143,10 @@ private:
     // The input back at its start: by a seek, else opened anew; false when neither works.
     bool rewindInput();
     int samplesBeforeSeekTarget();
+    // At the end of a source shorter than a fiftieth of a second: silence after it, so that the
+    // resampler gives all of it (the output stops at the source's own length). The bytes of the
+    // block it gave; 0 when it has nothing to do.
+    long padShortSource();
     void runEqualiser(float* samples, std::size_t frames);
     long openFile(const std::string& path);
     // The file's output plan (OutputPlan.h) and its chain, published as the rate and buffer
@@ -176,6 +180,13 @@ private:
     bool mResamplerFlushed_ = false;
     bool mResamplerBacklog_ = false;  // the last block filled the output: the resampler may hold more
     int feedFrom_ = 0;                // samples of the held frame already fed to the resampler
+    // What went through the resampler since it was set up (or the last seek), for a short source.
+    struct Resampled {
+        std::int64_t in = 0, out = 0;  // source frames fed, output frames given
+        bool padded = false;           // silence followed the source
+        std::int64_t expected = 0;     // with padded: the output frames of the source's own length
+    };
+    Resampled resampled_;
     int resamplerOutRate_ = 0;
     // After a seek: the target as a sample count from the stream's origin (-1: none), and where
     // the next decoded frame starts, once a frame has been placed.

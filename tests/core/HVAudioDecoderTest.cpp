@@ -178,6 +178,22 @@ TEST_F(DecoderTest, TailIsDrainedThroughTheResampler)
     EXPECT_NEAR(static_cast<double>(plain.frames(4)), 10000.0 * 48000 / 44100, 4.0);
 }
 
+// A source shorter than the resampler's filter plays in full in equaliser mode: its samples,
+// four times over at ×4, and nothing after them.
+TEST_F(DecoderTest, AFewSamplesPlayInFullThroughTheResampler)
+{
+    g.setIsOSEQModeOn(true);
+    g.setIsOSEQBypass(true);
+    for (const unsigned frames : {1u, 10u, 29u, 30u, 100u, 1000u}) {
+        SCOPED_TRACE(frames);
+        const DecodedAudio out = pullDecoded(*open(wav("few.wav", PcmSpec{2, 44100, 16, false, frames})));
+        ASSERT_EQ(g.outSampleRateValue(), 176400);
+        EXPECT_EQ(out.frames(8), 4 * frames);
+        const auto f = out.as<float>();
+        EXPECT_GT(std::count_if(f.begin(), f.end(), [](float x) { return std::fabs(x) > 0.01f; }), 0);
+    }
+}
+
 // Output rate, multiplier and buffer sizes by mode and source rate.
 TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
 {
