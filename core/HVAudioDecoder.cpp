@@ -192,7 +192,7 @@ void HVAudioDecoder::initCodec()
     std::lock_guard lock(mutex_);
     HVGlobalData& g = HVGlobalData::theGlobalData();
     mAudioStreamIndex_ = -1;
-    mAudioBufferSize_ = g.hvBufferSize();
+    plan_ = {};
     mAudioBuffer_ = nullptr;
     mInBuffer_ = false;
 
@@ -438,8 +438,7 @@ AVPacket* HVAudioDecoder::readPacket()
 
 bool HVAudioDecoder::makeResampler(const AVFrame* frame)
 {
-    HVGlobalData& g = HVGlobalData::theGlobalData();
-    const int outRate = static_cast<int>(g.outSampleRateValue());
+    const int outRate = static_cast<int>(plan_.rate);
     resamplerOutRate_ = outRate;
     swr_free(&mSwrCtx_);
     resampled_ = {};
@@ -480,7 +479,7 @@ bool HVAudioDecoder::makeResampler(const AVFrame* frame)
 int HVAudioDecoder::blockFrames() const
 {
     const int bytesPerFrame = mAudioTgt_.channels * av_get_bytes_per_sample(mAudioTgt_.fmt);
-    const long outBytes = std::min<long>(HVGlobalData::theGlobalData().hvOutBufferSize(), static_cast<long>(kAudioBufferBytes));
+    const long outBytes = std::min<long>(plan_.outBufferSize, static_cast<long>(kAudioBufferBytes));
     return static_cast<int>(std::max<long>(outBytes, 0) / bytesPerFrame);
 }
 
@@ -584,7 +583,7 @@ long HVAudioDecoder::decodeAudio()
     mDecodedDataSize_ = 0;
     if (!mAudioCodecContext_)
         return 0;
-    if (mAudioBufferSize_ <= 0) {
+    if (plan_.bufferSize <= 0) {
         swr_free(&mSwrCtx_);
         dropPacket();
         return 0;
@@ -723,6 +722,17 @@ int HVAudioDecoder::samplesBeforeSeekTarget()
     return static_cast<int>(std::max<std::int64_t>(before, 0));
 }
 
+OutputPlan HVAudioDecoder::outputPlan() const
+{
+    std::lock_guard lock(mutex_);
+    return plan_;
+}
+
+int HVAudioDecoder::upSampleRate() const
+{
+    return outputPlan().upSampleRate;
+}
+
 void HVAudioDecoder::nextPacket()
 {
     mInBuffer_ = false;
@@ -764,7 +774,7 @@ void HVAudioDecoder::getAudioBuffer(void* destination, long length)
     const bool dsd = isDSDFormat_.load();
     // A source rate outside the chain's table leaves the multiplier 0: the chain then runs over
     // no frame, so the block passes unchanged (no pre-gain either).
-    const bool chain = path_ == OutputPath::Equaliser && floatBlock && !isWvFormat_ && !dsd && !isWMAFormat_ && upSampleRate_ > 0 &&
+    const bool chain = path_ == OutputPath::Equaliser && floatBlock && !isWvFormat_ && !dsd && !isWMAFormat_ && plan_.upSampleRate > 0 &&
                        DSP_ && PEQ_[0];
     const bool dsdGain = path_ != OutputPath::Dac && dsd && floatBlock && g.dsdPreDB() > 0 && DSP_;
     if (!chain && !dsdGain) {

@@ -113,7 +113,10 @@ public:
 
     // The target of this file (fixed by initCodec) and the chain built by getAudioInfo.
     AVSampleFormat targetFormat() const { return mAudioTgt_.fmt; }
-    int upSampleRate() const { return upSampleRate_; }
+    int upSampleRate() const;
+    // The output plan the file was loaded with (rate, chain multiplier, buffer sizes); every block
+    // of the file is made by it.
+    OutputPlan outputPlan() const;
     const VornPeakingEQFilter* PEQ(int band) const { return PEQ_[band].get(); }
     const VornLowShelvingFilter* LSF() const { return LSF_.get(); }
 
@@ -174,7 +177,6 @@ private:
     const std::uint8_t* mAudioBuffer_ = nullptr;
     std::vector<std::uint8_t> mAudioBuffer2_;
     std::vector<float> mAudioEQBuffer_;
-    std::int64_t mAudioBufferSize_ = 0;
     std::atomic<bool> mInBuffer_{false};
     bool mDrainSent_ = false;     // the end of input was sent to the decoder
     bool mResamplerFlushed_ = false;
@@ -210,5 +212,5 @@ private:
     std::array<std::unique_ptr<VornPeakingEQFilter>, kBandCount> PEQ_;
     std::unique_ptr<VornLowShelvingFilter> LSF_;
     std::vector<platform::dsp::BiquadStage> chainStages_;
-    int upSampleRate_ = 0;
+    OutputPlan plan_;
 };

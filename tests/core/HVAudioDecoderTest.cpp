@@ -194,6 +194,25 @@ TEST_F(DecoderTest, AFewSamplesPlayInFullThroughTheResampler)
     }
 }
 
+// Each decoder keeps the output plan its file was loaded with: a second decoder loaded meanwhile
+// (the next file of a cross-fade) changes what the window shows, not the first one's blocks.
+TEST_F(DecoderTest, EachDecoderKeepsItsOwnOutputPlan)
+{
+    g.setIsOSEQModeOn(true);
+    g.setIsOSEQBypass(true);
+    const auto first = open(wav("first.wav", PcmSpec{2, 44100, 16, false, 4410}));
+    const OutputPlan plan = first->outputPlan();
+    EXPECT_EQ(plan.rate, 176400);
+    g.setIsOSEQModeOn(false);
+    g.setIsDACModeOn(true);
+    const auto second = open(wav("second.wav", PcmSpec{2, 96000, 24, false, 9600}));
+    EXPECT_EQ(g.outSampleRateValue(), 96000);
+    EXPECT_EQ(second->outputPlan().rate, 96000);
+    EXPECT_EQ(first->outputPlan().rate, 176400);
+    EXPECT_EQ(pullDecoded(*first).frames(8), 4u * 4410);
+    EXPECT_EQ(pullDecoded(*second).frames(8), 9600u);
+}
+
 // Output rate, multiplier and buffer sizes by mode and source rate.
 TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
 {
@@ -571,15 +590,19 @@ TEST_F(DecoderTest, DsdGainScalesWholeBlock)
     EXPECT_GT(peak, 0.1f);
 }
 
-TEST_F(DecoderTest, ZeroBufferSizeGivesNothing)
+// The buffer sizes come from the decoder's own plan: a zero left in the shared state (by another
+// player, or never set) neither stops a loaded file nor lets an unloaded decoder give anything.
+TEST_F(DecoderTest, BufferSizesComeFromTheDecodersOwnPlan)
 {
     const auto path = wav("z.wav", PcmSpec{});
     g.setHvBufferSize(0);
+    g.setHvOutBufferSize(0);
     HVAudioDecoder d;
     d.initCodec();
+    EXPECT_EQ(d.decodeAudio(), 0);
     ASSERT_EQ(d.loadFile(path), 0);
-    EXPECT_EQ(d.decodeAudio(), 0);
-    EXPECT_EQ(d.decodeAudio(), 0);
+    EXPECT_GT(d.outputPlan().bufferSize, 0);
+    EXPECT_GT(d.decodeAudio(), 0);
 }
 
 TEST_F(DecoderTest, OpenFailures)
