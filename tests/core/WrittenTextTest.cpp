@@ -166,6 +166,11 @@ TEST(WrittenText, EveryReaderGivesTheTextTheFileWrote)
          "七里香|周杰倫|Album"},
         {"ID3v1 in Windows-1250", mp3("v1cz.mp3", "", id3v1("P\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd k\xf9\xf2", "Dvo\xf8\xe1k", "Album")),
          containerTexts, "Příliš žluťoučký kůň|Dvořák|Album"},
+        {"ID3v2.3 Windows-1251, DSF", dsf("ru.dsf", id3v2Tag(id3Frame("TIT2", id3TextContent("\xc3\xf0\xf3\xef\xef\xe0 \xea\xf0\xee\xe2\xe8")) +
+                                                          id3Frame("TPE1", id3TextContent("\xca\xe8\xed\xee")))),
+         dsdTexts, "Группа крови|Кино||0"},
+        {"ID3v2.3 GBK, DSF", dsf("zh.dsf", id3v2Tag(id3Frame("TIT2", id3TextContent("\xd6\xd0\xce\xc4\xb8\xe8\xc7\xfa")))), dsdTexts,
+         "中文歌曲|||0"},
         {"ID3v2.4 with plain sizes, MP3", mp3("plain24.mp3", plainSized24), containerTexts, "Song|Band|"},
         {"ID3v2.4 with plain sizes, DSF", dsf("plain24.dsf", plainSized24), dsdTexts, "Song|Band|2001|" + std::to_string(picture.size())},
         {"ID3v2.3 Latin-1, DSF", dsf("latin1.dsf", id3v2Tag(id3Frame("TIT2", id3TextContent("Gr\xf6\xdf" "e")))), dsdTexts, "Größe|||0"},
