@@ -200,6 +200,11 @@ TEST(WrittenText, EveryReaderGivesTheTextTheFileWrote)
         {"sheet in UTF-16 without a mark", file("nomark.cue", utf16(header + sheet, "UTF-16LE")), sheetTexts, "(unreadable)"},
         {"M3U in Windows-1252", file("cp1252.m3u", "#EXTM3U\r\n#EXTINF:10,Caf\xe9\r\nCaf\xe9 \x96 Live.mp3\r\n/m/ok.mp3\r\n"),
          playlistPaths, folder + "/Café – Live.mp3\n/m/ok.mp3\n"},
+        {"M3U in Windows-1250 beside its file", [&] {
+             writeFile(dir.file("Dvo\xc5\x99\xc3\xa1k.flac"), "audio");
+             return file("cp1250.m3u", "#EXTM3U\r\nDvo\xf8\xe1k.flac\r\n");
+         }(),
+         playlistPaths, folder + "/Dvořák.flac\n"},
         {"M3U, one line not UTF-8", file("mixed.m3u", "#EXTM3U\n/m/Bj\xc3\xb6rk.mp3\n/m/Bj\xf6rk.mp3\n"), playlistPaths,
          "/m/Björk.mp3\n/m/Björk.mp3\n"},
     };
