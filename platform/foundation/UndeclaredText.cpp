@@ -111,7 +111,7 @@ bool isCyrillic(char32_t c)
 
 bool isCyrillicUpper(char32_t c)
 {
-    return (c >= 0x400 && c <= 0x42F);
+    return c >= 0x400 && c <= 0x42F;
 }
 
 // Accented Latin letters of the code pages (the multiplication and division signs are none).
@@ -206,7 +206,6 @@ double weight(Kind kind)
     case Kind::Common:
         return 0.25;
     case Kind::Rare:
-        return 0.0;
     case Kind::Symbol:
         return 0.0;
     case Kind::Odd:
