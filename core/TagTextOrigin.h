@@ -25,6 +25,8 @@ public:
     // The repaired form (repairTagText) of a piece of that value, in the code page of the file's
     // Latin-1 texts.
     std::string repair(std::string_view piece, std::string_view value) const;
+    // The code page of the file's Latin-1 texts read together; nullopt when not told.
+    std::optional<platform::text::CodePage> latin1Page() const { return texts().page; }
 
 private:
     struct Texts {

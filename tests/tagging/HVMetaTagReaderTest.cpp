@@ -8,6 +8,7 @@
 #include "tests/support/FlacFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 #include "tests/tagging/MetaEditorFixtures.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 extern "C" {
@@ -90,6 +92,27 @@ TEST_F(MetaReader, FilesThatCannotBeReadGiveANegativeResult)
     vorn::test::writeFile(dir.file("junk.mp3"), std::string(100, '\0'));
     EXPECT_EQ(readMetaTags(dir.file("missing.flac")).result, -1);
     EXPECT_LT(readMetaTags(dir.file("junk.mp3")).result, 0);
+}
+
+// The editor reads a tag's Latin-1 texts in the one code page they show together, as the player
+// does: an ID3v1 artist alone ("Dvořák") does not tell Central European from Western bytes, the
+// title beside it does.
+TEST_F(MetaReader, LatinOneTextsOfATagShareTheirCodePage)
+{
+    const std::string path = dir.file("cz.mp3");
+    vorn::test::writeMp3WithTag(path, "");
+    const auto field = [](std::string text, std::size_t size) {
+        text.resize(size, '\0');
+        return text;
+    };
+    const std::string id3v1 = "TAG" + field("P\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd k\xf9\xf2", 30) + field("Dvo\xf8\xe1k", 30) +
+                              field("Album", 30) + "1997" + field("", 30) + "\x18";
+    std::ofstream(path, std::ios::binary | std::ios::app) << id3v1;
+    const MetaReadResult read = readMetaTags(path);
+    ASSERT_GE(read.values.size(), 3u);
+    EXPECT_EQ(read.values[0], "Příliš žluťoučký kůň");
+    EXPECT_EQ(read.values[1], "Dvořák");
+    EXPECT_EQ(read.values[2], "Album");
 }
 
 TEST(MetaTagText, ValuesAreReadLineByLine)
