@@ -4,6 +4,7 @@
 #include "core/WindowsNames.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/UnicodeNormal.h"
 
 #include <climits>
 #include <cstdlib>
@@ -47,6 +48,12 @@ std::string realPathOf(const std::string& path)
 {
     char buffer[PATH_MAX];
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+// A name as the lookup compares it: in one Unicode normal form, its ASCII letters in lower case.
+std::string foldedName(const std::string& name)
+{
+    return platform::asciiLower(platform::text::canonicalDecomposition(name));
 }
 
 std::string joined(const std::string& folder, const std::string& name)
@@ -133,13 +140,13 @@ std::string Lookup::entryNamed(const std::string& folder, const std::string& com
         std::error_code ec;
         for (fs::directory_iterator it(joined(folder_, folder), ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            auto [known, added] = byFolded.emplace(platform::asciiLower(name), name);
+            auto [known, added] = byFolded.emplace(foldedName(name), name);
             if (!added && name < known->second)
                 known->second = name;
         }
         listing = listings_.emplace(folder, std::move(byFolded)).first;
     }
-    const auto found = listing->second.find(platform::asciiLower(component));
+    const auto found = listing->second.find(foldedName(component));
     return found == listing->second.end() ? std::string() : found->second;
 }
 

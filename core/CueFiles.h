@@ -10,7 +10,7 @@
 namespace cuefile {
 
 // The files of one sheet's folder as the lookup sees them. Each folder is listed at most once
-// (for the names that differ from the disk's only in case), so a sheet of many missing names
+// (for the names that differ from the disk's only in case or normal form), so a sheet of many missing names
 // costs one listing per folder. Not for use on several threads at once.
 class Lookup {
 public:
@@ -35,7 +35,8 @@ public:
     };
 
     // The file the folder holds under the sheet's name: the name itself; else one that differs
-    // only in the case of its ASCII letters (the sheet was written on a system that ignores case);
+    // only in the case of its ASCII letters (the sheet was written on a system that ignores case)
+    // or in its Unicode normal form (composed accents in the sheet, decomposed on the disk);
     // else the name's base with each extension of HVGlobalData::cueFileTypeList in turn, found the
     // same way (the image was converted after the sheet was written). A name with backslashes is
     // then read with them as separators, and a Windows path from a drive, a share or the root
@@ -46,7 +47,7 @@ private:
     Result search(const std::string& relative);
     Result spelled(const std::string& relative);
     // The entry of a folder (relative, as spelt on disk) named `component`, or one that differs
-    // from it only in ASCII case (the first in name order); empty when there is none.
+    // from it only in ASCII case or normal form (the first in name order); empty when there is none.
     std::string entryNamed(const std::string& folder, const std::string& component);
     // What the path, relative to the folder, leads to once every link is followed.
     enum class Place { Nothing, File, Folder, Outside };
@@ -54,7 +55,7 @@ private:
 
     std::string folder_;
     std::string root_;   // the folder's real path; empty when it has none
-    // Per folder (relative, as spelt on disk): its entries by their lower-case names.
+    // Per folder (relative, as spelt on disk): its entries by their folded names.
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings_;
     // What each path looked at (relative, as spelt on disk) leads to.
     std::unordered_map<std::string, Place> places_;

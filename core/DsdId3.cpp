@@ -8,6 +8,7 @@
 #include "platform/foundation/Id3Genres.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
+#include "platform/foundation/UndeclaredText.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -505,9 +506,10 @@ int64_t dsd_id3_write(FILE* destination, const DsdId3Tags* tags)
 namespace {
 
 // The end of a DSF file's "data" chunk, found by walking its chunks from the DSD chunk on and
-// clamped to the file: the audio ends there whatever the metadata pointer says. 0 when the file
-// has no DSD chunk or no complete chunk list up to the data chunk.
-int64_t dsfDataEnd(FILE* file, int64_t length)
+// clamped to the file (`cut`, when given, tells whether it was): the audio ends there whatever the
+// metadata pointer says. 0 when the file has no DSD chunk or no complete chunk list up to the
+// data chunk.
+int64_t dsfDataEnd(FILE* file, int64_t length, bool* cut = nullptr)
 {
     constexpr int64_t kChunkHeader = 12;
     unsigned char chunk[kChunkHeader];
@@ -521,8 +523,11 @@ int64_t dsfDataEnd(FILE* file, int64_t length)
         if (size < static_cast<uint64_t>(kChunkHeader))
             return 0;
         const bool data = std::memcmp(chunk, "data", 4) == 0;
-        if (size > static_cast<uint64_t>(length - at))
+        if (size > static_cast<uint64_t>(length - at)) {
+            if (cut)
+                *cut = data;
             return data ? length : 0;
+        }
         if (data)
             return at + static_cast<int64_t>(size);
         at += static_cast<int64_t>(size);
@@ -541,6 +546,27 @@ int64_t audioPartEnd(FILE* source, const char* extension)
         return dsfDataEnd(source, length);
     const int64_t declared = dsd_find_id3_offset(source, extension);
     return declared >= kDffHeaderSize ? std::min(declared, length) : 0;
+}
+
+// Why the source cannot be saved: its sound runs past the end of the file (a copy cut short: a
+// DSF file's data chunk, a DSDIFF file's "DSD " or "DST " chunk); nullopt when it does not. A
+// container that only claims more than the file holds is no cut.
+std::optional<std::string> cutShortSource(FILE* source, const char* extension)
+{
+    bool cut = false;
+    std::string what = "its data chunk";
+    if (isExt(extension, "dsf")) {
+        dsfDataEnd(source, fileLength(source), &cut);
+    } else if (const std::optional<dsdiff::Layout> layout = dsdiff::readLayout(source)) {
+        for (const dsdiff::Chunk& chunk : layout->chunks)
+            if (chunk.cut && (chunk.id == "DSD " || chunk.id == "DST ")) {
+                cut = true;
+                what = "its \"" + chunk.id + "\" chunk";
+            }
+    }
+    if (!cut)
+        return std::nullopt;
+    return what + " is cut short: the file ends before it does";
 }
 
 // A 64-bit size field of the new file that differs from the source's.
@@ -735,6 +761,8 @@ int64_t saveWithTag(const char* sourcePath, const char* destinationPath, const s
     File source(platform::openForReading(sourcePath));
     if (!source)
         return fail("it cannot be opened: " + errnoText());
+    if (std::optional<std::string> cut = cutShortSource(source.get(), extension))
+        return fail(*std::move(cut));
     // New, or the empty file reserved for it: whatever else has the name, a planted link
     // included, is left alone.
     const int fd = platform::openEmptyFileForWriting(destinationPath);

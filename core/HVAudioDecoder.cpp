@@ -3,6 +3,7 @@
 #include "core/ScaledDuration.h"
 
 #include "core/HVGlobalData.h"
+#include "core/PacketGrid.h"
 #include "core/StreamInfo.h"
 #include "core/StreamOpen.h"
 #include "platform/foundation/AsciiCase.h"
@@ -37,7 +38,8 @@ bool usesAltTimeBase(const AVCodecContext* ctx)
 // decoder flushed inside the stream drops part of its first frame; a Musepack decoder keeps no
 // state a flush can rebuild (its demultiplexers land on frame boundaries the decoder does not
 // resynchronise on, giving nothing or a fraction of the samples after a seek): only a fresh
-// decoder read from the start places each sample, by counting.
+// decoder places each sample, by counting from the packet it starts at (PacketGrid.h), or from
+// the file's start where the packets give no exact place.
 bool placedByCountingFromStart(const AVCodecContext* ctx)
 {
     switch (ctx ? ctx->codec_id : AV_CODEC_ID_NONE) {
@@ -190,7 +192,7 @@ void HVAudioDecoder::initCodec()
     std::lock_guard lock(mutex_);
     HVGlobalData& g = HVGlobalData::theGlobalData();
     mAudioStreamIndex_ = -1;
-    mAudioBufferSize_ = g.hvBufferSize();
+    plan_ = {};
     mAudioBuffer_ = nullptr;
     mInBuffer_ = false;
 
@@ -246,11 +248,13 @@ long HVAudioDecoder::openFile(const std::string& path)
     mDrainSent_ = false;
     mResamplerFlushed_ = false;
     mResamplerBacklog_ = false;
+    resampled_ = {};
     av_frame_unref(mFrame_);  // nothing of a frame decoded before goes on being fed
     feedFrom_ = 0;
     seekTarget_ = -1;
     nextSample_.reset();
     packetClock_.reset();
+    placingGrid_ = 0;
     streamStart_.reset();
     inputPath_ = path;
     inputWatch_.reset();
@@ -321,9 +325,10 @@ void HVAudioDecoder::seekTime(double seconds)
     const std::int64_t target = rate > 0 && mAudioStream_ ? std::llround(std::max(seconds, 0.0) * rate) : -1;
     nextSample_.reset();
     packetClock_.reset();
+    placingGrid_ = 0;
     if (target >= 0 && !streamStart_)
         streamStart_ = readStreamStart(inputPath_, static_cast<int>(mAudioStreamIndex_));
-    if (target >= 0 && placedByCountingFromStart(mAudioCodecContext_) && seekFromStart()) {
+    if (target >= 0 && placedByCountingFromStart(mAudioCodecContext_) && (seekByPackets(target) || seekFromStart())) {
         seekTarget_ = target;
     } else {
         int r = -1;
@@ -346,6 +351,7 @@ void HVAudioDecoder::seekTime(double seconds)
     mDrainSent_ = false;
     mResamplerFlushed_ = false;
     mResamplerBacklog_ = false;
+    resampled_ = {};
     av_frame_unref(mFrame_);  // nothing of a frame decoded before goes on being fed
     feedFrom_ = 0;
 }
@@ -370,16 +376,42 @@ bool HVAudioDecoder::rewindInput()
     return true;
 }
 
+bool HVAudioDecoder::seekByPackets(std::int64_t target)
+{
+    const std::optional<PacketGrid> grid = packetGrid(mAudioStream_->codecpar);
+    const int rate = mAudioCodecContext_->sample_rate;
+    if (!grid || rate <= 0)
+        return false;
+    const std::int64_t landing = target - std::int64_t{grid->preroll} * grid->frame;
+    if (landing <= 0)
+        return false;  // as near the start, which gives the place for free
+    const std::int64_t ts = av_rescale_q_rnd(landing, AVRational{1, rate}, mAudioStream_->time_base, AV_ROUND_DOWN) + firstPacketTime();
+    // libavformat's Musepack SV8 reader times its seek table's second place as frame 1 (it is
+    // the frame of the table's spacing): a landing before the third place reads from the start.
+    if (mAudioStream_->codecpar->codec_id == AV_CODEC_ID_MUSEPACK8 && avformat_index_get_entries_count(mAudioStream_) > 2 &&
+        ts < avformat_index_get_entry(mAudioStream_, 2)->timestamp)
+        return false;
+    if (av_seek_frame(mInputFormatContext_, static_cast<int>(mAudioStreamIndex_), ts, AVSEEK_FLAG_BACKWARD) < 0 || !renewDecoder())
+        return false;
+    placingGrid_ = grid->frame;
+    return true;
+}
+
 bool HVAudioDecoder::seekFromStart()
 {
-    if (!rewindInput())
+    if (!rewindInput() || !renewDecoder())
         return false;
+    nextSample_ = 0; // the first sample decoded is the file's first
+    return true;
+}
+
+bool HVAudioDecoder::renewDecoder()
+{
     AVCodecContext* fresh = openedDecoder(mAudioStream_, mAudioCodecContext_->codec);
     if (!fresh)
         return false;
     avcodec_free_context(&mAudioCodecContext_);
     mAudioCodecContext_ = fresh;
-    nextSample_ = 0; // the first sample decoded is the file's first
     return true;
 }
 
@@ -406,10 +438,10 @@ AVPacket* HVAudioDecoder::readPacket()
 
 bool HVAudioDecoder::makeResampler(const AVFrame* frame)
 {
-    HVGlobalData& g = HVGlobalData::theGlobalData();
-    const int outRate = static_cast<int>(g.outSampleRateValue());
+    const int outRate = static_cast<int>(plan_.rate);
     resamplerOutRate_ = outRate;
     swr_free(&mSwrCtx_);
+    resampled_ = {};
     int r = swr_alloc_set_opts2(&mSwrCtx_, &mAudioTgt_.channel_layout, mAudioTgt_.fmt, outRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
     // A mono source goes to both channels at unity (the resampler's own mix is 3 dB down), so DAC
@@ -447,7 +479,7 @@ bool HVAudioDecoder::makeResampler(const AVFrame* frame)
 int HVAudioDecoder::blockFrames() const
 {
     const int bytesPerFrame = mAudioTgt_.channels * av_get_bytes_per_sample(mAudioTgt_.fmt);
-    const long outBytes = std::min<long>(HVGlobalData::theGlobalData().hvOutBufferSize(), static_cast<long>(kAudioBufferBytes));
+    const long outBytes = std::min<long>(plan_.outBufferSize, static_cast<long>(kAudioBufferBytes));
     return static_cast<int>(std::max<long>(outBytes, 0) / bytesPerFrame);
 }
 
@@ -480,12 +512,18 @@ long HVAudioDecoder::convert(const std::uint8_t** input, int inputFrames)
     const int bytesPerFrame = mAudioTgt_.channels * av_get_bytes_per_sample(mAudioTgt_.fmt);
     const int outCount = blockFrames();
     std::uint8_t* out[] = {mAudioBuffer2_.data()};
-    const int n = swr_convert(mSwrCtx_, out, outCount, input, inputFrames);
+    int n = swr_convert(mSwrCtx_, out, outCount, input, inputFrames);
     if (n < 0) {
         std::fprintf(stderr, "swr_convert() failed\n");
         mResamplerBacklog_ = false;
         return 0;
     }
+    if (input && !resampled_.padded)
+        resampled_.in += inputFrames;
+    // After the silence that follows a short source, nothing beyond the source's own length.
+    if (resampled_.padded)
+        n = static_cast<int>(std::clamp<std::int64_t>(resampled_.expected - resampled_.out, 0, n));
+    resampled_.out += n;
     // A full block may leave more inside the resampler: it comes out before the next frame goes in.
     mResamplerBacklog_ = n == outCount;
     if (n == 0)
@@ -524,6 +562,13 @@ long HVAudioDecoder::receiveBlock()
             return 0; // the decoder is full although it had no frame: the packet stays for the next call
         if (s >= 0 && seekTarget_ >= 0 && !packetClock_ && packet->pts != AV_NOPTS_VALUE)
             packetClock_ = packet->pts;
+        // The first packet a fresh decoder gets after a seek by packets places what follows.
+        if (s >= 0 && placingGrid_ > 0 && packet->pts != AV_NOPTS_VALUE) {
+            const std::int64_t at =
+                av_rescale_q(packet->pts - firstPacketTime(), mAudioStream_->time_base, AVRational{1, mAudioCodecContext_->sample_rate});
+            nextSample_ = (at + placingGrid_ / 2) / placingGrid_ * placingGrid_;
+            placingGrid_ = 0;
+        }
         dropPacket();
         if (s < 0)
             return -1;
@@ -538,7 +583,7 @@ long HVAudioDecoder::decodeAudio()
     mDecodedDataSize_ = 0;
     if (!mAudioCodecContext_)
         return 0;
-    if (mAudioBufferSize_ <= 0) {
+    if (plan_.bufferSize <= 0) {
         swr_free(&mSwrCtx_);
         dropPacket();
         return 0;
@@ -572,6 +617,8 @@ long HVAudioDecoder::decodeAudio()
             // End of input: what the resampler still holds is the file's tail.
             if (!mSwrCtx_ || mResamplerFlushed_)
                 return 0;
+            if (const long bytes = padShortSource(); bytes > 0)
+                return mDecodedDataSize_ = bytes;
             const long bytes = convert(nullptr, 0);
             if (bytes == 0)
                 mResamplerFlushed_ = true;
@@ -604,6 +651,26 @@ long HVAudioDecoder::decodeAudio()
     return feedFrame();
 }
 
+long HVAudioDecoder::padShortSource()
+{
+    // The resampler gives less than it took, or nothing, of audio shorter than its filter.
+    const std::int64_t shortBelow = mAudioSrc_.freq / 50;
+    if (resampled_.padded || resampled_.in <= 0 || resampled_.in >= shortBelow)
+        return 0;
+    resampled_.padded = true;
+    resampled_.expected = av_rescale_rnd(resampled_.in, resamplerOutRate_, mAudioSrc_.freq, AV_ROUND_NEAR_INF);
+    const int channels = std::max(mAudioSrc_.channels, 1);
+    const int frames = static_cast<int>(shortBelow);
+    std::uint8_t** silence = nullptr;
+    if (av_samples_alloc_array_and_samples(&silence, nullptr, channels, frames, mAudioSrc_.fmt, 0) < 0)
+        return 0;
+    av_samples_set_silence(silence, 0, frames, channels, mAudioSrc_.fmt);
+    const long bytes = convert(const_cast<const std::uint8_t**>(silence), frames);
+    av_freep(&silence[0]);
+    av_freep(&silence);
+    return bytes;
+}
+
 std::int64_t HVAudioDecoder::streamOrigin() const
 {
     if (streamStart_)
@@ -613,6 +680,11 @@ std::int64_t HVAudioDecoder::streamOrigin() const
         return 0;
     return av_rescale_q(mAudioStream_->start_time, mAudioStream_->time_base, AVRational{1, rate});
 }
+std::int64_t HVAudioDecoder::firstPacketTime() const
+{
+    return streamStart_ && streamStart_->firstPacket ? *streamStart_->firstPacket : 0;
+}
+
 int HVAudioDecoder::samplesBeforeSeekTarget()
 {
     // The first frame after the seek is placed by its time stamp (a frame without one by the
@@ -648,6 +720,17 @@ int HVAudioDecoder::samplesBeforeSeekTarget()
         return count;
     seekTarget_ = -1;
     return static_cast<int>(std::max<std::int64_t>(before, 0));
+}
+
+OutputPlan HVAudioDecoder::outputPlan() const
+{
+    std::lock_guard lock(mutex_);
+    return plan_;
+}
+
+int HVAudioDecoder::upSampleRate() const
+{
+    return outputPlan().upSampleRate;
 }
 
 void HVAudioDecoder::nextPacket()
@@ -691,7 +774,7 @@ void HVAudioDecoder::getAudioBuffer(void* destination, long length)
     const bool dsd = isDSDFormat_.load();
     // A source rate outside the chain's table leaves the multiplier 0: the chain then runs over
     // no frame, so the block passes unchanged (no pre-gain either).
-    const bool chain = path_ == OutputPath::Equaliser && floatBlock && !isWvFormat_ && !dsd && !isWMAFormat_ && upSampleRate_ > 0 &&
+    const bool chain = path_ == OutputPath::Equaliser && floatBlock && !isWvFormat_ && !dsd && !isWMAFormat_ && plan_.upSampleRate > 0 &&
                        DSP_ && PEQ_[0];
     const bool dsdGain = path_ != OutputPath::Dac && dsd && floatBlock && g.dsdPreDB() > 0 && DSP_;
     if (!chain && !dsdGain) {

@@ -113,7 +113,10 @@ public:
 
     // The target of this file (fixed by initCodec) and the chain built by getAudioInfo.
     AVSampleFormat targetFormat() const { return mAudioTgt_.fmt; }
-    int upSampleRate() const { return upSampleRate_; }
+    int upSampleRate() const;
+    // The output plan the file was loaded with (rate, chain multiplier, buffer sizes); every block
+    // of the file is made by it.
+    OutputPlan outputPlan() const;
     const VornPeakingEQFilter* PEQ(int band) const { return PEQ_[band].get(); }
     const VornLowShelvingFilter* LSF() const { return LSF_.get(); }
 
@@ -128,12 +131,25 @@ private:
     long feedFrame();
     long receiveBlock();
     std::int64_t streamOrigin() const;
+    // The time of the stream's first packet (stream time base; 0 when unknown): where a decode
+    // from the start counts its first sample, for the codecs placed by counting.
+    std::int64_t firstPacketTime() const;
     // Rewinds the input to its start with a fresh decoder, the following samples counted from
     // the file's first; false when that cannot be done (the decoder is then unchanged).
     bool seekFromStart();
+    // Lands a fresh decoder on the packet at or before the target less its pre-roll, for the
+    // codecs whose packets lie on a grid of frames (PacketGrid.h); the first packet sent then
+    // places the samples. False when that cannot be done (the decoder is then unchanged).
+    bool seekByPackets(std::int64_t target);
+    // A fresh decoder in place of the one in use; false when none can be made (the old one stays).
+    bool renewDecoder();
     // The input back at its start: by a seek, else opened anew; false when neither works.
     bool rewindInput();
     int samplesBeforeSeekTarget();
+    // At the end of a source shorter than a fiftieth of a second: silence after it, so that the
+    // resampler gives all of it (the output stops at the source's own length). The bytes of the
+    // block it gave; 0 when it has nothing to do.
+    long padShortSource();
     void runEqualiser(float* samples, std::size_t frames);
     long openFile(const std::string& path);
     // The file's output plan (OutputPlan.h) and its chain, published as the rate and buffer
@@ -161,12 +177,18 @@ private:
     const std::uint8_t* mAudioBuffer_ = nullptr;
     std::vector<std::uint8_t> mAudioBuffer2_;
     std::vector<float> mAudioEQBuffer_;
-    std::int64_t mAudioBufferSize_ = 0;
     std::atomic<bool> mInBuffer_{false};
     bool mDrainSent_ = false;     // the end of input was sent to the decoder
     bool mResamplerFlushed_ = false;
     bool mResamplerBacklog_ = false;  // the last block filled the output: the resampler may hold more
     int feedFrom_ = 0;                // samples of the held frame already fed to the resampler
+    // What went through the resampler since it was set up (or the last seek), for a short source.
+    struct Resampled {
+        std::int64_t in = 0, out = 0;  // source frames fed, output frames given
+        bool padded = false;           // silence followed the source
+        std::int64_t expected = 0;     // with padded: the output frames of the source's own length
+    };
+    Resampled resampled_;
     int resamplerOutRate_ = 0;
     // After a seek: the target as a sample count from the stream's origin (-1: none), and where
     // the next decoded frame starts, once a frame has been placed.
@@ -174,6 +196,8 @@ private:
     std::optional<std::int64_t> nextSample_;
     // The time of the first packet sent since the seek: the start of frames that carry none.
     std::optional<std::int64_t> packetClock_;
+    // After a seek by packets: the frame length the first packet's time is rounded to; 0 once placed.
+    int placingGrid_ = 0;
     // Read once per opened file, at its first seek.
     std::optional<StreamStart> streamStart_;
     std::string inputPath_;
@@ -188,5 +212,5 @@ private:
     std::array<std::unique_ptr<VornPeakingEQFilter>, kBandCount> PEQ_;
     std::unique_ptr<VornLowShelvingFilter> LSF_;
     std::vector<platform::dsp::BiquadStage> chainStages_;
-    int upSampleRate_ = 0;
+    OutputPlan plan_;
 };

@@ -121,11 +121,12 @@ void HVAudioDecoder::chooseOutput(int sourceRate)
 {
     HVGlobalData& g = HVGlobalData::theGlobalData();
     const OutputPlan plan =
-        outputPlan(outputSettings(g), OutputSource{sourceRate, isDSDFormat_.load(), isWMAFormat_.load(), isAudioCD_.load()});
+        ::outputPlan(outputSettings(g), OutputSource{sourceRate, isDSDFormat_.load(), isWMAFormat_.load(), isAudioCD_.load()});
     {
         std::lock_guard lock(mutex_);
-        upSampleRate_ = plan.upSampleRate;
+        plan_ = plan;
     }
+    // Published for what the window shows; the decoder reads only its own plan.
     g.setOutSampleRateValue(plan.rate);
     g.setHvBufferSize(plan.bufferSize);
     g.setHvOutBufferSize(plan.outBufferSize);

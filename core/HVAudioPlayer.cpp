@@ -549,15 +549,16 @@ bool HVAudioPlayer::createAudioQueue()
 
     // The load made the output plan: the start never waits for the tags the window reads meanwhile
     // for display, so what the window shows (an alert open at start) cannot hold it.
+    const OutputPlan plan = mAudioDecoder_->outputPlan();
     platform::AudioFormat format;
-    format.sampleRate = static_cast<double>(g.outSampleRateValue());
+    format.sampleRate = static_cast<double>(plan.rate);
     format.channelsPerFrame = 2;
     format.sampleFormat = queueFormatFor(mAudioDecoder_->targetFormat());
     if (g.isDACModeOn())
-        HVSystemSound::setDACSampleRate(g.outDeviceID(), static_cast<double>(std::min<std::int64_t>(g.outSampleRateValue(), 384000)));
+        HVSystemSound::setDACSampleRate(g.outDeviceID(), static_cast<double>(std::min<std::int64_t>(plan.rate, 384000)));
 
     const double factor = g.isPreviewPlay() ? 0.2 : 2.0;
-    const auto capacity = static_cast<std::uint32_t>(std::max(0.0, g.hvBufferSize() * factor));
+    const auto capacity = static_cast<std::uint32_t>(std::max(0.0, plan.bufferSize * factor));
     {
         std::lock_guard audio(audioMutex());
         // A removed player makes no new queue (the removal disposed of the last one).

@@ -1,10 +1,12 @@
 #include "core/HVCueParser.h"
 
+#include "core/CueFiles.h"
 #include "core/CueTrackEntry.h"
 #include "core/LeadingInteger.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
+#include "platform/foundation/UndeclaredText.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,11 +21,21 @@ constexpr std::string_view kFile = "FILE";
 constexpr const char* kUnknown = "Unknown";
 constexpr std::size_t npos = std::string_view::npos;
 
+// How many of the FILE names of a reading of the sheet exist in its folder.
+int namesFound(const std::string& text, cuefile::Lookup& lookup)
+{
+    int found = 0;
+    for (const std::string& name : HVCueParser::getFileList(text))
+        if (!name.empty() && lookup.find(name, cuefile::Lookup::OutsideName::LastComponent).where == cuefile::Lookup::Where::Found)
+            ++found;
+    return found;
+}
+
 // The sheet as UTF-8 text without its byte-order mark: UTF-16 of either byte order after its
 // mark (a "Unicode" sheet as Windows rippers save it), else the bytes (after a UTF-8 mark) read
-// as undeclared text (UTF-8, Korean, Japanese or Windows-1252). nullopt when the file cannot be
-// read, is too large to be a sheet, its UTF-16 does not convert or it holds a zero byte (no
-// text file, or UTF-16 without a mark).
+// as undeclared text, the FILE names that exist beside the sheet confirming a reading. nullopt
+// when the file cannot be read, is too large to be a sheet, its UTF-16 does not convert or it
+// holds a zero byte (no text file, or UTF-16 without a mark).
 std::optional<std::string> readSheet(const std::string& path)
 {
     std::error_code ec;
@@ -35,9 +47,13 @@ std::optional<std::string> readSheet(const std::string& path)
     if (!bytes || bytes->size() > HVCueParser::kMaxSheetBytes)
         return std::nullopt;
     const std::string_view text = *bytes;
+    cuefile::Lookup lookup(std::filesystem::path(path).parent_path().string());
     const std::optional<std::string> decoded =
-        platform::text::hasUtf16Mark(text) ? platform::text::fromMarkedUtf16(text)
-                                           : platform::text::decodeUndeclaredText(platform::text::withoutUtf8Mark(text));
+        platform::text::hasUtf16Mark(text)
+            ? platform::text::fromMarkedUtf16(text)
+            : platform::text::readUndeclaredText(platform::text::withoutUtf8Mark(text),
+                                                 [&](const std::string& reading) { return namesFound(reading, lookup); })
+                  .text;
     if (decoded && decoded->find('\0') != std::string::npos)
         return std::nullopt;
     return decoded;

@@ -20,8 +20,8 @@
 // earlier file and so belongs to the track before.
 //
 // A sheet with a UTF-16 byte-order mark (either order) is read as UTF-16; any other as
-// undeclared text (platform::text::decodeUndeclaredText: UTF-8, a leading byte-order mark
-// dropped, else Korean or Japanese where it reads as that script, else Windows-1252). A file
+// undeclared text (platform::text::readUndeclaredText, a leading UTF-8 byte-order mark dropped),
+// the reading whose FILE names exist in the sheet's folder winning over the others. A file
 // larger than kMaxSheetBytes, UTF-16 that does not convert and text holding a zero byte are
 // unreadable sheets.
 //

@@ -10,6 +10,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
+#include "platform/foundation/UndeclaredText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -126,13 +127,16 @@ std::string resolved(const std::string& folder, const std::string& path)
 
 // A path as the list wrote it, as UTF-8 where it is not already: a name that is not UTF-8 stays
 // as its bytes when a file of that name exists (a list written on this system), else it is
-// read as undeclared text (a list written elsewhere, in its code page).
+// read as undeclared text (a list written elsewhere, in its code page), a reading that names a
+// file there confirmed by it.
 std::string pathText(std::string_view path, const std::string& folder)
 {
     std::string bytes(path);
     if (platform::text::isValidUtf8(bytes) || fs::exists(joined(folder, bytes)))
         return bytes;
-    return platform::text::decodeUndeclaredText(bytes);
+    return platform::text::readUndeclaredText(bytes, [&](const std::string& reading) {
+               return fs::exists(resolved(folder, reading)) ? 1 : 0;
+           }).text;
 }
 
 json newEntry(long number, const std::string& idText, const std::string& path, const std::string& typeSource)

@@ -33,8 +33,8 @@ public:
     // array (maybe empty) otherwise. For the last four, `problem` (when given) says so in a
     // sentence for the user. The text formats are read after a byte-order mark: UTF-8, or UTF-16
     // of either order, converted. A path of PLT, M3U or PLS that is not UTF-8 stays as its bytes
-    // when that file exists, else is read as undeclared text
-    // (platform::text::decodeUndeclaredText). A relative path names the file in the list's
+    // when that file exists, else is read as undeclared text (platform::text::readUndeclaredText,
+    // a reading that names an existing file winning). A relative path names the file in the list's
     // folder; one written on Windows ("Album\01.wav", ".\Album\01.wav") is read with its
     // backslashes as separators where the name as written names nothing (windowsname::reading).
     // A location names a file of this machine (a "file:" URL of no host or "localhost", or a

@@ -414,9 +414,11 @@ bool saveList(const HVRowsRef& list, const std::string& path)
 }
 
 // The usable rows of a stored playlist: objects whose "filepath" is a text. Anything else is
-// skipped with a log line. nullopt when there is no file, or when it cannot be read or holds no
-// array: the next save would write over it, so it is kept aside. Each row is made as soon as it
-// is read, so the file's whole JSON is never held.
+// skipped with a log line. A file that is no valid JSON array (damaged in places, cut short) is
+// kept aside, since the next save would write over it, and gives the rows that still read
+// (platform::json::salvageArrayObjects); nullopt when there is no file, or when it cannot be read
+// or no row of it reads. Each row is made as soon as it is read, so the file's whole JSON is
+// never held.
 std::optional<HVRows> readRows(const std::string& path)
 {
     if (!platform::fs::entryExists(path))
@@ -428,22 +430,28 @@ std::optional<HVRows> readRows(const std::string& path)
     if (platform::RegularFileReader file(path); file.isOpen())
         rows = readStoredRowsFile(file, skipped);
     const auto text = rows ? std::nullopt : platform::readWholeFile(path);
+    bool damaged = false;
     if (!rows && text) {
         rows.emplace();
-        const bool read = platform::json::parseArrayElements(*text, [&](nlohmann::json row) {
+        const auto take = [&](nlohmann::json row) {
             const auto file = row.is_object() ? row.find(PlaylistEntry::filepath) : row.end();
             if (!row.is_object() || file == row.end() || !file->is_string())
                 ++skipped;
             else
                 rows->push_back(makeRow(std::move(row)));
-        });
-        if (!read)
-            rows.reset();
+        };
+        if (!platform::json::parseArrayElements(*text, take)) {
+            damaged = true;
+            rows->clear();
+            skipped = 0;
+            const std::size_t damagedPlaces = platform::json::salvageArrayObjects(*text, take);
+            skipped += damagedPlaces;
+        }
     }
-    if (!rows) {
+    if (!rows || damaged)
         platform::keepAside(path);
+    if (!rows || (damaged && rows->empty()))
         return std::nullopt;
-    }
     if (skipped)
         platform::log("Skipped " + std::to_string(skipped) + " unusable playlist rows in " + path);
     return rows;

@@ -145,16 +145,27 @@ bool TagTextOrigin::storedAsLatin1(std::string_view value) const
     const bool ascii = std::all_of(value.begin(), value.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
     if (ascii || !tagsMayBeLatin1(demuxer_) || !platform::text::isLatin1Encodable(value))
         return false;
+    const std::string key(value);
+    return texts().latin1.count(key) && !texts().unicode.count(key);
+}
+
+const TagTextOrigin::Texts& TagTextOrigin::texts() const
+{
     if (!texts_) {
         texts_.emplace();
         if (const File file{platform::openForReading(path_)})
             readTexts(file.get(), demuxer_, texts_->latin1, texts_->unicode);
+        std::string together;
+        for (const std::string& text : texts_->latin1)
+            if (const std::optional<std::string> bytes = platform::text::toLatin1(text))
+                together += *bytes + "\n";
+        texts_->page = platform::text::readUndeclaredText(together).codePage;
     }
-    const std::string key(value);
-    return texts_->latin1.count(key) && !texts_->unicode.count(key);
+    return *texts_;
 }
 
 std::string TagTextOrigin::repair(std::string_view piece, std::string_view value) const
 {
-    return repairTagText(piece, storedAsLatin1(value));
+    const bool latin1 = storedAsLatin1(value);
+    return repairTagText(piece, latin1, latin1 ? texts().page : std::nullopt);
 }

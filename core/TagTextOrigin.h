@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/UndeclaredText.h"
+
 #include <optional>
 #include <set>
 #include <string>
@@ -20,13 +22,20 @@ public:
     // Whether the value (a whole tag value as libavformat gives it) holds letters beyond ASCII
     // that were stored as Latin-1 bytes. The file is read on the first call that needs it.
     bool storedAsLatin1(std::string_view value) const;
-    // The repaired form (repairTagText) of a piece of that value.
+    // The repaired form (repairTagText) of a piece of that value, in the code page of the file's
+    // Latin-1 texts.
     std::string repair(std::string_view piece, std::string_view value) const;
+    // The code page of the file's Latin-1 texts read together; nullopt when not told.
+    std::optional<platform::text::CodePage> latin1Page() const { return texts().page; }
 
 private:
     struct Texts {
         std::set<std::string> latin1, unicode; // UTF-8 forms of the texts of each kind
+        // The code page the Latin-1 texts read in together (an artist's name alone may not tell
+        // one Latin page from another, the title beside it does); nullopt when not told.
+        std::optional<platform::text::CodePage> page;
     };
+    const Texts& texts() const;
     std::string path_;
     std::string demuxer_;
     mutable std::optional<Texts> texts_;

@@ -1,6 +1,7 @@
 #include "core/TagTextRepair.h"
 
 #include "platform/foundation/TextEncoding.h"
+#include "platform/foundation/UndeclaredText.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +13,14 @@ bool tagsMayBeLatin1(std::string_view demuxerName)
     return std::find(kNames.begin(), kNames.end(), demuxerName) != kNames.end();
 }
 
-std::string repairTagText(std::string_view text, bool storedAsLatin1)
+std::string repairTagText(std::string_view text, bool storedAsLatin1, std::optional<platform::text::CodePage> tagPage)
 {
     if (storedAsLatin1)
-        if (const auto latin1 = platform::text::toLatin1(text))
+        if (const auto latin1 = platform::text::toLatin1(text)) {
+            if (tagPage && !platform::text::isValidUtf8(*latin1))
+                if (std::optional<std::string> read = platform::text::readInCodePage(*latin1, *tagPage))
+                    return *std::move(read);
             return platform::text::decodeUndeclaredText(*latin1);
+        }
     return platform::text::decodeUndeclaredText(text);
 }

@@ -132,12 +132,12 @@ void postReadonly() { platform::NotificationCenter::defaultCenter().post(platfor
 
 // A tag value's segment as the name rule stores it: its first 255 bytes (whole characters),
 // repaired as the tag editor repairs it.
-std::string tagCandidate(const std::string& segment, bool storedAsLatin1)
+std::string tagCandidate(const std::string& segment, const std::string& value, const TagTextOrigin& origin)
 {
     size_t keep = std::min<size_t>(segment.size(), 255);
     while (keep > 0 && keep < segment.size() && (static_cast<unsigned char>(segment[keep]) & 0xC0) == 0x80)
         --keep;
-    return repairTagText(segment.substr(0, keep), storedAsLatin1);
+    return origin.repair(segment.substr(0, keep), value);
 }
 
 struct NameTags {
@@ -168,7 +168,7 @@ NameTags readNameTags(const AVDictionary* dict, const TagTextOrigin& origin)
             const size_t end = value.find_first_of("\b\n\v\f\r", start);
             const std::string segment = value.substr(start, end == std::string::npos ? end : end - start);
             if (!segment.empty())
-                *target = tagCandidate(segment, origin.storedAsLatin1(value));
+                *target = tagCandidate(segment, value, origin);
             if (end == std::string::npos)
                 break;
             start = end + 1;

@@ -375,6 +375,63 @@ bool parseArrayElements(std::string_view text, const std::function<void(nlohmann
     return false;
 }
 
+namespace {
+
+// The offset just past the object or array that opens at `at` (its brackets paired, texts and
+// their escapes passed over); npos when the text ends first or nests deeper than kMaxDepth.
+std::size_t pastValue(std::string_view text, std::size_t at)
+{
+    std::size_t depth = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxDepth)
+                return std::string_view::npos;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::size_t salvageArrayObjects(std::string_view text, const std::function<void(nlohmann::json)>& element)
+{
+    std::size_t damaged = 0;
+    const std::size_t open = text.find('[');
+    if (open == std::string_view::npos)
+        return 1;
+    bool strayRun = false;
+    for (std::size_t i = open + 1; i < text.size();) {
+        const char c = text[i];
+        if (c == '{') {
+            strayRun = false;
+            const std::size_t end = pastValue(text, i);
+            if (end == std::string_view::npos)
+                return damaged + 1;  // cut short (or nested past the bound)
+            if (std::optional<nlohmann::json> object = parse(text.substr(i, end - i)))
+                element(*std::move(object));
+            else
+                ++damaged;
+            i = end;
+        } else if (c == ']') {
+            return damaged;
+        } else {
+            const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == ',';
+            if (!space && !strayRun)
+                ++damaged;
+            strayRun = !space;
+            ++i;
+        }
+    }
+    return damaged + 1;  // no closing bracket
+}
+
 std::optional<nlohmann::json> readFile(const std::string& path)
 {
     auto text = readWholeFile(path);

@@ -68,6 +68,12 @@ std::optional<nlohmann::json> parse(std::string_view text);
 // deeper than kMaxDepth; the elements handed over before the fault was found are then void.
 bool parseArrayElements(std::string_view text, const std::function<void(nlohmann::json)>& element);
 
+// What can still be read of a damaged JSON array of objects (a stored list with a stray byte,
+// or cut short): each object at the array's top level parsed on its own (as parse() does) and
+// handed to `element`; bytes that belong to no object are passed over. The number of damaged
+// places: objects that do not parse, runs of bytes outside any object, an end cut short.
+std::size_t salvageArrayObjects(std::string_view text, const std::function<void(nlohmann::json)>& element);
+
 // Reads and parses a file; nullopt when it cannot be read or is not valid JSON.
 std::optional<nlohmann::json> readFile(const std::string& path);
 

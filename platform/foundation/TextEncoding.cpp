@@ -5,85 +5,6 @@
 
 namespace platform::text {
 
-namespace {
-
-bool isAsciiLetter(char32_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-std::u32string characters(std::string_view utf8)
-{
-    std::u32string out;
-    char32_t c = 0;
-    for (std::size_t i = 0, length = 0; i < utf8.size(); i += length) {
-        length = utf8SequenceAt(utf8, i, c);
-        if (length == 0)
-            return {};
-        out.push_back(c);
-    }
-    return out;
-}
-
-// Whether a character of the script stands between two Latin letters, where a reading of
-// accented Latin-1 letters puts it ("Canção" read as EUC-KR or Shift-JIS).
-template <typename IsScript>
-bool gluedInsideLatinWord(const std::u32string& text, IsScript isScript)
-{
-    for (std::size_t i = 1; i + 1 < text.size(); ++i)
-        if (isScript(text[i]) && isAsciiLetter(text[i - 1]) && isAsciiLetter(text[i + 1]))
-            return true;
-    return false;
-}
-
-bool isHangulSyllable(char32_t c)
-{
-    return c >= 0xAC00 && c <= 0xD7A3;
-}
-
-bool isKana(char32_t c)
-{
-    return (c >= 0x3041 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF);
-}
-
-bool isIdeograph(char32_t c)
-{
-    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
-}
-
-// Hangul syllables make at least half of the letters beyond ASCII (Hanja and symbols alone, what
-// Latin-1 letters read as EUC-KR give, do not count as Korean).
-bool readsAsKorean(std::string_view utf8)
-{
-    const std::u32string text = characters(utf8);
-    std::size_t hangul = 0, other = 0;
-    for (const char32_t c : text)
-        if (isHangulSyllable(c))
-            ++hangul;
-        else if (c >= 0x80)
-            ++other;
-    return hangul > 0 && hangul >= other && !gluedInsideLatinWord(text, isHangulSyllable);
-}
-
-// Kana or ideographs, none of them inside a Latin word, and nothing that Latin-1 letters read as
-// code page 932 give and Japanese text does not hold: half-width katakana (single bytes A1 to
-// DF), private-use characters (lead bytes F0 to F9) and control characters.
-bool readsAsJapanese(std::string_view utf8)
-{
-    const std::u32string text = characters(utf8);
-    std::size_t japanese = 0;
-    for (const char32_t c : text) {
-        const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c < 0xA0);
-        if (control || (c >= 0xFF61 && c <= 0xFF9F) || (c >= 0xE000 && c <= 0xF8FF))
-            return false;
-        if (isKana(c) || isIdeograph(c))
-            ++japanese;
-    }
-    return japanese > 0 && !gluedInsideLatinWord(text, [](char32_t c) { return isKana(c) || isIdeograph(c); });
-}
-
-} // namespace
-
 std::size_t utf8SequenceAt(std::string_view bytes, std::size_t at, char32_t& c)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -255,22 +176,6 @@ std::string fromWindows1252(std::string_view bytes)
         appendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
     }
     return out;
-}
-
-std::optional<std::string> decodeEucKr(std::string_view bytes)
-{
-    return convert(bytes, "EUC-KR", "UTF-8");
-}
-
-std::string decodeUndeclaredText(std::string_view bytes)
-{
-    if (isValidUtf8(bytes))
-        return std::string(bytes);
-    if (std::optional<std::string> korean = decodeEucKr(bytes); korean && readsAsKorean(*korean))
-        return *std::move(korean);
-    if (std::optional<std::string> japanese = convert(bytes, "CP932", "UTF-8"); japanese && readsAsJapanese(*japanese))
-        return *std::move(japanese);
-    return fromWindows1252(bytes);
 }
 
 } // namespace platform::text

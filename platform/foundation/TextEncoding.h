@@ -37,16 +37,6 @@ std::string fromLatin1(std::string_view latin1);
 // Windows-1252 bytes as UTF-8 (every byte is a character; the five bytes the code page leaves
 // unassigned become the control characters of the same value, as Windows reads them).
 std::string fromWindows1252(std::string_view bytes);
-// EUC-KR bytes as UTF-8; nullopt when they are not valid EUC-KR.
-std::optional<std::string> decodeEucKr(std::string_view bytes);
-
-// Text whose bytes name no encoding (ID3 encoding 0 and ID3v1 texts, CUE sheets, playlist files,
-// RIFF INFO values) as UTF-8, by one rule: the bytes themselves when they are UTF-8; else their
-// EUC-KR reading when it reads as Korean (Hangul syllables, none glued inside a Latin word);
-// else their Shift-JIS reading (code page 932) when it reads as Japanese (kana, or ideographs
-// that stand apart from Latin letters; no half-width katakana or private-use characters); else
-// Windows-1252, which reads every byte.
-std::string decodeUndeclaredText(std::string_view bytes);
 
 // Any conversion iconv knows, e.g. convert(bytes, "SHIFT_JIS", "UTF-8"). nullopt when a
 // character cannot be converted, the input is malformed or the encodings are unknown.

@@ -1,6 +1,7 @@
 #include "platform/ui/PathText.h"
 
 #include "platform/foundation/TextEncoding.h"
+#include "platform/foundation/UndeclaredText.h"
 
 namespace platform::ui {
 

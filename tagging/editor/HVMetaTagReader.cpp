@@ -103,7 +103,10 @@ void readTag(const std::string& key, const char* value, const TagTextOrigin& ori
     const int field = fieldForKey(platform::asciiUpper(key));
     if (field < 0 || (onlyEmpty && !read.values[static_cast<std::size_t>(field)].empty()))
         return;
-    read.values[static_cast<std::size_t>(field)] = tagValueText(value, origin.storedAsLatin1(value));
+    // Raw bytes (ID3v1, RIFF INFO) as undeclared text, as tagValueText reads them, then whether
+    // that text came as Latin-1 bytes.
+    const bool latin1 = origin.storedAsLatin1(repairTagText(value, false));
+    read.values[static_cast<std::size_t>(field)] = tagValueText(value, latin1, latin1 ? origin.latin1Page() : std::nullopt);
 }
 
 // The fields a tag dictionary fills; with onlyEmpty, fields already read keep their values.
@@ -195,7 +198,7 @@ std::string upperExtension(const std::string& path)
     return dot == std::string::npos || dot == 0 ? std::string() : platform::asciiUpper(name.substr(dot + 1));
 }
 
-std::string tagValueText(std::string_view value, bool storedAsLatin1)
+std::string tagValueText(std::string_view value, bool storedAsLatin1, std::optional<platform::text::CodePage> tagPage)
 {
     // Raw bytes (ID3v1, RIFF INFO) are read as undeclared text first.
     const std::string decoded = repairTagText(value, false);
@@ -211,7 +214,7 @@ std::string tagValueText(std::string_view value, bool storedAsLatin1)
             break;
         start = end + 1;
     }
-    return trimString(repairTagText(chosen, storedAsLatin1));
+    return trimString(repairTagText(chosen, storedAsLatin1, tagPage));
 }
 
 MetaReadResult readMetaTags(const std::string& path)

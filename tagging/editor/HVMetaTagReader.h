@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/UndeclaredText.h"
+
 #include "tagging/editor/TagEditMetaDic.h"
 
 #include <optional>
@@ -24,8 +26,9 @@ MetaReadResult readMetaTags(const std::string& path, const std::string& codecFor
 
 // The text a container tag value gives: the value's lines are read in order and the last
 // non-empty one decides; a value stored as Latin-1 bytes (TagTextOrigin) or not UTF-8 at all is
-// read as undeclared text (repairTagText). The result is trimmed.
-std::string tagValueText(std::string_view value, bool storedAsLatin1);
+// read as undeclared text (repairTagText, in tagPage when given). The result is trimmed.
+std::string tagValueText(std::string_view value, bool storedAsLatin1,
+                         std::optional<platform::text::CodePage> tagPage = std::nullopt);
 
 // White space and line breaks removed at both ends.
 std::string trimString(std::string_view text);

@@ -2,6 +2,7 @@
 #include "tagging/flac_tool/AsciiCompare.h"
 
 #include "platform/foundation/TextEncoding.h"
+#include "platform/foundation/UndeclaredText.h"
 
 #include <array>
 #include <cstdint>

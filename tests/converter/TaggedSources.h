@@ -36,8 +36,10 @@ inline std::string crc32Be(const std::string& bytes)
 }
 
 // Silent Musepack SV8 frames (1152 samples each) at 44.1 kHz, stereo: the stream header
-// declares 46080 samples, one frame per audio packet, then the stream end.
-inline std::string mpcBytes(int frames = 40)
+// declares the samples, one frame per audio packet, then the stream end. With seekTable, as an
+// encoder writes it for seeking: a seek table offset after the stream header and, after the
+// audio, a table of every 2^4th packet's place.
+inline std::string mpcBytes(int frames = 40, bool seekTable = false)
 {
     const auto varint = [](uint64_t n) {
         std::string out(1, char(n & 0x7F));
@@ -56,11 +58,46 @@ inline std::string mpcBytes(int frames = 40)
     const std::string stream = std::string(1, '\x08') + varint(uint64_t(frames) * 1152) + varint(0)
         + char(26)            // 44.1 kHz, 27 bands
         + char(0x10);         // 2 channels, no M/S, one frame per packet
-    std::string bytes = "MPCK" + packet("SH", crc32Be(stream) + stream) + packet("RG", std::string(9, '\0'))
-        + packet("EI", std::string("\x20\x01\x11\x00", 4));
+    const std::string head = "MPCK" + packet("SH", crc32Be(stream) + stream);
+    const std::string tail = packet("RG", std::string(9, '\0')) + packet("EI", std::string("\x20\x01\x11\x00", 4));
+    const std::string audioPacket = packet("AP", std::string(4, '\0'));
+    std::string audio;
     for (int i = 0; i < frames; ++i)
-        bytes += packet("AP", std::string(4, '\0'));
-    return bytes + packet("SE", "");
+        audio += audioPacket;
+    if (!seekTable)
+        return head + tail + audio + packet("SE", "");
+
+    // The table's places count from the file's start, its offset from the offset's own packet.
+    constexpr int kSpacing = 4; // log2 of the packets between two places
+    const size_t entries = (size_t(frames) + (1u << kSpacing) - 1) >> kSpacing;
+    std::vector<bool> bits;
+    const auto putBits = [&](uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i)
+            bits.push_back((v >> i) & 1);
+    };
+    const auto putVarint = [&](uint64_t v) {
+        for (const char byte : varint(v))
+            putBits(static_cast<unsigned char>(byte), 8);
+    };
+    std::string offsetPacket;
+    for (size_t sizeBytes = 4;; ++sizeBytes) {
+        offsetPacket = packet("SO", varint(sizeBytes + tail.size() + audio.size()));
+        if (offsetPacket.size() == sizeBytes)
+            break;
+    }
+    const size_t audioAt = head.size() + offsetPacket.size() + tail.size();
+    putVarint(entries);
+    putBits(kSpacing, 4);
+    for (size_t i = 0; i < std::min<size_t>(entries, 2); ++i)
+        putVarint(audioAt + (i << kSpacing) * audioPacket.size());
+    for (size_t i = 2; i < entries; ++i)
+        putBits(1u << 12, 13); // places in step: no change from the two before
+    std::string payload((bits.size() + 7) / 8, '\0');
+    for (size_t i = 0; i < bits.size(); ++i)
+        if (bits[i])
+            payload[i / 8] = char(payload[i / 8] | (0x80 >> (i % 8)));
+    const std::string table = packet("ST", payload);
+    return head + offsetPacket + tail + audio + table + packet("SE", "");
 }
 
 } // namespace vorn::test

@@ -410,6 +410,45 @@ TEST(DsdId3, ACutId3ChunkIsNotSavedInto)
     }
 }
 
+// A source whose audio part runs past its end (a copy cut short) is not saved: the reason names
+// the cut source, the destination is removed; a complete source that over-declares its length in
+// the header beside saves.
+TEST(DsdId3, ASourceCutShortIsNamedOnASave)
+{
+    TempDir dir;
+    const std::string tag = id3v2Tag(id3Frame("TIT2", id3TextContent("New")));
+    std::string overDeclared = dsfBytes(DsdSpec{});
+    overDeclared[12] = static_cast<char>(overDeclared[12] + 100);  // the file's total size, low byte
+    const struct {
+        const char* what;
+        const char* extension;
+        std::string source;
+        const char* reason;  // nullptr: saved
+    } cases[] = {
+        {"DSF cut inside its data chunk", "dsf", dsfBytes(DsdSpec{}).substr(0, 4000), "its data chunk is cut short: the file ends before it does"},
+        {"DSDIFF cut inside its container", "dff", dffBytes(DsdSpec{}).substr(0, 4000),
+         "its \"DSD \" chunk is cut short: the file ends before it does"},
+        {"DSF whose header over-declares the file's size", "dsf", overDeclared, nullptr},
+        {"complete DSDIFF", "dff", dffBytes(DsdSpec{}), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string in = dir.file(std::string("in.") + c.extension), out = dir.file(std::string("out.") + c.extension);
+        writeFile(in, c.source);
+        std::filesystem::remove(out);
+        std::string reason;
+        const int64_t written = dsd_save_file_with_tag(in.c_str(), out.c_str(), tag, c.extension, &reason);
+        if (c.reason) {
+            EXPECT_EQ(written, 0);
+            EXPECT_EQ(reason, c.reason);
+            EXPECT_FALSE(std::filesystem::exists(out));
+        } else {
+            EXPECT_EQ(written, int64_t(tag.size())) << reason;
+        }
+        EXPECT_EQ(readFile(in), c.source);
+    }
+}
+
 // Frames written by other programs and damaged tags.
 TEST(DsdId3, ReaderEdgeCases)
 {

@@ -178,6 +178,41 @@ TEST_F(DecoderTest, TailIsDrainedThroughTheResampler)
     EXPECT_NEAR(static_cast<double>(plain.frames(4)), 10000.0 * 48000 / 44100, 4.0);
 }
 
+// A source shorter than the resampler's filter plays in full in equaliser mode: its samples,
+// four times over at ×4, and nothing after them.
+TEST_F(DecoderTest, AFewSamplesPlayInFullThroughTheResampler)
+{
+    g.setIsOSEQModeOn(true);
+    g.setIsOSEQBypass(true);
+    for (const unsigned frames : {1u, 10u, 29u, 30u, 100u, 1000u}) {
+        SCOPED_TRACE(frames);
+        const DecodedAudio out = pullDecoded(*open(wav("few.wav", PcmSpec{2, 44100, 16, false, frames})));
+        ASSERT_EQ(g.outSampleRateValue(), 176400);
+        EXPECT_EQ(out.frames(8), 4 * frames);
+        const auto f = out.as<float>();
+        EXPECT_GT(std::count_if(f.begin(), f.end(), [](float x) { return std::fabs(x) > 0.01f; }), 0);
+    }
+}
+
+// Each decoder keeps the output plan its file was loaded with: a second decoder loaded meanwhile
+// (the next file of a cross-fade) changes what the window shows, not the first one's blocks.
+TEST_F(DecoderTest, EachDecoderKeepsItsOwnOutputPlan)
+{
+    g.setIsOSEQModeOn(true);
+    g.setIsOSEQBypass(true);
+    const auto first = open(wav("first.wav", PcmSpec{2, 44100, 16, false, 4410}));
+    const OutputPlan plan = first->outputPlan();
+    EXPECT_EQ(plan.rate, 176400);
+    g.setIsOSEQModeOn(false);
+    g.setIsDACModeOn(true);
+    const auto second = open(wav("second.wav", PcmSpec{2, 96000, 24, false, 9600}));
+    EXPECT_EQ(g.outSampleRateValue(), 96000);
+    EXPECT_EQ(second->outputPlan().rate, 96000);
+    EXPECT_EQ(first->outputPlan().rate, 176400);
+    EXPECT_EQ(pullDecoded(*first).frames(8), 4u * 4410);
+    EXPECT_EQ(pullDecoded(*second).frames(8), 9600u);
+}
+
 // Output rate, multiplier and buffer sizes by mode and source rate.
 TEST_F(DecoderTest, RateMultiplierAndBufferSizeTable)
 {
@@ -555,15 +590,19 @@ TEST_F(DecoderTest, DsdGainScalesWholeBlock)
     EXPECT_GT(peak, 0.1f);
 }
 
-TEST_F(DecoderTest, ZeroBufferSizeGivesNothing)
+// The buffer sizes come from the decoder's own plan: a zero left in the shared state (by another
+// player, or never set) neither stops a loaded file nor lets an unloaded decoder give anything.
+TEST_F(DecoderTest, BufferSizesComeFromTheDecodersOwnPlan)
 {
     const auto path = wav("z.wav", PcmSpec{});
     g.setHvBufferSize(0);
+    g.setHvOutBufferSize(0);
     HVAudioDecoder d;
     d.initCodec();
+    EXPECT_EQ(d.decodeAudio(), 0);
     ASSERT_EQ(d.loadFile(path), 0);
-    EXPECT_EQ(d.decodeAudio(), 0);
-    EXPECT_EQ(d.decodeAudio(), 0);
+    EXPECT_GT(d.outputPlan().bufferSize, 0);
+    EXPECT_GT(d.decodeAudio(), 0);
 }
 
 TEST_F(DecoderTest, OpenFailures)
@@ -820,6 +859,80 @@ TEST_F(DecoderTest, SilentStreamServerEndsByTimeOutAndByStop)
     }
 }
 
+namespace {
+
+// The frames [from, from + count) of everything the decoder gives (DAC mode: S32 stereo), only
+// those kept.
+std::string framesOfDecode(HVAudioDecoder& d, std::size_t from, std::size_t count)
+{
+    constexpr std::size_t kFrameBytes = 8;
+    std::string kept;
+    std::vector<std::uint8_t> block;
+    std::size_t seen = 0;
+    for (int empty = 0; kept.size() < count * kFrameBytes && empty <= 100;) {
+        const long n = d.decodeAudio();
+        if (n < 0)
+            break;
+        if (n == 0) {
+            ++empty;
+            d.nextPacket();
+            continue;
+        }
+        empty = 0;
+        block.resize(static_cast<std::size_t>(n));
+        d.getAudioBuffer(block.data(), n);
+        d.nextPacket();
+        const std::size_t begin = std::max(seen, from * kFrameBytes);
+        const std::size_t end = std::min(seen + block.size(), (from + count) * kFrameBytes);
+        if (begin < end)
+            kept.append(reinterpret_cast<const char*>(block.data()) + (begin - seen), end - begin);
+        seen += block.size();
+    }
+    return kept;
+}
+
+} // namespace
+
+// A seek far into a long WMA or Musepack file decodes from the packet before its target, not
+// from the file's start: the first blocks after a seek near the end come about as soon as after
+// one near the start, and hold the samples a decode from the start gives there.
+TEST_F(DecoderTest, SeeksFarIntoLongWmaAndMusepackFilesDecodeFromTheNearestPacket)
+{
+    g.setIsDACModeOn(true);
+    // At 128 kbit/s: no noise coding, whose generator runs through every frame decoded, so that
+    // after any jump its noise differs from a decode from the start (as AAC's does).
+    const std::string wma = dir.file("long.wma");
+    writeAvFile(wma, AvSpec{"asf", "wmav2", PcmSpec{2, 44100, 16, false, 44100 * 600}, {}, {}});
+    const std::string mpc = dir.file("long.mpc");
+    writeFile(mpc, mpcBytes(20 * 60 * 44100 / 1152, true));
+    const struct {
+        std::string path;
+        double nearStart, nearEnd;  // seconds
+    } cases[] = {{wma, 30.0, 570.0}, {mpc, 60.0, 1140.0}};
+    constexpr std::size_t kCompared = 4096;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto seekAndPull = [&](double seconds, std::string* frames) {
+            const auto d = open(c.path);
+            const auto start = std::chrono::steady_clock::now();
+            d->seekTime(seconds);
+            std::string got = framesOfDecode(*d, 0, kCompared);
+            const double took = secondsSince(start);
+            if (frames)
+                *frames = std::move(got);
+            return took;
+        };
+        std::string afterSeek;
+        const double early = seekAndPull(c.nearStart, nullptr);
+        const double late = seekAndPull(c.nearEnd, &afterSeek);
+        EXPECT_LT(late, 3 * early + 0.05) << "near the start " << early << " s, near the end " << late << " s";
+        const auto whole = open(c.path);
+        const std::string expected = framesOfDecode(*whole, static_cast<std::size_t>(std::llround(c.nearEnd * 44100)), kCompared);
+        ASSERT_EQ(expected.size(), kCompared * 8);
+        EXPECT_EQ(firstDifference(afterSeek, expected), "");
+    }
+}
+
 // Seeks land on the exact sample, also where frames carry no time (a WMA Pro decoder returns
 // them a packet late without one), where the container's times are coarse and stop short of the
 // decoder's own delay (WMA in ASF, milliseconds; Opus in Matroska, whose codec delay is no whole
@@ -871,6 +984,10 @@ TEST_F(DecoderTest, SeeksLandOnTheExactSampleOfTheDecodedSource)
     const std::string mpc = dir.file("silent.mpc");
     writeFile(mpc, mpcBytes(80));
     files.push_back({mpc, {0.3, 1.0}});
+    // The same with the seek table an encoder writes: seeks land on its places.
+    const std::string tabled = dir.file("tabled.mpc");
+    writeFile(tabled, mpcBytes(400, true));
+    files.push_back({tabled, {1.0, 1.7, 5.3, 9.9}});
     for (const File& file : files) {
         const std::string whole = decodeAll(file.path);
         // The output rate the file plays at (a WMA file keeps the rate of the file before it).

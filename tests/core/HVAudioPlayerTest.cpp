@@ -3,6 +3,7 @@
 #include "core/CueTrackEntry.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/NotificationNames.h"
+#include "platform/foundation/TextEncoding.h"
 #include "tests/support/AudioProbe.h"
 #include "tests/core/PlayerHarness.h"
 #include "tests/support/EnginePlayback.h"
@@ -653,6 +654,51 @@ TEST_F(PlayerTest, CueLayoutsPlayEachTrackFromItsFile)
         EXPECT_EQ(played.pcm.size(), expected.size() - c.frames * 588 * 4);
         EXPECT_TRUE(played.pcm == expected.substr(c.frames * 588 * 4));
         EXPECT_NEAR(played.duration, c.duration, 1e-6);
+    }
+}
+
+// Sheets as Windows rippers save them in Russian, Chinese and Central European locales, each
+// beside its image named in UTF-8 (and one naming in NFC a file the disk holds in NFD, as a
+// library copied from another system has it): the names lead to the image and each track plays
+// its exact samples; the titles read in the sheet's script.
+TEST_F(PlayerTest, CueSheetsInTheirCodePagesPlayTheirImages)
+{
+    const ScopedEnv locale{"LC_ALL", "C"};
+    const PcmSpec spec{2, 44100, 16, false, 44100};
+    const std::string data = wavBytes(spec).substr(44);
+    const std::string nfcCafe = "Caf\xc3\xa9", nfdCafe = "Cafe\xcc\x81"; // é composed, e + combining acute
+    const struct {
+        const char* what;
+        const char* codePage;  // as iconv names it; "UTF-8" for a sheet in UTF-8
+        std::string onDisk, inSheet, performer, title2;
+    } cases[] = {
+        {"Windows-1251", "CP1251", "Кино - Группа крови.wav", "Кино - Группа крови.wav", "Кино", "Закрой за мной дверь"},
+        {"GBK", "GBK", "周杰伦 - 七里香.wav", "周杰伦 - 七里香.wav", "周杰伦", "七里香"},
+        {"Big5", "BIG5", "周杰倫 - 七里香.wav", "周杰倫 - 七里香.wav", "周杰倫", "七里香"},
+        {"Windows-1250", "CP1250", "Dvořák - Symfonie č. 9.wav", "Dvořák - Symfonie č. 9.wav", "Antonín Dvořák", "Largo"},
+        {"UTF-8 in NFC, file in NFD", "UTF-8", nfdCafe + " de Flore.wav", nfcCafe + " de Flore.wav", "Ensemble", nfcCafe},
+    };
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sub = "sheet" + std::to_string(folder++);
+        writeFile(dir.file(sub + "/" + c.onDisk), wavBytes(spec));
+        const std::string sheet = "PERFORMER \"" + c.performer + "\"\r\nTITLE \"Album\"\r\nFILE \"" + c.inSheet +
+                                  "\" WAVE\r\n  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
+                                  "  TRACK 02 AUDIO\r\n    TITLE \"" + c.title2 + "\"\r\n    INDEX 01 00:00:37\r\n";
+        const std::optional<std::string> bytes =
+            std::string_view(c.codePage) == "UTF-8" ? sheet : platform::text::convert(sheet, "UTF-8", c.codePage);
+        ASSERT_TRUE(bytes);
+        writeFile(dir.file(sub + "/album.cue"), *bytes);
+
+        auto opened = open(dir.file(sub + "/album.cue"), 2);
+        EXPECT_EQ(opened->mPlayingFilePath(), dir.file(sub + "/" + c.onDisk));
+        EXPECT_EQ(opened->cueTitle(), "[2/2] " + c.title2);
+        if (!opened->mLoaded())
+            continue;
+        const Played played = play(dir.file(sub + "/album.cue"), 2);
+        EXPECT_EQ(played.pcm.size(), data.size() - 37 * 588 * 4);
+        EXPECT_TRUE(played.pcm == data.substr(37 * 588 * 4));
     }
 }
 

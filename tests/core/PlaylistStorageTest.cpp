@@ -1,5 +1,6 @@
 #include "core/HVGlobalData.h"
 #include "core/HVSharedRows.h"
+#include "core/PlaylistEntry.h"
 
 #include "tests/core/CoreTestHome.h"
 
@@ -230,6 +231,44 @@ TEST_F(PlaylistStorage, StoredRowsOfEveryShapeAreWrittenBackByteForByte)
     EXPECT_TRUE(logged("savePlaylistFile=" + file));
     EXPECT_FALSE(logged("Playlist unchanged, not written: " + file));
     EXPECT_EQ(vorn::test::readFile(file), stored);
+}
+
+// A stored playlist damaged in one place (a stray byte inside a row, between rows or outside a
+// row's texts, a file cut short) shows every row that still reads; the file is kept aside, since
+// the next save writes over it.
+TEST_F(PlaylistStorage, ADamagedStoredPlaylistKeepsEveryRowThatReads)
+{
+    HVGlobalData::getApplicationPath();
+    const std::string file = appFile("VornPlayer_Playlist.vnl");
+    const auto row = [](const char* name, const std::string& extra = "") {
+        return std::string("    {\n        \"filepath\": \"/m/") + name + ".flac\",\n        \"time\": 3" + extra + "\n    }";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"a byte that is no UTF-8 inside a row's text",
+         "[\n" + row("a") + ",\n" + row("b\xff") + ",\n" + row("c") + "\n]", {"/m/a.flac", "/m/c.flac"}},
+        {"a stray byte between rows", "[\n" + row("a") + ",\n x" + row("b") + ",\n" + row("c") + "\n]",
+         {"/m/a.flac", "/m/b.flac", "/m/c.flac"}},
+        {"a stray byte outside a row's texts", "[\n" + row("a") + ",\n" + row("b", "x") + ",\n" + row("c") + "\n]",
+         {"/m/a.flac", "/m/c.flac"}},
+        {"cut short inside the last row", "[\n" + row("a") + ",\n" + row("b") + ",\n" + row("c").substr(0, 20),
+         {"/m/a.flac", "/m/b.flac"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file + ".damaged");
+        vorn::test::writeFile(file, c.text);
+        FreshGlobalData g;
+        HVGlobalData::readPlaylistFile(g);
+        std::vector<std::string> paths;
+        for (const auto& entry : g.playList()->snapshot())
+            paths.push_back(entry[PlaylistEntry::filepath].get<std::string>());
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_EQ(vorn::test::readFile(file + ".damaged"), c.text);
+    }
 }
 
 // A stored playlist nested deeper than any playlist is refused like any unreadable one: kept

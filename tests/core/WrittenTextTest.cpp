@@ -152,6 +152,25 @@ TEST(WrittenText, EveryReaderGivesTheTextTheFileWrote)
          containerTexts, "Café|Band|"},
         {"ID3v1 only", mp3("v1.mp3", "", id3v1("J\xf3ga", "Bj\xf6rk", "Homogenic")), containerTexts, "Jóga|Björk|Homogenic"},
         {"ID3v1 in EUC-KR", mp3("v1ko.mp3", "", id3v1("\xbe\xc8\xb3\xe7", "Band", "Album")), containerTexts, "안녕|Band|Album"},
+        // Code pages of Windows in Russia, China, Taiwan and Central Europe; the artist of a tag
+        // reads in the code page the tag's other texts show.
+        {"ID3v2.3 Windows-1251", latin1Mp3("ru.mp3", "\xc3\xf0\xf3\xef\xef\xe0 \xea\xf0\xee\xe2\xe8"), containerTexts, "Группа крови|Band|Album"},
+        {"ID3v2.3 GBK", latin1Mp3("zh.mp3", "\xd6\xd0\xce\xc4\xb8\xe8\xc7\xfa"), containerTexts, "中文歌曲|Band|Album"},
+        {"ID3v2.3 Big5", latin1Mp3("tw.mp3", "\xa4" "C\xa8\xbd\xad\xbb"), containerTexts, "七里香|Band|Album"},
+        {"ID3v2.3 Windows-1250", latin1Mp3("cz.mp3", "P\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd k\xf9\xf2"), containerTexts, "Příliš žluťoučký kůň|Band|Album"},
+        {"ID3v1 in Windows-1251", mp3("v1ru.mp3", "", id3v1("\xc3\xf0\xf3\xef\xef\xe0 \xea\xf0\xee\xe2\xe8", "\xca\xe8\xed\xee", "Album")),
+         containerTexts, "Группа крови|Кино|Album"},
+        {"ID3v1 in GBK", mp3("v1zh.mp3", "", id3v1("\xd6\xd0\xce\xc4\xb8\xe8\xc7\xfa", "\xd6\xdc\xbd\xdc\xc2\xd7", "Album")), containerTexts,
+         "中文歌曲|周杰伦|Album"},
+        {"ID3v1 in Big5", mp3("v1tw.mp3", "", id3v1("\xa4" "C\xa8\xbd\xad\xbb", "\xa9P\xaaN\xad\xdb", "Album")), containerTexts,
+         "七里香|周杰倫|Album"},
+        {"ID3v1 in Windows-1250", mp3("v1cz.mp3", "", id3v1("P\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd k\xf9\xf2", "Dvo\xf8\xe1k", "Album")),
+         containerTexts, "Příliš žluťoučký kůň|Dvořák|Album"},
+        {"ID3v2.3 Windows-1251, DSF", dsf("ru.dsf", id3v2Tag(id3Frame("TIT2", id3TextContent("\xc3\xf0\xf3\xef\xef\xe0 \xea\xf0\xee\xe2\xe8")) +
+                                                          id3Frame("TPE1", id3TextContent("\xca\xe8\xed\xee")))),
+         dsdTexts, "Группа крови|Кино||0"},
+        {"ID3v2.3 GBK, DSF", dsf("zh.dsf", id3v2Tag(id3Frame("TIT2", id3TextContent("\xd6\xd0\xce\xc4\xb8\xe8\xc7\xfa")))), dsdTexts,
+         "中文歌曲|||0"},
         {"ID3v2.4 with plain sizes, MP3", mp3("plain24.mp3", plainSized24), containerTexts, "Song|Band|"},
         {"ID3v2.4 with plain sizes, DSF", dsf("plain24.dsf", plainSized24), dsdTexts, "Song|Band|2001|" + std::to_string(picture.size())},
         {"ID3v2.3 Latin-1, DSF", dsf("latin1.dsf", id3v2Tag(id3Frame("TIT2", id3TextContent("Gr\xf6\xdf" "e")))), dsdTexts, "Größe|||0"},
@@ -181,6 +200,11 @@ TEST(WrittenText, EveryReaderGivesTheTextTheFileWrote)
         {"sheet in UTF-16 without a mark", file("nomark.cue", utf16(header + sheet, "UTF-16LE")), sheetTexts, "(unreadable)"},
         {"M3U in Windows-1252", file("cp1252.m3u", "#EXTM3U\r\n#EXTINF:10,Caf\xe9\r\nCaf\xe9 \x96 Live.mp3\r\n/m/ok.mp3\r\n"),
          playlistPaths, folder + "/Café – Live.mp3\n/m/ok.mp3\n"},
+        {"M3U in Windows-1250 beside its file", [&] {
+             writeFile(dir.file("Dvo\xc5\x99\xc3\xa1k.flac"), "audio");
+             return file("cp1250.m3u", "#EXTM3U\r\nDvo\xf8\xe1k.flac\r\n");
+         }(),
+         playlistPaths, folder + "/Dvořák.flac\n"},
         {"M3U, one line not UTF-8", file("mixed.m3u", "#EXTM3U\n/m/Bj\xc3\xb6rk.mp3\n/m/Bj\xf6rk.mp3\n"), playlistPaths,
          "/m/Björk.mp3\n/m/Björk.mp3\n"},
     };

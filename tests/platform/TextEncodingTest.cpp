@@ -31,11 +31,11 @@ TEST(TextEncoding, Latin1TestAndEncode)
     EXPECT_EQ(text::fromLatin1("Bj\xf6rk"), "Bj\xc3\xb6rk");
 }
 
-TEST(TextEncoding, EucKrDecode)
+TEST(TextEncoding, Convert)
 {
-    EXPECT_EQ(text::decodeEucKr("\xbe\xc8\xb3\xe7"), "\xec\x95\x88\xeb\x85\x95"); // "안녕"
-    EXPECT_EQ(text::decodeEucKr("abc"), "abc");
-    EXPECT_FALSE(text::decodeEucKr("\xbe"));      // cut in the middle of a character
+    EXPECT_EQ(text::convert("\xbe\xc8\xb3\xe7", "EUC-KR", "UTF-8"), "\xec\x95\x88\xeb\x85\x95"); // "안녕"
+    EXPECT_EQ(text::convert("abc", "EUC-KR", "UTF-8"), "abc");
+    EXPECT_FALSE(text::convert("\xbe", "EUC-KR", "UTF-8")); // cut in the middle of a character
     EXPECT_FALSE(text::convert("x", "NO-SUCH-CHARSET", "UTF-8"));
 }
 
@@ -57,34 +57,4 @@ TEST(TextEncoding, Windows1252Decode)
     }
     EXPECT_EQ(unassigned, 5);
     EXPECT_EQ(text::fromWindows1252("Caf\xe9 \x93" "Hi\x94 \x80" "5"), "Caf\xc3\xa9 \xe2\x80\x9cHi\xe2\x80\x9d \xe2\x82\xac" "5");
-}
-
-// Bytes that name no encoding: UTF-8 stays; Korean and Japanese only where the reading is that
-// script; accented Latin-1 letters, which also form valid EUC-KR or Shift-JIS, stay Latin.
-TEST(TextEncoding, UndeclaredTextReadsAsItsScript)
-{
-    const struct {
-        const char* what;
-        std::string bytes, text;
-    } cases[] = {
-        {"ASCII", "Plain title", "Plain title"},
-        {"UTF-8", "Can\xc3\xa7\xc3\xa3o", "Canção"},
-        {"Portuguese", "Can\xe7\xe3o do Mar", "Canção do Mar"},
-        {"Portuguese, capitals", "CAN\xc7\xc3O", "CANÇÃO"},
-        {"German", "Gr\xf6\xdf" "e", "Größe"},
-        {"German, sharp s last", "S\xfc\xdf", "Süß"},
-        {"French", "Cr\xe9\xe9" "e", "Créée"},
-        {"French, capital first", "\xc0 la carte", "À la carte"},
-        {"Icelandic", "J\xf3ga", "Jóga"},
-        {"Spanish", "A\xf1o Nuevo", "Año Nuevo"},
-        {"Windows-1252 quotes and euro", "\x93Hi\x94 \x80" "5", "“Hi” €5"},
-        {"Korean", "\xbe\xc8\xb3\xe7", "안녕"},
-        {"Korean after Latin letters", "BTS\xc0\xc7 \xb3\xeb\xb7\xa1", "BTS의 노래"},
-        {"Japanese, hiragana", "\x82\xb3\x82\xad\x82\xe7", "さくら"},
-        {"Japanese, kanji", "\x93\xfa\x96{\x8c\xea", "日本語"},
-        {"Japanese, kanji and digits", "\x8c\xf0\x8b\xbf\x8b\xc8\x91\xe6" "9\x94\xd4", "交響曲第9番"},
-        {"Japanese, backslash stays", "CD1\\\x93\xfa\x96{.wav", "CD1\\日本.wav"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(text::decodeUndeclaredText(c.bytes), c.text) << c.what;
 }

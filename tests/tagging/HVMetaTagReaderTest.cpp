@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 extern "C" {
@@ -94,6 +95,27 @@ TEST_F(MetaReader, FilesThatCannotBeReadGiveANegativeResult)
     EXPECT_LT(readMetaTags(dir.file("junk.mp3")).result, 0);
 }
 
+// The editor reads a tag's Latin-1 texts in the one code page they show together, as the player
+// does: an ID3v1 artist alone ("Dvořák") does not tell Central European from Western bytes, the
+// title beside it does.
+TEST_F(MetaReader, LatinOneTextsOfATagShareTheirCodePage)
+{
+    const std::string path = dir.file("cz.mp3");
+    vorn::test::writeMp3WithTag(path, "");
+    const auto field = [](std::string text, std::size_t size) {
+        text.resize(size, '\0');
+        return text;
+    };
+    const std::string id3v1 = "TAG" + field("P\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd k\xf9\xf2", 30) + field("Dvo\xf8\xe1k", 30) +
+                              field("Album", 30) + "1997" + field("", 30) + "\x18";
+    std::ofstream(path, std::ios::binary | std::ios::app) << id3v1;
+    const MetaReadResult read = readMetaTags(path);
+    ASSERT_GE(read.values.size(), 3u);
+    EXPECT_EQ(read.values[0], "Příliš žluťoučký kůň");
+    EXPECT_EQ(read.values[1], "Dvořák");
+    EXPECT_EQ(read.values[2], "Album");
+}
+
 TEST(MetaTagText, ValuesAreReadLineByLine)
 {
     const std::string latin1Korean = platform::text::fromLatin1("\xC7\xD1\xB1\xDB");  // "한글" in EUC-KR
@@ -112,7 +134,7 @@ TEST(MetaTagText, ValuesAreReadLineByLine)
         {latin1Korean, true, "\xED\x95\x9C\xEA\xB8\x80"},
         {latin1Korean, false, latin1Korean}, // UTF-8 containers keep their text
         {"Caf\xC3\xA9", true, "Caf\xC3\xA9"},
-        {"\xFF\xFE", false, "\xC3\xBF\xC3\xBE"}, // bytes that are not UTF-8: read as undeclared text
+        {"Caf\xE9", false, "Caf\xC3\xA9"}, // bytes that are not UTF-8: read as undeclared text
         {longAscii, false, longAscii},       // nothing is cut
     };
     for (const Case& c : cases)
