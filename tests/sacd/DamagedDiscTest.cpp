@@ -533,6 +533,29 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
                                       + ", inside the multichannel area's, which begins at sector " + std::to_string(a.dataEnd + 1)
                                       + "; it was taken to end at sector " + std::to_string(a.dataEnd) + ".\n"}}}};
          }},
+        {"DST time codes that step by 2",
+         [] {
+             si::Disc d = dstDisc({12, 12, 12}).disc;
+             d.twoChannel->frameTime = [](std::uint32_t f) { return 2 * f; };
+             return d;
+         },
+         [](si::Image&, std::string&) { return std::set<std::uint32_t>{}; },
+         // Only damage loses frames: codes that run ahead of their frames are a disagreement.
+         [](const si::AreaLayout& a) {
+             const auto codes = [](int track, int frames) {
+                 return "track " + std::to_string(track) + ": " + std::to_string(frames)
+                        + " frames of FILE carry time codes that disagree with the table of contents";
+             };
+             const auto guess = [&a](int track, const char* start) {
+                 return "track " + std::to_string(track) + " of FILE: its start time " + start
+                        + " is not among the time codes of the frames of its first sector "
+                        + std::to_string(a.trackStart[static_cast<std::size_t>(track) - 1])
+                        + "; it was taken to begin at the sector's last frame start";
+             };
+             return Verdict{{}, {{0, {codes(1, 11)}},
+                                 {1, {guess(2, "00:00:00.12"), codes(2, 12)}},
+                                 {2, {guess(3, "00:00:00.24"), codes(3, 12)}}}};
+         }},
         {"a track list entry past the area's end", plainStereo, entryPastTheEnd(2, true),
          [&](const si::AreaLayout& a) { return Verdict{{2}, {{2, {entryOutside(a, 2) + "; FILE is not written.\n"}}}}; }},
         {"a track list entry past the area's end, without track times", plainStereo, entryPastTheEnd(2, false),
