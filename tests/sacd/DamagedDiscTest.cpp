@@ -331,7 +331,8 @@ TEST(DamagedDisc, MissingFramesFailTheRunAreNamedInTrackTimeAndTheSheetFollowsTh
 }
 
 // Other damage a rescue copy holds: sectors of another frame format than the area's, a table
-// that cannot be read or contradicts itself, an image cut short, time codes that start late.
+// that cannot be read or contradicts itself, areas whose track data overlap, an image cut short,
+// time codes that start late or run ahead of their frames.
 TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
 {
     struct Case {
