@@ -331,7 +331,8 @@ TEST(DamagedDisc, MissingFramesFailTheRunAreNamedInTrackTimeAndTheSheetFollowsTh
 }
 
 // Other damage a rescue copy holds: sectors of another frame format than the area's, a table
-// that cannot be read or contradicts itself, an image cut short, time codes that start late.
+// that cannot be read or contradicts itself, areas whose track data overlap, an image cut short,
+// time codes that start late or run ahead of their frames.
 TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
 {
     struct Case {
@@ -340,7 +341,8 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
         // Damages the image (img.bytes, or the bytes written in its place); gives the sectors whose
         // frames are lost as in zero-filled ones.
         std::function<std::set<std::uint32_t>(si::Image& img, std::string& bytes)> damage;
-        std::function<Verdict(const si::AreaLayout&)> verdict;
+        std::function<Verdict(const si::AreaLayout&)> verdict;   // of the area run
+        bool multichannel = false;   // the multichannel area is run, else the two-channel one
     };
     const auto dataSectors = [](const si::AreaLayout& a, std::uint32_t from) {
         std::set<std::uint32_t> s;
@@ -370,6 +372,15 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
     const auto noTrackTimes = [](const si::AreaLayout&) {
         const auto guess = [](int track) { return "track " + std::to_string(track) + " of FILE: no track times tell where it begins"; };
         return Verdict{{}, {{1, {guess(2)}}, {2, {guess(3)}}}, false};
+    };
+    // Both areas: the stereo tracks of 40 frames, three multichannel ones of 8.
+    const auto bothAreas = [] {
+        si::Disc d = plainStereo();
+        d.multichannel = si::multichannelArea();
+        d.multichannel->tracks.push_back(si::track("Multi Three", "Ensemble"));
+        for (si::Track& t : d.multichannel->tracks)
+            t.frameCount = 8;
+        return d;
     };
     const Case cases[] = {
         {"an area labelled DST over plain sectors", plainStereo,
@@ -501,6 +512,51 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
          }},
         // A damaged entry of the track list refuses its track, not the area; the track before
         // it ends at its start time.
+        // Each area's track data is decided against the other's: the areas do not overlap.
+        {"a multichannel area whose first sector lies in two-channel track 3", bothAreas,
+         [](si::Image& img, std::string&) {
+             img.patch32(img.multichannel.toc, 72, img.multichannel.dataStart - 100);
+             return std::set<std::uint32_t>{};
+         },
+         [](const si::AreaLayout& a) {
+             return Verdict{{}, {{0, {"sacdimage: The multichannel area's track data begins at sector " + std::to_string(a.dataStart - 100)
+                                      + ", inside the two-channel area's, which ends at sector " + std::to_string(a.dataStart - 1)
+                                      + "; it was taken to begin at sector " + std::to_string(a.dataStart) + ".\n"}}}};
+         },
+         true},
+        {"a two-channel area whose last sector lies in the multichannel track data", bothAreas,
+         [](si::Image& img, std::string&) {
+             img.patch32(img.twoChannel.toc, 76, img.multichannel.dataStart + 5);
+             return std::set<std::uint32_t>{};
+         },
+         [](const si::AreaLayout& a) {
+             return Verdict{{}, {{0, {"sacdimage: The two-channel area's track data ends at sector " + std::to_string(a.dataEnd + 6)
+                                      + ", inside the multichannel area's, which begins at sector " + std::to_string(a.dataEnd + 1)
+                                      + "; it was taken to end at sector " + std::to_string(a.dataEnd) + ".\n"}}}};
+         }},
+        {"DST time codes that step by 2",
+         [] {
+             si::Disc d = dstDisc({12, 12, 12}).disc;
+             d.twoChannel->frameTime = [](std::uint32_t f) { return 2 * f; };
+             return d;
+         },
+         [](si::Image&, std::string&) { return std::set<std::uint32_t>{}; },
+         // Only damage loses frames: codes that run ahead of their frames are a disagreement.
+         [](const si::AreaLayout& a) {
+             const auto codes = [](int track, int frames) {
+                 return "track " + std::to_string(track) + ": " + std::to_string(frames)
+                        + " frames of FILE carry time codes that disagree with the table of contents";
+             };
+             const auto guess = [&a](int track, const char* start) {
+                 return "track " + std::to_string(track) + " of FILE: its start time " + start
+                        + " is not among the time codes of the frames of its first sector "
+                        + std::to_string(a.trackStart[static_cast<std::size_t>(track) - 1])
+                        + "; it was taken to begin at the sector's last frame start";
+             };
+             return Verdict{{}, {{0, {codes(1, 11)}},
+                                 {1, {guess(2, "00:00:00.12"), codes(2, 12)}},
+                                 {2, {guess(3, "00:00:00.24"), codes(3, 12)}}}};
+         }},
         {"a track list entry past the area's end", plainStereo, entryPastTheEnd(2, true),
          [&](const si::AreaLayout& a) { return Verdict{{2}, {{2, {entryOutside(a, 2) + "; FILE is not written.\n"}}}}; }},
         {"a track list entry past the area's end, without track times", plainStereo, entryPastTheEnd(2, false),
@@ -528,10 +584,11 @@ TEST(DamagedDisc, EveryFrameIsCheckedAgainstTheAreaAndEveryTrackAgainstTheTable)
     };
     for (const Case& c : cases) {
         si::Image img = si::build(c.disc());
-        const std::vector<FramePlace> places = framePlaces(img, img.twoChannel);
+        const si::AreaLayout& area = c.multichannel ? img.multichannel : img.twoChannel;
+        const std::vector<FramePlace> places = framePlaces(img, area);
         std::string cut;
         const std::set<std::uint32_t> lost = c.damage(img, cut);
-        checkDamagedRun(c.what, img, cut.empty() ? img.bytes : cut, false, places, lost, c.verdict(img.twoChannel));
+        checkDamagedRun(c.what, img, cut.empty() ? img.bytes : cut, c.multichannel, places, lost, c.verdict(area));
     }
 }
 

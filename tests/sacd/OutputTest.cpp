@@ -228,7 +228,8 @@ TEST(CueSheet, PregapIndexAndTextsCutBeforeEscaping)
 }
 
 // A frame's place in its track comes from its time code less the track's start time and the
-// area's offset; a code that does not fit takes the place after the frame before it. The sheet
+// area's offset; a code that does not fit, or that runs ahead where no damaged sectors came
+// before the frame, takes the place after the frame before it. The sheet
 // places each track where its frames are in the audio: with ten frames of track 1 missing,
 // everything after them comes ten frames earlier than the table of contents says.
 TEST(FrameList, TracksAreAccountedInTrackTimeAndTheSheetFollowsTheWrittenFrames)
@@ -240,7 +241,7 @@ TEST(FrameList, TracksAreAccountedInTrackTimeAndTheSheetFollowsTheWrittenFrames)
         for (std::uint32_t code = 0; code < 6750; ++code) {
             if (code >= 1000 && code < 1010)
                 continue;   // zero-filled sectors
-            frame_record f{100, code + offset, code < 4500 ? 0 : 1, {}};
+            frame_record f{100, code + offset, code < 4500 ? 0 : 1, {}, code == 1010};
             if (code == 5000)
                 f.time = 7 + offset;   // a damaged code
             if (code == 6000)

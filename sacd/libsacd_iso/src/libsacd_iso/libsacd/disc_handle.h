@@ -73,6 +73,8 @@ struct area_toc {
     std::uint8_t channel_count = 0;        // 1 to 6
     std::uint8_t loudspeaker_config = 0;   // 0 to 7
     std::uint8_t track_count = 0;
+    // The area's track data; where it overlaps the other area's, the wrong field holds the
+    // other area's edge (disc_open says so).
     std::uint32_t track_start = 0;         // first sector of the track data
     std::uint32_t track_end = 0;           // last sector of the track data
     std::uint8_t character_set = 0;        // code 0-7 of the area's texts

@@ -265,18 +265,14 @@ void parse_isrc_genre(bytes sectors, area_info& area)
 
 // Entries of the track list that cannot be their track's first sector are named and replaced
 // (see area_info); track 1 begins with the track data whatever its entry says.
-bool mark_damaged_track_starts(area_info& area)
+void mark_damaged_track_starts(area_info& area)
 {
     const area_toc& toc = area.toc;
-    if (toc.track_end < toc.track_start) {
-        std::fputs("sacdimage: Area track data ends before it starts.\n", stderr);
-        return false;
-    }
     std::vector<std::uint32_t>& start = area.track_start;
     std::vector<std::string>& damage = area.track_start_damage;
     damage.assign(start.size(), std::string());
     if (start.empty())
-        return true;
+        return;
     start[0] = toc.track_start;
     char text[160];
     for (std::size_t k = 1; k < start.size(); ++k)
@@ -305,7 +301,43 @@ bool mark_damaged_track_starts(area_info& area)
     for (std::size_t k = start.size(); k-- > 1;)
         if (!damage[k].empty())
             start[k] = k + 1 < start.size() ? start[k + 1] : toc.track_end;
-    return true;
+}
+
+// The two areas' track data cannot overlap: the earlier area ends before the later one begins.
+// Where their tables say otherwise, the later area's own track list tells which field is wrong:
+// where its first track begins after the earlier area's end, the later area's start is; else
+// the earlier area's end. Runs before the track lists are checked (their first entries as read).
+void separate_track_data(disc_handle& handle)
+{
+    if (handle.area_count < 2)
+        return;
+    area_info* early = &handle.area[0];
+    area_info* late = &handle.area[1];
+    if (late->toc.track_start < early->toc.track_start)
+        std::swap(early, late);
+    area_toc& a = early->toc;
+    area_toc& b = late->toc;
+    if (a.track_end < b.track_start)
+        return;
+    const auto name = [&handle](const area_info* area) {
+        return area - handle.area.data() == handle.two_channel_area ? "two-channel" : "multichannel";
+    };
+    if (!late->track_start.empty() && late->track_start[0] > a.track_end && a.track_end < b.track_end) {
+        std::fprintf(stderr,
+                     "sacdimage: The %s area's track data begins at sector %u, inside the %s area's, which ends at sector %u; "
+                     "it was taken to begin at sector %u.\n",
+                     name(late), b.track_start, name(early), a.track_end, a.track_end + 1);
+        b.track_start = a.track_end + 1;
+    } else if (b.track_start > a.track_start) {
+        std::fprintf(stderr,
+                     "sacdimage: The %s area's track data ends at sector %u, inside the %s area's, which begins at sector %u; "
+                     "it was taken to end at sector %u.\n",
+                     name(early), a.track_end, name(late), b.track_start, b.track_start - 1);
+        a.track_end = b.track_start - 1;
+    } else {
+        std::fprintf(stderr, "sacdimage: The %s and %s areas' track data begin at the same sector (%u); it was read as given.\n",
+                     name(early), name(late), b.track_start);
+    }
 }
 
 bool parse_area(bytes data, area_info& area)
@@ -354,7 +386,11 @@ bool parse_area(bytes data, area_info& area)
         std::fputs("sacdimage: Area TOC has no track list.\n", stderr);
         return false;
     }
-    return mark_damaged_track_starts(area);
+    if (area.toc.track_end < area.toc.track_start) {
+        std::fputs("sacdimage: Area track data ends before it starts.\n", stderr);
+        return false;
+    }
+    return true;
 }
 
 bool is_two_channel(const area_info& area, std::uint8_t raw_config)
@@ -478,6 +514,9 @@ disc_handle_ptr disc_open(disc_reader* reader)
     master_toc& m = handle->mtoc;
     read_area(*handle, m.two_channel_toc_start, m.two_channel_toc_length, 1);
     read_area(*handle, m.multichannel_toc_start, m.multichannel_toc_length, 2);
+    separate_track_data(*handle);
+    for (int a = 0; a < handle->area_count; ++a)
+        mark_damaged_track_starts(handle->area[static_cast<std::size_t>(a)]);
     return handle;
 }
 

@@ -99,6 +99,7 @@ bool frame_assembly::whole() const
 void frame_assembly::unreadable(const sink& out, std::uint32_t count)
 {
     damaged_sectors_ += count;
+    damage_since_record_ = true;
     lose(out, frame_loss::incomplete);
 }
 
@@ -148,7 +149,8 @@ bool frame_assembly::sector(const std::uint8_t* s, std::uint32_t number, const s
                     next_track_code_ = l.times[static_cast<std::size_t>(entry)];
                 continue;
             }
-            records_.push_back({number, l.times[static_cast<std::size_t>(entry)], owner, {}});
+            records_.push_back({number, l.times[static_cast<std::size_t>(entry)], owner, {}, damage_since_record_});
+            damage_since_record_ = false;
             frame_sector_ = number;
             length_ = 0;
             sectors_expected_ = l.spans[entry];

@@ -12,8 +12,8 @@
 // Each frame goes to one track (track_cursor): only the job's track's frames are assembled, or
 // every frame with its track (ALL_TRACKS); without ranges every frame is track 0's. Every frame
 // assembled is either delivered or reported lost, with its number among the frames assembled
-// (from 1) and the sector it began in, and recorded in order (frame_list) with its time code and
-// track.
+// (from 1) and the sector it began in, and recorded in order (frame_list) with its time code,
+// its track and whether damaged sectors came before it.
 
 #include "output/frame_list.h"
 #include "output/track_ranges.h"
@@ -90,6 +90,7 @@ private:
     std::uint32_t foreign_packets_ = 0;
     std::optional<std::uint32_t> next_track_code_;
     std::uint32_t damaged_sectors_ = 0;
+    bool damage_since_record_ = false;   // damaged sectors came since the last frame recorded
 };
 
 // The time code of the first frame that begins in an audio sector; none when no frame does.

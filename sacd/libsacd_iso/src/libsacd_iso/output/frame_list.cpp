@@ -67,7 +67,7 @@ track_account account_track(const area_info& area, const track_ranges& ranges, c
         std::int64_t place = previous ? *previous + 1 : 0;
         if (f.time) {
             const std::int64_t code = *f.time;
-            if (code >= lo && code < hi && (!previous || code - start > *previous))
+            if (code >= lo && code < hi && (!previous || code - start > *previous) && (code - start <= place || f.after_damage))
                 place = code - start;
             else if (timed || previous)
                 ++account.disagreeing;

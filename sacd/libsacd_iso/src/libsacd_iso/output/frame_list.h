@@ -5,7 +5,9 @@
 // for it: its start time and length, and time codes that run on without a gap. A frame's place
 // in its track (track time, frame 0 at the track's start time) is its time code less the
 // track's start time and the area's time-code offset; a frame whose code does not fit there (a
-// damaged code, codes that restart) takes the place after the frame before it. Without track
+// damaged code, codes that restart, or run ahead of the place after the frame before where no
+// damaged sectors came between: only damage loses frames) takes the place after the frame
+// before it. Without track
 // times a track's time runs from its first frame's code to its last's (where sectors were
 // damaged, up to the next track's first code). Every declared place
 // that holds no whole frame was lost: missing (no frame began there, as in zero-filled or
@@ -32,6 +34,7 @@ struct frame_record {
     std::optional<std::uint32_t> time;      // its time code in frames; none without an entry
     int track = 0;                          // of the area, from 0
     std::optional<frame_loss> loss;         // none: whole, and so written
+    bool after_damage = false;              // damaged sectors came since the frame before
 };
 
 struct track_account {
