@@ -1,5 +1,6 @@
 #include "core/FileTags.h"
 
+#include "core/ApeTag.h"
 #include "core/DsdId3.h"
 #include "core/FileBytes.h"
 #include "core/StreamOpen.h"
@@ -7,6 +8,7 @@
 #include "core/TagTextRepair.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/HeldNames.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
 extern "C" {
@@ -41,6 +43,24 @@ const AVDictionary* audioStreamTags(const AVFormatContext* context)
 {
     const int audio = firstAudioStream(context);
     return audio < 0 ? nullptr : context->streams[audio]->metadata;
+}
+
+// The texts of the APE tag at the end of a file of a format whose tag that is (WavPack, APE, MPC,
+// TTA), where it has one: libavformat reads an ID3v1 tag behind it in its place. nullopt for other
+// files and for a tag whose items cannot be taken apart (logged).
+std::optional<TagList> apeTagTexts(const AVFormatContext* context, const std::string& path)
+{
+    static constexpr std::string_view kApeTagged[] = {"ape", "wv", "mpc", "mpc8", "tta"};
+    if (!context->iformat || std::find(std::begin(kApeTagged), std::end(kApeTagged), context->iformat->name) == std::end(kApeTagged))
+        return std::nullopt;
+    const std::optional<std::string> tag = apetag::fileApeTag(path);
+    if (!tag || tag->empty())
+        return std::nullopt;
+    std::string problem;
+    std::optional<TagList> texts = apetag::apeTagTexts(*tag, problem);
+    if (!texts)
+        platform::log("The APE tag of '" + path + "' cannot be read: " + problem + ".");
+    return texts;
 }
 
 } // namespace
@@ -138,6 +158,11 @@ void forEachContainerTag(const AVFormatContext* context, const std::string& path
             start = end + 1;
         }
     };
+    if (const std::optional<TagList> ape = apeTagTexts(context, path)) {
+        for (const auto& [name, text] : *ape)
+            visitPieces(name, text);
+        return;
+    }
     const AVDictionaryEntry* entry = nullptr;
     const AVDictionary* tags = fileTagDictionary(context);
     while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX)))
