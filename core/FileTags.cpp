@@ -19,6 +19,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -45,10 +46,12 @@ const AVDictionary* audioStreamTags(const AVFormatContext* context)
     return audio < 0 ? nullptr : context->streams[audio]->metadata;
 }
 
-// The texts of the APE tag at the end of a file of a format whose tag that is (WavPack, APE, MPC,
-// TTA), where it has one: libavformat reads an ID3v1 tag behind it in its place. nullopt for other
-// files and for a tag whose items cannot be taken apart (logged).
-std::optional<TagList> apeTagTexts(const AVFormatContext* context, const std::string& path)
+// The contents of the APE tag at the end of a file of a format whose tag that is (WavPack, APE,
+// MPC, TTA), where it has one: libavformat reads an ID3v1 tag behind it in its place. nullopt for
+// other files and for a tag whose items cannot be taken apart (logged).
+template <class Content>
+std::optional<Content> readFileApeTag(const AVFormatContext* context, const std::string& path,
+                                      std::optional<Content> (*read)(const std::string& tag, std::string& problem))
 {
     static constexpr std::string_view kApeTagged[] = {"ape", "wv", "mpc", "mpc8", "tta"};
     if (!context->iformat || std::find(std::begin(kApeTagged), std::end(kApeTagged), context->iformat->name) == std::end(kApeTagged))
@@ -57,10 +60,10 @@ std::optional<TagList> apeTagTexts(const AVFormatContext* context, const std::st
     if (!tag || tag->empty())
         return std::nullopt;
     std::string problem;
-    std::optional<TagList> texts = apetag::apeTagTexts(*tag, problem);
-    if (!texts)
+    std::optional<Content> content = read(*tag, problem);
+    if (!content)
         platform::log("The APE tag of '" + path + "' cannot be read: " + problem + ".");
-    return texts;
+    return content;
 }
 
 } // namespace
@@ -117,6 +120,12 @@ TagList id3TagTexts(const std::string& tagBytes)
     return texts;
 }
 
+std::optional<std::string> apeTagCover(const AVFormatContext* context, const std::string& path)
+{
+    const std::optional<apetag::ApeTagContent> content = readFileApeTag(context, path, apetag::apeTagContent);
+    return content ? content->cover : std::nullopt;
+}
+
 TagList passedOverTags(const AVFormatContext* context, const std::string& path)
 {
     if (!context->iformat || std::string_view(context->iformat->name) != "wav")
@@ -158,7 +167,7 @@ void forEachContainerTag(const AVFormatContext* context, const std::string& path
             start = end + 1;
         }
     };
-    if (const std::optional<TagList> ape = apeTagTexts(context, path)) {
+    if (const std::optional<TagList> ape = readFileApeTag(context, path, apetag::apeTagTexts)) {
         for (const auto& [name, text] : *ape)
             visitPieces(name, text);
         return;

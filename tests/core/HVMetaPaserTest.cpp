@@ -203,19 +203,21 @@ TEST_F(MetaPaserTest, AWavFilesId3ChunkFillsWhatItsInfoListLacks)
 
 // Files whose tags real taggers leave in shapes libavformat reads otherwise: an APE tag with an
 // ID3v1 tag behind it (WavPack, TTA), whose values are longer than ID3v1's fields and differ from
-// them, and a DSF file whose ID3v2.3 tag uses version 2.2 ids padded with a NUL or a space. The
-// rows (of the formats the list takes) and the player show the APE tag's values, and the padded
-// frames'.
+// them, a back cover before the front cover, and a DSF file whose ID3v2.3 tag uses version 2.2
+// ids padded with a NUL or a space. The rows (of the formats the list takes) and the player show
+// the APE tag's values and its front cover, and the padded frames'.
 TEST_F(MetaPaserTest, TheFilesOwnTagFillsTheRowsWhereTaggersLeftOtherShapes)
 {
     const std::string longTitle = "A Song Whose Title Runs Past Thirty", longArtist = "An Artist Whose Name Is Longer Still";
+    const std::string nul(1, '\0'), front = makeJpeg(16, 16), back = makeJpeg(8, 8);
     const std::string apeItems = apeTag({{"Title", longTitle}, {"Artist", longArtist}, {"Album", "The Album"},
-                                         {"Track", "3/9"}, {"Genre", "Chillwave"}})
+                                         {"Track", "3/9"}, {"Genre", "Chillwave"}, {"Cover Art (Back)", "back.jpg" + nul + back, 2},
+                                         {"Cover Art (Front)", "front.jpg" + nul + front, 2}})
                                  + id3v1Tag(longTitle, longArtist, "Old Album", "2001", "", 7, 17);
     struct Case {
         std::string name;
         std::string bytes;
-        std::string title, artist, album, track, genre;
+        std::string title, artist, album, track, genre, cover;
         bool listed = true; // a format the playlist takes
     };
     std::vector<Case> cases;
@@ -223,14 +225,13 @@ TEST_F(MetaPaserTest, TheFilesOwnTagFillsTheRowsWhereTaggersLeftOtherShapes)
         const std::string audio = dir.file(std::string("audio.") + ext);
         writeAvFile(audio, AvSpec{ext, codec, PcmSpec{2, 44100, 16, false, 44100}, {}, {}});
         cases.push_back({std::string("both.") + ext, withoutApeTag(readFile(audio)) + apeItems, longTitle, longArtist, "The Album", "03",
-                         "Chillwave", ext == std::string("wv")});
+                         "Chillwave", front, ext == std::string("wv")});
     }
-    const std::string nul(1, '\0');
     for (const std::string& pad : {nul, std::string(" ")}) {
         DsdSpec dsd;
         dsd.tag = id3v2Tag(id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TP1" + pad, id3TextContent("Band"))
                            + id3Frame("TAL" + pad, id3TextContent("Album")) + id3Frame("TRK" + pad, id3TextContent("4")));
-        cases.push_back({pad == nul ? "nul.dsf" : "space.dsf", dsfBytes(dsd), "Song", "Band", "Album", "04", ""});
+        cases.push_back({pad == nul ? "nul.dsf" : "space.dsf", dsfBytes(dsd), "Song", "Band", "Album", "04", "", ""});
     }
     json rows = json::array();
     for (const Case& c : cases) {
@@ -261,6 +262,10 @@ TEST_F(MetaPaserTest, TheFilesOwnTagFillsTheRowsWhereTaggersLeftOtherShapes)
         EXPECT_EQ(meta.value("TITLE", ""), c.title);
         EXPECT_EQ(meta.value("ARTIST", ""), c.artist);
         EXPECT_EQ(g.musicTitle(), c.title + " - " + c.artist + "\n" + c.album);
+        EXPECT_EQ(std::string(art.begin(), art.end()), c.cover);
+        art.clear();
+        ASSERT_EQ(HVMetaPaser::getAudioInfo(dir.file(c.name), meta, true, art), 0);
+        EXPECT_EQ(std::string(art.begin(), art.end()), c.cover);
     }
 }
 
