@@ -266,7 +266,8 @@ void readFrame(DsdId3Tags* tags, ReadState& state, const Id3Frame& frame)
 {
     const auto bytes = [](const std::string& content) { return reinterpret_cast<const unsigned char*>(content.data()); };
     const auto size = [](const std::string& content) { return static_cast<uint32_t>(content.size()); };
-    const bool v22 = frame.version == 2;
+    // A version 2.2 id, also one padded in a later tag.
+    const bool v22 = frame.id.size() == 3;
     if (frame.id == (v22 ? "PIC" : "APIC")) {
         const std::string content = v22 ? apicFromPic(frame.content) : frame.content;
         readPicture(tags, state.front, bytes(content), size(content));
@@ -431,7 +432,10 @@ int dsd_id3_read(const char* path, DsdId3Tags* tags, const char* extension)
     if (offset == 0)
         return -1;
     ReadState state;
-    walkId3v2Frames(file.get(), offset, kMaxFrame, [&](const Id3Frame& frame) { readFrame(tags, state, frame); });
+    std::string problem;
+    walkId3v2Frames(file.get(), offset, kMaxFrame, problem, [&](const Id3Frame& frame) { readFrame(tags, state, frame); });
+    if (!problem.empty())
+        platform::log("The ID3 tag of '" + std::string(path) + "' is read up to where " + problem + ".");
     return 0;
 }
 

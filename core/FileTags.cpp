@@ -1,5 +1,6 @@
 #include "core/FileTags.h"
 
+#include "core/ApeTag.h"
 #include "core/DsdId3.h"
 #include "core/FileBytes.h"
 #include "core/StreamOpen.h"
@@ -7,6 +8,7 @@
 #include "core/TagTextRepair.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/HeldNames.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
 extern "C" {
@@ -17,6 +19,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -41,6 +44,26 @@ const AVDictionary* audioStreamTags(const AVFormatContext* context)
 {
     const int audio = firstAudioStream(context);
     return audio < 0 ? nullptr : context->streams[audio]->metadata;
+}
+
+// The contents of the APE tag at the end of a file of a format whose tag that is (WavPack, APE,
+// MPC, TTA), where it has one: libavformat reads an ID3v1 tag behind it in its place. nullopt for
+// other files and for a tag whose items cannot be taken apart (logged).
+template <class Content>
+std::optional<Content> readFileApeTag(const AVFormatContext* context, const std::string& path,
+                                      std::optional<Content> (*read)(const std::string& tag, std::string& problem))
+{
+    static constexpr std::string_view kApeTagged[] = {"ape", "wv", "mpc", "mpc8", "tta"};
+    if (!context->iformat || std::find(std::begin(kApeTagged), std::end(kApeTagged), context->iformat->name) == std::end(kApeTagged))
+        return std::nullopt;
+    const std::optional<std::string> tag = apetag::fileApeTag(path);
+    if (!tag || tag->empty())
+        return std::nullopt;
+    std::string problem;
+    std::optional<Content> content = read(*tag, problem);
+    if (!content)
+        platform::log("The APE tag of '" + path + "' cannot be read: " + problem + ".");
+    return content;
 }
 
 } // namespace
@@ -97,6 +120,12 @@ TagList id3TagTexts(const std::string& tagBytes)
     return texts;
 }
 
+std::optional<std::string> apeTagCover(const AVFormatContext* context, const std::string& path)
+{
+    const std::optional<apetag::ApeTagContent> content = readFileApeTag(context, path, apetag::apeTagContent);
+    return content ? content->cover : std::nullopt;
+}
+
 TagList passedOverTags(const AVFormatContext* context, const std::string& path)
 {
     if (!context->iformat || std::string_view(context->iformat->name) != "wav")
@@ -138,6 +167,11 @@ void forEachContainerTag(const AVFormatContext* context, const std::string& path
             start = end + 1;
         }
     };
+    if (const std::optional<TagList> ape = readFileApeTag(context, path, apetag::apeTagTexts)) {
+        for (const auto& [name, text] : *ape)
+            visitPieces(name, text);
+        return;
+    }
     const AVDictionaryEntry* entry = nullptr;
     const AVDictionary* tags = fileTagDictionary(context);
     while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX)))

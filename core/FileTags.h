@@ -42,7 +42,12 @@ TagList id3TagTexts(const std::string& tagBytes);
 // entry for, are read from it; where both hold a text, INFO's counts, as libavformat shows it.
 TagList passedOverTags(const AVFormatContext* context, const std::string& path);
 
-// Visits the file's tags (fileTagDictionary, then passedOverTags) in order. "language", empty
+// The cover in the APE tag of a WavPack, APE, MPC or TTA file, as the tag editor shows it (the
+// front cover, else the first); nullopt for other files and a tag without one.
+std::optional<std::string> apeTagCover(const AVFormatContext* context, const std::string& path);
+
+// Visits the file's tags (fileTagDictionary, then passedOverTags; for a WavPack, APE, MPC or TTA
+// file with an APE tag, the tag's text items in place of both) in order. "language", empty
 // values and names that are not UTF-8 are skipped; a value that is not UTF-8 is read as undeclared
 // text (repairTagText); a value is cut at line breaks into pieces of at most 255 bytes. A Latin-1 piece is repaired; otherwise
 // the text is the whole value.

@@ -178,6 +178,10 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
             artDone = true;
         }
         av_packet_free(&packet);
+        if (const std::optional<std::string> cover = apeTagCover(ctx.get(), path)) {
+            art.assign(cover->begin(), cover->end());
+            artDone = true;
+        }
         readContainerTags(ctx.get(), path, meta, lyrics, title, artist, album);
         g.setLyrics(lyrics);
     }

@@ -107,9 +107,14 @@ void readContainerTags(const AVFormatContext* ctx, const std::string& path, json
     forEachContainerTag(ctx, path, [&](const ContainerTagPiece& tag) { meta[platform::asciiLower(tag.name)] = tag.text; });
 }
 
-// The artwork: the first packet of the file when it belongs to the first video stream.
-void readArtwork(AVFormatContext* ctx, std::vector<std::uint8_t>& art)
+// The artwork: the cover of an APE-tagged file's APE tag (apeTagCover), else the first packet of
+// the file when it belongs to the first video stream.
+void readArtwork(AVFormatContext* ctx, const std::string& path, std::vector<std::uint8_t>& art)
 {
+    if (const std::optional<std::string> cover = apeTagCover(ctx, path)) {
+        art.assign(cover->begin(), cover->end());
+        return;
+    }
     int video = -1;
     for (unsigned i = 0; i < ctx->nb_streams && video < 0; ++i)
         if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
@@ -387,7 +392,7 @@ long HVMetaPaser::getAudioInfo(const std::string& path, json& metaDic, bool need
     if (ext == "dsf" || ext == "dff")
         dsdFound = readDsdTags(path, ext, meta, needAtrwork, artWorkData);
     if (needAtrwork && !dsdFound)
-        readArtwork(ctx.get(), artWorkData);
+        readArtwork(ctx.get(), path, artWorkData);
     if (!dsdFound)
         readContainerTags(ctx.get(), path, meta);
 

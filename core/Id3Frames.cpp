@@ -36,8 +36,21 @@ std::string resynchronised(std::string_view bytes)
 
 } // namespace
 
-int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, const std::function<void(const Id3Frame&)>& visit)
+std::string_view id3UnpaddedId(std::string_view id)
 {
+    return id.size() == 4 && (id[3] == ' ' || id[3] == '\0') ? id.substr(0, 3) : id;
+}
+
+bool id3IsFrameId(std::string_view id)
+{
+    id = id3UnpaddedId(id);
+    return std::all_of(id.begin(), id.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, std::string& problem,
+                        const std::function<void(const Id3Frame&)>& visit)
+{
+    problem.clear();
     const std::string header = readAt(file, offset, 10);
     if (header.size() < 10 || header.compare(0, 3, "ID3") != 0)
         return -1;
@@ -45,14 +58,18 @@ int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, const std
     const auto flags = static_cast<unsigned char>(header[5]);
     const uint32_t size = synchsafe(std::string_view(header).substr(6, 4));
     const int64_t end = offset + 10 + size + ((version == 4 && (flags & 0x10)) ? 10 : 0);
-    if (version < 2 || version > 4 || (version == 2 && (flags & 0x40)))
+    if (version < 2 || version > 4 || (version == 2 && (flags & 0x40))) {
+        problem = "its ID3 tag is of a version or kind that cannot be read";
         return end;
+    }
     // A tag unsynchronised as a whole (versions 2 and 3) is read into memory.
     std::string whole;
     const bool wholeUnsync = version < 4 && (flags & 0x80);
     if (wholeUnsync) {
-        if (size > kMaxUnsynchronisedTag)
+        if (size > kMaxUnsynchronisedTag) {
+            problem = "its ID3 tag is too large to be read";
             return end;
+        }
         whole = resynchronised(readAt(file, offset + 10, size));
     }
     const auto bytes = [&](uint64_t at, size_t n) {
@@ -67,22 +84,30 @@ int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, const std
     }
     const size_t headerSize = version == 2 ? 6 : 10;
     const size_t idSize = version == 2 ? 3 : 4;
-    // Walks the frames with synchsafe or plain sizes; visits them when given a visitor. False
-    // when the walk meets what is no frame: an id of other characters than A-Z and 0-9, or a
-    // frame that reaches past the tag.
+    // Walks the frames with synchsafe or plain sizes; visits them when given a visitor. False,
+    // with the reason in `problem`, when the walk meets what is no frame.
     const auto walk = [&](bool plainSizes, const std::function<void(const Id3Frame&)>* visitor) {
         for (uint64_t at = first; at + headerSize <= limit;) {
             const std::string head = bytes(at, headerSize);
-            if (head.size() < headerSize || head[0] == '\0')
-                return true;
-            if (!std::all_of(head.begin(), head.begin() + idSize, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }))
+            if (head.size() < headerSize) {
+                problem = "its ID3 tag is cut short";
                 return false;
+            }
+            if (head[0] == '\0')
+                return true;
+            const std::string_view id = std::string_view(head).substr(0, idSize);
+            if (!id3IsFrameId(id)) {
+                problem = "its ID3 tag holds bytes that are no frame at byte " + std::to_string(at) + " of the tag";
+                return false;
+            }
             const std::string_view sizeField = std::string_view(head).substr(idSize, idSize);
             const uint64_t frameSize = version == 4 && !plainSizes ? synchsafe(sizeField) : bigEndian(sizeField);
             const uint64_t contentAt = at + headerSize;
             at = contentAt + frameSize;
-            if (at > limit)
+            if (at > limit) {
+                problem = "a frame of its ID3 tag reaches past the tag";
                 return false;
+            }
             if (!visitor)
                 continue;
             const auto frameFlags = version == 2 ? 0u : static_cast<unsigned char>(head[9]);
@@ -97,9 +122,11 @@ int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, const std
                 skip = ((frameFlags & 0x40) ? 1 : 0) + ((frameFlags & 0x01) ? 4 : 0);
             if (skip > frameSize)
                 continue;
-            Id3Frame frame{version, head.substr(0, idSize), bytes(contentAt + skip, frameSize - skip)};
-            if (frame.content.size() < frameSize - skip)
-                return false; // the file ends inside the frame
+            Id3Frame frame{version, std::string(id3UnpaddedId(id)), bytes(contentAt + skip, frameSize - skip)};
+            if (frame.content.size() < frameSize - skip) {
+                problem = "its ID3 tag is cut short";
+                return false;
+            }
             if (version == 4 && ((frameFlags & 0x02) || (flags & 0x80)))
                 frame.content = resynchronised(frame.content);
             (*visitor)(frame);
@@ -109,6 +136,7 @@ int64_t walkId3v2Frames(FILE* file, int64_t offset, uint64_t maxFrame, const std
     // Some writers gave version 2.4 tags the plain sizes of 2.3: when the synchsafe walk meets
     // what is no frame and a walk with plain sizes does not, the tag is read with plain sizes.
     const bool plainSizes = version == 4 && !walk(false, nullptr) && walk(true, nullptr);
+    problem.clear();
     walk(plainSizes, &visit);
     return end;
 }

@@ -5,6 +5,7 @@
 #include "core/Id3Frames.h"
 #include "core/TagTextRepair.h"
 #include "platform/foundation/HeldNames.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
 
 #include <algorithm>
@@ -75,7 +76,11 @@ void collectFrame(const Id3Frame& frame, std::set<std::string>& latin1, std::set
 // Reads the ID3v2 tag at the offset; the offset just after it, or -1 when there is none.
 int64_t readId3v2(FILE* file, int64_t offset, std::set<std::string>& latin1, std::set<std::string>& unicode)
 {
-    return walkId3v2Frames(file, offset, kMaxTextFrame, [&](const Id3Frame& frame) { collectFrame(frame, latin1, unicode); });
+    std::string problem;
+    const int64_t end = walkId3v2Frames(file, offset, kMaxTextFrame, problem, [&](const Id3Frame& frame) { collectFrame(frame, latin1, unicode); });
+    if (!problem.empty())
+        platform::log("The ID3 texts of a tag are read up to where " + problem + ".");
+    return end;
 }
 
 // The ID3v1 tag at the end of the file: title, artist, album, year and comment, Latin-1 text

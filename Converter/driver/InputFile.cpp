@@ -2,7 +2,7 @@
 #include "Converter/driver/DriverStages.h"
 #include "Converter/driver/SetupHelpers.h"
 #include "Converter/driver/StreamOptions.h"
-#include "Converter/driver/TrailingTags.h"
+#include "platform/foundation/TrailingTags.h"
 #include "core/StreamOpen.h"
 #include "platform/foundation/DescriptorIo.h"
 #include "platform/foundation/HeldNames.h"
@@ -362,7 +362,7 @@ int open_input_file(OptionParser& parser, DriverOptionsContext& o, const std::st
     const std::string path = local_path(ic->url);
     if (!path.empty()) {
         file->file_size = avio_size(ic->pb);
-        file->tags_at = trailing_tags_start(ic->pb);
+        file->tags_at = platform::trailing_tags_start(ic->pb);
     }
     file->declared = declared_lengths(ic, path.c_str());
 

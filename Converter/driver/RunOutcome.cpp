@@ -2,7 +2,6 @@
 
 #include "Converter/driver/DriverRunState.h"
 #include "Converter/driver/ErrorText.h"
-#include "Converter/driver/TrailingTags.h"
 
 #include <algorithm>
 #include <cstring>

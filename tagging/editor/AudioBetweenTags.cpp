@@ -70,7 +70,7 @@ bool writeAudioBetweenTags(const std::string& source, TagPlace place, const Audi
         problem = "its end cannot be read";
         return false;
     }
-    ApeTagEdit ape;
+    apetag::ApeTagEdit ape;
     ape.edited = edit.edited;
     ape.values = edit.values;
     if (place == TagPlace::ApeBehind) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagging/editor/ApeTag.h"
+#include "core/ApeTag.h"
 #include "tagging/editor/Mp3TagFrames.h"
 
 #include <optional>

@@ -1,5 +1,6 @@
 #include "tagging/editor/HVMetaTagReader.h"
 
+#include "core/ApeTag.h"
 #include "core/DsdId3.h"
 #include "core/FileTags.h"
 #include "core/StreamOpen.h"
@@ -11,7 +12,6 @@
 #include "tagging/editor/AsfHeader.h"
 #include "tagging/editor/OggComments.h"
 #include "tagging/editor/TagRoutes.h"
-#include "tagging/editor/TailTags.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -140,9 +140,9 @@ void readContainerTags(const AVFormatContext* context, const std::string& path, 
 // The fields and cover of the file's APE tag, as its saves write them; false when it has none.
 bool readApeTag(const std::string& path, MetaReadResult& read)
 {
-    const std::optional<std::string> tag = metaedit::fileApeTag(path);
+    const std::optional<std::string> tag = apetag::fileApeTag(path);
     std::string problem;
-    const std::optional<metaedit::ApeTagContent> content = tag && !tag->empty() ? metaedit::apeTagContent(*tag, problem)
+    const std::optional<apetag::ApeTagContent> content = tag && !tag->empty() ? apetag::apeTagContent(*tag, problem)
                                                                                  : std::nullopt;
     if (!content) {
         if (!problem.empty())

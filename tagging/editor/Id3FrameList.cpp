@@ -37,16 +37,9 @@ const char* idAt(std::size_t group, std::size_t place, bool version2, Id3Publish
     return (version2 ? kVersion2GroupFrames : kGroupFrames)[group][place];
 }
 
-// A version 2.2 id padded with a space or a NUL in a later tag ("TP1 ", "TP1\0"), as some
-// encoders write them: the id it stands for.
-std::string_view unpadded(std::string_view id)
-{
-    return id.size() == 4 && (id[3] == ' ' || id[3] == '\0') ? id.substr(0, 3) : id;
-}
-
 FramePlace placeOf(std::string_view id, Id3Publisher publisher)
 {
-    id = unpadded(id);
+    id = id3UnpaddedId(id);
     const bool version2 = id.size() == 3;
     for (std::size_t g = 0; g < kId3GroupCount; ++g)
         for (std::size_t p = 0; p < 4; ++p)
@@ -94,16 +87,6 @@ std::string resynchronised(const std::string& body)
     return out;
 }
 
-// Capital letters and digits; a four-character id may end with padding (see unpadded).
-bool isFrameId(std::string_view id)
-{
-    id = unpadded(id);
-    for (const char c : id)
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    return true;
-}
-
 // The frames of a tag body from `at`, with sizes read as synchsafe or plain numbers, up to the
 // padding (zero bytes to the body's end) or the end. nullopt, with the reason in `problem`, when
 // a frame reaches past the body or bytes there are neither a frame nor padding.
@@ -114,7 +97,7 @@ std::optional<std::vector<Id3RawFrame>> framesOf(const std::string& body, std::s
     const std::size_t headerSize = major == 2 ? 6 : 10;
     std::vector<Id3RawFrame> frames;
     while (at < body.size() && body.find_first_not_of('\0', at) != std::string::npos) {
-        if (at + headerSize > body.size() || !isFrameId(std::string_view(body).substr(at, idSize))) {
+        if (at + headerSize > body.size() || !id3IsFrameId(std::string_view(body).substr(at, idSize))) {
             problem = "its ID3 tag holds bytes that are no frame at byte " + std::to_string(at) + " of the tag";
             return std::nullopt;
         }

@@ -16,7 +16,7 @@ std::optional<TailTags> readTailTags(const std::string& path, uint64_t notBefore
     std::ifstream in(path, std::ios::binary);
     if (error || !in)
         return std::nullopt;
-    TailTags tail{size, driver::trailing_tags(int64_t(size), [&in](int64_t offset, uint8_t* to, size_t n) {
+    TailTags tail{size, platform::trailing_tags(int64_t(size), [&in](int64_t offset, uint8_t* to, size_t n) {
                       in.clear();
                       return bool(in.seekg(offset)) && bool(in.read(reinterpret_cast<char*>(to), std::streamsize(n)));
                   })};
@@ -28,43 +28,26 @@ std::optional<TailTags> readTailTags(const std::string& path, uint64_t notBefore
     return tail;
 }
 
-std::optional<std::string> fileApeTag(const std::string& path)
-{
-    const std::optional<TailTags> tail = readTailTags(path, 0);
-    if (!tail)
-        return std::nullopt;
-    for (const driver::TrailingTag& tag : tail->tags) {
-        if (tag.kind != driver::TrailingTagKind::Ape)
-            continue;
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes(std::size_t(tag.size), '\0');
-        if (!in.seekg(std::streamoff(tag.offset)) || !in.read(bytes.data(), std::streamsize(bytes.size())))
-            return std::nullopt;
-        return bytes;
-    }
-    return std::string();
-}
-
-std::optional<std::string> editedTailTags(const std::string& path, const TailTags& tail, const ApeTagEdit& ape,
+std::optional<std::string> editedTailTags(const std::string& path, const TailTags& tail, const apetag::ApeTagEdit& ape,
                                           std::string& problem)
 {
     std::ifstream in(path, std::ios::binary);
     std::string bytes;
     const bool withApe = std::any_of(tail.tags.begin(), tail.tags.end(),
-                                     [](const driver::TrailingTag& tag) { return tag.kind == driver::TrailingTagKind::Ape; });
+                                     [](const platform::TrailingTag& tag) { return tag.kind == platform::TrailingTagKind::Ape; });
     if (ape.addsItems && !withApe)
-        bytes += newApeTag(ape);
-    for (const driver::TrailingTag& tag : tail.tags) {
+        bytes += apetag::newApeTag(ape);
+    for (const platform::TrailingTag& tag : tail.tags) {
         std::string own(std::size_t(tag.size), '\0');
         in.clear();
         if (!in.seekg(std::streamoff(tag.offset)) || !in.read(own.data(), std::streamsize(own.size()))) {
             problem = "the tags at its end cannot be read";
             return std::nullopt;
         }
-        if (tag.kind == driver::TrailingTagKind::Id3v1) {
+        if (tag.kind == platform::TrailingTagKind::Id3v1) {
             bytes += editedId3v1Tag(own, ape.edited, ape.values);
-        } else if (tag.kind == driver::TrailingTagKind::Ape) {
-            const std::optional<std::string> edited = editedApeTag(own, ape, problem);
+        } else if (tag.kind == platform::TrailingTagKind::Ape) {
+            const std::optional<std::string> edited = apetag::editedApeTag(own, ape, problem);
             if (!edited && ape.addsItems)
                 return std::nullopt;
             if (!edited)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Converter/driver/TrailingTags.h"
-#include "tagging/editor/ApeTag.h"
+#include "platform/foundation/TrailingTags.h"
+#include "core/ApeTag.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,16 +14,12 @@ namespace metaedit {
 
 struct TailTags {
     uint64_t start = 0; // where they begin; the file's size when it ends with none
-    std::vector<driver::TrailingTag> tags;
+    std::vector<platform::TrailingTag> tags;
 };
 
 // The tags that end the file at `path`, past `notBefore` (the end of its leading tags); nullopt
 // when it cannot be read.
 std::optional<TailTags> readTailTags(const std::string& path, uint64_t notBefore);
-
-// The first APE tag among the tags that end the file at `path`, whole; empty when it has none,
-// nullopt when the file cannot be read.
-std::optional<std::string> fileApeTag(const std::string& path);
 
 // The bytes that take the tail's place in a save: each tag in its order, an ID3v1 tag with the
 // edited fields it holds set (see Id3v1Tag.h), an APE tag as `ape` says, a Lyrics3 block and an
@@ -31,7 +27,7 @@ std::optional<std::string> fileApeTag(const std::string& path);
 // without one gets a new one first, when it would hold an item, and an APE tag whose items cannot
 // be taken apart fails; elsewhere such a tag stays as it is, logged. nullopt, with the reason in
 // `problem`, when the tail cannot be read or made.
-std::optional<std::string> editedTailTags(const std::string& path, const TailTags& tail, const ApeTagEdit& ape,
+std::optional<std::string> editedTailTags(const std::string& path, const TailTags& tail, const apetag::ApeTagEdit& ape,
                                           std::string& problem);
 
 } // namespace metaedit

@@ -1,6 +1,6 @@
 #include "tagging/mp4_tool/FileScan.h"
 
-#include "Converter/driver/TrailingTags.h"
+#include "platform/foundation/TrailingTags.h"
 #include "tagging/mp4_tool/AtomTable.h"
 #include "tagging/mp4_tool/ByteOrder.h"
 #include "tagging/mp4_tool/Helpers.h"
@@ -149,13 +149,13 @@ struct Scanner {
     // to any file (ID3v1 with its extended part, APE, ID3v2 with a footer, in any order).
     bool tail_tags_from(uint64_t pos) const
     {
-        const std::vector<driver::TrailingTag> tags = driver::trailing_tags(int64_t(s.sourceSize),
+        const std::vector<platform::TrailingTag> tags = platform::trailing_tags(int64_t(s.sourceSize),
             [this](int64_t offset, uint8_t* to, size_t n) { return offset >= 0 && file.readAt(uint64_t(offset), to, n); });
         if (tags.empty()) return false;
-        const driver::TrailingTag& first = tags.front();
+        const platform::TrailingTag& first = tags.front();
         // The extended part of an ID3v1 tag ("TAG+", 227 bytes) stands right before it.
         return uint64_t(first.offset) == pos
-            || (first.kind == driver::TrailingTagKind::Id3v1 && uint64_t(first.offset) == pos + 227 && has_text_at(pos, "TAG+"));
+            || (first.kind == platform::TrailingTagKind::Id3v1 && uint64_t(first.offset) == pos + 227 && has_text_at(pos, "TAG+"));
     }
 
     bool has_text_at(uint64_t pos, std::string_view text) const

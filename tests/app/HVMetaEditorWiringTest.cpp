@@ -1,10 +1,13 @@
 #include "app/HVMetaEditorWindow.h"
 
+#include "core/HVMetaPaser.h"
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/NotificationNames.h"
 #include "tests/app/AppFakes.h"
+#include "tests/support/AvFixture.h"
 #include "tests/support/FileLockHolder.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/tagging/MetaEditorFixtures.h"
 
 #include <QLineEdit>
@@ -70,6 +73,35 @@ TEST_F(DelegateTest, TheTagEditorOpensOnTheRowAndClosesThroughTheDelegate)
     EXPECT_FALSE(g.isMetaEditorOpened());
     EXPECT_EQ(delegate->mainMenu().menuMetaEditorWindow->text(), "Show Vorn Meta Editor");
     g.setCurPlayList(nullptr);
+}
+
+// A WavPack file whose APE tag an ID3v1 tag follows, as taggers leave both: the playlist's reader
+// and the tag editor opened on the row show one reading, the APE tag's values, longer than
+// ID3v1's fields.
+TEST_F(DelegateTest, TheRowAndTheTagEditorReadTheApeTagBeforeAnId3v1Tag)
+{
+    HVMetaEditorWindow* editor = nullptr;
+    launch(withTheRealEditor(factories(), center, editor));
+    const std::string title = "A Song Whose Title Runs Past Thirty", artist = "An Artist Whose Name Is Longer Still";
+    const std::string path = dir.file("both.wv");
+    vorn::test::writeAvFile(path, vorn::test::AvSpec{"wv", "wavpack", vorn::test::PcmSpec{2, 44100, 16, false, 4410},
+                                                     {{"title", title}, {"artist", artist}}, {}});
+    vorn::test::writeFile(path, vorn::test::readFile(path) + vorn::test::id3v1Tag("Old Title", "Old Artist", "Old Album", "2001", "", 1, 17));
+    nlohmann::json meta;
+    std::vector<std::uint8_t> art;
+    ASSERT_EQ(HVMetaPaser::getAudioInfo(path, meta, false, art), 0);
+    EXPECT_EQ(meta.value("title", ""), title);
+    EXPECT_EQ(meta.value("artist", ""), artist);
+    editOneRow(path, meta.value("title", ""));
+
+    center.post(note::popupmetaeditor);
+    queue->pump();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->controller().fieldText(MetaField::Title).toStdString(), title);
+    EXPECT_EQ(editor->controller().fieldText(MetaField::Artist).toStdString(), artist);
+    editor->controller().closeButton()->click();
+    queue->pump();
+    HVGlobalData::theGlobalData().setCurPlayList(nullptr);
 }
 
 // A quit while a save waits for another program's rewrite of the file (which holds the file's

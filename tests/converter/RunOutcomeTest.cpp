@@ -3,7 +3,7 @@
 // a set-up that fails leaves an existing output as it was; an audio source that gives its output
 // no audio fails the run.
 #include "Converter/driver/DriverInstance.h"
-#include "Converter/driver/TrailingTags.h"
+#include "platform/foundation/TrailingTags.h"
 #include "tests/converter/DriverHarness.h"
 #include "tests/converter/TaggedSources.h"
 #include "tests/support/AudioProbe.h"
@@ -371,7 +371,7 @@ TEST(RunOutcome, TheTagsAtAFilesEndAreFoundInAnyOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string& bytes = c.bytes;
-        const int64_t start = driver::trailing_tags_start(
+        const int64_t start = platform::trailing_tags_start(
             static_cast<int64_t>(bytes.size()), [&](int64_t offset, uint8_t* to, size_t n) {
                 if (offset < 0 || static_cast<size_t>(offset) + n > bytes.size())
                     return false;

@@ -3,12 +3,14 @@
 #include "core/HVAudioDecoder.h"
 #include "core/HVGlobalData.h"
 #include "core/PlaylistEntry.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/MainQueue.h"
 #include "tests/core/PlayerHarness.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -42,6 +44,22 @@ json row(const std::string& path, const std::string& type, json extra = json::ob
     json r = {{"id", "0123456789abcdef0123456789abcdef"}, {"filepath", path}, {"type", type}, {"time", 0}};
     r.update(extra);
     return r;
+}
+
+uint32_t le32(const std::string& bytes, std::size_t at)
+{
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// The file without the APE tag that libavformat's muxer ends it with (its encoder's name).
+std::string withoutApeTag(std::string bytes)
+{
+    if (bytes.size() >= 32 && bytes.compare(bytes.size() - 32, 8, "APETAGEX") == 0)
+        bytes.resize(bytes.size() - le32(bytes, bytes.size() - 20) - ((le32(bytes, bytes.size() - 12) >> 31) ? 32 : 0));
+    return bytes;
 }
 
 class MetaPaserTest : public ::testing::Test {
@@ -198,6 +216,74 @@ TEST_F(MetaPaserTest, AWavFilesId3ChunkFillsWhatItsInfoListLacks)
     EXPECT_EQ(meta.value("DISC", ""), "2/3");
     // A tag named like ALBUM_ARTIST sets the artist shown, as in every other file.
     EXPECT_EQ(g.musicTitle(), "Song - Various\nAlbum");
+}
+
+// Files whose tags real taggers leave in shapes libavformat reads otherwise: an APE tag with an
+// ID3v1 tag behind it (WavPack, TTA), whose values are longer than ID3v1's fields and differ from
+// them, a back cover before the front cover, and a DSF file whose ID3v2.3 tag uses version 2.2
+// ids padded with a NUL or a space. The rows (of the formats the list takes) and the player show
+// the APE tag's values and its front cover, and the padded frames'.
+TEST_F(MetaPaserTest, TheFilesOwnTagFillsTheRowsWhereTaggersLeftOtherShapes)
+{
+    const std::string longTitle = "A Song Whose Title Runs Past Thirty", longArtist = "An Artist Whose Name Is Longer Still";
+    const std::string nul(1, '\0'), front = makeJpeg(16, 16), back = makeJpeg(8, 8);
+    const std::string apeItems = apeTag({{"Title", longTitle}, {"Artist", longArtist}, {"Album", "The Album"},
+                                         {"Track", "3/9"}, {"Genre", "Chillwave"}, {"Cover Art (Back)", "back.jpg" + nul + back, 2},
+                                         {"Cover Art (Front)", "front.jpg" + nul + front, 2}})
+                                 + id3v1Tag(longTitle, longArtist, "Old Album", "2001", "", 7, 17);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string title, artist, album, track, genre, cover;
+        bool listed = true; // a format the playlist takes
+    };
+    std::vector<Case> cases;
+    for (const auto& [ext, codec] : {std::pair{"wv", "wavpack"}, {"tta", "tta"}}) {
+        const std::string audio = dir.file(std::string("audio.") + ext);
+        writeAvFile(audio, AvSpec{ext, codec, PcmSpec{2, 44100, 16, false, 44100}, {}, {}});
+        cases.push_back({std::string("both.") + ext, withoutApeTag(readFile(audio)) + apeItems, longTitle, longArtist, "The Album", "03",
+                         "Chillwave", front, ext == std::string("wv")});
+    }
+    for (const std::string& pad : {nul, std::string(" ")}) {
+        DsdSpec dsd;
+        dsd.tag = id3v2Tag(id3Frame("TIT2", id3TextContent("Song")) + id3Frame("TP1" + pad, id3TextContent("Band"))
+                           + id3Frame("TAL" + pad, id3TextContent("Album")) + id3Frame("TRK" + pad, id3TextContent("4")));
+        cases.push_back({pad == nul ? "nul.dsf" : "space.dsf", dsfBytes(dsd), "Song", "Band", "Album", "04", "", ""});
+    }
+    json rows = json::array();
+    for (const Case& c : cases) {
+        writeFile(dir.file(c.name), c.bytes);
+        if (c.listed)
+            rows.push_back(row(dir.file(c.name), platform::asciiUpper(c.name.substr(c.name.find('.') + 1))));
+    }
+    const json read = pass(rows);
+    ASSERT_EQ(read.size(), rows.size());
+    for (std::size_t i = 0, listed = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        if (c.listed) {
+            const json& r = read[listed++];
+            EXPECT_EQ(r["title"], c.title);
+            EXPECT_EQ(r["artist"], c.artist);
+            EXPECT_EQ(r["album"], c.album);
+            EXPECT_EQ(r["track"], c.track);
+            EXPECT_EQ(r.value("genre", ""), c.genre);
+        }
+
+        HVAudioDecoder d;
+        d.initCodec();
+        ASSERT_EQ(d.loadFile(dir.file(c.name)), 0);
+        json meta;
+        std::vector<std::uint8_t> art;
+        d.getAudioInfo(dir.file(c.name), meta, art);
+        EXPECT_EQ(meta.value("TITLE", ""), c.title);
+        EXPECT_EQ(meta.value("ARTIST", ""), c.artist);
+        EXPECT_EQ(g.musicTitle(), c.title + " - " + c.artist + "\n" + c.album);
+        EXPECT_EQ(std::string(art.begin(), art.end()), c.cover);
+        art.clear();
+        ASSERT_EQ(HVMetaPaser::getAudioInfo(dir.file(c.name), meta, true, art), 0);
+        EXPECT_EQ(std::string(art.begin(), art.end()), c.cover);
+    }
 }
 
 // A Latin-1 title that is not EUC-KR is kept (not lost) in an ID3 container.

@@ -7,7 +7,7 @@
 
 struct AVIOContext;
 
-namespace driver {
+namespace platform {
 
 // Reads n bytes at offset into to; false when they cannot all be read.
 using ReadAt = std::function<bool(int64_t offset, uint8_t* to, size_t n)>;
@@ -32,4 +32,4 @@ int64_t trailing_tags_start(int64_t size, const ReadAt& read);
 // The same for a seekable input: its position is kept; -1 for one that cannot seek.
 int64_t trailing_tags_start(AVIOContext* pb);
 
-} // namespace driver
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "Converter/driver/TrailingTags.h"
+#include "platform/foundation/TrailingTags.h"
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -7,7 +7,7 @@ extern "C" {
 #include <cstring>
 #include <optional>
 
-namespace driver {
+namespace platform {
 
 namespace {
 
@@ -128,4 +128,4 @@ int64_t trailing_tags_start(AVIOContext* pb)
     return start;
 }
 
-} // namespace driver
+} // namespace platform

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "tagging/editor/TagEditMetaDic.h"
+#include "core/MetaFields.h"
 
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // An APEv2 tag (items between an optional header and a footer, "APETAGEX"): one that may end an
-// MP3 beside its ID3 tags, and the one tag of WavPack, APE, MPC and TTA files.
-namespace metaedit {
+// MP3 beside its ID3 tags, and the one tag of WavPack, APE, MPC and TTA files. The one reader and
+// writer of its items, for the tag editor and the player's metadata readers.
+namespace apetag {
 
 // What a save does to an APE tag.
 struct ApeTagEdit {
@@ -43,4 +46,13 @@ struct ApeTagContent {
 // nullopt, with the reason in `problem`, when its items cannot be taken apart.
 std::optional<ApeTagContent> apeTagContent(const std::string& tag, std::string& problem);
 
-} // namespace metaedit
+// Every text item as a container tag: its key as stored and its first value, in order, a key
+// given once (the first of the items whose keys differ only in case). nullopt, with the reason in
+// `problem`, when its items cannot be taken apart.
+std::optional<std::vector<std::pair<std::string, std::string>>> apeTagTexts(const std::string& tag, std::string& problem);
+
+// The first APE tag among the tags that end the file at `path` (trailing_tags), whole; empty when
+// it has none, nullopt when the file cannot be read.
+std::optional<std::string> fileApeTag(const std::string& path);
+
+} // namespace apetag

@@ -1,12 +1,16 @@
-#include "tagging/editor/ApeTag.h"
+#include "core/ApeTag.h"
 
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/TrailingTags.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <utility>
 #include <vector>
 
-namespace metaedit {
+namespace apetag {
 
 namespace {
 
@@ -76,6 +80,19 @@ std::optional<std::string> pictureOf(const Item& item)
     if (nameEnd == std::string::npos || nameEnd + 1 == item.bytes.size())
         return std::nullopt;
     return item.bytes.substr(nameEnd + 1);
+}
+
+// An item's key as the file spells it.
+std::string storedKey(const Item& item)
+{
+    return item.bytes.substr(kItemHeadSize, item.bytes.find('\0', kItemHeadSize) - kItemHeadSize);
+}
+
+// A text item's first value.
+std::string firstValue(const Item& item)
+{
+    const std::string value = item.bytes.substr(item.bytes.find('\0', kItemHeadSize) + 1);
+    return value.substr(0, value.find('\0'));
 }
 
 std::string itemBytes(const std::string& key, uint32_t flags, const std::string& value)
@@ -148,11 +165,8 @@ std::vector<std::string> editedItems(const std::vector<Item>& items, const ApeTa
             continue;
         }
         changed = true;
-        if (!placed[std::size_t(field)]) {
-            // Under the key as the file spells it.
-            const std::size_t keyEnd = item.bytes.find('\0', kItemHeadSize);
-            putField(std::size_t(field), item.bytes.substr(kItemHeadSize, keyEnd - kItemHeadSize));
-        }
+        if (!placed[std::size_t(field)])
+            putField(std::size_t(field), storedKey(item));
     }
     if (edit.addsItems) {
         for (std::size_t field = 0; field < kMetaFieldCount; ++field)
@@ -218,12 +232,27 @@ std::optional<ApeTagContent> apeTagContent(const std::string& tag, std::string& 
         if (field < 0 || seen[std::size_t(field)])
             continue;
         seen[std::size_t(field)] = true;
-        const std::string value = item.bytes.substr(item.bytes.find('\0', kItemHeadSize) + 1);
-        content.values[std::size_t(field)] = value.substr(0, value.find('\0'));
+        content.values[std::size_t(field)] = firstValue(item);
     }
     if (cover)
         content.cover = pictureOf(*cover);
     return content;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> apeTagTexts(const std::string& tag, std::string& problem)
+{
+    const std::optional<TagParts> parts = partsOf(tag, problem);
+    if (!parts)
+        return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::vector<std::string> seen; // upper-cased keys
+    for (const Item& item : parts->items) {
+        if ((item.flags & kKindMask) != 0 || std::find(seen.begin(), seen.end(), item.key) != seen.end())
+            continue;
+        seen.push_back(item.key);
+        texts.emplace_back(storedKey(item), firstValue(item));
+    }
+    return texts;
 }
 
 std::optional<std::string> editedApeTag(const std::string& tag, const ApeTagEdit& edit, std::string& problem)
@@ -264,4 +293,26 @@ std::string newApeTag(const ApeTagEdit& edit)
     return edgeOf(kIsHeader) + body + edgeOf(0);
 }
 
-} // namespace metaedit
+std::optional<std::string> fileApeTag(const std::string& path)
+{
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(path, error);
+    std::ifstream in(path, std::ios::binary);
+    if (error || !in)
+        return std::nullopt;
+    const auto read = [&in](int64_t offset, uint8_t* to, std::size_t n) {
+        in.clear();
+        return bool(in.seekg(offset)) && bool(in.read(reinterpret_cast<char*>(to), std::streamsize(n)));
+    };
+    for (const platform::TrailingTag& tag : platform::trailing_tags(int64_t(size), read)) {
+        if (tag.kind != platform::TrailingTagKind::Ape)
+            continue;
+        std::string bytes(std::size_t(tag.size), '\0');
+        if (!read(tag.offset, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()))
+            return std::nullopt;
+        return bytes;
+    }
+    return std::string();
+}
+
+} // namespace apetag
