@@ -4,6 +4,27 @@
 
 #include <cstdlib>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORN_TSAN 1
+#endif
+#elif defined(__SANITIZE_THREAD__)
+#define VORN_TSAN 1
+#endif
+
+#ifdef VORN_TSAN
+// ThreadSanitizer sees no order made inside the uninstrumented Qt and GLib: their locks, atomics
+// and futex waits are invisible to it, so memory they hand between their own threads (image
+// loading pool, bus connection) looks raced. What these libraries allocate and free goes unchecked.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6DBus.so.6\n"
+           "called_from_lib:libglib-2.0.so.0\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

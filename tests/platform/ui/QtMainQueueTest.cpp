@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -40,14 +42,36 @@ TEST(QtMainQueue, RunSyncIsInlineOnTheMainThreadAndWaitsElsewhere)
         EXPECT_FALSE(queue.isMainThread());
         queue.runSync([&] { ranOnMain = QThread::currentThread() == QCoreApplication::instance()->thread(); });
         returned = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                                  Qt::QueuedConnection);
+        queue.post([] { QCoreApplication::exit(0); });
     });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     worker.join();
     EXPECT_TRUE(ranOnMain);
     EXPECT_TRUE(returned);
+}
+
+// What a task carries, written on its thread, reaches the main thread whole, and what the main
+// thread writes in a runSync reaches the caller: the race detector sees both hand-overs.
+TEST(QtMainQueue, TasksCarryTheirDataBetweenTheThreadsInOrder)
+{
+    vorn::test::qtApp();
+    QtMainQueue queue;
+    std::vector<std::string> seen;  // the main thread's
+    std::size_t seenBeforeSync = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) {
+            std::string text = "task " + std::to_string(i);
+            queue.post([&seen, text] { seen.push_back(text); });
+        }
+        queue.runSync([&] { seenBeforeSync = seen.size(); });
+        EXPECT_EQ(seenBeforeSync, 3u);
+        queue.post([] { QCoreApplication::exit(0); });
+    });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    worker.join();
+    EXPECT_EQ(seen, (std::vector<std::string>{"task 0", "task 1", "task 2"}));
 }
 
 } // namespace
