@@ -140,7 +140,7 @@ void HVPlayerWindowController::buildWindow()
     auto& u = *ui_;
     auto click = [this](QPushButton* b, auto f) { connect(b, &QPushButton::clicked, this, f); };
     click(u.mPlayButton, [this] { pauseAudio(); });
-    click(u.mStopButton, [this] { stopMusicFile(); });
+    click(u.mStopButton, [this] { stopPressed(); });
     click(u.mPauseButton, [this] { doSeekBack(); });
     click(u.mOpenButton, [this] { doSeekFront(); });
     click(u.mNextButton, [this] {

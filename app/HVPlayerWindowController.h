@@ -248,6 +248,8 @@ public:
     void pauseAudio() { playOrPause(true); }
     void playNotification() { playOrPause(false); }
     void stopMusicFile();
+    // The stop button: pressed while an open is in progress, it is served once that open ended.
+    void stopPressed();
     void playAudioFunction();
     void nextAudioFunction();
     void prevAudioFunction();

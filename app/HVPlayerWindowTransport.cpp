@@ -92,6 +92,14 @@ void HVPlayerWindowController::stopMusicFile()
     });
 }
 
+void HVPlayerWindowController::stopPressed()
+{
+    // Otherwise the open in progress, once it ended, would show its row playing again.
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this] { stopPressed(); }))
+        return;
+    stopMusicFile();
+}
+
 void HVPlayerWindowController::doSeekFront()
 {
     isSeeking_ = true;

@@ -1402,20 +1402,22 @@ TEST_F(PlayerWindowTest, ASilentStreamKeepsTheWindowServedAndIsReportedUnopenabl
     QCoreApplication::processEvents();
 }
 
+// The players' waits, held while `held` is set: a file load that hangs.
+struct HeldLoad : platform::Sleeper {
+    std::atomic<bool> held{true};
+    void sleepFor(platform::Duration d) override
+    {
+        while (held)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(d / 4);
+    }
+};
+
 // A file whose load hangs (a disk spinning up, a network disk): while the road waits for it,
 // the main thread goes on serving its events; the file then plays.
 TEST_F(PlayerWindowTest, AFileLoadThatHangsKeepsTheWindowServed)
 {
-    struct HeldSleeper : platform::Sleeper {
-        std::atomic<bool> held{true};
-        void sleepFor(platform::Duration d) override
-        {
-            while (held)
-                std::this_thread::sleep_for(1ms);
-            std::this_thread::sleep_for(d / 4);
-        }
-    };
-    const auto sleeper = std::make_shared<HeldSleeper>();
+    const auto sleeper = std::make_shared<HeldLoad>();
     playerSleeper = sleeper;
     make();
     const std::string tune = wav("Tune.wav", 3);
@@ -1477,6 +1479,54 @@ TEST_F(PlayerWindowTest, ARowChosenWhileAStreamOpensTakesTheWindowOver)
     EXPECT_FALSE(c->isStop());
     c->stopMusicFile();
     QCoreApplication::processEvents();
+}
+
+// Stop or pause pressed while a row opens is what the window ends in once the open is done:
+// stopped (nothing plays) or paused on the new row.
+TEST_F(PlayerWindowTest, StopOrPausePressedDuringAnOpenIsWhereTheWindowEnds)
+{
+    struct Case {
+        const char* name;
+        bool stop;  // the stop button; otherwise play/pause
+    };
+    for (const Case& k : {Case{"stop", true}, Case{"pause", false}}) {
+        SCOPED_TRACE(k.name);
+        const auto sleeper = std::make_shared<HeldLoad>();
+        sleeper->held = false;
+        playerSleeper = sleeper;
+        make();
+        HVGlobalData::theGlobalData().playList()->clear();
+        const std::string a = wav("a.wav", 10), b = wav("b.wav", 10);
+        addRows({a, b});
+        serveByEventLoop();
+        c->doubleClick(0);
+        ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+        sleeper->held = true;
+        QTimer::singleShot(20ms, [&] {
+            if (k.stop)
+                c->ui().mStopButton->click();
+            else
+                c->ui().mPlayButton->click();
+            sleeper->held = false;
+        });
+        c->doubleClick(1);
+        sleeper->held = false;
+        const auto settled = [&] {
+            const long s = state();
+            return k.stop ? c->isStop() && s != 3 : c->isPause() && s == 4;
+        };
+        EXPECT_TRUE(waitFor(settled, 5)) << "stopped " << c->isStop() << " paused " << c->isPause() << " state "
+                                         << state();
+        // And stays there.
+        const auto until = std::chrono::steady_clock::now() + 300ms;
+        waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+        EXPECT_TRUE(settled()) << "stopped " << c->isStop() << " paused " << c->isPause() << " state " << state();
+        c->stopMusicFile();
+        QCoreApplication::processEvents();
+        c.reset();
+        platform::setMainQueue(mainQueue);
+        appQueue.reset();
+    }
 }
 
 } // namespace
