@@ -255,7 +255,16 @@ void HVPlayerWindowController::windowDidLoad()
         auto p = mAudioPlayer();
         if (isStop_ || isPause_ || !p || !(gd.metaIndex() == playingIndex() || gd.isRestartPlay()))
             return;
-        currentPlayingPath_ = p->mPlayingFilePath();
+        if (p->isCue()) {
+            currentPlayingPath_ = p->cueFilePath();
+            restartTrack_ = p->cueIndex() + 1;
+        } else if (isISODSD_) {
+            currentPlayingPath_ = isoFilePath_;
+            restartTrack_ = static_cast<long>(isoCurIndex_.load());
+        } else {
+            currentPlayingPath_ = p->mPlayingFilePath();
+            restartTrack_ = 0;
+        }
         p->mAudioDecoder().setIsRestart(true);
         p->cmdStop();
     });

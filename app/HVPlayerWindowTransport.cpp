@@ -350,14 +350,23 @@ void HVPlayerWindowController::restartPlaying()
     if (isStop_ || isPause_ || currentPlayingPath_.empty())
         return;
     if (g.metaIndex() == playingIndex()) {
-        isRestart_ = true;
-        openAudioFile(currentPlayingPath_, 0, static_cast<float>(mCurrentTime_.load()));
+        reopenAtCurrentTime();
         playRow(g.metaIndex());
     } else if (g.isRestartPlay()) {
-        isRestart_ = true;
-        openAudioFile(currentPlayingPath_, 0, static_cast<float>(mCurrentTime_.load()));
+        reopenAtCurrentTime();
         g.setIsRestartPlay(false);
     }
+}
+
+void HVPlayerWindowController::reopenAtCurrentTime()
+{
+    isRestart_ = true;
+    const auto at = static_cast<float>(mCurrentTime_.load());
+    const bool sheet = restartTrack_ > 0 && hvplayer::upperExtension(currentPlayingPath_) == "CUE";
+    // A sheet's track opens at its own start: the place in it is sought once it plays.
+    const auto outcome = openAudioFile(currentPlayingPath_, restartTrack_, sheet ? 0 : at);
+    if (const auto p = mAudioPlayer(); sheet && outcome == hvplayer::OpenOutcome::Playing && p)
+        p->cmdSeek(at);
 }
 
 void HVPlayerWindowController::runAgain(const std::function<void()>& open)

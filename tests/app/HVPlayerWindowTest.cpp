@@ -83,11 +83,12 @@ public:
         std::atomic<std::uint64_t> percent{0};
         std::string folder;
         std::vector<std::string> damage;   // the extraction's damage reports
+        std::string trackBytes = "x";      // each track file written
 
         void writeTracks() const
         {
             for (int t = 1; t <= tracksWritten; ++t)
-                vorn::test::writeFile(hvplayer::sacdTrackPath(folder, t), "x");
+                vorn::test::writeFile(hvplayer::sacdTrackPath(folder, t), trackBytes);
         }
         void finish()
         {
@@ -1521,6 +1522,68 @@ TEST_F(PlayerWindowTest, StopOrPausePressedDuringAnOpenIsWhereTheWindowEnds)
         const auto until = std::chrono::steady_clock::now() + 300ms;
         waitFor([&] { return std::chrono::steady_clock::now() >= until; });
         EXPECT_TRUE(settled()) << "stopped " << c->isStop() << " paused " << c->isPause() << " state " << state();
+        c->stopMusicFile();
+        QCoreApplication::processEvents();
+        c.reset();
+        platform::setMainQueue(mainQueue);
+        appQueue.reset();
+    }
+}
+
+// The equaliser or the output mode changed while a track of a sheet or of a disc image plays:
+// the player restarts on the same track, at the place it had reached, and goes on from there.
+TEST_F(PlayerWindowTest, ARestartForTheEqualiserKeepsTheTrackOfASheetOrADiscImage)
+{
+    const vorn::test::ScopedEnv paced{"VORN_AUDIO_CLOCK", std::nullopt};  // the place is reached in time
+    wav("image.wav", 30);
+    vorn::test::writeFile(dir.file("album.cue"), "FILE \"image.wav\" WAVE\n"
+                                                 "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                                                 "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:10:00\n"
+                                                 "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:20:00\n");
+    vorn::test::writeFile(dir.file("disc.iso"), "image");
+    iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}, {"title", "Disc"}};
+    iso->tracksWritten = 2;
+    vorn::test::DsdSpec dsd;
+    dsd.bytesPerChannel = 2822400 / 8 * 8;  // 8 s
+    iso->trackBytes = vorn::test::dffBytes(dsd);
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    for (const Case& k : {Case{"sheet", dir.file("album.cue")}, Case{"disc image", dir.file("disc.iso")}}) {
+        SCOPED_TRACE(k.name);
+        make();
+        HVGlobalData::theGlobalData().playList()->clear();
+        addRows({k.file});
+        serveByEventLoop();
+        const bool sheet = k.file.ends_with(".cue");
+        // The second track, and where the window stands in it.
+        const auto track = [&] {
+            const auto p = c->mAudioPlayer();
+            if (!p || (p->mState() != 3 && p->mState() != 7))  // playing, or its last buffers
+                return false;
+            if (sheet)
+                return p->isCue() && p->cueIndex() == 1;
+            return c->isISODSD() && p->mPlayingFilePath() == c->isoTrackFolder() + "/02.dff";
+        };
+        const auto past = [&](double seconds) {
+            c->updatePlaybackTimeText();
+            return track() && c->mCurrentTime() >= seconds;
+        };
+        c->openAudioIndexWithTrack(0, sheet ? 2 : 1);
+        ASSERT_TRUE(waitFor([&] { return past(2); }, 20))
+            << c->isISODSD() << " " << (c->mAudioPlayer() ? c->mAudioPlayer()->mPlayingFilePath() : "none") << " "
+            << state() << " " << c->mCurrentTime();
+        const auto first = c->mAudioPlayer();
+        HVGlobalData::theGlobalData().setIsRestartPlay(true);
+        platform::NotificationCenter::defaultCenter().post(note::restartplay);
+        ASSERT_TRUE(waitFor([&] { return c->mAudioPlayer() != first && past(2); }, 20))
+            << "cue " << c->mAudioPlayer()->isCue() << " track " << c->mAudioPlayer()->cueIndex() << " at "
+            << c->mCurrentTime() << " " << c->mAudioPlayer()->mPlayingFilePath();
+        EXPECT_LT(c->mCurrentTime(), 7);  // in the track, not from the image's start
+        if (sheet) {
+            EXPECT_TRUE(c->ui().mTitleLabel->text().endsWith("Two")) << c->ui().mTitleLabel->text().toStdString();
+        }
         c->stopMusicFile();
         QCoreApplication::processEvents();
         c.reset();
