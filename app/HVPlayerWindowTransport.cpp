@@ -43,6 +43,9 @@ void HVPlayerWindowController::setPlayedIndexArray(std::vector<std::int64_t> row
 
 void HVPlayerWindowController::playOrPause(bool followInTagEditor)
 {
+    // Pressed while an open is in progress: it plays or pauses what that open ends in.
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this, followInTagEditor] { playOrPause(followInTagEditor); }))
+        return;
     if (!isStop_) {
         if (auto p = mAudioPlayer())
             p->cmdPause();

@@ -1220,7 +1220,7 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
 {
     const QString cannotPlay = platform::ui::localized("The file can not be played.");
     const QString missing = platform::ui::localized("File does not exist.");
-    enum class Middle { Noise, Deleted, RefusedDsdiff, OtherExtension };
+    enum class Middle { Noise, Deleted, RefusedDsdiff, OtherExtension, RefusedStream };
     struct Case {
         const char* name;
         Middle middle;
@@ -1234,6 +1234,8 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
                           {"refused DSDIFF, played on", Middle::RefusedDsdiff, false, 0},
                           {"refused DSDIFF, Next", Middle::RefusedDsdiff, true, 0},
                           {"m4b, played on", Middle::OtherExtension, false, 0},
+                          {"stream refused, played on", Middle::RefusedStream, false, 0},
+                          {"stream refused, Next", Middle::RefusedStream, true, 0},
                           {"noise, stop at the end", Middle::Noise, false, 3}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -1257,6 +1259,8 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
             vorn::test::writeFile(middle, vorn::test::dffBytes(spec));
         } else if (k.middle == Middle::OtherExtension) {
             middle = wav("book.m4b", 1);
+        } else if (k.middle == Middle::RefusedStream) {
+            middle = "http://127.0.0.1:1/live.mp3";  // nothing listens on port 1
         }
         const std::string a = wav("a.wav", 1), last = wav("c.wav", 1);
         addRows(k.repeatMode == 3 ? std::vector<std::string>{a, middle} : std::vector<std::string>{a, middle, last});
@@ -1298,6 +1302,7 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
         ASSERT_TRUE(c->ui().mPlaylist->viewForRow(1));
         EXPECT_EQ(c->ui().mPlaylist->viewForRow(1)->labelArtist()->text(), mark);
         EXPECT_EQ(list->at(1)->textOr(PlaylistEntry::artist, ""), "The Band");
+        EXPECT_TRUE(modal->alerts.empty()) << modal->alerts.front().message.toStdString();
         c->stopMusicFile();
         mainQueue->pump();
         ASSERT_TRUE(HVGlobalData::savePlaylistFile());
@@ -1483,14 +1488,19 @@ TEST_F(PlayerWindowTest, ARowChosenWhileAStreamOpensTakesTheWindowOver)
 }
 
 // Stop or pause pressed while a row opens is what the window ends in once the open is done:
-// stopped (nothing plays) or paused on the new row.
+// stopped (nothing plays) or paused on the new row, which is opened once.
 TEST_F(PlayerWindowTest, StopOrPausePressedDuringAnOpenIsWhereTheWindowEnds)
 {
     struct Case {
         const char* name;
-        bool stop;  // the stop button; otherwise play/pause
+        bool fromPlaying;  // a row plays and another is double-clicked; else Play pressed when stopped
+        QPushButton* HVPlayerWindowUi::*press;
+        bool stops;        // else pauses
     };
-    for (const Case& k : {Case{"stop", true}, Case{"pause", false}}) {
+    const Case cases[] = {{"stop while a row opens", true, &HVPlayerWindowUi::mStopButton, true},
+                          {"pause while a row opens", true, &HVPlayerWindowUi::mPlayButton, false},
+                          {"play pressed twice from stopped", false, &HVPlayerWindowUi::mPlayButton, false}};
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const auto sleeper = std::make_shared<HeldLoad>();
         sleeper->held = false;
@@ -1500,21 +1510,27 @@ TEST_F(PlayerWindowTest, StopOrPausePressedDuringAnOpenIsWhereTheWindowEnds)
         const std::string a = wav("a.wav", 10), b = wav("b.wav", 10);
         addRows({a, b});
         serveByEventLoop();
-        c->doubleClick(0);
-        ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+        if (k.fromPlaying) {
+            c->doubleClick(0);
+            ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+        }
+        const auto madeBefore = [&] {
+            std::lock_guard lock(playersMutex);
+            return players.size();
+        }();
         sleeper->held = true;
         QTimer::singleShot(20ms, [&] {
-            if (k.stop)
-                c->ui().mStopButton->click();
-            else
-                c->ui().mPlayButton->click();
+            (c->ui().*k.press)->click();
             sleeper->held = false;
         });
-        c->doubleClick(1);
+        if (k.fromPlaying)
+            c->doubleClick(1);
+        else
+            c->ui().mPlayButton->click();
         sleeper->held = false;
         const auto settled = [&] {
             const long s = state();
-            return k.stop ? c->isStop() && s != 3 : c->isPause() && s == 4;
+            return k.stops ? c->isStop() && s != 3 : c->isPause() && s == 4;
         };
         EXPECT_TRUE(waitFor(settled, 5)) << "stopped " << c->isStop() << " paused " << c->isPause() << " state "
                                          << state();
@@ -1522,6 +1538,10 @@ TEST_F(PlayerWindowTest, StopOrPausePressedDuringAnOpenIsWhereTheWindowEnds)
         const auto until = std::chrono::steady_clock::now() + 300ms;
         waitFor([&] { return std::chrono::steady_clock::now() >= until; });
         EXPECT_TRUE(settled()) << "stopped " << c->isStop() << " paused " << c->isPause() << " state " << state();
+        {
+            std::lock_guard lock(playersMutex);
+            EXPECT_EQ(players.size(), madeBefore + 1);
+        }
         c->stopMusicFile();
         QCoreApplication::processEvents();
         c.reset();
