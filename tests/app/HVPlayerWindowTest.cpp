@@ -1612,4 +1612,33 @@ TEST_F(PlayerWindowTest, ARestartForTheEqualiserKeepsTheTrackOfASheetOrADiscImag
     }
 }
 
+// A file handed over while a cross-fade runs: it plays at once, the entry faded into stops, and
+// the one fading out still stops at the end of its tail.
+TEST_F(PlayerWindowTest, AFileHandedOverDuringACrossFadePlaysAndTheTailStillEnds)
+{
+    auto time = std::make_shared<platform::ManualTime>();
+    make(time);
+    HVGlobalData::theGlobalData().setHvCrossFadeOut(2);
+    ASSERT_TRUE(c->openAudioFormAppRequest(wav("one.wav", 20)));
+    const auto first = c->mAudioPlayer();
+    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    c->setIsDoCrossFade(true);
+    ASSERT_TRUE(c->openAudioFormAppRequest(wav("two.wav", 20)));
+    const auto second = c->mAudioPlayer();
+    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    const std::string three = wav("three.wav", 20);
+    ASSERT_TRUE(c->openAudioFormAppRequest(three));
+    ASSERT_TRUE(waitFor([&] { return c->mAudioPlayer()->mPlayingFilePath() == three && state() == 3; }));
+    EXPECT_TRUE(waitFor([&] { return !second->isCommandThreadRunning(); }));
+    EXPECT_EQ(c->mPrevAudioPlayer(), first);
+    for (int s = 1; s <= 3; ++s) {
+        ASSERT_TRUE(time->waitForSleepCalls(s));
+        time->advance(1s);
+    }
+    ASSERT_TRUE(waitFor([&] { return !c->mPrevAudioPlayer(); }));
+    EXPECT_TRUE(waitFor([&] { return !first->isCommandThreadRunning(); }));
+    EXPECT_FALSE(c->isStop());
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), three);
+}
+
 } // namespace
