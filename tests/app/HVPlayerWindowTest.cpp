@@ -255,6 +255,30 @@ protected:
         auto p = c->mAudioPlayer();
         return p ? p->mState() : -1;
     }
+    // Stopped with nothing playing, or playing (or played to its end: the time thread, not run
+    // here, would go on) the row shown as playing; a sheet's track plays from its sheet.
+    bool settledOnTheRowShown()
+    {
+        c->updatePlaybackTimeText();
+        const auto p = c->mAudioPlayer();
+        const long s = p ? p->mState() : 0;
+        const bool playing = s == 3 || s == 7 || s == 8;
+        if (c->isStop())
+            return !playing;
+        const HVRow row = c->playingIndex() >= 0
+                              ? HVGlobalData::theGlobalData().playList()->at(static_cast<std::size_t>(c->playingIndex()))
+                              : nullptr;
+        const std::string played = !p ? "" : p->isCue() ? p->cueFilePath() : p->mPlayingFilePath();
+        return playing && row && row->textOr(PlaylistEntry::filepath, "") == played;
+    }
+    // Every replaced player has ended: no late report is left to come.
+    bool onlyTheCurrentPlayerLives()
+    {
+        std::lock_guard lock(playersMutex);
+        const auto current = c->mAudioPlayer();
+        return std::all_of(players.begin(), players.end(),
+                           [&](const auto& w) { return w.expired() || w.lock() == current; });
+    }
 };
 
 TEST_F(PlayerWindowTest, PlaysAFileAndShowsItsNameFormatAndPosition)
@@ -1339,30 +1363,10 @@ TEST_F(PlayerWindowTest, AStormOfNextPressesSettlesToPlayingOrStopped)
             const auto until = std::chrono::steady_clock::now() + pause;
             waitFor([&] { return std::chrono::steady_clock::now() >= until; });
         }
-        const auto settled = [&] {
-            c->updatePlaybackTimeText();
-            const auto p = c->mAudioPlayer();
-            // Playing, or played to its end (the time thread, not run here, would go on).
-            const long state = p ? p->mState() : 0;
-            const bool playing = state == 3 || state == 7 || state == 8;
-            if (c->isStop())
-                return !playing;
-            const HVRow row = c->playingIndex() >= 0
-                                  ? HVGlobalData::theGlobalData().playList()->at(static_cast<std::size_t>(c->playingIndex()))
-                                  : nullptr;
-            return playing && row && row->textOr(PlaylistEntry::filepath, "") == p->mPlayingFilePath();
-        };
-        // Once every replaced player has ended, no late report is left to come.
-        const auto quiet = [&] {
-            std::lock_guard lock(playersMutex);
-            const auto current = c->mAudioPlayer();
-            return std::all_of(players.begin(), players.end(),
-                               [&](const auto& w) { return w.expired() || w.lock() == current; });
-        };
-        ASSERT_TRUE(waitFor([&] { return quiet() && settled(); }, 20));
+        ASSERT_TRUE(waitFor([&] { return onlyTheCurrentPlayerLives() && settledOnTheRowShown(); }, 20));
         for (int pass = 0; pass < 20; ++pass)
             mainQueue->pump();
-        EXPECT_TRUE(settled()) << "stopped " << c->isStop() << ", row " << c->playingIndex();
+        EXPECT_TRUE(settledOnTheRowShown()) << "stopped " << c->isStop() << ", row " << c->playingIndex();
         c->stopMusicFile();
         mainQueue->pump();
     }
@@ -1639,6 +1643,45 @@ TEST_F(PlayerWindowTest, AFileHandedOverDuringACrossFadePlaysAndTheTailStillEnds
     EXPECT_TRUE(waitFor([&] { return !first->isCommandThreadRunning(); }));
     EXPECT_FALSE(c->isStop());
     EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), three);
+}
+
+// Next and previous pressed quickly over a list holding a sheet's tracks: the window settles to
+// playing the row it shows as playing (a sheet's track from the sheet), or to stopped.
+TEST_F(PlayerWindowTest, QuickNextAndPreviousOverASheetSettleOnTheRowShown)
+{
+    wav("image.wav", 30);
+    vorn::test::writeFile(dir.file("album.cue"), "FILE \"image.wav\" WAVE\n"
+                                                 "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                                                 "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:10:00\n"
+                                                 "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:20:00\n");
+    const std::vector<std::string> rows = {wav("a.wav", 10), dir.file("album.cue"), wav("b.wav", 10)};
+    struct Case {
+        const char* name;
+        const char* presses;  // n: Next, p: Previous
+        std::chrono::milliseconds apart;
+    };
+    const Case cases[] = {{"next", "nnnnnnnnnnnn", 5ms}, {"back and forth", "nnpnnppnpnnpnpp", 10ms},
+                          {"previous", "nnnnpppppppp", 20ms}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        make();
+        HVGlobalData::theGlobalData().playList()->clear();
+        addRows(rows);
+        c->doubleClick(0);
+        for (const char* press = k.presses; *press; ++press) {
+            (*press == 'n' ? c->ui().mNextButton : c->ui().mPrevButton)->click();
+            const auto until = std::chrono::steady_clock::now() + k.apart;
+            waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+        }
+        ASSERT_TRUE(waitFor([&] { return onlyTheCurrentPlayerLives() && settledOnTheRowShown(); }, 20))
+            << "stopped " << c->isStop() << ", row " << c->playingIndex();
+        for (int pass = 0; pass < 20; ++pass)
+            mainQueue->pump();
+        EXPECT_TRUE(settledOnTheRowShown()) << "stopped " << c->isStop() << ", row " << c->playingIndex();
+        EXPECT_FALSE(c->playLock());
+        c->stopMusicFile();
+        mainQueue->pump();
+    }
 }
 
 } // namespace
