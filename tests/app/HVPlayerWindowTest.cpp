@@ -1684,4 +1684,32 @@ TEST_F(PlayerWindowTest, QuickNextAndPreviousOverASheetSettleOnTheRowShown)
     }
 }
 
+// A file handed over while a disc image is extracted (the window's controls are covered, another
+// program is not): the file is not dropped, and the extraction's end does not play over it.
+TEST_F(PlayerWindowTest, AFileHandedOverDuringAnExtractionPlaysAndStaysPlaying)
+{
+    make();
+    iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}};
+    iso->tracksWritten = 2;
+    iso->hold = true;
+    vorn::test::writeFile(dir.file("Disc.iso"), "image");
+    ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("Disc.iso")));
+    ASSERT_TRUE(waitFor([&] { return c->progressView() != nullptr; }));
+    const std::string tune = wav("tune.wav", 10);
+    ASSERT_TRUE(c->openAudioFormAppRequest(tune));
+    iso->finish();
+    // The extraction's end is settled on the main thread: the covering goes.
+    EXPECT_TRUE(waitFor([&] { return !c->isIOSMounting() && c->progressView() == nullptr; }));
+    const auto playingTune = [&] {
+        const auto p = c->mAudioPlayer();
+        const long s = p ? p->mState() : 0;
+        return p && p->mPlayingFilePath() == tune && (s == 3 || s == 7 || s == 8);  // or played out
+    };
+    EXPECT_TRUE(waitFor(playingTune)) << (c->mAudioPlayer() ? c->mAudioPlayer()->mPlayingFilePath() : "none");
+    for (int pass = 0; pass < 20; ++pass)
+        mainQueue->pump();
+    EXPECT_TRUE(playingTune()) << (c->mAudioPlayer() ? c->mAudioPlayer()->mPlayingFilePath() : "none");
+    EXPECT_FALSE(c->isStop());
+}
+
 } // namespace
