@@ -271,6 +271,15 @@ protected:
         const std::string played = !p ? "" : p->isCue() ? p->cueFilePath() : p->mPlayingFilePath();
         return playing && row && row->textOr(PlaylistEntry::filepath, "") == played;
     }
+    // Disc.iso of two tracks handed over; its extraction runs until iso->finish(), its progress shown.
+    bool startHeldExtraction()
+    {
+        iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}};
+        iso->tracksWritten = 2;
+        iso->hold = true;
+        vorn::test::writeFile(dir.file("Disc.iso"), "image");
+        return c->openAudioFormAppRequest(dir.file("Disc.iso")) && waitFor([&] { return c->progressView() != nullptr; });
+    }
     // Every replaced player has ended: no late report is left to come.
     bool onlyTheCurrentPlayerLives()
     {
@@ -777,12 +786,7 @@ TEST_F(PlayerWindowTest, SacdExtractionShortOfTracksEndsWithAMessageAndNoLoop)
 TEST_F(PlayerWindowTest, SacdMountShowsItsProgressAndPlaysTheTrackWhenDone)
 {
     make();
-    iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}};
-    iso->tracksWritten = 2;
-    iso->hold = true;
-    vorn::test::writeFile(dir.file("Disc.iso"), "image");
-    ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("Disc.iso")));
-    ASSERT_TRUE(waitFor([&] { return c->progressView() != nullptr; }));
+    ASSERT_TRUE(startHeldExtraction());
     HVProgressView* view = c->progressView();
     EXPECT_EQ(view->kind(), HVProgressView::Kind::IsoMount);
     EXPECT_TRUE(view->text()->text().startsWith("Disc.iso\n"));
@@ -1689,12 +1693,7 @@ TEST_F(PlayerWindowTest, QuickNextAndPreviousOverASheetSettleOnTheRowShown)
 TEST_F(PlayerWindowTest, AFileHandedOverDuringAnExtractionPlaysAndStaysPlaying)
 {
     make();
-    iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}};
-    iso->tracksWritten = 2;
-    iso->hold = true;
-    vorn::test::writeFile(dir.file("Disc.iso"), "image");
-    ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("Disc.iso")));
-    ASSERT_TRUE(waitFor([&] { return c->progressView() != nullptr; }));
+    ASSERT_TRUE(startHeldExtraction());
     const std::string tune = wav("tune.wav", 10);
     ASSERT_TRUE(c->openAudioFormAppRequest(tune));
     iso->finish();
