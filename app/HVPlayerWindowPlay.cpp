@@ -60,8 +60,7 @@ hvplayer::OpenOutcome HVPlayerWindowController::openAudioFile(const std::string&
         }
         notFoundCount_ = 0;
         isoCurIndex_ = 0;
-        isIOSMounting_ = false;
-        isISODSD_ = false;
+        isISODSD_ = false;  // an extraction under way goes on: its end clears isIOSMounting_
         const std::string ext = hvplayer::upperExtension(path);
         if (ext == "CUE") {
             if (!fs::isReadable(path))

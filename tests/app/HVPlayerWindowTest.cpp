@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -1709,6 +1710,41 @@ TEST_F(PlayerWindowTest, AFileHandedOverDuringAnExtractionPlaysAndStaysPlaying)
         mainQueue->pump();
     EXPECT_TRUE(playingTune()) << (c->mAudioPlayer() ? c->mAudioPlayer()->mPlayingFilePath() : "none");
     EXPECT_FALSE(c->isStop());
+}
+
+// A second disc image handed over while the first is extracted (a file handed over between the
+// two) waits for nobody: one extraction runs at a time, the second image is refused with the
+// message, and the window goes on serving.
+TEST_F(PlayerWindowTest, ASecondDiscImageDuringAnExtractionIsRefusedAtOnce)
+{
+    make();
+    ASSERT_TRUE(startHeldExtraction());
+    ASSERT_TRUE(c->openAudioFormAppRequest(wav("tune.wav", 10)));
+    vorn::test::writeFile(dir.file("Other.iso"), "image");
+    // Should the request wait for the first extraction, this ends it after a bound.
+    std::mutex m;
+    std::condition_variable answered;
+    bool done = false, hadToEnd = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!answered.wait_for(lock, 5s, [&] { return done; })) {
+            hadToEnd = true;
+            iso->finish();
+        }
+    });
+    const bool taken = c->openAudioFormAppRequest(dir.file("Other.iso"));
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    answered.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(hadToEnd) << "the request waited for the extraction";
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(iso->extractions.load(), 1);
+    EXPECT_EQ(c->ui().labelType->text(), platform::ui::localized("The file can not be played."));
+    iso->finish();
+    EXPECT_TRUE(waitFor([&] { return !c->isIOSMounting() && c->progressView() == nullptr; }));
 }
 
 } // namespace
