@@ -140,7 +140,7 @@ void HVPlayerWindowController::buildWindow()
     auto& u = *ui_;
     auto click = [this](QPushButton* b, auto f) { connect(b, &QPushButton::clicked, this, f); };
     click(u.mPlayButton, [this] { pauseAudio(); });
-    click(u.mStopButton, [this] { stopMusicFile(); });
+    click(u.mStopButton, [this] { stopPressed(); });
     click(u.mPauseButton, [this] { doSeekBack(); });
     click(u.mOpenButton, [this] { doSeekFront(); });
     click(u.mNextButton, [this] {
@@ -255,7 +255,16 @@ void HVPlayerWindowController::windowDidLoad()
         auto p = mAudioPlayer();
         if (isStop_ || isPause_ || !p || !(gd.metaIndex() == playingIndex() || gd.isRestartPlay()))
             return;
-        currentPlayingPath_ = p->mPlayingFilePath();
+        if (p->isCue()) {
+            currentPlayingPath_ = p->cueFilePath();
+            restartTrack_ = p->cueIndex() + 1;
+        } else if (isISODSD_) {
+            currentPlayingPath_ = isoFilePath_;
+            restartTrack_ = static_cast<long>(isoCurIndex_.load());
+        } else {
+            currentPlayingPath_ = p->mPlayingFilePath();
+            restartTrack_ = 0;
+        }
         p->mAudioDecoder().setIsRestart(true);
         p->cmdStop();
     });

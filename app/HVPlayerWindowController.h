@@ -248,6 +248,8 @@ public:
     void pauseAudio() { playOrPause(true); }
     void playNotification() { playOrPause(false); }
     void stopMusicFile();
+    // The stop button: pressed while an open is in progress, it is served once that open ended.
+    void stopPressed();
     void playAudioFunction();
     void nextAudioFunction();
     void prevAudioFunction();
@@ -441,6 +443,8 @@ private:
     // "seekplay-notification": the playing file opened again at its position (a tag or
     // equaliser change takes effect).
     void restartPlaying();
+    // Opens what played again at the time shown, on the same track of a sheet or a disc image.
+    void reopenAtCurrentTime();
     // Marks the window running, then makes the open.
     void runAgain(const std::function<void()>& open);
     void crossFadeOut(std::shared_ptr<HVAudioPlayer> player);
@@ -525,7 +529,9 @@ private:
     std::optional<QString> openProblem_;  // why the last open failed, when the road said more
     nlohmann::json mMetaData_;
     std::string metaGenre_;
+    // What a restart opens again: a sheet or a disc image with its track, else the file.
     std::string currentPlayingPath_;
+    long restartTrack_ = 0;
     std::string isoFilePath_, isoHashStr_;
     hvplayer::NowPlayingLabels labels_;
     nlohmann::json isoMetaDic_;

@@ -60,8 +60,7 @@ hvplayer::OpenOutcome HVPlayerWindowController::openAudioFile(const std::string&
         }
         notFoundCount_ = 0;
         isoCurIndex_ = 0;
-        isIOSMounting_ = false;
-        isISODSD_ = false;
+        isISODSD_ = false;  // an extraction under way goes on: its end clears isIOSMounting_
         const std::string ext = hvplayer::upperExtension(path);
         if (ext == "CUE") {
             if (!fs::isReadable(path))
@@ -302,7 +301,9 @@ void HVPlayerWindowController::doMountISO(std::shared_ptr<HVIsoMounter> mounter,
         }
         // Written only now, so a cancelled or failed run is never taken for a complete one.
         platform::writeFileAtomically(folder + "/iso.md5", isoHashStr_);
-        openAudioFile(iso, static_cast<long>(index), 0);
+        // A later request (a file handed over meanwhile) keeps the window: the tracks wait.
+        if (open == sequencer_.current())
+            openAudioFile(iso, static_cast<long>(index), 0);
         // Tracks from a damaged disc play, silent where it could not be decoded; the window says
         // which they are.
         if (!damage.empty()) {

@@ -43,6 +43,9 @@ void HVPlayerWindowController::setPlayedIndexArray(std::vector<std::int64_t> row
 
 void HVPlayerWindowController::playOrPause(bool followInTagEditor)
 {
+    // Pressed while an open is in progress: it plays or pauses what that open ends in.
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this, followInTagEditor] { playOrPause(followInTagEditor); }))
+        return;
     if (!isStop_) {
         if (auto p = mAudioPlayer())
             p->cmdPause();
@@ -90,6 +93,14 @@ void HVPlayerWindowController::stopMusicFile()
         refreshPlaylistTable();
         initPlayBar();
     });
+}
+
+void HVPlayerWindowController::stopPressed()
+{
+    // Otherwise the open in progress, once it ended, would show its row playing again.
+    if (sequencer_.defer(HVPlaySequencer::Kind::Choice, [this] { stopPressed(); }))
+        return;
+    stopMusicFile();
 }
 
 void HVPlayerWindowController::doSeekFront()
@@ -342,14 +353,23 @@ void HVPlayerWindowController::restartPlaying()
     if (isStop_ || isPause_ || currentPlayingPath_.empty())
         return;
     if (g.metaIndex() == playingIndex()) {
-        isRestart_ = true;
-        openAudioFile(currentPlayingPath_, 0, static_cast<float>(mCurrentTime_.load()));
+        reopenAtCurrentTime();
         playRow(g.metaIndex());
     } else if (g.isRestartPlay()) {
-        isRestart_ = true;
-        openAudioFile(currentPlayingPath_, 0, static_cast<float>(mCurrentTime_.load()));
+        reopenAtCurrentTime();
         g.setIsRestartPlay(false);
     }
+}
+
+void HVPlayerWindowController::reopenAtCurrentTime()
+{
+    isRestart_ = true;
+    const auto at = static_cast<float>(mCurrentTime_.load());
+    const bool sheet = restartTrack_ > 0 && hvplayer::upperExtension(currentPlayingPath_) == "CUE";
+    // A sheet's track opens at its own start: the place in it is sought once it plays.
+    const auto outcome = openAudioFile(currentPlayingPath_, restartTrack_, sheet ? 0 : at);
+    if (const auto p = mAudioPlayer(); sheet && outcome == hvplayer::OpenOutcome::Playing && p)
+        p->cmdSeek(at);
 }
 
 void HVPlayerWindowController::runAgain(const std::function<void()>& open)

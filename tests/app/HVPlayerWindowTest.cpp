@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -83,11 +84,12 @@ public:
         std::atomic<std::uint64_t> percent{0};
         std::string folder;
         std::vector<std::string> damage;   // the extraction's damage reports
+        std::string trackBytes = "x";      // each track file written
 
         void writeTracks() const
         {
             for (int t = 1; t <= tracksWritten; ++t)
-                vorn::test::writeFile(hvplayer::sacdTrackPath(folder, t), "x");
+                vorn::test::writeFile(hvplayer::sacdTrackPath(folder, t), trackBytes);
         }
         void finish()
         {
@@ -253,6 +255,39 @@ protected:
     {
         auto p = c->mAudioPlayer();
         return p ? p->mState() : -1;
+    }
+    // Stopped with nothing playing, or playing (or played to its end: the time thread, not run
+    // here, would go on) the row shown as playing; a sheet's track plays from its sheet.
+    bool settledOnTheRowShown()
+    {
+        c->updatePlaybackTimeText();
+        const auto p = c->mAudioPlayer();
+        const long s = p ? p->mState() : 0;
+        const bool playing = s == 3 || s == 7 || s == 8;
+        if (c->isStop())
+            return !playing;
+        const HVRow row = c->playingIndex() >= 0
+                              ? HVGlobalData::theGlobalData().playList()->at(static_cast<std::size_t>(c->playingIndex()))
+                              : nullptr;
+        const std::string played = !p ? "" : p->isCue() ? p->cueFilePath() : p->mPlayingFilePath();
+        return playing && row && row->textOr(PlaylistEntry::filepath, "") == played;
+    }
+    // Disc.iso of two tracks handed over; its extraction runs until iso->finish(), its progress shown.
+    bool startHeldExtraction()
+    {
+        iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}};
+        iso->tracksWritten = 2;
+        iso->hold = true;
+        vorn::test::writeFile(dir.file("Disc.iso"), "image");
+        return c->openAudioFormAppRequest(dir.file("Disc.iso")) && waitFor([&] { return c->progressView() != nullptr; });
+    }
+    // Every replaced player has ended: no late report is left to come.
+    bool onlyTheCurrentPlayerLives()
+    {
+        std::lock_guard lock(playersMutex);
+        const auto current = c->mAudioPlayer();
+        return std::all_of(players.begin(), players.end(),
+                           [&](const auto& w) { return w.expired() || w.lock() == current; });
     }
 };
 
@@ -752,12 +787,7 @@ TEST_F(PlayerWindowTest, SacdExtractionShortOfTracksEndsWithAMessageAndNoLoop)
 TEST_F(PlayerWindowTest, SacdMountShowsItsProgressAndPlaysTheTrackWhenDone)
 {
     make();
-    iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}};
-    iso->tracksWritten = 2;
-    iso->hold = true;
-    vorn::test::writeFile(dir.file("Disc.iso"), "image");
-    ASSERT_TRUE(c->openAudioFormAppRequest(dir.file("Disc.iso")));
-    ASSERT_TRUE(waitFor([&] { return c->progressView() != nullptr; }));
+    ASSERT_TRUE(startHeldExtraction());
     HVProgressView* view = c->progressView();
     EXPECT_EQ(view->kind(), HVProgressView::Kind::IsoMount);
     EXPECT_TRUE(view->text()->text().startsWith("Disc.iso\n"));
@@ -1219,7 +1249,7 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
 {
     const QString cannotPlay = platform::ui::localized("The file can not be played.");
     const QString missing = platform::ui::localized("File does not exist.");
-    enum class Middle { Noise, Deleted, RefusedDsdiff, OtherExtension };
+    enum class Middle { Noise, Deleted, RefusedDsdiff, OtherExtension, RefusedStream };
     struct Case {
         const char* name;
         Middle middle;
@@ -1233,6 +1263,8 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
                           {"refused DSDIFF, played on", Middle::RefusedDsdiff, false, 0},
                           {"refused DSDIFF, Next", Middle::RefusedDsdiff, true, 0},
                           {"m4b, played on", Middle::OtherExtension, false, 0},
+                          {"stream refused, played on", Middle::RefusedStream, false, 0},
+                          {"stream refused, Next", Middle::RefusedStream, true, 0},
                           {"noise, stop at the end", Middle::Noise, false, 3}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -1256,6 +1288,8 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
             vorn::test::writeFile(middle, vorn::test::dffBytes(spec));
         } else if (k.middle == Middle::OtherExtension) {
             middle = wav("book.m4b", 1);
+        } else if (k.middle == Middle::RefusedStream) {
+            middle = "http://127.0.0.1:1/live.mp3";  // nothing listens on port 1
         }
         const std::string a = wav("a.wav", 1), last = wav("c.wav", 1);
         addRows(k.repeatMode == 3 ? std::vector<std::string>{a, middle} : std::vector<std::string>{a, middle, last});
@@ -1297,6 +1331,7 @@ TEST_F(PlayerWindowTest, AnUnopenableRowInTheMiddleIsMarkedAndTheListGoesOn)
         ASSERT_TRUE(c->ui().mPlaylist->viewForRow(1));
         EXPECT_EQ(c->ui().mPlaylist->viewForRow(1)->labelArtist()->text(), mark);
         EXPECT_EQ(list->at(1)->textOr(PlaylistEntry::artist, ""), "The Band");
+        EXPECT_TRUE(modal->alerts.empty()) << modal->alerts.front().message.toStdString();
         c->stopMusicFile();
         mainQueue->pump();
         ASSERT_TRUE(HVGlobalData::savePlaylistFile());
@@ -1333,30 +1368,10 @@ TEST_F(PlayerWindowTest, AStormOfNextPressesSettlesToPlayingOrStopped)
             const auto until = std::chrono::steady_clock::now() + pause;
             waitFor([&] { return std::chrono::steady_clock::now() >= until; });
         }
-        const auto settled = [&] {
-            c->updatePlaybackTimeText();
-            const auto p = c->mAudioPlayer();
-            // Playing, or played to its end (the time thread, not run here, would go on).
-            const long state = p ? p->mState() : 0;
-            const bool playing = state == 3 || state == 7 || state == 8;
-            if (c->isStop())
-                return !playing;
-            const HVRow row = c->playingIndex() >= 0
-                                  ? HVGlobalData::theGlobalData().playList()->at(static_cast<std::size_t>(c->playingIndex()))
-                                  : nullptr;
-            return playing && row && row->textOr(PlaylistEntry::filepath, "") == p->mPlayingFilePath();
-        };
-        // Once every replaced player has ended, no late report is left to come.
-        const auto quiet = [&] {
-            std::lock_guard lock(playersMutex);
-            const auto current = c->mAudioPlayer();
-            return std::all_of(players.begin(), players.end(),
-                               [&](const auto& w) { return w.expired() || w.lock() == current; });
-        };
-        ASSERT_TRUE(waitFor([&] { return quiet() && settled(); }, 20));
+        ASSERT_TRUE(waitFor([&] { return onlyTheCurrentPlayerLives() && settledOnTheRowShown(); }, 20));
         for (int pass = 0; pass < 20; ++pass)
             mainQueue->pump();
-        EXPECT_TRUE(settled()) << "stopped " << c->isStop() << ", row " << c->playingIndex();
+        EXPECT_TRUE(settledOnTheRowShown()) << "stopped " << c->isStop() << ", row " << c->playingIndex();
         c->stopMusicFile();
         mainQueue->pump();
     }
@@ -1402,20 +1417,22 @@ TEST_F(PlayerWindowTest, ASilentStreamKeepsTheWindowServedAndIsReportedUnopenabl
     QCoreApplication::processEvents();
 }
 
+// The players' waits, held while `held` is set: a file load that hangs.
+struct HeldLoad : platform::Sleeper {
+    std::atomic<bool> held{true};
+    void sleepFor(platform::Duration d) override
+    {
+        while (held)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(d / 4);
+    }
+};
+
 // A file whose load hangs (a disk spinning up, a network disk): while the road waits for it,
 // the main thread goes on serving its events; the file then plays.
 TEST_F(PlayerWindowTest, AFileLoadThatHangsKeepsTheWindowServed)
 {
-    struct HeldSleeper : platform::Sleeper {
-        std::atomic<bool> held{true};
-        void sleepFor(platform::Duration d) override
-        {
-            while (held)
-                std::this_thread::sleep_for(1ms);
-            std::this_thread::sleep_for(d / 4);
-        }
-    };
-    const auto sleeper = std::make_shared<HeldSleeper>();
+    const auto sleeper = std::make_shared<HeldLoad>();
     playerSleeper = sleeper;
     make();
     const std::string tune = wav("Tune.wav", 3);
@@ -1477,6 +1494,257 @@ TEST_F(PlayerWindowTest, ARowChosenWhileAStreamOpensTakesTheWindowOver)
     EXPECT_FALSE(c->isStop());
     c->stopMusicFile();
     QCoreApplication::processEvents();
+}
+
+// Stop or pause pressed while a row opens is what the window ends in once the open is done:
+// stopped (nothing plays) or paused on the new row, which is opened once.
+TEST_F(PlayerWindowTest, StopOrPausePressedDuringAnOpenIsWhereTheWindowEnds)
+{
+    struct Case {
+        const char* name;
+        bool fromPlaying;  // a row plays and another is double-clicked; else Play pressed when stopped
+        QPushButton* HVPlayerWindowUi::*press;
+        bool stops;        // else pauses
+    };
+    const Case cases[] = {{"stop while a row opens", true, &HVPlayerWindowUi::mStopButton, true},
+                          {"pause while a row opens", true, &HVPlayerWindowUi::mPlayButton, false},
+                          {"play pressed twice from stopped", false, &HVPlayerWindowUi::mPlayButton, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto sleeper = std::make_shared<HeldLoad>();
+        sleeper->held = false;
+        playerSleeper = sleeper;
+        make();
+        HVGlobalData::theGlobalData().playList()->clear();
+        const std::string a = wav("a.wav", 10), b = wav("b.wav", 10);
+        addRows({a, b});
+        serveByEventLoop();
+        if (k.fromPlaying) {
+            c->doubleClick(0);
+            ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+        }
+        const auto madeBefore = [&] {
+            std::lock_guard lock(playersMutex);
+            return players.size();
+        }();
+        sleeper->held = true;
+        QTimer::singleShot(20ms, [&] {
+            (c->ui().*k.press)->click();
+            sleeper->held = false;
+        });
+        if (k.fromPlaying)
+            c->doubleClick(1);
+        else
+            c->ui().mPlayButton->click();
+        sleeper->held = false;
+        const auto settled = [&] {
+            const long s = state();
+            return k.stops ? c->isStop() && s != 3 : c->isPause() && s == 4;
+        };
+        EXPECT_TRUE(waitFor(settled, 5)) << "stopped " << c->isStop() << " paused " << c->isPause() << " state "
+                                         << state();
+        // And stays there.
+        const auto until = std::chrono::steady_clock::now() + 300ms;
+        waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+        EXPECT_TRUE(settled()) << "stopped " << c->isStop() << " paused " << c->isPause() << " state " << state();
+        {
+            std::lock_guard lock(playersMutex);
+            EXPECT_EQ(players.size(), madeBefore + 1);
+        }
+        c->stopMusicFile();
+        QCoreApplication::processEvents();
+        c.reset();
+        platform::setMainQueue(mainQueue);
+        appQueue.reset();
+    }
+}
+
+// The equaliser or the output mode changed while a track of a sheet or of a disc image plays:
+// the player restarts on the same track, at the place it had reached, and goes on from there.
+TEST_F(PlayerWindowTest, ARestartForTheEqualiserKeepsTheTrackOfASheetOrADiscImage)
+{
+    const vorn::test::ScopedEnv paced{"VORN_AUDIO_CLOCK", std::nullopt};  // the place is reached in time
+    wav("image.wav", 30);
+    vorn::test::writeFile(dir.file("album.cue"), "FILE \"image.wav\" WAVE\n"
+                                                 "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                                                 "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:10:00\n"
+                                                 "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:20:00\n");
+    vorn::test::writeFile(dir.file("disc.iso"), "image");
+    iso->info = nlohmann::json{{"tracks", 2}, {"track", nlohmann::json::array({{}, {}})}, {"title", "Disc"}};
+    iso->tracksWritten = 2;
+    vorn::test::DsdSpec dsd;
+    dsd.bytesPerChannel = 2822400 / 8 * 8;  // 8 s
+    iso->trackBytes = vorn::test::dffBytes(dsd);
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    for (const Case& k : {Case{"sheet", dir.file("album.cue")}, Case{"disc image", dir.file("disc.iso")}}) {
+        SCOPED_TRACE(k.name);
+        make();
+        HVGlobalData::theGlobalData().playList()->clear();
+        addRows({k.file});
+        serveByEventLoop();
+        const bool sheet = k.file.ends_with(".cue");
+        // The second track, and where the window stands in it.
+        const auto track = [&] {
+            const auto p = c->mAudioPlayer();
+            if (!p || (p->mState() != 3 && p->mState() != 7))  // playing, or its last buffers
+                return false;
+            if (sheet)
+                return p->isCue() && p->cueIndex() == 1;
+            return c->isISODSD() && p->mPlayingFilePath() == c->isoTrackFolder() + "/02.dff";
+        };
+        const auto past = [&](double seconds) {
+            c->updatePlaybackTimeText();
+            return track() && c->mCurrentTime() >= seconds;
+        };
+        c->openAudioIndexWithTrack(0, sheet ? 2 : 1);
+        ASSERT_TRUE(waitFor([&] { return past(2); }, 20))
+            << c->isISODSD() << " " << (c->mAudioPlayer() ? c->mAudioPlayer()->mPlayingFilePath() : "none") << " "
+            << state() << " " << c->mCurrentTime();
+        const auto first = c->mAudioPlayer();
+        HVGlobalData::theGlobalData().setIsRestartPlay(true);
+        platform::NotificationCenter::defaultCenter().post(note::restartplay);
+        ASSERT_TRUE(waitFor([&] { return c->mAudioPlayer() != first && past(2); }, 20))
+            << "cue " << c->mAudioPlayer()->isCue() << " track " << c->mAudioPlayer()->cueIndex() << " at "
+            << c->mCurrentTime() << " " << c->mAudioPlayer()->mPlayingFilePath();
+        EXPECT_LT(c->mCurrentTime(), 7);  // in the track, not from the image's start
+        if (sheet) {
+            EXPECT_TRUE(c->ui().mTitleLabel->text().endsWith("Two")) << c->ui().mTitleLabel->text().toStdString();
+        }
+        c->stopMusicFile();
+        QCoreApplication::processEvents();
+        c.reset();
+        platform::setMainQueue(mainQueue);
+        appQueue.reset();
+    }
+}
+
+// A file handed over while a cross-fade runs: it plays at once, the entry faded into stops, and
+// the one fading out still stops at the end of its tail.
+TEST_F(PlayerWindowTest, AFileHandedOverDuringACrossFadePlaysAndTheTailStillEnds)
+{
+    auto time = std::make_shared<platform::ManualTime>();
+    make(time);
+    HVGlobalData::theGlobalData().setHvCrossFadeOut(2);
+    ASSERT_TRUE(c->openAudioFormAppRequest(wav("one.wav", 20)));
+    const auto first = c->mAudioPlayer();
+    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    c->setIsDoCrossFade(true);
+    ASSERT_TRUE(c->openAudioFormAppRequest(wav("two.wav", 20)));
+    const auto second = c->mAudioPlayer();
+    ASSERT_TRUE(waitFor([&] { return state() == 3; }));
+    const std::string three = wav("three.wav", 20);
+    ASSERT_TRUE(c->openAudioFormAppRequest(three));
+    ASSERT_TRUE(waitFor([&] { return c->mAudioPlayer()->mPlayingFilePath() == three && state() == 3; }));
+    EXPECT_TRUE(waitFor([&] { return !second->isCommandThreadRunning(); }));
+    EXPECT_EQ(c->mPrevAudioPlayer(), first);
+    for (int s = 1; s <= 3; ++s) {
+        ASSERT_TRUE(time->waitForSleepCalls(s));
+        time->advance(1s);
+    }
+    ASSERT_TRUE(waitFor([&] { return !c->mPrevAudioPlayer(); }));
+    EXPECT_TRUE(waitFor([&] { return !first->isCommandThreadRunning(); }));
+    EXPECT_FALSE(c->isStop());
+    EXPECT_EQ(c->mAudioPlayer()->mPlayingFilePath(), three);
+}
+
+// Next and previous pressed quickly over a list holding a sheet's tracks: the window settles to
+// playing the row it shows as playing (a sheet's track from the sheet), or to stopped.
+TEST_F(PlayerWindowTest, QuickNextAndPreviousOverASheetSettleOnTheRowShown)
+{
+    wav("image.wav", 30);
+    vorn::test::writeFile(dir.file("album.cue"), "FILE \"image.wav\" WAVE\n"
+                                                 "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                                                 "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:10:00\n"
+                                                 "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:20:00\n");
+    const std::vector<std::string> rows = {wav("a.wav", 10), dir.file("album.cue"), wav("b.wav", 10)};
+    struct Case {
+        const char* name;
+        const char* presses;  // n: Next, p: Previous
+        std::chrono::milliseconds apart;
+    };
+    const Case cases[] = {{"next", "nnnnnnnnnnnn", 5ms}, {"back and forth", "nnpnnppnpnnpnpp", 10ms},
+                          {"previous", "nnnnpppppppp", 20ms}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        make();
+        HVGlobalData::theGlobalData().playList()->clear();
+        addRows(rows);
+        c->doubleClick(0);
+        for (const char* press = k.presses; *press; ++press) {
+            (*press == 'n' ? c->ui().mNextButton : c->ui().mPrevButton)->click();
+            const auto until = std::chrono::steady_clock::now() + k.apart;
+            waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+        }
+        ASSERT_TRUE(waitFor([&] { return onlyTheCurrentPlayerLives() && settledOnTheRowShown(); }, 20))
+            << "stopped " << c->isStop() << ", row " << c->playingIndex();
+        for (int pass = 0; pass < 20; ++pass)
+            mainQueue->pump();
+        EXPECT_TRUE(settledOnTheRowShown()) << "stopped " << c->isStop() << ", row " << c->playingIndex();
+        EXPECT_FALSE(c->playLock());
+        c->stopMusicFile();
+        mainQueue->pump();
+    }
+}
+
+// A file handed over while a disc image is extracted (the window's controls are covered, another
+// program is not): the file is not dropped, and the extraction's end does not play over it.
+TEST_F(PlayerWindowTest, AFileHandedOverDuringAnExtractionPlaysAndStaysPlaying)
+{
+    make();
+    ASSERT_TRUE(startHeldExtraction());
+    const std::string tune = wav("tune.wav", 10);
+    ASSERT_TRUE(c->openAudioFormAppRequest(tune));
+    iso->finish();
+    // The extraction's end is settled on the main thread: the covering goes.
+    EXPECT_TRUE(waitFor([&] { return !c->isIOSMounting() && c->progressView() == nullptr; }));
+    const auto playingTune = [&] {
+        const auto p = c->mAudioPlayer();
+        const long s = p ? p->mState() : 0;
+        return p && p->mPlayingFilePath() == tune && (s == 3 || s == 7 || s == 8);  // or played out
+    };
+    EXPECT_TRUE(waitFor(playingTune)) << (c->mAudioPlayer() ? c->mAudioPlayer()->mPlayingFilePath() : "none");
+    for (int pass = 0; pass < 20; ++pass)
+        mainQueue->pump();
+    EXPECT_TRUE(playingTune()) << (c->mAudioPlayer() ? c->mAudioPlayer()->mPlayingFilePath() : "none");
+    EXPECT_FALSE(c->isStop());
+}
+
+// A second disc image handed over while the first is extracted (a file handed over between the
+// two) waits for nobody: one extraction runs at a time, the second image is refused with the
+// message, and the window goes on serving.
+TEST_F(PlayerWindowTest, ASecondDiscImageDuringAnExtractionIsRefusedAtOnce)
+{
+    make();
+    ASSERT_TRUE(startHeldExtraction());
+    ASSERT_TRUE(c->openAudioFormAppRequest(wav("tune.wav", 10)));
+    vorn::test::writeFile(dir.file("Other.iso"), "image");
+    // Should the request wait for the first extraction, this ends it after a bound.
+    std::mutex m;
+    std::condition_variable answered;
+    bool done = false, hadToEnd = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!answered.wait_for(lock, 5s, [&] { return done; })) {
+            hadToEnd = true;
+            iso->finish();
+        }
+    });
+    const bool taken = c->openAudioFormAppRequest(dir.file("Other.iso"));
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    answered.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(hadToEnd) << "the request waited for the extraction";
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(iso->extractions.load(), 1);
+    EXPECT_EQ(c->ui().labelType->text(), platform::ui::localized("The file can not be played."));
+    iso->finish();
+    EXPECT_TRUE(waitFor([&] { return !c->isIOSMounting() && c->progressView() == nullptr; }));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ProgramLaunch.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Utf16Bytes.h"
 #include "tests/support/WavFixture.h"
@@ -1073,6 +1074,33 @@ TEST_F(PlayerProgramTest, ASelfListingPlaylistRowAddsItsEntriesOncePerRun)
     for (const auto& row : storedPlaylist())
         paths.push_back(row.value("filepath", ""));
     EXPECT_EQ(paths, (std::vector<std::string>{tune, entry, self, good, entry, self}));
+}
+
+// A quit signal while a stream row that never answers opens (after the file given at the start) is
+// served at once: the open is given up, the program ends with status 0, the stream's row stored.
+TEST_F(PlayerProgramTest, AQuitSignalWhileAStreamOpensIsServedAtOnce)
+{
+    const vorn::test::SilentServer server;
+    storeRows(nlohmann::json::array({{{"filepath", server.url()}, {"artist", "Radio"}, {"title", "Live"}}}));
+    writeSettings({{"repeatMode", 0}, {"playlistSort", 0}});
+    const std::string tune = home.file("Music/Tune.wav");
+    vorn::test::writeWav(tune, 44100, 2, 1);
+    const std::string log = home.file("stream-quit.log");
+    auto player = start({QString::fromStdString(tune)}, log);
+    ASSERT_TRUE(waitFor([&] { return server.connected(); })) << textOf(log);
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(static_cast<pid_t>(player->processId()), SIGTERM);
+    // The stream's own time-out (5 s) is not waited for; the saves' flushes get time of their own.
+    const bool served = waitFor([&] { return textOf(log).find("saveiTunesPlaylistFile=") != std::string::npos; }, 15s);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    ASSERT_TRUE(served) << textOf(log);
+    EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    ASSERT_TRUE(player->waitForFinished(10000));
+    EXPECT_EQ(player->exitCode(), 0) << textOf(log);
+    const nlohmann::json stored = storedPlaylist();
+    ASSERT_TRUE(stored.is_array() && !stored.empty()) << stored.dump();
+    EXPECT_EQ(stored[0].value("filepath", ""), server.url());
+    EXPECT_EQ(stored[0].value("artist", ""), "Radio");
 }
 
 } // namespace
