@@ -1,6 +1,7 @@
 #include "core/FileTags.h"
 
 #include "core/ApeTag.h"
+#include "core/AsfHeader.h"
 #include "core/DsdId3.h"
 #include "core/FileBytes.h"
 #include "core/StreamOpen.h"
@@ -66,6 +67,39 @@ std::optional<Content> readFileApeTag(const AVFormatContext* context, const std:
     return content;
 }
 
+// The attributes of an ASF (WMA) file's header, where libavformat reads that file: it passes over
+// a Metadata Library holding a value of 64 KB or more and all behind it. nullopt for other files
+// and for a header that cannot be walked (logged).
+std::optional<std::vector<asfheader::Attribute>> readFileAsfAttributes(const AVFormatContext* context, const std::string& path)
+{
+    if (!context->iformat || std::string_view(context->iformat->name) != "asf")
+        return std::nullopt;
+    std::string problem;
+    const std::optional<asfheader::Header> header = asfheader::readHeader(path, problem);
+    std::optional<std::vector<asfheader::Attribute>> attributes = header ? asfheader::headerAttributes(*header, problem) : std::nullopt;
+    if (!attributes)
+        platform::log("The header of '" + path + "' cannot be walked: " + problem + "; its tags are libavformat's.");
+    return attributes;
+}
+
+// The name libavformat gives an ASF attribute (its own names for the common ones, else the name
+// as stored), so that the readers take both alike.
+std::string asfTagName(const std::string& name)
+{
+    static constexpr std::pair<std::string_view, const char*> kNames[] = {
+        {"Title", "title"},           {"Author", "artist"},         {"Copyright", "copyright"},
+        {"Description", "comment"},   {"Rating", "rating"},         {"WM/AlbumArtist", "album_artist"},
+        {"WM/AlbumTitle", "album"},   {"WM/Composer", "composer"},  {"WM/EncodedBy", "encoded_by"},
+        {"WM/EncodingSettings", "encoder"}, {"WM/Genre", "genre"},  {"WM/Language", "language"},
+        {"WM/OriginalFilename", "filename"}, {"WM/PartOfSet", "disc"}, {"WM/Publisher", "publisher"},
+        {"WM/Tool", "encoder"},       {"WM/TrackNumber", "track"},
+    };
+    for (const auto& [stored, shown] : kNames)
+        if (platform::asciiLower(name) == platform::asciiLower(std::string(stored)))
+            return shown;
+    return name;
+}
+
 } // namespace
 
 const AVDictionary* fileTagDictionary(const AVFormatContext* context)
@@ -120,8 +154,14 @@ TagList id3TagTexts(const std::string& tagBytes)
     return texts;
 }
 
-std::optional<std::string> apeTagCover(const AVFormatContext* context, const std::string& path)
+std::optional<std::string> fileTagCover(const AVFormatContext* context, const std::string& path)
 {
+    if (const std::optional<std::vector<asfheader::Attribute>> attributes = readFileAsfAttributes(context, path)) {
+        for (const asfheader::Attribute& attribute : *attributes)
+            if (std::optional<std::string> picture = asfheader::pictureData(attribute))
+                return picture;
+        return std::nullopt;
+    }
     const std::optional<apetag::ApeTagContent> content = readFileApeTag(context, path, apetag::apeTagContent);
     return content ? content->cover : std::nullopt;
 }
@@ -170,6 +210,18 @@ void forEachContainerTag(const AVFormatContext* context, const std::string& path
     if (const std::optional<TagList> ape = readFileApeTag(context, path, apetag::apeTagTexts)) {
         for (const auto& [name, text] : *ape)
             visitPieces(name, text);
+        return;
+    }
+    if (const std::optional<std::vector<asfheader::Attribute>> attributes = readFileAsfAttributes(context, path)) {
+        // The first value of each name, as the tag editor shows it.
+        std::vector<std::string> met;
+        for (const asfheader::Attribute& attribute : *attributes) {
+            const std::string name = asfTagName(attribute.name), text = asfheader::attributeText(attribute);
+            if (text.empty() || std::find(met.begin(), met.end(), platform::asciiLower(name)) != met.end())
+                continue;
+            met.push_back(platform::asciiLower(name));
+            visitPieces(name, text);
+        }
         return;
     }
     const AVDictionaryEntry* entry = nullptr;

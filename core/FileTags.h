@@ -42,12 +42,14 @@ TagList id3TagTexts(const std::string& tagBytes);
 // entry for, are read from it; where both hold a text, INFO's counts, as libavformat shows it.
 TagList passedOverTags(const AVFormatContext* context, const std::string& path);
 
-// The cover in the APE tag of a WavPack, APE, MPC or TTA file, as the tag editor shows it (the
-// front cover, else the first); nullopt for other files and a tag without one.
-std::optional<std::string> apeTagCover(const AVFormatContext* context, const std::string& path);
+// The cover of a file's own tag, as the tag editor shows it: in the APE tag of a WavPack, APE, MPC
+// or TTA file, the front cover, else the first; in an ASF (WMA) file's header, the first
+// WM/Picture. nullopt for other files, a tag without one and a header that cannot be walked.
+std::optional<std::string> fileTagCover(const AVFormatContext* context, const std::string& path);
 
 // Visits the file's tags (fileTagDictionary, then passedOverTags; for a WavPack, APE, MPC or TTA
-// file with an APE tag, the tag's text items in place of both) in order. "language", empty
+// file with an APE tag, the tag's text items in place of both; for an ASF file whose header can
+// be walked, the first text of each of its attributes, under libavformat's names) in order. "language", empty
 // values and names that are not UTF-8 are skipped; a value that is not UTF-8 is read as undeclared
 // text (repairTagText); a value is cut at line breaks into pieces of at most 255 bytes. A Latin-1 piece is repaired; otherwise
 // the text is the whole value.

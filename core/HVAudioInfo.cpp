@@ -178,7 +178,7 @@ long HVAudioDecoder::getAudioInfo(const std::string& path, nlohmann::json& metaD
             artDone = true;
         }
         av_packet_free(&packet);
-        if (const std::optional<std::string> cover = apeTagCover(ctx.get(), path)) {
+        if (const std::optional<std::string> cover = fileTagCover(ctx.get(), path)) {
             art.assign(cover->begin(), cover->end());
             artDone = true;
         }

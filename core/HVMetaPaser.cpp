@@ -107,11 +107,11 @@ void readContainerTags(const AVFormatContext* ctx, const std::string& path, json
     forEachContainerTag(ctx, path, [&](const ContainerTagPiece& tag) { meta[platform::asciiLower(tag.name)] = tag.text; });
 }
 
-// The artwork: the cover of an APE-tagged file's APE tag (apeTagCover), else the first packet of
+// The artwork: the cover of the file's own tag (fileTagCover), else the first packet of
 // the file when it belongs to the first video stream.
 void readArtwork(AVFormatContext* ctx, const std::string& path, std::vector<std::uint8_t>& art)
 {
-    if (const std::optional<std::string> cover = apeTagCover(ctx, path)) {
+    if (const std::optional<std::string> cover = fileTagCover(ctx, path)) {
         art.assign(cover->begin(), cover->end());
         return;
     }

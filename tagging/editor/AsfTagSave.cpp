@@ -1,7 +1,8 @@
 #include "tagging/editor/AsfTagSave.h"
 
+#include "core/AsfHeader.h"
 #include "platform/foundation/FileReplace.h"
-#include "tagging/editor/AsfHeader.h"
+#include "tagging/editor/AsfFields.h"
 #include "tagging/editor/MetaFileReplace.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <optional>
 
 namespace metaedit {
+
+namespace asf = asfheader;
 
 namespace {
 
@@ -139,7 +142,7 @@ std::optional<Plan> plannedHeader(const asf::Header& source, const AsfTagEdit& e
         bool placed = false;
         for (Described& d : byHome(described)) {
             for (auto a = d.attributes.begin(); a != d.attributes.end();) {
-                if (asf::fieldOf(a->name) != field || (a->home == Home::ContentDescription && a->value.empty())) {
+                if (asfFieldOf(a->name) != field || (a->home == Home::ContentDescription && a->value.empty())) {
                     ++a;
                     continue;
                 }
@@ -159,16 +162,16 @@ std::optional<Plan> plannedHeader(const asf::Header& source, const AsfTagEdit& e
         }
         if (placed || value.empty())
             continue;
-        if (asf::inContentDescription(field)) {
+        if (asfInContentDescription(field)) {
             Described& d = findOrMake(asf::kContentDescriptionGuid);
             for (Attribute& a : d.attributes)
-                if (asf::fieldOf(a.name) == field)
+                if (asfFieldOf(a.name) == field)
                     a.value = *stored;
             d.changed = true;
         } else {
             Described& d = findOrMake(asf::kExtendedContentGuid);
             Attribute a;
-            a.name = asf::fieldName(field);
+            a.name = asfFieldName(field);
             a.storedName = *asf::storedText(a.name);
             a.value = *stored;
             d.attributes.push_back(std::move(a));

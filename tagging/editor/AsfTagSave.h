@@ -19,7 +19,7 @@ struct AsfTagEdit {
 };
 
 // Writes `source` again into `output` (a fresh replacement). Each edited field's attributes
-// (asf::fieldOf: in the content description, the extended content description, the Metadata and
+// (asfFieldOf: in the content description, the extended content description, the Metadata and
 // the Metadata Library objects) give way to one text of the new value in the place of the first,
 // of its name, stream and language; a field the file has none of gets one in the content
 // description (title, author, copyright, description) or at the end of the extended content

@@ -1,6 +1,7 @@
 #include "tagging/editor/HVMetaTagReader.h"
 
 #include "core/ApeTag.h"
+#include "core/AsfHeader.h"
 #include "core/DsdId3.h"
 #include "core/FileTags.h"
 #include "core/StreamOpen.h"
@@ -9,7 +10,7 @@
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
-#include "tagging/editor/AsfHeader.h"
+#include "tagging/editor/AsfFields.h"
 #include "tagging/editor/OggComments.h"
 #include "tagging/editor/TagRoutes.h"
 
@@ -160,7 +161,7 @@ bool readApeTag(const std::string& path, MetaReadResult& read)
 // that follows it). False, logged, when the header cannot be taken apart.
 bool readAsfTags(const std::string& path, MetaReadResult& read)
 {
-    namespace asf = metaedit::asf;
+    namespace asf = asfheader;
     std::string problem;
     const std::optional<asf::Header> header = asf::readHeader(path, problem);
     const std::optional<std::vector<asf::Attribute>> attributes = header ? asf::headerAttributes(*header, problem) : std::nullopt;
@@ -173,7 +174,7 @@ bool readAsfTags(const std::string& path, MetaReadResult& read)
     for (const asf::Attribute& attribute : *attributes) {
         if (!read.artBytes)
             read.artBytes = asf::pictureData(attribute);
-        const std::size_t field = asf::fieldOf(attribute.name);
+        const std::size_t field = metaedit::asfFieldOf(attribute.name);
         if (field < kMetaFieldCount && read.values[field].empty())
             read.values[field] = tagValueText(asf::attributeText(attribute), false);
     }

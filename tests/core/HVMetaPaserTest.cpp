@@ -4,8 +4,10 @@
 #include "core/HVGlobalData.h"
 #include "core/PlaylistEntry.h"
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "tests/core/PlayerHarness.h"
+#include "tests/support/AsfFixture.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/FlacFixture.h"
@@ -15,6 +17,8 @@
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vorn::test;
 using nlohmann::json;
@@ -221,8 +225,9 @@ TEST_F(MetaPaserTest, AWavFilesId3ChunkFillsWhatItsInfoListLacks)
 // Files whose tags real taggers leave in shapes libavformat reads otherwise: an APE tag with an
 // ID3v1 tag behind it (WavPack, TTA), whose values are longer than ID3v1's fields and differ from
 // them, a back cover before the front cover, and a DSF file whose ID3v2.3 tag uses version 2.2
-// ids padded with a NUL or a space. The rows (of the formats the list takes) and the player show
-// the APE tag's values and its front cover, and the padded frames'.
+// ids padded with a NUL or a space, a WMA file whose Composer and only cover sit in the Metadata
+// Library. The rows (of the formats the list takes) and the player show the APE tag's values and
+// its front cover, the padded frames', and the ASF header's values and cover.
 TEST_F(MetaPaserTest, TheFilesOwnTagFillsTheRowsWhereTaggersLeftOtherShapes)
 {
     const std::string longTitle = "A Song Whose Title Runs Past Thirty", longArtist = "An Artist Whose Name Is Longer Still";
@@ -236,6 +241,7 @@ TEST_F(MetaPaserTest, TheFilesOwnTagFillsTheRowsWhereTaggersLeftOtherShapes)
         std::string bytes;
         std::string title, artist, album, track, genre, cover;
         bool listed = true; // a format the playlist takes
+        std::string composer{};
     };
     std::vector<Case> cases;
     for (const auto& [ext, codec] : {std::pair{"wv", "wavpack"}, {"tta", "tta"}}) {
@@ -250,6 +256,29 @@ TEST_F(MetaPaserTest, TheFilesOwnTagFillsTheRowsWhereTaggersLeftOtherShapes)
                            + id3Frame("TAL" + pad, id3TextContent("Album")) + id3Frame("TRK" + pad, id3TextContent("4")));
         cases.push_back({pad == nul ? "nul.dsf" : "space.dsf", dsfBytes(dsd), "Song", "Band", "Album", "04", "", ""});
     }
+    // The Composer and the only cover (of over 64 KB) are in the Metadata Library.
+    const std::string big = makeNoisyJpeg(400, 400);
+    writeAvFile(dir.file("library.wma"), AvSpec{"asf", "wmav2", PcmSpec{2, 44100, 16, false, 4410}, {}, {}});
+    cases.push_back({"library.wma",
+                     asf::withHeaderObjects(readFile(dir.file("library.wma")),
+                                            {asf::contentDescription("Song", "First", "", ""),
+                                             asf::extendedContent({{"WM/AlbumTitle", 0, asf::text("Album")},
+                                                                   {"WM/Genre", 0, asf::text("Rock")},
+                                                                   {"WM/TrackNumber", 3, asf::le32(3)}})},
+                                            {asf::metadata(asf::kMetadataLibrary, {{"WM/Picture", 1, asf::picture(big, 3, "")},
+                                                                                   {"WM/Composer", 0, asf::text("Writer")}})}),
+                     "Song", "First", "Album", "03", "Rock", big, true, "Writer"});
+    // A Metadata Library that counts one attribute more than it holds: the header cannot be walked,
+    // libavformat's view is shown.
+    std::string miscounted = cases.back().bytes;
+    const std::size_t library = miscounted.find(asf::kMetadataLibrary);
+    miscounted.replace(library + 24, 2, asf::le16(uint32_t(asf::le(miscounted, library + 24, 2) + 1)));
+    cases.push_back({"miscounted.wma", miscounted, "Song", "First", "Album", "03", "Rock", ""});
+    std::vector<std::string> logLines;
+    platform::setLogHook([&logLines](const std::string& line) { logLines.push_back(line); });
+    const struct HookReset {
+        ~HookReset() { platform::setLogHook({}); }
+    } hookReset;
     json rows = json::array();
     for (const Case& c : cases) {
         writeFile(dir.file(c.name), c.bytes);
@@ -278,12 +307,18 @@ TEST_F(MetaPaserTest, TheFilesOwnTagFillsTheRowsWhereTaggersLeftOtherShapes)
         d.getAudioInfo(dir.file(c.name), meta, art);
         EXPECT_EQ(meta.value("TITLE", ""), c.title);
         EXPECT_EQ(meta.value("ARTIST", ""), c.artist);
+        EXPECT_EQ(meta.value("COMPOSER", ""), c.composer);
         EXPECT_EQ(g.musicTitle(), c.title + " - " + c.artist + "\n" + c.album);
         EXPECT_EQ(std::string(art.begin(), art.end()), c.cover);
         art.clear();
         ASSERT_EQ(HVMetaPaser::getAudioInfo(dir.file(c.name), meta, true, art), 0);
+        EXPECT_EQ(meta.value("composer", ""), c.composer);
         EXPECT_EQ(std::string(art.begin(), art.end()), c.cover);
     }
+    EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [&](const std::string& line) {
+        return line == "The header of '" + dir.file("miscounted.wma") + "' cannot be walked: the attributes of an object of its header "
+                                                                         "do not fit in it; its tags are libavformat's.";
+    }));
 }
 
 // A Latin-1 title that is not EUC-KR is kept (not lost) in an ID3 container.

@@ -19,6 +19,7 @@
 #include "platform/foundation/Md5.h"
 #include "tagging/editor/HVTextField.h"
 #include "tests/support/AiffFixture.h"
+#include "tests/support/AsfFixture.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/DsdiffChunks.h"
@@ -1301,14 +1302,8 @@ TEST_F(MetaEditorWindow, SavesLeaveArtTheUserDidNotTouch)
 
 namespace {
 
-std::string le16(uint32_t v)
-{
-    return {char(v & 0xff), char(v >> 8 & 0xff)};
-}
-std::string le32(uint32_t v)
-{
-    return le16(v & 0xffff) + le16(v >> 16);
-}
+using vorn::test::asf::le16;
+using vorn::test::asf::le32;
 
 // Text as a Windows Media attribute holds it: UTF-16LE, zero-terminated.
 std::string utf16Zero(const std::string& ascii)
@@ -1368,142 +1363,9 @@ std::string withWmPicture(std::string asf, const std::string& jpeg, uint8_t type
 
 } // namespace
 
-// A WMA file's cover, stored by another tagger as a WM/Picture attribute, stays through a save of
-// its tags; the audio stays as it was.
 namespace asf {
 
-const std::string kHeader("\x30\x26\xb2\x75\x8e\x66\xcf\x11\xa6\xd9\x00\xaa\x00\x62\xce\x6c", 16);
-const std::string kFileProperties("\xa1\xdc\xab\x8c\x47\xa9\xcf\x11\x8e\xe4\x00\xc0\x0c\x20\x53\x65", 16);
-const std::string kContentDescription("\x33\x26\xb2\x75\x8e\x66\xcf\x11\xa6\xd9\x00\xaa\x00\x62\xce\x6c", 16);
-const std::string kExtendedContent("\x40\xa4\xd0\xd2\x07\xe3\xd2\x11\x97\xf0\x00\xa0\xc9\x5e\xa8\x50", 16);
-const std::string kExtension("\xb5\x03\xbf\x5f\x2e\xa9\xcf\x11\x8e\xe3\x00\xc0\x0c\x20\x53\x65", 16);
-const std::string kExtensionReserved("\x11\xd2\xd3\xab\xba\xa9\xcf\x11\x8e\xe6\x00\xc0\x0c\x20\x53\x65", 16);
-const std::string kMetadata("\xea\xcb\xf8\xc5\xaf\x5b\x77\x48\x84\x67\xaa\x8c\x44\xfa\x4c\xca", 16);
-const std::string kMetadataLibrary("\x94\x1c\x23\x44\x98\x94\xd1\x49\xa1\x41\x1d\x13\x4e\x45\x70\x54", 16);
-
-uint64_t le(const std::string& bytes, std::size_t at, std::size_t count)
-{
-    uint64_t v = 0;
-    for (std::size_t i = count; i-- > 0;)
-        v = v << 8 | uint8_t(bytes.at(at + i));
-    return v;
-}
-
-std::string le64(uint64_t v)
-{
-    return le32(uint32_t(v)) + le32(uint32_t(v >> 32));
-}
-
-std::string object(const std::string& guid, const std::string& content)
-{
-    return guid + le64(24 + content.size()) + content;
-}
-
-// Strings of UTF-16LE, zero-terminated, of ASCII or UTF-8 text.
-std::string text(const std::string& utf8)
-{
-    const std::u16string units = QString::fromStdString(utf8).toStdU16String() + u'\0';
-    std::string out;
-    for (const char16_t unit : units)
-        out += le16(unit);
-    return out;
-}
-
-std::string contentDescription(const std::string& title, const std::string& author, const std::string& copyright,
-                               const std::string& description)
-{
-    std::string lengths, strings;
-    for (const std::string& field : {title, author, copyright, description, std::string()}) {
-        const std::string stored = field.empty() ? std::string() : text(field);
-        lengths += le16(uint32_t(stored.size()));
-        strings += stored;
-    }
-    return object(kContentDescription, lengths + strings);
-}
-
-struct Record {
-    std::string name;
-    uint16_t type = 0; // 0 text, 1 bytes, 3 32-bit number
-    std::string value;
-    uint16_t stream = 0, language = 0;
-};
-
-// The attributes but those named `without`.
-std::string extendedContent(std::vector<Record> records, const std::string& without = {})
-{
-    std::erase_if(records, [&](const Record& r) { return r.name == without; });
-    std::string content = le16(uint32_t(records.size()));
-    for (const Record& r : records)
-        content += le16(uint32_t(text(r.name).size())) + text(r.name) + le16(r.type) + le16(uint32_t(r.value.size())) + r.value;
-    return object(kExtendedContent, content);
-}
-
-// A Metadata or Metadata Library object.
-std::string metadata(const std::string& guid, const std::vector<Record>& records)
-{
-    std::string content = le16(uint32_t(records.size()));
-    for (const Record& r : records)
-        content += le16(r.language) + le16(r.stream) + le16(uint32_t(text(r.name).size())) + le16(r.type)
-                   + le32(uint32_t(r.value.size())) + text(r.name) + r.value;
-    return object(guid, content);
-}
-
-std::string picture(const std::string& jpeg, uint8_t type, const std::string& description)
-{
-    return std::string(1, char(type)) + le32(uint32_t(jpeg.size())) + text("image/jpeg") + text(description) + jpeg;
-}
-
-// The file with its header's content description and extended content description objects
-// replaced by `top` (behind the header's other objects) and `inner` put into its header extension
-// (made when it has none); the sizes, the count and the file size made true.
-std::string withHeaderObjects(const std::string& file, const std::vector<std::string>& top, const std::vector<std::string>& inner)
-{
-    if (file.compare(0, 16, kHeader) != 0)
-        throw std::runtime_error("no ASF header object");
-    const std::size_t headerSize = std::size_t(le(file, 16, 8));
-    std::vector<std::string> objects;
-    bool extended = false;
-    for (std::size_t at = 30; at + 24 <= headerSize;) {
-        const std::size_t size = std::size_t(le(file, at + 16, 8));
-        std::string o = file.substr(at, size);
-        at += size;
-        if (o.compare(0, 16, kContentDescription) == 0 || o.compare(0, 16, kExtendedContent) == 0)
-            continue;
-        if (o.compare(0, 16, kExtension) == 0) {
-            extended = true;
-            for (const std::string& i : inner)
-                o += i;
-            o.replace(16, 8, le64(o.size()));
-            o.replace(42, 4, le32(uint32_t(o.size() - 46)));
-        }
-        objects.push_back(o);
-    }
-    if (!extended) {
-        std::string data;
-        for (const std::string& i : inner)
-            data += i;
-        objects.push_back(object(kExtension, kExtensionReserved + le16(6) + le32(uint32_t(data.size())) + data));
-    }
-    objects.insert(objects.end(), top.begin(), top.end());
-    std::string header;
-    for (const std::string& o : objects)
-        header += o;
-    std::string out = kHeader + le64(30 + header.size()) + le32(uint32_t(objects.size())) + "\x01\x02" + header + file.substr(headerSize);
-    const std::size_t properties = out.find(kFileProperties);
-    out.replace(properties + 40, 8, le64(out.size()));
-    return out;
-}
-
-// What a UTF-16LE string holds, as UTF-8, without its terminating zero.
-std::string utf8(const std::string& utf16)
-{
-    std::u16string units;
-    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2)
-        units += char16_t(le(utf16, i, 2));
-    while (!units.empty() && units.back() == u'\0')
-        units.pop_back();
-    return QString::fromStdU16String(units).toStdString();
-}
+using namespace vorn::test::asf;
 
 // The bytes from the data object on, as their size and MD5 digest.
 std::string afterHeader(const std::string& path)
@@ -1513,33 +1375,10 @@ std::string afterHeader(const std::string& path)
     return std::to_string(after.size()) + " bytes, MD5 " + platform::md5Hex(after);
 }
 
-// A WMA file as a tagger that keeps second values and large pictures in the header extension's
-// Metadata Library lays it out: texts in the content description; first values, numbers and a
-// cover in the extended content description; a stream's flag in the Metadata object; second
-// values, repeated identifiers, a value of its own and a cover of over 64 KB in the Metadata Library.
-// Without `jpeg` the extended content description holds no cover.
-void writeTaggerLayout(const std::string& path, const std::string& jpeg, const std::string& bigJpeg)
-{
-    vorn::test::AvSpec spec;
-    spec.format = "asf";
-    spec.codec = "wmav2";
-    vorn::test::writeAvFile(path, spec);
-    writeFile(path, withHeaderObjects(readFile(path),
-        {contentDescription("Song", "First", "2001 Label", "Note"),
-         extendedContent({{"WM/AlbumTitle", 0, text("Album")}, {"WM/Genre", 0, text("Rock")},
-                          {"WM/ISRC", 0, text("AA1230000001")}, {"WM/ARTISTS", 0, text("First")},
-                          {"WM/TrackNumber", 3, le32(3)}, {"WM/Picture", 1, picture(jpeg, 3, "")},
-                          {"MusicBrainz/Track Id", 0, text("5f8c-0001")}}, jpeg.empty() ? "WM/Picture" : "")},
-        {metadata(kMetadata, {{"IsVBR", 2, le16(0), 1}}),
-         metadata(kMetadataLibrary,
-                  {{"WM/Picture", 1, picture(bigJpeg, 4, "Back")}, {"WM/ISRC", 0, text("AA1230000002")},
-                   {"WM/ARTISTS", 0, text("Second")}, {"WM/Genre", 0, text("Pop")},
-                   {"WM/Composer", 0, text("Writer")}, {"MusicBrainz/Artist Id", 0, text("5f8c-0002")},
-                   {"MusicBrainz/Artist Id", 0, text("5f8c-0003")}})}));
-}
-
 } // namespace asf
 
+// A WMA file's cover, stored by another tagger as a WM/Picture attribute, stays through a save of
+// its tags; the audio stays as it was.
 TEST_F(MetaEditorWindow, AWmaCoverStaysThroughATagSave)
 {
     const std::string jpeg = vorn::test::makeJpeg(16, 16);

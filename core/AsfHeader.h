@@ -1,7 +1,6 @@
 #pragma once
 
-#include "tagging/editor/TagEditMetaDic.h"
-
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +9,7 @@
 
 // The header object of an ASF file (WMA) taken apart: its objects, those of its header extension,
 // and the attributes (tags) its description objects hold.
-namespace metaedit::asf {
+namespace asfheader {
 
 inline constexpr std::string_view kHeaderGuid{"\x30\x26\xb2\x75\x8e\x66\xcf\x11\xa6\xd9\x00\xaa\x00\x62\xce\x6c", 16};
 inline constexpr std::string_view kFilePropertiesGuid{"\xa1\xdc\xab\x8c\x47\xa9\xcf\x11\x8e\xe4\x00\xc0\x0c\x20\x53\x65", 16};
@@ -23,6 +22,9 @@ inline constexpr std::string_view kMetadataLibraryGuid{"\x94\x1c\x23\x44\x98\x94
 inline constexpr std::size_t kHeaderFixed = 30;    // GUID, size, object count, two reserved bytes
 inline constexpr std::size_t kObjectHead = 24;     // GUID, size
 inline constexpr std::size_t kExtensionFixed = 46; // head, reserved GUID and number, data size
+
+// The names the content description's five texts are read under.
+inline constexpr std::array<std::string_view, 5> kDescriptionNames{"Title", "Author", "Copyright", "Description", "Rating"};
 
 // Where an attribute is kept, in the order readers take them: a first value is in the content
 // or extended content description, further ones of the name in the Metadata Library.
@@ -75,14 +77,6 @@ std::string attributeText(const Attribute& attribute);
 // description; nullopt when it is none or does not hold together.
 std::optional<std::string> pictureData(const Attribute& attribute);
 
-// The tag editor's field an attribute's name belongs to (names compare without ASCII case: the
-// format's own names and those of the fields' container keys), or kMetaFieldCount.
-std::size_t fieldOf(const std::string& name);
-// The name a new value of the field is stored under.
-const char* fieldName(std::size_t field);
-// Whether the field is one of the content description's texts.
-bool inContentDescription(std::size_t field);
-
 // Text as the format stores it: UTF-16LE, zero-terminated; nullopt when it is not UTF-8.
 std::optional<std::string> storedText(const std::string& utf8);
 
@@ -90,4 +84,4 @@ uint64_t le(std::string_view bytes, std::size_t at, std::size_t count);
 void putLe(std::string& bytes, std::size_t at, uint64_t value, std::size_t count);
 std::string leBytes(uint64_t value, std::size_t count);
 
-} // namespace metaedit::asf
+} // namespace asfheader

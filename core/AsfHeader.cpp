@@ -1,4 +1,4 @@
-#include "tagging/editor/AsfHeader.h"
+#include "core/AsfHeader.h"
 
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/TextEncoding.h"
@@ -6,19 +6,12 @@
 #include <array>
 #include <fstream>
 
-namespace metaedit::asf {
+namespace asfheader {
 
 namespace {
 
 constexpr uint64_t kLargestHeader = uint64_t(64) << 20;
 
-constexpr std::array<const char*, 5> kDescriptionNames{"Title", "Author", "Copyright", "Description", "Rating"};
-
-// The format's own name of each field, in the order of MetaField.
-constexpr std::array<const char*, kMetaFieldCount> kFieldNames{
-    "Title",     "Author",        "WM/AlbumTitle", "WM/Composer",    "WM/Conductor",   "WM/Genre",     "WM/PartOfSet",
-    "WM/TrackNumber", "WM/Year",  "Description",   "Copyright",      "WM/AlbumArtist", "WM/EncodedBy",
-};
 
 // The objects `bytes` holds from `at` to its end; nullopt when one does not fit.
 std::optional<std::vector<Object>> objectsIn(const std::string& bytes, std::size_t at, std::string& problem)
@@ -118,7 +111,7 @@ std::optional<std::vector<Attribute>> attributesOf(const Object& object)
                 return std::nullopt;
             Attribute text;
             text.home = Home::ContentDescription;
-            text.name = kDescriptionNames[i];
+            text.name = std::string(kDescriptionNames[i]);
             text.value = std::string(content.substr(at, length));
             attributes.push_back(std::move(text));
             at += length;
@@ -233,32 +226,6 @@ std::optional<std::string> pictureData(const Attribute& attribute)
     return value.substr(at, std::size_t(size));
 }
 
-std::size_t fieldOf(const std::string& name)
-{
-    const std::string upper = platform::asciiUpper(name);
-    for (std::size_t i = 0; i < kMetaFieldCount; ++i) {
-        if (upper == platform::asciiUpper(kFieldNames[i]))
-            return i;
-        for (const char* key : kMetaFields[i].containerKeys)
-            if (key && upper == key)
-                return i;
-    }
-    return kMetaFieldCount;
-}
-
-const char* fieldName(std::size_t field)
-{
-    return kFieldNames[field];
-}
-
-bool inContentDescription(std::size_t field)
-{
-    for (const char* name : kDescriptionNames)
-        if (std::string_view(name) == kFieldNames[field])
-            return true;
-    return false;
-}
-
 std::optional<std::string> storedText(const std::string& utf8)
 {
     std::optional<std::string> stored = platform::text::convert(utf8, "UTF-8", "UTF-16LE");
@@ -267,4 +234,4 @@ std::optional<std::string> storedText(const std::string& utf8)
     return stored;
 }
 
-} // namespace metaedit::asf
+} // namespace asfheader
