@@ -36,6 +36,17 @@ bool containsNoCase(const std::string& text, std::string_view word)
     return platform::asciiUpper(text).find(word) != std::string::npos;
 }
 
+// Whether a tag's name names an identifier ("MUSICBRAINZ_ARTISTID", "MusicBrainz/Artist Id"):
+// its letters end in "ID". Such a value is no name to show.
+bool namesAnIdentifier(const std::string& key)
+{
+    std::string letters;
+    for (const char c : platform::asciiUpper(key))
+        if (c >= 'A' && c <= 'Z')
+            letters += c;
+    return letters.ends_with("ID");
+}
+
 // The DSD file's own ID3 tag as PlayingMetaDic entries (upper-case keys); the artwork and the
 // title, artist and album for the title line. Found when at least one entry was stored.
 bool readDsdTags(const std::string& path, const std::string& ext, nlohmann::json& meta, std::vector<std::uint8_t>& art,
@@ -72,6 +83,8 @@ void readContainerTags(const AVFormatContext* ctx, const std::string& path, nloh
             return;
         }
         meta[key] = tag.text;
+        if (namesAnIdentifier(key))
+            return;
         if (containsNoCase(key, "ARTIST"))
             artist = tag.text;
         else if (containsNoCase(key, "TITLE"))

@@ -222,6 +222,42 @@ TEST_F(MetaPaserTest, AWavFilesId3ChunkFillsWhatItsInfoListLacks)
     EXPECT_EQ(g.musicTitle(), "Song - Various\nAlbum");
 }
 
+// Identifiers a tagger stores beside the names (a catalogue's artist and album ids) are kept
+// among the tags but never shown as the artist, title or album; a tag named like ALBUM_ARTIST
+// still sets the artist shown.
+TEST_F(MetaPaserTest, AnIdentifierTagIsNeverShownAsTheArtistTitleOrAlbum)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> comments;
+        std::string titleLine;
+    };
+    const std::string id = "5f8c2d3e-0002-4a6b-9c1d-7e8f90a1b2c3";
+    const std::vector<Case> cases = {
+        {"ids.flac",
+         {{"TITLE", "Song"}, {"ARTIST", "Band"}, {"ALBUM", "Album"}, {"MUSICBRAINZ_ARTISTID", id},
+          {"MUSICBRAINZ_ALBUMID", id}, {"MusicBrainz Album Artist Id", id}, {"DISCOGS_TITLE_ID", "12"}},
+         "Song - Band\nAlbum"},
+        {"album-artist.flac", {{"TITLE", "Song"}, {"ARTIST", "Band"}, {"ALBUMARTIST", "Various"}, {"ALBUM", "Album"}},
+         "Song - Various\nAlbum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        writeFlac(path, PcmSpec{2, 44100, 16, false, 4410}, c.comments);
+        HVAudioDecoder d;
+        d.initCodec();
+        ASSERT_EQ(d.loadFile(path), 0);
+        json meta;
+        std::vector<std::uint8_t> art;
+        d.getAudioInfo(path, meta, art);
+        EXPECT_EQ(g.musicTitle(), c.titleLine);
+        if (c.name == "ids.flac") {
+            EXPECT_EQ(meta.value("MUSICBRAINZ_ARTISTID", ""), id);
+        }
+    }
+}
+
 // Files whose tags real taggers leave in shapes libavformat reads otherwise: an APE tag with an
 // ID3v1 tag behind it (WavPack, TTA), whose values are longer than ID3v1's fields and differ from
 // them, a back cover before the front cover, and a DSF file whose ID3v2.3 tag uses version 2.2
