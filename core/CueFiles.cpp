@@ -2,9 +2,8 @@
 
 #include "core/HVGlobalData.h"
 #include "core/WindowsNames.h"
-#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/UnicodeNormal.h"
+#include "platform/foundation/FolderNames.h"
 
 #include <climits>
 #include <cstdlib>
@@ -48,12 +47,6 @@ std::string realPathOf(const std::string& path)
 {
     char buffer[PATH_MAX];
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
-}
-
-// A name as the lookup compares it: in one Unicode normal form, its ASCII letters in lower case.
-std::string foldedName(const std::string& name)
-{
-    return platform::asciiLower(platform::text::canonicalDecomposition(name));
 }
 
 std::string joined(const std::string& folder, const std::string& name)
@@ -134,20 +127,8 @@ std::string Lookup::entryNamed(const std::string& folder, const std::string& com
     struct stat st {};
     if (::stat(joined(joined(folder_, folder), component).c_str(), &st) == 0)
         return component;
-    auto listing = listings_.find(folder);
-    if (listing == listings_.end()) {
-        std::unordered_map<std::string, std::string> byFolded;
-        std::error_code ec;
-        for (fs::directory_iterator it(joined(folder_, folder), ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
-            auto [known, added] = byFolded.emplace(foldedName(name), name);
-            if (!added && name < known->second)
-                known->second = name;
-        }
-        listing = listings_.emplace(folder, std::move(byFolded)).first;
-    }
-    const auto found = listing->second.find(foldedName(component));
-    return found == listing->second.end() ? std::string() : found->second;
+    const std::vector<std::string>& like = names_.entriesLike(joined(folder_, folder), component);
+    return like.empty() ? std::string() : like.front();
 }
 
 Lookup::Place Lookup::placeOf(const std::string& relative)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/FolderNames.h"
+
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -55,8 +57,7 @@ private:
 
     std::string folder_;
     std::string root_;   // the folder's real path; empty when it has none
-    // Per folder (relative, as spelt on disk): its entries by their folded names.
-    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings_;
+    platform::fs::FolderNames names_{platform::fs::NameCase::Ignored};
     // What each path looked at (relative, as spelt on disk) leads to.
     std::unordered_map<std::string, Place> places_;
 };

@@ -7,6 +7,7 @@
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/FolderNames.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
@@ -114,28 +115,30 @@ std::string joined(const std::string& folder, const std::string& path)
 // is there (a name here may hold a backslash); else a relative name written on Windows
 // ("Album\01.wav", ".\Album\01.wav") read with its backslashes as separators, where that is
 // there; else as written. A Windows path from a drive, a share or the root stays as written:
-// its file may be anywhere.
-std::string resolved(const std::string& folder, const std::string& path)
+// its file may be anywhere. "There" is as the disk spells it (fs::spelledOnDisk): a last
+// component in the other Unicode normal form finds its file.
+std::string resolved(const std::string& folder, const std::string& path, fs::FolderNames& names)
 {
     std::string asWritten = joined(folder, path);
+    if (std::optional<std::string> found = fs::spelledOnDisk(asWritten, names))
+        return std::move(*found);
     const std::optional<windowsname::Reading> windows = windowsname::reading(path);
-    if (!windows || windows->fromRoot || fs::exists(asWritten))
+    if (!windows || windows->fromRoot)
         return asWritten;
-    std::string read = joined(folder, windows->path);
-    return fs::exists(read) ? read : asWritten;
+    return fs::spelledOnDisk(joined(folder, windows->path), names).value_or(asWritten);
 }
 
 // A path as the list wrote it, as UTF-8 where it is not already: a name that is not UTF-8 stays
 // as its bytes when a file of that name exists (a list written on this system), else it is
 // read as undeclared text (a list written elsewhere, in its code page), a reading that names a
 // file there confirmed by it.
-std::string pathText(std::string_view path, const std::string& folder)
+std::string pathText(std::string_view path, const std::string& folder, fs::FolderNames& names)
 {
     std::string bytes(path);
     if (platform::text::isValidUtf8(bytes) || fs::exists(joined(folder, bytes)))
         return bytes;
     return platform::text::readUndeclaredText(bytes, [&](const std::string& reading) {
-               return fs::exists(resolved(folder, reading)) ? 1 : 0;
+               return fs::exists(resolved(folder, reading, names)) ? 1 : 0;
            }).text;
 }
 
@@ -177,11 +180,14 @@ public:
     void skip() { ++skipped_; }
     std::size_t skipped() const { return skipped_; }
     json take() { return std::move(entries_); }
+    // The folders the list's names are looked up in.
+    fs::FolderNames& names() { return names_; }
 
 private:
     bool make_;
     long count_ = 0;
     std::size_t skipped_ = 0;
+    fs::FolderNames names_{fs::NameCase::Kept};
     json entries_ = json::array();
 };
 
@@ -207,10 +213,10 @@ std::optional<std::string_view> pathOnThisMachine(std::string_view afterSlashes)
 void readPlt(std::string_view content, const std::string& folder, Rows& rows)
 {
     forEachLine(content, [&](std::string_view text) {
-        const std::string line = pathText(text, folder);
+        const std::string line = pathText(text, folder, rows.names());
         if (line.size() <= 3 || upperExtension(line) == "PLT")
             return;
-        const std::string path = resolved(folder, line);
+        const std::string path = resolved(folder, line, rows.names());
         if (!fs::exists(path))
             return;
         rows.add(rows.count() + 1, line, path, line);
@@ -225,15 +231,17 @@ bool readM3u(std::string_view content, const std::string& folder, Rows& rows)
     forEachLine(content, [&](std::string_view text) {
         if (text.size() <= 3 || text[0] == '#')
             return;
-        const std::string line = pathText(text, folder);
+        const std::string line = pathText(text, folder, rows.names());
         if (startsWith(line, "file://")) {
-            if (const auto path = HVPlaylistFiles::pathFromUrl(line))
-                rows.add(rows.count() + 1, line, *path, *path);
-            else
+            if (const auto path = HVPlaylistFiles::pathFromUrl(line)) {
+                const std::string onDisk = fs::spelledOnDisk(*path, rows.names()).value_or(*path);
+                rows.add(rows.count() + 1, line, onDisk, onDisk);
+            } else {
                 rows.skip();
+            }
             return;
         }
-        const std::string path = HVGlobalData::checkInternetUrl(line) ? line : resolved(folder, line);
+        const std::string path = HVGlobalData::checkInternetUrl(line) ? line : resolved(folder, line, rows.names());
         rows.add(rows.count() + 1, line, path, path);
     });
     return true;
@@ -265,9 +273,10 @@ bool readPls(std::string_view content, const std::string& folder, Rows& rows)
                 rows.skip();
                 return;
             }
-            value = pathText(*local, folder);
+            value = pathText(*local, folder, rows.names());
+            value = fs::spelledOnDisk(value, rows.names()).value_or(value);
         } else {
-            value = resolved(folder, pathText(value, folder));
+            value = resolved(folder, pathText(value, folder, rows.names()), rows.names());
         }
         rows.addLogged(counter, value);
     });
@@ -373,7 +382,7 @@ bool readXspf(std::string decoded, const std::string& folder, Rows& rows)
             rows.skip();
             continue;
         }
-        rows.addLogged(rows.count() + 1, resolved(folder, *path));
+        rows.addLogged(rows.count() + 1, resolved(folder, *path, rows.names()));
     }
     return true;
 }

@@ -37,6 +37,8 @@ public:
     // a reading that names an existing file winning). A relative path names the file in the list's
     // folder; one written on Windows ("Album\01.wav", ".\Album\01.wav") is read with its
     // backslashes as separators where the name as written names nothing (windowsname::reading).
+    // A path that names nothing takes the one entry of its folder whose name equals its last
+    // component in Unicode normal form, where there is one (platform::fs::spelledOnDisk).
     // A location names a file of this machine (a "file:" URL of no host or "localhost", or a
     // path) or, in M3U and XSPF, a stream address; an entry naming another machine's file, or
     // whose path holds a control character, gives no row.

@@ -437,3 +437,51 @@ TEST_F(PlaylistFiles, LocationsNameFilesOfThisMachineOrStreams)
         EXPECT_EQ(paths, c.paths);
     }
 }
+
+// A list naming a file in one Unicode normal form finds it when the disk holds it in the other
+// (a library copied from another system): the one entry of the folder equal to the name in
+// normal form; with two such entries, or none, the name stays as written.
+TEST_F(PlaylistFiles, NamesInEitherNormalFormFindTheirFiles)
+{
+    const std::string nfc = "Caf\xc3\xa9", nfd = "Cafe\xcc\x81"; // é composed, e + combining acute
+    const std::string f = dir.path().string();
+    const std::string lists = f + "/lists";
+    for (const std::string& name : {"lists/" + nfd + " 1.wav", "lists/" + nfc + " 2.wav", "lists/Album/" + nfd + ".wav",
+                                    "lists/" + nfc + " both.wav", "lists/" + nfd + " both.wav"})
+        vorn::test::writeFile(f + "/" + name, "x");
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* ext;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"m3u: relative, absolute, in a subfolder, as a URL",
+         "#EXTM3U\r\n" + nfc + " 1.wav\r\n" + lists + "/" + nfd + " 2.wav\r\nAlbum\\" + nfc + ".wav\r\nfile://" + lists +
+             "/Caf%C3%A9%201.wav\r\n",
+         "m3u",
+         {lists + "/" + nfd + " 1.wav", lists + "/" + nfc + " 2.wav", lists + "/Album/" + nfd + ".wav",
+          lists + "/" + nfd + " 1.wav"}},
+        {"m3u8", nfd + " 2.wav\n", "m3u8", {lists + "/" + nfc + " 2.wav"}},
+        {"pls: relative and as a URL",
+         "[playlist]\r\nFile1=" + nfc + " 1.wav\r\nFile2=file://" + lists + "/" + nfd + " 2.wav\r\n", "pls",
+         {lists + "/" + nfd + " 1.wav", lists + "/" + nfc + " 2.wav"}},
+        {"xspf", "<?xml version=\"1.0\"?>\r\n<location>Caf%C3%A9%201.wav</location>", "xspf",
+         {lists + "/" + nfd + " 1.wav"}},
+        {"plt", nfd + " 2.wav\r\n", "plt", {lists + "/" + nfc + " 2.wav"}},
+        {"two entries fold together, one missing: as written",
+         "#EXTM3U\r\nCafe\xcc\x81 both.wav\r\nCaf\xc3\xa9 both.wav\r\n" + nfc + " 3.wav\r\n", "m3u",
+         {lists + "/" + nfd + " both.wav", lists + "/" + nfc + " both.wav", lists + "/" + nfc + " 3.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list = lists + "/list." + c.ext;
+        vorn::test::writeFile(list, c.text);
+        const auto read = HVPlaylistFiles::readPlaylistFile(list);
+        ASSERT_TRUE(read);
+        std::vector<std::string> paths;
+        for (const auto& e : *read)
+            paths.push_back(e["filepath"]);
+        EXPECT_EQ(paths, c.paths);
+    }
+}
