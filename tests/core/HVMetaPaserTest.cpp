@@ -87,6 +87,21 @@ protected:
         platform::setMainQueue(previous);
     }
 
+    // The tags the player reads from the file (its title line set as it plays it); its cover in
+    // `art`. Empty when the file does not load.
+    json playerTags(const std::string& path, std::vector<std::uint8_t>& art)
+    {
+        HVAudioDecoder d;
+        d.initCodec();
+        json meta = json::object();
+        if (d.loadFile(path) != 0) {
+            ADD_FAILURE() << "the player does not load " << path;
+            return meta;
+        }
+        d.getAudioInfo(path, meta, art);
+        return meta;
+    }
+
     // One pass over the rows; the rows afterwards.
     json pass(json rows)
     {
@@ -166,12 +181,8 @@ TEST_F(MetaPaserTest, OggStreamTagsReachTheRowsAndThePlayer)
 
     for (const std::string& path : {vorbis, opus}) {
         SCOPED_TRACE(path);
-        HVAudioDecoder d;
-        d.initCodec();
-        ASSERT_EQ(d.loadFile(path), 0);
-        json meta;
         std::vector<std::uint8_t> art;
-        d.getAudioInfo(path, meta, art);
+        const json meta = playerTags(path, art);
         EXPECT_EQ(meta.value("TITLE", ""), "Song Title");
         EXPECT_EQ(meta.value("ARTIST", ""), "The Band");
         EXPECT_EQ(meta.value("GENRE", ""), "Rock");
@@ -209,11 +220,7 @@ TEST_F(MetaPaserTest, AWavFilesId3ChunkFillsWhatItsInfoListLacks)
                                      {"album_artist", "Various"}, {"performer", "Conductor"}, {"library_id", "1234"}})
         EXPECT_EQ(meta.value(key, ""), value) << key;
 
-    HVAudioDecoder d;
-    d.initCodec();
-    ASSERT_EQ(d.loadFile(path), 0);
-    meta = json::object();
-    d.getAudioInfo(path, meta, art);
+    meta = playerTags(path, art);
     EXPECT_EQ(meta.value("TITLE", ""), "Song");
     EXPECT_EQ(meta.value("COMPOSER", ""), "Writer");
     EXPECT_EQ(meta.value("PERFORMER", ""), "Conductor");
@@ -245,12 +252,8 @@ TEST_F(MetaPaserTest, AnIdentifierTagIsNeverShownAsTheArtistTitleOrAlbum)
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         writeFlac(path, PcmSpec{2, 44100, 16, false, 4410}, c.comments);
-        HVAudioDecoder d;
-        d.initCodec();
-        ASSERT_EQ(d.loadFile(path), 0);
-        json meta;
         std::vector<std::uint8_t> art;
-        d.getAudioInfo(path, meta, art);
+        const json meta = playerTags(path, art);
         EXPECT_EQ(g.musicTitle(), c.titleLine);
         if (c.name == "ids.flac") {
             EXPECT_EQ(meta.value("MUSICBRAINZ_ARTISTID", ""), id);
@@ -335,12 +338,8 @@ TEST_F(MetaPaserTest, TheFilesOwnTagFillsTheRowsWhereTaggersLeftOtherShapes)
             EXPECT_EQ(r.value("genre", ""), c.genre);
         }
 
-        HVAudioDecoder d;
-        d.initCodec();
-        ASSERT_EQ(d.loadFile(dir.file(c.name)), 0);
-        json meta;
         std::vector<std::uint8_t> art;
-        d.getAudioInfo(dir.file(c.name), meta, art);
+        json meta = playerTags(dir.file(c.name), art);
         EXPECT_EQ(meta.value("TITLE", ""), c.title);
         EXPECT_EQ(meta.value("ARTIST", ""), c.artist);
         EXPECT_EQ(meta.value("COMPOSER", ""), c.composer);
