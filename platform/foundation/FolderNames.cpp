@@ -34,6 +34,8 @@ const std::vector<std::string>& FolderNames::entriesLike(const std::string& fold
         listing = listings_.emplace(folder, std::move(byName)).first;
     }
     static const std::vector<std::string> none;
+    if (listing->second.empty())
+        return none; // a folder that is not there, or holds nothing
     const auto found = listing->second.find(compared(name, case_));
     return found == listing->second.end() ? none : found->second;
 }
