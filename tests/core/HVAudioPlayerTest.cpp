@@ -694,7 +694,10 @@ TEST_F(PlayerTest, CueSheetsInTheirCodePagesPlayTheirImages)
         auto opened = open(dir.file(sub + "/album.cue"), 2);
         EXPECT_EQ(opened->mPlayingFilePath(), dir.file(sub + "/" + c.onDisk));
         EXPECT_EQ(opened->cueTitle(), "[2/2] " + c.title2);
-        if (!opened->mLoaded())
+        const bool loaded = opened->mLoaded();
+        // Ended first: a queue it made later would write into the capture of the play below.
+        finishPlayer(*opened);
+        if (!loaded)
             continue;
         const Played played = play(dir.file(sub + "/album.cue"), 2);
         EXPECT_EQ(played.pcm.size(), data.size() - 37 * 588 * 4);

@@ -472,14 +472,18 @@ TEST_F(PlaylistStorage, ABurstOfChangesIsWrittenOnceAfterIt)
         FreshGlobalData g;
         ASSERT_TRUE(HVGlobalData::saveiTunesPlaylistFile(g));  // only the own list changes
         WrittenRows written(file);
-        const std::uint64_t pauses = time->sleepCalls();
         for (int i = 0; i < c.changes; ++i) {
             if (i > 0)
                 time->advance(c.apart);
+            const std::uint64_t pauses = time->sleepCalls();
             g.playList()->append({{"filepath", "/m/" + std::to_string(i) + ".flac"}});
             HVGlobalData::prepareStoredPlaylistSaves(g);
             if (i == 0) {
                 ASSERT_TRUE(time->waitForSleepCalls(pauses + 1));  // the first change waits
+            } else {
+                // The next step comes once the worker sleeps on the burst again (a step before
+                // it would leave that sleep waiting for another), or after 0.2 s when it sleeps on.
+                time->waitForSleepCalls(pauses + 1, milliseconds(200));
             }
         }
         time->advance(c.quietAfter - milliseconds(1));
