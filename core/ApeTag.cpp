@@ -1,12 +1,11 @@
 #include "core/ApeTag.h"
 
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/ReadStream.h"
 #include "platform/foundation/TrailingTags.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -295,10 +294,9 @@ std::string newApeTag(const ApeTagEdit& edit)
 
 std::optional<std::string> fileApeTag(const std::string& path)
 {
-    std::error_code error;
-    const uint64_t size = std::filesystem::file_size(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (error || !in)
+    platform::ReadStream in(path);
+    const long long size = in.size();
+    if (size < 0 || !in)
         return std::nullopt;
     const auto read = [&in](int64_t offset, uint8_t* to, std::size_t n) {
         in.clear();

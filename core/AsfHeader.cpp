@@ -1,10 +1,10 @@
 #include "core/AsfHeader.h"
 
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/ReadStream.h"
 #include "platform/foundation/TextEncoding.h"
 
 #include <array>
-#include <fstream>
 
 namespace asfheader {
 
@@ -72,7 +72,7 @@ std::string leBytes(uint64_t value, std::size_t count)
 
 std::optional<Header> readHeader(const std::string& path, std::string& problem)
 {
-    std::ifstream in(path, std::ios::binary);
+    platform::ReadStream in(path);
     Header header;
     header.fixed.resize(kHeaderFixed);
     if (!in.read(header.fixed.data(), std::streamsize(kHeaderFixed)) || std::string_view(header.fixed).substr(0, 16) != kHeaderGuid) {

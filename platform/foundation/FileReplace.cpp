@@ -406,6 +406,7 @@ RewriteLock::RewriteLock(const std::string& path, std::function<bool()> cancelle
             fd_ = fd;
             file_ = held;
             path_ = path;
+            atSwapMoment(SwapMoment::Locked);
             return;
         }
         // Our own rewriters first, then any program's write lock.
@@ -435,6 +436,7 @@ RewriteLock::RewriteLock(const std::string& path, std::function<bool()> cancelle
             file_ = held;
             path_ = path;
             holdFirst(held, path);
+            atSwapMoment(SwapMoment::Locked);
             return;
         }
         ::close(fd);
@@ -443,6 +445,16 @@ RewriteLock::RewriteLock(const std::string& path, std::function<bool()> cancelle
         if (!holding)
             return;
     }
+}
+
+int RewriteLock::openLockedFile() const
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    // The lock's descriptor is opened for writing only; its /proc entry is the open file itself.
+    return ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 bool RewriteLock::holdAgain(const struct stat& file, const std::string& path)
@@ -569,6 +581,7 @@ void FileReplacement::open(const std::optional<FileIdentity>& read)
     temporary_ = (folder == "/" ? "" : folder) + "/" + temporaryName_;
     stopHandle_ = removeOnStop(temporary_);
     holdName(temporary_, temporaryFolderFd_, temporaryName_, fd_);
+    atSwapMoment(SwapMoment::Prepared);
 }
 
 FileReplacement::~FileReplacement()
@@ -674,6 +687,7 @@ bool FileReplacement::commit(Flush flush)
 {
     if (fd_ < 0)
         return false;
+    atSwapMoment(SwapMoment::Committing);
     if (intoTarget_)
         return commitIntoTarget();
     struct stat original {};

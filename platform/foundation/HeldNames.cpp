@@ -107,11 +107,18 @@ int openHeldForReading(const std::string& path, bool& held)
     return openRegularFile(found->second.name, found->second.folderFd, O_NOFOLLOW);
 }
 
+int openDescriptorForReading(const std::string& path)
+{
+    bool held = false;
+    const int fd = openHeldForReading(path, held);
+    return held ? fd : openRegularFile(path);
+}
+
 int openHeldFolder(const std::string& path, std::string& name)
 {
     const std::lock_guard guard(heldMutex);
     const auto held = heldNames().find(path);
-    if (held == heldNames().end())
+    if (held == heldNames().end() || held->second.folderFd < 0)
         return -1;
     name = held->second.name;
     return ::fcntl(held->second.folderFd, F_DUPFD_CLOEXEC, 0);

@@ -14,7 +14,9 @@ namespace platform {
 // above it meanwhile is never written.
 
 // Registers `path` (as callers will give it) for the file `fd`, made as `name` in the folder
-// `folderFd`; both descriptors stay the caller's and open until it calls releaseHeldName.
+// `folderFd`; both descriptors stay the caller's and open until it calls releaseHeldName. A file
+// held without its folder (`folderFd` -1) has none to lend: a replacement of the name finds its
+// folder as for any name.
 void holdName(const std::string& path, int folderFd, const std::string& name, int fd);
 void releaseHeldName(const std::string& path);
 // A new descriptor (close-on-exec) of the file held under `path`, or -1 when none is.
@@ -25,7 +27,12 @@ bool isHeldName(const std::string& path);
 // at its name in its folder now (a file put in its place, as by a replacement, never through a
 // link). -1 when none is held (`held` false) or it cannot be opened (`held` true, errno set).
 int openHeldForReading(const std::string& path, bool& held);
-// A new descriptor of the folder of the name held under `path`, its name in it set; -1 when none.
+// A new descriptor (close-on-exec) for reading what a reader in this process takes for `path`:
+// the file held under it (as openHeldForReading), else the regular file at the name now, opened
+// without waiting (a FIFO or a device put there fails with EINVAL). -1 with errno set.
+int openDescriptorForReading(const std::string& path);
+// A new descriptor of the folder of the name held under `path`, its name in it set; -1 when none
+// (or it is held without its folder).
 int openHeldFolder(const std::string& path, std::string& name);
 // Whether the file held under `path` is still at its name in its folder (a writer checks this
 // once it is done: what it wrote is then where the caller looks for it).

@@ -9,9 +9,13 @@ namespace platform {
 // default) calls nothing. The hook runs on the thread that passes the moment.
 enum class SwapMoment {
     Replacement,   // a FileReplacement is about to look its target up (the caller read it)
+    Committing,    // a FileReplacement's caller wrote it and commits it; it is about to examine its target
     Commit,        // a FileReplacement examined its target and is about to take its place
     Create,        // a new output (a reservation, a track's temporary) is about to be made
     Open,          // a checked local input is about to be read
+    Locked,        // a RewriteLock was taken; its holder reads the file next
+    Prepared,      // a FileReplacement examined its target and made its temporary; its caller reads
+                   // what it writes into it next
 };
 void setSwapHook(std::function<void(SwapMoment)> hook);
 void atSwapMoment(SwapMoment moment);

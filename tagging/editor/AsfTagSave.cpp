@@ -2,13 +2,13 @@
 
 #include "core/AsfHeader.h"
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/ReadStream.h"
 #include "tagging/editor/AsfFields.h"
 #include "tagging/editor/MetaFileReplace.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <optional>
 
 namespace metaedit {
@@ -243,17 +243,16 @@ bool writeAsfTags(const std::string& source, const AsfTagEdit& edit, platform::F
 {
     std::string why;
     const std::optional<asf::Header> header = asf::readHeader(source, why);
-    std::ifstream in(source, std::ios::binary);
-    std::error_code ec;
-    const uint64_t size = std::filesystem::file_size(source, ec);
-    if (!header || !in || ec) {
+    platform::ReadStream in(source);
+    const long long size = in.size();
+    if (!header || !in || size < 0) {
         problem = "its header cannot be taken apart: " + (why.empty() ? std::string("it cannot be read") : why);
         return false;
     }
     const std::optional<Plan> plan = plannedHeader(*header, edit, problem);
     if (!plan)
         return false;
-    const uint64_t rest = size - header->size;
+    const uint64_t rest = uint64_t(size) - header->size;
     if (!output.write(headerBytes(plan->header)) || !copyFileRange(in, header->size, rest, output)) {
         problem = output.error().empty() ? "it cannot be read" : output.error();
         return false;
@@ -267,6 +266,7 @@ bool writeAsfTags(const std::string& source, const AsfTagEdit& edit, platform::F
         problem = "the header written does not read back as written";
         return false;
     }
+    std::error_code ec;
     if (std::filesystem::file_size(written, ec) != held->size + rest || ec
         || !sameFileBytes(source, header->size, written, held->size, rest)) {
         problem = "the audio written is not the file's";

@@ -1,11 +1,11 @@
 #include "tagging/editor/AudioBetweenTags.h"
 
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/ReadStream.h"
 #include "tagging/editor/Id3FrameList.h"
 #include "tagging/editor/MetaFileReplace.h"
 #include "tagging/editor/TailTags.h"
 
-#include <fstream>
 
 namespace metaedit {
 
@@ -49,7 +49,7 @@ std::optional<std::string> leadingTags(const Id3FrameList& from, const AudioTagE
 bool writeAudioBetweenTags(const std::string& source, TagPlace place, const AudioTagEdit& edit,
                            platform::FileReplacement& output, std::string& problem)
 {
-    std::ifstream in(source, std::ios::binary);
+    platform::ReadStream in(source);
     std::optional<Id3FrameList> from = readId3FrameList(source, 0);
     if (!in || !from) {
         problem = "it cannot be read";
@@ -100,7 +100,7 @@ bool writeAudioBetweenTags(const std::string& source, TagPlace place, const Audi
         return false;
     }
     const std::optional<TailTags> heldTail = readTailTags(written, head->size());
-    std::ifstream back(written, std::ios::binary);
+    platform::ReadStream back(written);
     std::string heldEnd(end->size(), '\0');
     if (!heldTail || heldTail->start != head->size() + audio || !back.seekg(std::streamoff(heldTail->start))
         || !back.read(heldEnd.data(), std::streamsize(heldEnd.size())) || heldEnd != *end) {

@@ -1,6 +1,7 @@
 #include "tagging/editor/FlacTagSave.h"
 
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/ReadStream.h"
 #include "tagging/editor/MetaFileReplace.h"
 #include "tagging/editor/VorbisCommentMerge.h"
 #include "tagging/flac_tool/ChainLayout.h"
@@ -8,8 +9,6 @@
 
 #include <FLAC/format.h>
 
-#include <filesystem>
-#include <fstream>
 
 namespace metaedit {
 
@@ -35,10 +34,9 @@ struct FlacFile {
 
 std::optional<FlacFile> readFlacFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    const uint64_t size = std::filesystem::file_size(path, ec);
-    if (!in || ec)
+    platform::ReadStream in(path);
+    const long long size = in.size();
+    if (!in || size < 0)
         return std::nullopt;
     const ft::ReadAt read = [&in](uint64_t offset, unsigned char* to, size_t n) -> size_t {
         in.clear();
@@ -188,7 +186,7 @@ bool writeFlacTags(const std::string& source, const FlacTagEdit& edit, platform:
                    std::string& problem)
 {
     const std::optional<FlacFile> file = readFlacFile(source);
-    std::ifstream in(source, std::ios::binary);
+    platform::ReadStream in(source);
     if (!file || !in) {
         problem = "its metadata blocks cannot be read";
         return false;

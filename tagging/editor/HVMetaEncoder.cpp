@@ -207,7 +207,8 @@ int HVMetaEncoder::runAndReplace(const std::string& source, const nlohmann::json
     problem_.clear();
     // The writer writes straight into the replacement's temporary, and every later step changes
     // it in place: the save needs room for one copy of the file.
-    platform::FileReplacement replacement(source);
+    platform::FileReplacement replacement = sourceFile_ ? platform::FileReplacement(source, *sourceFile_)
+                                                        : platform::FileReplacement(source);
     if (!replacement.isOpen()) {
         problem_ = replacement.error();
         platform::log("Could not write '" + source + "': " + replacement.error());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Converter/driver/DriverEntries.h"
+#include "platform/foundation/FileReplace.h"
 #include "tagging/editor/Mp3TagFrames.h"
 #include "tagging/editor/TagEditMetaDic.h"
 
@@ -41,6 +42,10 @@ public:
     using Completion = std::function<bool(const std::string& source, const std::string& output)>;
     void setCompletion(Completion completion) { completion_ = std::move(completion); }
 
+    // The file the writes replace: the one their caller locked and read (else the one locked
+    // under the source's name, or found there when the write starts).
+    void setSourceFile(const platform::FileIdentity& file) { sourceFile_ = file; }
+
     // Why the last write failed where the writer itself says (its temporary could not be made or
     // put in the source's place, its arguments did not fit); empty otherwise.
     const std::string& problem() const { return problem_; }
@@ -79,5 +84,6 @@ private:
     std::string encoderVersion_;
     std::string problem_;
     Completion completion_;
+    std::optional<platform::FileIdentity> sourceFile_;
     PassedFields passed_ = kAllFields;
 };

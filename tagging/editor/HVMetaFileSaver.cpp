@@ -5,6 +5,7 @@
 #include "core/HVGlobalData.h"
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/LockedSource.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
@@ -49,6 +50,7 @@ bool replacementOpened(const platform::FileReplacement& replacement, const std::
 struct SaveContext {
     const MetaSaveInput& input;
     HVGlobalData& g;
+    platform::FileIdentity source; // the file locked and read, the only one a save replaces
     std::optional<std::string> artBefore; // the file's own first picture
     SavedArt art = SavedArt::AsBefore;
 };
@@ -146,7 +148,7 @@ bool saveDsd(const SaveContext& save, std::string& problem)
     }
     HVFileRewrite::Scope rewriting;
     // Written straight into the replacement's temporary: one copy of the file.
-    platform::FileReplacement replacement(input.path);
+    platform::FileReplacement replacement(input.path, save.source);
     if (!replacementOpened(replacement, input.path, problem))
         return false;
     const std::string& temporary = replacement.temporaryPath();
@@ -182,7 +184,7 @@ bool saveThroughLayout(const SaveContext& save, std::string& problem,
     if (save.art != SavedArt::AsBefore)
         save.g.setArtWorkDone(true);
     HVFileRewrite::Scope rewriting;
-    platform::FileReplacement replacement(input.path);
+    platform::FileReplacement replacement(input.path, save.source);
     if (!replacementOpened(replacement, input.path, problem))
         return false;
     const bool written = write(replacement, problem);
@@ -260,7 +262,7 @@ bool saveMp4(const SaveContext& save, std::string& problem)
     if (save.art != SavedArt::AsBefore)
         save.g.setArtWorkDone(true);
     HVFileRewrite::Scope rewriting;
-    platform::FileReplacement replacement(input.path);
+    platform::FileReplacement replacement(input.path, save.source);
     if (!replacementOpened(replacement, input.path, problem))
         return false;
     const std::string& temporary = replacement.temporaryPath();
@@ -350,6 +352,7 @@ bool saveRewrite(const SaveContext& save, std::string& problem)
     if (!input.image.isNull())
         save.g.setArtWorkDone(true);
     HVMetaEncoder encoder = encoderFor(input);
+    encoder.setSourceFile(save.source);
     encoder.setCompletion([&](const std::string&, const std::string& output) {
         return holdsWhatWasSaved(input, output, save.art, save.artBefore, problem);
     });
@@ -413,6 +416,13 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
         platform::log("'" + input.path + "' was not saved: " + lock.error() + ".");
         return {MetaSaveResult::Failed, input.values, lock.error()};
     }
+    // Every read of the file until the commit reads the file locked, whatever another user puts
+    // at its name meanwhile, and only that file is replaced.
+    const platform::LockedSource source(lock, input.path);
+    if (!source.isOpen()) {
+        platform::log("'" + input.path + "' was not saved: " + source.error() + ".");
+        return {MetaSaveResult::Failed, input.values, source.error()};
+    }
     // A field the user did not edit is saved as the file holds it now, also when another program
     // changed it since the editor read it.
     const MetaReadResult now = readMetaTags(input.path, input.codecFormat);
@@ -420,7 +430,7 @@ MetaSaveOutcome saveMetaInfoFile(const MetaSaveInput& input, HVGlobalData& g, pl
     for (std::size_t i = 0; i < kMetaFieldCount; ++i)
         if (now.result >= 0 && !input.edited[i] && !input.cleared[i])
             current.values[i] = now.values[i];
-    const SaveContext save{current, g, now.artBytes, savedArt(current)};
+    const SaveContext save{current, g, source.identity(), now.artBytes, savedArt(current)};
     std::string problem;
     bool written = false;
     switch (const TagRoute route = fileTagRoute(current.path, current.codecFormat)) {

@@ -2,10 +2,10 @@
 
 #include "core/DsdId3.h"
 #include "core/Id3Frames.h"
+#include "platform/foundation/ReadStream.h"
 
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <istream>
 
 namespace metaedit {
@@ -164,7 +164,7 @@ bool readOneTag(std::istream& in, const unsigned char* header, Id3FrameList& lis
 
 std::optional<Id3FrameList> readId3FrameList(const std::string& path, uint64_t offset)
 {
-    std::ifstream in(path, std::ios::binary);
+    platform::ReadStream in(path);
     if (!in)
         return std::nullopt;
     return readId3FrameList(in, offset);

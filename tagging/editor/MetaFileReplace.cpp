@@ -3,6 +3,7 @@
 #include "platform/foundation/FileRange.h"
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ReadStream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +31,7 @@ bool replaceFileRange(const std::string& path, uint64_t offset, uint64_t oldSize
     return ok;
 }
 
-bool copyFileRange(std::ifstream& in, uint64_t offset, uint64_t length, platform::FileReplacement& output)
+bool copyFileRange(std::istream& in, uint64_t offset, uint64_t length, platform::FileReplacement& output)
 {
     constexpr std::size_t kStep = std::size_t(1) << 20;
     in.clear();
@@ -48,16 +49,16 @@ bool copyFileRange(std::ifstream& in, uint64_t offset, uint64_t length, platform
 
 bool copyFileInto(const std::string& path, platform::FileReplacement& output)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    const uint64_t size = fs::file_size(path, ec);
-    return in && !ec && copyFileRange(in, 0, size, output) && in.peek() == std::ifstream::traits_type::eof();
+    platform::ReadStream in(path);
+    const long long size = in.size();
+    return in && size >= 0 && copyFileRange(in, 0, uint64_t(size), output)
+        && in.peek() == std::istream::traits_type::eof();
 }
 
 bool sameFileBytes(const std::string& a, uint64_t aAt, const std::string& b, uint64_t bAt, uint64_t length)
 {
     constexpr std::size_t kStep = std::size_t(1) << 20;
-    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    platform::ReadStream first(a), second(b);
     if (!first.seekg(std::streamoff(aAt)) || !second.seekg(std::streamoff(bAt)))
         return false;
     std::string x(std::size_t(std::min<uint64_t>(length, kStep)), '\0'), y(x.size(), '\0');

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <string>
 
 namespace platform {
@@ -16,7 +16,7 @@ bool replaceFileRange(const std::string& path, uint64_t offset, uint64_t oldSize
 
 // Appends `length` bytes of `in` from `offset` to the replacement's temporary; false when they
 // could not all be read or written.
-bool copyFileRange(std::ifstream& in, uint64_t offset, uint64_t length, platform::FileReplacement& output);
+bool copyFileRange(std::istream& in, uint64_t offset, uint64_t length, platform::FileReplacement& output);
 // Appends the whole file at `path` to the replacement's temporary.
 bool copyFileInto(const std::string& path, platform::FileReplacement& output);
 

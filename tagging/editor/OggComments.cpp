@@ -1,11 +1,11 @@
 #include "tagging/editor/OggComments.h"
 
 #include "platform/foundation/FileReplace.h"
+#include "platform/foundation/ReadStream.h"
 #include "tagging/editor/VorbisCommentMerge.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -298,7 +298,7 @@ std::vector<std::string> pagesOfPackets(const std::vector<std::string>& packets,
 
 std::optional<std::string> readWhole(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    platform::ReadStream in(path);
     if (!in)
         return std::nullopt;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -456,7 +456,7 @@ std::string withHeaders(const StreamHeaders& file, const std::vector<std::string
 std::optional<std::string> oggFlacPicture(const std::string& path)
 {
     // The headers come first: a part of the file that holds them will do.
-    std::ifstream in(path, std::ios::binary);
+    platform::ReadStream in(path);
     std::string bytes;
     for (std::size_t wanted = std::size_t(1) << 18; in; wanted *= 4) {
         const std::size_t had = bytes.size();
@@ -492,7 +492,7 @@ std::optional<std::string> oggFlacPicture(const std::string& path)
 
 bool oggCommentsEditable(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    platform::ReadStream in(path);
     std::string head(kPageHeader + 255 + 9, '\0');
     in.read(head.data(), std::streamsize(head.size()));
     head.resize(std::size_t(in.gcount()));

@@ -2,6 +2,7 @@
 
 #include "core/FileBytes.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ReadStream.h"
 #include "tagging/editor/MetaFileReplace.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ uint64_t stored(const RiffChunk& chunk)
 }
 
 // Copies `length` bytes of `in` from `offset` to `out`.
-bool copyRange(std::ifstream& in, uint64_t offset, uint64_t length, std::ofstream& out)
+bool copyRange(std::istream& in, uint64_t offset, uint64_t length, std::ofstream& out)
 {
     if (!in.seekg(std::streamoff(offset)))
         return false;
@@ -61,14 +62,14 @@ bool isSixtyFourBit(const std::string& container)
 
 std::optional<RiffLayout> readRiffLayout(const std::string& path, const std::string& container, std::string& problem)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    platform::ReadStream in(path);
+    if (!in || in.size() < 0) {
         problem = "it cannot be read";
         return std::nullopt;
     }
     RiffLayout layout;
     layout.bigEndian = container == "FORM";
-    layout.fileSize = uint64_t(in.tellg());
+    layout.fileSize = uint64_t(in.size());
     char header[12] = {};
     if (!in.seekg(0) || !in.read(header, 12)
         || (std::string(header, 4) != container && !(container == "RIFF" && isSixtyFourBit(std::string(header, 4))))) {
@@ -122,14 +123,14 @@ std::optional<RiffLayout> readRiffLayout(const std::string& path, const std::str
 
 bool isRifxFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    platform::ReadStream in(path);
     char head[4] = {};
     return in.read(head, 4) && std::string(head, 4) == "RIFX";
 }
 
 std::optional<std::string> readChunkData(const std::string& path, const RiffChunk& chunk)
 {
-    std::ifstream in(path, std::ios::binary);
+    platform::ReadStream in(path);
     std::string data(std::size_t(chunk.size), '\0');
     if (!in || !in.seekg(std::streamoff(chunk.offset + 8)) || !in.read(data.data(), std::streamsize(data.size())))
         return std::nullopt;
@@ -200,7 +201,7 @@ bool writeRiffFile(const std::string& source, const RiffLayout& layout, const st
         return false;
     }
     {
-        std::ifstream in(source, std::ios::binary);
+        platform::ReadStream in(source);
         std::ofstream out(output, std::ios::binary | std::ios::trunc);
         const uint64_t headerSize = sixtyFour ? kSizeInDs64 : body;
         bool written = in && out && out.write((container + numberBytes(headerSize, layout.bigEndian) + layout.form).data(), 12);

@@ -1,22 +1,20 @@
 #include "tagging/editor/TailTags.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ReadStream.h"
 #include "tagging/editor/Id3v1Tag.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 namespace metaedit {
 
 std::optional<TailTags> readTailTags(const std::string& path, uint64_t notBefore)
 {
-    std::error_code error;
-    const uint64_t size = std::filesystem::file_size(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (error || !in)
+    platform::ReadStream in(path);
+    const long long size = in.size();
+    if (size < 0 || !in)
         return std::nullopt;
-    TailTags tail{size, platform::trailing_tags(int64_t(size), [&in](int64_t offset, uint8_t* to, size_t n) {
+    TailTags tail{uint64_t(size), platform::trailing_tags(int64_t(size), [&in](int64_t offset, uint8_t* to, size_t n) {
                       in.clear();
                       return bool(in.seekg(offset)) && bool(in.read(reinterpret_cast<char*>(to), std::streamsize(n)));
                   })};
@@ -31,7 +29,7 @@ std::optional<TailTags> readTailTags(const std::string& path, uint64_t notBefore
 std::optional<std::string> editedTailTags(const std::string& path, const TailTags& tail, const apetag::ApeTagEdit& ape,
                                           std::string& problem)
 {
-    std::ifstream in(path, std::ios::binary);
+    platform::ReadStream in(path);
     std::string bytes;
     const bool withApe = std::any_of(tail.tags.begin(), tail.tags.end(),
                                      [](const platform::TrailingTag& tag) { return tag.kind == platform::TrailingTagKind::Ape; });

@@ -204,6 +204,10 @@ bool FlacChain::read(const std::string& path, bool ogg)
     }
     if (fstat(fileno(file.get()), &read_) != 0)
         return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+    // The file read is the one locked: every later write is checked against it.
+    if (lock_ && lock_->isHeld() && platform::identityOf(read_) != lock_->identity())
+        return fail(FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE,
+                    "Another file took the place of " + path + " since it was locked" + kUnchanged + ".");
     const bool ok = ogg ? FLAC__metadata_chain_read_ogg_with_callbacks(chain_, file.get(), kStdio)
                         : FLAC__metadata_chain_read_with_callbacks(chain_, file.get(), kStdio);
     if (!ok)

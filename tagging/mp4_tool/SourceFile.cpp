@@ -1,5 +1,6 @@
 #include "tagging/mp4_tool/SourceFile.h"
 
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/HeldNames.h"
 #include "platform/foundation/NoLinkOpen.h"
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -18,7 +20,19 @@ SourceFile::SourceFile(const std::string& path)
     fd_ = platform::openHeldName(path);
     // Only a regular file, never waited on (a FIFO put at the name is refused).
     if (fd_ < 0) fd_ = platform::openRegularFile(path);
-    if (fd_ < 0) std::printf("VM error trying to fopen %s: %s\n", path.c_str(), std::strerror(errno));
+    if (fd_ < 0) {
+        std::printf("VM error trying to fopen %s: %s\n", path.c_str(), std::strerror(errno));
+        return;
+    }
+    // The file this process locked under the name, where it did: whatever is at the name now is
+    // never read (and so never written from or over).
+    struct stat read {};
+    const auto locked = platform::lockedFileUnder(path);
+    if (locked && (::fstat(fd_, &read) != 0 || platform::identityOf(read) != *locked)) {
+        std::printf("VM error trying to fopen %s: another file took its place since it was locked\n", path.c_str());
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 SourceFile::~SourceFile()

@@ -23,6 +23,9 @@
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/converter/UiTestSupport.h"
+#include "tests/support/AvFixture.h"
+#include "tests/support/DsdFixtures.h"
+#include "tests/support/FlacFixture.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/SacdImage.h"
@@ -48,6 +51,9 @@ extern "C" {
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,14 +118,33 @@ struct Scene {
     // Ready to check: the private folder as it is now.
     void seal() { privateNames = namesIn(place.privateFolder); }
 
+    // What the other user does at the `nth` passing of `moment`.
+    struct Act {
+        SwapMoment moment;
+        int nth;
+        std::function<bool()> act;
+    };
     // At the `nth` passing of `moment`, the other user does `act`.
-    void swapAt(SwapMoment moment, int nth, std::function<bool()> act)
+    void swapAt(SwapMoment moment, int nth, std::function<bool()> act) { actAt({{moment, nth, std::move(act)}}); }
+    // The other user's acts, each once at its moment; `swapped` once the first has been done.
+    void actAt(std::vector<Act> acts)
     {
         seal();
-        auto passed = std::make_shared<std::atomic<int>>(0);
-        platform::setSwapHook([this, moment, nth, passed, act = std::move(act)](SwapMoment now) {
-            if (now == moment && ++*passed == nth && !swapped.exchange(true)) {
-                EXPECT_TRUE(asOtherUser(act)) << "the other user's swap";
+        struct Passing {
+            std::mutex mutex;
+            std::map<SwapMoment, int> passed;
+        };
+        auto passing = std::make_shared<Passing>();
+        platform::setSwapHook([this, passing, acts = std::move(acts)](SwapMoment now) {
+            int count = 0;
+            {
+                const std::lock_guard guard(passing->mutex);
+                count = ++passing->passed[now];
+            }
+            for (std::size_t i = 0; i < acts.size(); ++i) {
+                if (acts[i].moment == now && acts[i].nth == count && (i > 0 || !swapped.exchange(true))) {
+                    EXPECT_TRUE(asOtherUser(acts[i].act)) << "the other user's act " << i;
+                }
             }
         });
     }
@@ -127,6 +152,11 @@ struct Scene {
     bool fileForLink(const std::string& path) const
     {
         return ::rename(path.c_str(), (path + ".old").c_str()) == 0 && ::symlink(victim.c_str(), path.c_str()) == 0;
+    }
+    // The link fileForLink put at `path` taken away, the file moved back.
+    bool fileBack(const std::string& path) const
+    {
+        return ::unlink(path.c_str()) == 0 && ::rename((path + ".old").c_str(), path.c_str()) == 0;
     }
     // The folder `path` moved aside for a link to the victim's folder.
     bool folderForLink(const std::string& path) const
@@ -145,7 +175,75 @@ struct Scene {
         ASSERT_EQ(::lstat(victim.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
+    // ... and no file in the shared folder holds `marker`, bytes of the victim's file alone.
+    void expectVictimUntouchedAndUnread(const std::string& marker) const
+    {
+        expectVictimUntouched();
+        ASSERT_NE(victimBytes.find(marker), std::string::npos);
+        for (const auto& entry : fs::recursive_directory_iterator(place.shared))
+            if (entry.is_regular_file() && !entry.is_symlink()) {
+                EXPECT_TRUE(readFile(entry.path()).find(marker) == std::string::npos) << entry.path() << " holds the victim's bytes";
+            }
+    }
 };
+
+// A small file of the extension's format with the tags (keys as FFmpeg names them); `otherSound`:
+// its test signal at 48 kHz, where a file of the fixtures holds it at 44.1 kHz.
+void writeSong(const std::string& path, const metaedit::Tags& tags, bool otherSound = false)
+{
+    const std::string extension = fs::path(path).extension().string();
+    const std::map<std::string, std::pair<const char*, const char*>> muxed = {
+        {".mp3", {"mp3", "libmp3lame"}}, {".wv", {"wv", "wavpack"}},  {".ogg", {"ogg", "libvorbis"}},
+        {".aiff", {"aiff", "pcm_s16be"}}, {".wma", {"asf", "wmav2"}}, {".m4a", {"ipod", "aac"}},
+        {".mka", {"matroska", "flac"}}};
+    const auto found = muxed.find(extension);
+    if (found == muxed.end())
+        return metaedit::writeTagged(path, tags);
+    AvSpec spec;
+    spec.format = found->second.first;
+    spec.codec = found->second.second;
+    spec.tags = tags;
+    if (otherSound)
+        spec.pcm.sampleRate = 48000;
+    writeAvFile(path, spec);
+}
+
+// The victim's file of the extension's format: the tags of the shared file (so that no check of
+// the tags written tells the two apart) over a sound of its own: another rate, 24-bit samples, or
+// a DSD sine where the shared file is silent.
+void writeVictimSong(const std::string& path, const std::string& title, const std::string& artist)
+{
+    const std::string extension = fs::path(path).extension().string();
+    PcmSpec wide;
+    wide.bits = 24;
+    if (extension == ".dsf" || extension == ".dff") {
+        DsdSpec dsd;
+        dsd.bytesPerChannel = 4096;
+        dsd.sine = true;
+        writeFile(path, extension == ".dsf" ? dsfBytes(dsd) : dffBytes(dsd));
+    } else if (extension == ".flac") {
+        writeFlac(path, wide, {{"TITLE", title}, {"ARTIST", artist}});
+    } else if (extension == ".wav") {
+        const std::string info = riffChunk("INAM", title + '\0') + riffChunk("IART", artist + '\0');
+        writeFile(path, wavBytes(wide, riffChunk("LIST", "INFO" + info)));
+    } else {
+        writeSong(path, {{"title", title}, {"artist", artist}}, true);
+    }
+}
+
+// 48 bytes of the victim's file, from its middle on (its sound), that are nowhere in `other`.
+std::string victimSlice(const std::string& victim, const std::string& other)
+{
+    constexpr std::size_t kLength = 48;
+    for (std::size_t at = victim.size() / 2; at + kLength <= victim.size(); at += 16) {
+        const std::string slice = victim.substr(at, kLength);
+        const std::set<char> distinct(slice.begin(), slice.end());
+        if (distinct.size() >= 8 && other.find(slice) == std::string::npos)
+            return slice;
+    }
+    ADD_FAILURE() << "the victim's file has no bytes of its own";
+    return victim;
+}
 
 // One tag editor save of a file of the format whose title changes.
 MetaSaveOutcome editorSave(const std::string& path, const std::string& format)
@@ -215,6 +313,68 @@ void vornmp4OutputRow(bool existing)
     s.expectVictimUntouched();
 }
 
+// The editor's save of a file of the route's format in the shared folder: once the save's
+// replacement was made, the file's name leads to the victim's file, until the commit looks.
+void editorSourceRow(const std::string& extension)
+{
+    Scene s;
+    const std::string file = s.album + "/track." + extension;
+    writeSong(file, {{"title", "Shared"}, {"artist", "the shared artist"}});
+    const std::string shared = readFile(file);
+    s.victimFile("private." + extension,
+                 [&](const std::string& p) { writeVictimSong(p, "Shared", "the shared artist"); });
+    s.actAt({{SwapMoment::Prepared, 1, [&] { return s.fileForLink(file); }},
+             {SwapMoment::Committing, 1, [&] { return s.fileBack(file); }}});
+    std::string format = extension;
+    std::transform(format.begin(), format.end(), format.begin(), ::toupper);
+    const MetaSaveOutcome saved = editorSave(file, format);
+    platform::setSwapHook({});
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        ASSERT_TRUE(s.fileBack(file));   // a save that stopped before its commit
+    }
+    s.expectVictimUntouchedAndUnread(victimSlice(s.victimBytes, shared));
+    if (saved.result != MetaSaveResult::Written) {
+        EXPECT_TRUE(readFile(file) == shared) << "the refused save changed the shared file";
+    } else if (extension != "dff") {
+        EXPECT_EQ(metaedit::probe(file).tags["title"], "Edited");
+    }
+}
+
+// vornflac rewriting a FLAC file of the shared folder whose name, once the file is locked, leads
+// to the victim's file. `comment`: a large one takes a replacement, a small one is written in place.
+void vornflacSourceRow(std::size_t comment)
+{
+    Scene s;
+    const std::string file = s.album + "/track.flac";
+    metaedit::writeTagged(file, {{"TITLE", "Shared"}});
+    const std::string shared = readFile(file);
+    s.victimFile("private.flac", [&](const std::string& p) { writeVictimSong(p, "Shared", "the shared artist"); });
+    s.swapAt(SwapMoment::Locked, 1, [&] { return s.fileForLink(file); });
+    Argv args({"vornflac", "--set-tag=COMMENT=" + std::string(comment, 'x'), file});
+    vorn::flac_tool::metadata_tool_main(args.argc(), args.argv());
+    s.expectVictimUntouchedAndUnread(victimSlice(s.victimBytes, shared));
+}
+
+// vornmp4 writing a cover into an M4A file of the shared folder (in place, or into a new -o
+// output there) whose name, once the file is locked, leads to the victim's file.
+void vornmp4SourceRow(bool toOutput)
+{
+    Scene s;
+    const std::string source = s.album + "/song.m4a", art = s.dir.file("art.jpg");
+    metaedit::writeTagged(source, {{"title", "Song"}});
+    writeFile(art, jpegBytes());
+    const std::string shared = readFile(source);
+    s.victimFile("private.m4a", [&](const std::string& p) { writeVictimSong(p, "Song", "the shared artist"); });
+    s.swapAt(SwapMoment::Locked, 1, [&] { return s.fileForLink(source); });
+    std::vector<std::string> args{"vornmp4", source, "--artwork", art};
+    if (toOutput)
+        args.insert(args.end(), {"-o", s.album + "/out.m4a"});
+    Argv argv(std::move(args));
+    vorn::mp4_tool::vornmp4_command(argv.argc(), argv.argv());
+    s.expectVictimUntouchedAndUnread(victimSlice(s.victimBytes, shared));
+}
+
 struct Row {
     const char* what;
     std::function<void()> run;
@@ -249,6 +409,24 @@ const Row kRows[] = {
              s.expectVictimUntouched();
          }
      }},
+    {"the editor's save, ID3 in front (MP3), its source swapped once its replacement was made",
+     [] { editorSourceRow("mp3"); }},
+    {"the editor's save, APE behind (WavPack), its source swapped once its replacement was made",
+     [] { editorSourceRow("wv"); }},
+    {"the editor's save, FLAC, its source swapped once its replacement was made", [] { editorSourceRow("flac"); }},
+    {"the editor's save, Ogg, its source swapped once its replacement was made", [] { editorSourceRow("ogg"); }},
+    {"the editor's save, AIFF, its source swapped once its replacement was made", [] { editorSourceRow("aiff"); }},
+    {"the editor's save, WAV, its source swapped once its replacement was made", [] { editorSourceRow("wav"); }},
+    {"the editor's save, ASF (WMA), its source swapped once its replacement was made", [] { editorSourceRow("wma"); }},
+    {"the editor's save, MPEG-4, its source swapped once its replacement was made", [] { editorSourceRow("m4a"); }},
+    {"the editor's save, DSF, its source swapped once its replacement was made", [] { editorSourceRow("dsf"); }},
+    {"the editor's save, DSDIFF, its source swapped once its replacement was made", [] { editorSourceRow("dff"); }},
+    {"the editor's save, the driver's rewrite (Matroska), its source swapped once its replacement was made",
+     [] { editorSourceRow("mka"); }},
+    {"vornflac in place, the file swapped once locked", [] { vornflacSourceRow(10); }},
+    {"vornflac through a replacement, the file swapped once locked", [] { vornflacSourceRow(20000); }},
+    {"vornmp4 in place, the source swapped once locked", [] { vornmp4SourceRow(false); }},
+    {"vornmp4 -o, the source swapped once locked", [] { vornmp4SourceRow(true); }},
     {"vornmp4 -o, the existing output swapped once locked", [] { vornmp4OutputRow(true); }},
     {"vornmp4 -o, a link put at the name of a new output (its temporary's folder)", [] { vornmp4OutputRow(false); }},
     {"vornmp4 in place: every \"-temp-\" name beside the source taken by a dangling link",
