@@ -17,20 +17,6 @@ namespace fs = std::filesystem;
 
 namespace metaedit {
 
-bool replaceFileRange(const std::string& path, uint64_t offset, uint64_t oldSize, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        platform::log("Could not open '" + path + "': " + std::strerror(errno));
-        return false;
-    }
-    bool ok = platform::replaceFileRange(fd, offset, oldSize, bytes);
-    if (!ok)
-        platform::log("Could not rewrite '" + path + "' in place: " + std::strerror(errno));
-    ok = ::close(fd) == 0 && ok;
-    return ok;
-}
-
 bool copyFileRange(std::istream& in, uint64_t offset, uint64_t length, platform::FileReplacement& output)
 {
     constexpr std::size_t kStep = std::size_t(1) << 20;

@@ -10,10 +10,6 @@ class FileReplacement;
 
 namespace metaedit {
 
-// platform::replaceFileRange on the file at `path` (a temporary of ours); logs a failure, after
-// which the file is to be discarded.
-bool replaceFileRange(const std::string& path, uint64_t offset, uint64_t oldSize, const std::string& bytes);
-
 // Appends `length` bytes of `in` from `offset` to the replacement's temporary; false when they
 // could not all be read or written.
 bool copyFileRange(std::istream& in, uint64_t offset, uint64_t length, platform::FileReplacement& output);

@@ -1,13 +1,16 @@
 #include "tagging/editor/RiffChunks.h"
 
 #include "core/FileBytes.h"
+#include "platform/foundation/EmptyFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ReadStream.h"
 #include "tagging/editor/MetaFileReplace.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <sstream>
+#include <unistd.h>
 
 namespace metaedit {
 
@@ -34,15 +37,21 @@ uint64_t stored(const RiffChunk& chunk)
     return 8 + chunk.size + (chunk.size & 1);
 }
 
+// Appends `size` bytes to `out`.
+bool put(std::FILE* out, const char* bytes, std::size_t size)
+{
+    return std::fwrite(bytes, 1, size, out) == size;
+}
+
 // Copies `length` bytes of `in` from `offset` to `out`.
-bool copyRange(std::istream& in, uint64_t offset, uint64_t length, std::ofstream& out)
+bool copyRange(std::istream& in, uint64_t offset, uint64_t length, std::FILE* out)
 {
     if (!in.seekg(std::streamoff(offset)))
         return false;
     std::string buffer(std::size_t(1) << 20, '\0');
     while (length > 0) {
         const auto step = std::streamsize(std::min<uint64_t>(length, buffer.size()));
-        if (!in.read(buffer.data(), step) || !out.write(buffer.data(), step))
+        if (!in.read(buffer.data(), step) || !put(out, buffer.data(), std::size_t(step)))
             return false;
         length -= uint64_t(step);
     }
@@ -202,14 +211,19 @@ bool writeRiffFile(const std::string& source, const RiffLayout& layout, const st
     }
     {
         platform::ReadStream in(source);
-        std::ofstream out(output, std::ios::binary | std::ios::trunc);
+        // The output's own descriptor (a replacement's temporary is written through the one it
+        // was made with), never a link or another file put at its name.
+        const int fd = platform::openEmptyFileForWriting(output);
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(fd >= 0 ? ::fdopen(fd, "wb") : nullptr, std::fclose);
+        if (!out && fd >= 0)
+            ::close(fd);
         const uint64_t headerSize = sixtyFour ? kSizeInDs64 : body;
-        bool written = in && out && out.write((container + numberBytes(headerSize, layout.bigEndian) + layout.form).data(), 12);
+        bool written = in && out && put(out.get(), (container + numberBytes(headerSize, layout.bigEndian) + layout.form).data(), 12);
         for (const RiffPart& part : parts) {
             if (!written)
                 break;
             if (!part.kept) {
-                written = bool(out.write(part.bytes.data(), std::streamsize(part.bytes.size())));
+                written = put(out.get(), part.bytes.data(), part.bytes.size());
                 continue;
             }
             const RiffChunk& chunk = *part.kept;
@@ -218,17 +232,18 @@ bool writeRiffFile(const std::string& source, const RiffLayout& layout, const st
                 // The container's new size in place of the old; the rest as it is.
                 std::optional<std::string> data = readChunkData(source, chunk);
                 written = data && data->size() >= kDs64Least
-                          && out.write((chunk.id + numberBytes(chunk.size, false) + numberBytes(body, false, 8)
-                                        + data->substr(8) + std::string(pad, '\0')).data(),
-                                       std::streamsize(8 + chunk.size + pad));
+                          && put(out.get(),
+                                 (chunk.id + numberBytes(chunk.size, false) + numberBytes(body, false, 8)
+                                  + data->substr(8) + std::string(pad, '\0')).data(),
+                                 std::size_t(8 + chunk.size + pad));
                 continue;
             }
             // A cut chunk gets the size it has; the pad byte a file's last chunk lacks is written.
-            written = out.write((chunk.id + numberBytes(chunk.sizeInDs64 ? kSizeInDs64 : chunk.size, layout.bigEndian)).data(), 8)
-                      && copyRange(in, chunk.offset + 8, std::min(chunk.size + pad, layout.end - chunk.offset - 8), out)
-                      && (chunk.offset + 8 + chunk.size + pad <= layout.end || out.write("", 1));
+            written = put(out.get(), (chunk.id + numberBytes(chunk.sizeInDs64 ? kSizeInDs64 : chunk.size, layout.bigEndian)).data(), 8)
+                      && copyRange(in, chunk.offset + 8, std::min(chunk.size + pad, layout.end - chunk.offset - 8), out.get())
+                      && (chunk.offset + 8 + chunk.size + pad <= layout.end || put(out.get(), "", 1));
         }
-        written = written && copyRange(in, layout.end, layout.fileSize - layout.end, out) && out.flush();
+        written = written && copyRange(in, layout.end, layout.fileSize - layout.end, out.get()) && std::fflush(out.get()) == 0;
         if (!written) {
             platform::log("Could not write the chunks of '" + source + "' into '" + output + "'.");
             return false;

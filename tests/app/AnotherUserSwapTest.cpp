@@ -341,6 +341,29 @@ void editorSourceRow(const std::string& extension)
     }
 }
 
+// The editor's save of a WAV or AIFF file of the shared folder, written chunk by chunk into its
+// replacement's temporary: once the temporary was made, its name leads to the victim's file.
+void editorTemporaryRow(const std::string& extension)
+{
+    Scene s;
+    const std::string file = s.album + "/track." + extension;
+    writeSong(file, {{"title", "Shared"}});
+    s.victimFile("private." + extension, [&](const std::string& p) { writeSong(p, {{"title", "Private"}}); });
+    s.swapAt(SwapMoment::Prepared, 1, [&] {
+        for (const std::string& name : namesIn(s.album))
+            if (name != fs::path(file).filename().string()) {
+                const std::string temporary = s.album + "/" + name;
+                return ::rename(temporary.c_str(), (temporary + ".aside").c_str()) == 0
+                    && ::symlink(s.victim.c_str(), temporary.c_str()) == 0;
+            }
+        return false;
+    });
+    std::string format = extension;
+    std::transform(format.begin(), format.end(), format.begin(), ::toupper);
+    editorSave(file, format);
+    s.expectVictimUntouched();
+}
+
 // vornflac rewriting a FLAC file of the shared folder whose name, once the file is locked, leads
 // to the victim's file. `comment`: a large one takes a replacement, a small one is written in place.
 void vornflacSourceRow(std::size_t comment)
@@ -423,6 +446,8 @@ const Row kRows[] = {
     {"the editor's save, DSDIFF, its source swapped once its replacement was made", [] { editorSourceRow("dff"); }},
     {"the editor's save, the driver's rewrite (Matroska), its source swapped once its replacement was made",
      [] { editorSourceRow("mka"); }},
+    {"the editor's save, WAV, its temporary swapped for a link once made", [] { editorTemporaryRow("wav"); }},
+    {"the editor's save, AIFF, its temporary swapped for a link once made", [] { editorTemporaryRow("aiff"); }},
     {"vornflac in place, the file swapped once locked", [] { vornflacSourceRow(10); }},
     {"vornflac through a replacement, the file swapped once locked", [] { vornflacSourceRow(20000); }},
     {"vornmp4 in place, the source swapped once locked", [] { vornmp4SourceRow(false); }},
