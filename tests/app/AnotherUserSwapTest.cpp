@@ -215,6 +215,60 @@ void vornmp4OutputRow(bool existing)
     s.expectVictimUntouched();
 }
 
+// A batch of a.wav and b.wav converted to WAV into album/converted, either chosen as the output
+// folder (the sources elsewhere) or, with the same-folder option, the sources' own folder; the
+// folder swapped for a link to the victim's folder once the first job's output is made. The
+// victim's folder holds a b.wav that a reservation through the link would step around (b(1).wav).
+void batchRow(bool sameFolder)
+{
+    Scene s;
+    Globals g;
+    const ScopedEnv home("HOME", s.dir.path().string());
+    g.setHV_CONVERT_TEMP_FOLDER(s.dir.file("temp"));
+    fs::create_directories(s.dir.file("temp"));
+    g.setConvThreads(1);
+    g.setIsConvSameFolder(sameFolder);
+    const auto queue = std::make_shared<platform::ManualMainQueue>();
+    const auto previous = platform::setMainQueue(queue);
+    const std::string out = s.album + "/converted";
+    fs::create_directories(out);
+    ::chmod(out.c_str(), 0777);
+    for (const char* name : {"a.wav", "b.wav"}) {
+        const std::string source = sameFolder ? out + "/" + name : s.dir.file(name);
+        writeWav(source, 8000, 1, 0.2);
+        g.convertList()->append({{ConvertListEntry::source, source}});
+    }
+    s.victimFile("b.wav", [](const std::string& p) { writeWav(p, 8000, 1, 0.2); });
+    // Beside its source a.wav's output is reserved at its second try (a(1).wav).
+    s.swapAt(SwapMoment::Create, sameFolder ? 3 : 2, [&] { return s.folderForLink(out); });
+    QuietConverterView view;
+    {
+        HVConverterJobs jobs(g, view, std::make_shared<QuickSleeper>());
+        HVConverterChoices choices;
+        choices.format = "PCM(wav)";
+        if (!sameFolder)
+            choices.outputFolder = out;
+        ASSERT_EQ(jobs.convertFiles(choices, std::nullopt), HVConverterJobs::Start::Started);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((jobs.isRunning() || g.isFormatConverting()) && std::chrono::steady_clock::now() < deadline) {
+            queue->pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        queue->pump();
+    }
+    platform::setMainQueue(previous);
+    s.expectVictimUntouched();
+    std::vector<std::string> moved = namesIn(out + "-moved");
+    if (!sameFolder) {
+        EXPECT_EQ(moved, (std::vector<std::string>{"a.wav", "b.wav"}));
+        return;
+    }
+    // b's job reads its source by the name the link now leads through (the inputs' own road):
+    // whether b(1).wav is made depends on that read, never where it is made.
+    std::erase(moved, "b(1).wav");
+    EXPECT_EQ(moved, (std::vector<std::string>{"a(1).wav", "a.wav", "b.wav"}));
+}
+
 struct Row {
     const char* what;
     std::function<void()> run;
@@ -326,43 +380,9 @@ const Row kRows[] = {
          s.expectVictimUntouched();
          EXPECT_EQ(namesIn(out + "-moved"), (std::vector<std::string>{"01. One.wav", "02. Two.wav"}));
      }},
-    {"the batch converter, the output folder swapped after the first job",
-     [] {
-         Scene s;
-         Globals g;
-         const ScopedEnv home("HOME", s.dir.path().string());
-         g.setHV_CONVERT_TEMP_FOLDER(s.dir.file("temp"));
-         fs::create_directories(s.dir.file("temp"));
-         g.setConvThreads(1);
-         const auto queue = std::make_shared<platform::ManualMainQueue>();
-         const auto previous = platform::setMainQueue(queue);
-         const std::string out = s.album + "/converted";
-         fs::create_directories(out);
-         ::chmod(out.c_str(), 0777);
-         for (const char* name : {"a.wav", "b.wav"}) {
-             writeWav(s.dir.file(name), 8000, 1, 0.2);
-             g.convertList()->append({{ConvertListEntry::source, s.dir.file(name)}});
-         }
-         s.victimFile("b.wav", [](const std::string& p) { writeFile(p, "the victim's own recording"); });
-         s.swapAt(SwapMoment::Create, 2, [&] { return s.folderForLink(out); });
-         QuietConverterView view;
-         {
-             HVConverterJobs jobs(g, view, std::make_shared<QuickSleeper>());
-             HVConverterChoices choices;
-             choices.format = "PCM(wav)";
-             choices.outputFolder = out;
-             ASSERT_EQ(jobs.convertFiles(choices, std::nullopt), HVConverterJobs::Start::Started);
-             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-             while ((jobs.isRunning() || g.isFormatConverting()) && std::chrono::steady_clock::now() < deadline) {
-                 queue->pump();
-                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-             }
-             queue->pump();
-         }
-         platform::setMainQueue(previous);
-         s.expectVictimUntouched();
-         EXPECT_EQ(namesIn(out + "-moved"), (std::vector<std::string>{"a.wav", "b.wav"}));
-     }},
+    {"the batch converter into a chosen folder, the folder swapped after the first job", [] { batchRow(false); }},
+    {"the batch converter beside each source, the source's folder swapped after the first job",
+     [] { batchRow(true); }},
     {"the playlist export, a link put at the free name once it was chosen",
      [] {
          Scene s;
