@@ -190,8 +190,8 @@ void extractRow(const std::string& mode)
     ASSERT_FALSE(second.empty());
     s.victimFile(second, [](const std::string& path) { writeFile(path, "the victim's own recording"); });
     const std::string out = s.album + "/disc";
-    // Once track 1 is written, track 2's temporary is about to be made.
-    s.swapAt(SwapMoment::Create, 2, [&] { return s.folderForLink(out); });
+    // Once the folder is made and track 1 written, track 2's temporary is about to be made.
+    s.swapAt(SwapMoment::Create, 3, [&] { return s.folderForLink(out); });
     EXPECT_EQ(isodsd(mode, iso, out), 0);
     s.expectVictimUntouched();
     EXPECT_EQ(namesIn(out + "-moved").size(), 3u);
@@ -328,6 +328,18 @@ const Row kRows[] = {
     {"isodsd s, the output folder swapped after track 1", [] { extractRow("s"); }},
     {"isodsd t, the output folder swapped after track 1", [] { extractRow("t"); }},
     {"isodsd p, the output folder swapped after track 1", [] { extractRow("p"); }},
+    {"isodsd s, the output folder it made swapped for a link before it is opened",
+     [] {
+         Scene s;
+         const std::string iso = s.dir.file("disc.iso");
+         sacdimage::build(sacdimage::stereoDisc()).write(iso);
+         s.victimFile("private.dsf", [](const std::string& path) { writeFile(path, "the victim's own recording"); });
+         const std::string out = s.album + "/disc";
+         s.swapAt(SwapMoment::Create, 1, [&] { return s.folderForLink(out); });
+         EXPECT_NE(isodsd("s", iso, out), 0);
+         s.expectVictimUntouched();
+         EXPECT_EQ(namesIn(out + "-moved"), std::vector<std::string>{});
+     }},
     {"isodsd e, the reserved edit master swapped for a link",
      [] {
          Scene s;
