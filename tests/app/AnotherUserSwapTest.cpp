@@ -408,6 +408,17 @@ const Row kRows[] = {
          EXPECT_NE(readFile(*written).find("/music/a.flac"), std::string::npos);
          s.expectVictimUntouched();
      }},
+    {"the playlist export, its folder swapped for a link once the free name was chosen",
+     [] {
+         Scene s;
+         s.victimFile("private.m3u", [](const std::string& p) { writeFile(p, "#EXTM3U\n/the/victim's/own/list\n"); });
+         const std::string list = s.album + "/list.m3u";
+         s.swapAt(SwapMoment::Replacement, 1, [&] { return s.folderForLink(s.album); });
+         const nlohmann::json rows = nlohmann::json::array({{{"filepath", "/music/a.flac"}, {"title", "A"}}});
+         EXPECT_EQ(HVPlaylistFiles::exportPlaylistFile(list, rows), list);
+         s.expectVictimUntouched();
+         EXPECT_NE(readFile(s.album + "-moved/list.m3u").find("/music/a.flac"), std::string::npos);
+     }},
     {"a FIFO swapped in for a checked input before it is opened: the play road and the metadata pass (FFmpeg), "
      "vornflac, vornmp4, a DSD file's tags, a DSD save's source",
      [] {
