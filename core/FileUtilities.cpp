@@ -8,6 +8,9 @@
 #include "platform/foundation/Md5.h"
 #include "platform/foundation/NameText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -209,10 +212,15 @@ std::string HVGlobalData::sanitizeFileNameString(std::string_view text)
     return out;
 }
 
-std::string HVGlobalData::renameDuplicate(const std::string& path)
+std::string HVGlobalData::renameDuplicate(const std::string& path, int folderFd)
 {
+    const auto taken = [folderFd](const std::string& candidate) {
+        struct stat st {};
+        return folderFd < 0 ? fs::entryExists(candidate)
+                            : ::fstatat(folderFd, fs::lastPathComponent(candidate).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
     std::string candidate = path;
-    while (fs::entryExists(candidate))
+    while (taken(candidate))
         candidate = nextCandidate(candidate);
     return candidate;
 }

@@ -321,8 +321,10 @@ public:
     // Control characters become spaces and what is not UTF-8 U+FFFD (platform::nameText), then
     // / \ ? % * | " < > (and NUL) are removed; a result of "." or ".." becomes underscores.
     static std::string sanitizeFileNameString(std::string_view text);
-    // The path when nothing is there, else the first free "name(n).ext" variant.
-    static std::string renameDuplicate(const std::string& path);
+    // The path when nothing is there, else the first free "name(n).ext" variant; with a folder
+    // descriptor, the names are looked up in the folder it holds (the path's own folder opened
+    // before).
+    static std::string renameDuplicate(const std::string& path, int folderFd = -1);
 
     // --- equaliser presets ---
     // All run under presetLock(). Custom presets live in "~/Music/Vorn Player/EQ_Data/eqdata.dat".

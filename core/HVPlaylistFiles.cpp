@@ -7,7 +7,9 @@
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/FolderNames.h"
+#include "platform/foundation/HeldNames.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextEncoding.h"
@@ -572,13 +574,19 @@ std::optional<std::string> HVPlaylistFiles::exportPlaylistFile(const std::string
 {
     // A new file under the first free name, made at that name itself: a file or a link another
     // user puts there after the name was chosen is never written through or replaced; the next
-    // free name is taken then.
+    // free name is taken then. The folder is opened once: names are chosen and made in it,
+    // whatever is put at its name meanwhile.
+    const platform::HeldFolder folder(platform::folderOf(path));
+    if (folder.fd < 0) {
+        platform::log("Could not open the folder of playlist file " + path);
+        return std::nullopt;
+    }
     constexpr int kTries = 100;
     std::string target;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        target = HVGlobalData::renameDuplicate(path);
+        target = HVGlobalData::renameDuplicate(path, folder.fd);
         const auto text = exportText(entries, upperExtension(target));
-        if (text && platform::writeNewFileAtomically(target, *text))
+        if (text && platform::writeNewFileAtomically(folder.fd, target, *text))
             return target;
         if (!text || errno != EEXIST)
             break;

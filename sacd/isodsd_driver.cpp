@@ -8,7 +8,9 @@
 #include "output/extract_job.h"
 #include "output/output_queue.h"
 #include "platform/foundation/HeldNames.h"
+#include "platform/foundation/SwapSeam.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,7 +211,7 @@ public:
                          std::strerror(error));
             return false;
         }
-        sweep_stale_temporaries({});
+        sweep_stale_temporaries(AT_FDCWD);
         return true;
     }
 
@@ -239,13 +241,13 @@ private:
     std::vector<reserved_file> files_;
 };
 
-// Queues the jobs of the run; false when nothing can be extracted. incomplete: selected tracks
-// are missing from the area, or the table of contents cannot place them (the others are queued).
-// Holds the folder the jobs' files go to (opened once, as it is named now) and gives it to the
-// queue: every track is made and renamed in it, whatever is put at its name later.
-bool hold_output_folder(output_queue* queue, const std::string& folder, std::unique_ptr<platform::HeldFolder>& held)
+// Holds the folder the jobs' files go to (opened once, as it is named now; one the run has just
+// made only while it is still that folder) and gives it to the queue: every track is made and
+// renamed in it, whatever is put at its name later.
+bool hold_output_folder(output_queue* queue, const std::string& folder, std::unique_ptr<platform::HeldFolder>& held,
+                        platform::HeldFolder::Origin origin = platform::HeldFolder::Origin::Named)
 {
-    held = std::make_unique<platform::HeldFolder>(folder);
+    held = std::make_unique<platform::HeldFolder>(folder, platform::HeldFolder::Lend::No, origin);
     if (held->fd < 0) {
         std::fprintf(stderr, "Cannot open the folder %s: %s\n", folder.empty() ? "." : folder.c_str(), std::strerror(errno));
         return false;
@@ -254,6 +256,8 @@ bool hold_output_folder(output_queue* queue, const std::string& folder, std::uni
     return true;
 }
 
+// Queues the jobs of the run; false when nothing can be extracted. incomplete: selected tracks
+// are missing from the area, or the table of contents cannot place them (the others are queued).
 bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const options& o, bool& incomplete,
                 working_folder_outputs& outputs, std::unique_ptr<platform::HeldFolder>& folder_held)
 {
@@ -351,13 +355,17 @@ bool queue_jobs(output_queue* queue, const disc_handle& handle, int area, const 
     if (queued == 0)
         return false;
     // The folders get the mode the umask leaves of 0777, as any program's new folders do.
-    if (make_dirs(folder, 0777) != 0 && errno != EEXIST) {
+    const bool made = make_dirs(folder, 0777) == 0;
+    if (!made && errno != EEXIST) {
         std::fprintf(stderr, "Cannot create the folder %s: %s\n", folder.c_str(), std::strerror(errno));
         return false;
     }
-    if (!hold_output_folder(queue, folder, folder_held))
+    using Origin = platform::HeldFolder::Origin;
+    if (made)
+        platform::atSwapMoment(platform::SwapMoment::Create);
+    if (!hold_output_folder(queue, folder, folder_held, made ? Origin::JustMade : Origin::Named))
         return false;
-    sweep_stale_temporaries(folder);
+    sweep_stale_temporaries(folder_held->fd);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -33,8 +34,10 @@ struct HVConverterJobs::Batch {
     std::atomic<bool> ended{false};
     std::mutex encodersMutex;
     std::set<HVAVEncoder*> encoders;
-    // The chosen output folder, opened when the batch begins: every job's output is made in it.
-    std::unique_ptr<platform::HeldFolder> outputFolder;
+    // Each output folder (the chosen one, or each source's own), opened at its first job and held
+    // until the batch ends: every later job's output is made in the folder opened then.
+    std::mutex foldersMutex;
+    std::map<std::string, std::unique_ptr<platform::HeldFolder>> outputFolders;
 };
 
 namespace {
@@ -166,11 +169,15 @@ void HVConverterJobs::countError()
     toView([this, count] { view_.showErrorCount(count); });
 }
 
-std::string HVConverterJobs::outputFolderFor(const Batch& batch, const std::string& source) const
+std::string HVConverterJobs::outputFolderFor(Batch& batch, const std::string& source) const
 {
-    if (globals_.isConvSameFolder())
-        return fs::path(source).parent_path().string();
-    return batch.choices.outputFolder;
+    std::string folder = globals_.isConvSameFolder() ? fs::path(source).parent_path().string() : batch.choices.outputFolder;
+    std::lock_guard<std::mutex> guard(batch.foldersMutex);
+    auto& held = batch.outputFolders[folder];
+    // A folder that cannot be opened yet (one the job makes) is tried again at the next job.
+    if (!held || held->fd < 0)
+        held = std::make_unique<platform::HeldFolder>(folder, platform::HeldFolder::Lend::ToReservations);
+    return folder;
 }
 
 HVConverterJobs::Start HVConverterJobs::convertFiles(const HVConverterChoices& choices,
@@ -206,9 +213,6 @@ HVConverterJobs::Start HVConverterJobs::convertFiles(const HVConverterChoices& c
 
 void HVConverterJobs::begin(const std::shared_ptr<Batch>& batch)
 {
-    if (!globals_.isConvSameFolder())
-        batch->outputFolder = std::make_unique<platform::HeldFolder>(batch->choices.outputFolder,
-                                                                     platform::HeldFolder::Lend::ToReservations);
     std::lock_guard<std::mutex> guard(batchMutex_);
     batch->id = ++lastBatchId_;
     currentBatchId_ = batch->id;
@@ -336,6 +340,11 @@ void HVConverterJobs::maybeEnd(Batch& batch)
         return;
     if (batch.ended.exchange(true))
         return;
+    {
+        // Lent no longer: a later reservation under one of these names opens what is there then.
+        std::lock_guard<std::mutex> guard(batch.foldersMutex);
+        batch.outputFolders.clear();
+    }
     {
         // A cancelled batch whose last job ends after a newer batch started leaves its state alone.
         std::lock_guard<std::mutex> guard(batchMutex_);

@@ -39,6 +39,12 @@ bool writeNewFileAtomically(const std::string& path, std::string_view bytes)
     return replaceWith(path, bytes, false, FileReplacement::Existing::Refuse);
 }
 
+bool writeNewFileAtomically(int folderFd, const std::string& path, std::string_view bytes)
+{
+    FileReplacement replacement(folderFd, path, FileReplacement::Existing::Refuse);
+    return replacement.isOpen() && replacement.write(bytes) && replacement.commit();
+}
+
 RegularFileReader::RegularFileReader(const std::string& path) : fd_(openRegularFile(path))
 {
     struct stat st {};

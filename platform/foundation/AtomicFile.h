@@ -18,6 +18,8 @@ bool writePrivateFileAtomically(const std::string& path, std::string_view bytes)
 // The same for a file that must be new: made at the name itself (never through a link there),
 // complete or not at all; false with errno EEXIST when something has the name by then.
 bool writeNewFileAtomically(const std::string& path, std::string_view bytes);
+// The same at the path's name in the folder `folderFd` holds (opened when the name was chosen).
+bool writeNewFileAtomically(int folderFd, const std::string& path, std::string_view bytes);
 
 // The whole content of a regular file; nullopt when it cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path);

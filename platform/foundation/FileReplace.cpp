@@ -511,12 +511,27 @@ FileReplacement::FileReplacement(const std::string& target, const FileIdentity& 
     open(read);
 }
 
-void FileReplacement::open(const std::optional<FileIdentity>& read)
+FileReplacement::FileReplacement(int folderFd, const std::string& target, Existing existing)
+    : target_(target), existing_(existing)
+{
+    open(existing == Existing::Replace ? lockedFileUnder(target) : std::nullopt, folderFd);
+}
+
+void FileReplacement::open(const std::optional<FileIdentity>& read, int folderFd)
 {
     const std::string target = target_;
     atSwapMoment(SwapMoment::Replacement);
-    // A name this process reserved is replaced in the folder it was made in.
-    folderFd_ = openHeldFolder(target, name_);
+    if (folderFd >= 0) {
+        folderFd_ = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+        name_ = nameOf(target);
+        if (folderFd_ < 0) {
+            fail("Could not open the folder of '" + target + "'");
+            return;
+        }
+    } else {
+        // A name this process reserved is replaced in the folder it was made in.
+        folderFd_ = openHeldFolder(target, name_);
+    }
     if (folderFd_ < 0) {
         // A new file is made at the name itself, never through a link there.
         target_ = existing_ == Existing::Refuse ? realPathOf(folderOf(target)) : resolvedPath(target);

@@ -127,6 +127,9 @@ public:
     // commit() only makes a new file, at the target's name itself (a link there is never
     // followed); a name taken already by anything but a device or a FIFO fails here (EEXIST).
     explicit FileReplacement(const std::string& target, Existing existing = Existing::Replace);
+    // The same with the target's name in the folder `folderFd` holds (the caller's, opened when
+    // the name was chosen), never in whatever has the name of the target's folder by now.
+    FileReplacement(int folderFd, const std::string& target, Existing existing);
     // The replacement of the file `read` (the one the caller read or locked) at `target`.
     FileReplacement(const std::string& target, const FileIdentity& read);
     ~FileReplacement();
@@ -180,7 +183,8 @@ public:
     void discard();
 
 private:
-    void open(const std::optional<FileIdentity>& read);
+    // folderFd: the folder given to make it in, -1 to find it from the target's name.
+    void open(const std::optional<FileIdentity>& read, int folderFd = -1);
     // Whether the file at the target's name now is the one this replacement is for; error() says
     // why not.
     bool targetIsTheFileRead(const struct stat& now);

@@ -178,8 +178,26 @@ void releaseReservation(const std::string& path, bool remove)
 
 namespace platform {
 
-HeldFolder::HeldFolder(const std::string& path, Lend lend)
-    : fd(::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+namespace {
+
+int openFolder(const std::string& path, HeldFolder::Origin origin)
+{
+    const bool made = origin == HeldFolder::Origin::JustMade;
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (made ? O_NOFOLLOW : 0));
+    if (fd < 0 || !made)
+        return fd;
+    struct stat st {};
+    const int error = ::fstat(fd, &st) != 0 ? errno : st.st_uid != ::geteuid() ? EPERM : 0;
+    if (error == 0)
+        return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+} // namespace
+
+HeldFolder::HeldFolder(const std::string& path, Lend lend, Origin origin) : fd(openFolder(path, origin))
 {
     if (fd < 0 || lend == Lend::No)
         return;

@@ -53,9 +53,13 @@ namespace platform {
 // lives; fd is -1 when it could not be opened. Lent to reservations, every reserveName in the
 // process given its path (as given here) makes the file in the folder held here meanwhile, never
 // in whatever has that name then (a batch's or a split's output folder, held for all its files).
+// JustMade: the folder this process has just made at `path`, whose name another user may have
+// taken meanwhile: a link or anything but a folder put at its name, or a folder of another owner,
+// is not opened (fd -1; errno ELOOP, ENOTDIR or EPERM).
 struct HeldFolder {
     enum class Lend { No, ToReservations };
-    explicit HeldFolder(const std::string& path, Lend lend = Lend::No);
+    enum class Origin { Named, JustMade };
+    explicit HeldFolder(const std::string& path, Lend lend = Lend::No, Origin origin = Origin::Named);
     ~HeldFolder();
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;

@@ -288,8 +288,8 @@ void extractRow(const std::string& mode)
     ASSERT_FALSE(second.empty());
     s.victimFile(second, [](const std::string& path) { writeFile(path, "the victim's own recording"); });
     const std::string out = s.album + "/disc";
-    // Once track 1 is written, track 2's temporary is about to be made.
-    s.swapAt(SwapMoment::Create, 2, [&] { return s.folderForLink(out); });
+    // Once the folder is made and track 1 written, track 2's temporary is about to be made.
+    s.swapAt(SwapMoment::Create, 3, [&] { return s.folderForLink(out); });
     EXPECT_EQ(isodsd(mode, iso, out), 0);
     s.expectVictimUntouched();
     EXPECT_EQ(namesIn(out + "-moved").size(), 3u);
@@ -398,6 +398,60 @@ void vornmp4SourceRow(bool toOutput)
     s.expectVictimUntouchedAndUnread(victimSlice(s.victimBytes, shared));
 }
 
+// A batch of a.wav and b.wav converted to WAV into album/converted, either chosen as the output
+// folder (the sources elsewhere) or, with the same-folder option, the sources' own folder; the
+// folder swapped for a link to the victim's folder once the first job's output is made. The
+// victim's folder holds a b.wav that a reservation through the link would step around (b(1).wav).
+void batchRow(bool sameFolder)
+{
+    Scene s;
+    Globals g;
+    const ScopedEnv home("HOME", s.dir.path().string());
+    g.setHV_CONVERT_TEMP_FOLDER(s.dir.file("temp"));
+    fs::create_directories(s.dir.file("temp"));
+    g.setConvThreads(1);
+    g.setIsConvSameFolder(sameFolder);
+    const auto queue = std::make_shared<platform::ManualMainQueue>();
+    const auto previous = platform::setMainQueue(queue);
+    const std::string out = s.album + "/converted";
+    fs::create_directories(out);
+    ::chmod(out.c_str(), 0777);
+    for (const char* name : {"a.wav", "b.wav"}) {
+        const std::string source = sameFolder ? out + "/" + name : s.dir.file(name);
+        writeWav(source, 8000, 1, 0.2);
+        g.convertList()->append({{ConvertListEntry::source, source}});
+    }
+    s.victimFile("b.wav", [](const std::string& p) { writeWav(p, 8000, 1, 0.2); });
+    // Beside its source a.wav's output is reserved at its second try (a(1).wav).
+    s.swapAt(SwapMoment::Create, sameFolder ? 3 : 2, [&] { return s.folderForLink(out); });
+    QuietConverterView view;
+    {
+        HVConverterJobs jobs(g, view, std::make_shared<QuickSleeper>());
+        HVConverterChoices choices;
+        choices.format = "PCM(wav)";
+        if (!sameFolder)
+            choices.outputFolder = out;
+        ASSERT_EQ(jobs.convertFiles(choices, std::nullopt), HVConverterJobs::Start::Started);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((jobs.isRunning() || g.isFormatConverting()) && std::chrono::steady_clock::now() < deadline) {
+            queue->pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        queue->pump();
+    }
+    platform::setMainQueue(previous);
+    s.expectVictimUntouched();
+    std::vector<std::string> moved = namesIn(out + "-moved");
+    if (!sameFolder) {
+        EXPECT_EQ(moved, (std::vector<std::string>{"a.wav", "b.wav"}));
+        return;
+    }
+    // b's job reads its source by the name the link now leads through (the inputs' own road):
+    // whether b(1).wav is made depends on that read, never where it is made.
+    std::erase(moved, "b(1).wav");
+    EXPECT_EQ(moved, (std::vector<std::string>{"a(1).wav", "a.wav", "b.wav"}));
+}
+
 struct Row {
     const char* what;
     std::function<void()> run;
@@ -477,6 +531,18 @@ const Row kRows[] = {
     {"isodsd s, the output folder swapped after track 1", [] { extractRow("s"); }},
     {"isodsd t, the output folder swapped after track 1", [] { extractRow("t"); }},
     {"isodsd p, the output folder swapped after track 1", [] { extractRow("p"); }},
+    {"isodsd s, the output folder it made swapped for a link before it is opened",
+     [] {
+         Scene s;
+         const std::string iso = s.dir.file("disc.iso");
+         sacdimage::build(sacdimage::stereoDisc()).write(iso);
+         s.victimFile("private.dsf", [](const std::string& path) { writeFile(path, "the victim's own recording"); });
+         const std::string out = s.album + "/disc";
+         s.swapAt(SwapMoment::Create, 1, [&] { return s.folderForLink(out); });
+         EXPECT_NE(isodsd("s", iso, out), 0);
+         s.expectVictimUntouched();
+         EXPECT_EQ(namesIn(out + "-moved"), std::vector<std::string>{});
+     }},
     {"isodsd e, the reserved edit master swapped for a link",
      [] {
          Scene s;
@@ -529,43 +595,9 @@ const Row kRows[] = {
          s.expectVictimUntouched();
          EXPECT_EQ(namesIn(out + "-moved"), (std::vector<std::string>{"01. One.wav", "02. Two.wav"}));
      }},
-    {"the batch converter, the output folder swapped after the first job",
-     [] {
-         Scene s;
-         Globals g;
-         const ScopedEnv home("HOME", s.dir.path().string());
-         g.setHV_CONVERT_TEMP_FOLDER(s.dir.file("temp"));
-         fs::create_directories(s.dir.file("temp"));
-         g.setConvThreads(1);
-         const auto queue = std::make_shared<platform::ManualMainQueue>();
-         const auto previous = platform::setMainQueue(queue);
-         const std::string out = s.album + "/converted";
-         fs::create_directories(out);
-         ::chmod(out.c_str(), 0777);
-         for (const char* name : {"a.wav", "b.wav"}) {
-             writeWav(s.dir.file(name), 8000, 1, 0.2);
-             g.convertList()->append({{ConvertListEntry::source, s.dir.file(name)}});
-         }
-         s.victimFile("b.wav", [](const std::string& p) { writeFile(p, "the victim's own recording"); });
-         s.swapAt(SwapMoment::Create, 2, [&] { return s.folderForLink(out); });
-         QuietConverterView view;
-         {
-             HVConverterJobs jobs(g, view, std::make_shared<QuickSleeper>());
-             HVConverterChoices choices;
-             choices.format = "PCM(wav)";
-             choices.outputFolder = out;
-             ASSERT_EQ(jobs.convertFiles(choices, std::nullopt), HVConverterJobs::Start::Started);
-             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-             while ((jobs.isRunning() || g.isFormatConverting()) && std::chrono::steady_clock::now() < deadline) {
-                 queue->pump();
-                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-             }
-             queue->pump();
-         }
-         platform::setMainQueue(previous);
-         s.expectVictimUntouched();
-         EXPECT_EQ(namesIn(out + "-moved"), (std::vector<std::string>{"a.wav", "b.wav"}));
-     }},
+    {"the batch converter into a chosen folder, the folder swapped after the first job", [] { batchRow(false); }},
+    {"the batch converter beside each source, the source's folder swapped after the first job",
+     [] { batchRow(true); }},
     {"the playlist export, a link put at the free name once it was chosen",
      [] {
          Scene s;
@@ -578,6 +610,17 @@ const Row kRows[] = {
          EXPECT_NE(*written, list);
          EXPECT_NE(readFile(*written).find("/music/a.flac"), std::string::npos);
          s.expectVictimUntouched();
+     }},
+    {"the playlist export, its folder swapped for a link once the free name was chosen",
+     [] {
+         Scene s;
+         s.victimFile("private.m3u", [](const std::string& p) { writeFile(p, "#EXTM3U\n/the/victim's/own/list\n"); });
+         const std::string list = s.album + "/list.m3u";
+         s.swapAt(SwapMoment::Replacement, 1, [&] { return s.folderForLink(s.album); });
+         const nlohmann::json rows = nlohmann::json::array({{{"filepath", "/music/a.flac"}, {"title", "A"}}});
+         EXPECT_EQ(HVPlaylistFiles::exportPlaylistFile(list, rows), list);
+         s.expectVictimUntouched();
+         EXPECT_NE(readFile(s.album + "-moved/list.m3u").find("/music/a.flac"), std::string::npos);
      }},
     {"a FIFO swapped in for a checked input before it is opened: the play road and the metadata pass (FFmpeg), "
      "vornflac, vornmp4, a DSD file's tags, a DSD save's source",

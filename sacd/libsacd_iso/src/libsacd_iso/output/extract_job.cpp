@@ -41,12 +41,15 @@ mode_t created_file_mode()
 
 } // namespace
 
-int sweep_stale_temporaries(const std::string& folder)
+int sweep_stale_temporaries(int folder_fd)
 {
-    const std::string dir = folder.empty() ? std::string(".") : folder;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
+    const int listed = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!d) {
+        if (listed >= 0)
+            ::close(listed);
         return 0;
+    }
     int removed = 0;
     while (const dirent* entry = ::readdir(d)) {
         if (platform::isTemporaryName(entry->d_name) && platform::removeStaleTemporary(::dirfd(d), entry->d_name))

@@ -93,9 +93,9 @@ struct extract_job {
     void fail(const char* what, int error);
 };
 
-// Deletes the temporaries that extractions left in folder (empty: the working folder) when they
-// were stopped before they could remove them: the temporaries named as platform::isTemporaryName
-// says that no live writer holds. The count removed.
-int sweep_stale_temporaries(const std::string& folder);
+// Deletes the temporaries that extractions left in the folder `folder_fd` holds (AT_FDCWD: the
+// working folder) when they were stopped before they could remove them: the temporaries named as
+// platform::isTemporaryName says that no live writer holds. The count removed.
+int sweep_stale_temporaries(int folder_fd);
 
 } // namespace sacd
