@@ -221,6 +221,20 @@ HeldSource::HeldSource(int folderFd, const std::string& folder, const std::strin
     holdName(path_, folderFd_, relative, fd_);
 }
 
+HeldSource::HeldSource(const std::string& path) : path_(path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ >= 0)
+        fd_ = openRegularFile(path);
+    if (fd_ < 0) {
+        error_ = "Could not open '" + path + "': " + std::strerror(errno);
+        return;
+    }
+    holdName(path_, folderFd_, path.substr(slash == std::string::npos ? 0 : slash + 1), fd_);
+}
+
 HeldSource::~HeldSource()
 {
     if (fd_ >= 0) {

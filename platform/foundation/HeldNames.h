@@ -67,6 +67,10 @@ private:
 class HeldSource {
 public:
     HeldSource(int folderFd, const std::string& folder, const std::string& relative);
+    // A source the user named (a converter job's), opened as it is named now, its own links
+    // followed, as openForReading opens a name (without waiting; a regular file only), and held
+    // under `path` while this lives.
+    explicit HeldSource(const std::string& path);
     ~HeldSource();
     HeldSource(const HeldSource&) = delete;
     HeldSource& operator=(const HeldSource&) = delete;

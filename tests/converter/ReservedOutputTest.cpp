@@ -128,7 +128,7 @@ TEST(ReservedOutput, ASourceIsReadFromWhatWasOpenedBeneathItsFolder)
     }));
     EXPECT_EQ(converter::audioSampleRate(image), 44100);
     EXPECT_EQ(converter::fileCover(image).stream, -1);
-    EXPECT_EQ(converter::coverArguments(image, true), (std::vector<std::string>{"-map", "0:a:0"}));
+    EXPECT_EQ(converter::coverArguments(converter::fileCover(image), true), (std::vector<std::string>{"-map", "0:a:0"}));
     EXPECT_NEAR(converter::audioSeconds(image), 1.0, 0.01);
     DriverHarness h(Open::Everything);
     const std::string out = scene.dir.file("cut.wav");
