@@ -80,6 +80,8 @@ SourceRecord::SourceRecord(const std::string& path) : path_(path), held_(std::ma
     const InputContext context(raw);
     // Read before probing, which may add to the streams what the file does not hold.
     carried_ = repairedTagValues(raw, path);
+    const TagTexts passedOver = passedOverTags(raw, path);
+    carried_.insert(carried_.end(), passedOver.begin(), passedOver.end());
     const TagTexts dsdiffTexts = dsdiffTagTexts(path);
     carried_.insert(carried_.end(), dsdiffTexts.begin(), dsdiffTexts.end());
     if (std::vector<std::uint8_t> picture = dsdiffTagPicture(path); !picture.empty())

@@ -41,8 +41,10 @@ public:
     // empty from the first audio stream, then a DSDIFF file's ID3 tag over both; each the last
     // non-empty line of its value, repaired as the tag editor repairs it.
     const Names& names() const { return names_; }
-    // The texts an output carries in place of what it would copy from the source: those the
-    // player reads otherwise than stored (repairedTagValues), then a DSDIFF file's ID3 tag.
+    // The texts an output carries in place of, or beside, what it would copy from the source:
+    // those the player reads otherwise than stored (repairedTagValues), a WAV file's ID3 texts
+    // that libavformat passes over for its INFO entries (passedOverTags), then a DSDIFF file's
+    // ID3 tag.
     const TagTexts& carried() const { return carried_; }
     // The cover an output takes: a DSDIFF file's ID3 picture, which libavformat does not read,
     // else the one among libavformat's streams (fileCover).
