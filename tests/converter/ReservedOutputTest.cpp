@@ -135,3 +135,26 @@ TEST(ReservedOutput, ASourceIsReadFromWhatWasOpenedBeneathItsFolder)
     ASSERT_EQ(h.run({"halvoran", "-y", "-i", image, out}), 0);
     EXPECT_NEAR(converter::audioSeconds(out), 1.0, 0.01);
 }
+
+// A held source that no format reads is named as one even when another file, or nothing, has its
+// name by the time the run looks: the driver decides by the file held, never by the name.
+TEST(ReservedOutput, AHeldSourceIsJudgedByTheFileHeldNotByItsName)
+{
+    TempDir dir;
+    const std::string notes = dir.file("notes.m4a"), out = dir.file("out.wav");
+    writeFile(notes, "a text file under an audio name\n");
+    const platform::HeldSource source(notes);
+    ASSERT_TRUE(source.isHeld()) << source.error();
+    for (const bool folderInItsPlace : {false, true}) {
+        SCOPED_TRACE(folderInItsPlace ? "a folder at its name" : "nothing at its name");
+        fs::remove(notes);
+        if (folderInItsPlace)
+            fs::create_directory(notes);
+        DriverHarness h(Open::Everything);
+        EXPECT_NE(h.run({"halvoran", "-y", "-i", notes, out}), 0);
+        EXPECT_TRUE(std::any_of(h.messages.begin(), h.messages.end(), [&](const auto& m) {
+            return m.second == notes + ": not a media file (no format matches its content and no stream can be read)\n";
+        }));
+        fs::remove_all(notes);
+    }
+}
