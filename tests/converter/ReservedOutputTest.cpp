@@ -158,3 +158,28 @@ TEST(ReservedOutput, AHeldSourceIsJudgedByTheFileHeldNotByItsName)
         fs::remove_all(notes);
     }
 }
+
+// Two jobs of one source (a list that names a file twice): the second takes the file the first
+// holds, even when the name was given to another file in between, and whichever ends first, the
+// other still reads that file until it ends too.
+TEST(ReservedOutput, TwoJobsOfOneSourceReadTheFileTheFirstOpened)
+{
+    TempDir dir;
+    const std::string path = dir.file("song.wav");
+    for (const bool firstEndsFirst : {true, false}) {
+        SCOPED_TRACE(firstEndsFirst ? "the first job ends first" : "the second job ends first");
+        writeWav(path, 8000, 1, 1.0);
+        auto first = std::make_unique<platform::HeldSource>(path);
+        ASSERT_TRUE(first->isHeld()) << first->error();
+        fs::rename(path, path + ".old");
+        writeWav(path, 8000, 1, 0.5);
+        auto second = std::make_unique<platform::HeldSource>(path);
+        ASSERT_TRUE(second->isHeld()) << second->error();
+        EXPECT_NEAR(converter::audioSeconds(path), 1.0, 0.01);
+        (firstEndsFirst ? first : second).reset();
+        EXPECT_NEAR(converter::audioSeconds(path), 1.0, 0.01);
+        (firstEndsFirst ? second : first).reset();
+        EXPECT_NEAR(converter::audioSeconds(path), 0.5, 0.01);
+        EXPECT_FALSE(platform::isHeldName(path));
+    }
+}
