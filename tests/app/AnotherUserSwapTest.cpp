@@ -463,7 +463,8 @@ std::string otherUsersFile()
     return wavBytes(pcm, info + riffChunk("id3 ", id3v2Tag(picture)));
 }
 
-// One batch job over `source` in format `label` into `folder`; the output's path once the batch ended.
+// One batch job over `source` in format `label` (none: a rename run, the output named by the
+// artist and title) into `folder`; the output's path once the batch ended.
 std::string convertOne(const std::string& source, const std::string& label, const std::string& folder,
                        const std::string& temp)
 {
@@ -479,7 +480,9 @@ std::string convertOne(const std::string& source, const std::string& label, cons
         HVConverterChoices choices;
         choices.format = label;
         choices.outputFolder = folder;
-        EXPECT_EQ(jobs.convertFiles(choices, std::nullopt), HVConverterJobs::Start::Started);
+        choices.fileType = label.empty() ? 1 : 0;
+        EXPECT_EQ(label.empty() ? jobs.renameAllFiles(choices) : jobs.convertFiles(choices, std::nullopt),
+                  HVConverterJobs::Start::Started);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while ((jobs.isRunning() || g.isFormatConverting()) && std::chrono::steady_clock::now() < deadline) {
             queue->pump();
@@ -504,16 +507,17 @@ TEST(AnotherUserSwap, ABatchJobConvertsTheFileItOpenedWhateverIsPutAtItsName)
     av_log_set_level(AV_LOG_QUIET);
     const struct Case {
         const char* extension;   // the source's layout: Vorbis comments, ID3v2, RIFF INFO, DSDIFF's ID3 tag
-        const char* label;
+        const char* label;       // empty: a rename run
         bool cover;              // whether the output takes covers
     } cases[] = {
         {"flac", "MP3 320K", true},
         {"mp3", "FLAC(Low Compression)", true},
         {"dff", "AAC 256K(m4a)", true},
         {"wav", "PCM(wav)", false},
+        {"flac", "", true},   // a rename run's copy
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.extension);
+        SCOPED_TRACE(std::string(c.extension) + " " + c.label);
         Scene s;
         const ScopedEnv home("HOME", s.dir.path().string());
         fs::create_directories(s.dir.file("temp"));
