@@ -61,7 +61,7 @@ TEST_F(SourceRecordTest, EachLayoutsTagsCoverAndLyricsAsTheJobReadsThem)
         std::string cover;        // its bytes; empty: none
         bool tagsOnAudioStream;
         std::vector<std::string> lyrics;
-        std::multimap<std::string, std::string> output;   // comments a FLAC output holds among its own
+        std::multimap<std::string, std::string> output;   // the comments a FLAC output holds, its encoder's apart
     } rows[] = {
         {"FLAC, Vorbis comments and a PICTURE block", "vorbis.flac",
          [&](const std::string& p) {
@@ -79,14 +79,14 @@ TEST_F(SourceRecordTest, EachLayoutsTagsCoverAndLyricsAsTheJobReadsThem)
                                          + id3Frame("USLT", id3LanguageTextContent("la la")) + id3Cover));
          },
          {"Song", "Band", ""}, jpeg, false, {"-metadata", "lyrics=la la"},
-         {{"TITLE", "Song"}, {"ARTIST", "Band"}}},
+         {{"TITLE", "Song"}, {"ARTIST", "Band"}, {"LYRICS-ENG", "la la"}}},
         {"MP3, an ID3v1 tag of Latin-1 bytes", "id3v1.mp3",
          [&](const std::string& p) {
              writeMp3WithTag(p, "");
              writeFile(p, readFile(p) + id3v1Tag("Caf\xE9", "Band", "Album", "2020", "", 0, 255));
          },
          {"Caf\xC3\xA9", "Band", "Album"}, "", false, {},
-         {{"TITLE", "Caf\xC3\xA9"}, {"ARTIST", "Band"}, {"ALBUM", "Album"}}},
+         {{"TITLE", "Caf\xC3\xA9"}, {"ARTIST", "Band"}, {"ALBUM", "Album"}, {"DATE", "2020"}}},
         {"WavPack, an APEv2 tag", "ape.wv",
          [&](const std::string& p) {
              AvSpec spec;
@@ -113,6 +113,15 @@ TEST_F(SourceRecordTest, EachLayoutsTagsCoverAndLyricsAsTheJobReadsThem)
              writeFile(p, dffBytes(dsd));
          },
          {"Song", "Band", ""}, jpeg, false, {}, {{"TITLE", "Song"}, {"ARTIST", "Band"}, {"COMPOSER", "Writer"}}},
+        {"DSDIFF, an ID3 chunk inside and a tag after the container", "both.dff",
+         [&](const std::string& p) {
+             DsdSpec dsd;
+             dsd.innerChunks = dsdiffChunk("ID3 ", id3v2Tag(id3Frame("TIT2", id3TextContent("Inner"))
+                                                            + id3Frame("TALB", id3TextContent("Old album"))));
+             dsd.tag = id3v2Tag(id3Frame("TIT2", id3TextContent("Outer")) + id3Frame("TPE1", id3TextContent("Band")));
+             writeFile(p, dffBytes(dsd));
+         },
+         {"Outer", "Band", ""}, "", false, {}, {{"TITLE", "Outer"}, {"ARTIST", "Band"}}},
         {"WAV, RIFF INFO and an ID3 chunk whose texts INFO has no entry for", "info.wav",
          [&](const std::string& p) {
              const std::string info = riffChunk("LIST", "INFO" + riffChunk("INAM", std::string("Song") + '\0')
@@ -142,14 +151,9 @@ TEST_F(SourceRecordTest, EachLayoutsTagsCoverAndLyricsAsTheJobReadsThem)
         HVAVEncoder encoder(globals);
         encoder.setSleeper(std::make_shared<QuickSleeper>());
         ASSERT_EQ(encoder.convertWithFormat("FLAC4", path, "16Bit", "44.1KHz", out, nullptr), 0);
-        const std::multimap<std::string, std::string> comments = flacComments(encoder.lastOutputPath());
-        for (const auto& [name, text] : row.output) {
-            const auto [first, last] = comments.equal_range(name);
-            std::vector<std::string> texts;
-            for (auto it = first; it != last; ++it)
-                texts.push_back(it->second);
-            EXPECT_EQ(texts, std::vector<std::string>{text}) << name;
-        }
+        std::multimap<std::string, std::string> comments = flacComments(encoder.lastOutputPath());
+        comments.erase("ENCODER");
+        EXPECT_EQ(comments, row.output);
         EXPECT_EQ(coverBytes(encoder.lastOutputPath()), row.cover.empty() ? std::vector<std::string>{}
                                                                           : std::vector<std::string>{row.cover});
     }
