@@ -14,7 +14,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -60,12 +59,11 @@ bool isNoMediaFile(const AVFormatContext* ic, const AVInputFormat* forced)
 
 // A local regular file whose content matches no format: the best probe score of its first
 // bytes, with its name, is at most that of a name match (avformat_open_input's choice of reader
-// for it was the name alone).
+// for it was the name alone). A held name's file is the one held, whatever has the name now.
 bool contentMatchesNoFormat(const std::string& filename)
 {
     const char* protocol = avio_find_protocol_name(filename.c_str());
-    std::error_code ec;
-    if (!protocol || std::string_view(protocol) != "file" || !std::filesystem::is_regular_file(filename, ec))
+    if (!protocol || std::string_view(protocol) != "file")
         return false;
     const std::unique_ptr<FILE, int (*)(FILE*)> in(platform::openForReading(filename), std::fclose);
     if (!in)

@@ -1,15 +1,11 @@
 #include "Converter/encoder/HVAVEncoder.h"
 
 #include "Converter/encoder/ConvertFormat.h"
-#include "Converter/encoder/DsdiffTags.h"
 #include "Converter/encoder/MediaCheck.h"
 #include "Converter/encoder/OutputName.h"
-#include "Converter/encoder/RepairedTags.h"
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVGlobalData.h"
 #include "core/StreamOpen.h"
-#include "core/TagTextOrigin.h"
-#include "core/TagTextRepair.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NamedLocks.h"
@@ -130,53 +126,6 @@ void removeFile(const std::string& path)
 
 void postReadonly() { platform::NotificationCenter::defaultCenter().post(platform::notification::readonlyalert); }
 
-// A tag value's segment as the name rule stores it: its first 255 bytes (whole characters),
-// repaired as the tag editor repairs it.
-std::string tagCandidate(const std::string& segment, const std::string& value, const TagTextOrigin& origin)
-{
-    size_t keep = std::min<size_t>(segment.size(), 255);
-    while (keep > 0 && keep < segment.size() && (static_cast<unsigned char>(segment[keep]) & 0xC0) == 0x80)
-        --keep;
-    return origin.repair(segment.substr(0, keep), value);
-}
-
-struct NameTags {
-    std::string title, artist, album;
-};
-
-// The title, artist and album of one tag dictionary: every entry in order, a value's segments
-// one after the other, the last non-empty one deciding.
-NameTags readNameTags(const AVDictionary* dict, const TagTextOrigin& origin)
-{
-    NameTags tags;
-    const AVDictionaryEntry* only = av_dict_get(dict, "", nullptr, AV_DICT_IGNORE_SUFFIX);
-    if (av_dict_count(dict) == 1 && only && std::strcmp(only->key, "language") == 0)
-        return tags;
-    const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
-        if (std::strcmp(e->key, "language") == 0 || e->value[0] == '\0')
-            continue;
-        const std::string key = platform::asciiUpper(e->key);
-        std::string* target = key == "ARTIST" ? &tags.artist : key == "TITLE" ? &tags.title
-                            : key == "ALBUM" ? &tags.album : nullptr;
-        if (!target)
-            continue;
-        // Raw bytes (ID3v1, RIFF INFO, text a frame calls UTF-8 that is not) as undeclared text.
-        const std::string value = repairTagText(e->value, false);
-        size_t start = 0;
-        for (;;) {
-            const size_t end = value.find_first_of("\b\n\v\f\r", start);
-            const std::string segment = value.substr(start, end == std::string::npos ? end : end - start);
-            if (!segment.empty())
-                *target = tagCandidate(segment, value, origin);
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-    }
-    return tags;
-}
-
 } // namespace
 
 HVAVEncoder::HVAVEncoder(HVGlobalData& globals) : globals_(globals), sleeper_(platform::systemSleeper()) {}
@@ -287,74 +236,32 @@ std::string HVAVEncoder::changeFilenameAndExtention(const std::string& path, con
     return converter::reserveOutputPath(p.parent_path().string(), HVGlobalData::sanitizeFileNameString(base), extention);
 }
 
-int HVAVEncoder::getMetaInfo(const std::string& source)
+int HVAVEncoder::getMetaInfo(const converter::SourceRecord& source)
 {
-    metaTitle_.clear();
-    metaArtist_.clear();
-    metaAlbum_.clear();
-    AVFormatContext* context = nullptr;
-    if (openInput(&context, source) < 0) {
-        platform::log("Could not load audio info file. " + source);
-        return -1;
-    }
-    int result = 0;
-    if (avformat_find_stream_info(context, nullptr) < 0) {
-        platform::log("The file format was not supported. (avformat_find_stream_info)");
-        result = -2;
-    } else {
-        const TagTextOrigin origin(source, context->iformat ? context->iformat->name : "");
-        NameTags tags = readNameTags(context->metadata, origin);
-        // Ogg keeps its comments on the stream: the first audio stream's tags fill what the
-        // container left empty.
-        if (const int audio = firstAudioStream(context); audio >= 0) {
-            const NameTags stream = readNameTags(context->streams[audio]->metadata, origin);
-            for (auto field : {&NameTags::title, &NameTags::artist, &NameTags::album})
-                if ((tags.*field).empty())
-                    tags.*field = stream.*field;
-        }
-        // A DSDIFF file's ID3 tag, unread by libavformat, is the file's own.
-        AVDictionary* dsdiffTag = nullptr;
-        for (const auto& [key, text] : converter::dsdiffTagTexts(source))
-            av_dict_set(&dsdiffTag, key.c_str(), text.c_str(), 0);
-        const NameTags dsdiff = readNameTags(dsdiffTag, origin);
-        av_dict_free(&dsdiffTag);
-        for (auto field : {&NameTags::title, &NameTags::artist, &NameTags::album})
-            if (!(dsdiff.*field).empty())
-                tags.*field = dsdiff.*field;
-        metaTitle_ = tags.title;
-        metaArtist_ = tags.artist;
-        metaAlbum_ = tags.album;
-    }
-    closeInputContext(&context);
-    return result;
+    metaTitle_ = source.names().title;
+    metaArtist_ = source.names().artist;
+    metaAlbum_ = source.names().album;
+    return source.status();
 }
 
-std::vector<std::string> HVAVEncoder::mainRunHead(const std::string& input, const std::string& source)
+std::vector<std::string> HVAVEncoder::mainRunHead(const std::string& input, const converter::SourceRecord& source)
 {
     std::vector<std::string> args = {"halvoran", "-y", "-i", input};
-    if (input == source) {
+    if (input == source.path()) {
         // The output takes the container's tags; a source that keeps them on its stream gives those.
-        if (converter::tagsOnAudioStreamOnly(source))
+        if (source.tagsOnAudioStream())
             args.insert(args.end(), {"-map_metadata", "0:s:a:0"});
     } else {
         // An intermediate file keeps only what its own format holds: the tags come from the
         // source, an input read for them alone.
-        args.insert(args.end(), {"-i", source, "-map", "0:a", "-map_metadata", sourceTagMap(source, 1)});
+        args.insert(args.end(), {"-i", source.path(), "-map", "0:a", "-map_metadata", sourceTagMap(source, 1)});
     }
     return args;
 }
 
-converter::TagTexts HVAVEncoder::carriedTags(const std::string& source)
+std::string HVAVEncoder::sourceTagMap(const converter::SourceRecord& source, int index)
 {
-    converter::TagTexts texts = converter::repairedSourceTags(source);
-    for (auto& text : converter::dsdiffTagTexts(source))
-        texts.push_back(std::move(text));
-    return texts;
-}
-
-std::string HVAVEncoder::sourceTagMap(const std::string& source, int index)
-{
-    return std::to_string(index) + (converter::tagsOnAudioStreamOnly(source) ? ":s:a:0" : "");
+    return std::to_string(index) + (source.tagsOnAudioStream() ? ":s:a:0" : "");
 }
 
 std::string HVAVEncoder::tempPath(const std::string& outputPath, const char* extension) const
@@ -387,15 +294,18 @@ std::string HVAVEncoder::candidatePath(const std::string& source, const std::str
     return outFolder.empty() ? source : outFolder + "/" + fs::path(source).filename().string();
 }
 
-std::string HVAVEncoder::prepareOutput(const std::string& source, const std::string& outFolder,
+std::string HVAVEncoder::prepareOutput(const converter::SourceRecord& source, const std::string& outFolder,
                                        const std::string& extension)
 {
     lastOutput_.clear();
+    // A source that could not be opened is read by no run: its name may name anything by then.
+    if (!source.isHeld())
+        return {};
     if (!outFolder.empty() && !checkOutputFolder(outFolder))
         return {};
     if (extension.empty())
         return {};
-    const std::string out = changeFilenameAndExtention(candidatePath(source, outFolder), extension);
+    const std::string out = changeFilenameAndExtention(candidatePath(source.path(), outFolder), extension);
     platform::log("outputPath=" + out);
     if (out.empty())
         return {};
@@ -436,34 +346,29 @@ int HVAVEncoder::writeMpeg4Art(const std::string& m4a, const std::string& art, c
     return writer->saveAlbumArt(m4a, art, out);
 }
 
-std::optional<HVAVEncoder::Art> HVAVEncoder::extractArt(const std::string& source, const std::string& out)
+std::optional<HVAVEncoder::Art> HVAVEncoder::extractArt(const converter::SourceRecord& source, const std::string& out)
 {
-    // A DSDIFF file's picture in the tag after its FRM8 container, which libavformat does not
-    // read, is the file's cover.
-    converter::Cover cover;
-    cover.bytes = converter::dsdiffTagPicture(source);
-    if (cover.bytes.empty())
-        cover = converter::fileCover(source);
+    const converter::Cover& cover = source.cover();
     const std::string_view bytes(reinterpret_cast<const char*>(cover.bytes.data()), cover.bytes.size());
     // A JPEG or PNG cover keeps its own bytes; anything else becomes a PNG image.
     if (const char* extension = converter::keptPictureExtension(cover.bytes)) {
         const std::string kept = tempPath(out, extension);
         if (!writeTemporary(kept, bytes)) {
-            platform::log("Could not write the cover of " + source + " to " + kept);
+            platform::log("Could not write the cover of " + source.path() + " to " + kept);
             return std::nullopt;
         }
         return Art{kept, cover.type};
     }
     const std::string art = getTempArtPath(out);
     if (cover.bytes.empty()) {
-        runEncode({"halvoran", "-y", "-i", source, art}, nullptr);
+        runEncode({"halvoran", "-y", "-i", source.path(), art}, nullptr);
         return Art{readable(art) ? art : std::string(), cover.type};
     }
     const std::string raw = tempPath(out, "picture");
     const bool made = writeTemporary(raw, bytes) && runEncode({"halvoran", "-y", "-i", raw, art}, nullptr) == 0 && readable(art);
     removeFile(raw);
     if (!made) {
-        platform::log("Could not write the cover of " + source + " to " + art);
+        platform::log("Could not write the cover of " + source.path() + " to " + art);
         removeFile(art);
         return std::nullopt;
     }
@@ -483,19 +388,19 @@ int32_t HVAVEncoder::placeMpeg4(const std::string& m4a, const std::string& art, 
     return art_result == 0 && outputWritten(out) ? 0 : -1;
 }
 
-int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bitrate,
+int32_t HVAVEncoder::convertMP3(const converter::SourceRecord& source, const std::string& bitrate,
                                 const std::string& outFolder, Progress callback)
 {
     const std::string out = prepareOutput(source, outFolder, "mp3");
     if (out.empty())
         return -1;
-    if (!isDsd(source)) {
-        std::vector<std::string> args = mainRunHead(source, source);
-        std::vector<std::string> cover = converter::coverArguments(source, true);
+    if (!isDsd(source.path())) {
+        std::vector<std::string> args = mainRunHead(source.path(), source);
+        std::vector<std::string> cover = converter::coverArguments(source.cover(), true);
         std::string art;
         // A cover the run cannot map (one libavformat cannot size, an APEv2 item it keeps as an
         // attachment) comes from its own bytes, as a second input.
-        if (const converter::Cover found = converter::fileCover(source); !found.bytes.empty() && !found.mappable) {
+        if (const converter::Cover& found = source.cover(); !found.bytes.empty() && !found.mappable) {
             const std::optional<Art> extracted = extractArt(source, out);
             art = extracted ? extracted->path : std::string();
             if (!art.empty() && converter::pictureHasSize(art)) {
@@ -503,12 +408,12 @@ int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bi
                 cover = {"-map", "0:a:0", "-map", "1:0", "-c:v", "copy", "-metadata:s:v",
                          std::string("comment=") + converter::pictureTypeName(extracted->type)};
             } else {
-                platform::log("The cover of " + source + " has no size an MP3 output can take; the output has none");
+                platform::log("The cover of " + source.path() + " has no size an MP3 output can take; the output has none");
             }
         }
         args.insert(args.end(), cover.begin(), cover.end());
         args.insert(args.end(), {"-codec:a", "libmp3lame", "-b:a", bitrate, out});
-        const int32_t result = runEncode(args, callback, carriedTags(source));
+        const int32_t result = runEncode(args, callback, source.carried());
         pause(0.1);
         return finish(out, result, {art});
     }
@@ -519,25 +424,25 @@ int32_t HVAVEncoder::convertMP3(const std::string& source, const std::string& bi
     const bool cover = !art.empty();
     pause(0.1);
     const std::string wav = getTempWavePath(out);
-    runEncode({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar", "48000", "-filter",
+    runEncode({"halvoran", "-y", "-i", source.path(), "-vn", "-codec:a", "pcm_s16le", "-ar", "48000", "-filter",
                volumeFilter(), wav}, nullptr);
     pause(0.1);
     // The tags come from the source, the last input.
     std::vector<std::string> args = {"halvoran", "-y", "-i", wav};
     if (cover)
-        args.insert(args.end(), {"-i", art, "-i", source, "-c:v", "copy", "-map", "0:0", "-map", "1:0",
+        args.insert(args.end(), {"-i", art, "-i", source.path(), "-c:v", "copy", "-map", "0:0", "-map", "1:0",
                                  "-id3v2_version", "3", "-metadata:s:v", "title=Album cover", "-metadata:s:v",
                                  "comment=Cover (front)"});
     else
-        args.insert(args.end(), {"-i", source, "-vn", "-map", "0:a"});
+        args.insert(args.end(), {"-i", source.path(), "-vn", "-map", "0:a"});
     args.insert(args.end(), {"-map_metadata", sourceTagMap(source, cover ? 2 : 1)});
     args.insert(args.end(), {"-codec:a", "libmp3lame", "-b:a", bitrate, out});
-    const int32_t result = runEncode(args, callback, carriedTags(source));
+    const int32_t result = runEncode(args, callback, source.carried());
     pause(0.1);
     return finish(out, result, {wav, art});
 }
 
-int32_t HVAVEncoder::convertAAC(const std::string& source, const std::string& bitrate,
+int32_t HVAVEncoder::convertAAC(const converter::SourceRecord& source, const std::string& bitrate,
                                 const std::string& outFolder, Progress callback)
 {
     std::lock_guard<std::mutex> guard(lock_);
@@ -550,12 +455,12 @@ int32_t HVAVEncoder::convertAAC(const std::string& source, const std::string& bi
         return finish(out, -1, {});
     const std::string& art = extracted->path;
     pause(0.1);
-    std::string input = source;
+    std::string input = source.path();
     std::string wav;
-    if (isMp3(source) || isDsd(source)) {
+    if (isMp3(source.path()) || isDsd(source.path())) {
         wav = getTempWavePath(out);
-        std::vector<std::string> args = {"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar", "48000"};
-        if (isDsd(source)) {
+        std::vector<std::string> args = {"halvoran", "-y", "-i", source.path(), "-vn", "-codec:a", "pcm_s16le", "-ar", "48000"};
+        if (isDsd(source.path())) {
             args.push_back("-filter");
             args.push_back(volumeFilter());
         }
@@ -565,19 +470,18 @@ int32_t HVAVEncoder::convertAAC(const std::string& source, const std::string& bi
         input = wav;
     }
     std::vector<std::string> args = mainRunHead(input, source);
-    for (std::string& a : converter::mpeg4LyricsArguments(source))
-        args.push_back(std::move(a));
+    args.insert(args.end(), source.mpeg4Lyrics().begin(), source.mpeg4Lyrics().end());
     args.insert(args.end(), {"-vn", "-codec:a", converter::kAacCodec, "-ar", "48000", "-b:a", bitrate, "-cutoff",
                              "20000", "-filter", converter::kContiguousTimes, "-movie_timescale",
                              converter::kAacMovieTimescale, m4a});
-    const int32_t result = runEncode(args, callback, carriedTags(source));
+    const int32_t result = runEncode(args, callback, source.carried());
     pause(0.1);
     const int32_t status = result == 0 ? placeMpeg4(m4a, art, out) : -1;
     pause(0.1);
     return finish(out, status, {wav, art, m4a});
 }
 
-int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::string& source,
+int32_t HVAVEncoder::convertWithFormat(const std::string& code, const converter::SourceRecord& source,
                                        const std::string& sampleBit, const std::string& sampleRate,
                                        const std::string& outFolder, Progress callback)
 {
@@ -587,18 +491,18 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
     const std::string out = prepareOutput(source, outFolder, format ? format->extension : "");
     if (out.empty())
         return -1;
-    const std::string extension = platform::asciiUpper(extensionOf(source));
+    const std::string extension = platform::asciiUpper(extensionOf(source.path()));
     // A source's picture goes into a FLAC output once, as a PICTURE block of its own type, after
     // the run: also one libavformat cannot size or map.
     const bool pictureBlock = format->builder == Builder::Flac;
     std::optional<Art> extracted = Art{};
     std::string wav, m4a;
-    std::string input = source, target = out;
+    std::string input = source.path(), target = out;
     if (format->builder == Builder::Alac) {
         extracted = extractArt(source, out);
-        if (isMp3(source) || extension == "DSF") {
+        if (isMp3(source.path()) || extension == "DSF") {
             wav = getTempWavePath(out);
-            runEncode({"halvoran", "-y", "-i", source, "-vn", "-codec:a", "pcm_s16le", "-ar",
+            runEncode({"halvoran", "-y", "-i", source.path(), "-vn", "-codec:a", "pcm_s16le", "-ar",
                        converter::rateFor(sampleRate), wav}, nullptr);
             pause(0.1);
             input = wav;
@@ -614,11 +518,10 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
     if (pictureBlock)
         args.push_back("-vn");
     else if (format->builder == Builder::Alac)
-        for (std::string& a : converter::mpeg4LyricsArguments(source))
-            args.push_back(std::move(a));
+        args.insert(args.end(), source.mpeg4Lyrics().begin(), source.mpeg4Lyrics().end());
     for (std::string& a : converter::encoderArguments(*format, sampleBit, sampleRate))
         args.push_back(std::move(a));
-    std::string filter = isDsd(source) ? volumeFilter() : std::string();
+    std::string filter = isDsd(source.path()) ? volumeFilter() : std::string();
     if (format->builder == Builder::Alac)
         filter += (filter.empty() ? "" : ",") + std::string(converter::kContiguousTimes);
     if (!filter.empty()) {
@@ -626,7 +529,7 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
         args.push_back(filter);
     }
     args.push_back(target);
-    const int32_t result = runEncode(args, callback, carriedTags(source));
+    const int32_t result = runEncode(args, callback, source.carried());
     pause(0.1);
     int32_t status = result == 0 ? 0 : -1;
     if (status == 0 && format->builder == Builder::Flac && readable(art)) {
@@ -646,14 +549,15 @@ int32_t HVAVEncoder::convertWithFormat(const std::string& code, const std::strin
     return finish(out, status, {art, wav, m4a});
 }
 
-int32_t HVAVEncoder::convertRename(const std::string& source, const std::string& outFolder, Progress callback)
+int32_t HVAVEncoder::convertRename(const converter::SourceRecord& source, const std::string& outFolder, Progress callback)
 {
     lastOutput_.clear();
-    if (source.empty())
+    if (source.path().empty())
         return -1;
     if (!outFolder.empty() && !checkOutputFolder(outFolder))
         return -1;
-    const std::string out = changeFilenameAndExtention(candidatePath(source, outFolder), extensionOf(source));
+    const std::string out =
+        changeFilenameAndExtention(candidatePath(source.path(), outFolder), extensionOf(source.path()));
     platform::log("outputPath=" + out);
     if (out.empty())
         return -1;
@@ -669,7 +573,7 @@ int32_t HVAVEncoder::convertRename(const std::string& source, const std::string&
         callback(&index, &duration, &position);
     int32_t status = -1;
     const converter::ReservedCopy copy =
-        readable(source) ? converter::copyIntoReserved(source, out) : converter::ReservedCopy::Failed;
+        source.isHeld() ? converter::copyIntoReserved(source.path(), out) : converter::ReservedCopy::Failed;
     if (copy == converter::ReservedCopy::Copied)
         status = 0;
     else if (copy == converter::ReservedCopy::NotReserved)
@@ -712,7 +616,7 @@ std::vector<std::string> HVAVEncoder::splitHead(const SplitCut& cut) const
         args.push_back("-metadata");
         args.push_back(tag);
     }
-    for (std::string& a : converter::coverArguments(cut.source, cut.tailSource.empty()))
+    for (std::string& a : converter::coverArguments(converter::fileCover(cut.source), cut.tailSource.empty()))
         args.push_back(std::move(a));
     return args;
 }

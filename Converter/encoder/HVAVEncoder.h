@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Converter/encoder/SourceRecord.h"
 #include "Converter/encoder/TagTexts.h"
 
 #include "Converter/driver/DriverEntries.h"
@@ -68,7 +69,8 @@ public:
     bool checkOutputFolder(const std::string& folder);
     bool checkOutputFolderIsReadonly(const std::string& outputPath) const; // true: writable
     std::string changeFilenameAndExtention(const std::string& path, const std::string& extention);
-    int getMetaInfo(const std::string& source);
+    // The name tags of the source (SourceRecord::names) for the output names; its status.
+    int getMetaInfo(const converter::SourceRecord& source);
     const std::string& metaTitle() const { return metaTitle_; }
     const std::string& metaArtist() const { return metaArtist_; }
     const std::string& metaAlbum() const { return metaAlbum_; }
@@ -91,14 +93,14 @@ public:
 
     // Builders: 0 when the job ran and its output was written, -1 otherwise. A failed or
     // cancelled job leaves neither its output nor its temporary files.
-    int32_t convertMP3(const std::string& source, const std::string& bitrate,
+    int32_t convertMP3(const converter::SourceRecord& source, const std::string& bitrate,
                        const std::string& outFolder, Progress callback);
-    int32_t convertAAC(const std::string& source, const std::string& bitrate,
+    int32_t convertAAC(const converter::SourceRecord& source, const std::string& bitrate,
                        const std::string& outFolder, Progress callback);
-    int32_t convertWithFormat(const std::string& format, const std::string& source,
+    int32_t convertWithFormat(const std::string& format, const converter::SourceRecord& source,
                               const std::string& sampleBit, const std::string& sampleRate,
                               const std::string& outFolder, Progress callback);
-    int32_t convertRename(const std::string& source, const std::string& outFolder, Progress callback);
+    int32_t convertRename(const converter::SourceRecord& source, const std::string& outFolder, Progress callback);
     // The split builders take the output path as given (no folder is made); the FLAC variant lets
     // the driver choose by the ".flac" name, the other follows the default format label.
     int32_t convertSplit(const SplitCut& cut, Progress callback);
@@ -110,16 +112,13 @@ public:
 private:
     std::string volumeFilter() const;
     // "halvoran" "-y" "-i" input, and the options that give the output the source's tags (with
-    // carriedTags for runEncode).
-    static std::vector<std::string> mainRunHead(const std::string& input, const std::string& source);
+    // the record's carried texts for runEncode).
+    static std::vector<std::string> mainRunHead(const std::string& input, const converter::SourceRecord& source);
     // The -map_metadata value that takes the output's tags from the source as input `index`.
-    static std::string sourceTagMap(const std::string& source, int index);
-    // The texts the output carries in place of what it would copy from the source: those the
-    // player reads otherwise than stored, then a DSDIFF file's ID3 tag.
-    static converter::TagTexts carriedTags(const std::string& source);
+    static std::string sourceTagMap(const converter::SourceRecord& source, int index);
     std::string candidatePath(const std::string& source, const std::string& outFolder) const;
-    // Common first steps: the output path, or empty after a refusal.
-    std::string prepareOutput(const std::string& source, const std::string& outFolder,
+    // Common first steps: the output path, or empty after a refusal (a source not held among them).
+    std::string prepareOutput(const converter::SourceRecord& source, const std::string& outFolder,
                               const std::string& extension);
     std::string tempPath(const std::string& outputPath, const char* extension) const;
     std::vector<std::string> splitHead(const SplitCut& cut) const;
@@ -131,7 +130,7 @@ private:
         std::string path;
         int type = 3;
     };
-    std::optional<Art> extractArt(const std::string& source, const std::string& out);
+    std::optional<Art> extractArt(const converter::SourceRecord& source, const std::string& out);
     // Puts the art into the encoded MPEG-4 file under the output's name: 0, or -1 when the
     // tag tool refuses the art; without art the encoded file itself becomes the output.
     int32_t placeMpeg4(const std::string& m4a, const std::string& art, const std::string& out);

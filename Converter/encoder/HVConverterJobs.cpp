@@ -302,18 +302,20 @@ bool HVConverterJobs::workConvert(Batch& batch, const Job& job)
         if (batch.cancelled.load())
             encoder.cancelOwnRun();
     }
-    encoder.getMetaInfo(job.source);
+    // The job's one reading of its source, held open until the job ends.
+    const converter::SourceRecord source(job.source);
+    encoder.getMetaInfo(source);
     using Builder = converter::ConvertFormat::Builder;
     int32_t status = -1;
     const converter::ConvertFormat* format = converter::formatByLabel(job.format);
     if (!format)
         platform::log("Unknown format label: " + job.format);
     else if (format->builder == Builder::Mp3)
-        status = encoder.convertMP3(job.source, format->code, job.output, encode_progress_callback);
+        status = encoder.convertMP3(source, format->code, job.output, encode_progress_callback);
     else if (format->builder == Builder::Aac)
-        status = encoder.convertAAC(job.source, format->code, job.output, encode_progress_callback);
+        status = encoder.convertAAC(source, format->code, job.output, encode_progress_callback);
     else
-        status = encoder.convertWithFormat(format->code, job.source, batch.choices.sampleBit, batch.choices.sampleRate,
+        status = encoder.convertWithFormat(format->code, source, batch.choices.sampleBit, batch.choices.sampleRate,
                                            job.output, encode_progress_callback);
     platform::log("encode_res=" + std::to_string(status));
     {
@@ -419,9 +421,10 @@ void HVConverterJobs::runRenameAll(std::shared_ptr<Batch> batch)
         setStatus(row, source, kConverting);
         HVAVEncoder encoder(globals_);
         encoder.setFilenameType(batch->choices.fileType);
-        encoder.getMetaInfo(source);
+        const converter::SourceRecord record(source);
+        encoder.getMetaInfo(record);
         encoder.setEncodeIndex(static_cast<int32_t>(i));
-        const int32_t status = encoder.convertRename(source, outputFolderFor(*batch, source), encode_progress_callback);
+        const int32_t status = encoder.convertRename(record, outputFolderFor(*batch, source), encode_progress_callback);
         platform::log("encode_res=" + std::to_string(status));
         setStatus(row, source, status == 0 ? kDone : kFailed);
         finishOne(*batch);

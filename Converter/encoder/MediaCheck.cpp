@@ -1,6 +1,5 @@
 #include "Converter/encoder/MediaCheck.h"
 
-#include "Converter/encoder/DsdiffTags.h"
 #include "core/FileTags.h"
 #include "core/StreamOpen.h"
 
@@ -72,27 +71,15 @@ double audioSeconds(const std::string& path)
     return seconds;
 }
 
-bool tagsOnAudioStreamOnly(const std::string& path)
+std::vector<std::string> mpeg4LyricsArguments(const AVFormatContext* context, const TagTexts& dsdiffTexts)
 {
-    const auto [context, audio] = openAudio(path);
-    if (audio < 0)
-        return false;
-    return tagsOnAudioStream(context.get());
-}
-
-std::vector<std::string> mpeg4LyricsArguments(const std::string& path)
-{
-    const auto [context, audio] = openAudio(path);
-    if (audio < 0)
-        return {};
-    // A DSDIFF file's ID3 tag, which libavformat does not read, counts first.
-    for (const auto& [key, text] : dsdiffTagTexts(path)) {
+    for (const auto& [key, text] : dsdiffTexts) {
         if (key == "lyrics")
             return {};
         if (key.rfind("lyrics-", 0) == 0)
             return {"-metadata", "lyrics=" + text};
     }
-    const AVDictionary* tags = fileTagDictionary(context.get());
+    const AVDictionary* tags = fileTagDictionary(context);
     if (av_dict_get(tags, "lyrics", nullptr, 0))
         return {};
     const AVDictionaryEntry* lyrics = av_dict_get(tags, "lyrics-", nullptr, AV_DICT_IGNORE_SUFFIX);
@@ -149,6 +136,11 @@ Cover fileCover(const std::string& path)
     if (openInput(&raw, path) < 0)
         return {};
     const InputContext context(raw);
+    return fileCover(raw);
+}
+
+Cover fileCover(const AVFormatContext* raw)
+{
     Cover cover;
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
         const AVStream* stream = raw->streams[i];
@@ -201,12 +193,11 @@ const char* keptPictureExtension(const std::vector<std::uint8_t>& picture)
     return nullptr;
 }
 
-std::vector<std::string> coverArguments(const std::string& path, bool mapAudio)
+std::vector<std::string> coverArguments(const Cover& cover, bool mapAudio)
 {
     std::vector<std::string> args;
     if (mapAudio)
         args = {"-map", "0:a:0"};
-    const Cover cover = fileCover(path);
     if (!cover.mappable)
         return args;
     args.insert(args.end(), {"-map", "0:" + std::to_string(cover.stream)});

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Converter/encoder/TagTexts.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct AVFormatContext;
 
 namespace converter {
 
@@ -14,15 +18,12 @@ bool holdsAudio(const std::string& path);
 // (encoder delay and padding included); 0 when it cannot be read.
 double audioSeconds(const std::string& path);
 
-// Whether the file's tags are on its first audio stream, the container holding none (Ogg): the
-// one decision of the shared tag reader (tagsOnAudioStream).
-bool tagsOnAudioStreamOnly(const std::string& path);
-
-// "-metadata" "lyrics=<text>" for an MPEG-4 output of a file whose lyrics libavformat names by
-// their language (and description), as it reads ID3 USLT frames ("lyrics-eng"): the MPEG-4
-// muxer writes its lyrics atom from "lyrics" alone. The first such tag (a DSDIFF file's tag after
-// its container first); nothing when the file has none or already a "lyrics" tag.
-std::vector<std::string> mpeg4LyricsArguments(const std::string& path);
+// "-metadata" "lyrics=<text>" for an MPEG-4 output of a file (opened, its streams found) whose
+// lyrics libavformat names by their language (and description), as it reads ID3 USLT frames
+// ("lyrics-eng"): the MPEG-4 muxer writes its lyrics atom from "lyrics" alone. The first such
+// tag, of `dsdiffTexts` (a DSDIFF file's tag after its container, which libavformat does not
+// read) first; nothing when the file has none or already a "lyrics" tag.
+std::vector<std::string> mpeg4LyricsArguments(const AVFormatContext* context, const TagTexts& dsdiffTexts);
 
 // The sample rate of a file's first audio stream; 0 when it cannot be read.
 int audioSampleRate(const std::string& path);
@@ -38,6 +39,7 @@ struct Cover {
     // libavformat could read (every muxer but a few wants one).
     bool mappable = false;
 };
+Cover fileCover(const AVFormatContext* context);
 Cover fileCover(const std::string& path);
 
 // The name libavformat gives picture type `type` in a picture stream's "comment" (and takes
@@ -54,7 +56,7 @@ const char* keptPictureExtension(const std::vector<std::uint8_t>& picture);
 // The arguments of a run whose output carries the cover of its input 0: the map of the first
 // audio stream (unless the run maps its audio itself) and of the cover, and "-c:v" "copy" when
 // the cover is of such a format (the run then carries its very bytes; else it encodes it anew).
-// Nothing, the audio's map apart, when the file has no cover a run can map.
-std::vector<std::string> coverArguments(const std::string& path, bool mapAudio);
+// Nothing, the audio's map apart, when the cover is none a run can map.
+std::vector<std::string> coverArguments(const Cover& cover, bool mapAudio);
 
 } // namespace converter

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace converter {
@@ -81,21 +83,20 @@ ReservedCopy copyIntoReserved(const std::string& source, const std::string& rese
         return ReservedCopy::NotReserved;
     if (::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0)
         return ReservedCopy::Failed;
-    const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0)
+    // A source this process holds is copied from the file it holds.
+    const std::unique_ptr<FILE, int (*)(FILE*)> in(platform::openForReading(source), std::fclose);
+    if (!in)
         return ReservedCopy::Failed;
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t got = ::read(in.fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
+        if (got > 0 && !writeAll(out.fd, buffer, got))
             return ReservedCopy::Failed;
-        if (got == 0)
+        if (got < sizeof buffer)
             break;
-        if (!writeAll(out.fd, buffer, static_cast<std::size_t>(got)))
-            return ReservedCopy::Failed;
     }
+    if (std::ferror(in.get()))
+        return ReservedCopy::Failed;
     if (!out.close())
         return ReservedCopy::Failed;
     return platform::heldNameIsInPlace(reserved) ? ReservedCopy::Copied : ReservedCopy::NotReserved;

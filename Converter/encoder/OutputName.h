@@ -23,7 +23,8 @@ std::string reserveOutputPath(const std::string& folder, const std::string& base
 // Ends the reservation; with `remove`, its name goes too while it still is the file reserved.
 void releaseOutputPath(const std::string& reserved, bool remove);
 
-// Copies the source file into the output reserved at `reserved`, through the reservation's own
+// Copies the source file (as platform::openForReading reads it: a held source from the file held,
+// any other a regular file only) into the output reserved at `reserved`, through the reservation's own
 // descriptor. NotReserved: the name is not held reserved, or another file took its place
 // meanwhile (left as it is); Failed: the copy broke off (the reserved file is the caller's to
 // remove).

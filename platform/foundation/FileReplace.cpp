@@ -615,7 +615,7 @@ bool FileReplacement::targetExists() const
 
 int FileReplacement::closeTemporary()
 {
-    releaseHeldName(temporary_);
+    releaseHeldName(temporary_, fd_);
     return ::close(std::exchange(fd_, -1));
 }
 
@@ -636,7 +636,7 @@ bool FileReplacement::fail(const std::string& what)
 
 void FileReplacement::forgetTemporary()
 {
-    releaseHeldName(temporary_);
+    releaseHeldName(temporary_, fd_);
     keepOnStop(stopHandle_);
     stopHandle_ = -1;
     temporary_.clear();

@@ -26,11 +26,20 @@ struct Held {
 
 std::mutex heldMutex;
 // Never destroyed: objects destroyed at exit (a pending playlist save's temporary) release their
-// names here after every other static is gone.
-std::map<std::string, Held>& heldNames()
+// names here after every other static is gone. One name may have several holders of one file
+// (HeldSources of one source); the last held answers.
+std::multimap<std::string, Held>& heldNames()
 {
-    static auto* names = new std::map<std::string, Held>;
+    static auto* names = new std::multimap<std::string, Held>;
     return *names;
+}
+
+// The holder that answers for `path`; end() when none.
+std::multimap<std::string, Held>::iterator latest(const std::string& path)
+{
+    auto& names = heldNames();
+    const auto [first, last] = names.equal_range(path);
+    return first == last ? names.end() : std::prev(last);
 }
 
 // The folders HeldFolders lend to reservations, by the path they were lent under; the latest
@@ -61,31 +70,48 @@ void closeOwned(const Held& held)
     ::close(held.folderFd);
 }
 
+// Ends a reservation held under `path`, which gives way to a new hold of that name.
+void dropReservation(const std::string& path)
+{
+    if (const auto old = latest(path); old != heldNames().end() && old->second.owned) {
+        closeOwned(old->second);
+        heldNames().erase(old);
+    }
+}
+
+// A new descriptor of the file held under `path` when a source holds it (not a reservation).
+int sharedSource(const std::string& path)
+{
+    const std::lock_guard guard(heldMutex);
+    const auto held = latest(path);
+    return held == heldNames().end() || held->second.owned ? -1 : ::fcntl(held->second.fd, F_DUPFD_CLOEXEC, 0);
+}
+
 } // namespace
 
 void holdName(const std::string& path, int folderFd, const std::string& name, int fd)
 {
     const std::lock_guard guard(heldMutex);
-    auto& names = heldNames();
-    if (const auto old = names.find(path); old != names.end()) {
-        closeOwned(old->second);
-        names.erase(old);
-    }
-    names.emplace(path, Held{folderFd, name, fd, false});
+    dropReservation(path);
+    heldNames().emplace(path, Held{folderFd, name, fd, false});
 }
 
-void releaseHeldName(const std::string& path)
+void releaseHeldName(const std::string& path, int fd)
 {
     const std::lock_guard guard(heldMutex);
     auto& names = heldNames();
-    if (const auto held = names.find(path); held != names.end() && !held->second.owned)
-        names.erase(held);
+    const auto [first, last] = names.equal_range(path);
+    for (auto held = first; held != last; ++held)
+        if (!held->second.owned && held->second.fd == fd) {
+            names.erase(held);
+            return;
+        }
 }
 
 int openHeldName(const std::string& path)
 {
     const std::lock_guard guard(heldMutex);
-    const auto held = heldNames().find(path);
+    const auto held = latest(path);
     return held == heldNames().end() ? -1 : ::fcntl(held->second.fd, F_DUPFD_CLOEXEC, 0);
 }
 
@@ -98,7 +124,7 @@ bool isHeldName(const std::string& path)
 int openHeldForReading(const std::string& path, bool& held)
 {
     const std::lock_guard guard(heldMutex);
-    const auto found = heldNames().find(path);
+    const auto found = latest(path);
     held = found != heldNames().end();
     if (!held)
         return -1;
@@ -117,7 +143,7 @@ int openDescriptorForReading(const std::string& path)
 int openHeldFolder(const std::string& path, std::string& name)
 {
     const std::lock_guard guard(heldMutex);
-    const auto held = heldNames().find(path);
+    const auto held = latest(path);
     if (held == heldNames().end() || held->second.folderFd < 0)
         return -1;
     name = held->second.name;
@@ -127,7 +153,7 @@ int openHeldFolder(const std::string& path, std::string& name)
 bool heldNameIsInPlace(const std::string& path)
 {
     const std::lock_guard guard(heldMutex);
-    const auto held = heldNames().find(path);
+    const auto held = latest(path);
     struct stat file {}, named {};
     return held != heldNames().end() && ::fstat(held->second.fd, &file) == 0
         && ::fstatat(held->second.folderFd, held->second.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
@@ -149,10 +175,10 @@ int reserveName(const std::string& folder, const std::string& name, mode_t mode)
     const std::lock_guard guard(heldMutex);
     auto& names = heldNames();
     const std::string path = folder + "/" + name;
-    if (const auto old = names.find(path); old != names.end()) {
+    const auto [first, last] = names.equal_range(path);
+    for (auto old = first; old != last; ++old)
         closeOwned(old->second);
-        names.erase(old);
-    }
+    names.erase(path);
     names.emplace(path, Held{folderFd, name, fd, true});
     return 0;
 }
@@ -161,7 +187,7 @@ void releaseReservation(const std::string& path, bool remove)
 {
     const std::lock_guard guard(heldMutex);
     auto& names = heldNames();
-    const auto found = names.find(path);
+    const auto found = latest(path);
     if (found == names.end() || !found->second.owned)
         return;
     const Held& held = found->second;
@@ -246,10 +272,24 @@ HeldSource::HeldSource(int folderFd, const std::string& folder, const std::strin
     holdName(path_, folderFd_, relative, fd_);
 }
 
+HeldSource::HeldSource(const std::string& path) : path_(path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ >= 0 && (fd_ = sharedSource(path)) < 0)
+        fd_ = openRegularFile(path);
+    if (fd_ < 0) {
+        error_ = "Could not open '" + path + "': " + std::strerror(errno);
+        return;
+    }
+    holdName(path_, folderFd_, path.substr(slash == std::string::npos ? 0 : slash + 1), fd_);
+}
+
 HeldSource::~HeldSource()
 {
     if (fd_ >= 0) {
-        releaseHeldName(path_);
+        releaseHeldName(path_, fd_);
         ::close(fd_);
     }
     if (folderFd_ >= 0)

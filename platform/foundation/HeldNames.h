@@ -16,9 +16,10 @@ namespace platform {
 // Registers `path` (as callers will give it) for the file `fd`, made as `name` in the folder
 // `folderFd`; both descriptors stay the caller's and open until it calls releaseHeldName. A file
 // held without its folder (`folderFd` -1) has none to lend: a replacement of the name finds its
-// folder as for any name.
+// folder as for any name. A name held twice answers with the later hold until it is released.
 void holdName(const std::string& path, int folderFd, const std::string& name, int fd);
-void releaseHeldName(const std::string& path);
+// Ends the hold of `path` made with `fd`; other holds of the name stay.
+void releaseHeldName(const std::string& path, int fd);
 // A new descriptor (close-on-exec) of the file held under `path`, or -1 when none is.
 int openHeldName(const std::string& path);
 bool isHeldName(const std::string& path);
@@ -78,6 +79,11 @@ private:
 class HeldSource {
 public:
     HeldSource(int folderFd, const std::string& folder, const std::string& relative);
+    // A source the user named (a converter job's), opened as it is named now, its own links
+    // followed, as openForReading opens a name (without waiting; a regular file only), and held
+    // under `path` while this lives. A name another HeldSource holds meanwhile is not opened
+    // again: this holds the file held (two jobs of one source read one file, whichever ends first).
+    explicit HeldSource(const std::string& path);
     ~HeldSource();
     HeldSource(const HeldSource&) = delete;
     HeldSource& operator=(const HeldSource&) = delete;

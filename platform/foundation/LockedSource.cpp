@@ -38,7 +38,7 @@ LockedSource::~LockedSource()
 {
     if (fd_ < 0)
         return;
-    releaseHeldName(path_);
+    releaseHeldName(path_, fd_);
     ::close(fd_);
 }
 

@@ -694,3 +694,100 @@ TEST(AnotherUserSwap, NoProgramWritesOrWaitsThroughWhatIsSwappedInAfterItsCheck)
         row.run();
     }
 }
+
+namespace {
+
+// The other user's file put at a source's name: half a second of a WAV named "Other", with a
+// picture of its own, whatever the name's extension.
+std::string otherUsersFile()
+{
+    PcmSpec pcm;
+    pcm.frames = 22050;
+    const std::string info = riffChunk("LIST", "INFO" + riffChunk("INAM", std::string("Other") + '\0'));
+    const std::string picture = id3Frame("APIC", id3PictureContent("image/png", pngBytes(32, 32)));
+    return wavBytes(pcm, info + riffChunk("id3 ", id3v2Tag(picture)));
+}
+
+// One batch job over `source` in format `label` (none: a rename run, the output named by the
+// artist and title) into `folder`; the output's path once the batch ended.
+std::string convertOne(const std::string& source, const std::string& label, const std::string& folder,
+                       const std::string& temp)
+{
+    Globals g;
+    g.setHV_CONVERT_TEMP_FOLDER(temp);
+    g.setConvThreads(1);
+    const auto queue = std::make_shared<platform::ManualMainQueue>();
+    const auto previous = platform::setMainQueue(queue);
+    g.convertList()->append({{ConvertListEntry::source, source}});
+    QuietConverterView view;
+    {
+        HVConverterJobs jobs(g, view, std::make_shared<QuickSleeper>());
+        HVConverterChoices choices;
+        choices.format = label;
+        choices.outputFolder = folder;
+        choices.fileType = label.empty() ? 1 : 0;
+        EXPECT_EQ(label.empty() ? jobs.renameAllFiles(choices) : jobs.convertFiles(choices, std::nullopt),
+                  HVConverterJobs::Start::Started);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((jobs.isRunning() || g.isFormatConverting()) && std::chrono::steady_clock::now() < deadline) {
+            queue->pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        queue->pump();
+    }
+    platform::setMainQueue(previous);
+    const std::vector<std::string> names = namesIn(folder);
+    return names.size() == 1 ? folder + "/" + names[0] : std::string();
+}
+
+} // namespace
+
+// Once a job has opened its source, the other user moves it aside and puts a file of theirs at
+// its name: the output is made from the file opened, its audio, its tags and its cover, and
+// nothing of the other user's file.
+TEST(AnotherUserSwap, ABatchJobConvertsTheFileItOpenedWhateverIsPutAtItsName)
+{
+    if (!canActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as another user";
+    av_log_set_level(AV_LOG_QUIET);
+    const struct Case {
+        const char* extension;   // the source's layout: Vorbis comments, ID3v2, RIFF INFO, DSDIFF's ID3 tag
+        const char* label;       // empty: a rename run
+        bool cover;              // whether the output takes covers
+    } cases[] = {
+        {"flac", "MP3 320K", true},
+        {"mp3", "FLAC(Low Compression)", true},
+        {"dff", "AAC 256K(m4a)", true},
+        {"wav", "PCM(wav)", false},
+        {"flac", "", true},   // a rename run's copy
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + " " + c.label);
+        Scene s;
+        const ScopedEnv home("HOME", s.dir.path().string());
+        fs::create_directories(s.dir.file("temp"));
+        const std::string out = s.dir.file("out");
+        fs::create_directories(out);
+        const std::string source = s.album + "/track." + c.extension, other = s.album + "/other";
+        const std::string cover = jpegBytes();
+        metaedit::writeTagged(source, {{"title", "Opened"}, {"artist", "Band"}}, cover);
+        writeFile(other, otherUsersFile());
+        ::chmod(other.c_str(), 0666);
+        const double seconds = probe(source).seconds;
+        ASSERT_GT(seconds, 0);
+        // The output's name is reserved once the job has opened its source.
+        s.swapAt(SwapMoment::Create, 1, [&] {
+            return ::rename(source.c_str(), (source + ".old").c_str()) == 0 && ::rename(other.c_str(), source.c_str()) == 0;
+        });
+        const std::string written = convertOne(source, c.label, out, s.dir.file("temp"));
+        platform::setSwapHook({});
+        EXPECT_TRUE(s.swapped.load()) << "the seam was never passed";
+        ASSERT_FALSE(written.empty());
+        const metaedit::Probe tags = metaedit::probe(written);
+        ASSERT_TRUE(tags.ok);
+        EXPECT_EQ(tags.tags.count("title") ? tags.tags.at("title") : "", "Opened");
+        EXPECT_EQ(tags.tags.count("artist") ? tags.tags.at("artist") : "", "Band");
+        EXPECT_NEAR(probe(written).seconds, seconds, 0.05);
+        EXPECT_EQ(tags.pictures, c.cover ? std::vector<std::string>{cover} : std::vector<std::string>{});
+    }
+}

@@ -9,6 +9,8 @@
 #include "tests/support/FlacFixture.h"
 #include "tests/support/WavFixture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -120,12 +122,16 @@ TEST_F(JobsTest, FailingSourceInABatchIsMarkedAndLeavesNothing)
 {
     addSources({"a.wav"});
     globals.convertList()->append({{ConvertListEntry::source, writeUndecodableFlac(dir.file("bad.flac"))}});
+    // A FIFO under an audio name: no run waits for a writer.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.flac").c_str(), 0600), 0);
+    globals.convertList()->append({{ConvertListEntry::source, dir.file("pipe.flac")}});
     addSources({"c.wav"});
     ASSERT_EQ(jobs->convertFiles(choices("FLAC(Low Compression)"), std::nullopt), HVConverterJobs::Start::Started);
     runToEnd();
     EXPECT_EQ(status(0), 3);
     EXPECT_EQ(status(1), 9);
-    EXPECT_EQ(status(2), 3);
+    EXPECT_EQ(status(2), 9);
+    EXPECT_EQ(status(3), 3);
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(out))
         names.push_back(e.path().filename().string());

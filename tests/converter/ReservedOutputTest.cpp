@@ -128,10 +128,58 @@ TEST(ReservedOutput, ASourceIsReadFromWhatWasOpenedBeneathItsFolder)
     }));
     EXPECT_EQ(converter::audioSampleRate(image), 44100);
     EXPECT_EQ(converter::fileCover(image).stream, -1);
-    EXPECT_EQ(converter::coverArguments(image, true), (std::vector<std::string>{"-map", "0:a:0"}));
+    EXPECT_EQ(converter::coverArguments(converter::fileCover(image), true), (std::vector<std::string>{"-map", "0:a:0"}));
     EXPECT_NEAR(converter::audioSeconds(image), 1.0, 0.01);
     DriverHarness h(Open::Everything);
     const std::string out = scene.dir.file("cut.wav");
     ASSERT_EQ(h.run({"halvoran", "-y", "-i", image, out}), 0);
     EXPECT_NEAR(converter::audioSeconds(out), 1.0, 0.01);
+}
+
+// A held source that no format reads is named as one even when another file, or nothing, has its
+// name by the time the run looks: the driver decides by the file held, never by the name.
+TEST(ReservedOutput, AHeldSourceIsJudgedByTheFileHeldNotByItsName)
+{
+    TempDir dir;
+    const std::string notes = dir.file("notes.m4a"), out = dir.file("out.wav");
+    writeFile(notes, "a text file under an audio name\n");
+    const platform::HeldSource source(notes);
+    ASSERT_TRUE(source.isHeld()) << source.error();
+    for (const bool folderInItsPlace : {false, true}) {
+        SCOPED_TRACE(folderInItsPlace ? "a folder at its name" : "nothing at its name");
+        fs::remove(notes);
+        if (folderInItsPlace)
+            fs::create_directory(notes);
+        DriverHarness h(Open::Everything);
+        EXPECT_NE(h.run({"halvoran", "-y", "-i", notes, out}), 0);
+        EXPECT_TRUE(std::any_of(h.messages.begin(), h.messages.end(), [&](const auto& m) {
+            return m.second == notes + ": not a media file (no format matches its content and no stream can be read)\n";
+        }));
+        fs::remove_all(notes);
+    }
+}
+
+// Two jobs of one source (a list that names a file twice): the second takes the file the first
+// holds, even when the name was given to another file in between, and whichever ends first, the
+// other still reads that file until it ends too.
+TEST(ReservedOutput, TwoJobsOfOneSourceReadTheFileTheFirstOpened)
+{
+    TempDir dir;
+    const std::string path = dir.file("song.wav");
+    for (const bool firstEndsFirst : {true, false}) {
+        SCOPED_TRACE(firstEndsFirst ? "the first job ends first" : "the second job ends first");
+        writeWav(path, 8000, 1, 1.0);
+        auto first = std::make_unique<platform::HeldSource>(path);
+        ASSERT_TRUE(first->isHeld()) << first->error();
+        fs::rename(path, path + ".old");
+        writeWav(path, 8000, 1, 0.5);
+        auto second = std::make_unique<platform::HeldSource>(path);
+        ASSERT_TRUE(second->isHeld()) << second->error();
+        EXPECT_NEAR(converter::audioSeconds(path), 1.0, 0.01);
+        (firstEndsFirst ? first : second).reset();
+        EXPECT_NEAR(converter::audioSeconds(path), 1.0, 0.01);
+        (firstEndsFirst ? second : first).reset();
+        EXPECT_NEAR(converter::audioSeconds(path), 0.5, 0.01);
+        EXPECT_FALSE(platform::isHeldName(path));
+    }
 }
