@@ -70,6 +70,9 @@ struct DriverFilterGraph {
     AVFilterGraph* graph = nullptr;
     AVFilterGraph* parse_graph = nullptr; // holds the parsed pads of a complex graph until bound
     int configured = 0;
+    // Configured as the identity (one audio input that no filter changes): its input's frames go
+    // to its output's encoder without passing through it.
+    bool direct = false;
     std::vector<std::unique_ptr<DriverInputFilter>> inputs;
     std::vector<std::unique_ptr<DriverOutputFilter>> outputs;
 

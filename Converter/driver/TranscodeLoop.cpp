@@ -311,7 +311,16 @@ int transcodeStep(DriverRunState& state)
         return AVERROR_EOF;
     }
     DriverInputStream* ist = nullptr;
-    if (ost->filter) {
+    if (ost->filter && ost->filter->graph->direct) {
+        // Fed by its input's decoder without the graph: read that input until it has ended.
+        const DriverInputFilter& in = *ost->filter->graph->inputs[0];
+        if (in.ended) {
+            encode_queued_audio(state, *ost);
+            close_output_stream(state, *ost);
+            return 0;
+        }
+        ist = in.stream;
+    } else if (ost->filter) {
         DriverFilterGraph& fg = *ost->filter->graph;
         const int ret = avfilter_graph_request_oldest(fg.graph);
         if (ret >= 0)

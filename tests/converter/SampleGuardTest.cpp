@@ -225,4 +225,32 @@ TEST(SampleGuard, HugeFiniteSamplesConvertIntoEveryEncoder)
     }
 }
 
+// A source that reaches its encoders in their own format and rate (no filter converts it) is
+// guarded for each of them apart: the limit in front of one encoder leaves another output's
+// samples as they are.
+TEST(SampleGuard, EachUnconvertedOutputIsGuardedForItsOwnEncoder)
+{
+    if (!avcodec_find_encoder_by_name("libopus"))
+        GTEST_SKIP() << "no Opus encoder in this FFmpeg";
+    vorn::test::TempDir dir;
+    std::vector<float> samples(48000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.25f * float(std::sin(double(i) * 0.05));
+    samples[20000] = 3e38f;
+    const std::string in = dir.file("in.wav");
+    vorn::test::writeFile(in, floatWav(samples, 48000));
+    DriverHarness h(vorn::test::Open::Everything);
+    // Packets of the encoder's frame size (960 samples): the decoded frames go to it as they are.
+    ASSERT_EQ(h.run({"halvoran", "-y", "-max_size", "3840", "-i", in, "-c:a", "libopus", dir.file("o.opus"), "-c:a", "pcm_f32le",
+                     dir.file("f32.wav")}),
+              0);
+    EXPECT_NEAR(double(vorn::test::decodedSamples(dir.file("o.opus"))), 48000.0, 960.0);
+    EXPECT_TRUE(h.logged("1 samples beyond 1000 limited to it in output stream #0:0\n", AV_LOG_WARNING));
+    const std::string out = vorn::test::readFile(dir.file("f32.wav"));
+    float kept = 0;
+    std::memcpy(&kept, out.data() + out.find("data") + 8 + 4 * 20000, sizeof kept);
+    EXPECT_EQ(kept, 3e38f);
+    EXPECT_EQ(out.size() - (out.find("data") + 8), 4 * samples.size());
+}
+
 } // namespace
