@@ -98,6 +98,38 @@ TEST(SampleGuard, FloatFramesLoseWhatNoEncoderTakes)
     }
 }
 
+// One sample the guard takes, at every place of a frame longer than the blocks it looks at at a
+// time (their starts and ends, the samples after the last whole block), is found and replaced.
+TEST(SampleGuard, FindsOneSampleAtAnyPlaceOfALongFrame)
+{
+    constexpr int kSamples = 37;
+    for (const AVSampleFormat format : {AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_DBL}) {
+        const bool isDouble = format == AV_SAMPLE_FMT_DBL;
+        for (const double bad : {std::numeric_limits<double>::quiet_NaN(), -5000.0}) {
+            for (int at = 0; at < kSamples; at++) {
+                SCOPED_TRACE(std::string(av_get_sample_fmt_name(format)) + " " + std::to_string(bad) + " at "
+                             + std::to_string(at));
+                AVFrame* f = av_frame_alloc();
+                f->format = format;
+                f->nb_samples = kSamples;
+                av_channel_layout_default(&f->ch_layout, 1);
+                ASSERT_EQ(av_frame_get_buffer(f, 0), 0);
+                for (int i = 0; i < kSamples; i++) {
+                    const double v = i == at ? bad : 0.5;
+                    isDouble ? reinterpret_cast<double*>(f->data[0])[i] = v
+                             : reinterpret_cast<float*>(f->data[0])[i] = static_cast<float>(v);
+                }
+                const driver::GuardedSamples guarded = driver::guard_samples(f, 1000);
+                EXPECT_EQ(guarded.silenced + guarded.limited, 1);
+                const double kept = isDouble ? reinterpret_cast<const double*>(f->data[0])[at]
+                                             : reinterpret_cast<const float*>(f->data[0])[at];
+                EXPECT_EQ(kept, std::isnan(bad) ? 0.0 : -1000.0);
+                av_frame_free(&f);
+            }
+        }
+    }
+}
+
 TEST(SampleGuard, AnEncoderNeverReceivesNonFiniteSamples)
 {
     vorn::test::TempDir dir;
