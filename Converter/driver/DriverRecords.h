@@ -114,6 +114,7 @@ struct DriverInputFile {
     std::thread reader_thread;
     int reader_joined = 0;
     std::deque<AVPacket*> read_ahead; // owned: read before the run, handed out first
+    AVPacket* packet = nullptr;       // owned: each packet the loop reads, emptied after its use
 
     DriverInputFile() = default;
     DriverInputFile(const DriverInputFile&) = delete;
@@ -123,6 +124,7 @@ struct DriverInputFile {
         stop_reader(*this); // the reader reads the demuxer
         for (AVPacket*& pkt : read_ahead)
             av_packet_free(&pkt);
+        av_packet_free(&packet);
         platform::closeDemuxer(&demuxer);
     }
 };
