@@ -35,11 +35,22 @@ int pushToFilters(DriverRunState& state, DriverInputStream& ist, AVFrame* frame)
         AVFilterContext* src = ist.filters[i]->filter;
         if (!src)
             continue;
-        const int flags = AV_BUFFERSRC_FLAG_PUSH | (i + 1 < ist.filters.size() ? AV_BUFFERSRC_FLAG_KEEP_REF : 0);
+        const bool last = i + 1 == ist.filters.size();
         if (ist.decoder_context->codec_type == AVMEDIA_TYPE_AUDIO) {
             ist.filters[i]->samples += frame->nb_samples;
             ist.filters[i]->end = frame->pts + frame->nb_samples;
         }
+        if (ist.filters[i]->graph->direct) {
+            // The encoder's side changes its frame (time, guarded samples): a later graph gets its own.
+            AVFrame* own = last ? frame : av_frame_clone(frame);
+            if (!own)
+                return AVERROR(ENOMEM);
+            encode_unfiltered_audio(state, *ist.filters[i]->graph->outputs[0]->stream, own);
+            if (!last)
+                av_frame_free(&own);
+            continue;
+        }
+        const int flags = AV_BUFFERSRC_FLAG_PUSH | (last ? 0 : AV_BUFFERSRC_FLAG_KEEP_REF);
         const int ret = av_buffersrc_add_frame_flags(src, frame, flags);
         if (ret < 0 && ret != AVERROR_EOF) {
             state.log(AV_LOG_FATAL, "Failed to inject frame into filter network: %s\n", error_text(ret).c_str());

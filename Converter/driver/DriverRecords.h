@@ -70,6 +70,9 @@ struct DriverFilterGraph {
     AVFilterGraph* graph = nullptr;
     AVFilterGraph* parse_graph = nullptr; // holds the parsed pads of a complex graph until bound
     int configured = 0;
+    // Configured as the identity (one audio input that no filter changes): its input's frames go
+    // to its output's encoder without passing through it.
+    bool direct = false;
     std::vector<std::unique_ptr<DriverInputFilter>> inputs;
     std::vector<std::unique_ptr<DriverOutputFilter>> outputs;
 
@@ -111,6 +114,7 @@ struct DriverInputFile {
     std::thread reader_thread;
     int reader_joined = 0;
     std::deque<AVPacket*> read_ahead; // owned: read before the run, handed out first
+    AVPacket* packet = nullptr;       // owned: each packet the loop reads, emptied after its use
 
     DriverInputFile() = default;
     DriverInputFile(const DriverInputFile&) = delete;
@@ -120,6 +124,7 @@ struct DriverInputFile {
         stop_reader(*this); // the reader reads the demuxer
         for (AVPacket*& pkt : read_ahead)
             av_packet_free(&pkt);
+        av_packet_free(&packet);
         platform::closeDemuxer(&demuxer);
     }
 };

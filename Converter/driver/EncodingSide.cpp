@@ -569,7 +569,7 @@ void encode_subtitle(DriverRunState& state, DriverOutputStream& ost, const AVSub
 int reap_frames(DriverRunState& state)
 {
     for (auto& ost : state.output_streams) {
-        if (!ost->filter || !ost->filter->graph->graph)
+        if (!ost->filter || !ost->filter->graph->graph || ost->filter->graph->direct)
             continue;
         if (!ost->sink_frame && !(ost->sink_frame = av_frame_alloc()))
             return AVERROR(ENOMEM);
@@ -619,6 +619,15 @@ int reap_frames(DriverRunState& state)
         }
     }
     return 0;
+}
+
+void encode_unfiltered_audio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame)
+{
+    if (ost.done)
+        return;
+    if (frame->pts != AV_NOPTS_VALUE)
+        frame->pts = av_rescale_q(frame->pts, frame->time_base, ost.encoder_context->time_base);
+    queueAudio(state, ost, frame);
 }
 
 void encode_queued_audio(DriverRunState& state, DriverOutputStream& ost)

@@ -473,6 +473,25 @@ int bindComplexInput(DriverRunState& state, DriverFilterGraph& fg, AVFilterInOut
     return 0;
 }
 
+// Whether the configured graph fg hands its one audio input on as it is: a simple graph whose
+// filters only pass audio (no conversion, trim, padding, resampling or filter of the user's was
+// placed in it), so that its sink takes the source's format, rate and layout.
+bool passesUnchanged(const DriverFilterGraph& fg)
+{
+    if (fg.isComplex() || fg.inputs.size() != 1 || fg.outputs.size() != 1 || !fg.inputs[0]->filter
+        || !fg.outputs[0]->filter || fg.outputs[0]->media_type != AVMEDIA_TYPE_AUDIO)
+        return false;
+    for (unsigned i = 0; i < fg.graph->nb_filters; i++) {
+        const char* name = fg.graph->filters[i]->filter->name;
+        if (strcmp(name, "abuffer") && strcmp(name, "anull") && strcmp(name, "aformat") && strcmp(name, "abuffersink"))
+            return false;
+    }
+    const AVFilterLink* source = fg.inputs[0]->filter->outputs[0];
+    const AVFilterLink* sink = fg.outputs[0]->filter->inputs[0];
+    return source->format == sink->format && source->sample_rate == sink->sample_rate
+        && !av_channel_layout_compare(&source->ch_layout, &sink->ch_layout);
+}
+
 } // namespace
 
 int init_complex_filtergraph(DriverRunState& state, DriverFilterGraph& fg)
@@ -555,6 +574,7 @@ int configure_filtergraph(DriverRunState& state, DriverFilterGraph& fg)
     if (ret < 0)
         return ret;
     fg.configured = 1;
+    fg.direct = passesUnchanged(fg);
     for (auto& in : fg.inputs) {
         in->samples = 0;
         in->end = AV_NOPTS_VALUE;

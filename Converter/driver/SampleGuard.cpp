@@ -6,6 +6,7 @@ extern "C" {
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace driver {
 
@@ -21,12 +22,23 @@ bool outside(T sample, T limit)
     return !(std::fabs(sample) <= limit);
 }
 
+// Looks at blocks of a fixed length, their samples side by side (the compiler compares them a
+// vector at a time), and stops at the first block that holds one.
 template <typename T>
 bool anyOutside(const uint8_t* data, int count, T limit)
 {
+    constexpr int kBlock = 16;
     const T* samples = reinterpret_cast<const T*>(data);
+    int i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        std::conditional_t<sizeof(T) == 8, int64_t, int32_t> found = 0;
+        for (int k = 0; k < kBlock; k++)
+            found |= outside(samples[i + k], limit);
+        if (found)
+            return true;
+    }
     bool found = false;
-    for (int i = 0; i < count; i++)
+    for (; i < count; i++)
         found |= outside(samples[i], limit);
     return found;
 }

@@ -175,9 +175,9 @@ int processInput(DriverRunState& state, int fileIndex)
             }
         }
     }
-    AVPacket* pkt = av_packet_alloc();
-    if (!pkt)
+    if (!file.packet && !(file.packet = av_packet_alloc()))
         return AVERROR(ENOMEM);
+    AVPacket* pkt = file.packet;
     int ret = read_input_packet(file, pkt);
     if (ret >= 0 && !keepBeforeTrailingTags(file, *pkt)) {
         // The tags after the audio, read as a packet: the audio has ended.
@@ -188,11 +188,11 @@ int processInput(DriverRunState& state, int fileIndex)
     }
     if (ret == AVERROR(EAGAIN)) {
         file.would_block = 1;
-        av_packet_free(&pkt);
+        av_packet_unref(pkt);
         return ret;
     }
     if (ret < 0) {
-        av_packet_free(&pkt);
+        av_packet_unref(pkt);
         if (ret != AVERROR_EOF) {
             if (state.opts.xerror)
                 return -1;
@@ -232,7 +232,7 @@ int processInput(DriverRunState& state, int fileIndex)
                    static_cast<long long>(pkt->pos), dts);
             file.stream_count_warned = pkt->stream_index + 1;
         }
-        av_packet_free(&pkt);
+        av_packet_unref(pkt);
         return 0;
     }
     const int index = file.first_stream + pkt->stream_index;
@@ -247,7 +247,7 @@ int processInput(DriverRunState& state, int fileIndex)
     if (pkt->pos >= 0)
         ist.packets_end_byte = std::max(ist.packets_end_byte, pkt->pos + pkt->size);
     if (ist.discard) {
-        av_packet_free(&pkt);
+        av_packet_unref(pkt);
         return 0;
     }
     const AVRational us{1, AV_TIME_BASE};
@@ -262,7 +262,7 @@ int processInput(DriverRunState& state, int fileIndex)
                   ts_time_text(pkt->dts, ist.stream->time_base).c_str(), ts_text(file.ts_offset).c_str(),
                   ts_time_text(file.ts_offset, us).c_str());
     if (ist.packets_read == 1 && (ret = add_stream_side_data(ist.stream, pkt, !ist.autorotate)) < 0) {
-        av_packet_free(&pkt);
+        av_packet_unref(pkt);
         return ret;
     }
     correctTimestampWrap(file, ist, pkt);
@@ -288,7 +288,7 @@ int processInput(DriverRunState& state, int fileIndex)
                   ts_time_text(file.ts_offset, us).c_str());
     sub2video_heartbeat(state, file, pkt->pts, ist.stream->time_base);
     ret = decode_packet(state, ist, index, pkt);
-    av_packet_free(&pkt);
+    av_packet_unref(pkt);
     return ret < 0 ? ret : 0;
 }
 
@@ -311,7 +311,16 @@ int transcodeStep(DriverRunState& state)
         return AVERROR_EOF;
     }
     DriverInputStream* ist = nullptr;
-    if (ost->filter) {
+    if (ost->filter && ost->filter->graph->direct) {
+        // Fed by its input's decoder without the graph: read that input until it has ended.
+        const DriverInputFilter& in = *ost->filter->graph->inputs[0];
+        if (in.ended) {
+            encode_queued_audio(state, *ost);
+            close_output_stream(state, *ost);
+            return 0;
+        }
+        ist = in.stream;
+    } else if (ost->filter) {
         DriverFilterGraph& fg = *ost->filter->graph;
         const int ret = avfilter_graph_request_oldest(fg.graph);
         if (ret >= 0)

@@ -33,6 +33,9 @@ void close_output_stream(DriverRunState& state, DriverOutputStream& ost);
 void finish_output_stream(DriverRunState& state, DriverOutputStream& ost);
 // Encodes and writes every frame the graphs' sinks hold.
 int reap_frames(DriverRunState& state);
+// Encodes a decoded audio frame (its time in its own time base) for ost, whose graph passes it
+// unchanged; nothing once ost is done.
+void encode_unfiltered_audio(DriverRunState& state, DriverOutputStream& ost, AVFrame* frame);
 // Encodes what ost's frame sizer holds as the stream's last, shorter frame, unless ost is done.
 void encode_queued_audio(DriverRunState& state, DriverOutputStream& ost);
 // Ends the input `in` of fg, once: audio shorter than a resampler's filter, into a graph that

@@ -98,6 +98,38 @@ TEST(SampleGuard, FloatFramesLoseWhatNoEncoderTakes)
     }
 }
 
+// One sample the guard takes, at every place of a frame longer than the blocks it looks at at a
+// time (their starts and ends, the samples after the last whole block), is found and replaced.
+TEST(SampleGuard, FindsOneSampleAtAnyPlaceOfALongFrame)
+{
+    constexpr int kSamples = 37;
+    for (const AVSampleFormat format : {AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_DBL}) {
+        const bool isDouble = format == AV_SAMPLE_FMT_DBL;
+        for (const double bad : {std::numeric_limits<double>::quiet_NaN(), -5000.0}) {
+            for (int at = 0; at < kSamples; at++) {
+                SCOPED_TRACE(std::string(av_get_sample_fmt_name(format)) + " " + std::to_string(bad) + " at "
+                             + std::to_string(at));
+                AVFrame* f = av_frame_alloc();
+                f->format = format;
+                f->nb_samples = kSamples;
+                av_channel_layout_default(&f->ch_layout, 1);
+                ASSERT_EQ(av_frame_get_buffer(f, 0), 0);
+                for (int i = 0; i < kSamples; i++) {
+                    const double v = i == at ? bad : 0.5;
+                    isDouble ? reinterpret_cast<double*>(f->data[0])[i] = v
+                             : reinterpret_cast<float*>(f->data[0])[i] = static_cast<float>(v);
+                }
+                const driver::GuardedSamples guarded = driver::guard_samples(f, 1000);
+                EXPECT_EQ(guarded.silenced + guarded.limited, 1);
+                const double kept = isDouble ? reinterpret_cast<const double*>(f->data[0])[at]
+                                             : reinterpret_cast<const float*>(f->data[0])[at];
+                EXPECT_EQ(kept, std::isnan(bad) ? 0.0 : -1000.0);
+                av_frame_free(&f);
+            }
+        }
+    }
+}
+
 TEST(SampleGuard, AnEncoderNeverReceivesNonFiniteSamples)
 {
     vorn::test::TempDir dir;
@@ -223,6 +255,34 @@ TEST(SampleGuard, HugeFiniteSamplesConvertIntoEveryEncoder)
             EXPECT_EQ(kept, 3e38f);
         }
     }
+}
+
+// A source that reaches its encoders in their own format and rate (no filter converts it) is
+// guarded for each of them apart: the limit in front of one encoder leaves another output's
+// samples as they are.
+TEST(SampleGuard, EachUnconvertedOutputIsGuardedForItsOwnEncoder)
+{
+    if (!avcodec_find_encoder_by_name("libopus"))
+        GTEST_SKIP() << "no Opus encoder in this FFmpeg";
+    vorn::test::TempDir dir;
+    std::vector<float> samples(48000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.25f * float(std::sin(double(i) * 0.05));
+    samples[20000] = 3e38f;
+    const std::string in = dir.file("in.wav");
+    vorn::test::writeFile(in, floatWav(samples, 48000));
+    DriverHarness h(vorn::test::Open::Everything);
+    // Packets of the encoder's frame size (960 samples): the decoded frames go to it as they are.
+    ASSERT_EQ(h.run({"halvoran", "-y", "-max_size", "3840", "-i", in, "-c:a", "libopus", dir.file("o.opus"), "-c:a", "pcm_f32le",
+                     dir.file("f32.wav")}),
+              0);
+    EXPECT_NEAR(double(vorn::test::decodedSamples(dir.file("o.opus"))), 48000.0, 960.0);
+    EXPECT_TRUE(h.logged("1 samples beyond 1000 limited to it in output stream #0:0\n", AV_LOG_WARNING));
+    const std::string out = vorn::test::readFile(dir.file("f32.wav"));
+    float kept = 0;
+    std::memcpy(&kept, out.data() + out.find("data") + 8 + 4 * 20000, sizeof kept);
+    EXPECT_EQ(kept, 3e38f);
+    EXPECT_EQ(out.size() - (out.find("data") + 8), 4 * samples.size());
 }
 
 } // namespace
