@@ -25,6 +25,8 @@ using filebytes::readAt;
 // Most an MP3 info frame names as encoder delay and padding (12 bits each), and the decoder's
 // own delay.
 constexpr int64_t kMp3Padding = 2 * 4095 + 529;
+// Samples a lossy MPEG-4 track's last frame may hold beyond its audio.
+constexpr int64_t kMpeg4FramePadding = 2048;
 // An MP3 info frame's byte count may include an ID3v1 tag at the end.
 constexpr int64_t kId3v1Size = 128;
 
@@ -315,8 +317,10 @@ DeclaredLength declaredLength(const AVFormatContext* ic, const AVStream* st, FIL
         const DeclaredLength bytes = file ? mp3Length(file) : DeclaredLength{};
         return bytes.declaresBytes() ? bytes : headerLength(st, "info frame", kMp3Padding);
     }
-    if (format.find("mp4") != std::string_view::npos && par->codec_id == AV_CODEC_ID_ALAC)
-        return headerLength(st, "sample table");
+    // An MPEG-4 track's sample table counts its samples: an ALAC track's exactly, a lossy
+    // track's up to its last frame's padding (2048 samples, an HE-AAC frame).
+    if (format.find("mp4") != std::string_view::npos)
+        return headerLength(st, "sample table", par->codec_id == AV_CODEC_ID_ALAC ? 0 : kMpeg4FramePadding);
     return {};
 }
 

@@ -247,6 +247,18 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
         rows.push_back({"MP3, 2,000 zero bytes half-way", "mp3", damagedMidWay(mp3, 2000), 0});
         rows.push_back({"MP3, 2,000 zero bytes half-way, ID3v1 after", "mp3", damagedMidWay(mp3, 2000) + id3v1Tag("Song"), 0});
     }
+    {
+        // Its sample table before its samples, as taggers and players' encoders write it.
+        writeFile(dir.file("source.wav"), wav);
+        DriverHarness h(Open::Everything);
+        ASSERT_EQ(h.run({"halvoran", "-y", "-i", dir.file("source.wav"), "-c:a", "aac", "-movflags", "+faststart",
+                         dir.file("moov-first.m4a")}),
+                  0);
+        const std::string m4a = readFile(dir.file("moov-first.m4a"));
+        ASSERT_LT(m4a.find("moov"), m4a.find("mdat"));
+        rows.push_back({"M4A (AAC), its sample table first, whole", "m4a", m4a, 0});
+        rows.push_back({"M4A (AAC), its sample table first, cut at 60 %", "m4a", cut(m4a), 1, -1, "samples it declares"});
+    }
     if (const std::optional<std::string> ape = realFixtureIfPresent("mac-399.ape")) {
         rows.push_back({"APE, whole", "ape", readFile(*ape), 0});
         rows.push_back({"APE cut at 60 %", "ape", cut(readFile(*ape)), 1, -1, "samples it declares"});
