@@ -110,6 +110,13 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
     ttaSpec.pcm = pcm;
     writeAvFile(dir.file("made.tta"), ttaSpec);
     const std::string tta = readFile(dir.file("made.tta"));
+    // An M4A whose sample table comes before its samples, as taggers and players' encoders write it.
+    writeFile(dir.file("made.wav"), recorderWav(pcm));
+    ASSERT_EQ(HVAVEncoder(globals).runEncode({"halvoran", "-y", "-i", dir.file("made.wav"), "-c:a", "aac", "-movflags",
+                                              "+faststart", dir.file("made.m4a")},
+                                             nullptr),
+              0);
+    const std::string m4a = readFile(dir.file("made.m4a"));
     const struct Case {
         std::string what;
         std::string extension;
@@ -135,6 +142,8 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
         {"AU, cut at 60 %", "au", cut(auFile(pcm)), false},
         {"TTA, whole", "tta", tta, true, frames, 44100, true},
         {"TTA, cut at 60 %", "tta", cut(tta), false},
+        {"M4A (AAC), its sample table first", "m4a", m4a, true, decodedSamples(dir.file("made.m4a"))},
+        {"M4A (AAC), its sample table first, cut at 60 %", "m4a", cut(m4a), false},
         {"DSF, its last block part-filled", "dsf", dsfFile(partFilled), true,
          static_cast<int64_t>(partFilled.bytesPerChannel()), 352800},
         {"DSF, cut at 60 %", "dsf", cut(dsfFile(partFilled)), false},
