@@ -25,6 +25,8 @@ using filebytes::readAt;
 // Most an MP3 info frame names as encoder delay and padding (12 bits each), and the decoder's
 // own delay.
 constexpr int64_t kMp3Padding = 2 * 4095 + 529;
+// Samples a lossy MPEG-4 track's last frame may hold beyond its audio.
+constexpr int64_t kMpeg4FramePadding = 2048;
 // An MP3 info frame's byte count may include an ID3v1 tag at the end.
 constexpr int64_t kId3v1Size = 128;
 
@@ -57,18 +59,30 @@ DeclaredLength chunkEnd(int64_t data, uint64_t size, int64_t slack, const char* 
     return is_placeholder_size(size) ? DeclaredLength{} : bytesUpTo(data + static_cast<int64_t>(size), slack, source);
 }
 
-// RIFF/WAVE: the data chunk, a frame of the fmt chunk's block size short at most.
+// RIFF/WAVE: the data chunk, a frame of the fmt chunk's block size short at most. An RF64 or BW64
+// file (a WAV that may pass 4 GiB) leaves 0xFFFFFFFF there and names the size in its ds64 chunk.
 DeclaredLength wavLength(FILE* file)
 {
     const std::string riff = readAt(file, 0, 12);
-    if (riff.size() < 12 || riff.compare(0, 4, "RIFF") != 0 || riff.compare(8, 4, "WAVE") != 0)
+    if (riff.size() < 12 || riff.compare(8, 4, "WAVE") != 0)
+        return {};
+    const bool riff32 = riff.compare(0, 4, "RIFF") == 0;
+    if (!riff32 && riff.compare(0, 4, "RF64") != 0 && riff.compare(0, 4, "BW64") != 0)
         return {};
     uint64_t blockAlign = 1;
+    uint64_t ds64Data = 0;
     for (const filebytes::Chunk& chunk : filebytes::chunksBetween(file, 12, INT64_MAX, 4, false)) {
-        if (chunk.id == "fmt " && chunk.size >= 16)
+        if (chunk.id == "ds64" && chunk.size >= 16)
+            ds64Data = littleEndian(readAt(file, chunk.data + 8, 8));
+        else if (chunk.id == "fmt " && chunk.size >= 16)
             blockAlign = std::max<uint64_t>(1, littleEndian(readAt(file, chunk.data + 12, 2)));
-        else if (chunk.id == "data")
+        else if (chunk.id == "data" && (riff32 || chunk.size != 0xFFFFFFFFu))
             return chunkEnd(chunk.data, chunk.size, static_cast<int64_t>(blockAlign) - 1, "data chunk");
+        else if (chunk.id == "data")
+            return ds64Data == 0 || ds64Data > INT64_MAX / 2
+                       ? DeclaredLength{}
+                       : bytesUpTo(chunk.data + static_cast<int64_t>(ds64Data), static_cast<int64_t>(blockAlign) - 1,
+                                   "ds64 chunk");
     }
     return {};
 }
@@ -137,16 +151,27 @@ DeclaredLength auLength(FILE* file)
                     bigEndian(std::string_view(head).substr(8, 4)), 0, "header");
 }
 
-// DSF: the data chunk, whose 64-bit size counts its header.
+// DSF: the data chunk, whose 64-bit size counts its header. Each channel's last block holds the
+// rest of its samples and is padded to the block size, which the demuxer does not hand out.
 DeclaredLength dsfLength(FILE* file)
 {
     const int64_t size = filebytes::fileLength(file);
+    uint64_t padding = 0;
     for (int64_t at = 0; at + 12 <= size;) {
         const std::string head = readAt(file, at, 12);
         const uint64_t length = littleEndian(std::string_view(head).substr(4, 8));
+        if (head.compare(0, 4, "fmt ") == 0 && length >= 48) {
+            const std::string fmt = readAt(file, at + 12, 36);
+            const uint64_t channels = littleEndian(std::string_view(fmt).substr(12, 4));
+            const uint64_t samples = littleEndian(std::string_view(fmt).substr(24, 8));
+            const uint64_t block = littleEndian(std::string_view(fmt).substr(32, 4));
+            const uint64_t rest = block == 0 ? 0 : ((samples + 7) / 8) % block;
+            padding = rest == 0 || channels > 64 ? 0 : (block - rest) * channels;
+        }
         if (head.compare(0, 4, "data") == 0)
-            return length < 12 || length > INT64_MAX / 2 ? DeclaredLength{}
-                                                         : bytesUpTo(at + static_cast<int64_t>(length), 0, "data chunk");
+            return length < 12 || length > INT64_MAX / 2
+                       ? DeclaredLength{}
+                       : bytesUpTo(at + static_cast<int64_t>(length), static_cast<int64_t>(padding), "data chunk");
         if (length < 12 || length > static_cast<uint64_t>(size - at))
             return {};
         at += static_cast<int64_t>(length);
@@ -154,15 +179,34 @@ DeclaredLength dsfLength(FILE* file)
     return {};
 }
 
-// DSDIFF: the "DSD " or "DST " sound chunk of the FRM8 container.
+// DSDIFF: the "DSD " sound chunk of the FRM8 container; a "DST " sound chunk by the frames its
+// FRTE chunk counts, as the chunks among its frames (CRCs, padding) are no packet's bytes, or,
+// where it claims more than the file holds, by its end.
 DeclaredLength dsdiffLength(FILE* file)
 {
     const std::string form = readAt(file, 0, 16);
     if (form.size() < 16 || form.compare(0, 4, "FRM8") != 0)
         return {};
     for (const filebytes::Chunk& chunk : filebytes::chunksBetween(file, 16, INT64_MAX, 8, true)) {
-        if ((chunk.id == "DSD " || chunk.id == "DST ") && chunk.size <= INT64_MAX / 2)
+        if (chunk.id == "DSD " && chunk.size <= INT64_MAX / 2)
             return bytesUpTo(chunk.data + static_cast<int64_t>(chunk.size), 0, "sound chunk");
+        if (chunk.id != "DST ")
+            continue;
+        // A DST chunk that ends past the file's end is cut, wherever its frames stop.
+        if (chunk.size <= INT64_MAX / 2 && chunk.data + static_cast<int64_t>(chunk.size) > filebytes::fileLength(file))
+            return bytesUpTo(chunk.data + static_cast<int64_t>(chunk.size), 0, "sound chunk");
+        const std::string frte = readAt(file, chunk.data, 18);
+        if (frte.size() < 18 || frte.compare(0, 4, "FRTE") != 0 || bigEndian(std::string_view(frte).substr(4, 8)) < 6)
+            return {};
+        const uint64_t frames = bigEndian(std::string_view(frte).substr(12, 4));
+        const uint64_t rate = bigEndian(std::string_view(frte).substr(16, 2));
+        if (frames == 0 || rate == 0)
+            return {};
+        DeclaredLength d;
+        d.length = static_cast<int64_t>(frames);
+        d.unit = AVRational{1, static_cast<int>(rate)};
+        d.source = "FRTE chunk";
+        return d;
     }
     return {};
 }
@@ -273,8 +317,10 @@ DeclaredLength declaredLength(const AVFormatContext* ic, const AVStream* st, FIL
         const DeclaredLength bytes = file ? mp3Length(file) : DeclaredLength{};
         return bytes.declaresBytes() ? bytes : headerLength(st, "info frame", kMp3Padding);
     }
-    if (format.find("mp4") != std::string_view::npos && par->codec_id == AV_CODEC_ID_ALAC)
-        return headerLength(st, "sample table");
+    // An MPEG-4 track's sample table counts its samples: an ALAC track's exactly, a lossy
+    // track's up to its last frame's padding (2048 samples, an HE-AAC frame).
+    if (format.find("mp4") != std::string_view::npos)
+        return headerLength(st, "sample table", par->codec_id == AV_CODEC_ID_ALAC ? 0 : kMpeg4FramePadding);
     return {};
 }
 

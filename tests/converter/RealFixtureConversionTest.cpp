@@ -6,9 +6,8 @@
 #include "core/ConvertListEntry.h"
 #include "platform/foundation/MainQueue.h"
 #include "tests/support/AudioProbe.h"
-#include "tests/converter/EncoderFixture.h"
+#include "tests/converter/ConverterJobsFixture.h"
 #include "tests/converter/MatroskaSource.h"
-#include "tests/converter/QuietConverterView.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
@@ -137,60 +136,9 @@ const Source kSources[] = {
     {"without-id3.dsf", "without-id3.dsf", {}, false},
 };
 
-// The converter's jobs with the main queue served by the test.
-class RealJobsTest : public ConverterTest {
+// Real files and files written from a description through the converter's jobs.
+class RealJobsTest : public ConverterJobsTest {
 protected:
-    std::shared_ptr<platform::ManualMainQueue> queue = std::make_shared<platform::ManualMainQueue>();
-    std::shared_ptr<platform::MainQueue> previous;
-    QuietConverterView view;
-    std::unique_ptr<HVConverterJobs> jobs;
-
-    void SetUp() override
-    {
-        ConverterTest::SetUp();
-        previous = platform::setMainQueue(queue);
-        jobs = std::make_unique<HVConverterJobs>(globals, view, std::make_shared<QuickSleeper>());
-        globals.setConvThreads(1);
-    }
-    void TearDown() override
-    {
-        jobs.reset();
-        queue->pump();
-        platform::setMainQueue(previous);
-        ConverterTest::TearDown();
-    }
-
-    // The source converted alone into the format in the folder: the output's path, empty when
-    // the job did not end done.
-    std::string convertAlone(const std::string& source, const converter::ConvertFormat& format, const std::string& folder)
-    {
-        globals.convertList()->clear();
-        globals.convertList()->append({{ConvertListEntry::source, source}});
-        HVConverterChoices choices;
-        choices.format = format.label;
-        choices.outputFolder = folder;
-        const std::optional<int> status = convert(choices);
-        EXPECT_EQ(status, HVConverterJobs::kDone);
-        return status == HVConverterJobs::kDone ? folder + "/" + fs::path(source).stem().string() + "." + format.extension
-                                                : std::string();
-    }
-
-    // One batch of the convert list's only row: its status at the end.
-    std::optional<int> convert(const HVConverterChoices& choices)
-    {
-        if (jobs->convertFiles(choices, std::nullopt) != HVConverterJobs::Start::Started)
-            return std::nullopt;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((jobs->isRunning() || globals.isFormatConverting()) && std::chrono::steady_clock::now() < deadline) {
-            queue->pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        queue->pump();
-        const auto entry = globals.convertList()->at(0);
-        if (jobs->isRunning() || !entry || !entry->contains(ConvertListEntry::status))
-            return std::nullopt;
-        return (*entry)[ConvertListEntry::status].get<int>();
-    }
     // The shared real file, or one generated from the case's description; empty when skipped.
     std::string sourceFile(const Source& s)
     {
@@ -212,14 +160,6 @@ protected:
     // has that name and carries the three tags.
     void convertNamedByTags(const converter::ConvertFormat& format, const std::string& folder, const NamingTags& tags,
                             std::string& output);
-    static std::vector<std::string> filesIn(const std::string& folder)
-    {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(folder, ec))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
 };
 
 class RealConversion : public RealJobsTest, public testing::WithParamInterface<Source> {

@@ -13,6 +13,7 @@
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/OtherToolFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixture.h"
 
@@ -148,9 +149,6 @@ std::string be(uint64_t v, int bytes)
     return out;
 }
 
-// The interleaved 16-bit samples of a WAV file's data chunk.
-std::string wavData(const std::string& wav) { return wav.substr(wav.find("data") + 8); }
-
 // A WAV file whose RIFF and data sizes are what a streaming writer leaves.
 std::string withDataSize(std::string wav, uint32_t size)
 {
@@ -158,38 +156,6 @@ std::string withDataSize(std::string wav, uint32_t size)
     wav.replace(at, 4, le(size, 4));
     wav.replace(4, 4, le(size == 0 ? 0 : size + static_cast<uint32_t>(at), 4));
     return wav;
-}
-
-// Sony Wave64: GUID chunk ids, 64-bit sizes counting the 24-byte chunk header.
-std::string w64Bytes(const std::string& wav)
-{
-    const std::string tail = std::string("\xf3\xac\xd3\x11\x8c\xd1\x00\xc0\x4f\x8e\xdb\x8a", 12);
-    const auto chunk = [&](const char* id, const std::string& data) {
-        std::string c = std::string(id) + tail + le(24 + data.size(), 8) + data;
-        return c + std::string((8 - c.size() % 8) % 8, '\0');
-    };
-    const std::string fmt = wav.substr(wav.find("fmt ") + 8, 16);
-    const std::string body = std::string("wave") + tail + chunk("fmt ", fmt) + chunk("data", wavData(wav));
-    return std::string("riff\x2e\x91\xcf\x11\xa5\xd6\x28\xdb\x04\xc1\x00\x00", 16) + le(24 + body.size(), 8) + body;
-}
-
-// CAF: a desc chunk for little-endian 16-bit PCM and a data chunk (its edit count, the samples).
-std::string cafBytes(const std::string& wav, unsigned channels, double rate)
-{
-    uint64_t rateBits = 0;
-    std::memcpy(&rateBits, &rate, sizeof rate);
-    const std::string desc = be(rateBits, 8) + "lpcm" + be(2, 4) + be(2 * channels, 4) + be(1, 4) + be(channels, 4) + be(16, 4);
-    const std::string data = be(0, 4) + wavData(wav);
-    return std::string("caff") + be(1, 2) + be(0, 2) + "desc" + be(desc.size(), 8) + desc + "data" + be(data.size(), 8) + data;
-}
-
-// Sun AU: 24-byte header (offset, size, 16-bit linear, rate, channels), big-endian samples.
-std::string auBytes(const std::string& wav, unsigned channels, unsigned rate)
-{
-    std::string data = wavData(wav);
-    for (size_t i = 0; i + 1 < data.size(); i += 2)
-        std::swap(data[i], data[i + 1]);
-    return std::string(".snd") + be(24, 4) + be(data.size(), 4) + be(3, 4) + be(rate, 4) + be(channels, 4) + data;
 }
 
 // The bytes with `count` zero bytes written over them half-way, as a damaged copy holds them.
@@ -225,6 +191,9 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
     aiffOver.replace(22, 4, be(frames + 4, 4)); // COMM's frame count, 4 more than SSND holds
     DsdSpec dsd;
     dsd.bytesPerChannel = 20 * 4096;
+    const DsdAudio partFilled = dsdSignal(2, 20, 1000);
+    const DsdAudio dst = dsdSignal(2, 30);
+    const std::string dstWhole = dstDffFile(dst, dstFrames(dst));
     const std::string flac = encoded("whole.flac", "flac", "flac");
     const std::string tta = encoded("whole.tta", "tta", "tta");
     const struct Case {
@@ -245,16 +214,25 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
          "its data chunk declares"},
         {"AIFF, COMM over-declares by 4 frames", "aif", aiffOver, 0, frames},
         {"AIFF cut at 60 %", "aif", cut(aiffBytes(pcm)), 1, -1, "its SSND chunk declares"},
-        {"W64, whole", "w64", w64Bytes(wav), 0, frames},
-        {"W64 cut at 60 %", "w64", cut(w64Bytes(wav)), 1, -1, "its data chunk declares"},
-        {"CAF, whole", "caf", cafBytes(wav, 2, 44100), 0, frames},
-        {"CAF cut at 60 %", "caf", cut(cafBytes(wav, 2, 44100)), 1, -1, "its data chunk declares"},
-        {"AU, whole", "au", auBytes(wav, 2, 44100), 0, frames},
-        {"AU cut at 60 %", "au", cut(auBytes(wav, 2, 44100)), 1, -1, "its header declares"},
+        {"AIFF-C (sowt), COMM over-declares by 5 frames", "aif", sowtAifc(pcm, frames + 5), 0, frames},
+        {"RF64, whole", "wav", rf64Wav(pcm), 0, frames},
+        {"RF64 cut at 60 %", "wav", cut(rf64Wav(pcm)), 1, -1, "its ds64 chunk declares"},
+        {"BW64 cut at 60 %", "wav", cut(rf64Wav(pcm, "BW64")), 1, -1, "its ds64 chunk declares"},
+        {"W64, whole", "w64", w64File(pcm), 0, frames},
+        {"W64 cut at 60 %", "w64", cut(w64File(pcm)), 1, -1, "its data chunk declares"},
+        {"CAF, whole", "caf", cafFile(pcm), 0, frames},
+        {"CAF cut at 60 %", "caf", cut(cafFile(pcm)), 1, -1, "its data chunk declares"},
+        {"AU, whole", "au", auFile(pcm), 0, frames},
+        {"AU cut at 60 %", "au", cut(auFile(pcm)), 1, -1, "its header declares"},
         {"DSF, whole", "dsf", dsfBytes(dsd), 0},
         {"DSF cut at 60 %", "dsf", cut(dsfBytes(dsd)), 1, -1, "its data chunk declares"},
         {"DSDIFF, whole", "dff", dffBytes(dsd), 0},
         {"DSDIFF cut at 60 %", "dff", cut(dffBytes(dsd)), 1, -1, "its sound chunk declares"},
+        {"DSF, its last block part-filled", "dsf", dsfFile(partFilled), 0},
+        {"DSDIFF, DST with CRC chunks and an index", "dff", dstWhole, 0},
+        {"DSDIFF, DST, cut at 60 %", "dff", cut(dstWhole), 1, -1, "its sound chunk declares"},
+        {"DSDIFF, DST, cut inside its last frame", "dff", dstWhole.substr(0, dstWhole.rfind("DSTF") + 12 + 500), 1, -1,
+         "its sound chunk declares"},
         {"TTA, whole", "tta", tta, 0, frames},
         {"TTA cut at 60 %", "tta", cut(tta), 1, -1, "its seek table declares"},
         {"FLAC, whole", "flac", flac, 0, frames},
@@ -268,6 +246,18 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
         rows.push_back({"MP3 cut at 60 %", "mp3", cut(mp3), 1, -1, "its info frame declares"});
         rows.push_back({"MP3, 2,000 zero bytes half-way", "mp3", damagedMidWay(mp3, 2000), 0});
         rows.push_back({"MP3, 2,000 zero bytes half-way, ID3v1 after", "mp3", damagedMidWay(mp3, 2000) + id3v1Tag("Song"), 0});
+    }
+    {
+        // Its sample table before its samples, as taggers and players' encoders write it.
+        writeFile(dir.file("source.wav"), wav);
+        DriverHarness h(Open::Everything);
+        ASSERT_EQ(h.run({"halvoran", "-y", "-i", dir.file("source.wav"), "-c:a", "aac", "-movflags", "+faststart",
+                         dir.file("moov-first.m4a")}),
+                  0);
+        const std::string m4a = readFile(dir.file("moov-first.m4a"));
+        ASSERT_LT(m4a.find("moov"), m4a.find("mdat"));
+        rows.push_back({"M4A (AAC), its sample table first, whole", "m4a", m4a, 0});
+        rows.push_back({"M4A (AAC), its sample table first, cut at 60 %", "m4a", cut(m4a), 1, -1, "samples it declares"});
     }
     if (const std::optional<std::string> ape = realFixtureIfPresent("mac-399.ape")) {
         rows.push_back({"APE, whole", "ape", readFile(*ape), 0});
