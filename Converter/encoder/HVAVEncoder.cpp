@@ -5,7 +5,6 @@
 #include "Converter/encoder/OutputName.h"
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVGlobalData.h"
-#include "core/StreamOpen.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NamedLocks.h"
@@ -14,10 +13,6 @@
 #include "tagging/flac_tool/HVMetaFlac.h"
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
 #include "platform/foundation/AsciiCase.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,7 +23,6 @@ extern "C" {
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 

@@ -22,7 +22,6 @@ class SourceRecord {
 public:
     // Implicit, so that a builder given a name reads it once for its one job.
     SourceRecord(const std::string& path);
-    SourceRecord(const char* path) : SourceRecord(std::string(path)) {}
     ~SourceRecord();
     SourceRecord(const SourceRecord&) = delete;
     SourceRecord& operator=(const SourceRecord&) = delete;
