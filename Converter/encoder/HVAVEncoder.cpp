@@ -426,7 +426,7 @@ int32_t HVAVEncoder::convertMP3(const converter::SourceRecord& source, const std
     if (cover)
         args.insert(args.end(), {"-i", art, "-i", source.path(), "-c:v", "copy", "-map", "0:0", "-map", "1:0",
                                  "-id3v2_version", "3", "-metadata:s:v", "title=Album cover", "-metadata:s:v",
-                                 "comment=Cover (front)"});
+                                 std::string("comment=") + converter::pictureTypeName(extracted->type)});
     else
         args.insert(args.end(), {"-i", source.path(), "-vn", "-map", "0:a"});
     args.insert(args.end(), {"-map_metadata", sourceTagMap(source, cover ? 2 : 1)});
