@@ -5,7 +5,6 @@
 #include "Converter/encoder/OutputName.h"
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVGlobalData.h"
-#include "core/StreamOpen.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NamedLocks.h"
@@ -14,10 +13,6 @@
 #include "tagging/flac_tool/HVMetaFlac.h"
 #include "tagging/mp4_tool/HVMetaMpegAudio.h"
 #include "platform/foundation/AsciiCase.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,7 +23,6 @@ extern "C" {
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -432,7 +426,7 @@ int32_t HVAVEncoder::convertMP3(const converter::SourceRecord& source, const std
     if (cover)
         args.insert(args.end(), {"-i", art, "-i", source.path(), "-c:v", "copy", "-map", "0:0", "-map", "1:0",
                                  "-id3v2_version", "3", "-metadata:s:v", "title=Album cover", "-metadata:s:v",
-                                 "comment=Cover (front)"});
+                                 std::string("comment=") + converter::pictureTypeName(extracted->type)});
     else
         args.insert(args.end(), {"-i", source.path(), "-vn", "-map", "0:a"});
     args.insert(args.end(), {"-map_metadata", sourceTagMap(source, cover ? 2 : 1)});

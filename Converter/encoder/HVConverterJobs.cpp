@@ -11,8 +11,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -60,8 +58,6 @@ std::function<void(int32_t, int32_t, int32_t)>& currentProgress()
     static std::function<void(int32_t, int32_t, int32_t)> f;
     return f;
 }
-
-bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 void pauseFor(platform::Sleeper& sleeper, int ms) { sleeper.sleepFor(std::chrono::milliseconds(ms)); }
 
@@ -256,7 +252,9 @@ void HVConverterJobs::runConvert(std::shared_ptr<Batch> batch)
         if (batch->rows && !batch->rows->count(i))
             continue;
         const std::string source = list[i].value(ConvertListEntry::source, std::string());
-        if (!readable(source)) {
+        // Whether the source can be read is decided by the job's one opening of it.
+        auto record = std::make_shared<const converter::SourceRecord>(source);
+        if (!record->isHeld()) {
             countError();
             setStatus(static_cast<int64_t>(i), source, kFailed);
             finishOne(*batch); // counted, so that the batch still ends
@@ -270,7 +268,7 @@ void HVConverterJobs::runConvert(std::shared_ptr<Batch> batch)
             break;
         }
         Job job{batch->choices.format, source, outputFolderFor(*batch, source), static_cast<int64_t>(i), slot,
-                batch->sender};
+                batch->sender, std::move(record)};
         batch->liveJobs.fetch_add(1);
         startThread(std::thread([this, batch, job] { convertThread(batch, job); }));
         pauseFor(*sleeper_, 500);
@@ -302,8 +300,7 @@ bool HVConverterJobs::workConvert(Batch& batch, const Job& job)
         if (batch.cancelled.load())
             encoder.cancelOwnRun();
     }
-    // The job's one reading of its source, held open until the job ends.
-    const converter::SourceRecord source(job.source);
+    const converter::SourceRecord& source = *job.record;
     encoder.getMetaInfo(source);
     using Builder = converter::ConvertFormat::Builder;
     int32_t status = -1;
@@ -412,7 +409,8 @@ void HVConverterJobs::runRenameAll(std::shared_ptr<Batch> batch)
     for (size_t i = 0; i < list.size() && !batch->cancelled.load(); ++i) {
         const std::string source = list[i].value(ConvertListEntry::source, std::string());
         const int64_t row = static_cast<int64_t>(i);
-        if (!readable(source)) {
+        const converter::SourceRecord record(source);
+        if (!record.isHeld()) {
             countError();
             setStatus(row, source, kFailed);
             finishOne(*batch);
@@ -421,7 +419,6 @@ void HVConverterJobs::runRenameAll(std::shared_ptr<Batch> batch)
         setStatus(row, source, kConverting);
         HVAVEncoder encoder(globals_);
         encoder.setFilenameType(batch->choices.fileType);
-        const converter::SourceRecord record(source);
         encoder.getMetaInfo(record);
         encoder.setEncodeIndex(static_cast<int32_t>(i));
         const int32_t status = encoder.convertRename(record, outputFolderFor(*batch, source), encode_progress_callback);

@@ -14,6 +14,9 @@
 
 class HVAVEncoder;
 class HVGlobalData;
+namespace converter {
+class SourceRecord;
+}
 namespace platform {
 class Sleeper;
 }
@@ -87,6 +90,8 @@ private:
         int64_t index;
         int64_t slot;
         HVConverterView::Sender sender;
+        // The source, opened and read when the dispatcher took the row; held until the job ends.
+        std::shared_ptr<const converter::SourceRecord> record;
     };
     struct Batch;
 

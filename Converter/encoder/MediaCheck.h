@@ -39,6 +39,7 @@ struct Cover {
     // libavformat could read (every muxer but a few wants one).
     bool mappable = false;
 };
+// Of an input just opened (before its streams are probed), or of the file at `path`.
 Cover fileCover(const AVFormatContext* context);
 Cover fileCover(const std::string& path);
 

@@ -70,9 +70,9 @@ constexpr std::string SourceRecord::Names::* kNameFields[] = {&SourceRecord::Nam
 
 SourceRecord::SourceRecord(const std::string& path) : path_(path), held_(std::make_unique<platform::HeldSource>(path))
 {
-    AVFormatContext* raw = nullptr;
     if (!held_->isHeld())
         platform::log(held_->error());
+    AVFormatContext* raw = nullptr;
     if (!held_->isHeld() || openInput(&raw, path) < 0) {
         platform::log("Could not load audio info file. " + path);
         return;
@@ -84,9 +84,8 @@ SourceRecord::SourceRecord(const std::string& path) : path_(path), held_(std::ma
     carried_.insert(carried_.end(), passedOver.begin(), passedOver.end());
     const TagTexts dsdiffTexts = dsdiffTagTexts(path);
     carried_.insert(carried_.end(), dsdiffTexts.begin(), dsdiffTexts.end());
-    if (std::vector<std::uint8_t> picture = dsdiffTagPicture(path); !picture.empty())
-        cover_ = Cover{-1, 3, std::move(picture), false};
-    else
+    cover_.bytes = dsdiffTagPicture(path);
+    if (cover_.bytes.empty())
         cover_ = fileCover(raw);
     if (avformat_find_stream_info(raw, nullptr) < 0) {
         platform::log("The file format was not supported. (avformat_find_stream_info)");

@@ -22,7 +22,6 @@ class SourceRecord {
 public:
     // Implicit, so that a builder given a name reads it once for its one job.
     SourceRecord(const std::string& path);
-    SourceRecord(const char* path) : SourceRecord(std::string(path)) {}
     ~SourceRecord();
     SourceRecord(const SourceRecord&) = delete;
     SourceRecord& operator=(const SourceRecord&) = delete;
@@ -30,8 +29,8 @@ public:
     const std::string& path() const { return path_; }
     // Whether the source was opened and is held.
     bool isHeld() const;
-    // 0 once read; -1 when it could not be opened; -2 when libavformat finds no stream
-    // information in it (the facts after `cover` are then empty).
+    // 0 once read; -1 when it could not be opened (every fact empty); -2 when libavformat finds
+    // no stream information in it (only the carried texts and the cover are read then).
     int status() const { return status_; }
 
     struct Names {
@@ -46,8 +45,8 @@ public:
     // that libavformat passes over for its INFO entries (passedOverTags), then a DSDIFF file's
     // ID3 tag.
     const TagTexts& carried() const { return carried_; }
-    // The cover an output takes: a DSDIFF file's ID3 picture, which libavformat does not read,
-    // else the one among libavformat's streams (fileCover).
+    // The cover an output takes: a DSDIFF file's ID3 picture, which libavformat does not read
+    // (as a front cover, its stream -1), else the one among libavformat's streams (fileCover).
     const Cover& cover() const { return cover_; }
     // Whether the tags are on the first audio stream, the container holding none (Ogg).
     bool tagsOnAudioStream() const { return tagsOnAudioStream_; }

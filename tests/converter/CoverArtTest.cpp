@@ -424,6 +424,9 @@ TEST_F(CoverArtTest, TheFrontCoverIsChosenAndATypeIsKept)
     const std::string apics = id3Frame("APIC", id3PictureContent("image/png", back, 4))
                             + id3Frame("APIC", id3PictureContent("image/jpeg", front, 3));
     writeFile(dir.file("Back Front.wav"), wavBytes(PcmSpec{}, riffChunk("id3 ", id3v2Tag(apics))));
+    DsdSpec backOnly;
+    backOnly.tag = id3v2Tag(id3Frame("APIC", id3PictureContent("image/png", back, 4)));
+    writeFile(dir.file("Back.dsf"), dsfBytes(backOnly));
     struct Source {
         const char* what;
         std::string path;
@@ -434,6 +437,7 @@ TEST_F(CoverArtTest, TheFrontCoverIsChosenAndATypeIsKept)
         {"FLAC, front then leaflet", flacWith("Front Leaflet.flac", {{3, front, 24}, {5, leaflet, 8}}), front, 3},
         {"FLAC, back cover only", flacWith("Back.flac", {{4, back, 16}}), back, 4},
         {"WAV, back then front", dir.file("Back Front.wav"), front, 3},
+        {"DSF, back cover only", dir.file("Back.dsf"), back, 4},
     };
     const auto format = [&](const char* code) {
         return [&, code](HVAVEncoder& e, const std::string& s) { return e.convertWithFormat(code, s, "16Bit", "44.1KHz", out, nullptr); };

@@ -107,6 +107,8 @@ TEST_F(JobsTest, BatchConvertsEveryRowAndEnds)
     EXPECT_EQ(status(1), 3);
     EXPECT_EQ(status(2), 9);
     EXPECT_EQ(status(3), 3);
+    // The FIFO is a source that cannot be read, the undecodable file one that was.
+    EXPECT_EQ(view.errors, 1u);
     EXPECT_EQ(status(4), 3);
     EXPECT_EQ(view.errors, 1u);
     EXPECT_EQ(view.statuses[0], (std::vector<int>{2, 3}));
@@ -132,6 +134,8 @@ TEST_F(JobsTest, FailingSourceInABatchIsMarkedAndLeavesNothing)
     EXPECT_EQ(status(1), 9);
     EXPECT_EQ(status(2), 9);
     EXPECT_EQ(status(3), 3);
+    // The FIFO is a source that cannot be read, the undecodable file one that was.
+    EXPECT_EQ(view.errors, 1u);
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(out))
         names.push_back(e.path().filename().string());
