@@ -539,6 +539,10 @@ int configure_filtergraph(DriverRunState& state, DriverFilterGraph& fg)
             av_opt_set(fg.graph, "aresample_swr_opts", swr.c_str(), 0);
         if (const char* threads = ost.encoder_options.find("threads"))
             av_opt_set(fg.graph, "threads", threads, 0);
+        // No filter of the user's: none of those the driver puts in an audio graph (conversions,
+        // trims, padding) runs in slices, and a pool of threads would only be started and stopped.
+        if (fg.outputs[0]->media_type == AVMEDIA_TYPE_AUDIO && ost.filter_option.empty() && ost.filter_script.empty())
+            fg.graph->nb_threads = 1;
     }
     const std::string& description = simple ? fg.outputs[0]->stream->filter_description : fg.description;
 
