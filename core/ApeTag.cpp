@@ -1,12 +1,13 @@
 #include "core/ApeTag.h"
 
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/HeldNames.h"
 #include "platform/foundation/TrailingTags.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -295,14 +296,16 @@ std::string newApeTag(const ApeTagEdit& edit)
 
 std::optional<std::string> fileApeTag(const std::string& path)
 {
-    std::error_code error;
-    const uint64_t size = std::filesystem::file_size(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (error || !in)
+    // As every reader of the process reads the name: a held file through its descriptor, else a
+    // regular file opened without waiting (never a FIFO put at the name).
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openForReading(path), std::fclose);
+    if (!file || ::fseeko(file.get(), 0, SEEK_END) != 0)
         return std::nullopt;
-    const auto read = [&in](int64_t offset, uint8_t* to, std::size_t n) {
-        in.clear();
-        return bool(in.seekg(offset)) && bool(in.read(reinterpret_cast<char*>(to), std::streamsize(n)));
+    const off_t size = ::ftello(file.get());
+    if (size < 0)
+        return std::nullopt;
+    const auto read = [&file](int64_t offset, uint8_t* to, std::size_t n) {
+        return ::fseeko(file.get(), off_t(offset), SEEK_SET) == 0 && std::fread(to, 1, n, file.get()) == n;
     };
     for (const platform::TrailingTag& tag : platform::trailing_tags(int64_t(size), read)) {
         if (tag.kind != platform::TrailingTagKind::Ape)

@@ -1,10 +1,12 @@
 #include "core/AsfHeader.h"
 
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/HeldNames.h"
 #include "platform/foundation/TextEncoding.h"
 
 #include <array>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 namespace asfheader {
 
@@ -72,10 +74,17 @@ std::string leBytes(uint64_t value, std::size_t count)
 
 std::optional<Header> readHeader(const std::string& path, std::string& problem)
 {
-    std::ifstream in(path, std::ios::binary);
+    // As every reader of the process reads the name: a held file through its descriptor, else a
+    // regular file opened without waiting (never a FIFO put at the name).
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openForReading(path), std::fclose);
+    if (!file) {
+        problem = "it cannot be opened";
+        return std::nullopt;
+    }
+    const auto read = [&file](char* to, uint64_t n) { return std::fread(to, 1, std::size_t(n), file.get()) == n; };
     Header header;
     header.fixed.resize(kHeaderFixed);
-    if (!in.read(header.fixed.data(), std::streamsize(kHeaderFixed)) || std::string_view(header.fixed).substr(0, 16) != kHeaderGuid) {
+    if (!read(header.fixed.data(), kHeaderFixed) || std::string_view(header.fixed).substr(0, 16) != kHeaderGuid) {
         problem = "it does not begin with an ASF header";
         return std::nullopt;
     }
@@ -85,7 +94,7 @@ std::optional<Header> readHeader(const std::string& path, std::string& problem)
         return std::nullopt;
     }
     std::string bytes(std::size_t(header.size), '\0');
-    if (!in.read(bytes.data() + kHeaderFixed, std::streamsize(header.size - kHeaderFixed))) {
+    if (!read(bytes.data() + kHeaderFixed, header.size - kHeaderFixed)) {
         problem = "its header is cut short";
         return std::nullopt;
     }

@@ -6,6 +6,8 @@
 
 #include "Converter/encoder/HVConverterJobs.h"
 #include "Converter/ui/HVSplitterWindowController.h"
+#include "core/ApeTag.h"
+#include "core/AsfHeader.h"
 #include "core/ConvertListEntry.h"
 #include "core/DsdId3.h"
 #include "core/HVCueParser.h"
@@ -419,8 +421,8 @@ const Row kRows[] = {
          s.expectVictimUntouched();
          EXPECT_NE(readFile(s.album + "-moved/list.m3u").find("/music/a.flac"), std::string::npos);
      }},
-    {"a FIFO swapped in for a checked input before it is opened: the play road and the metadata pass (FFmpeg), "
-     "vornflac, vornmp4, a DSD file's tags, a DSD save's source",
+    {"a FIFO swapped in for a checked input before it is opened: the play road and the metadata pass (FFmpeg, "
+     "APE tags, ASF headers), vornflac, vornmp4, a DSD file's tags, a DSD save's source",
      [] {
          const struct Reader {
              const char* what;
@@ -433,6 +435,14 @@ const Row kRows[] = {
                   const int result = openInput(&context, path);
                   closeInputContext(&context);
                   return result >= 0;
+              }},
+             // The tags the rows and the player read after the file's open: an APE tag's items,
+             // an ASF header's attributes.
+             {"an APE tag", "wav", [](const std::string& path) { return apetag::fileApeTag(path).has_value(); }},
+             {"an ASF header", "wav",
+              [](const std::string& path) {
+                  std::string problem;
+                  return asfheader::readHeader(path, problem).has_value();
               }},
              {"DSD tags", "dsf",
               [](const std::string& path) {
