@@ -219,8 +219,10 @@ void vornmp4OutputRow(bool existing)
 
 // A batch of a.wav and b.wav converted to WAV into album/converted, either chosen as the output
 // folder (the sources elsewhere) or, with the same-folder option, the sources' own folder; the
-// folder swapped for a link to the victim's folder once the first job's output is made. The
-// victim's folder holds a b.wav that a reservation through the link would step around (b(1).wav).
+// folder swapped for a link to the victim's folder once the first job's output is made. Beside
+// the sources the victim's folder holds a b.wav that a reservation through the link would step
+// around (b(1).wav); beside a chosen folder's b.wav nothing of that name is the victim's, so that
+// the output is judged by the file made, not by what its name leads to then.
 void batchRow(bool sameFolder)
 {
     Scene s;
@@ -240,7 +242,7 @@ void batchRow(bool sameFolder)
         writeWav(source, 8000, 1, 0.2);
         g.convertList()->append({{ConvertListEntry::source, source}});
     }
-    s.victimFile("b.wav", [](const std::string& p) { writeWav(p, 8000, 1, 0.2); });
+    s.victimFile(sameFolder ? "b.wav" : "private.wav", [](const std::string& p) { writeWav(p, 8000, 1, 0.2); });
     // Beside its source a.wav's output is reserved at its second try (a(1).wav).
     s.swapAt(SwapMoment::Create, sameFolder ? 3 : 2, [&] { return s.folderForLink(out); });
     QuietConverterView view;
