@@ -383,7 +383,7 @@ const Row kRows[] = {
          const std::string sheet = s.dir.file("album.cue");
          writeFile(sheet, "FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
                           "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n");
-         s.victimFile("02. Two.wav", [](const std::string& p) { writeFile(p, "the victim's own recording"); });
+         s.victimFile("private.wav", [](const std::string& p) { writeFile(p, "the victim's own recording"); });
          s.swapAt(SwapMoment::Create, 2, [&] { return s.folderForLink(out); });
          splitter.setOutFolder(out);
          splitter.setCueTitle("The Album");
