@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Descriptor.h"
 #include "platform/foundation/HeldNames.h"
+#include "platform/foundation/NoLinkOpen.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,7 +81,8 @@ ReservedCopy copyIntoReserved(const std::string& source, const std::string& rese
         return ReservedCopy::NotReserved;
     if (::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0)
         return ReservedCopy::Failed;
-    const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Only a regular file, opened without waiting: never a FIFO put at the source's name.
+    const Descriptor in(platform::openRegularFile(source));
     if (in.fd < 0)
         return ReservedCopy::Failed;
     char buffer[1 << 16];

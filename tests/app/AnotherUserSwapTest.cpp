@@ -5,6 +5,7 @@
 // program writes, replaces or makes anything in the victim's folder, and none hangs.
 
 #include "Converter/encoder/HVConverterJobs.h"
+#include "Converter/encoder/OutputName.h"
 #include "Converter/ui/HVSplitterWindowController.h"
 #include "core/ApeTag.h"
 #include "core/AsfHeader.h"
@@ -14,6 +15,7 @@
 #include "core/HVGlobalData.h"
 #include "core/HVPlaylistFiles.h"
 #include "core/StreamOpen.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SwapSeam.h"
@@ -424,7 +426,8 @@ const Row kRows[] = {
          EXPECT_NE(readFile(s.album + "-moved/list.m3u").find("/music/a.flac"), std::string::npos);
      }},
     {"a FIFO swapped in for a checked input before it is opened: the play road and the metadata pass (FFmpeg, "
-     "APE tags, ASF headers), vornflac, vornmp4, a DSD file's tags, a DSD save's source",
+     "APE tags, ASF headers), the converter's renaming copy, vornflac, vornmp4, a DSD file's tags, a DSD save's "
+     "source",
      [] {
          const struct Reader {
              const char* what;
@@ -445,6 +448,13 @@ const Row kRows[] = {
               [](const std::string& path) {
                   std::string problem;
                   return asfheader::readHeader(path, problem).has_value();
+              }},
+             {"the converter's copy of a source under a new name", "wav",
+              [](const std::string& path) {
+                  const std::string out = converter::reserveOutputPath(platform::folderOf(path), "renamed", "wav");
+                  const bool copied = converter::copyIntoReserved(path, out) == converter::ReservedCopy::Copied;
+                  converter::releaseOutputPath(out, true);
+                  return copied;
               }},
              {"DSD tags", "dsf",
               [](const std::string& path) {
