@@ -219,14 +219,19 @@ void vornmp4OutputRow(bool existing)
     s.expectVictimUntouched();
 }
 
-// A batch of a.wav and b.wav converted to WAV into album/converted, either chosen as the output
-// folder (the sources elsewhere) or, with the same-folder option, the sources' own folder; the
-// folder swapped for a link to the victim's folder once the first job's output is made. Beside
-// the sources the victim's folder holds a b.wav that a reservation through the link would step
-// around (b(1).wav); beside a chosen folder's b.wav nothing of that name is the victim's, so that
-// the output is judged by the file made, not by what its name leads to then.
-void batchRow(bool sameFolder)
+// Where the batch converter's outputs go: a chosen folder (the sources elsewhere), one chosen
+// that is not there yet, or, with the same-folder option, the sources' own folder.
+enum class BatchFolder { Chosen, ChosenToMake, Sources };
+
+// A batch of a.wav and b.wav converted to WAV into album/converted, the folder swapped for a link
+// to the victim's folder once the first job's output is made (a folder to make: once it is made,
+// before it is opened).
+// Beside the sources the victim's folder holds a b.wav that a reservation through the link would
+// step around (b(1).wav); beside a chosen folder's b.wav nothing of that name is the victim's, so
+// that the output is judged by the file made, not by what its name leads to then.
+void batchRow(BatchFolder where)
 {
+    const bool sameFolder = where == BatchFolder::Sources;
     Scene s;
     Globals g;
     const ScopedEnv home("HOME", s.dir.path().string());
@@ -237,8 +242,10 @@ void batchRow(bool sameFolder)
     const auto queue = std::make_shared<platform::ManualMainQueue>();
     const auto previous = platform::setMainQueue(queue);
     const std::string out = s.album + "/converted";
-    fs::create_directories(out);
-    ::chmod(out.c_str(), 0777);
+    if (where != BatchFolder::ChosenToMake) {
+        fs::create_directories(out);
+        ::chmod(out.c_str(), 0777);
+    }
     for (const char* name : {"a.wav", "b.wav"}) {
         const std::string source = sameFolder ? out + "/" + name : s.dir.file(name);
         writeWav(source, 8000, 1, 0.2);
@@ -246,7 +253,8 @@ void batchRow(bool sameFolder)
     }
     s.victimFile(sameFolder ? "b.wav" : "private.wav", [](const std::string& p) { writeWav(p, 8000, 1, 0.2); });
     // Beside its source a.wav's output is reserved at its second try (a(1).wav).
-    s.swapAt(SwapMoment::Create, sameFolder ? 3 : 2, [&] { return s.folderForLink(out); });
+    s.swapAt(SwapMoment::Create, sameFolder ? 3 : where == BatchFolder::ChosenToMake ? 1 : 2,
+             [&] { return s.folderForLink(out); });
     QuietConverterView view;
     {
         HVConverterJobs jobs(g, view, std::make_shared<QuickSleeper>());
@@ -265,6 +273,11 @@ void batchRow(bool sameFolder)
     platform::setMainQueue(previous);
     s.expectVictimUntouched();
     std::vector<std::string> moved = namesIn(out + "-moved");
+    if (where == BatchFolder::ChosenToMake) {
+        // The folder made is no longer at its name: no job writes anywhere.
+        EXPECT_EQ(moved, std::vector<std::string>{});
+        return;
+    }
     if (!sameFolder) {
         EXPECT_EQ(moved, (std::vector<std::string>{"a.wav", "b.wav"}));
         return;
@@ -398,9 +411,12 @@ const Row kRows[] = {
          s.expectVictimUntouched();
          EXPECT_EQ(namesIn(out + "-moved"), (std::vector<std::string>{"01. One.wav", "02. Two.wav"}));
      }},
-    {"the batch converter into a chosen folder, the folder swapped after the first job", [] { batchRow(false); }},
+    {"the batch converter into a chosen folder, the folder swapped after the first job",
+     [] { batchRow(BatchFolder::Chosen); }},
+    {"the batch converter into a chosen folder it makes, the folder swapped once made",
+     [] { batchRow(BatchFolder::ChosenToMake); }},
     {"the batch converter beside each source, the source's folder swapped after the first job",
-     [] { batchRow(true); }},
+     [] { batchRow(BatchFolder::Sources); }},
     {"the playlist export, a link put at the free name once it was chosen",
      [] {
          Scene s;
