@@ -397,7 +397,8 @@ const Row kRows[] = {
          writeWav(s.dir.file("image.wav"), 8000, 1, 2.0);
          const std::string sheet = s.dir.file("album.cue");
          writeFile(sheet, "FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
-                          "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n");
+                          "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n"
+                          "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:01:50\n");
          s.victimFile("private.wav", [](const std::string& p) { writeFile(p, "the victim's own recording"); });
          s.swapAt(SwapMoment::Create, 2, [&] { return s.folderForLink(out); });
          splitter.setOutFolder(out);
@@ -409,7 +410,9 @@ const Row kRows[] = {
          splitter.spliteFilesDefault();
          ASSERT_TRUE(waitFor([&] { return !splitter.isRunning(); }));
          s.expectVictimUntouched();
-         EXPECT_EQ(namesIn(out + "-moved"), (std::vector<std::string>{"01. One.wav", "02. Two.wav"}));
+         EXPECT_EQ(namesIn(out + "-moved"), (std::vector<std::string>{"01. One.wav", "02. Two.wav", "03. Three.wav"}));
+         // Each track's length is read from the file made, not from what its name leads to.
+         EXPECT_EQ(splitter.lastCueResult().shorter, std::vector<int64_t>{});
      }},
     {"the batch converter into a chosen folder, the folder swapped after the first job",
      [] { batchRow(BatchFolder::Chosen); }},
