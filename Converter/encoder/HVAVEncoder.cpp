@@ -6,6 +6,7 @@
 #include "Converter/encoder/ToolCall.h"
 #include "core/HVGlobalData.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/HeldNames.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NamedLocks.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -324,8 +325,10 @@ int32_t HVAVEncoder::finish(const std::string& out, int32_t status, std::initial
 
 bool HVAVEncoder::outputWritten(const std::string& path)
 {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec && converter::holdsAudio(path);
+    // Read as every reader of the process reads the name: a reserved output in the folder it was
+    // made in, whatever the folder's name leads to by now.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openForReading(path), std::fclose);
+    return file && ::fseeko(file.get(), 0, SEEK_END) == 0 && ::ftello(file.get()) > 0 && converter::holdsAudio(path);
 }
 
 int HVAVEncoder::writeMpeg4Art(const std::string& m4a, const std::string& art, const std::string& out)

@@ -10,7 +10,11 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NotificationNames.h"
+#include "platform/foundation/SwapSeam.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -165,14 +169,38 @@ void HVConverterJobs::countError()
     toView([this, count] { view_.showErrorCount(count); });
 }
 
-std::string HVConverterJobs::outputFolderFor(Batch& batch, const std::string& source) const
+namespace {
+
+// The output folder opened as it is named now; one not there yet is made first and held only while
+// it is still the folder made.
+std::unique_ptr<platform::HeldFolder> holdOutputFolder(const std::string& folder)
+{
+    using platform::HeldFolder;
+    auto held = std::make_unique<HeldFolder>(folder, HeldFolder::Lend::ToReservations);
+    if (held->fd >= 0 || errno != ENOENT)
+        return held;
+    std::error_code ec;
+    if (!fs::create_directories(folder, ec)) {
+        platform::log("Failed to create directory '" + folder + "'. Error: " + ec.message());
+        return held;
+    }
+    platform::atSwapMoment(platform::SwapMoment::Create);
+    return std::make_unique<HeldFolder>(folder, HeldFolder::Lend::ToReservations, HeldFolder::Origin::JustMade);
+}
+
+} // namespace
+
+std::optional<std::string> HVConverterJobs::outputFolderFor(Batch& batch, const std::string& source) const
 {
     std::string folder = globals_.isConvSameFolder() ? fs::path(source).parent_path().string() : batch.choices.outputFolder;
     std::lock_guard<std::mutex> guard(batch.foldersMutex);
-    auto& held = batch.outputFolders[folder];
-    // A folder that cannot be opened yet (one the job makes) is tried again at the next job.
-    if (!held || held->fd < 0)
-        held = std::make_unique<platform::HeldFolder>(folder, platform::HeldFolder::Lend::ToReservations);
+    auto [held, fresh] = batch.outputFolders.try_emplace(folder);
+    if (fresh)
+        held->second = holdOutputFolder(folder);
+    if (held->second->fd < 0) {
+        platform::log("The output folder '" + folder + "' cannot be opened: " + source + " is not converted");
+        return std::nullopt;
+    }
     return folder;
 }
 
@@ -260,6 +288,12 @@ void HVConverterJobs::runConvert(std::shared_ptr<Batch> batch)
             finishOne(*batch); // counted, so that the batch still ends
             continue;
         }
+        const std::optional<std::string> output = outputFolderFor(*batch, source);
+        if (!output) {
+            setStatus(static_cast<int64_t>(i), source, kFailed);
+            finishOne(*batch);
+            continue;
+        }
         const int64_t slot = pool_.getWorkSlot();
         if (slot < 0)
             break;
@@ -267,8 +301,8 @@ void HVConverterJobs::runConvert(std::shared_ptr<Batch> batch)
             pool_.setWorkSlotRelease(slot);
             break;
         }
-        Job job{batch->choices.format, source, outputFolderFor(*batch, source), static_cast<int64_t>(i), slot,
-                batch->sender, std::move(record)};
+        Job job{batch->choices.format, source, *output, static_cast<int64_t>(i), slot, batch->sender,
+                std::move(record)};
         batch->liveJobs.fetch_add(1);
         startThread(std::thread([this, batch, job] { convertThread(batch, job); }));
         pauseFor(*sleeper_, 500);
@@ -416,12 +450,18 @@ void HVConverterJobs::runRenameAll(std::shared_ptr<Batch> batch)
             finishOne(*batch);
             continue;
         }
+        const std::optional<std::string> output = outputFolderFor(*batch, source);
+        if (!output) {
+            setStatus(row, source, kFailed);
+            finishOne(*batch);
+            continue;
+        }
         setStatus(row, source, kConverting);
         HVAVEncoder encoder(globals_);
         encoder.setFilenameType(batch->choices.fileType);
         encoder.getMetaInfo(record);
         encoder.setEncodeIndex(static_cast<int32_t>(i));
-        const int32_t status = encoder.convertRename(record, outputFolderFor(*batch, source), encode_progress_callback);
+        const int32_t status = encoder.convertRename(record, *output, encode_progress_callback);
         platform::log("encode_res=" + std::to_string(status));
         setStatus(row, source, status == 0 ? kDone : kFailed);
         finishOne(*batch);

@@ -105,8 +105,9 @@ private:
     void finishOne(Batch& batch);
     void setStatus(int64_t row, const std::string& source, int status);
     void countError();
-    // The folder a job of the batch writes `source`'s output in, held for the batch from here on.
-    std::string outputFolderFor(Batch& batch, const std::string& source) const;
+    // The folder a job of the batch writes `source`'s output in, held for the batch from its first
+    // job on (made when it is not there yet); nullopt when it cannot be held, and no job writes in it.
+    std::optional<std::string> outputFolderFor(Batch& batch, const std::string& source) const;
     void startThread(std::thread thread);
     void maybeEnd(Batch& batch);
     template <class F> void toView(F f);

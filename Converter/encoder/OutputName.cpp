@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Descriptor.h"
 #include "platform/foundation/HeldNames.h"
+#include "platform/foundation/NoLinkOpen.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -412,8 +412,12 @@ void HVSplitterWindowController::runSplitCue(const CueJob& job)
         }
         ++result.written;
         // A cut that ran out of audio before its end (a truncated image) is kept but named; one
-        // CD frame of slack.
-        if (cut.lengthFrames && converter::audioSeconds(cut.outPath) * HVCueParser::kFramesPerSecond < *cut.lengthFrames - 1) {
+        // CD frame of slack. Its length is read from the file made in the output folder held.
+        const auto shorterThanCut = [&] {
+            const platform::HeldSource written(output.fd, job.outFolder, cut.outPath.substr(job.outFolder.size() + 1));
+            return written.isHeld() && converter::audioSeconds(cut.outPath) * HVCueParser::kFramesPerSecond < *cut.lengthFrames - 1;
+        };
+        if (cut.lengthFrames && shorterThanCut()) {
             platform::log(format("Track %lld is shorter than the sheet says", static_cast<long long>(track.number)));
             result.shorter.push_back(track.number);
         }

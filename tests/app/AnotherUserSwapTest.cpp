@@ -5,13 +5,17 @@
 // program writes, replaces or makes anything in the victim's folder, and none hangs.
 
 #include "Converter/encoder/HVConverterJobs.h"
+#include "Converter/encoder/OutputName.h"
 #include "Converter/ui/HVSplitterWindowController.h"
+#include "core/ApeTag.h"
+#include "core/AsfHeader.h"
 #include "core/ConvertListEntry.h"
 #include "core/DsdId3.h"
 #include "core/HVCueParser.h"
 #include "core/HVGlobalData.h"
 #include "core/HVPlaylistFiles.h"
 #include "core/StreamOpen.h"
+#include "platform/foundation/FileReplace.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SwapSeam.h"
@@ -398,12 +402,19 @@ void vornmp4SourceRow(bool toOutput)
     s.expectVictimUntouchedAndUnread(victimSlice(s.victimBytes, shared));
 }
 
-// A batch of a.wav and b.wav converted to WAV into album/converted, either chosen as the output
-// folder (the sources elsewhere) or, with the same-folder option, the sources' own folder; the
-// folder swapped for a link to the victim's folder once the first job's output is made. The
-// victim's folder holds a b.wav that a reservation through the link would step around (b(1).wav).
-void batchRow(bool sameFolder)
+// Where the batch converter's outputs go: a chosen folder (the sources elsewhere), one chosen
+// that is not there yet, or, with the same-folder option, the sources' own folder.
+enum class BatchFolder { Chosen, ChosenToMake, Sources };
+
+// A batch of a.wav and b.wav converted to WAV into album/converted, the folder swapped for a link
+// to the victim's folder once the first job's output is made (a folder to make: once it is made,
+// before it is opened).
+// Beside the sources the victim's folder holds a b.wav that a reservation through the link would
+// step around (b(1).wav); beside a chosen folder's b.wav nothing of that name is the victim's, so
+// that the output is judged by the file made, not by what its name leads to then.
+void batchRow(BatchFolder where)
 {
+    const bool sameFolder = where == BatchFolder::Sources;
     Scene s;
     Globals g;
     const ScopedEnv home("HOME", s.dir.path().string());
@@ -414,16 +425,19 @@ void batchRow(bool sameFolder)
     const auto queue = std::make_shared<platform::ManualMainQueue>();
     const auto previous = platform::setMainQueue(queue);
     const std::string out = s.album + "/converted";
-    fs::create_directories(out);
-    ::chmod(out.c_str(), 0777);
+    if (where != BatchFolder::ChosenToMake) {
+        fs::create_directories(out);
+        ::chmod(out.c_str(), 0777);
+    }
     for (const char* name : {"a.wav", "b.wav"}) {
         const std::string source = sameFolder ? out + "/" + name : s.dir.file(name);
         writeWav(source, 8000, 1, 0.2);
         g.convertList()->append({{ConvertListEntry::source, source}});
     }
-    s.victimFile("b.wav", [](const std::string& p) { writeWav(p, 8000, 1, 0.2); });
+    s.victimFile(sameFolder ? "b.wav" : "private.wav", [](const std::string& p) { writeWav(p, 8000, 1, 0.2); });
     // Beside its source a.wav's output is reserved at its second try (a(1).wav).
-    s.swapAt(SwapMoment::Create, sameFolder ? 3 : 2, [&] { return s.folderForLink(out); });
+    s.swapAt(SwapMoment::Create, sameFolder ? 3 : where == BatchFolder::ChosenToMake ? 1 : 2,
+             [&] { return s.folderForLink(out); });
     QuietConverterView view;
     {
         HVConverterJobs jobs(g, view, std::make_shared<QuickSleeper>());
@@ -442,6 +456,11 @@ void batchRow(bool sameFolder)
     platform::setMainQueue(previous);
     s.expectVictimUntouched();
     std::vector<std::string> moved = namesIn(out + "-moved");
+    if (where == BatchFolder::ChosenToMake) {
+        // The folder made is no longer at its name: no job writes anywhere.
+        EXPECT_EQ(moved, std::vector<std::string>{});
+        return;
+    }
     if (!sameFolder) {
         EXPECT_EQ(moved, (std::vector<std::string>{"a.wav", "b.wav"}));
         return;
@@ -581,8 +600,9 @@ const Row kRows[] = {
          writeWav(s.dir.file("image.wav"), 8000, 1, 2.0);
          const std::string sheet = s.dir.file("album.cue");
          writeFile(sheet, "FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
-                          "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n");
-         s.victimFile("02. Two.wav", [](const std::string& p) { writeFile(p, "the victim's own recording"); });
+                          "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n"
+                          "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:01:50\n");
+         s.victimFile("private.wav", [](const std::string& p) { writeFile(p, "the victim's own recording"); });
          s.swapAt(SwapMoment::Create, 2, [&] { return s.folderForLink(out); });
          splitter.setOutFolder(out);
          splitter.setCueTitle("The Album");
@@ -593,11 +613,16 @@ const Row kRows[] = {
          splitter.spliteFilesDefault();
          ASSERT_TRUE(waitFor([&] { return !splitter.isRunning(); }));
          s.expectVictimUntouched();
-         EXPECT_EQ(namesIn(out + "-moved"), (std::vector<std::string>{"01. One.wav", "02. Two.wav"}));
+         EXPECT_EQ(namesIn(out + "-moved"), (std::vector<std::string>{"01. One.wav", "02. Two.wav", "03. Three.wav"}));
+         // Each track's length is read from the file made, not from what its name leads to.
+         EXPECT_EQ(splitter.lastCueResult().shorter, std::vector<int64_t>{});
      }},
-    {"the batch converter into a chosen folder, the folder swapped after the first job", [] { batchRow(false); }},
+    {"the batch converter into a chosen folder, the folder swapped after the first job",
+     [] { batchRow(BatchFolder::Chosen); }},
+    {"the batch converter into a chosen folder it makes, the folder swapped once made",
+     [] { batchRow(BatchFolder::ChosenToMake); }},
     {"the batch converter beside each source, the source's folder swapped after the first job",
-     [] { batchRow(true); }},
+     [] { batchRow(BatchFolder::Sources); }},
     {"the playlist export, a link put at the free name once it was chosen",
      [] {
          Scene s;
@@ -622,8 +647,9 @@ const Row kRows[] = {
          s.expectVictimUntouched();
          EXPECT_NE(readFile(s.album + "-moved/list.m3u").find("/music/a.flac"), std::string::npos);
      }},
-    {"a FIFO swapped in for a checked input before it is opened: the play road and the metadata pass (FFmpeg), "
-     "vornflac, vornmp4, a DSD file's tags, a DSD save's source",
+    {"a FIFO swapped in for a checked input before it is opened: the play road and the metadata pass (FFmpeg, "
+     "APE tags, ASF headers), the converter's renaming copy, vornflac, vornmp4, a DSD file's tags, a DSD save's "
+     "source",
      [] {
          const struct Reader {
              const char* what;
@@ -636,6 +662,21 @@ const Row kRows[] = {
                   const int result = openInput(&context, path);
                   closeInputContext(&context);
                   return result >= 0;
+              }},
+             // The tags the rows and the player read after the file's open: an APE tag's items,
+             // an ASF header's attributes.
+             {"an APE tag", "wav", [](const std::string& path) { return apetag::fileApeTag(path).has_value(); }},
+             {"an ASF header", "wav",
+              [](const std::string& path) {
+                  std::string problem;
+                  return asfheader::readHeader(path, problem).has_value();
+              }},
+             {"the converter's copy of a source under a new name", "wav",
+              [](const std::string& path) {
+                  const std::string out = converter::reserveOutputPath(platform::folderOf(path), "renamed", "wav");
+                  const bool copied = converter::copyIntoReserved(path, out) == converter::ReservedCopy::Copied;
+                  converter::releaseOutputPath(out, true);
+                  return copied;
               }},
              {"DSD tags", "dsf",
               [](const std::string& path) {
