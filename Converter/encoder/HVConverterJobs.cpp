@@ -190,9 +190,10 @@ std::unique_ptr<platform::HeldFolder> holdOutputFolder(const std::string& folder
 
 } // namespace
 
-std::optional<std::string> HVConverterJobs::outputFolderFor(Batch& batch, const std::string& source) const
+std::optional<HVConverterJobs::OutputFolder> HVConverterJobs::outputFolderFor(Batch& batch, const std::string& source) const
 {
-    std::string folder = globals_.isConvSameFolder() ? fs::path(source).parent_path().string() : batch.choices.outputFolder;
+    const bool beside = globals_.isConvSameFolder();
+    std::string folder = beside ? fs::path(source).parent_path().string() : batch.choices.outputFolder;
     std::lock_guard<std::mutex> guard(batch.foldersMutex);
     auto [held, fresh] = batch.outputFolders.try_emplace(folder);
     if (fresh)
@@ -201,7 +202,7 @@ std::optional<std::string> HVConverterJobs::outputFolderFor(Batch& batch, const 
         platform::log("The output folder '" + folder + "' cannot be opened: " + source + " is not converted");
         return std::nullopt;
     }
-    return folder;
+    return OutputFolder{folder, beside ? held->second->fd : -1};
 }
 
 HVConverterJobs::Start HVConverterJobs::convertFiles(const HVConverterChoices& choices,
@@ -280,15 +281,7 @@ void HVConverterJobs::runConvert(std::shared_ptr<Batch> batch)
         if (batch->rows && !batch->rows->count(i))
             continue;
         const std::string source = list[i].value(ConvertListEntry::source, std::string());
-        // Whether the source can be read is decided by the job's one opening of it.
-        auto record = std::make_shared<const converter::SourceRecord>(source);
-        if (!record->isHeld()) {
-            countError();
-            setStatus(static_cast<int64_t>(i), source, kFailed);
-            finishOne(*batch); // counted, so that the batch still ends
-            continue;
-        }
-        const std::optional<std::string> output = outputFolderFor(*batch, source);
+        const std::optional<OutputFolder> output = outputFolderFor(*batch, source);
         if (!output) {
             setStatus(static_cast<int64_t>(i), source, kFailed);
             finishOne(*batch);
@@ -301,7 +294,17 @@ void HVConverterJobs::runConvert(std::shared_ptr<Batch> batch)
             pool_.setWorkSlotRelease(slot);
             break;
         }
-        Job job{batch->choices.format, source, *output, static_cast<int64_t>(i), slot, batch->sender,
+        // Whether the source can be read is decided by the job's one opening of it, as its job
+        // starts; beside its output, in the folder held for that.
+        auto record = std::make_shared<const converter::SourceRecord>(source, output->sourceFolderFd);
+        if (!record->isHeld()) {
+            pool_.setWorkSlotRelease(slot);
+            countError();
+            setStatus(static_cast<int64_t>(i), source, kFailed);
+            finishOne(*batch); // counted, so that the batch still ends
+            continue;
+        }
+        Job job{batch->choices.format, source, output->path, static_cast<int64_t>(i), slot, batch->sender,
                 std::move(record)};
         batch->liveJobs.fetch_add(1);
         startThread(std::thread([this, batch, job] { convertThread(batch, job); }));
@@ -443,15 +446,15 @@ void HVConverterJobs::runRenameAll(std::shared_ptr<Batch> batch)
     for (size_t i = 0; i < list.size() && !batch->cancelled.load(); ++i) {
         const std::string source = list[i].value(ConvertListEntry::source, std::string());
         const int64_t row = static_cast<int64_t>(i);
-        const converter::SourceRecord record(source);
-        if (!record.isHeld()) {
-            countError();
+        const std::optional<OutputFolder> output = outputFolderFor(*batch, source);
+        if (!output) {
             setStatus(row, source, kFailed);
             finishOne(*batch);
             continue;
         }
-        const std::optional<std::string> output = outputFolderFor(*batch, source);
-        if (!output) {
+        const converter::SourceRecord record(source, output->sourceFolderFd);
+        if (!record.isHeld()) {
+            countError();
             setStatus(row, source, kFailed);
             finishOne(*batch);
             continue;
@@ -461,7 +464,7 @@ void HVConverterJobs::runRenameAll(std::shared_ptr<Batch> batch)
         encoder.setFilenameType(batch->choices.fileType);
         encoder.getMetaInfo(record);
         encoder.setEncodeIndex(static_cast<int32_t>(i));
-        const int32_t status = encoder.convertRename(record, *output, encode_progress_callback);
+        const int32_t status = encoder.convertRename(record, output->path, encode_progress_callback);
         platform::log("encode_res=" + std::to_string(status));
         setStatus(row, source, status == 0 ? kDone : kFailed);
         finishOne(*batch);

@@ -105,9 +105,13 @@ private:
     void finishOne(Batch& batch);
     void setStatus(int64_t row, const std::string& source, int status);
     void countError();
+    struct OutputFolder {
+        std::string path;
+        int sourceFolderFd;   // the folder held, where it is the source's own too; else -1
+    };
     // The folder a job of the batch writes `source`'s output in, held for the batch from its first
     // job on (made when it is not there yet); nullopt when it cannot be held, and no job writes in it.
-    std::optional<std::string> outputFolderFor(Batch& batch, const std::string& source) const;
+    std::optional<OutputFolder> outputFolderFor(Batch& batch, const std::string& source) const;
     void startThread(std::thread thread);
     void maybeEnd(Batch& batch);
     template <class F> void toView(F f);

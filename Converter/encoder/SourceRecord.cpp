@@ -68,7 +68,8 @@ constexpr std::string SourceRecord::Names::* kNameFields[] = {&SourceRecord::Nam
 
 } // namespace
 
-SourceRecord::SourceRecord(const std::string& path) : path_(path), held_(std::make_unique<platform::HeldSource>(path))
+SourceRecord::SourceRecord(const std::string& path, int folderFd)
+    : path_(path), held_(std::make_unique<platform::HeldSource>(path, folderFd))
 {
     if (!held_->isHeld())
         platform::log(held_->error());

@@ -20,8 +20,10 @@ namespace converter {
 // source is read once, through that descriptor, when the record is made.
 class SourceRecord {
 public:
-    // Implicit, so that a builder given a name reads it once for its one job.
-    SourceRecord(const std::string& path);
+    // Implicit, so that a builder given a name reads it once for its one job. `folderFd`: the
+    // source's folder, held already by the caller (the batch's folder beside its sources): the
+    // source is opened in it, not in whatever has the folder's name now.
+    SourceRecord(const std::string& path, int folderFd = -1);
     ~SourceRecord();
     SourceRecord(const SourceRecord&) = delete;
     SourceRecord& operator=(const SourceRecord&) = delete;

@@ -272,18 +272,20 @@ HeldSource::HeldSource(int folderFd, const std::string& folder, const std::strin
     holdName(path_, folderFd_, relative, fd_);
 }
 
-HeldSource::HeldSource(const std::string& path) : path_(path)
+HeldSource::HeldSource(const std::string& path, int folderFd) : path_(path)
 {
     const std::string::size_type slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    folderFd_ = folderFd >= 0 ? ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)
+                              : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd_ >= 0 && (fd_ = sharedSource(path)) < 0)
-        fd_ = openRegularFile(path);
+        fd_ = folderFd >= 0 ? openRegularFile(name, folderFd_) : openRegularFile(path);
     if (fd_ < 0) {
         error_ = "Could not open '" + path + "': " + std::strerror(errno);
         return;
     }
-    holdName(path_, folderFd_, path.substr(slash == std::string::npos ? 0 : slash + 1), fd_);
+    holdName(path_, folderFd_, name, fd_);
 }
 
 HeldSource::~HeldSource()

@@ -83,7 +83,9 @@ public:
     // followed, as openForReading opens a name (without waiting; a regular file only), and held
     // under `path` while this lives. A name another HeldSource holds meanwhile is not opened
     // again: this holds the file held (two jobs of one source read one file, whichever ends first).
-    explicit HeldSource(const std::string& path);
+    // `folderFd`: the source's folder, held already (the name is then opened in it, not in the
+    // folder at the path now); -1 opens the folder as it is named now.
+    explicit HeldSource(const std::string& path, int folderFd = -1);
     ~HeldSource();
     HeldSource(const HeldSource&) = delete;
     HeldSource& operator=(const HeldSource&) = delete;

@@ -434,9 +434,11 @@ void batchRow(BatchFolder where)
         writeWav(source, 8000, 1, 0.2);
         g.convertList()->append({{ConvertListEntry::source, source}});
     }
-    s.victimFile(sameFolder ? "b.wav" : "private.wav", [](const std::string& p) { writeWav(p, 8000, 1, 0.2); });
-    // Beside its source a.wav's output is reserved at its second try (a(1).wav).
-    s.swapAt(SwapMoment::Create, sameFolder ? 3 : where == BatchFolder::ChosenToMake ? 1 : 2,
+    // Longer than the sources, so that an output made of it shows.
+    s.victimFile(sameFolder ? "b.wav" : "private.wav", [](const std::string& p) { writeWav(p, 8000, 1, 0.3); });
+    // Beside its source a.wav's output is reserved at its second try (a(1).wav); b's job, and its
+    // source's opening, start once a's job ended.
+    s.swapAt(SwapMoment::Create, where == BatchFolder::ChosenToMake ? 1 : 2,
              [&] { return s.folderForLink(out); });
     QuietConverterView view;
     {
@@ -465,10 +467,10 @@ void batchRow(BatchFolder where)
         EXPECT_EQ(moved, (std::vector<std::string>{"a.wav", "b.wav"}));
         return;
     }
-    // b's job reads its source by the name the link now leads through (the inputs' own road):
-    // whether b(1).wav is made depends on that read, never where it is made.
-    std::erase(moved, "b(1).wav");
-    EXPECT_EQ(moved, (std::vector<std::string>{"a(1).wav", "a.wav", "b.wav"}));
+    // b's job reads its source in the folder held, not the victim's b.wav the link leads to.
+    EXPECT_EQ(moved, (std::vector<std::string>{"a(1).wav", "a.wav", "b(1).wav", "b.wav"}));
+    EXPECT_TRUE(readFile(out + "-moved/b(1).wav") == readFile(out + "-moved/a(1).wav"))
+        << "b's output is not made of the b.wav beside it";
 }
 
 struct Row {
