@@ -245,6 +245,13 @@ std::string victimSlice(const std::string& victim, const std::string& other)
     return victim;
 }
 
+// The editor's name of a file's format: its extension in capitals.
+std::string formatOf(std::string extension)
+{
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::toupper);
+    return extension;
+}
+
 // One tag editor save of a file of the format whose title changes.
 MetaSaveOutcome editorSave(const std::string& path, const std::string& format)
 {
@@ -325,9 +332,7 @@ void editorSourceRow(const std::string& extension)
                  [&](const std::string& p) { writeVictimSong(p, "Shared", "the shared artist"); });
     s.actAt({{SwapMoment::Prepared, 1, [&] { return s.fileForLink(file); }},
              {SwapMoment::Committing, 1, [&] { return s.fileBack(file); }}});
-    std::string format = extension;
-    std::transform(format.begin(), format.end(), format.begin(), ::toupper);
-    const MetaSaveOutcome saved = editorSave(file, format);
+    const MetaSaveOutcome saved = editorSave(file, formatOf(extension));
     platform::setSwapHook({});
     struct stat st {};
     if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -358,9 +363,7 @@ void editorTemporaryRow(const std::string& extension)
             }
         return false;
     });
-    std::string format = extension;
-    std::transform(format.begin(), format.end(), format.begin(), ::toupper);
-    editorSave(file, format);
+    editorSave(file, formatOf(extension));
     s.expectVictimUntouched();
 }
 
@@ -375,7 +378,7 @@ void vornflacSourceRow(std::size_t comment)
     s.victimFile("private.flac", [&](const std::string& p) { writeVictimSong(p, "Shared", "the shared artist"); });
     s.swapAt(SwapMoment::Locked, 1, [&] { return s.fileForLink(file); });
     Argv args({"vornflac", "--set-tag=COMMENT=" + std::string(comment, 'x'), file});
-    vorn::flac_tool::metadata_tool_main(args.argc(), args.argv());
+    EXPECT_NE(vorn::flac_tool::metadata_tool_main(args.argc(), args.argv()), 0);
     s.expectVictimUntouchedAndUnread(victimSlice(s.victimBytes, shared));
 }
 
@@ -394,7 +397,7 @@ void vornmp4SourceRow(bool toOutput)
     if (toOutput)
         args.insert(args.end(), {"-o", s.album + "/out.m4a"});
     Argv argv(std::move(args));
-    vorn::mp4_tool::vornmp4_command(argv.argc(), argv.argv());
+    EXPECT_NE(vorn::mp4_tool::vornmp4_command(argv.argc(), argv.argv()), 0);
     s.expectVictimUntouchedAndUnread(victimSlice(s.victimBytes, shared));
 }
 
@@ -426,9 +429,7 @@ const Row kRows[] = {
              s.victimFile(std::string("private.") + extension,
                           [](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
              s.swapAt(SwapMoment::Replacement, 1, [&] { return s.fileForLink(file); });
-             std::string format = extension;
-             std::transform(format.begin(), format.end(), format.begin(), ::toupper);
-             EXPECT_EQ(editorSave(file, format).result, MetaSaveResult::Failed);
+             EXPECT_EQ(editorSave(file, formatOf(extension)).result, MetaSaveResult::Failed);
              s.expectVictimUntouched();
          }
      }},
