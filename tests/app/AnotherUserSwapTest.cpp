@@ -453,6 +453,28 @@ const Row kRows[] = {
     {"vornflac through a replacement, the file swapped once locked", [] { vornflacSourceRow(20000); }},
     {"vornmp4 in place, the source swapped once locked", [] { vornmp4SourceRow(false); }},
     {"vornmp4 -o, the source swapped once locked", [] { vornmp4SourceRow(true); }},
+    {"vornmp4, a FIFO swapped in for its source once locked",
+     [] {
+         Scene s;
+         const std::string source = s.album + "/song.m4a", art = s.dir.file("art.jpg");
+         metaedit::writeTagged(source, {{"title", "Song"}});
+         writeFile(art, jpegBytes());
+         s.victimFile("private.m4a", [](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
+         s.swapAt(SwapMoment::Locked, 1, [&] {
+             return ::rename(source.c_str(), (source + ".old").c_str()) == 0 && ::mkfifo(source.c_str(), 0666) == 0;
+         });
+         Argv args({"vornmp4", source, "--artwork", art});
+         auto run = std::async(std::launch::async, [&] { return vorn::mp4_tool::vornmp4_command(args.argc(), args.argv()); });
+         if (run.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+             // Lets the open go (it waits for a writer) so that the test ends.
+             const int writer = ::open(source.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+             if (writer >= 0)
+                 ::close(writer);
+             ADD_FAILURE() << "vornmp4 waited on the FIFO";
+         }
+         EXPECT_NE(run.get(), 0);
+         s.expectVictimUntouched();
+     }},
     {"vornmp4 -o, the existing output swapped once locked", [] { vornmp4OutputRow(true); }},
     {"vornmp4 -o, a link put at the name of a new output (its temporary's folder)", [] { vornmp4OutputRow(false); }},
     {"vornmp4 in place: every \"-temp-\" name beside the source taken by a dangling link",
