@@ -1,3 +1,4 @@
+#include "platform/foundation/FileReplace.h"
 #include "tagging/flac_tool/FlacChain.h"
 #include "tagging/flac_tool/FlacDecoder.h"
 #include "tagging/flac_tool/FlacNames.h"
@@ -7,9 +8,13 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace vorn::flac_tool {
@@ -138,6 +143,26 @@ bool flac_tool_replay_gain_pass(const FlacToolOptions& options, const ToolIo& io
     StreamFormat format;
     if (!checkFormats(options, io, format) || !checkWritable(options, io))
         return false;
+    // Held from before a file's audio is measured until its tags are written, so that the tags
+    // go into the very file measured (the decoder reads only the file locked); taken in one order
+    // (by inode) so that two runs over the same files cannot wait for each other.
+    std::vector<std::size_t> order(options.fileNames.size());
+    std::vector<struct stat> found(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+        ::stat(options.fileNames[i].c_str(), &found[i]);
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::tie(found[a].st_dev, found[a].st_ino) < std::tie(found[b].st_dev, found[b].st_ino);
+    });
+    std::vector<std::optional<platform::RewriteLock>> locks(order.size());
+    for (const std::size_t i : order) {
+        const platform::RewriteLock& lock = locks[i].emplace(options.fileNames[i]);
+        if (lock.refused()) {
+            std::fprintf(io.err, "%s: ERROR: %s; no file was changed\n", options.fileNames[i].c_str(), lock.error().c_str());
+            return false;
+        }
+    }
     ReplayGainAnalysis analysis;
     if (!analysis.init(format.sampleRate)) {
         std::fprintf(io.err, "internal error\n");

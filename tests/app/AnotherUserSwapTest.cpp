@@ -451,6 +451,17 @@ const Row kRows[] = {
     {"the editor's save, AIFF, its temporary swapped for a link once made", [] { editorTemporaryRow("aiff"); }},
     {"vornflac in place, the file swapped once locked", [] { vornflacSourceRow(10); }},
     {"vornflac through a replacement, the file swapped once locked", [] { vornflacSourceRow(20000); }},
+    {"vornflac --add-replay-gain, the file swapped before its audio is measured",
+     [] {
+         Scene s;
+         const std::string file = s.album + "/track.flac";
+         metaedit::writeTagged(file, {{"TITLE", "Shared"}});
+         s.victimFile("private.flac", [](const std::string& p) { metaedit::writeTagged(p, {{"TITLE", "Private"}}); });
+         s.swapAt(SwapMoment::Open, 2, [&] { return s.fileForLink(file); });
+         Argv args({"vornflac", "--add-replay-gain", file});
+         EXPECT_NE(vorn::flac_tool::metadata_tool_main(args.argc(), args.argv()), 0);
+         s.expectVictimUntouched();
+     }},
     {"vornmp4 in place, the source swapped once locked", [] { vornmp4SourceRow(false); }},
     {"vornmp4 -o, the source swapped once locked", [] { vornmp4SourceRow(true); }},
     {"vornmp4, a FIFO swapped in for its source once locked",
