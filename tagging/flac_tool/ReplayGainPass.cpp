@@ -78,17 +78,38 @@ const char* analyzeFile(const std::string& file, ReplayGainAnalysis& analysis)
     return nullptr;
 }
 
+// The file's STREAMINFO block, read as the decoder reads the file (a regular file, never waited
+// on); nullopt when it cannot be read.
+std::optional<FLAC__StreamMetadata_StreamInfo> streamInfo(const std::string& file)
+{
+    std::optional<FLAC__StreamMetadata_StreamInfo> info;
+    const auto onBlock = [](const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* data) {
+        if (block->type == FLAC__METADATA_TYPE_STREAMINFO)
+            *static_cast<std::optional<FLAC__StreamMetadata_StreamInfo>*>(data) = block->data.stream_info;
+    };
+    const auto onFrame = [](const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*) {
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    };
+    const auto onError = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+    FLAC__StreamDecoderInitStatus init{};
+    const DecoderPtr decoder = open_flac_decoder(file, onFrame, onBlock, onError, &info, init);
+    if (!decoder || init != FLAC__STREAM_DECODER_INIT_STATUS_OK
+        || !FLAC__stream_decoder_process_until_end_of_metadata(decoder.get()))
+        return std::nullopt;
+    return info;
+}
+
 bool checkFormats(const FlacToolOptions& options, const ToolIo& io, StreamFormat& common)
 {
     bool first = true;
     for (const std::string& file : options.fileNames) {
         const char* f = file.c_str();
-        FLAC__StreamMetadata streaminfo;
-        if (!FLAC__metadata_get_streaminfo(f, &streaminfo)) {
+        const std::optional<FLAC__StreamMetadata_StreamInfo> info = streamInfo(file);
+        if (!info) {
             std::fprintf(io.err, "%s: ERROR: can't open file or get STREAMINFO block\n", f);
             return false;
         }
-        const FLAC__StreamMetadata_StreamInfo& si = streaminfo.data.stream_info;
+        const FLAC__StreamMetadata_StreamInfo& si = *info;
         if (first) {
             common = {si.sample_rate, si.bits_per_sample, si.channels};
             first = false;
