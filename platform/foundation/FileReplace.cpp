@@ -454,7 +454,7 @@ int RewriteLock::openLockedFile() const
         return -1;
     }
     // The lock's descriptor is opened for writing only; its /proc entry is the open file itself.
-    return ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 bool RewriteLock::holdAgain(const struct stat& file, const std::string& path)

@@ -78,8 +78,8 @@ public:
     bool isHeld() const { return fd_ >= 0; }
     // The file locked, while isHeld().
     FileIdentity identity() const { return identityOf(file_); }
-    // A new descriptor (close-on-exec) for reading and writing the very file locked (its open
-    // file, never its name looked up again), or -1 with errno set (EBADF when none is held).
+    // A new descriptor (close-on-exec) for reading the very file locked (its open file, never its
+    // name looked up again), or -1 with errno set (EBADF when none is held).
     int openLockedFile() const;
     // Another program kept the lock all the wait, or the wait was cancelled; error() says which.
     bool refused() const { return !error_.empty(); }

@@ -11,16 +11,23 @@
 
 namespace platform {
 
+namespace {
+
+// The file a rewrite of `path` reads: the one this process holds under the name already, else the
+// one locked, else (where nothing could be locked) the regular file at the name now.
+int openSource(const RewriteLock& lock, const std::string& path, bool heldAlready)
+{
+    if (heldAlready)
+        return openDescriptorForReading(path);
+    return lock.isHeld() ? lock.openLockedFile() : openRegularFile(path);
+}
+
+} // namespace
+
 LockedSource::LockedSource(const RewriteLock& lock, const std::string& path) : path_(path)
 {
-    if (isHeldName(path)) {
-        identity_ = lock.identity();
-        return;
-    }
-    held_ = true;
-    fd_ = lock.isHeld() ? lock.openLockedFile() : openRegularFile(path, AT_FDCWD, O_RDWR);
-    if (fd_ < 0 && !lock.isHeld() && (errno == EACCES || errno == EROFS || errno == ETXTBSY))
-        fd_ = openRegularFile(path);
+    held_ = !isHeldName(path);
+    fd_ = openSource(lock, path, !held_);
     struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) != 0) {
         ::close(fd_);
@@ -31,12 +38,17 @@ LockedSource::LockedSource(const RewriteLock& lock, const std::string& path) : p
         return;
     }
     identity_ = identityOf(st);
-    holdName(path, -1, {}, fd_);
+    if (held_) {
+        holdName(path, -1, {}, fd_);
+        return;
+    }
+    ::close(fd_);
+    fd_ = -1;
 }
 
 LockedSource::~LockedSource()
 {
-    if (fd_ < 0)
+    if (!held_ || fd_ < 0)
         return;
     releaseHeldName(path_, fd_);
     ::close(fd_);

@@ -19,7 +19,7 @@ public:
     LockedSource(const LockedSource&) = delete;
     LockedSource& operator=(const LockedSource&) = delete;
 
-    bool isOpen() const { return fd_ >= 0 || !held_; }
+    bool isOpen() const { return error_.empty(); }
     // Why the file could not be opened, when it could not.
     const std::string& error() const { return error_; }
     // The file read: what the replacement of `path` may take the place of.
@@ -27,8 +27,8 @@ public:
 
 private:
     std::string path_;
-    int fd_ = -1;
-    bool held_ = false;   // this holds the name
+    int fd_ = -1;         // the file held, while this holds the name
+    bool held_ = false;   // this holds the name (no one else in the process did)
     FileIdentity identity_;
     std::string error_;
 };

@@ -7,7 +7,6 @@
 #include "tagging/editor/MetaFileReplace.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -266,8 +265,7 @@ bool writeAsfTags(const std::string& source, const AsfTagEdit& edit, platform::F
         problem = "the header written does not read back as written";
         return false;
     }
-    std::error_code ec;
-    if (std::filesystem::file_size(written, ec) != held->size + rest || ec
+    if (platform::ReadStream(written).size() != static_cast<long long>(held->size + rest)
         || !sameFileBytes(source, header->size, written, held->size, rest)) {
         problem = "the audio written is not the file's";
         return false;

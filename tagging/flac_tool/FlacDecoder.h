@@ -14,7 +14,8 @@ using DecoderPtr = std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter>;
 
 // A stream decoder on a file, MD5 checking off, that hands frames to `write` and, with a
 // `metadata` callback, the STREAMINFO block (no metadata without one). Null when the decoder
-// cannot be made; otherwise `init` tells whether it could be set up.
+// cannot be made; otherwise `init` tells whether it could be set up: a file that is not a regular
+// one, or not the one this process locked under the name (platform::RewriteLock), is not opened.
 DecoderPtr open_flac_decoder(const std::string& file, FLAC__StreamDecoderWriteCallback write,
                              FLAC__StreamDecoderMetadataCallback metadata, FLAC__StreamDecoderErrorCallback error,
                              void* data, FLAC__StreamDecoderInitStatus& init);

@@ -1,3 +1,4 @@
+#include "platform/foundation/FileReplace.h"
 #include "tagging/flac_tool/FlacChain.h"
 #include "tagging/flac_tool/FlacDecoder.h"
 #include "tagging/flac_tool/FlacNames.h"
@@ -7,9 +8,13 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace vorn::flac_tool {
@@ -73,17 +78,38 @@ const char* analyzeFile(const std::string& file, ReplayGainAnalysis& analysis)
     return nullptr;
 }
 
+// The file's STREAMINFO block, read as the decoder reads the file (a regular file, never waited
+// on); nullopt when it cannot be read.
+std::optional<FLAC__StreamMetadata_StreamInfo> streamInfo(const std::string& file)
+{
+    std::optional<FLAC__StreamMetadata_StreamInfo> info;
+    const auto onBlock = [](const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* data) {
+        if (block->type == FLAC__METADATA_TYPE_STREAMINFO)
+            *static_cast<std::optional<FLAC__StreamMetadata_StreamInfo>*>(data) = block->data.stream_info;
+    };
+    const auto onFrame = [](const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*) {
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    };
+    const auto onError = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+    FLAC__StreamDecoderInitStatus init{};
+    const DecoderPtr decoder = open_flac_decoder(file, onFrame, onBlock, onError, &info, init);
+    if (!decoder || init != FLAC__STREAM_DECODER_INIT_STATUS_OK
+        || !FLAC__stream_decoder_process_until_end_of_metadata(decoder.get()))
+        return std::nullopt;
+    return info;
+}
+
 bool checkFormats(const FlacToolOptions& options, const ToolIo& io, StreamFormat& common)
 {
     bool first = true;
     for (const std::string& file : options.fileNames) {
         const char* f = file.c_str();
-        FLAC__StreamMetadata streaminfo;
-        if (!FLAC__metadata_get_streaminfo(f, &streaminfo)) {
+        const std::optional<FLAC__StreamMetadata_StreamInfo> info = streamInfo(file);
+        if (!info) {
             std::fprintf(io.err, "%s: ERROR: can't open file or get STREAMINFO block\n", f);
             return false;
         }
-        const FLAC__StreamMetadata_StreamInfo& si = streaminfo.data.stream_info;
+        const FLAC__StreamMetadata_StreamInfo& si = *info;
         if (first) {
             common = {si.sample_rate, si.bits_per_sample, si.channels};
             first = false;
@@ -138,6 +164,26 @@ bool flac_tool_replay_gain_pass(const FlacToolOptions& options, const ToolIo& io
     StreamFormat format;
     if (!checkFormats(options, io, format) || !checkWritable(options, io))
         return false;
+    // Held from before a file's audio is measured until its tags are written, so that the tags
+    // go into the very file measured (the decoder reads only the file locked); taken in one order
+    // (by inode) so that two runs over the same files cannot wait for each other.
+    std::vector<std::size_t> order(options.fileNames.size());
+    std::vector<struct stat> found(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+        ::stat(options.fileNames[i].c_str(), &found[i]);
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::tie(found[a].st_dev, found[a].st_ino) < std::tie(found[b].st_dev, found[b].st_ino);
+    });
+    std::vector<std::optional<platform::RewriteLock>> locks(order.size());
+    for (const std::size_t i : order) {
+        const platform::RewriteLock& lock = locks[i].emplace(options.fileNames[i]);
+        if (lock.refused()) {
+            std::fprintf(io.err, "%s: ERROR: %s; no file was changed\n", options.fileNames[i].c_str(), lock.error().c_str());
+            return false;
+        }
+    }
     ReplayGainAnalysis analysis;
     if (!analysis.init(format.sampleRate)) {
         std::fprintf(io.err, "internal error\n");

@@ -1,4 +1,5 @@
 #include "tagging/mp4_tool/Mp4TagTool.h"
+#include "platform/foundation/NoLinkOpen.h"
 
 #include "tagging/mp4_tool/Artwork.h"
 #include "tagging/mp4_tool/AtomTable.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace vorn::mp4_tool {
 
@@ -51,8 +53,9 @@ int edit_run(int argc, const char* const* argv, const char* outPath)
     s.argCount = argc;
     const std::string media = argv[1] ? argv[1] : "";
     if (media.empty()) return 1;
-    if (std::FILE* f = std::fopen(media.c_str(), "rb")) {
-        std::fclose(f);
+    // Only a regular file, never waited on (a FIFO put at the name is refused).
+    if (const int fd = platform::openRegularFile(media); fd >= 0) {
+        ::close(fd);
     } else {
         const int error = errno;
         std::printf("VM error trying to fopen %s: %s\n", media.c_str(), std::strerror(error));

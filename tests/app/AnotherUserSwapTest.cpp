@@ -249,6 +249,13 @@ std::string victimSlice(const std::string& victim, const std::string& other)
     return victim;
 }
 
+// The editor's name of a file's format: its extension in capitals.
+std::string formatOf(std::string extension)
+{
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::toupper);
+    return extension;
+}
+
 // One tag editor save of a file of the format whose title changes.
 MetaSaveOutcome editorSave(const std::string& path, const std::string& format)
 {
@@ -329,9 +336,7 @@ void editorSourceRow(const std::string& extension)
                  [&](const std::string& p) { writeVictimSong(p, "Shared", "the shared artist"); });
     s.actAt({{SwapMoment::Prepared, 1, [&] { return s.fileForLink(file); }},
              {SwapMoment::Committing, 1, [&] { return s.fileBack(file); }}});
-    std::string format = extension;
-    std::transform(format.begin(), format.end(), format.begin(), ::toupper);
-    const MetaSaveOutcome saved = editorSave(file, format);
+    const MetaSaveOutcome saved = editorSave(file, formatOf(extension));
     platform::setSwapHook({});
     struct stat st {};
     if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -362,9 +367,7 @@ void editorTemporaryRow(const std::string& extension)
             }
         return false;
     });
-    std::string format = extension;
-    std::transform(format.begin(), format.end(), format.begin(), ::toupper);
-    editorSave(file, format);
+    editorSave(file, formatOf(extension));
     s.expectVictimUntouched();
 }
 
@@ -379,7 +382,7 @@ void vornflacSourceRow(std::size_t comment)
     s.victimFile("private.flac", [&](const std::string& p) { writeVictimSong(p, "Shared", "the shared artist"); });
     s.swapAt(SwapMoment::Locked, 1, [&] { return s.fileForLink(file); });
     Argv args({"vornflac", "--set-tag=COMMENT=" + std::string(comment, 'x'), file});
-    vorn::flac_tool::metadata_tool_main(args.argc(), args.argv());
+    EXPECT_NE(vorn::flac_tool::metadata_tool_main(args.argc(), args.argv()), 0);
     s.expectVictimUntouchedAndUnread(victimSlice(s.victimBytes, shared));
 }
 
@@ -398,7 +401,7 @@ void vornmp4SourceRow(bool toOutput)
     if (toOutput)
         args.insert(args.end(), {"-o", s.album + "/out.m4a"});
     Argv argv(std::move(args));
-    vorn::mp4_tool::vornmp4_command(argv.argc(), argv.argv());
+    EXPECT_NE(vorn::mp4_tool::vornmp4_command(argv.argc(), argv.argv()), 0);
     s.expectVictimUntouchedAndUnread(victimSlice(s.victimBytes, shared));
 }
 
@@ -501,9 +504,7 @@ const Row kRows[] = {
              s.victimFile(std::string("private.") + extension,
                           [](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
              s.swapAt(SwapMoment::Replacement, 1, [&] { return s.fileForLink(file); });
-             std::string format = extension;
-             std::transform(format.begin(), format.end(), format.begin(), ::toupper);
-             EXPECT_EQ(editorSave(file, format).result, MetaSaveResult::Failed);
+             EXPECT_EQ(editorSave(file, formatOf(extension)).result, MetaSaveResult::Failed);
              s.expectVictimUntouched();
          }
      }},
@@ -525,8 +526,41 @@ const Row kRows[] = {
     {"the editor's save, AIFF, its temporary swapped for a link once made", [] { editorTemporaryRow("aiff"); }},
     {"vornflac in place, the file swapped once locked", [] { vornflacSourceRow(10); }},
     {"vornflac through a replacement, the file swapped once locked", [] { vornflacSourceRow(20000); }},
+    {"vornflac --add-replay-gain, the file swapped before its audio is measured",
+     [] {
+         Scene s;
+         const std::string file = s.album + "/track.flac";
+         metaedit::writeTagged(file, {{"TITLE", "Shared"}});
+         s.victimFile("private.flac", [](const std::string& p) { metaedit::writeTagged(p, {{"TITLE", "Private"}}); });
+         s.swapAt(SwapMoment::Open, 2, [&] { return s.fileForLink(file); });
+         Argv args({"vornflac", "--add-replay-gain", file});
+         EXPECT_NE(vorn::flac_tool::metadata_tool_main(args.argc(), args.argv()), 0);
+         s.expectVictimUntouched();
+     }},
     {"vornmp4 in place, the source swapped once locked", [] { vornmp4SourceRow(false); }},
     {"vornmp4 -o, the source swapped once locked", [] { vornmp4SourceRow(true); }},
+    {"vornmp4, a FIFO swapped in for its source once locked",
+     [] {
+         Scene s;
+         const std::string source = s.album + "/song.m4a", art = s.dir.file("art.jpg");
+         metaedit::writeTagged(source, {{"title", "Song"}});
+         writeFile(art, jpegBytes());
+         s.victimFile("private.m4a", [](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
+         s.swapAt(SwapMoment::Locked, 1, [&] {
+             return ::rename(source.c_str(), (source + ".old").c_str()) == 0 && ::mkfifo(source.c_str(), 0666) == 0;
+         });
+         Argv args({"vornmp4", source, "--artwork", art});
+         auto run = std::async(std::launch::async, [&] { return vorn::mp4_tool::vornmp4_command(args.argc(), args.argv()); });
+         if (run.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+             // Lets the open go (it waits for a writer) so that the test ends.
+             const int writer = ::open(source.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+             if (writer >= 0)
+                 ::close(writer);
+             ADD_FAILURE() << "vornmp4 waited on the FIFO";
+         }
+         EXPECT_NE(run.get(), 0);
+         s.expectVictimUntouched();
+     }},
     {"vornmp4 -o, the existing output swapped once locked", [] { vornmp4OutputRow(true); }},
     {"vornmp4 -o, a link put at the name of a new output (its temporary's folder)", [] { vornmp4OutputRow(false); }},
     {"vornmp4 in place: every \"-temp-\" name beside the source taken by a dangling link",

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <clocale>
+#include <future>
 #include <regex>
 
 using namespace vorn::test;
@@ -141,6 +147,22 @@ TEST_F(FlacToolReplayGain, AFileShorterThanOneWindowIsRefused)
                   std::string::npos) << r.err;
         EXPECT_TRUE(readFile(file) == before);
     }
+}
+
+// A FIFO given as the file is refused at once, never waited on for a writer.
+TEST_F(FlacToolReplayGain, AFifoIsRefusedWithoutWaiting)
+{
+    const std::string fifo = dir.file("song.flac");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto run = std::async(std::launch::async, [&] { return runTool({"--add-replay-gain", fifo}).rc; });
+    if (run.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Lets the open go (it waits for a writer) so that the test ends.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+        ADD_FAILURE() << "the run waited on the FIFO";
+    }
+    EXPECT_EQ(run.get(), 1);
 }
 
 // When the ReplayGain step of a run fails, the message says what the run's other steps wrote.
