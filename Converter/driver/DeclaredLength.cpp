@@ -1,5 +1,6 @@
 #include "Converter/driver/DeclaredLength.h"
 
+#include "core/AsfHeader.h"
 #include "core/FileBytes.h"
 #include "platform/foundation/HeldNames.h"
 
@@ -265,6 +266,39 @@ DeclaredLength ttaLength(FILE* file)
     return bytesUpTo(end, 0, "seek table");
 }
 
+// ASF (WMA): the data object after the header object. Its packets have one size, and the last
+// one's payload headers and padding are no packet's bytes; a broadcast file's sizes are not valid.
+DeclaredLength asfLength(FILE* file)
+{
+    static constexpr std::string_view kDataGuid{"\x36\x26\xb2\x75\x8e\x66\xcf\x11\xa6\xd9\x00\xaa\x00\x62\xce\x6c", 16};
+    const std::string header = readAt(file, 0, asfheader::kHeaderFixed);
+    if (header.size() < asfheader::kHeaderFixed || header.compare(0, 16, asfheader::kHeaderGuid) != 0)
+        return {};
+    const uint64_t headerSize = littleEndian(std::string_view(header).substr(16, 8));
+    if (headerSize > static_cast<uint64_t>(filebytes::fileLength(file)))
+        return {};
+    uint64_t packetSize = 0;
+    bool broadcast = true;
+    for (uint64_t at = asfheader::kHeaderFixed; at + asfheader::kObjectHead <= headerSize;) {
+        const std::string head = readAt(file, static_cast<int64_t>(at), asfheader::kObjectHead + 80);
+        const uint64_t size = littleEndian(std::string_view(head).substr(16, 8));
+        if (size < asfheader::kObjectHead || size > headerSize - at)
+            return {};
+        if (head.compare(0, 16, asfheader::kFilePropertiesGuid) == 0 && size >= asfheader::kObjectHead + 80) {
+            broadcast = (littleEndian(std::string_view(head).substr(asfheader::kObjectHead + 64, 4)) & 1) != 0;
+            packetSize = littleEndian(std::string_view(head).substr(asfheader::kObjectHead + 72, 4));
+        }
+        at += size;
+    }
+    const std::string data = readAt(file, static_cast<int64_t>(headerSize), 50);
+    if (broadcast || data.size() < 50 || data.compare(0, 16, kDataGuid) != 0)
+        return {};
+    const uint64_t size = littleEndian(std::string_view(data).substr(16, 8));
+    if (size <= 50 || size > INT64_MAX / 2)
+        return {};
+    return bytesUpTo(static_cast<int64_t>(headerSize + size), static_cast<int64_t>(packetSize), "data object");
+}
+
 // The stream's duration as its header names it; none when it names none.
 DeclaredLength headerLength(const AVStream* st, const char* source, int64_t slack = 0)
 {
@@ -298,6 +332,8 @@ ChunkReader chunkReader(std::string_view format)
         return ttaLength;
     if (format == "iff")
         return dsdiffLength;
+    if (format == "asf")
+        return asfLength;
     return nullptr;
 }
 

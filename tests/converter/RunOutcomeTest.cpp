@@ -259,6 +259,18 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
         rows.push_back({"M4A (AAC), its sample table first, whole", "m4a", m4a, 0});
         rows.push_back({"M4A (AAC), its sample table first, cut at 60 %", "m4a", cut(m4a), 1, -1, "samples it declares"});
     }
+    {
+        const std::string wma = encoded("whole.wma", "asf", "wmav2");
+        rows.push_back({"WMA, whole", "wma", wma, 0});
+        rows.push_back({"WMA cut at 60 %", "wma", cut(wma), 1, -1, "its data object declares"});
+    }
+    for (const char* name : {"silence-1.wma", "silence-2.wma"}) {
+        if (const std::optional<std::string> wma = realFixtureIfPresent(name)) {
+            rows.push_back({std::string(name) + " of another tool, whole", "wma", readFile(*wma), 0});
+            rows.push_back({std::string(name) + " of another tool, cut at 60 %", "wma", cut(readFile(*wma)), 1, -1,
+                            "its data object declares"});
+        }
+    }
     if (const std::optional<std::string> ape = realFixtureIfPresent("mac-399.ape")) {
         rows.push_back({"APE, whole", "ape", readFile(*ape), 0});
         rows.push_back({"APE cut at 60 %", "ape", cut(readFile(*ape)), 1, -1, "samples it declares"});
