@@ -117,6 +117,12 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
                                              nullptr),
               0);
     const std::string m4a = readFile(dir.file("made.m4a"));
+    AvSpec wmaSpec;
+    wmaSpec.format = "asf";
+    wmaSpec.codec = "wmav2";
+    wmaSpec.pcm = pcm;
+    writeAvFile(dir.file("made.wma"), wmaSpec);
+    const std::string wma = readFile(dir.file("made.wma"));
     const struct Case {
         std::string what;
         std::string extension;
@@ -144,6 +150,8 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
         {"TTA, cut at 60 %", "tta", cut(tta), false},
         {"M4A (AAC), its sample table first", "m4a", m4a, true, decodedSamples(dir.file("made.m4a"))},
         {"M4A (AAC), its sample table first, cut at 60 %", "m4a", cut(m4a), false},
+        {"WMA, whole", "wma", wma, true, decodedSamples(dir.file("made.wma"))},
+        {"WMA, cut at 60 %", "wma", cut(wma), false},
         {"DSF, its last block part-filled", "dsf", dsfFile(partFilled), true,
          static_cast<int64_t>(partFilled.bytesPerChannel()), 352800},
         {"DSF, cut at 60 %", "dsf", cut(dsfFile(partFilled)), false},
