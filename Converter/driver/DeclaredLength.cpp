@@ -26,6 +26,9 @@ using filebytes::readAt;
 // Most an MP3 info frame names as encoder delay and padding (12 bits each), and the decoder's
 // own delay.
 constexpr int64_t kMp3Padding = 2 * 4095 + 529;
+// Samples a Matroska segment's duration may name beyond a whole read: a long Vorbis block's
+// padding and the millisecond it is rounded to.
+constexpr int64_t kMatroskaEndSlack = 4096;
 // Samples a lossy MPEG-4 track's last frame may hold beyond its audio.
 constexpr int64_t kMpeg4FramePadding = 2048;
 // An MP3 info frame's byte count may include an ID3v1 tag at the end.
@@ -312,6 +315,32 @@ DeclaredLength headerLength(const AVStream* st, const char* source, int64_t slac
     return d;
 }
 
+// Whether st is the file's one stream but its pictures and attachments.
+bool onlyAudioStream(const AVFormatContext* ic, const AVStream* st)
+{
+    for (unsigned i = 0; i < ic->nb_streams; i++) {
+        const AVStream* other = ic->streams[i];
+        if (other != st && other->codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT
+            && !(other->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return false;
+    }
+    return true;
+}
+
+// Matroska and WebM: the segment's duration, which its info names in milliseconds (a muxer
+// writes it once the last block is in); a last frame's padding and the rounding may fall short.
+DeclaredLength segmentLength(const AVFormatContext* ic)
+{
+    if (ic->duration == AV_NOPTS_VALUE || ic->duration <= 0)
+        return {};
+    DeclaredLength d;
+    d.length = ic->duration;
+    d.unit = AVRational{1, AV_TIME_BASE};
+    d.slack = kMatroskaEndSlack;
+    d.source = "segment info";
+    return d;
+}
+
 // The reader of the formats whose header is read from the file itself.
 using ChunkReader = DeclaredLength (*)(FILE*);
 ChunkReader chunkReader(std::string_view format)
@@ -353,6 +382,8 @@ DeclaredLength declaredLength(const AVFormatContext* ic, const AVStream* st, FIL
         const DeclaredLength bytes = file ? mp3Length(file) : DeclaredLength{};
         return bytes.declaresBytes() ? bytes : headerLength(st, "info frame", kMp3Padding);
     }
+    if (format.find("matroska") != std::string_view::npos)
+        return onlyAudioStream(ic, st) ? segmentLength(ic) : DeclaredLength{};
     // An MPEG-4 track's sample table counts its samples: an ALAC track's exactly, a lossy
     // track's up to its last frame's padding (2048 samples, an HE-AAC frame).
     if (format.find("mp4") != std::string_view::npos)

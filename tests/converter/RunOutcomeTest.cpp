@@ -264,6 +264,24 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
         rows.push_back({"WMA, whole", "wma", wma, 0});
         rows.push_back({"WMA cut at 60 %", "wma", cut(wma), 1, -1, "its data object declares"});
     }
+    // The segment's duration in its info: lossless, a long Vorbis block, Opus' padding.
+    for (const auto& [format, codec] : std::vector<std::pair<const char*, const char*>>{
+             {"matroska", "flac"}, {"webm", "libvorbis"}, {"webm", "libopus"}}) {
+        if (!avcodec_find_encoder_by_name(codec))
+            continue;
+        const std::string name = std::string(format) + "-" + codec;
+        // Long enough for a cut to end between blocks, where the demuxer sees a plain end.
+        AvSpec spec;
+        spec.format = format;
+        spec.codec = codec;
+        spec.pcm = pcm;
+        spec.pcm.sampleRate = std::string(codec) == "libopus" ? 48000 : 44100; // Opus takes no 44.1 kHz
+        spec.pcm.frames = 10 * spec.pcm.sampleRate;
+        writeAvFile(dir.file(name + ".mka"), spec);
+        const std::string mkv = readFile(dir.file(name + ".mka"));
+        rows.push_back({name + ", whole", "mka", mkv, 0});
+        rows.push_back({name + " cut at 60 %", "mka", cut(mkv), 1, -1, "samples it declares"});
+    }
     for (const char* name : {"silence-1.wma", "silence-2.wma"}) {
         if (const std::optional<std::string> wma = realFixtureIfPresent(name)) {
             rows.push_back({std::string(name) + " of another tool, whole", "wma", readFile(*wma), 0});
