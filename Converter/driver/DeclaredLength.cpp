@@ -315,6 +315,26 @@ DeclaredLength headerLength(const AVStream* st, const char* source, int64_t slac
     return d;
 }
 
+// A FLAC stream in another container (Ogg): the samples its STREAMINFO counts (0: unknown).
+DeclaredLength streamInfoLength(const AVCodecParameters* par)
+{
+    if (par->extradata_size < 34)
+        return {};
+    const std::string_view info(reinterpret_cast<const char*>(par->extradata), static_cast<size_t>(par->extradata_size));
+    const std::string_view block = info.substr(0, 4) == "fLaC" ? info.substr(8) : info;
+    if (block.size() < 34)
+        return {};
+    const uint64_t rate = bigEndian(block.substr(10, 3)) >> 4;
+    const uint64_t samples = bigEndian(block.substr(13, 5)) & 0xFFFFFFFFFull;
+    if (rate == 0 || samples == 0)
+        return {};
+    DeclaredLength d;
+    d.length = static_cast<int64_t>(samples);
+    d.unit = AVRational{1, static_cast<int>(rate)};
+    d.source = "STREAMINFO";
+    return d;
+}
+
 // Whether st is the file's one stream but its pictures and attachments.
 bool onlyAudioStream(const AVFormatContext* ic, const AVStream* st)
 {
@@ -382,6 +402,8 @@ DeclaredLength declaredLength(const AVFormatContext* ic, const AVStream* st, FIL
         const DeclaredLength bytes = file ? mp3Length(file) : DeclaredLength{};
         return bytes.declaresBytes() ? bytes : headerLength(st, "info frame", kMp3Padding);
     }
+    if (format == "ogg" && par->codec_id == AV_CODEC_ID_FLAC)
+        return streamInfoLength(par);
     if (format.find("matroska") != std::string_view::npos)
         return onlyAudioStream(ic, st) ? segmentLength(ic) : DeclaredLength{};
     // An MPEG-4 track's sample table counts its samples: an ALAC track's exactly, a lossy
