@@ -158,7 +158,7 @@ std::string withDataSize(std::string wav, uint32_t size)
     return wav;
 }
 
-// An Ogg FLAC file whose STREAMINFO counts its samples, as the reference encoder writes it once
+// An Ogg FLAC file whose STREAMINFO counts its samples, as an encoder that seeks back writes it once
 // done (a muxer that cannot seek back leaves 0): the count set in the first page, its CRC redone.
 std::string withStreamInfoSamples(std::string ogg, uint64_t samples)
 {
