@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace fs = std::filesystem;
 using namespace vorn::test;
@@ -40,6 +41,21 @@ DecodedPcm expectedPcm(const PcmSpec& spec, size_t fromFrame = 0)
     for (size_t i = fromFrame * spec.channels; i < all.size(); ++i)
         pcm.samples.push_back(static_cast<int32_t>(static_cast<uint32_t>(all[i]) << 16));
     return pcm;
+}
+
+// The decoded samples' bytes, whatever their format (a WavPack output of DSD holds floats).
+std::string decodedBytes(const std::string& path)
+{
+    std::string bytes;
+    forEachDecodedFrame(path, [&](const AVFrame& f) {
+        const auto format = static_cast<AVSampleFormat>(f.format);
+        const bool planar = av_sample_fmt_is_planar(format);
+        const int channels = f.ch_layout.nb_channels;
+        const size_t plane = static_cast<size_t>(f.nb_samples * av_get_bytes_per_sample(format) * (planar ? 1 : channels));
+        for (int c = 0; c < (planar ? channels : 1); ++c)
+            bytes.append(reinterpret_cast<const char*>(f.extended_data[c]), plane);
+    });
+    return bytes;
 }
 
 std::string cut(const std::string& bytes) { return bytes.substr(0, bytes.size() * 6 / 10); }
@@ -160,6 +176,7 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
         {"DSDIFF, DST", "dff", dst, true, static_cast<int64_t>(dsd.bytesPerChannel()), 352800},
         {"DSDIFF, DST, cut at 60 %", "dff", cut(dst), false},
     };
+    std::map<std::pair<std::string, std::string>, std::string> outputs; // by row and format
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,10 +194,20 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
             ASSERT_EQ(status, HVConverterJobs::kDone);
             const std::string output = folder + "/" + fs::path(source).stem().string() + "." + format->extension;
             ASSERT_EQ(filesIn(folder), std::vector<std::string>{fs::path(output).filename().string()});
+            outputs[{c.what, format->label}] = output;
             expectLength(*format, output, c.frames, c.rate, c.rate == 352800);
             if (c.signal && lossless(format->builder)) {
                 EXPECT_EQ(pcmDifference(decodedPcm(output), expectedPcm(pcm)), "");
             }
+        }
+    }
+    // The DST file's outputs hold what the uncompressed one's do, sample for sample.
+    for (const converter::ConvertFormat* format : oneFormatPerBuilder()) {
+        SCOPED_TRACE(format->label);
+        if (lossless(format->builder)) {
+            const std::string plain = decodedBytes(outputs[{"DSDIFF, whole", format->label}]);
+            EXPECT_FALSE(plain.empty());
+            EXPECT_TRUE(decodedBytes(outputs[{"DSDIFF, DST", format->label}]) == plain);
         }
     }
     EXPECT_TRUE(tempFiles().empty());
