@@ -164,8 +164,8 @@ DeclaredLength dsfLength(FILE* file)
     for (int64_t at = 0; at + 12 <= size;) {
         const std::string head = readAt(file, at, 12);
         const uint64_t length = littleEndian(std::string_view(head).substr(4, 8));
-        if (head.compare(0, 4, "fmt ") == 0 && length >= 48) {
-            const std::string fmt = readAt(file, at + 12, 36);
+        const std::string fmt = head.compare(0, 4, "fmt ") == 0 && length >= 48 ? readAt(file, at + 12, 36) : std::string();
+        if (fmt.size() == 36) {
             const uint64_t channels = littleEndian(std::string_view(fmt).substr(12, 4));
             const uint64_t samples = littleEndian(std::string_view(fmt).substr(24, 8));
             const uint64_t block = littleEndian(std::string_view(fmt).substr(32, 4));
