@@ -139,6 +139,17 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
     wmaSpec.pcm = pcm;
     writeAvFile(dir.file("made.wma"), wmaSpec);
     const std::string wma = readFile(dir.file("made.wma"));
+    // Long enough for a cut to end between their blocks, where their demuxers see a plain end.
+    AvSpec longer;
+    longer.codec = "flac";
+    longer.pcm = pcm;
+    longer.pcm.frames = 10 * 44100;
+    longer.format = "matroska";
+    writeAvFile(dir.file("made.mka"), longer);
+    const std::string mka = readFile(dir.file("made.mka"));
+    longer.format = "ogg";
+    writeAvFile(dir.file("made.oga"), longer);
+    const std::string oga = withStreamInfoSamples(readFile(dir.file("made.oga")), longer.pcm.frames);
     const struct Case {
         std::string what;
         std::string extension;
@@ -168,6 +179,10 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
         {"M4A (AAC), its sample table first, cut at 60 %", "m4a", cut(m4a), false},
         {"WMA, whole", "wma", wma, true, decodedSamples(dir.file("made.wma"))},
         {"WMA, cut at 60 %", "wma", cut(wma), false},
+        {"Matroska (FLAC), whole", "mka", mka, true, 10 * 44100},
+        {"Matroska (FLAC), cut at 60 %", "mka", cut(mka), false},
+        {"Ogg FLAC counting its samples, whole", "oga", oga, true, 10 * 44100},
+        {"Ogg FLAC counting its samples, cut at 60 %", "oga", cut(oga), false},
         {"DSF, its last block part-filled", "dsf", dsfFile(partFilled), true,
          static_cast<int64_t>(partFilled.bytesPerChannel()), 352800},
         {"DSF, cut at 60 %", "dsf", cut(dsfFile(partFilled)), false},

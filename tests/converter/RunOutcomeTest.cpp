@@ -158,33 +158,6 @@ std::string withDataSize(std::string wav, uint32_t size)
     return wav;
 }
 
-// An Ogg FLAC file whose STREAMINFO counts its samples, as an encoder that seeks back writes it once
-// done (a muxer that cannot seek back leaves 0): the count set in the first page, its CRC redone.
-std::string withStreamInfoSamples(std::string ogg, uint64_t samples)
-{
-    const size_t info = ogg.find("fLaC") + 8; // the STREAMINFO block after its header
-    for (int i = 0; i < 5; ++i) {
-        const auto shift = 8 * (4 - i);
-        const auto byte = static_cast<unsigned char>(samples >> shift);
-        ogg[info + 13 + i] = static_cast<char>(i == 0 ? (ogg[info + 13] & 0xF0) | (byte & 0x0F) : byte);
-    }
-    const size_t pageSize = 27 + static_cast<unsigned char>(ogg[26]) + [&] {
-        size_t body = 0;
-        for (size_t i = 0; i < static_cast<unsigned char>(ogg[26]); ++i)
-            body += static_cast<unsigned char>(ogg[27 + i]);
-        return body;
-    }();
-    ogg.replace(22, 4, std::string(4, '\0'));
-    uint32_t crc = 0;
-    for (size_t i = 0; i < pageSize; ++i) {
-        crc ^= uint32_t{static_cast<unsigned char>(ogg[i])} << 24;
-        for (int b = 0; b < 8; ++b)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    ogg.replace(22, 4, le(crc, 4));
-    return ogg;
-}
-
 // The bytes with `count` zero bytes written over them half-way, as a damaged copy holds them.
 std::string damagedMidWay(std::string bytes, size_t count)
 {
