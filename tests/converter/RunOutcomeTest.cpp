@@ -194,6 +194,11 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
     const DsdAudio partFilled = dsdSignal(2, 20, 1000);
     const DsdAudio dst = dsdSignal(2, 30);
     const std::string dstWhole = dstDffFile(dst, dstFrames(dst));
+    // What streaming writers leave in the size fields: CAF's -1, AU's 0xFFFFFFFF.
+    std::string cafStreamed = cafFile(pcm);
+    cafStreamed.replace(cafStreamed.find("data") + 4, 8, std::string(8, '\xff'));
+    std::string auStreamed = auFile(pcm);
+    auStreamed.replace(8, 4, std::string(4, '\xff'));
     const std::string flac = encoded("whole.flac", "flac", "flac");
     const std::string tta = encoded("whole.tta", "tta", "tta");
     const struct Case {
@@ -222,7 +227,9 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
         {"W64 cut at 60 %", "w64", cut(w64File(pcm)), 1, -1, "its data chunk declares"},
         {"CAF, whole", "caf", cafFile(pcm), 0, frames},
         {"CAF cut at 60 %", "caf", cut(cafFile(pcm)), 1, -1, "its data chunk declares"},
+        {"CAF, streamed: data size -1", "caf", cafStreamed, 0, frames},
         {"AU, whole", "au", auFile(pcm), 0, frames},
+        {"AU, streamed: data size 0xFFFFFFFF", "au", auStreamed, 0, frames},
         {"AU cut at 60 %", "au", cut(auFile(pcm)), 1, -1, "its header declares"},
         {"DSF, whole", "dsf", dsfBytes(dsd), 0},
         {"DSF cut at 60 %", "dsf", cut(dsfBytes(dsd)), 1, -1, "its data chunk declares"},
