@@ -63,8 +63,10 @@ DeclaredLength chunkEnd(int64_t data, uint64_t size, int64_t slack, const char* 
     return is_placeholder_size(size) ? DeclaredLength{} : bytesUpTo(data + static_cast<int64_t>(size), slack, source);
 }
 
-// RIFF/WAVE: the data chunk, a frame of the fmt chunk's block size short at most. An RF64 or BW64
-// file (a WAV that may pass 4 GiB) leaves 0xFFFFFFFF there and names the size in its ds64 chunk.
+// RIFF/WAVE: the data chunk, short by the partial frame (of the fmt chunk's block size) it ends
+// in, which the demuxer does not hand out; a codec's last block (ADPCM) is handed out whole or
+// cut. An RF64 or BW64 file (a WAV that may pass 4 GiB) leaves 0xFFFFFFFF there and names the
+// size in its ds64 chunk.
 DeclaredLength wavLength(FILE* file)
 {
     const std::string riff = readAt(file, 0, 12);
@@ -81,11 +83,11 @@ DeclaredLength wavLength(FILE* file)
         else if (chunk.id == "fmt " && chunk.size >= 16)
             blockAlign = std::max<uint64_t>(1, littleEndian(readAt(file, chunk.data + 12, 2)));
         else if (chunk.id == "data" && (riff32 || chunk.size != 0xFFFFFFFFu))
-            return chunkEnd(chunk.data, chunk.size, static_cast<int64_t>(blockAlign) - 1, "data chunk");
+            return chunkEnd(chunk.data, chunk.size, static_cast<int64_t>(chunk.size % blockAlign), "data chunk");
         else if (chunk.id == "data")
             return ds64Data == 0 || ds64Data > INT64_MAX / 2
                        ? DeclaredLength{}
-                       : bytesUpTo(chunk.data + static_cast<int64_t>(ds64Data), static_cast<int64_t>(blockAlign) - 1,
+                       : bytesUpTo(chunk.data + static_cast<int64_t>(ds64Data), static_cast<int64_t>(ds64Data % blockAlign),
                                    "ds64 chunk");
     }
     return {};

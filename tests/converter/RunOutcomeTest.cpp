@@ -194,6 +194,12 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
     const DsdAudio partFilled = dsdSignal(2, 20, 1000);
     const DsdAudio dst = dsdSignal(2, 30);
     const std::string dstWhole = dstDffFile(dst, dstFrames(dst));
+    // A recorder's ADPCM WAV (blocks of 2,048 bytes), and a PCM WAV whose data ends in a partial
+    // frame (2 bytes of a 4-byte frame), which the demuxer does not hand out.
+    const std::string adpcm = encoded("adpcm.wav", "wav", "adpcm_ima_wav");
+    std::string partialFrame = wav + "\x01\x02";
+    partialFrame.replace(partialFrame.find("data") + 4, 4, le(frames * 4 + 2, 4));
+    partialFrame.replace(4, 4, le(partialFrame.size() - 8, 4));
     // What streaming writers leave in the size fields: CAF's -1, AU's 0xFFFFFFFF.
     std::string cafStreamed = cafFile(pcm);
     cafStreamed.replace(cafStreamed.find("data") + 4, 8, std::string(8, '\xff'));
@@ -215,6 +221,10 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
         {"WAV, streamed: data size 0x7FFFFFFF", "wav", withDataSize(wav, 0x7FFFFFFFu), 0, frames},
         {"WAV, streamed: data size 0xFFFFFFFF", "wav", withDataSize(wav, 0xFFFFFFFFu), 0, frames},
         {"WAV, streamed: data size 0", "wav", withDataSize(wav, 0), 0, frames},
+        {"WAV whose data ends in a partial frame", "wav", partialFrame, 0, frames},
+        {"WAV (IMA ADPCM), whole", "wav", adpcm, 0},
+        {"WAV (IMA ADPCM), its last 1,000 bytes cut", "wav", adpcm.substr(0, adpcm.size() - 1000), 1, -1,
+         "its data chunk declares"},
         {"WAV, a plausible data size past its end", "wav", withDataSize(wav, 3 * frames * 4), 1, -1,
          "its data chunk declares"},
         {"AIFF, COMM over-declares by 4 frames", "aif", aiffOver, 0, frames},
