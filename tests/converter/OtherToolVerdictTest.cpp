@@ -139,6 +139,12 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
     wmaSpec.pcm = pcm;
     writeAvFile(dir.file("made.wma"), wmaSpec);
     const std::string wma = readFile(dir.file("made.wma"));
+    AvSpec adpcmSpec;
+    adpcmSpec.format = "wav";
+    adpcmSpec.codec = "adpcm_ima_wav";
+    adpcmSpec.pcm = pcm;
+    writeAvFile(dir.file("adpcm.wav"), adpcmSpec);
+    const std::string adpcm = readFile(dir.file("adpcm.wav"));
     // Long enough for a cut to end between their blocks, where their demuxers see a plain end.
     AvSpec longer;
     longer.codec = "flac";
@@ -165,6 +171,8 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
         {"WAV of a streaming recorder, data size 0xFFFFFF9B", "wav", recorderWav(pcm, 0xFFFFFF9Bu), true, frames, 44100, true},
         {"WAV of a streaming recorder, data size 0x7FFFFFFF", "wav", recorderWav(pcm, 0x7FFFFFFFu), true, frames, 44100, true},
         {"WAV of a recorder, cut at 60 %", "wav", cut(recorderWav(pcm)), false},
+        {"WAV (IMA ADPCM), whole", "wav", adpcm, true, decodedSamples(dir.file("adpcm.wav"))},
+        {"WAV (IMA ADPCM), its last 1,000 bytes cut", "wav", adpcm.substr(0, adpcm.size() - 1000), false},
         {"RF64, whole", "wav", rf64Wav(pcm), true, frames, 44100, true},
         {"RF64, cut at 60 %", "wav", cut(rf64Wav(pcm)), false},
         {"W64, whole", "w64", w64File(pcm), true, frames, 44100, true},
