@@ -1,5 +1,6 @@
 #include "Converter/driver/DeclaredLength.h"
 
+#include "core/AsfHeader.h"
 #include "core/FileBytes.h"
 #include "platform/foundation/HeldNames.h"
 
@@ -25,6 +26,9 @@ using filebytes::readAt;
 // Most an MP3 info frame names as encoder delay and padding (12 bits each), and the decoder's
 // own delay.
 constexpr int64_t kMp3Padding = 2 * 4095 + 529;
+// Samples a Matroska segment's duration may name beyond a whole read: a long Vorbis block's
+// padding and the millisecond it is rounded to.
+constexpr int64_t kMatroskaEndSlack = 4096;
 // Samples a lossy MPEG-4 track's last frame may hold beyond its audio.
 constexpr int64_t kMpeg4FramePadding = 2048;
 // An MP3 info frame's byte count may include an ID3v1 tag at the end.
@@ -59,8 +63,10 @@ DeclaredLength chunkEnd(int64_t data, uint64_t size, int64_t slack, const char* 
     return is_placeholder_size(size) ? DeclaredLength{} : bytesUpTo(data + static_cast<int64_t>(size), slack, source);
 }
 
-// RIFF/WAVE: the data chunk, a frame of the fmt chunk's block size short at most. An RF64 or BW64
-// file (a WAV that may pass 4 GiB) leaves 0xFFFFFFFF there and names the size in its ds64 chunk.
+// RIFF/WAVE: the data chunk, short by the partial frame (of the fmt chunk's block size) it ends
+// in, which the demuxer does not hand out; a codec's last block (ADPCM) is handed out whole or
+// cut. An RF64 or BW64 file (a WAV that may pass 4 GiB) leaves 0xFFFFFFFF there and names the
+// size in its ds64 chunk.
 DeclaredLength wavLength(FILE* file)
 {
     const std::string riff = readAt(file, 0, 12);
@@ -77,11 +83,11 @@ DeclaredLength wavLength(FILE* file)
         else if (chunk.id == "fmt " && chunk.size >= 16)
             blockAlign = std::max<uint64_t>(1, littleEndian(readAt(file, chunk.data + 12, 2)));
         else if (chunk.id == "data" && (riff32 || chunk.size != 0xFFFFFFFFu))
-            return chunkEnd(chunk.data, chunk.size, static_cast<int64_t>(blockAlign) - 1, "data chunk");
+            return chunkEnd(chunk.data, chunk.size, static_cast<int64_t>(chunk.size % blockAlign), "data chunk");
         else if (chunk.id == "data")
             return ds64Data == 0 || ds64Data > INT64_MAX / 2
                        ? DeclaredLength{}
-                       : bytesUpTo(chunk.data + static_cast<int64_t>(ds64Data), static_cast<int64_t>(blockAlign) - 1,
+                       : bytesUpTo(chunk.data + static_cast<int64_t>(ds64Data), static_cast<int64_t>(ds64Data % blockAlign),
                                    "ds64 chunk");
     }
     return {};
@@ -160,8 +166,8 @@ DeclaredLength dsfLength(FILE* file)
     for (int64_t at = 0; at + 12 <= size;) {
         const std::string head = readAt(file, at, 12);
         const uint64_t length = littleEndian(std::string_view(head).substr(4, 8));
-        if (head.compare(0, 4, "fmt ") == 0 && length >= 48) {
-            const std::string fmt = readAt(file, at + 12, 36);
+        const std::string fmt = head.compare(0, 4, "fmt ") == 0 && length >= 48 ? readAt(file, at + 12, 36) : std::string();
+        if (fmt.size() == 36) {
             const uint64_t channels = littleEndian(std::string_view(fmt).substr(12, 4));
             const uint64_t samples = littleEndian(std::string_view(fmt).substr(24, 8));
             const uint64_t block = littleEndian(std::string_view(fmt).substr(32, 4));
@@ -265,6 +271,39 @@ DeclaredLength ttaLength(FILE* file)
     return bytesUpTo(end, 0, "seek table");
 }
 
+// ASF (WMA): the data object after the header object. Its packets have one size, and the last
+// one's payload headers and padding are no packet's bytes; a broadcast file's sizes are not valid.
+DeclaredLength asfLength(FILE* file)
+{
+    static constexpr std::string_view kDataGuid{"\x36\x26\xb2\x75\x8e\x66\xcf\x11\xa6\xd9\x00\xaa\x00\x62\xce\x6c", 16};
+    const std::string header = readAt(file, 0, asfheader::kHeaderFixed);
+    if (header.size() < asfheader::kHeaderFixed || header.compare(0, 16, asfheader::kHeaderGuid) != 0)
+        return {};
+    const uint64_t headerSize = littleEndian(std::string_view(header).substr(16, 8));
+    if (headerSize > static_cast<uint64_t>(filebytes::fileLength(file)))
+        return {};
+    uint64_t packetSize = 0;
+    bool broadcast = true;
+    for (uint64_t at = asfheader::kHeaderFixed; at + asfheader::kObjectHead <= headerSize;) {
+        const std::string head = readAt(file, static_cast<int64_t>(at), asfheader::kObjectHead + 80);
+        const uint64_t size = littleEndian(std::string_view(head).substr(16, 8));
+        if (size < asfheader::kObjectHead || size > headerSize - at)
+            return {};
+        if (head.compare(0, 16, asfheader::kFilePropertiesGuid) == 0 && size >= asfheader::kObjectHead + 80) {
+            broadcast = (littleEndian(std::string_view(head).substr(asfheader::kObjectHead + 64, 4)) & 1) != 0;
+            packetSize = littleEndian(std::string_view(head).substr(asfheader::kObjectHead + 72, 4));
+        }
+        at += size;
+    }
+    const std::string data = readAt(file, static_cast<int64_t>(headerSize), 50);
+    if (broadcast || data.size() < 50 || data.compare(0, 16, kDataGuid) != 0)
+        return {};
+    const uint64_t size = littleEndian(std::string_view(data).substr(16, 8));
+    if (size <= 50 || size > INT64_MAX / 2)
+        return {};
+    return bytesUpTo(static_cast<int64_t>(headerSize + size), static_cast<int64_t>(packetSize), "data object");
+}
+
 // The stream's duration as its header names it; none when it names none.
 DeclaredLength headerLength(const AVStream* st, const char* source, int64_t slack = 0)
 {
@@ -275,6 +314,52 @@ DeclaredLength headerLength(const AVStream* st, const char* source, int64_t slac
     d.unit = st->time_base;
     d.slack = slack;
     d.source = source;
+    return d;
+}
+
+// A FLAC stream in another container (Ogg): the samples its STREAMINFO counts (0: unknown).
+DeclaredLength streamInfoLength(const AVCodecParameters* par)
+{
+    if (par->extradata_size < 34)
+        return {};
+    const std::string_view info(reinterpret_cast<const char*>(par->extradata), static_cast<size_t>(par->extradata_size));
+    const std::string_view block = info.substr(0, 4) == "fLaC" ? info.substr(8) : info;
+    if (block.size() < 34)
+        return {};
+    const uint64_t rate = bigEndian(block.substr(10, 3)) >> 4;
+    const uint64_t samples = bigEndian(block.substr(13, 5)) & 0xFFFFFFFFFull;
+    if (rate == 0 || samples == 0)
+        return {};
+    DeclaredLength d;
+    d.length = static_cast<int64_t>(samples);
+    d.unit = AVRational{1, static_cast<int>(rate)};
+    d.source = "STREAMINFO";
+    return d;
+}
+
+// Whether st is the file's one stream but its pictures and attachments.
+bool onlyAudioStream(const AVFormatContext* ic, const AVStream* st)
+{
+    for (unsigned i = 0; i < ic->nb_streams; i++) {
+        const AVStream* other = ic->streams[i];
+        if (other != st && other->codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT
+            && !(other->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return false;
+    }
+    return true;
+}
+
+// Matroska and WebM: the segment's duration, which its info names in milliseconds (a muxer
+// writes it once the last block is in); a last frame's padding and the rounding may fall short.
+DeclaredLength segmentLength(const AVFormatContext* ic)
+{
+    if (ic->duration == AV_NOPTS_VALUE || ic->duration <= 0)
+        return {};
+    DeclaredLength d;
+    d.length = ic->duration;
+    d.unit = AVRational{1, AV_TIME_BASE};
+    d.slack = kMatroskaEndSlack;
+    d.source = "segment info";
     return d;
 }
 
@@ -298,6 +383,8 @@ ChunkReader chunkReader(std::string_view format)
         return ttaLength;
     if (format == "iff")
         return dsdiffLength;
+    if (format == "asf")
+        return asfLength;
     return nullptr;
 }
 
@@ -317,6 +404,10 @@ DeclaredLength declaredLength(const AVFormatContext* ic, const AVStream* st, FIL
         const DeclaredLength bytes = file ? mp3Length(file) : DeclaredLength{};
         return bytes.declaresBytes() ? bytes : headerLength(st, "info frame", kMp3Padding);
     }
+    if (format == "ogg" && par->codec_id == AV_CODEC_ID_FLAC)
+        return streamInfoLength(par);
+    if (format.find("matroska") != std::string_view::npos)
+        return onlyAudioStream(ic, st) ? segmentLength(ic) : DeclaredLength{};
     // An MPEG-4 track's sample table counts its samples: an ALAC track's exactly, a lossy
     // track's up to its last frame's padding (2048 samples, an HE-AAC frame).
     if (format.find("mp4") != std::string_view::npos)

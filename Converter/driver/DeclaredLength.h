@@ -13,9 +13,10 @@ namespace driver {
 
 // Where a stream's file says its audio ends, each format by its own rule: the bytes of its audio
 // chunk (a WAV, W64, CAF or AU data chunk, an RF64 file's ds64 size, an AIFF SSND chunk, a DSF
-// data chunk less its last blocks' padding, a DSDIFF "DSD " chunk, the bytes an MP3 info frame
-// counts) or the samples its header counts (a FLAC STREAMINFO, an APE, WavPack or TTA header, a
-// DSDIFF FRTE chunk of DST frames, an MPEG-4 track's sample table, an MP3 info frame without a byte
+// data chunk less its last blocks' padding, a DSDIFF "DSD " chunk, an ASF data object, the bytes
+// an MP3 info frame counts) or the samples its header counts (a FLAC STREAMINFO, also in Ogg, an
+// APE, WavPack or TTA header, a DSDIFF FRTE chunk of DST frames, an MPEG-4 track's sample table,
+// the segment info of a Matroska file of one audio stream, an MP3 info frame without a byte
 // count). A streaming writer's placeholder sizes declare nothing; a plausible size past the
 // file's end is kept, and such a file is cut.
 struct DeclaredLength {

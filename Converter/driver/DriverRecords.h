@@ -90,7 +90,8 @@ struct DriverFilterGraph {
 
 struct DriverInputFile {
     AVFormatContext* demuxer = nullptr;
-    int at_end = 0;
+    int at_end = 0;     // read to its end and its decoders flushed
+    int read_ended = 0; // its read gave its end of file or failed (the flush may not be done)
     int would_block = 0;
     int first_stream = 0;
     int64_t input_offset = 0;

@@ -128,7 +128,9 @@ void judge_inputs(DriverRunState& state)
     for (size_t i = 0; i < state.input_files.size(); i++) {
         RunOutcome::Input& in = inputOutcome(state, static_cast<int>(i));
         const DriverInputFile& file = *state.input_files[i];
-        if (in.end == RunOutcome::End::Stopped || (in.end == RunOutcome::End::Reading && !file.at_end))
+        // An input whose flush finished its outputs (a decoder that holds frames back) was read
+        // to its end all the same.
+        if (in.end == RunOutcome::End::Stopped || (in.end == RunOutcome::End::Reading && !file.read_ended))
             continue;
         const DriverInputStream* audio = firstAudioStream(state, file);
         // A plain end of file of a decoded stream is judged against what the header declares (a

@@ -193,6 +193,7 @@ int processInput(DriverRunState& state, int fileIndex)
     }
     if (ret < 0) {
         av_packet_unref(pkt);
+        file.read_ended = 1;
         if (ret != AVERROR_EOF) {
             if (state.opts.xerror)
                 return -1;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace fs = std::filesystem;
 using namespace vorn::test;
@@ -40,6 +41,21 @@ DecodedPcm expectedPcm(const PcmSpec& spec, size_t fromFrame = 0)
     for (size_t i = fromFrame * spec.channels; i < all.size(); ++i)
         pcm.samples.push_back(static_cast<int32_t>(static_cast<uint32_t>(all[i]) << 16));
     return pcm;
+}
+
+// The decoded samples' bytes, whatever their format (a WavPack output of DSD holds floats).
+std::string decodedBytes(const std::string& path)
+{
+    std::string bytes;
+    forEachDecodedFrame(path, [&](const AVFrame& f) {
+        const auto format = static_cast<AVSampleFormat>(f.format);
+        const bool planar = av_sample_fmt_is_planar(format);
+        const int channels = f.ch_layout.nb_channels;
+        const size_t plane = static_cast<size_t>(f.nb_samples * av_get_bytes_per_sample(format) * (planar ? 1 : channels));
+        for (int c = 0; c < (planar ? channels : 1); ++c)
+            bytes.append(reinterpret_cast<const char*>(f.extended_data[c]), plane);
+    });
+    return bytes;
 }
 
 std::string cut(const std::string& bytes) { return bytes.substr(0, bytes.size() * 6 / 10); }
@@ -117,6 +133,29 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
                                              nullptr),
               0);
     const std::string m4a = readFile(dir.file("made.m4a"));
+    AvSpec wmaSpec;
+    wmaSpec.format = "asf";
+    wmaSpec.codec = "wmav2";
+    wmaSpec.pcm = pcm;
+    writeAvFile(dir.file("made.wma"), wmaSpec);
+    const std::string wma = readFile(dir.file("made.wma"));
+    AvSpec adpcmSpec;
+    adpcmSpec.format = "wav";
+    adpcmSpec.codec = "adpcm_ima_wav";
+    adpcmSpec.pcm = pcm;
+    writeAvFile(dir.file("adpcm.wav"), adpcmSpec);
+    const std::string adpcm = readFile(dir.file("adpcm.wav"));
+    // Long enough for a cut to end between their blocks, where their demuxers see a plain end.
+    AvSpec longer;
+    longer.codec = "flac";
+    longer.pcm = pcm;
+    longer.pcm.frames = 10 * 44100;
+    longer.format = "matroska";
+    writeAvFile(dir.file("made.mka"), longer);
+    const std::string mka = readFile(dir.file("made.mka"));
+    longer.format = "ogg";
+    writeAvFile(dir.file("made.oga"), longer);
+    const std::string oga = withStreamInfoSamples(readFile(dir.file("made.oga")), longer.pcm.frames);
     const struct Case {
         std::string what;
         std::string extension;
@@ -132,6 +171,8 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
         {"WAV of a streaming recorder, data size 0xFFFFFF9B", "wav", recorderWav(pcm, 0xFFFFFF9Bu), true, frames, 44100, true},
         {"WAV of a streaming recorder, data size 0x7FFFFFFF", "wav", recorderWav(pcm, 0x7FFFFFFFu), true, frames, 44100, true},
         {"WAV of a recorder, cut at 60 %", "wav", cut(recorderWav(pcm)), false},
+        {"WAV (IMA ADPCM), whole", "wav", adpcm, true, decodedSamples(dir.file("adpcm.wav"))},
+        {"WAV (IMA ADPCM), its last 1,000 bytes cut", "wav", adpcm.substr(0, adpcm.size() - 1000), false},
         {"RF64, whole", "wav", rf64Wav(pcm), true, frames, 44100, true},
         {"RF64, cut at 60 %", "wav", cut(rf64Wav(pcm)), false},
         {"W64, whole", "w64", w64File(pcm), true, frames, 44100, true},
@@ -144,6 +185,12 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
         {"TTA, cut at 60 %", "tta", cut(tta), false},
         {"M4A (AAC), its sample table first", "m4a", m4a, true, decodedSamples(dir.file("made.m4a"))},
         {"M4A (AAC), its sample table first, cut at 60 %", "m4a", cut(m4a), false},
+        {"WMA, whole", "wma", wma, true, decodedSamples(dir.file("made.wma"))},
+        {"WMA, cut at 60 %", "wma", cut(wma), false},
+        {"Matroska (FLAC), whole", "mka", mka, true, 10 * 44100},
+        {"Matroska (FLAC), cut at 60 %", "mka", cut(mka), false},
+        {"Ogg FLAC counting its samples, whole", "oga", oga, true, 10 * 44100},
+        {"Ogg FLAC counting its samples, cut at 60 %", "oga", cut(oga), false},
         {"DSF, its last block part-filled", "dsf", dsfFile(partFilled), true,
          static_cast<int64_t>(partFilled.bytesPerChannel()), 352800},
         {"DSF, cut at 60 %", "dsf", cut(dsfFile(partFilled)), false},
@@ -152,6 +199,7 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
         {"DSDIFF, DST", "dff", dst, true, static_cast<int64_t>(dsd.bytesPerChannel()), 352800},
         {"DSDIFF, DST, cut at 60 %", "dff", cut(dst), false},
     };
+    std::map<std::pair<std::string, std::string>, std::string> outputs; // by row and format
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,10 +217,20 @@ TEST_F(OtherToolVerdict, WholeFilesPassAndCutOnesFailInEveryFormat)
             ASSERT_EQ(status, HVConverterJobs::kDone);
             const std::string output = folder + "/" + fs::path(source).stem().string() + "." + format->extension;
             ASSERT_EQ(filesIn(folder), std::vector<std::string>{fs::path(output).filename().string()});
+            outputs[{c.what, format->label}] = output;
             expectLength(*format, output, c.frames, c.rate, c.rate == 352800);
             if (c.signal && lossless(format->builder)) {
                 EXPECT_EQ(pcmDifference(decodedPcm(output), expectedPcm(pcm)), "");
             }
+        }
+    }
+    // The DST file's outputs hold what the uncompressed one's do, sample for sample.
+    for (const converter::ConvertFormat* format : oneFormatPerBuilder()) {
+        SCOPED_TRACE(format->label);
+        if (lossless(format->builder)) {
+            const std::string plain = decodedBytes(outputs[{"DSDIFF, whole", format->label}]);
+            EXPECT_FALSE(plain.empty());
+            EXPECT_TRUE(decodedBytes(outputs[{"DSDIFF, DST", format->label}]) == plain);
         }
     }
     EXPECT_TRUE(tempFiles().empty());

@@ -194,6 +194,17 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
     const DsdAudio partFilled = dsdSignal(2, 20, 1000);
     const DsdAudio dst = dsdSignal(2, 30);
     const std::string dstWhole = dstDffFile(dst, dstFrames(dst));
+    // A recorder's ADPCM WAV (blocks of 2,048 bytes), and a PCM WAV whose data ends in a partial
+    // frame (2 bytes of a 4-byte frame), which the demuxer does not hand out.
+    const std::string adpcm = encoded("adpcm.wav", "wav", "adpcm_ima_wav");
+    std::string partialFrame = wav + "\x01\x02";
+    partialFrame.replace(partialFrame.find("data") + 4, 4, le(frames * 4 + 2, 4));
+    partialFrame.replace(4, 4, le(partialFrame.size() - 8, 4));
+    // What streaming writers leave in the size fields: CAF's -1, AU's 0xFFFFFFFF.
+    std::string cafStreamed = cafFile(pcm);
+    cafStreamed.replace(cafStreamed.find("data") + 4, 8, std::string(8, '\xff'));
+    std::string auStreamed = auFile(pcm);
+    auStreamed.replace(8, 4, std::string(4, '\xff'));
     const std::string flac = encoded("whole.flac", "flac", "flac");
     const std::string tta = encoded("whole.tta", "tta", "tta");
     const struct Case {
@@ -210,6 +221,10 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
         {"WAV, streamed: data size 0x7FFFFFFF", "wav", withDataSize(wav, 0x7FFFFFFFu), 0, frames},
         {"WAV, streamed: data size 0xFFFFFFFF", "wav", withDataSize(wav, 0xFFFFFFFFu), 0, frames},
         {"WAV, streamed: data size 0", "wav", withDataSize(wav, 0), 0, frames},
+        {"WAV whose data ends in a partial frame", "wav", partialFrame, 0, frames},
+        {"WAV (IMA ADPCM), whole", "wav", adpcm, 0},
+        {"WAV (IMA ADPCM), its last 1,000 bytes cut", "wav", adpcm.substr(0, adpcm.size() - 1000), 1, -1,
+         "its data chunk declares"},
         {"WAV, a plausible data size past its end", "wav", withDataSize(wav, 3 * frames * 4), 1, -1,
          "its data chunk declares"},
         {"AIFF, COMM over-declares by 4 frames", "aif", aiffOver, 0, frames},
@@ -222,7 +237,9 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
         {"W64 cut at 60 %", "w64", cut(w64File(pcm)), 1, -1, "its data chunk declares"},
         {"CAF, whole", "caf", cafFile(pcm), 0, frames},
         {"CAF cut at 60 %", "caf", cut(cafFile(pcm)), 1, -1, "its data chunk declares"},
+        {"CAF, streamed: data size -1", "caf", cafStreamed, 0, frames},
         {"AU, whole", "au", auFile(pcm), 0, frames},
+        {"AU, streamed: data size 0xFFFFFFFF", "au", auStreamed, 0, frames},
         {"AU cut at 60 %", "au", cut(auFile(pcm)), 1, -1, "its header declares"},
         {"DSF, whole", "dsf", dsfBytes(dsd), 0},
         {"DSF cut at 60 %", "dsf", cut(dsfBytes(dsd)), 1, -1, "its data chunk declares"},
@@ -258,6 +275,47 @@ TEST(RunOutcome, AReadIsJudgedByWhereItEndedAgainstWhereTheFileSaysItsAudioEnds)
         ASSERT_LT(m4a.find("moov"), m4a.find("mdat"));
         rows.push_back({"M4A (AAC), its sample table first, whole", "m4a", m4a, 0});
         rows.push_back({"M4A (AAC), its sample table first, cut at 60 %", "m4a", cut(m4a), 1, -1, "samples it declares"});
+    }
+    {
+        const std::string wma = encoded("whole.wma", "asf", "wmav2");
+        rows.push_back({"WMA, whole", "wma", wma, 0});
+        rows.push_back({"WMA cut at 60 %", "wma", cut(wma), 1, -1, "its data object declares"});
+    }
+    // The segment's duration in its info: lossless, a long Vorbis block, Opus' padding.
+    for (const auto& [format, codec] : std::vector<std::pair<const char*, const char*>>{
+             {"matroska", "flac"}, {"webm", "libvorbis"}, {"webm", "libopus"}}) {
+        if (!avcodec_find_encoder_by_name(codec))
+            continue;
+        const std::string name = std::string(format) + "-" + codec;
+        // Long enough for a cut to end between blocks, where the demuxer sees a plain end.
+        AvSpec spec;
+        spec.format = format;
+        spec.codec = codec;
+        spec.pcm = pcm;
+        spec.pcm.sampleRate = std::string(codec) == "libopus" ? 48000 : 44100; // Opus takes no 44.1 kHz
+        spec.pcm.frames = 10 * spec.pcm.sampleRate;
+        writeAvFile(dir.file(name + ".mka"), spec);
+        const std::string mkv = readFile(dir.file(name + ".mka"));
+        rows.push_back({name + ", whole", "mka", mkv, 0});
+        rows.push_back({name + " cut at 60 %", "mka", cut(mkv), 1, -1, "samples it declares"});
+    }
+    {
+        AvSpec spec;
+        spec.format = "ogg";
+        spec.codec = "flac";
+        spec.pcm = pcm;
+        spec.pcm.frames = 10 * 44100;
+        writeAvFile(dir.file("made.oga"), spec);
+        const std::string oga = withStreamInfoSamples(readFile(dir.file("made.oga")), 10 * 44100);
+        rows.push_back({"Ogg FLAC counting its samples, whole", "oga", oga, 0, 10 * 44100});
+        rows.push_back({"Ogg FLAC counting its samples, cut at 60 %", "oga", cut(oga), 1, -1, "samples it declares"});
+    }
+    for (const char* name : {"silence-1.wma", "silence-2.wma"}) {
+        if (const std::optional<std::string> wma = realFixtureIfPresent(name)) {
+            rows.push_back({std::string(name) + " of another tool, whole", "wma", readFile(*wma), 0});
+            rows.push_back({std::string(name) + " of another tool, cut at 60 %", "wma", cut(readFile(*wma)), 1, -1,
+                            "its data object declares"});
+        }
     }
     if (const std::optional<std::string> ape = realFixtureIfPresent("mac-399.ape")) {
         rows.push_back({"APE, whole", "ape", readFile(*ape), 0});

@@ -73,9 +73,10 @@ unsigned char reversed(unsigned char b)
     return r;
 }
 
-// CRC-32 (0x04C11DB7, most significant bit first) of a frame's DSD bytes.
-uint32_t crc32(const uint8_t* bytes, size_t n)
+// CRC-32 (0x04C11DB7, most significant bit first, from 0): a DST frame's, an Ogg page's.
+uint32_t crc32(const void* data, size_t n)
 {
+    const auto* bytes = static_cast<const uint8_t*>(data);
     uint32_t crc = 0;
     for (size_t i = 0; i < n; ++i) {
         crc ^= uint32_t{bytes[i]} << 24;
@@ -178,6 +179,21 @@ std::string auFile(const PcmSpec& spec)
     const std::string data = pcm16Bytes(spec, true);
     return std::string(".snd") + be(32, 4) + be(data.size(), 4) + be(3, 4) + be(spec.sampleRate, 4) + be(spec.channels, 4)
          + std::string("export\0\0", 8) + data;
+}
+
+std::string withStreamInfoSamples(std::string ogg, uint64_t samples)
+{
+    const size_t info = ogg.find("fLaC") + 8; // the STREAMINFO block after its header
+    // 36 bits from the low half of its 14th byte on.
+    ogg[info + 13] = static_cast<char>((ogg[info + 13] & 0xF0) | ((samples >> 32) & 0x0F));
+    ogg.replace(info + 14, 4, be(samples & 0xFFFFFFFFu, 4));
+    const auto segments = static_cast<unsigned char>(ogg[26]);
+    size_t pageSize = 27 + segments;
+    for (size_t i = 0; i < segments; ++i)
+        pageSize += static_cast<unsigned char>(ogg[27 + i]);
+    ogg.replace(22, 4, std::string(4, '\0'));
+    ogg.replace(22, 4, le(crc32(ogg.data(), pageSize), 4));
+    return ogg;
 }
 
 DsdAudio dsdSignal(int channels, int frames, size_t shortBy)

@@ -36,6 +36,10 @@ std::string cafFile(const PcmSpec& spec);
 // Sun AU with an 8-byte annotation (data offset 32), big-endian 16-bit samples.
 std::string auFile(const PcmSpec& spec);
 
+// An Ogg FLAC file whose STREAMINFO counts its samples, as an encoder that seeks back once done
+// writes it (a muxer that cannot leaves 0): the count set in the first page, its CRC made anew.
+std::string withStreamInfoSamples(std::string ogg, uint64_t samples);
+
 // DSD bytes interleaved by channel byte by byte, the oldest bit the most significant.
 struct DsdAudio {
     int channels = 2;
