@@ -65,7 +65,10 @@ std::string pictureCommentEntry(const std::string& picture, const std::string& m
     std::string encoded(AV_BASE64_SIZE(block.size()), '\0');
     av_base64_encode(encoded.data(), int(encoded.size()), reinterpret_cast<const uint8_t*>(block.data()), int(block.size()));
     encoded.pop_back(); // its terminating zero
-    return std::string(kPictureName) + "=" + encoded;
+    std::string entry(kPictureName);
+    entry += '=';
+    entry += encoded;
+    return entry;
 }
 
 std::vector<std::string> withPictureEntry(const std::vector<std::string>& entries, const std::optional<std::string>& cover)
