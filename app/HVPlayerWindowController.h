@@ -498,7 +498,9 @@ private:
     mutable std::mutex playerMutex_;
     std::shared_ptr<HVAudioPlayer> mAudioPlayer_, mPrevAudioPlayer_;  // guarded by playerMutex_
     std::shared_ptr<HVIsoMounter> isoExtractor_;  // the running extraction; guarded by playerMutex_
-    std::recursive_mutex windowLock_;  // playAudioWithIndex, the table scroll and reload
+    // playAudioWithIndex, the table scroll and reload. Taken before a list's lock (the table
+    // reads the lists under it): no one calls into the window while holding a list's lock.
+    std::recursive_mutex windowLock_;
 
     std::atomic<std::uint32_t> assertionID_{0};
     std::atomic<double> mDurationTime_{0}, mCurrentTime_{0}, mATime_{0}, mBTime_{0};
