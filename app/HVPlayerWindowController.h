@@ -67,6 +67,8 @@ struct HVPlayerWindowDeps {
     // A list of fewer rows is searched and sorted on the window's thread at once; a larger one
     // on a worker, from a copy of its rows, while the window goes on.
     std::size_t inlineListRows = 20000;
+    // Runs on the list's workers before each of their tasks (a test holds them there).
+    std::function<void()> beforeListWork;
     // The items of the music library; empty: the exported library file (musicLibraryPath).
     std::function<std::optional<std::vector<platform::library::MusicLibraryItem>>()> readMusicLibrary;
 };
@@ -496,7 +498,9 @@ private:
     mutable std::mutex playerMutex_;
     std::shared_ptr<HVAudioPlayer> mAudioPlayer_, mPrevAudioPlayer_;  // guarded by playerMutex_
     std::shared_ptr<HVIsoMounter> isoExtractor_;  // the running extraction; guarded by playerMutex_
-    std::recursive_mutex windowLock_;  // playAudioWithIndex, the table scroll and reload
+    // playAudioWithIndex, the table scroll and reload. Taken before a list's lock (the table
+    // reads the lists under it): no one calls into the window while holding a list's lock.
+    std::recursive_mutex windowLock_;
 
     std::atomic<std::uint32_t> assertionID_{0};
     std::atomic<double> mDurationTime_{0}, mCurrentTime_{0}, mATime_{0}, mBTime_{0};
@@ -544,7 +548,7 @@ private:
     QRect windowFrame_;
 
     std::string playlistPath_;  // main thread only
-    HVListSearch listSearch_{deps_.inlineListRows};  // called on the main thread only
+    HVListSearch listSearch_{deps_.inlineListRows, deps_.beforeListWork};  // called on the main thread only
     std::atomic<bool> isSearching_{false}, importRunning_{false};
 
     platform::SleepStop exitStop_;  // stopped with the exit flag: ends the threads' pauses
@@ -553,5 +557,5 @@ private:
     std::vector<std::thread> crossFadeTails_;  // guarded by tailMutex_
     // The sorts and Revert of large lists, in the order asked for. Last: its tasks end before
     // the rest of the window goes.
-    HVSerialWorker listWork_;
+    HVSerialWorker listWork_{deps_.beforeListWork};
 };

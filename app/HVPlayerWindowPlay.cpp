@@ -179,9 +179,12 @@ void HVPlayerWindowController::joinReplacedFile()
 void HVPlayerWindowController::waitForLoad(const std::shared_ptr<HVAudioPlayer>& player, bool stream, bool serveMain)
 {
     const auto settled = [&] {
-        // A row chosen meanwhile takes the window over: a stream that cannot be reached or a disk
-        // that hangs holds no one.
-        if (loadAbandoned_ || isExitThread_ || mAudioPlayer() != player || sequencer_.choiceWaiting())
+        if (loadAbandoned_ || isExitThread_ || mAudioPlayer() != player)
+            return true;
+        // A row or a command chosen meanwhile takes the window over: a stream that cannot be
+        // reached or a disk that hangs holds no one. Only once the player has read the open from
+        // its one-slot command, which a command given to it next would otherwise replace unread.
+        if (sequencer_.choiceWaiting() && player->mAudioCMD() != HVAudioPlayer::kOpen)
             return true;
         // A stream's open waits for the network (up to its time-out): until it is reached or
         // given up, so that its tags are never read from a stream that cannot be reached.

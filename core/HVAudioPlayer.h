@@ -80,6 +80,8 @@ public:
     std::shared_ptr<platform::AudioQueue> mAudioQueue() const;
     platform::AudioFormat mAudioStreamBasicDesc() const;
     std::string mPlayingFilePath() const;
+    // The command stored and not yet read by the command thread (kNone when there is none).
+    std::int32_t mAudioCMD() const { return mAudioCMD_.load(); }
     long mState() const { return mState_.load(); }
     void setMState(long v) { mState_.store(v); }
     bool mLoaded() const { return mLoaded_.load(); }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The texts of some keys of a list's rows, folded for the search (foldForSearch) and laid end to
@@ -50,7 +51,11 @@ public:
     // Called on the worker's thread, or on the caller's for a small list.
     using Landing = std::function<void(Result)>;
 
-    explicit HVListSearch(std::size_t inlineRows = 0) : inlineRows_(inlineRows) {}
+    // `beforeTask` runs on the search's thread before each of its tasks (a test holds it there).
+    explicit HVListSearch(std::size_t inlineRows = 0, std::function<void()> beforeTask = {})
+        : inlineRows_(inlineRows), worker_(std::move(beforeTask))
+    {
+    }
 
     // Folds the list's texts on the worker, unless they are folded for its state already.
     void prepare(const HVRowsRef& list);

@@ -47,6 +47,8 @@ void HVSerialWorker::loop()
         std::function<void()> task = std::move(tasks_.front());
         tasks_.pop_front();
         lock.unlock();
+        if (beforeTask_)
+            beforeTask_();
         task();
         task = nullptr;  // what the task held is let go before it counts as done
         lock.lock();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 // One thread of its own that runs the tasks given to it one after another, in the order given.
 // The thread starts with the first task. The destructor lets the running task end, drops those
@@ -14,6 +15,8 @@
 class HVSerialWorker {
 public:
     HVSerialWorker() = default;
+    // `beforeTask` runs on the worker's thread before each task (a test holds the worker there).
+    explicit HVSerialWorker(std::function<void()> beforeTask) : beforeTask_(std::move(beforeTask)) {}
     HVSerialWorker(const HVSerialWorker&) = delete;
     HVSerialWorker& operator=(const HVSerialWorker&) = delete;
     ~HVSerialWorker();
@@ -27,6 +30,7 @@ public:
 private:
     void loop();
 
+    const std::function<void()> beforeTask_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> tasks_;

@@ -50,8 +50,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using nlohmann::json;
@@ -107,6 +109,41 @@ platform::library::MusicLibraryItem libraryItem(const std::string& artist, const
     return i;
 }
 
+// While held, the window's list workers wait before their next task.
+class ListWorkGate {
+public:
+    // Holds the workers for the scope of the object.
+    class Hold {
+    public:
+        explicit Hold(ListWorkGate& gate) : gate_(gate) { gate_.set(true); }
+        ~Hold() { gate_.set(false); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        ListWorkGate& gate_;
+    };
+    // The workers' hook.
+    void pass()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return !held_; });
+    }
+
+private:
+    void set(bool held)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = held;
+        }
+        opened_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool held_ = false;
+};
+
 class PlaylistWindowTest : public ::testing::Test {
 protected:
     vorn::test::TempDir dir;
@@ -118,6 +155,7 @@ protected:
     std::shared_ptr<platform::ui::Modal> previousModal;
     std::shared_ptr<TrashRecorder> desktop = std::make_shared<TrashRecorder>();
     std::shared_ptr<platform::ui::DesktopBackend> previousDesktop;
+    ListWorkGate listWorkGate;  // outlives the window's workers
     std::shared_ptr<HVPlayerWindowController> c;
     std::optional<std::vector<platform::library::MusicLibraryItem>> library;
     int libraryReads = 0;
@@ -155,6 +193,7 @@ protected:
     {
         HVPlayerWindowDeps deps;
         deps.inlineListRows = inlineListRows;
+        deps.beforeListWork = [this] { listWorkGate.pass(); };
         deps.mainMenu = menuBar;
         deps.makePlayer = [] { return HVAudioPlayer::create(std::make_shared<FastSleeper>()); };
         deps.roadSleeper = std::make_shared<FastSleeper>();
@@ -621,8 +660,8 @@ TEST_F(PlaylistWindowTest, KeysTypedDuringAFoldOrASortShowTheLastTextsResult)
         c->ui().searchPlaylist->setText("");
         settleListWork();
         {
-            // The workers wait for the list, as for a metadata pass holding it.
-            const std::lock_guard held(g.playList()->mutex());
+            // The workers wait, as on a busy machine.
+            const ListWorkGate::Hold held(listWorkGate);
             if (k.sortFirst)
                 c->sortPlaylistByAlbum();
             g.playList()->modify([](HVRows&) {});  // the folded texts are out of date
@@ -641,7 +680,7 @@ TEST_F(PlaylistWindowTest, KeysTypedDuringAFoldOrASortShowTheLastTextsResult)
     settleListWork();
     EXPECT_EQ(paths(shown()), (std::vector<std::string>{"/4"}));
     {
-        const std::lock_guard held(g.playList()->mutex());
+        const ListWorkGate::Hold held(listWorkGate);
         g.playList()->modify([](HVRows&) {});
         c->ui().searchPlaylist->setText("bach");
         c->ui().searchPlaylist->setText("");

@@ -148,6 +148,7 @@ protected:
     std::mutex playersMutex;
     std::vector<std::weak_ptr<HVAudioPlayer>> players;  // every player made, to see them end
     std::shared_ptr<platform::Sleeper> playerSleeper;   // the players' own, when set
+    std::function<void()> playerMade;                    // runs after each player is made, when set
 
     void SetUp() override
     {
@@ -194,8 +195,12 @@ protected:
         // decoder must outlast a busy machine's main thread.
         deps.makePlayer = [this] {
             auto p = HVAudioPlayer::create(playerSleeper ? playerSleeper : std::make_shared<FastSleeper>(4));
-            std::lock_guard lock(playersMutex);
-            players.push_back(p);
+            {
+                std::lock_guard lock(playersMutex);
+                players.push_back(p);
+            }
+            if (playerMade)
+                playerMade();
             return p;
         };
         deps.roadSleeper = std::make_shared<FastSleeper>(4);
@@ -1420,10 +1425,15 @@ TEST_F(PlayerWindowTest, ASilentStreamKeepsTheWindowServedAndIsReportedUnopenabl
 // The players' waits, held while `held` is set: a file load that hangs.
 struct HeldLoad : platform::Sleeper {
     std::atomic<bool> held{true};
+    std::atomic<int> holding{0};  // threads waiting for the hold to end
     void sleepFor(platform::Duration d) override
     {
-        while (held)
-            std::this_thread::sleep_for(1ms);
+        if (held) {
+            ++holding;
+            while (held)
+                std::this_thread::sleep_for(1ms);
+            --holding;
+        }
         std::this_thread::sleep_for(d / 4);
     }
 };
@@ -1528,6 +1538,15 @@ TEST_F(PlayerWindowTest, StopOrPausePressedDuringAnOpenIsWhereTheWindowEnds)
             return players.size();
         }();
         sleeper->held = true;
+        // The new player's command thread has polled its empty slot and sleeps when the open is
+        // stored: the open is read only at its next poll.
+        const int heldBefore = k.fromPlaying ? 1 : 0;
+        ASSERT_TRUE(waitFor([&] { return sleeper->holding == heldBefore; }));
+        playerMade = [&] {
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (sleeper->holding == heldBefore && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+        };
         QTimer::singleShot(20ms, [&] {
             (c->ui().*k.press)->click();
             sleeper->held = false;
@@ -1537,9 +1556,12 @@ TEST_F(PlayerWindowTest, StopOrPausePressedDuringAnOpenIsWhereTheWindowEnds)
         else
             c->ui().mPlayButton->click();
         sleeper->held = false;
+        // A stop pressed once the player read the open comes after its load and its own start
+        // (the queue is also released, state 2, while it loads).
         const auto settled = [&] {
-            const long s = state();
-            return k.stops ? c->isStop() && s != 3 : c->isPause() && s == 4;
+            const auto p = c->mAudioPlayer();
+            const long s = p ? p->mState() : -1;
+            return k.stops ? c->isStop() && p && p->mLoaded() && s == 2 : c->isPause() && s == 4;
         };
         EXPECT_TRUE(waitFor(settled, 5)) << "stopped " << c->isStop() << " paused " << c->isPause() << " state "
                                          << state();
@@ -1551,6 +1573,7 @@ TEST_F(PlayerWindowTest, StopOrPausePressedDuringAnOpenIsWhereTheWindowEnds)
             std::lock_guard lock(playersMutex);
             EXPECT_EQ(players.size(), madeBefore + 1);
         }
+        playerMade = nullptr;
         c->stopMusicFile();
         QCoreApplication::processEvents();
         c.reset();

@@ -4,10 +4,10 @@
 #include "core/PlaylistEntry.h"
 
 #include "tests/core/CoreTestHome.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/Utf16Bytes.h"
 
 #include <chrono>
-#include <sys/resource.h>
 #include <filesystem>
 
 using nlohmann::json;
@@ -298,23 +298,18 @@ TEST_F(PlaylistFiles, UrlHelpers)
 // problem says why.
 TEST_F(PlaylistFiles, AFileOfTooManyRowsIsRefusedWithinAMemoryBound)
 {
-    const auto peakBytes = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return static_cast<long long>(usage.ru_maxrss) * 1024;
-    };
     std::string m3u = "#EXTM3U\n";
     for (int i = 0; i < 3'000'000; ++i)
         m3u += "/music/a.mp3\n";
     const std::string path = dir.file("long.m3u");
     vorn::test::writeFile(path, m3u);
     m3u = std::string();
-    const long long before = peakBytes();
+    const vorn::test::PeakMemory memory;
     std::string problem;
     EXPECT_FALSE(HVPlaylistFiles::readPlaylistFile(path, &problem));
     EXPECT_EQ(problem, "It holds more than 1000000 rows.");
     // Each row made would take hundreds of bytes: the three million would take gigabytes.
-    EXPECT_LT(peakBytes() - before, 256LL << 20);
+    EXPECT_LT(memory.growth(), 256LL << 20);
     EXPECT_TRUE(logged("Playlist file refused: " + path + ": It holds more than 1000000 rows."));
 
     std::string vnl = "[";
