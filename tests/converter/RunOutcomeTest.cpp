@@ -134,21 +134,6 @@ TEST(RunOutcome, ACoverInTheTagsAfterTheAudioLeavesTheAudioWhole)
 
 namespace {
 
-// Little- and big-endian fields of the hand-built headers below.
-std::string le(uint64_t v, int bytes)
-{
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>(v >> (8 * i)));
-    return out;
-}
-std::string be(uint64_t v, int bytes)
-{
-    std::string out = le(v, bytes);
-    std::reverse(out.begin(), out.end());
-    return out;
-}
-
 // A WAV file whose RIFF and data sizes are what a streaming writer leaves.
 std::string withDataSize(std::string wav, uint32_t size)
 {

@@ -7,8 +7,6 @@
 
 namespace vorn::test {
 
-namespace {
-
 std::string le(uint64_t v, int bytes)
 {
     std::string out;
@@ -23,6 +21,8 @@ std::string be(uint64_t v, int bytes)
     std::reverse(out.begin(), out.end());
     return out;
 }
+
+namespace {
 
 // RIFF chunk: id, little-endian 32-bit size, data, pad byte when odd.
 std::string riffChunk(const char* id, const std::string& data, std::optional<uint32_t> size = std::nullopt)

@@ -12,6 +12,10 @@
 // carry the 16-bit signal of a PcmSpec (pcmIntegers), DSD files the bytes given.
 namespace vorn::test {
 
+// `v`'s low `bytes` bytes as a little- or a big-endian field of a hand-built header.
+std::string le(uint64_t v, int bytes);
+std::string be(uint64_t v, int bytes);
+
 // The spec's 16-bit signal as interleaved sample bytes.
 std::string pcm16Bytes(const PcmSpec& spec, bool bigEndian);
 
