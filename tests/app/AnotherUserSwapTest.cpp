@@ -364,6 +364,21 @@ void editorTemporaryRow(const std::string& extension)
     s.expectVictimUntouched();
 }
 
+// The editor's save of a file of the shared folder: once the save's replacement was made, the
+// file's folder is swapped for a link to the victim's folder, which holds a file of that name.
+void editorFolderRow(const std::string& extension)
+{
+    Scene s;
+    const std::string file = s.album + "/track." + extension;
+    writeSong(file, {{"title", "Shared"}});
+    s.victimFile("track." + extension, [&](const std::string& p) { writeSong(p, {{"title", "Private"}}); });
+    s.swapAt(SwapMoment::Prepared, 1, [&] { return s.folderForLink(s.album); });
+    std::string format = extension;
+    std::transform(format.begin(), format.end(), format.begin(), ::toupper);
+    editorSave(file, format);
+    s.expectVictimUntouched();
+}
+
 // vornflac rewriting a FLAC file of the shared folder whose name, once the file is locked, leads
 // to the victim's file. `comment`: a large one takes a replacement, a small one is written in place.
 void vornflacSourceRow(std::size_t comment)
@@ -502,6 +517,13 @@ const Row kRows[] = {
      [] { editorSourceRow("mka"); }},
     {"the editor's save, WAV, its temporary swapped for a link once made", [] { editorTemporaryRow("wav"); }},
     {"the editor's save, AIFF, its temporary swapped for a link once made", [] { editorTemporaryRow("aiff"); }},
+    {"the editor's saves, each route, the file's folder swapped for a link once the replacement was made",
+     [] {
+         for (const char* extension : {"dsf", "dff", "mp3", "wv", "flac", "ogg", "aiff", "wav", "wma", "m4a", "mka"}) {
+             SCOPED_TRACE(extension);
+             editorFolderRow(extension);
+         }
+     }},
     {"vornflac in place, the file swapped once locked", [] { vornflacSourceRow(10); }},
     {"vornflac through a replacement, the file swapped once locked", [] { vornflacSourceRow(20000); }},
     {"vornmp4 in place, the source swapped once locked", [] { vornmp4SourceRow(false); }},
