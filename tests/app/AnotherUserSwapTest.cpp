@@ -413,6 +413,25 @@ void vornmp4SourceRow(bool toOutput)
     s.expectVictimUntouchedAndUnread(victimSlice(s.victimBytes, shared));
 }
 
+// vornmp4 writing a cover into an M4A file of the shared folder (in place, or into a new -o
+// output beside it) whose folder, once the file was read and its result is about to be made, is
+// swapped for a link to the victim's folder, which holds a file of that name.
+void vornmp4FolderRow(bool toOutput)
+{
+    Scene s;
+    const std::string source = s.album + "/song.m4a", art = s.dir.file("art.jpg");
+    metaedit::writeTagged(source, {{"title", "Song"}});
+    writeFile(art, jpegBytes());
+    s.victimFile("song.m4a", [&](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
+    s.swapAt(SwapMoment::Replacement, 1, [&] { return s.folderForLink(s.album); });
+    std::vector<std::string> args{"vornmp4", source, "--artwork", art};
+    if (toOutput)
+        args.insert(args.end(), {"-o", s.album + "/out.m4a"});
+    Argv argv(std::move(args));
+    vorn::mp4_tool::vornmp4_command(argv.argc(), argv.argv());
+    s.expectVictimUntouched();
+}
+
 // A batch of a.wav and b.wav converted to WAV into album/converted, either chosen as the output
 // folder (the sources elsewhere) or, with the same-folder option, the sources' own folder; the
 // folder swapped for a link to the victim's folder once the first job's output is made. The
@@ -528,6 +547,8 @@ const Row kRows[] = {
     {"vornflac through a replacement, the file swapped once locked", [] { vornflacSourceRow(20000); }},
     {"vornmp4 in place, the source swapped once locked", [] { vornmp4SourceRow(false); }},
     {"vornmp4 -o, the source swapped once locked", [] { vornmp4SourceRow(true); }},
+    {"vornmp4 in place, the source's folder swapped once it was read", [] { vornmp4FolderRow(false); }},
+    {"vornmp4 -o beside the source, the source's folder swapped once it was read", [] { vornmp4FolderRow(true); }},
     {"vornmp4 -o, the existing output swapped once locked", [] { vornmp4OutputRow(true); }},
     {"vornmp4 -o, a link put at the name of a new output (its temporary's folder)", [] { vornmp4OutputRow(false); }},
     {"vornmp4 in place: every \"-temp-\" name beside the source taken by a dangling link",
