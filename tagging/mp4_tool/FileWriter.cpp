@@ -973,6 +973,19 @@ int hold_source_folder(const SourceFile& source, const std::string& sourcePath)
     return -1;
 }
 
+// Whether the output's replacement goes to a file that another user's link at the output's name
+// leads to: a link there is followed only when it is this user's own or the folder owner's.
+bool through_foreign_link(const std::string& outPath, const platform::FileReplacement& replacement)
+{
+    const std::string folder = platform::resolvedPath(platform::folderOf(outPath));
+    if (replacement.targetPath() == (folder == "/" ? "" : folder) + "/" + name_in_folder(outPath)) return false;
+    struct stat link {}, owner {};
+    return ::lstat(outPath.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)
+        || platform::resolvedPath(outPath) != replacement.targetPath()
+        || (link.st_uid != ::geteuid()
+            && (::stat(platform::folderOf(outPath).c_str(), &owner) != 0 || link.st_uid != owner.st_uid));
+}
+
 } // namespace
 
 bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath)
@@ -1031,6 +1044,11 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
             replacement.emplace(outPath, platform::identityOf(found));
         else
             replacement.emplace(outPath);
+        if (replacement->isOpen() && through_foreign_link(outPath, *replacement)) {
+            std::fprintf(stderr, "VornMP4 error: %s is a link another user put there, or leads elsewhere than it did; "
+                "nothing was written.\n", outPath.c_str());
+            return false;
+        }
         // A new output beside a source that stays is not flushed: a crash loses nothing the
         // source cannot give again. A file already at the output path is replaced only by
         // flushed bytes.

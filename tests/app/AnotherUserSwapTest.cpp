@@ -296,8 +296,10 @@ void extractRow(const std::string& mode)
 }
 
 // vornmp4 writing a cover into -o OUTPUT in the shared folder: the output that was there, once
-// locked, swapped for a link to the victim's file; where none was, a link put at its name.
-void vornmp4OutputRow(bool existing)
+// locked, swapped for a link to the victim's file; where none was, a link put at its name (at the
+// moment given: once the output's replacement is about to be made, or once the source is locked,
+// before the run looks at the output at all).
+void vornmp4OutputRow(bool existing, SwapMoment moment = SwapMoment::Replacement)
 {
     Scene s;
     const std::string source = s.dir.file("song.m4a"), art = s.dir.file("art.jpg"), out = s.album + "/out.m4a";
@@ -306,8 +308,7 @@ void vornmp4OutputRow(bool existing)
     if (existing)
         metaedit::writeTagged(out, {{"title", "Old"}});
     s.victimFile("private.m4a", [](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
-    s.swapAt(SwapMoment::Replacement, 1,
-             [&] { return existing ? s.fileForLink(out) : ::symlink(s.victim.c_str(), out.c_str()) == 0; });
+    s.swapAt(moment, 1, [&] { return existing ? s.fileForLink(out) : ::symlink(s.victim.c_str(), out.c_str()) == 0; });
     Argv args({"vornmp4", source, "--artwork", art, "-o", out});
     EXPECT_NE(vorn::mp4_tool::vornmp4_command(args.argc(), args.argv()), 0);
     s.expectVictimUntouched();
@@ -551,6 +552,8 @@ const Row kRows[] = {
     {"vornmp4 -o beside the source, the source's folder swapped once it was read", [] { vornmp4FolderRow(true); }},
     {"vornmp4 -o, the existing output swapped once locked", [] { vornmp4OutputRow(true); }},
     {"vornmp4 -o, a link put at the name of a new output (its temporary's folder)", [] { vornmp4OutputRow(false); }},
+    {"vornmp4 -o, another user's link put at the name of a new output before the run looks at it",
+     [] { vornmp4OutputRow(false, SwapMoment::Locked); }},
     {"vornmp4 in place: every \"-temp-\" name beside the source taken by a dangling link",
      [] {
          Scene s;
@@ -833,4 +836,24 @@ TEST(AnotherUserSwap, ABatchJobConvertsTheFileItOpenedWhateverIsPutAtItsName)
         EXPECT_NEAR(probe(written).seconds, seconds, 0.05);
         EXPECT_EQ(tags.pictures, c.cover ? std::vector<std::string>{cover} : std::vector<std::string>{});
     }
+}
+
+// The user's own link at vornmp4's -o output is followed, as an output named so always was: the
+// file it leads to takes the result and the link stays.
+TEST(AnotherUserSwap, AnOutputNamedByTheUsersOwnLinkIsTheFileItLeadsTo)
+{
+    TempDir dir;
+    const std::string source = dir.file("song.m4a"), art = dir.file("art.jpg"), out = dir.file("out.m4a");
+    const std::string kept = dir.file("kept/out.m4a");
+    fs::create_directories(dir.file("kept"));
+    metaedit::writeTagged(source, {{"title", "Song"}});
+    metaedit::writeTagged(kept, {{"title", "Old"}});
+    writeFile(art, jpegBytes());
+    fs::create_symlink(kept, out);
+    Argv args({"vornmp4", source, "--artwork", art, "-o", out});
+    ASSERT_EQ(vorn::mp4_tool::vornmp4_command(args.argc(), args.argv()), 0);
+    EXPECT_TRUE(fs::is_symlink(out));
+    const metaedit::Probe written = metaedit::probe(kept);
+    EXPECT_EQ(written.tags.count("title") ? written.tags.at("title") : "", "Song");
+    EXPECT_EQ(written.pictures, std::vector<std::string>{jpegBytes()});
 }
