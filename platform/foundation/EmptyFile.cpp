@@ -1,5 +1,7 @@
 #include "platform/foundation/EmptyFile.h"
 
+#include "platform/foundation/HeldNames.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +12,12 @@ namespace platform {
 
 int openEmptyFileForWriting(const std::string& path)
 {
+    // A name this process holds is written through the descriptor it was made with, in the folder
+    // it was made in, whatever has the name or the folder's name by now.
+    int fd = openHeldName(path);
     // Non-blocking, so that a FIFO in its place cannot hold the caller.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
     struct stat info {};

@@ -10,6 +10,7 @@
 #include "tagging/mp4_tool/OffsetShift.h"
 #include "tagging/mp4_tool/OptionalArguments.h"
 #include "tagging/mp4_tool/SourceFile.h"
+#include "platform/foundation/Descriptor.h"
 #include "platform/foundation/FileRange.h"
 #include "platform/foundation/FileReplace.h"
 #include "platform/foundation/HeldNames.h"
@@ -946,10 +947,53 @@ bool temporary_name_fits(const std::string& source)
     return name.size() + kTemporaryTagLength <= size_t(limit > 0 ? limit : 255);
 }
 
+namespace {
+
+std::string name_in_folder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The source's folder, held from the moment the file opened is found in it under its name: a
+// result beside the source is made in it, whatever the folder's name leads to later. -1 (said
+// why) where the folder's name leads elsewhere already.
+int hold_source_folder(const SourceFile& source, const std::string& sourcePath)
+{
+    const std::string folder = platform::folderOf(sourcePath);
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat opened {}, named {};
+    if (fd >= 0 && ::fstat(source.fd(), &opened) == 0
+        && ::fstatat(fd, name_in_folder(sourcePath).c_str(), &named, 0) == 0
+        && platform::identityOf(opened) == platform::identityOf(named))
+        return fd;
+    std::fprintf(stderr, "VornMP4 error: the folder of %s is no longer the one the file was read in; nothing was written.\n",
+        sourcePath.c_str());
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// Whether the output's replacement goes to a file that another user's link at the output's name
+// leads to: a link there is followed only when it is this user's own or the folder owner's.
+bool through_foreign_link(const std::string& outPath, const platform::FileReplacement& replacement)
+{
+    const std::string folder = platform::resolvedPath(platform::folderOf(outPath));
+    if (replacement.targetPath() == (folder == "/" ? "" : folder) + "/" + name_in_folder(outPath)) return false;
+    struct stat link {}, owner {};
+    return ::lstat(outPath.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)
+        || platform::resolvedPath(outPath) != replacement.targetPath()
+        || (link.st_uid != ::geteuid()
+            && (::stat(platform::folderOf(outPath).c_str(), &owner) != 0 || link.st_uid != owner.st_uid));
+}
+
+} // namespace
+
 bool write_file(ToolState& s, const std::string& sourcePath, const std::string& outPath)
 {
     SourceFile source(sourcePath);
     if (!source.isOpen()) return false;
+    const platform::Descriptor sourceFolder(hold_source_folder(source, sourcePath));
+    if (sourceFolder.fd < 0) return false;
     WriteState w(s, &source);
     bool fitsPadding = false;
     if (!prepare_write(w, fitsPadding)) return false;
@@ -962,12 +1006,13 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
     if (besideSource) {
         sweep_stale_results(sourcePath);
         // A new file under a "-temp-" name that nothing has (not even a link); made at the name
-        // itself, never through a link put there since.
+        // itself in the source's folder, never through a link put there since.
         std::string name;
         struct stat st {};
         for (int attempt = 0; attempt < kTemporaryNameTries && name.empty(); ++attempt) {
             name = temporary_name(sourcePath, "-temp-");
-            if (::lstat(name.c_str(), &st) == 0 || errno != ENOENT) name.clear();
+            if (::fstatat(sourceFolder.fd, name_in_folder(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+                name.clear();
         }
         if (name.empty()) {
             std::printf("VornMP4 error: an error occurred while trying to create a temp file.\n");
@@ -975,7 +1020,7 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
                 sourcePath.c_str(), kTemporaryNameTries);
             return false;
         }
-        replacement.emplace(name, platform::FileReplacement::Existing::Refuse);
+        replacement.emplace(sourceFolder.fd, name, platform::FileReplacement::Existing::Refuse);
         w.startWriteBack = false;
         shown = "temp file " + name;
     } else {
@@ -986,15 +1031,24 @@ bool write_file(ToolState& s, const std::string& sourcePath, const std::string& 
         // The file the run locked at the output (or, where it could not be locked, the one found
         // there now) is the one replaced: a file put at its name since is never renamed over.
         // Where none is, a new file is made at the name itself, never through a link put there.
+        // An output beside the source is looked for and made in the source's folder.
+        const bool besideIt = platform::folderOf(outPath) == platform::folderOf(sourcePath);
         struct stat found {};
         if (const auto locked = platform::lockedFileUnder(outPath))
             replacement.emplace(outPath, *locked);
-        else if (::stat(outPath.c_str(), &found) != 0)
+        else if (besideIt && ::fstatat(sourceFolder.fd, name_in_folder(outPath).c_str(), &found, 0) != 0)
+            replacement.emplace(sourceFolder.fd, outPath, platform::FileReplacement::Existing::Refuse);
+        else if (!besideIt && ::stat(outPath.c_str(), &found) != 0)
             replacement.emplace(outPath, platform::FileReplacement::Existing::Refuse);
         else if (S_ISREG(found.st_mode))
             replacement.emplace(outPath, platform::identityOf(found));
         else
             replacement.emplace(outPath);
+        if (replacement->isOpen() && through_foreign_link(outPath, *replacement)) {
+            std::fprintf(stderr, "VornMP4 error: %s is a link another user put there, or leads elsewhere than it did; "
+                "nothing was written.\n", outPath.c_str());
+            return false;
+        }
         // A new output beside a source that stays is not flushed: a crash loses nothing the
         // source cannot give again. A file already at the output path is replaced only by
         // flushed bytes.

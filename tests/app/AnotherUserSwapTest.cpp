@@ -307,8 +307,10 @@ void extractRow(const std::string& mode)
 }
 
 // vornmp4 writing a cover into -o OUTPUT in the shared folder: the output that was there, once
-// locked, swapped for a link to the victim's file; where none was, a link put at its name.
-void vornmp4OutputRow(bool existing)
+// locked, swapped for a link to the victim's file; where none was, a link put at its name (at the
+// moment given: once the output's replacement is about to be made, or once the source is locked,
+// before the run looks at the output at all).
+void vornmp4OutputRow(bool existing, SwapMoment moment = SwapMoment::Replacement)
 {
     Scene s;
     const std::string source = s.dir.file("song.m4a"), art = s.dir.file("art.jpg"), out = s.album + "/out.m4a";
@@ -317,8 +319,7 @@ void vornmp4OutputRow(bool existing)
     if (existing)
         metaedit::writeTagged(out, {{"title", "Old"}});
     s.victimFile("private.m4a", [](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
-    s.swapAt(SwapMoment::Replacement, 1,
-             [&] { return existing ? s.fileForLink(out) : ::symlink(s.victim.c_str(), out.c_str()) == 0; });
+    s.swapAt(moment, 1, [&] { return existing ? s.fileForLink(out) : ::symlink(s.victim.c_str(), out.c_str()) == 0; });
     Argv args({"vornmp4", source, "--artwork", art, "-o", out});
     EXPECT_NE(vorn::mp4_tool::vornmp4_command(args.argc(), args.argv()), 0);
     s.expectVictimUntouched();
@@ -371,6 +372,21 @@ void editorTemporaryRow(const std::string& extension)
     s.expectVictimUntouched();
 }
 
+// The editor's save of a file of the shared folder: once the save's replacement was made, the
+// file's folder is swapped for a link to the victim's folder, which holds a file of that name.
+void editorFolderRow(const std::string& extension)
+{
+    Scene s;
+    const std::string file = s.album + "/track." + extension;
+    writeSong(file, {{"title", "Shared"}});
+    s.victimFile("track." + extension, [&](const std::string& p) { writeSong(p, {{"title", "Private"}}); });
+    s.swapAt(SwapMoment::Prepared, 1, [&] { return s.folderForLink(s.album); });
+    std::string format = extension;
+    std::transform(format.begin(), format.end(), format.begin(), ::toupper);
+    editorSave(file, format);
+    s.expectVictimUntouched();
+}
+
 // vornflac rewriting a FLAC file of the shared folder whose name, once the file is locked, leads
 // to the victim's file. `comment`: a large one takes a replacement, a small one is written in place.
 void vornflacSourceRow(std::size_t comment)
@@ -403,6 +419,25 @@ void vornmp4SourceRow(bool toOutput)
     Argv argv(std::move(args));
     EXPECT_NE(vorn::mp4_tool::vornmp4_command(argv.argc(), argv.argv()), 0);
     s.expectVictimUntouchedAndUnread(victimSlice(s.victimBytes, shared));
+}
+
+// vornmp4 writing a cover into an M4A file of the shared folder (in place, or into a new -o
+// output beside it) whose folder, once the file was read and its result is about to be made, is
+// swapped for a link to the victim's folder, which holds a file of that name.
+void vornmp4FolderRow(bool toOutput)
+{
+    Scene s;
+    const std::string source = s.album + "/song.m4a", art = s.dir.file("art.jpg");
+    metaedit::writeTagged(source, {{"title", "Song"}});
+    writeFile(art, jpegBytes());
+    s.victimFile("song.m4a", [&](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
+    s.swapAt(SwapMoment::Replacement, 1, [&] { return s.folderForLink(s.album); });
+    std::vector<std::string> args{"vornmp4", source, "--artwork", art};
+    if (toOutput)
+        args.insert(args.end(), {"-o", s.album + "/out.m4a"});
+    Argv argv(std::move(args));
+    vorn::mp4_tool::vornmp4_command(argv.argc(), argv.argv());
+    s.expectVictimUntouched();
 }
 
 // Where the batch converter's outputs go: a chosen folder (the sources elsewhere), one chosen
@@ -524,6 +559,13 @@ const Row kRows[] = {
      [] { editorSourceRow("mka"); }},
     {"the editor's save, WAV, its temporary swapped for a link once made", [] { editorTemporaryRow("wav"); }},
     {"the editor's save, AIFF, its temporary swapped for a link once made", [] { editorTemporaryRow("aiff"); }},
+    {"the editor's saves, each route, the file's folder swapped for a link once the replacement was made",
+     [] {
+         for (const char* extension : {"dsf", "dff", "mp3", "wv", "flac", "ogg", "aiff", "wav", "wma", "m4a", "mka"}) {
+             SCOPED_TRACE(extension);
+             editorFolderRow(extension);
+         }
+     }},
     {"vornflac in place, the file swapped once locked", [] { vornflacSourceRow(10); }},
     {"vornflac through a replacement, the file swapped once locked", [] { vornflacSourceRow(20000); }},
     {"vornflac --add-replay-gain, the file swapped before its audio is measured",
@@ -561,8 +603,12 @@ const Row kRows[] = {
          EXPECT_NE(run.get(), 0);
          s.expectVictimUntouched();
      }},
+    {"vornmp4 in place, the source's folder swapped once it was read", [] { vornmp4FolderRow(false); }},
+    {"vornmp4 -o beside the source, the source's folder swapped once it was read", [] { vornmp4FolderRow(true); }},
     {"vornmp4 -o, the existing output swapped once locked", [] { vornmp4OutputRow(true); }},
     {"vornmp4 -o, a link put at the name of a new output (its temporary's folder)", [] { vornmp4OutputRow(false); }},
+    {"vornmp4 -o, another user's link put at the name of a new output before the run looks at it",
+     [] { vornmp4OutputRow(false, SwapMoment::Locked); }},
     {"vornmp4 in place: every \"-temp-\" name beside the source taken by a dangling link",
      [] {
          Scene s;
@@ -867,4 +913,24 @@ TEST(AnotherUserSwap, ABatchJobConvertsTheFileItOpenedWhateverIsPutAtItsName)
         EXPECT_NEAR(probe(written).seconds, seconds, 0.05);
         EXPECT_EQ(tags.pictures, c.cover ? std::vector<std::string>{cover} : std::vector<std::string>{});
     }
+}
+
+// The user's own link at vornmp4's -o output is followed, as an output named so always was: the
+// file it leads to takes the result and the link stays.
+TEST(AnotherUserSwap, AnOutputNamedByTheUsersOwnLinkIsTheFileItLeadsTo)
+{
+    TempDir dir;
+    const std::string source = dir.file("song.m4a"), art = dir.file("art.jpg"), out = dir.file("out.m4a");
+    const std::string kept = dir.file("kept/out.m4a");
+    fs::create_directories(dir.file("kept"));
+    metaedit::writeTagged(source, {{"title", "Song"}});
+    metaedit::writeTagged(kept, {{"title", "Old"}});
+    writeFile(art, jpegBytes());
+    fs::create_symlink(kept, out);
+    Argv args({"vornmp4", source, "--artwork", art, "-o", out});
+    ASSERT_EQ(vorn::mp4_tool::vornmp4_command(args.argc(), args.argv()), 0);
+    EXPECT_TRUE(fs::is_symlink(out));
+    const metaedit::Probe written = metaedit::probe(kept);
+    EXPECT_EQ(written.tags.count("title") ? written.tags.at("title") : "", "Song");
+    EXPECT_EQ(written.pictures, std::vector<std::string>{jpegBytes()});
 }
