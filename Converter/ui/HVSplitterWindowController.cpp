@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -352,14 +354,23 @@ void HVSplitterWindowController::runSplitCue(const CueJob& job)
     }
     toMain([this] { showIndicatorControl(); });
 
+    // The output folder as the job starts, before anything is read: every track is made in it.
+    const platform::HeldFolder output(job.outFolder, platform::HeldFolder::Lend::ToReservations);
+    const int outputError = errno;
     // The sheet's folder as it is when the plan is made; the sources are looked up beneath it.
     const platform::HeldFolder folder(job.folder);
     const auto plan = converter::planCueSplit(job.tracks, job.folder, job.artist, job.album);
-    // The output folder as it is now: every track is made in it.
-    const platform::HeldFolder output(job.outFolder, platform::HeldFolder::Lend::ToReservations);
     CueResult result;
     result.tracks = plan.size();
     result.unreadable = plan.empty() && !HVCueParser().doParse(job.sheet);
+    if (output.fd < 0) {
+        platform::log("The output folder '" + job.outFolder + "' cannot be opened (" + std::strerror(outputError)
+                      + "): no track is written");
+        for (const auto& track : plan)
+            result.failed.push_back(track.number);
+        endCueWalk(std::move(result));
+        return;
+    }
     for (const auto& track : plan) {
         if (isSplitCancel_.load())
             break;

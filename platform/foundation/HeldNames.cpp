@@ -206,9 +206,38 @@ namespace platform {
 
 namespace {
 
+// Whether a symbolic link on the way to `path` is another user's: owned neither by this user nor
+// by the owner of the folder it stands in (as the kernel's protection of links in shared folders
+// has it), so that a link another user put in a shared folder never chooses where this user writes.
+bool foreignLinkOnTheWay(const std::string& path)
+{
+    std::string at = path.empty() || path[0] != '/' ? "." : "";
+    std::size_t from = 0;
+    while (from < path.size()) {
+        const std::size_t slash = path.find('/', from);
+        const std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        from = slash == std::string::npos ? path.size() : slash + 1;
+        if (part.empty() || part == ".")
+            continue;
+        const std::string next = at + "/" + part;
+        struct stat link {}, folder {};
+        if (::lstat(next.c_str(), &link) != 0)
+            return false;   // the open says why
+        if (S_ISLNK(link.st_mode) && link.st_uid != ::geteuid()
+            && (::stat(at.empty() ? "/" : at.c_str(), &folder) != 0 || link.st_uid != folder.st_uid))
+            return true;
+        at = next;
+    }
+    return false;
+}
+
 int openFolder(const std::string& path, HeldFolder::Origin origin)
 {
     const bool made = origin == HeldFolder::Origin::JustMade;
+    if (!made && foreignLinkOnTheWay(path)) {
+        errno = EPERM;
+        return -1;
+    }
     const int fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (made ? O_NOFOLLOW : 0));
     if (fd < 0 || !made)
         return fd;

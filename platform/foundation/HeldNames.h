@@ -51,7 +51,8 @@ void releaseReservation(const std::string& path, bool remove);
 namespace platform {
 
 // A folder opened once, as it is named now (the user's own links followed), and held while this
-// lives; fd is -1 when it could not be opened. Lent to reservations, every reserveName in the
+// lives; fd is -1 when it could not be opened (EPERM: a link on the way is another user's, owned
+// neither by this user nor by the owner of the folder it stands in). Lent to reservations, every reserveName in the
 // process given its path (as given here) makes the file in the folder held here meanwhile, never
 // in whatever has that name then (a batch's or a split's output folder, held for all its files).
 // JustMade: the folder this process has just made at `path`, whose name another user may have

@@ -511,6 +511,49 @@ void batchRow(BatchFolder where)
         << "b's output is not made of the b.wav beside it";
 }
 
+// The CUE splitter cutting a three-track image into album/split, the folder swapped for a link to
+// the victim's folder at the nth passing of `moment`: the tracks written into the folder held
+// (`written`, named in the folder moved aside), and those refused.
+void splitterRow(SwapMoment moment, int nth, const std::vector<std::string>& written, const std::vector<int64_t>& refused)
+{
+    uiApp();
+    Scene s;
+    Globals g;
+    const ScopedEnv home("HOME", s.dir.path().string());
+    g.setHV_CONVERT_TEMP_FOLDER(s.dir.file("temp"));
+    fs::create_directories(s.dir.file("temp"));
+    g.setConvSampleFormat("PCM(wav)");
+    g.setConvSampleBit("16Bit");
+    g.setConvSampleRate("44.1KHz");
+    const platform::ui::ScopedScriptedModal modal;
+    HVSplitterWindowController::Deps deps;
+    deps.sleeper = std::make_shared<QuickSleeper>();
+    HVSplitterWindowController splitter(g, std::move(deps));
+    const std::string out = s.album + "/split";
+    fs::create_directories(out);
+    ::chmod(out.c_str(), 0777);
+    writeWav(s.dir.file("image.wav"), 8000, 1, 2.0);
+    const std::string sheet = s.dir.file("album.cue");
+    writeFile(sheet, "FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                     "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n"
+                     "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:01:50\n");
+    s.victimFile("private.wav", [](const std::string& p) { writeFile(p, "the victim's own recording"); });
+    s.swapAt(moment, nth, [&] { return s.folderForLink(out); });
+    splitter.setOutFolder(out);
+    splitter.setCueTitle("The Album");
+    splitter.setCueArtist("The Band");
+    splitter.setCueFilePath(sheet);
+    splitter.setCueArray(HVCueParser().doParse(sheet).value_or(nlohmann::json::array()));
+    splitter.initControls();
+    splitter.spliteFilesDefault();
+    ASSERT_TRUE(waitFor([&] { return !splitter.isRunning(); }));
+    s.expectVictimUntouched();
+    EXPECT_EQ(namesIn(out + "-moved"), written);
+    EXPECT_EQ(splitter.lastCueResult().failed, refused);
+    // Each track's length is read from the file made, not from what its name leads to.
+    EXPECT_EQ(splitter.lastCueResult().shorter, std::vector<int64_t>{});
+}
+
 struct Row {
     const char* what;
     std::function<void()> run;
@@ -662,43 +705,11 @@ const Row kRows[] = {
          s.expectVictimUntouched();
      }},
     {"the splitter, the output folder swapped after track 1",
-     [] {
-         uiApp();
-         Scene s;
-         Globals g;
-         const ScopedEnv home("HOME", s.dir.path().string());
-         g.setHV_CONVERT_TEMP_FOLDER(s.dir.file("temp"));
-         fs::create_directories(s.dir.file("temp"));
-         g.setConvSampleFormat("PCM(wav)");
-         g.setConvSampleBit("16Bit");
-         g.setConvSampleRate("44.1KHz");
-         const platform::ui::ScopedScriptedModal modal;
-         HVSplitterWindowController::Deps deps;
-         deps.sleeper = std::make_shared<QuickSleeper>();
-         HVSplitterWindowController splitter(g, std::move(deps));
-         const std::string out = s.album + "/split";
-         fs::create_directories(out);
-         ::chmod(out.c_str(), 0777);
-         writeWav(s.dir.file("image.wav"), 8000, 1, 2.0);
-         const std::string sheet = s.dir.file("album.cue");
-         writeFile(sheet, "FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
-                          "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n"
-                          "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:01:50\n");
-         s.victimFile("private.wav", [](const std::string& p) { writeFile(p, "the victim's own recording"); });
-         s.swapAt(SwapMoment::Create, 2, [&] { return s.folderForLink(out); });
-         splitter.setOutFolder(out);
-         splitter.setCueTitle("The Album");
-         splitter.setCueArtist("The Band");
-         splitter.setCueFilePath(sheet);
-         splitter.setCueArray(HVCueParser().doParse(sheet).value_or(nlohmann::json::array()));
-         splitter.initControls();
-         splitter.spliteFilesDefault();
-         ASSERT_TRUE(waitFor([&] { return !splitter.isRunning(); }));
-         s.expectVictimUntouched();
-         EXPECT_EQ(namesIn(out + "-moved"), (std::vector<std::string>{"01. One.wav", "02. Two.wav", "03. Three.wav"}));
-         // Each track's length is read from the file made, not from what its name leads to.
-         EXPECT_EQ(splitter.lastCueResult().shorter, std::vector<int64_t>{});
-     }},
+     [] { splitterRow(SwapMoment::Create, 2, {"01. One.wav", "02. Two.wav", "03. Three.wav"}, {}); }},
+    // Once the sheet is read for the list, before the split starts: another user's link is no
+    // folder of the user's choice.
+    {"the splitter, another user's link put at the output folder's name before the split",
+     [] { splitterRow(SwapMoment::Open, 1, {}, {1, 2, 3}); }},
     {"the batch converter into a chosen folder, the folder swapped after the first job",
      [] { batchRow(BatchFolder::Chosen); }},
     {"the batch converter into a chosen folder it makes, the folder swapped once made",
