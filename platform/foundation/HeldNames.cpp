@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -206,40 +207,70 @@ namespace platform {
 
 namespace {
 
-// Whether a symbolic link on the way to `path` is another user's: owned neither by this user nor
-// by the owner of the folder it stands in (as the kernel's protection of links in shared folders
-// has it), so that a link another user put in a shared folder never chooses where this user writes.
-bool foreignLinkOnTheWay(const std::string& path)
+// The folder `path` names, resolved from `from` (a folder descriptor or AT_FDCWD) a component at a
+// time through descriptors, following only the symbolic links that are this user's or the owner's
+// of the folder they stand in (as the kernel protects links in shared folders): another user's link
+// in a shared folder never chooses where this user writes (EPERM). Each link is read from the very
+// link checked. An O_PATH descriptor, or -1 with errno set.
+int openFolderThroughOwnLinks(int from, const std::string& path, int& links)
 {
-    std::string at = path.empty() || path[0] != '/' ? "." : "";
-    std::size_t from = 0;
-    while (from < path.size()) {
-        const std::size_t slash = path.find('/', from);
-        const std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-        from = slash == std::string::npos ? path.size() : slash + 1;
+    int at = ::open(path.empty() || path[0] != '/' ? "." : "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (from != AT_FDCWD && !path.empty() && path[0] != '/') {
+        ::close(at);
+        at = ::fcntl(from, F_DUPFD_CLOEXEC, 0);
+    }
+    std::size_t begin = 0;
+    while (at >= 0 && begin < path.size()) {
+        const std::size_t slash = path.find('/', begin);
+        const std::string part = path.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin);
+        begin = slash == std::string::npos ? path.size() : slash + 1;
         if (part.empty() || part == ".")
             continue;
-        const std::string next = at + "/" + part;
-        struct stat link {}, folder {};
-        if (::lstat(next.c_str(), &link) != 0)
-            return false;   // the open says why
-        if (S_ISLNK(link.st_mode) && link.st_uid != ::geteuid()
-            && (::stat(at.empty() ? "/" : at.c_str(), &folder) != 0 || link.st_uid != folder.st_uid))
-            return true;
-        at = next;
+        const int next = ::openat(at, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {}, folder {};
+        if (next < 0 || ::fstat(next, &st) != 0 || !S_ISLNK(st.st_mode)) {
+            const int error = errno;
+            ::close(at);
+            at = next;
+            errno = error;
+            continue;
+        }
+        int error = 0;
+        char target[PATH_MAX];
+        ssize_t length = -1;
+        if (::fstat(at, &folder) != 0)
+            error = errno;
+        else if (st.st_uid != ::geteuid() && st.st_uid != folder.st_uid)
+            error = EPERM;
+        else if (++links > 40)
+            error = ELOOP;
+        else if ((length = ::readlinkat(next, "", target, sizeof target)) < 0)
+            error = errno;
+        ::close(next);
+        const int resolved = error != 0 ? -1 : openFolderThroughOwnLinks(at, std::string(target, std::size_t(length)), links);
+        error = error != 0 ? error : errno;
+        ::close(at);
+        at = resolved;
+        errno = error;
     }
-    return false;
+    struct stat st {};
+    if (at >= 0 && (::fstat(at, &st) != 0 || !S_ISDIR(st.st_mode))) {
+        ::close(at);
+        errno = ENOTDIR;
+        return -1;
+    }
+    return at;
 }
 
 int openFolder(const std::string& path, HeldFolder::Origin origin)
 {
     const bool made = origin == HeldFolder::Origin::JustMade;
-    if (!made && foreignLinkOnTheWay(path)) {
-        errno = EPERM;
-        return -1;
+    if (!made) {
+        int links = 0;
+        return openFolderThroughOwnLinks(AT_FDCWD, path, links);
     }
-    const int fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (made ? O_NOFOLLOW : 0));
-    if (fd < 0 || !made)
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
         return fd;
     struct stat st {};
     const int error = ::fstat(fd, &st) != 0 ? errno : st.st_uid != ::geteuid() ? EPERM : 0;

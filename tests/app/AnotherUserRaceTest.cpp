@@ -562,7 +562,7 @@ Race isodsdRace(const char* what, const std::string& mode)
 Race splitterRace()
 {
     return {"the CUE splitter into album/split",
-            {Swap::NewNames, Swap::FileForLink, Swap::FileForFifo},
+            {Swap::NewNames, Swap::FileForLink, Swap::FileForFifo, Swap::FolderForLink},
             [](Scene& s, Swap swap) {
                 const std::string out = s.album + "/split";
                 fs::create_directories(out);

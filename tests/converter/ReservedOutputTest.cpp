@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -181,5 +183,59 @@ TEST(ReservedOutput, TwoJobsOfOneSourceReadTheFileTheFirstOpened)
         (firstEndsFirst ? second : first).reset();
         EXPECT_NEAR(converter::audioSeconds(path), 0.5, 0.01);
         EXPECT_FALSE(platform::isHeldName(path));
+    }
+}
+
+// A held output folder is reached through the user's own links and those of the owner of the
+// folder a link stands in, never through another user's link in a shared folder.
+TEST(ReservedOutput, AHeldFolderFollowsOnlyTheLinksOfTheUserOrOfTheFoldersOwner)
+{
+    if (!canActAsOtherUser())
+        GTEST_SKIP() << "needs to act as another user (root)";
+    Scene s;
+    const std::string theirs = s.place.shared + "/theirs";
+    fs::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+    fs::create_directories(s.album + "/sub");
+    const auto link = [](const std::string& to, const std::string& at, bool otherUsers) {
+        fs::create_symlink(to, at);
+        if (otherUsers)
+            ASSERT_EQ(::lchown(at.c_str(), kOtherUser, kOtherUser), 0);
+    };
+    link(s.album, s.place.shared + "/own", false);
+    link("own/sub", s.place.shared + "/own-chain", false);
+    link(s.place.privateFolder, s.place.shared + "/foreign", true);
+    link(s.album, theirs + "/their-own", true);
+    link(s.victim, s.place.shared + "/to-a-file", false);
+    struct Case {
+        const char* path;   // beneath the shared folder
+        std::string reaches;   // the folder held; empty: refused with `error`
+        int error;
+    } const cases[] = {
+        {"album", s.album, 0},
+        {"own", s.album, 0},
+        {"own-chain", s.album + "/sub", 0},
+        {"own/sub/..", s.album, 0},
+        {"theirs/their-own", s.album, 0},
+        {"foreign", "", EPERM},
+        {"foreign/private", "", EPERM},
+        {"to-a-file", "", ENOTDIR},
+        {"missing", "", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        const platform::HeldFolder held(s.place.shared + "/" + c.path);
+        const int error = errno;
+        if (c.reaches.empty()) {
+            EXPECT_EQ(held.fd, -1);
+            EXPECT_EQ(error, c.error);
+            continue;
+        }
+        struct stat got {}, want {};
+        ASSERT_GE(held.fd, 0) << std::strerror(error);
+        ASSERT_EQ(::fstat(held.fd, &got), 0);
+        ASSERT_EQ(::stat(c.reaches.c_str(), &want), 0);
+        EXPECT_TRUE(got.st_dev == want.st_dev && got.st_ino == want.st_ino);
     }
 }
