@@ -23,6 +23,7 @@
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/converter/UiTestSupport.h"
+#include "tests/support/ArgumentVector.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/SacdImage.h"
@@ -90,20 +91,6 @@ bool exchange(const std::string& a, const std::string& b)
 {
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
-
-// An argument vector of writable copies, as a shell gives it.
-struct Argv {
-    explicit Argv(std::vector<std::string> args) : texts(std::move(args))
-    {
-        for (std::string& text : texts)
-            pointers.push_back(text.data());
-        pointers.push_back(nullptr);
-    }
-    int argc() const { return int(texts.size()); }
-    char** argv() { return pointers.data(); }
-    std::vector<std::string> texts;
-    std::vector<char*> pointers;
-};
 
 // A child process, the other user, that repeats `step` from go() until stopped, then runs `undo`
 // (which puts the names back where `step` left them swapped).

@@ -27,6 +27,7 @@
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/converter/UiTestSupport.h"
+#include "tests/support/ArgumentVector.h"
 #include "tests/support/AvFixture.h"
 #include "tests/support/DsdFixtures.h"
 #include "tests/support/FlacFixture.h"
@@ -78,20 +79,6 @@ std::vector<std::string> namesIn(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// An argument vector of writable copies, as a shell gives it.
-struct Argv {
-    explicit Argv(std::vector<std::string> args) : texts(std::move(args))
-    {
-        for (std::string& text : texts)
-            pointers.push_back(text.data());
-        pointers.push_back(nullptr);
-    }
-    int argc() const { return int(texts.size()); }
-    char** argv() { return pointers.data(); }
-    std::vector<std::string> texts;
-    std::vector<char*> pointers;
-};
 
 // A shared folder "album" (every user may write it) and the victim's private folder holding the
 // victim's own file of the row's format. The swap is made at the given moment's `nth` passing.
