@@ -214,11 +214,9 @@ namespace {
 // link checked. An O_PATH descriptor, or -1 with errno set.
 int openFolderThroughOwnLinks(int from, const std::string& path, int& links)
 {
-    int at = ::open(path.empty() || path[0] != '/' ? "." : "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (from != AT_FDCWD && !path.empty() && path[0] != '/') {
-        ::close(at);
-        at = ::fcntl(from, F_DUPFD_CLOEXEC, 0);
-    }
+    const bool absolute = !path.empty() && path[0] == '/';
+    int at = !absolute && from != AT_FDCWD ? ::fcntl(from, F_DUPFD_CLOEXEC, 0)
+                                           : ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     std::size_t begin = 0;
     while (at >= 0 && begin < path.size()) {
         const std::size_t slash = path.find('/', begin);
