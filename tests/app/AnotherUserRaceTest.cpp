@@ -20,6 +20,7 @@
 #include "tagging/editor/HVMetaFileSaver.h"
 #include "tagging/flac_tool/MetadataTool.h"
 #include "tagging/mp4_tool/Mp4ToolCommand.h"
+#include "tests/app/EditorTitleSave.h"
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/converter/UiTestSupport.h"
@@ -388,19 +389,6 @@ Target songInAlbum(Scene& s, Swap swap, const std::string& name)
     return {swap == Swap::FolderForLink || swap == Swap::NewNames ? s.album : file};
 }
 
-MetaSaveOutcome editorSave(const std::string& path, const std::string& format)
-{
-    Globals g;
-    platform::NotificationCenter center;
-    MetaSaveInput input;
-    input.path = path;
-    input.codecFormat = format;
-    input.changed = true;
-    input.values[static_cast<std::size_t>(MetaField::Title)] = "Edited";
-    input.edited[static_cast<std::size_t>(MetaField::Title)] = true;
-    return saveMetaInfoFile(input, g, center);
-}
-
 Race editorRace(const char* what, const std::string& extension)
 {
     std::string format = extension;
@@ -408,7 +396,7 @@ Race editorRace(const char* what, const std::string& extension)
     return {what,
             {Swap::FileForLink, Swap::FileForFifo, Swap::FolderForLink, Swap::NewNames},
             [extension](Scene& s, Swap swap) { return songInAlbum(s, swap, "track." + extension); },
-            [extension, format](Scene& s) { editorSave(s.album + "/track." + extension, format); }};
+            [extension, format](Scene& s) { editorTitleSave(s.album + "/track." + extension, format); }};
 }
 
 Race vornflacRace(const char* what, std::size_t comment)

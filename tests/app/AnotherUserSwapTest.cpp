@@ -24,6 +24,7 @@
 #include "tagging/editor/HVMetaFileSaver.h"
 #include "tagging/flac_tool/MetadataTool.h"
 #include "tagging/mp4_tool/Mp4ToolCommand.h"
+#include "tests/app/EditorTitleSave.h"
 #include "tests/converter/EncoderFixture.h"
 #include "tests/converter/QuietConverterView.h"
 #include "tests/converter/UiTestSupport.h"
@@ -243,20 +244,6 @@ std::string formatOf(std::string extension)
     return extension;
 }
 
-// One tag editor save of a file of the format whose title changes.
-MetaSaveOutcome editorSave(const std::string& path, const std::string& format)
-{
-    Globals g;
-    platform::NotificationCenter center;
-    MetaSaveInput input;
-    input.path = path;
-    input.codecFormat = format;
-    input.changed = true;
-    input.values[static_cast<std::size_t>(MetaField::Title)] = "Edited";
-    input.edited[static_cast<std::size_t>(MetaField::Title)] = true;
-    return saveMetaInfoFile(input, g, center);
-}
-
 // isodsd in one mode over a three-track disc, into `out` (none: the working folder); its status.
 int isodsd(const std::string& mode, const std::string& iso, const std::string& out = {})
 {
@@ -324,7 +311,7 @@ void editorSourceRow(const std::string& extension)
                  [&](const std::string& p) { writeVictimSong(p, "Shared", "the shared artist"); });
     s.actAt({{SwapMoment::Prepared, 1, [&] { return s.fileForLink(file); }},
              {SwapMoment::Committing, 1, [&] { return s.fileBack(file); }}});
-    const MetaSaveOutcome saved = editorSave(file, formatOf(extension));
+    const MetaSaveOutcome saved = editorTitleSave(file, formatOf(extension));
     platform::setSwapHook({});
     struct stat st {};
     if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -355,7 +342,7 @@ void editorTemporaryRow(const std::string& extension)
             }
         return false;
     });
-    editorSave(file, formatOf(extension));
+    editorTitleSave(file, formatOf(extension));
     s.expectVictimUntouched();
 }
 
@@ -370,7 +357,7 @@ void editorFolderRow(const std::string& extension)
     s.swapAt(SwapMoment::Prepared, 1, [&] { return s.folderForLink(s.album); });
     std::string format = extension;
     std::transform(format.begin(), format.end(), format.begin(), ::toupper);
-    editorSave(file, format);
+    editorTitleSave(file, format);
     s.expectVictimUntouched();
 }
 
@@ -569,7 +556,7 @@ const Row kRows[] = {
              s.victimFile(std::string("private.") + extension,
                           [](const std::string& p) { metaedit::writeTagged(p, {{"title", "Private"}}); });
              s.swapAt(SwapMoment::Replacement, 1, [&] { return s.fileForLink(file); });
-             EXPECT_EQ(editorSave(file, formatOf(extension)).result, MetaSaveResult::Failed);
+             EXPECT_EQ(editorTitleSave(file, formatOf(extension)).result, MetaSaveResult::Failed);
              s.expectVictimUntouched();
          }
      }},

@@ -16,7 +16,7 @@ namespace vorn::test {
 std::string le(uint64_t v, int bytes);
 std::string be(uint64_t v, int bytes);
 
-// The spec's 16-bit signal as interleaved sample bytes.
+// The signal's 16-bit samples, interleaved, as bytes.
 std::string pcm16Bytes(const PcmSpec& spec, bool bigEndian);
 
 // RIFF/WAVE as a recorder writes it: a 16-byte fmt chunk, a LIST/INFO chunk naming its software,
