@@ -31,7 +31,7 @@ std::vector<const converter::ConvertFormat*> oneFormatPerBuilder()
 
 bool lossless(Builder b) { return b != Builder::Mp3 && b != Builder::Aac; }
 
-// The signal of a PCM spec as decodedPcm gives it (each sample at the top of 32 bits).
+// The PCM signal described, as decodedPcm gives it (each sample at the top of 32 bits).
 DecodedPcm expectedPcm(const PcmSpec& spec, size_t fromFrame = 0)
 {
     DecodedPcm pcm;
